@@ -544,9 +544,8 @@ protected:
     /// commits, and the lone command level's commit or abort.
     enum class Hook { StepApply, StepEnd, LevelCommit, LevelAbort };
 
-    /// Gives WORK to HOOK of COMMAND, clears the journal and closes what the hook hears: the step,
-    /// committed, or the lone level, committed by a beginStep or aborted.
-    void closeWith(StepCommand& command, Hook hook, const std::function<void()>& work)
+    /// Gives WORK to HOOK of COMMAND, in the place of what it held.
+    static void giveTo(StepCommand& command, Hook hook, const std::function<void()>& work)
     {
         switch (hook) {
         case Hook::StepApply: command.whileItsStepApplies = work; break;
@@ -554,6 +553,13 @@ protected:
         case Hook::LevelCommit: command.whileItsLevelCommits = work; break;
         case Hook::LevelAbort: command.whileItsLevelAborts = work; break;
         }
+    }
+
+    /// Gives WORK to HOOK of COMMAND, clears the journal and closes what the hook hears: the step,
+    /// committed, or the lone level, committed by a beginStep or aborted.
+    void closeWith(StepCommand& command, Hook hook, const std::function<void()>& work)
+    {
+        giveTo(command, hook, work);
         journal().clear();
         switch (hook) {
         case Hook::LevelCommit: command.beginStep(false, false); break;
@@ -1838,7 +1844,6 @@ TEST_F(CommandStepsTest, RequestsInAStepOfTheirOwnFromTheCommandLevelsCommitJoin
 // it, so that it is closed once and its end is told once, and no step is left open inside it.
 TEST_F(CommandStepsTest, RequestsInAStepOfTheirOwnFromALevelsClosingAreClosedWithTheLevel)
 {
-    enum class Hook { StepApply, StepEnd, LevelAbort };
     enum class Road { CommitTheStep, AbortTheLevel, CancelTheCommand };
     const struct {
         const char* story;
@@ -1882,11 +1887,7 @@ TEST_F(CommandStepsTest, RequestsInAStepOfTheirOwnFromALevelsClosingAreClosedWit
             EXPECT_EQ(whereEntitiesWereMade(*current), std::vector<const Kr::Transaction*>{current})
                 << "the requests' step holds their change";
         };
-        switch (c.hook) {
-        case Hook::StepApply: command.whileItsStepApplies = requests; break;
-        case Hook::StepEnd: command.whileItsStepEnds = requests; break;
-        case Hook::LevelAbort: command.whileItsLevelAborts = requests; break;
-        }
+        giveTo(command, c.hook, requests);
 
         switch (c.road) {
         case Road::CommitTheStep: command.commitTransaction(false, false); break;
@@ -2609,7 +2610,6 @@ TEST_F(CommandStepsTest, ACommitAndRestartWhoseHookStartsAnotherCommandLeavesTha
     ProbeCommand* const* nested = defineProbe(L"Nested", [](ProbeCommand& command) {
         command.onBeginWork = [](ProbeCommand& begun) { begun.beginStep(false, false); };
     });
-    enum class Hook { StepApply, StepEnd, LevelCommit };
     const struct {
         const char* story;
         Hook hook;
@@ -2633,11 +2633,7 @@ TEST_F(CommandStepsTest, ACommitAndRestartWhoseHookStartsAnotherCommandLeavesTha
             ran = true;
             run(L"Nested");
         };
-        switch (c.hook) {
-        case Hook::StepApply: command.whileItsStepApplies = startNested; break;
-        case Hook::StepEnd: command.whileItsStepEnds = startNested; break;
-        case Hook::LevelCommit: command.whileItsLevelCommits = startNested; break;
-        }
+        giveTo(command, c.hook, startNested);
 
         command.commitCommandAndRestart();
 
@@ -2660,5 +2656,229 @@ TEST_F(CommandStepsTest, ACommitAndRestartWhoseHookStartsAnotherCommandLeavesTha
         EXPECT_EQ(document->snapshot(), before) << "cancelled: nothing kept";
         while (transactions->canUndo())
             transactions->undo();
+    }
+}
+
+/// A "Steps" command made global, that edits a sketch of a second document too.
+class GlobalStepsTest : public CommandStepsTest {
+protected:
+    struct GlobalStage {
+        Stage stage;
+        /// Null when the second document's sketch could not be made.
+        Kr::Entity* farSketch;
+        Kr::TransactionMgr* farTransactions;
+    };
+
+    /// Opens a second document under NAME with a sketch, then stages a case whose command is global
+    /// over both documents; the command undoes and redoes steps without restoring caches.
+    GlobalStage stageAGlobalCase(const std::wstring& name)
+    {
+        Kr::Asset* far = open(name)->assets().front().get();
+        Kr::Entity* farSketch = far->createEntity(sketchType()).get();
+        Stage stage = stageACase();
+        if (stage.command && farSketch) {
+            stage.command->addAssetForEdit(far);
+            stage.command->globalCommand(true);
+            stage.command->midCmdStepCommitBehavior(0);
+        }
+        return {std::move(stage), farSketch, far->transactionMgr()};
+    }
+};
+
+// A global command's step that stands alone where its level went (the lone level committed, or
+// taken back by an abort of the step, a committed level undone or redone beside it) spans every
+// document the command edits, as its level did: its work in the second document is held by that
+// step, so that a cancel takes it back, and so does a mid-command undo of the step once committed.
+TEST_F(GlobalStepsTest, AGlobalCommandsStepThatStandsAloneSpansEveryDocumentItEdits)
+{
+    enum class Road { LevelCommitted, StepAskedAsTheLevelCommits, LevelAborted, LevelUndone, LevelRedone };
+    const struct {
+        const char* story;
+        Road road;
+        /// The second document's width once the level went.
+        double kept;
+    } roads[] = {
+        {"the lone level committed by a beginStep", Road::LevelCommitted, 2.0},
+        {"a step asked as the lone level commits", Road::StepAskedAsTheLevelCommits, 2.0},
+        {"the lone level taken back by an abort of the step", Road::LevelAborted, 0.0},
+        {"the level that a restart committed, undone beside the fresh one", Road::LevelUndone, 0.0},
+        {"that level undone, then redone", Road::LevelRedone, 2.0},
+    };
+    int n = 0;
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.story);
+        const auto [stage, far, farTransactions] = stageAGlobalCase(L"AloneToo" + std::to_wstring(n++));
+        ASSERT_NE(stage.command, nullptr);
+        ASSERT_NE(far, nullptr);
+        StepCommand& command = *stage.command;
+        Kr::TransactionMgr* transactions = stage.transactions;
+        command.beginStep(false, false);
+        stage.sketch->setValue("width", 2.0);
+        far->setValue("width", 2.0);
+        switch (road.road) {
+        case Road::LevelCommitted:
+            command.commitTransaction(false, false); // the lone level holds the step
+            command.beginStep(false, false);
+            break;
+        case Road::StepAskedAsTheLevelCommits:
+            command.commitTransaction(false, false);
+            command.whileItsLevelCommits = [&command] { command.beginStep(false, false); };
+            command.commitTransaction(false, false);
+            break;
+        case Road::LevelAborted:
+            command.commitTransaction(false, false);
+            command.abortStep();
+            break;
+        case Road::LevelUndone:
+        case Road::LevelRedone:
+            command.commitCommandAndRestart();
+            command.abortTransaction(); // the fresh step goes: the fresh level alone
+            command.undoStep();
+            if (road.road == Road::LevelRedone)
+                command.redoStep();
+            break;
+        }
+        ASSERT_EQ(manager->activeCommand(), &command);
+        ASSERT_EQ(openDepth(transactions), 1) << "a step stands alone";
+        EXPECT_EQ(widthIn(far), road.kept);
+        EXPECT_EQ(openDepth(farTransactions), 1) << "the step stands in the second document too";
+
+        far->setValue("width", 7.0);
+        command.beginStep(false, false); // the lone step commits, and another stands alone
+        EXPECT_EQ(openDepth(farTransactions), 1);
+        command.undoStep();
+        EXPECT_EQ(widthIn(far), road.kept) << "the committed lone step is undone in the second document";
+        far->setValue("width", 9.0);
+        run(L"CancelCommand");
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(widthIn(far), road.kept) << "the cancel takes back the work of the step standing alone";
+        expectNothingLeftOpen(transactions);
+        expectNothingLeftOpen(farTransactions);
+    }
+}
+
+// A restart of a global command's level that holds only a preview (the command level alone, or a
+// step standing alone) takes the preview back in every document the level spans and opens the
+// level again in each; so does the restart that requests heard as the level is taken back get,
+// whichever document's change they hear. The command's later work there is its own, which the
+// cancel takes back.
+TEST_F(GlobalStepsTest, ARestartOfAGlobalLevelTakesItsPreviewBackInEveryDocument)
+{
+    enum class Level { CommandLevel, LoneStep };
+    enum class Restart { ByRequests, HeardInTheMainDocument, HeardInTheSecondDocument };
+    const struct {
+        const char* story;
+        Level level;
+        Restart restart;
+    } cases[] = {
+        {"the command level alone, restarted by requests", Level::CommandLevel, Restart::ByRequests},
+        {"a step standing alone, restarted by requests", Level::LoneStep, Restart::ByRequests},
+        {"the command level alone, taken back: requests heard in the main document", Level::CommandLevel,
+         Restart::HeardInTheMainDocument},
+        {"the command level alone, taken back: requests heard in the second document", Level::CommandLevel,
+         Restart::HeardInTheSecondDocument},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        Kr::Entity* other = document->assets().front()->createEntity(sketchType()).get();
+        ASSERT_NE(other, nullptr);
+        const auto [stage, far, farTransactions] = stageAGlobalCase(L"RestartedToo" + std::to_wstring(n++));
+        ASSERT_NE(stage.command, nullptr);
+        ASSERT_NE(far, nullptr);
+        StepCommand& command = *stage.command;
+        Kr::TransactionMgr* transactions = stage.transactions;
+        command.beginStep(false, false);
+        if (c.level == Level::LoneStep) {
+            command.commitTransaction(false, false);
+            command.beginStep(false, false); // the empty level goes: a step stands alone
+        } else {
+            command.abortTransaction(); // the empty step goes: the command level alone
+        }
+        ASSERT_EQ(openDepth(transactions), 1);
+        stage.sketch->setValue("width", 2.0);
+        far->setValue("width", 2.0); // the preview, in both documents
+
+        if (c.restart == Restart::ByRequests) {
+            runWidthRequest(command, other, 5.0, Kv::eRestartTransaction);
+            EXPECT_EQ(widthIn(other), 5.0);
+        } else {
+            AbortingObserver observer;
+            Kr::Entity* heard = c.restart == Restart::HeardInTheMainDocument ? stage.sketch : far;
+            observer.onAbort = [&command, other] { runWidthRequest(command, other, 5.0, Kv::eJoinTransaction); };
+            heard->subscribe(&observer);
+            command.abortTransaction();
+            heard->unsubscribe(&observer);
+            ASSERT_EQ(observer.onAbort, nullptr) << "the requests ran";
+        }
+        ASSERT_EQ(manager->activeCommand(), &command);
+        EXPECT_EQ(widthIn(stage.sketch), 0.0);
+        EXPECT_EQ(widthIn(far), 0.0) << "the preview is taken back in the second document too";
+        EXPECT_EQ(openDepth(transactions), 1);
+        EXPECT_EQ(openDepth(farTransactions), 1) << "the level stands again in the second document";
+
+        far->setValue("width", 7.0);
+        run(L"CancelCommand");
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(widthIn(other), 0.0);
+        EXPECT_EQ(widthIn(far), 0.0) << "the cancel takes back the work after the restart";
+        expectNothingLeftOpen(transactions);
+        expectNothingLeftOpen(farTransactions);
+    }
+}
+
+// A step's apply that aborts the step and opens a fresh one in its place (`abortStep`) took the
+// step over: the fresh step is an ordinary step of the command, which the apply's listener may go
+// on with as with any other. Committed there, it is committed and told its end; requests run there
+// in a step of their own open a step told its begin.
+TEST_F(CommandStepsTest, AStepsApplyThatAbortsTheStepMayGoOnInTheFreshStepAsInAnyOther)
+{
+    enum class Then { CommitsIt, RunsRequestsInAStepOfTheirOwn };
+    const struct {
+        const char* story;
+        Then then;
+    } cases[] = {
+        {"commits the fresh step", Then::CommitsIt},
+        {"runs requests in a step of their own", Then::RunsRequestsInAStepOfTheirOwn},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        Kr::Entity* other = document->assets().front()->createEntity(sketchType()).get();
+        ASSERT_NE(other, nullptr);
+        const auto [sketch, before, made, transactions] = stageACase();
+        ASSERT_NE(sketch, nullptr);
+        ASSERT_NE(made, nullptr);
+        StepCommand& command = *made;
+        command.beginStep(false, false);
+        sketch->setValue("width", 2.0);
+        bool committed = false;
+        command.whileItsStepApplies = [&command, &committed, other = other, then = c.then] {
+            command.abortStep();
+            if (then == Then::CommitsIt) {
+                other->setValue("width", 3.0);
+                committed = command.commitTransaction(false, false);
+            } else {
+                runWidthRequest(command, other, 3.0, Kv::eNewInnerStep);
+            }
+        };
+        journal().clear();
+        EXPECT_FALSE(command.commitTransaction(false, false)) << "the step it applied went";
+
+        const std::vector<std::string> lines = journalOf("Steps.");
+        EXPECT_EQ(widthIn(sketch), 0.0);
+        EXPECT_EQ(widthIn(other), 3.0);
+        if (c.then == Then::CommitsIt) {
+            EXPECT_TRUE(committed);
+            EXPECT_THAT(lines, ElementsAre("onPreStepAbort lclzAbortStep", "onStepEnd 4", "onStepBegin", "onPreStepEnd",
+                                           "onStepEnd 0"));
+            EXPECT_EQ(openDepth(transactions), 1) << "the command level, holding the fresh step";
+        } else {
+            EXPECT_EQ(startingWith(lines, "onStepBegin"), 2) << "the fresh step and the requests' own";
+            EXPECT_EQ(openDepth(transactions), 3);
+        }
+        EXPECT_EQ(command.transactionSerial(), transactions->currentTransaction()->serial());
+        run(L"CancelCommand");
+        expectNothingLeftOpen(transactions);
+        EXPECT_EQ(document->snapshot(), before);
     }
 }

@@ -2,6 +2,7 @@
 #include "Support/DestroyedAsMade.h"
 #include "Support/FailingWrites.h"
 #include "Support/InstanceBodies.h"
+#include "Support/ToldAsMade.h"
 
 #include "CommandFramework/Commands/CommandTasks.h"
 #include "CommandFramework/Definitions/CommandDefinitionMgr.h"
@@ -996,6 +997,67 @@ TEST_F(CommandManagerTest, ASessionsManagerDestroyedByALateCompanionInsideItsOwn
     manager = nullptr;
 }
 
+namespace {
+
+/// A moment of a document's close at which a listener acts.
+enum class AtClose {
+    /// Its designs are to close: their notice before, once the close can no longer be refused.
+    ItsDesignsAreToClose,
+    /// Its designs close: their notice after they closed.
+    ItsDesignsClose,
+    /// It closes: its own closing notice, after its designs.
+    ItCloses,
+    /// Its entities go: the removal of each entity that leaves with it.
+    AsItsEntitiesGo,
+    /// It closed: the notice that it is no longer open.
+    ToldThatItClosed,
+};
+
+/// A listener of every document's close that does its work once, from the first notice of its
+/// moment; the work is dropped before it runs, so that a notice it brings about does nothing.
+class ActsOnceAtClose final : public Kr::DocumentEventSite, public Kr::AssetEventSite, public Kr::EntityEventSite {
+public:
+    explicit ActsOnceAtClose(AtClose moment)
+        : m_moment(moment)
+    {
+        Kr::DocumentEventSource::get().subscribe(static_cast<Kr::DocumentEventSite*>(this), {}, true);
+        Kr::AssetEventSource::get().subscribe(static_cast<Kr::AssetEventSite*>(this), {}, true);
+        Kr::EntityEventSource::get().subscribe(static_cast<Kr::EntityEventSite*>(this), {}, true);
+    }
+    ~ActsOnceAtClose() override
+    {
+        Kr::EntityEventSource::get().unsubscribe(static_cast<Kr::EntityEventSite*>(this), {});
+        Kr::AssetEventSource::get().unsubscribe(static_cast<Kr::AssetEventSite*>(this), {});
+        Kr::DocumentEventSource::get().unsubscribe(static_cast<Kr::DocumentEventSite*>(this), {});
+    }
+    ActsOnceAtClose(const ActsOnceAtClose&) = delete;
+    ActsOnceAtClose& operator=(const ActsOnceAtClose&) = delete;
+
+    std::function<void()> work;
+
+private:
+    void assetClosing(Kr::AssetEvent* event) override
+    {
+        actAt(event->timing() == Kr::Event::After ? AtClose::ItsDesignsClose : AtClose::ItsDesignsAreToClose);
+    }
+    void documentClosing(Kr::DocumentClosingEvent* event) override
+    {
+        if (event->timing() == Kr::Event::After)
+            actAt(AtClose::ItCloses);
+    }
+    void entityRemoved(Kr::EntityEvent*) override { actAt(AtClose::AsItsEntitiesGo); }
+    void documentClosed(Kr::DocumentEvent*) override { actAt(AtClose::ToldThatItClosed); }
+    void actAt(AtClose now)
+    {
+        if (now == m_moment && work)
+            std::exchange(work, {})();
+    }
+
+    AtClose m_moment;
+};
+
+} // namespace
+
 // A listener told that a document closed runs a command that edits it. The document is no longer
 // open: the command does not begin, and switches off no auto-save for the document, whose switches
 // were forgotten as it closed and which nothing would switch on again.
@@ -1006,16 +1068,7 @@ TEST_F(CommandManagerTest, ACommandRunForADocumentThatClosedDoesNotBeginToEditIt
     Kr::Asset* otherAsset = other->assets().front().get();
     ProbeCommand* const* probe =
         defineProbe(L"Probe", [otherAsset](ProbeCommand& command) { command.addAssetForEdit(otherAsset); });
-    struct RunsOnClosed final : Kr::DocumentEventSite {
-        RunsOnClosed() { Kr::DocumentEventSource::get().subscribe(this, {}, true); }
-        ~RunsOnClosed() override { Kr::DocumentEventSource::get().unsubscribe(this, {}); }
-        void documentClosed(Kr::DocumentEvent*) override
-        {
-            if (work)
-                std::exchange(work, {})();
-        }
-        std::function<void()> work;
-    } runsOnClosed;
+    ActsOnceAtClose runsOnClosed(AtClose::ToldThatItClosed);
     bool begun = true;
     int disabled = -1;
     runsOnClosed.work = [&] {
@@ -1050,6 +1103,12 @@ void loadLibraryThatDestroys(Kv::CommandMgr* manager)
 bool contains(const std::vector<std::string>& lines, const std::string& line)
 {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+/// Whether MANAGER is a session's, as the global command manager is not.
+bool ofASession(Kv::CommandMgr& manager)
+{
+    return manager.assetSession() != nullptr;
 }
 
 /// Runs the work once, as the command of that id is made or, with `atEnd`, from its end.
@@ -1474,16 +1533,7 @@ TEST_F(CommandManagerTest, ACommandRunAsTheEntitiesOfADocumentItEditsGoDoesNotBe
     ASSERT_NE(otherAsset->createEntity(Kr::EntityMetaType::find("Sketch")), nullptr);
     ProbeCommand* const* probe =
         defineProbe(L"Probe", [otherAsset](ProbeCommand& command) { command.addAssetForEdit(otherAsset); });
-    struct RunsAsEntitiesGo final : Kr::EntityEventSite {
-        RunsAsEntitiesGo() { Kr::EntityEventSource::get().subscribe(this); }
-        ~RunsAsEntitiesGo() override { Kr::EntityEventSource::get().unsubscribe(this); }
-        void entityRemoved(Kr::EntityEvent*) override
-        {
-            if (work)
-                std::exchange(work, {})();
-        }
-        std::function<void()> work;
-    } runsAsEntitiesGo;
+    ActsOnceAtClose runsAsEntitiesGo(AtClose::AsItsEntitiesGo);
     bool ran = false;
     bool begun = true;
     int disabled = -1;
@@ -1793,24 +1843,7 @@ TEST_F(CommandManagerTest, ARunWhoseManagerGoesBeforeItsCommandIsPlacedPlacesNot
 // once, and never begins.
 TEST_F(CommandManagerTest, AManagerThatGoesBeforeItIsBegunTakesTheCommandsOnItsStackAlong)
 {
-    static std::function<void(Kv::CommandMgr&)> onMade;
-    class RunningSide final : public Kv::ScCompanion<Kv::CommandMgr> {
-    public:
-        explicit RunningSide(Kv::CommandMgr* made)
-            : Kv::ScCompanion<Kv::CommandMgr>(made)
-        {
-        }
-
-    private:
-        void onNotifierCreated() override
-        {
-            if (getNotifier()->assetSession() && onMade)
-                std::exchange(onMade, nullptr)(*getNotifier());
-        }
-    };
-    KvTest::restoreAfterThisTest([] { onMade = nullptr; });
-    KvTest::addCompanionCreatorForThisTest<Kv::CommandMgr>(
-        [](Kv::CommandMgr* made) { return Kv::createCompanionOnce<RunningSide>(made); });
+    auto& onMade = KvTest::tellMadeForThisTest<Kv::CommandMgr>(ofASession);
     const auto runOn = [](Kv::CommandMgr& made, const std::string& id) {
         Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
         context.assetSession(made.assetSession());
@@ -1822,24 +1855,25 @@ TEST_F(CommandManagerTest, AManagerThatGoesBeforeItIsBegunTakesTheCommandsOnItsS
         SCOPED_TRACE(name);
         const std::string below = std::string(name) + "Below";
         const std::string above = std::string(name) + "Above";
-        defineProbe(Kr::fromUtf8(below));
+        // The command below takes no nested command: the one above preempts it.
+        defineProbe(Kr::fromUtf8(below), [](ProbeCommand& command) { command.acceptsNested = false; });
         defineProbe(Kr::fromUtf8(above));
         const int tag = 0;
         bool ran = false;
-        onMade = [&, goes = goes](Kv::CommandMgr& made) {
+        onMade = [&, goes = goes](Kv::CommandMgr* made) {
             ran = true;
-            runOn(made, below);
-            EXPECT_EQ(made.commandStack().size(), 1u) << "the command waits on the stack of a manager not begun";
+            runOn(*made, below);
+            EXPECT_EQ(made->commandStack().size(), 1u) << "the command waits on the stack of a manager not begun";
             if (goes == Goes::Session)
-                made.assetSession()->destroy();
+                made->assetSession()->destroy();
             else if (goes == Goes::Manager)
-                Kv::CommandMgr::destroy(&made);
+                Kv::CommandMgr::destroy(made);
             else {
-                made.commandFinishedNotification()->subscribe(&tag, [&](Kv::CommandBase* command, bool) {
+                made->commandFinishedNotification()->subscribe(&tag, [&, made](Kv::CommandBase* command, bool) {
                     if (idOf(command) == below)
-                        Kv::CommandMgr::destroy(&made);
+                        Kv::CommandMgr::destroy(made);
                 });
-                runOn(made, above);
+                runOn(*made, above);
             }
         };
         Kr::Document* opened = open(Kr::fromUtf8(std::string(name) + "Design"));
@@ -1904,39 +1938,15 @@ TEST_F(CommandManagerTest, ARunAskedOfAManagerThatWentTellsNobody)
 TEST_F(CommandManagerTest, TheEditingQuestionIsAskedOnlyAboutDocumentsStillOpen)
 {
     KvTest::restoreAfterThisTest([] { Kr::IDocMgmtHandler::setReaction({}); });
-    enum class When { ToldThatItClosed, AsItsEntitiesGo };
-    /// Does its work once, from the first notice of its kind.
-    struct RunsAsItGoes final : Kr::DocumentEventSite, Kr::EntityEventSite {
-        explicit RunsAsItGoes(When kind)
-            : when(kind)
-        {
-            Kr::DocumentEventSource::get().subscribe(static_cast<Kr::DocumentEventSite*>(this), {}, true);
-            Kr::EntityEventSource::get().subscribe(static_cast<Kr::EntityEventSite*>(this));
-        }
-        ~RunsAsItGoes() override
-        {
-            Kr::EntityEventSource::get().unsubscribe(static_cast<Kr::EntityEventSite*>(this));
-            Kr::DocumentEventSource::get().unsubscribe(static_cast<Kr::DocumentEventSite*>(this), {});
-        }
-        void documentClosed(Kr::DocumentEvent*) override { runAt(When::ToldThatItClosed); }
-        void entityRemoved(Kr::EntityEvent*) override { runAt(When::AsItsEntitiesGo); }
-        void runAt(When now)
-        {
-            if (now == when && work)
-                std::exchange(work, {})();
-        }
-        When when;
-        std::function<void()> work;
-    };
     const struct {
         const char* name;
-        When when;
+        AtClose when;
         bool made;
     } roads[] = {
-        {"begun, told that it closed", When::ToldThatItClosed, false},
-        {"begun as its entities go", When::AsItsEntitiesGo, false},
-        {"made in its ended session, told that it closed", When::ToldThatItClosed, true},
-        {"made in its ended session as its entities go", When::AsItsEntitiesGo, true},
+        {"begun, told that it closed", AtClose::ToldThatItClosed, false},
+        {"begun as its entities go", AtClose::AsItsEntitiesGo, false},
+        {"made in its ended session, told that it closed", AtClose::ToldThatItClosed, true},
+        {"made in its ended session as its entities go", AtClose::AsItsEntitiesGo, true},
     };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.name);
@@ -1968,7 +1978,7 @@ TEST_F(CommandManagerTest, TheEditingQuestionIsAskedOnlyAboutDocumentsStillOpen)
         bool ran = false;
         bool begun = true;
         Kv::CommandBase* made = nullptr;
-        RunsAsItGoes runsAsItGoes(road.when);
+        ActsOnceAtClose runsAsItGoes(road.when);
         runsAsItGoes.work = [&] {
             ran = true;
             if (road.made) {
@@ -2003,24 +2013,7 @@ TEST_F(CommandManagerTest, TheEditingQuestionIsAskedOnlyAboutDocumentsStillOpen)
 // neither placed, begun nor ended.
 TEST_F(CommandManagerTest, ARunOnAManagerNotBegunWhoseSessionGoesPlacesNothing)
 {
-    static std::function<void(Kv::CommandMgr&)> onMade;
-    class RunningSide final : public Kv::ScCompanion<Kv::CommandMgr> {
-    public:
-        explicit RunningSide(Kv::CommandMgr* made)
-            : Kv::ScCompanion<Kv::CommandMgr>(made)
-        {
-        }
-
-    private:
-        void onNotifierCreated() override
-        {
-            if (getNotifier()->assetSession() && onMade)
-                std::exchange(onMade, nullptr)(*getNotifier());
-        }
-    };
-    KvTest::restoreAfterThisTest([] { onMade = nullptr; });
-    KvTest::addCompanionCreatorForThisTest<Kv::CommandMgr>(
-        [](Kv::CommandMgr* made) { return Kv::createCompanionOnce<RunningSide>(made); });
+    auto& onMade = KvTest::tellMadeForThisTest<Kv::CommandMgr>(ofASession);
     enum class Hook { PreExecute, Making, Created };
     for (const auto& [hook, name] : {std::pair{Hook::PreExecute, "PreExecute"}, std::pair{Hook::Making, "Making"},
                                      std::pair{Hook::Created, "Created"}}) {
@@ -2034,15 +2027,15 @@ TEST_F(CommandManagerTest, ARunOnAManagerNotBegunWhoseSessionGoesPlacesNothing)
         });
         std::size_t placed = 0;
         bool ran = false;
-        onMade = [&, hook = hook](Kv::CommandMgr& manager) {
+        onMade = [&, hook = hook](Kv::CommandMgr* manager) {
             ran = true;
-            going = manager.assetSession();
+            going = manager->assetSession();
             const OnPreExecute preExecute(id, hook == Hook::PreExecute ? goes : std::function<void()>());
             const OnCreated created(id, hook == Hook::Created ? goes : std::function<void()>());
             Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
             context.assetSession(going);
-            manager.executeCommand(Kr::fromUtf8(id), context);
-            placed = manager.commandStack().size();
+            manager->executeCommand(Kr::fromUtf8(id), context);
+            placed = manager->commandStack().size();
         };
         Kr::Document* opened = open(Kr::fromUtf8(std::string(name) + "Design"));
         ASSERT_TRUE(ran);
@@ -2065,24 +2058,7 @@ TEST_F(CommandManagerTest, ARunOnAManagerNotBegunWhoseSessionGoesPlacesNothing)
 // manager, which tells nobody and makes nothing any more.
 TEST_F(CommandManagerTest, ASessionDestroyedBeforeItBeganEndsTheCommandsWaitingOnItsManager)
 {
-    static std::function<void(Kv::AssetSession&)> onMade;
-    class RunningSide final : public Kv::ScCompanion<Kv::AssetSession> {
-    public:
-        explicit RunningSide(Kv::AssetSession* made)
-            : Kv::ScCompanion<Kv::AssetSession>(made)
-        {
-        }
-
-    private:
-        void onNotifierCreated() override
-        {
-            if (onMade)
-                std::exchange(onMade, nullptr)(*getNotifier());
-        }
-    };
-    KvTest::restoreAfterThisTest([] { onMade = nullptr; });
-    KvTest::addCompanionCreatorForThisTest<Kv::AssetSession>(
-        [](Kv::AssetSession* made) { return Kv::createCompanionOnce<RunningSide>(made); });
+    auto& onMade = KvTest::tellMadeForThisTest<Kv::AssetSession>();
     for (const bool throws : {false, true}) {
         const std::string id = throws ? "WaitingThrows" : "Waiting";
         SCOPED_TRACE(id);
@@ -2092,13 +2068,13 @@ TEST_F(CommandManagerTest, ASessionDestroyedBeforeItBeganEndsTheCommandsWaitingO
         bool ran = false;
         bool heardLate = false;
         const OnPreExecute preExecute(late, [&] { heardLate = true; });
-        onMade = [&](Kv::AssetSession& made) {
+        onMade = [&](Kv::AssetSession* made) {
             ran = true;
-            Kv::CommandMgr* waitsOn = made.commandManager();
+            Kv::CommandMgr* waitsOn = made->commandManager();
             ASSERT_NE(waitsOn, nullptr);
             ASSERT_FALSE(waitsOn->isBegun());
             Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
-            context.assetSession(&made);
+            context.assetSession(made);
             waitsOn->executeCommand(Kr::fromUtf8(id), context);
             ASSERT_EQ(waitsOn->commandStack().size(), 1u) << "the command waits on the stack of a manager not begun";
             waitsOn->commandFinishedNotification()->subscribe(
@@ -2110,9 +2086,9 @@ TEST_F(CommandManagerTest, ASessionDestroyedBeforeItBeganEndsTheCommandsWaitingO
                         throw std::runtime_error("a listener of the waiting command's end failed");
                 });
             if (throws) {
-                EXPECT_THROW(made.destroy(), std::runtime_error);
+                EXPECT_THROW(made->destroy(), std::runtime_error);
             } else {
-                made.destroy();
+                made->destroy();
             }
             EXPECT_TRUE(contains(journalOf(id + "."), "onDestroy")) << "the command goes as its session does";
         };
@@ -2139,46 +2115,15 @@ TEST_F(CommandManagerTest, ASessionDestroyedBeforeItBeganEndsTheCommandsWaitingO
 TEST_F(CommandManagerTest, ACommandRunAsADocumentItEditsClosesDoesNotBeginToEditIt)
 {
     KvTest::restoreAfterThisTest([] { Kr::IDocMgmtHandler::setReaction({}); });
-    enum class When { ItsDesignsAreToClose, ItsDesignsClose, ItCloses };
-    /// Does its work once, from the first notice of its kind.
-    struct RunsAsItCloses final : Kr::DocumentEventSite, Kr::AssetEventSite {
-        explicit RunsAsItCloses(When kind)
-            : when(kind)
-        {
-            Kr::DocumentEventSource::get().subscribe(static_cast<Kr::DocumentEventSite*>(this), {}, true);
-            Kr::AssetEventSource::get().subscribe(static_cast<Kr::AssetEventSite*>(this), {}, true);
-        }
-        ~RunsAsItCloses() override
-        {
-            Kr::AssetEventSource::get().unsubscribe(static_cast<Kr::AssetEventSite*>(this), {});
-            Kr::DocumentEventSource::get().unsubscribe(static_cast<Kr::DocumentEventSite*>(this), {});
-        }
-        void documentClosing(Kr::DocumentClosingEvent* event) override
-        {
-            if (event->timing() == Kr::Event::After)
-                runAt(When::ItCloses);
-        }
-        void assetClosing(Kr::AssetEvent* event) override
-        {
-            runAt(event->timing() == Kr::Event::After ? When::ItsDesignsClose : When::ItsDesignsAreToClose);
-        }
-        void runAt(When now)
-        {
-            if (now == when && work)
-                std::exchange(work, {})();
-        }
-        When when;
-        std::function<void()> work;
-    };
     const struct {
         const char* name;
-        When when;
+        AtClose when;
         bool global;
     } roads[] = {
-        {"as its designs are to close", When::ItsDesignsAreToClose, false},
-        {"as its designs close", When::ItsDesignsClose, false},
-        {"as it closes", When::ItCloses, false},
-        {"as a global command, as it closes", When::ItCloses, true},
+        {"as its designs are to close", AtClose::ItsDesignsAreToClose, false},
+        {"as its designs close", AtClose::ItsDesignsClose, false},
+        {"as it closes", AtClose::ItCloses, false},
+        {"as a global command, as it closes", AtClose::ItCloses, true},
     };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.name);
@@ -2202,7 +2147,7 @@ TEST_F(CommandManagerTest, ACommandRunAsADocumentItEditsClosesDoesNotBeginToEdit
         bool ran = false;
         bool begun = true;
         int disabled = -1;
-        RunsAsItCloses runsAsItCloses(road.when);
+        ActsOnceAtClose runsAsItCloses(road.when);
         runsAsItCloses.work = [&] {
             ran = true;
             EXPECT_TRUE(Kr::DocumentMgr::get().isValid(other)) << "the document is still open";
@@ -2330,4 +2275,166 @@ TEST_F(CommandManagerTest, ACommandWhoseEditedDesignWentBeforeItsBeginIsRefusedB
     run(L"CancelCommand");
     runTasks();
     journal().clear();
+}
+
+// Two designs, A active and B not, each case on two of its own. A run on B's manager, and the text
+// that describes B's top, are judged by B's own top, whatever A's stack holds: a top of B that takes
+// nested commands stays under the new one, suspended, one that refuses them is preempted, and A's
+// top is left as it was.
+TEST_F(CommandManagerTest, TheStackingRuleOfARunOnASessionNotActiveAsksItsOwnManagersTop)
+{
+    const struct {
+        const char* name;
+        bool activeHasTop;
+        bool ownTopTakesNested;
+    } cases[] = {{"OverAnEmptyActive", false, true}, {"UnderAnActiveThatTakesNested", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring name = Kr::fromUtf8(c.name);
+        Kr::Document* a = open(name + L"A");
+        Kr::Document* b = open(name + L"B");
+        session = activate(b);
+        manager = session->commandManager();
+        Kv::CommandMgr* const own = manager;
+        const bool takes = c.ownTopTakesNested;
+        ProbeCommand* const* ownTop =
+            defineProbe(name + L"OwnTop", [takes](ProbeCommand& command) { command.acceptsNested = takes; });
+        defineProbe(name + L"New");
+        ProbeCommand* const* activeTop = defineProbe(name + L"ActiveTop");
+        run(name + L"OwnTop");
+        ASSERT_EQ(own->commandStack().size(), 1u);
+        session = activate(a);
+        manager = session->commandManager();
+        ASSERT_NE(manager, own);
+        if (c.activeHasTop) {
+            run(name + L"ActiveTop");
+            ASSERT_EQ(manager->activeCommand(), *activeTop);
+        }
+        const auto activeBehaviour = c.activeHasTop ? (*activeTop)->commandContext()->executionBehavior()
+                                                    : Kv::CommandContext::ECommandExecutionBehavior{};
+
+        EXPECT_THAT(Kr::toUtf8((*ownTop)->toString()),
+                    testing::HasSubstr(takes ? "StackType: ePushesStack" : "StackType: eClearsStack"));
+        journal().clear();
+        Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+        context.assetSession(own->assetSession());
+        own->executeCommand(name + L"New", context);
+
+        EXPECT_EQ(own->commandStack().size(), takes ? 2u : 1u);
+        EXPECT_EQ(contains(journalOf(std::string(c.name) + "OwnTop."), "onEnd 2"), !takes);
+        EXPECT_EQ(manager->commandStack().size(), c.activeHasTop ? 1u : 0u);
+        if (c.activeHasTop) {
+            EXPECT_EQ((*activeTop)->commandContext()->executionBehavior(), activeBehaviour)
+                << "a run on another manager writes nothing on the active top";
+        }
+        Kr::DocumentMgr::get().closeDocument(a);
+        Kr::DocumentMgr::get().closeDocument(b);
+        runTasks();
+    }
+}
+
+// A companion of a new session's command manager runs a command on it, which waits there unbegun,
+// and then it, or a companion of the session's selection manager, throws: the session is not made.
+// The command goes with the manager, once and never begun, though a listener of its end throws as
+// well; the companion's throw is the one that comes out of the making, and the session's other
+// managers go too.
+TEST_F(CommandManagerTest, ASessionThatACompanionsThrowLeavesUnmadeEndsTheCommandRunOnItsManager)
+{
+    auto& commandsMade = KvTest::tellMadeForThisTest<Kv::CommandMgr>(ofASession);
+    auto& selectionsMade = KvTest::tellMadeForThisTest<Kv::SelectionMgr>();
+    const auto fail = [] { throw std::runtime_error("the companion failed"); };
+    for (const bool selectionsThrow : {false, true}) {
+        SCOPED_TRACE(selectionsThrow ? "the selection manager's companion throws" : "the command manager's throws");
+        const std::string id = selectionsThrow ? "WaitsForSelections" : "WaitsForCommands";
+        defineProbe(Kr::fromUtf8(id));
+        bool ran = false;
+        int tag = 0;
+        commandsMade = [&](Kv::CommandMgr* made) {
+            ran = true;
+            made->commandFinishedNotification()->subscribe(
+                &tag, [](Kv::CommandBase*, bool) { throw std::runtime_error("the end failed"); });
+            Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+            context.assetSession(made->assetSession());
+            made->executeCommand(Kr::fromUtf8(id), context);
+            ASSERT_EQ(made->commandStack().size(), 1u) << "the command waits on the stack of a manager not begun";
+            if (!selectionsThrow)
+                fail();
+        };
+        // What the selection manager holds goes with it.
+        std::weak_ptr<Kv::SelectionMgr::SelectionNotification> selectionsHeld;
+        if (selectionsThrow)
+            selectionsMade = [&](Kv::SelectionMgr* made) {
+                selectionsHeld = made->selectionBeginNotification();
+                fail();
+            };
+        journal().clear();
+        Kr::Document* failed = Kr::DocumentMgr::get().createDocument(Kr::fromUtf8(id));
+        std::string thrown;
+        try {
+            addDesign(failed, L"Design");
+        } catch (const std::runtime_error& error) {
+            thrown = error.what();
+        }
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(thrown, "the companion failed");
+        EXPECT_EQ(sessionOf(failed), nullptr);
+        EXPECT_FALSE(selectionsMade) << "the selection manager's companion was told";
+        EXPECT_TRUE(selectionsHeld.expired()) << "a selection manager outlives its session";
+        const std::vector<std::string> lines = journalOf(id + ".");
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "onDestroy"), 1) << testing::PrintToString(lines);
+        EXPECT_FALSE(contains(lines, "onBegin"));
+        EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(failed));
+        runTasks();
+    }
+}
+
+namespace {
+
+/// Told of a run, lets the manager go of it for NEXT, and goes on counting.
+class LettingGoTracker final : public Kv::ICmdTracker {
+public:
+    LettingGoTracker(Kv::CommandMgr& manager, std::shared_ptr<Kv::ICmdTracker> next)
+        : m_manager(manager)
+        , m_next(std::move(next))
+    {
+    }
+    int told = 0;
+
+    void onCommandExecuted(Kv::CommandDefinition*, Kv::CommandContext*) override
+    {
+        if (m_next)
+            m_manager.subscribeTracker(std::exchange(m_next, nullptr));
+        else
+            unsubscribe();
+        ++told;
+    }
+
+private:
+    Kv::CommandMgr& m_manager;
+    std::shared_ptr<Kv::ICmdTracker> m_next;
+};
+
+} // namespace
+
+// The manager holds the only share of a tracker that, told of a run, leaves it, as a tracker for one
+// run does, or puts another in its place, and goes on: it lives until it has returned, and the one
+// in its place is told of the next run.
+TEST_F(CommandManagerTest, ATrackerThatLeavesItsManagerAsItIsToldLivesTillItReturns)
+{
+    defineProbe(L"Tracked", {}, false);
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "another tracker in its place" : "no tracker in its place");
+        const auto next = replaced ? std::make_shared<CountingTracker>() : nullptr;
+        auto tracker = std::make_shared<LettingGoTracker>(*manager, next);
+        const std::weak_ptr<LettingGoTracker> watched = tracker;
+        manager->subscribeTracker(std::move(tracker));
+        ASSERT_TRUE(run(L"Tracked").isOk());
+        EXPECT_TRUE(watched.expired()) << "the manager let it go";
+        EXPECT_EQ(manager->tracker(), next);
+        ASSERT_TRUE(run(L"Tracked").isOk());
+        if (next) {
+            EXPECT_EQ(next->told, 1);
+        }
+        manager->subscribeTracker(nullptr);
+    }
 }

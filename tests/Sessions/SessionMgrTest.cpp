@@ -5,6 +5,7 @@
 #include "Selections/SelectionMgr.h"
 #include "Sessions/SessionTranscriptingHelper.h"
 #include "Support/CompanionCreatorForATest.h"
+#include "Support/ToldAsMade.h"
 
 #include "Foundation/AppLog.h"
 #include "Foundation/Data/Uuid.h"
@@ -675,35 +676,7 @@ void addDestroyingSide()
         [](X* made) { return Kv::createCompanionOnce<DestroyingSide<X, Which>>(made); });
 }
 
-/// The work that the next object of its class made is handed to, once.
-template <class X>
-std::function<void(X*)> s_onMade;
-
-/// Hands the object it was made for to the work of `s_onMade`, if there is any.
-template <class X>
-class TellingSide final : public Kv::ScCompanion<X> {
-public:
-    explicit TellingSide(X* made)
-        : Kv::ScCompanion<X>(made)
-    {
-    }
-
-private:
-    void onNotifierCreated() override
-    {
-        if (s_onMade<X>)
-            std::exchange(s_onMade<X>, {})(this->getNotifier());
-    }
-};
-
-/// Tells, for this test, the next object of its class made to the work that the answer holds then.
-template <class X>
-std::function<void(X*)>& tellMadeForThisTest()
-{
-    KvTest::addCompanionCreatorForThisTest<X>([](X* made) { return Kv::createCompanionOnce<TellingSide<X>>(made); });
-    KvTest::restoreAfterThisTest([] { s_onMade<X> = {}; });
-    return s_onMade<X>;
-}
+using KvTest::tellMadeForThisTest;
 
 } // namespace
 

@@ -68,9 +68,13 @@ void GlobalTransaction::start(std::string environmentId, std::wstring assetName)
 {
     StrongRef<GlobalTransaction> keep(this);
     for (auto* document : std::vector(m_documents)) {
-        if (!DocumentMgr::get().isValid(document) || documentTransaction(document))
+        if (!DocumentMgr::get().isValid(document))
             continue;
         auto* manager = document->transactionMgr();
+        // One closed already, that an abort under way further out frees as it returns, stands for
+        // nothing: the document gets a fresh one.
+        if (const Transaction* listed = documentTransaction(document); listed && manager->isOpen(listed))
+            continue;
         addDocumentTransaction(manager->start(m_name, m_commandId, m_type, environmentId, assetName));
     }
 }

@@ -26,7 +26,8 @@ public:
     /// The document's transaction, or null.
     Transaction* documentTransaction(const Document* document) const;
 
-    /// Starts a transaction in every document that has none yet.
+    /// Starts a transaction in every document that has no open one; one closed but not freed yet
+    /// (an abort under way further out frees it) counts for none.
     void start(std::string environmentId = {}, std::wstring assetName = {});
     bool isChanged() const;
     /// Commits every document's transaction, closing what was opened inside it first.

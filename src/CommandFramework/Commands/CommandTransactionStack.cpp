@@ -182,10 +182,13 @@ Kr::Transaction* CommandTransactionStack::begin(bool innerStep)
     const std::string commandKey = definition ? Kr::ToHString(definition->id()) : std::string();
     const std::wstring assetName = session->asset() ? session->asset()->name() : std::wstring();
 
+    // A global command's level spans every document it edits, and so does a step that stands alone
+    // where its level went: the command's work in the other documents is then held by its own step,
+    // which a cancel takes back and an undo replays, and not by the session of each document.
     // Nothing else holds a global transaction: its level holds it, or it would be freed as it
     // started and leave its transactions in the other documents open, closed by nobody.
     Kr::StrongRef<Kr::GlobalTransaction> global;
-    if (!innerStep && m_command.globalCommand()) {
+    if (m_command.globalCommand() && (!innerStep || m_held.empty())) {
         global = Kr::GlobalTransaction::make(name, commandKey, type);
         for (Kr::Document* document : m_command.m_editedAssets.documents())
             global->addDocument(document);
@@ -629,7 +632,9 @@ void CommandTransactionStack::abortAndRestart()
     }
     const std::uint64_t restarting = topSerial();
     const DocumentWatch watch(transactions);
-    Kr::Transaction* fresh = transactions->abortAndRestart();
+    // A global level's preview is in every document it spans: its restart takes it back in each.
+    const Kr::StrongRef<Kr::GlobalTransaction> global(top()->globalTransaction());
+    Kr::Transaction* fresh = global ? restartEveryDocument(*global) : transactions->abortAndRestart();
     if (watch.closed()) {
         forgetAll();
         return;
@@ -653,6 +658,36 @@ void CommandTransactionStack::abortAndRestart()
     for (Closing* closing : m_closing)
         if (closing->applying && closing->serial == restarting)
             closing->serial = topSerial();
+}
+
+Kr::Transaction* CommandTransactionStack::restartEveryDocument(Kr::GlobalTransaction& global)
+{
+    Kr::TransactionMgr* transactions = manager();
+    const Kr::Transaction& old = *top();
+    const std::uint64_t restarting = topSerial();
+    // What the manager's own restart keeps of the transaction it replaces; the global keeps the
+    // name, the command key and the change type that the level began with.
+    const std::wstring userName = old.userName();
+    const std::string cmdKey = old.cmdKey();
+    const std::string environmentId = old.environmentId();
+    const std::wstring assetName = old.assetName();
+    const bool preview = old.isPreview(), nonCancellable = old.isNonCancellableStepTxn(), undoable = old.isUndoable();
+    const DocumentWatch watch(transactions);
+    global.abort(false);
+    // Nothing opens where an observer of the taking back closed the document, ended the command or
+    // put another level in its place: nobody would hold it.
+    if (watch.closed() || topSerial() != restarting)
+        return nullptr;
+    global.start(environmentId, assetName);
+    Kr::Transaction* fresh = global.documentTransaction(transactions->document());
+    if (!fresh)
+        return nullptr;
+    fresh->setUserName(userName);
+    fresh->setCmdKey(cmdKey);
+    fresh->markAsPreview(preview);
+    fresh->markAsNonCancellableStepTxn(nonCancellable);
+    fresh->undoable(undoable);
+    return fresh;
 }
 
 void CommandTransactionStack::commitCommandAndRestart()

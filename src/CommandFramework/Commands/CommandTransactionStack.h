@@ -48,7 +48,8 @@ public:
 
     /// Opens a transaction and pushes it; null, with nothing changed, without a manager, for a
     /// command that was destroyed, or once the command's end closed every level. A step is told its
-    /// begin, unless a hook of the top level's closing opens it.
+    /// begin, unless a hook of the top level's closing opens it. A global command's level, and a step
+    /// of its that stands alone, open in every document the command edits.
     Kr::Transaction* begin(bool innerStep);
     /// Closes the current step, if any, and opens a new one. Asked by a listener told as the current
     /// level commits, it leaves that level to the commit under way, which opens the step once it
@@ -75,14 +76,15 @@ public:
     /// Aborts the current step and opens a fresh one, unless a listener of the abort took the step
     /// over or ended the command.
     void abortStep();
-    /// Has the manager restart the current transaction, which replaces the top; a top that is no
-    /// longer open (a committed step whose end is told) is replaced by a fresh step instead. A level
-    /// that holds a step the command committed, at any depth of the stack, is never restarted,
-    /// which would take that work back: a fresh step opens above it, or, while its commit tells its
-    /// end, nothing opens and what follows joins it. Whatever else was committed inside the level
-    /// (a request's transaction of its own) is its preview, taken back by the restart; and a level
-    /// that is being taken back, by an abort or by a commit that failed, is restarted as asked, so
-    /// that nothing joins what is going.
+    /// Has the manager restart the current transaction, which replaces the top; a global level (a
+    /// global command's level, or its step that stands alone) restarts in every document it spans.
+    /// A top that is no longer open (a committed step whose end is told) is replaced by a fresh step
+    /// instead. A level that holds a step the command committed, at any depth of the stack, is never
+    /// restarted, which would take that work back: a fresh step opens above it, or, while its commit
+    /// tells its end, nothing opens and what follows joins it. Whatever else was committed inside the
+    /// level (a request's transaction of its own) is its preview, taken back by the restart; and a
+    /// level that is being taken back, by an abort or by a commit that failed, is restarted as asked,
+    /// so that nothing joins what is going.
     void abortAndRestart();
     /// Commits step and command and opens both again; the command runs on as if not ended. Asked by
     /// a listener told as the current level commits, it is done once that commit closed the level.
@@ -131,8 +133,8 @@ private:
         /// False for a step that a hook of a level's closing opened, which is that closing's work:
         /// neither its begin nor its end is told.
         bool told = true;
-        /// The global transaction of a global command's level, which the level holds while it
-        /// stands.
+        /// The global transaction of a global command's level, or of its step that stands alone,
+        /// which the level holds while it stands.
         Kr::StrongRef<Kr::GlobalTransaction> global;
     };
 
@@ -189,6 +191,11 @@ private:
     bool commitLevelAndReopen(std::size_t below, std::uint64_t level);
     /// Tells that the command restarted, unless it went meanwhile.
     void announceRestart();
+    /// Takes back the top, a global level, in every document it spans and opens it again in each,
+    /// the main document's transaction with the names and marks of the one it replaces. Null, with
+    /// nothing opened, when an entity observer of the taking back closed the document or took the
+    /// level over.
+    Kr::Transaction* restartEveryDocument(Kr::GlobalTransaction& global);
 
     enum class StepDirection { Undo, Redo };
 
@@ -257,8 +264,8 @@ private:
     /// steps that are its own to undo; inside a level they are its work, which no restart takes
     /// back.
     std::vector<std::uint64_t> m_committed;
-    /// The global command levels that the commits committed, held so that a mid-command undo or
-    /// redo across one replays it in every document.
+    /// The global levels (a command level, a lone step) that the commits committed, held so that a
+    /// mid-command undo or redo across one replays it in every document.
     std::vector<Kr::StrongRef<Kr::GlobalTransaction>> m_committedGlobals;
     /// The commits and aborts under way, innermost last; each lives on its caller's stack.
     std::vector<Closing*> m_closing;
