@@ -1001,6 +1001,9 @@ namespace {
 
 /// A moment of a document's close at which a listener acts.
 enum class AtClose {
+    /// It is asked whether it may close: its own closing notice before, where the close may still be
+    /// refused.
+    ItMayStillBeRefused,
     /// Its designs are to close: their notice before, once the close can no longer be refused.
     ItsDesignsAreToClose,
     /// Its designs close: their notice after they closed.
@@ -1034,6 +1037,8 @@ public:
     ActsOnceAtClose& operator=(const ActsOnceAtClose&) = delete;
 
     std::function<void()> work;
+    /// Refuses the close once it has done its work, asked whether the document may close.
+    bool refuses = false;
 
 private:
     void assetClosing(Kr::AssetEvent* event) override
@@ -1042,8 +1047,13 @@ private:
     }
     void documentClosing(Kr::DocumentClosingEvent* event) override
     {
-        if (event->timing() == Kr::Event::After)
+        if (event->timing() == Kr::Event::After) {
             actAt(AtClose::ItCloses);
+        } else if (m_moment == AtClose::ItMayStillBeRefused && work) {
+            actAt(AtClose::ItMayStillBeRefused);
+            if (refuses)
+                event->veto(true);
+        }
     }
     void entityRemoved(Kr::EntityEvent*) override { actAt(AtClose::AsItsEntitiesGo); }
     void documentClosed(Kr::DocumentEvent*) override { actAt(AtClose::ToldThatItClosed); }
@@ -2170,9 +2180,6 @@ TEST_F(CommandManagerTest, ACommandRunAsADocumentItEditsClosesDoesNotBeginToEdit
     }
 }
 
-// --- throwaway (late46b): measured, not for landing ---
-#include <iostream>
-
 // Listeners of a design's "before" closing notice, past the veto: the document answers that it is
 // closing, a second close is refused, a save clears its dirty answer, a reopened document of the
 // same name is edited, and a command run in the closing document's own session is refused at its
@@ -2437,4 +2444,201 @@ TEST_F(CommandManagerTest, ATrackerThatLeavesItsManagerAsItIsToldLivesTillItRetu
         }
         manager->subscribeTracker(nullptr);
     }
+}
+
+// A command stacked on a suspended manager edits the session's design and a second one, and waits
+// unbegun until the manager resumes, or until the command stacked above it ends. By then the second
+// design may be no longer editable: kept alive by someone else after its document went, in a
+// document closing past the point where its close could be refused, or closed by the answer to the
+// editing question itself. The begin refuses the command before any hook or event of its begin,
+// switches off no auto-save, and asks nobody first where no answer could let it begin.
+TEST_F(CommandManagerTest, ACommandBegunLateDoesNotBeginToEditADesignThatCanNoLongerBeEdited)
+{
+    KvTest::restoreAfterThisTest([] { Kr::IDocMgmtHandler::setReaction({}); });
+    enum class Design { OutlivesItsDocument, ItsDocumentIsClosing, TheAnswerClosesIt };
+    enum class BegunBy { TheManagersResumption, TheEndOfTheCommandAbove };
+    const struct {
+        const char* name;
+        Design design;
+        BegunBy begunBy;
+        /// How often the begin asks the question.
+        int asked;
+    } roads[] = {
+        {"outlives its document, the manager resumes", Design::OutlivesItsDocument, BegunBy::TheManagersResumption, 0},
+        {"outlives its document, the command above ends", Design::OutlivesItsDocument, BegunBy::TheEndOfTheCommandAbove,
+         0},
+        {"its document is closing, the manager resumes", Design::ItsDocumentIsClosing, BegunBy::TheManagersResumption,
+         0},
+        {"its document is closing, the command above ends", Design::ItsDocumentIsClosing,
+         BegunBy::TheEndOfTheCommandAbove, 0},
+        {"the answer closes it, the manager resumes", Design::TheAnswerClosesIt, BegunBy::TheManagersResumption, 1},
+        {"the answer closes it, the command above ends", Design::TheAnswerClosesIt, BegunBy::TheEndOfTheCommandAbove,
+         1},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        const std::wstring name = Kr::fromUtf8(road.name);
+        Kr::Document* other = open(name);
+        Kr::Asset* otherAsset = other->assets().front().get();
+        Kr::Asset* ownAsset = document->assets().front().get();
+        std::optional<Kr::StrongRef<Kr::Asset>> keptByAnother;
+        if (road.design == Design::OutlivesItsDocument)
+            keptByAnother.emplace(otherAsset);
+        ProbeCommand* const* late = defineProbe(name, [ownAsset, otherAsset](ProbeCommand& command) {
+            command.addAssetForEdit(ownAsset);
+            command.addAssetForEdit(otherAsset);
+        });
+        const bool above = road.begunBy == BegunBy::TheEndOfTheCommandAbove;
+        if (above)
+            defineProbe(name + L" above");
+        int asked = 0;
+        bool closesOnTheAnswer = false;
+        Kr::IDocMgmtHandler::setReaction([&](const std::set<Kr::Document*>&, const std::wstring&) {
+            ++asked;
+            if (std::exchange(closesOnTheAnswer, false)) {
+                EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(other));
+            }
+            return static_cast<int>(Kr::IDocMgmtHandler::eAllow);
+        });
+        manager->suspend();
+        run(name);
+        ASSERT_TRUE(*late);
+        if (above) {
+            run(name + L" above");
+            manager->resume();
+        }
+        ASSERT_FALSE((*late)->isBegun()) << "it waits unbegun";
+        const auto beginLate = [&] {
+            asked = 0;
+            journal().clear();
+            if (above)
+                run(L"CancelCommand");
+            else
+                manager->resume();
+        };
+        switch (road.design) {
+        case Design::OutlivesItsDocument:
+            ASSERT_TRUE(Kr::DocumentMgr::get().closeDocument(other));
+            ASSERT_EQ(otherAsset->document(), nullptr);
+            beginLate();
+            break;
+        case Design::ItsDocumentIsClosing: {
+            bool ran = false;
+            ActsOnceAtClose listener(AtClose::ItsDesignsAreToClose);
+            listener.work = [&] {
+                ran = true;
+                beginLate();
+            };
+            ASSERT_TRUE(Kr::DocumentMgr::get().closeDocument(other));
+            ASSERT_TRUE(ran);
+            break;
+        }
+        case Design::TheAnswerClosesIt:
+            closesOnTheAnswer = true;
+            beginLate();
+            EXPECT_FALSE(Kr::DocumentMgr::get().isValid(other)) << "the answer closed it";
+            break;
+        }
+        EXPECT_FALSE((*late)->isBegun());
+        EXPECT_EQ(asked, road.asked);
+        EXPECT_EQ(Kr::AutoSaveController::get().disableCount(document), 0) << "auto-save was switched off for it";
+        EXPECT_THAT(journalOf(Kr::toUtf8(name) + "."), testing::Not(testing::Contains(testing::HasSubstr("egin"))));
+        keptByAnother.reset();
+        Kr::IDocMgmtHandler::setReaction({});
+        manager->resume();
+        for (int stacked = 0; stacked < 2 && manager->activeCommand(); ++stacked)
+            run(L"CancelCommand");
+        EXPECT_TRUE(manager->commandStack().empty());
+        runTasks();
+        journal().clear();
+    }
+}
+
+// Past the point where its close could be refused, a document is one that no command is made to
+// edit: from a listener told that its designs are to close, a run in the document's own session,
+// or a definition asked to make a command there, makes none, and nobody is asked about the
+// document, as the command could not begin.
+TEST_F(CommandManagerTest, NoCommandIsMadeToEditADocumentWhoseCloseCanNoLongerBeRefused)
+{
+    KvTest::restoreAfterThisTest([] { Kr::IDocMgmtHandler::setReaction({}); });
+    for (const bool byTheDefinition : {false, true}) {
+        SCOPED_TRACE(byTheDefinition ? "made by the definition" : "run in its session");
+        const std::wstring name = byTheDefinition ? L"MadeThere" : L"RunThere";
+        Kr::Document* closing = open(name);
+        Kv::AssetSession* closingSession = activate(closing);
+        ProbeCommand* const* probe = defineProbe(name);
+        ProbeDefinition maker(name + L"Made", [](Kv::CommandDefinition* madeBy, Kv::CommandContext* madeIn) {
+            return new ProbeCommand(madeBy, madeIn, true);
+        });
+        int askedAboutClosing = 0;
+        Kr::IDocMgmtHandler::setReaction([&](const std::set<Kr::Document*>& documents, const std::wstring&) {
+            askedAboutClosing += static_cast<int>(documents.count(closing));
+            return static_cast<int>(Kr::IDocMgmtHandler::eAllow);
+        });
+        bool ran = false;
+        bool made = false;
+        ActsOnceAtClose listener(AtClose::ItsDesignsAreToClose);
+        listener.work = [&] {
+            ran = true;
+            Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+            context.assetSession(closingSession);
+            if (byTheDefinition) {
+                // Let go while its session stands.
+                if (Kv::CommandBase* command = maker.createCommand(&context)) {
+                    made = true;
+                    command->destroy(Reason::eCancelled);
+                }
+            } else {
+                closingSession->commandManager()->executeCommand(name, context);
+                made = *probe != nullptr;
+            }
+        };
+        journal().clear();
+        ASSERT_TRUE(Kr::DocumentMgr::get().closeDocument(closing));
+        Kr::IDocMgmtHandler::setReaction({});
+        ASSERT_TRUE(ran);
+        EXPECT_FALSE(made);
+        EXPECT_EQ(askedAboutClosing, 0);
+        activate(document);
+        runTasks();
+        journal().clear();
+    }
+}
+
+// A listener asked whether a document may close runs a command that edits it, and then refuses the
+// close. Until every listener has answered, the close may still be refused: the command begins and
+// works there, and once refused, the document stays open with the command's work, which the
+// command's completion keeps.
+TEST_F(CommandManagerTest, ACommandRunWhileACloseMayStillBeRefusedKeepsItsWorkWhenTheCloseIsRefused)
+{
+    Kr::Document* kept = open(L"Kept");
+    Kr::Asset* keptAsset = kept->assets().front().get();
+    const Kr::DesignSnapshot before = kept->snapshot();
+    ProbeCommand* const* probe = defineProbe(L"EditsIt", [keptAsset](ProbeCommand& command) {
+        command.addAssetForEdit(keptAsset);
+        command.globalCommand(true);
+        command.onBeginWork = [keptAsset](ProbeCommand& begun) {
+            begun.beginStep(false, false);
+            keptAsset->createEntity(Kr::EntityMetaType::find("Sketch"));
+        };
+    });
+    bool begun = false;
+    ActsOnceAtClose listener(AtClose::ItMayStillBeRefused);
+    listener.refuses = true;
+    listener.work = [&] {
+        EXPECT_FALSE(kept->isClosing());
+        run(L"EditsIt");
+        begun = *probe && (*probe)->isBegun();
+    };
+    EXPECT_FALSE(Kr::DocumentMgr::get().closeDocument(kept)) << "the close was refused";
+    ASSERT_TRUE(Kr::DocumentMgr::get().isValid(kept));
+    EXPECT_FALSE(kept->isClosing());
+    EXPECT_TRUE(begun);
+    EXPECT_NE(kept->snapshot(), before) << "the command worked there";
+
+    journal().clear();
+    EXPECT_TRUE(run(L"CommitCommand").isOk());
+    EXPECT_THAT(journalOf("EditsIt."), testing::Contains("end event 0/0"));
+    EXPECT_NE(kept->snapshot(), before) << "the completion kept its work";
+    runTasks();
 }

@@ -2548,3 +2548,268 @@ TEST(TheHostsEndTest, AHostClosedAsOpenDocumentMakesTheDesignCurrentOpensNothing
         EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
     }
 }
+
+namespace {
+
+/// The step of openDocument at which a listener closes the host: the document made, its session
+/// begun, its design made or the design's session begun.
+enum class OpeningStep { DocumentMade, DocumentSessionBegun, DesignMade, DesignSessionBegun };
+
+/// Keeps the document "Kept" open, and closes the host once, once armed, at its step.
+class ClosesTheHostAsADesignOpens final : public Kr::DocumentEventSite,
+                                          public Kr::AssetEventSite,
+                                          public Kv::SessionEventSite {
+public:
+    ClosesTheHostAsADesignOpens(OpeningStep step, std::function<void()> close)
+        : m_step(step)
+        , m_close(std::move(close))
+    {
+        Kr::DocumentEventSource::get().subscribe(static_cast<Kr::DocumentEventSite*>(this), {}, true);
+        Kr::AssetEventSource::get().subscribe(static_cast<Kr::AssetEventSite*>(this), {}, true);
+        Kv::SessionEventSource::get().subscribe(static_cast<Kv::SessionEventSite*>(this), true);
+    }
+    ~ClosesTheHostAsADesignOpens() override
+    {
+        Kv::SessionEventSource::get().unsubscribe(static_cast<Kv::SessionEventSite*>(this), true);
+        Kr::AssetEventSource::get().unsubscribe(static_cast<Kr::AssetEventSite*>(this), {});
+        Kr::DocumentEventSource::get().unsubscribe(static_cast<Kr::DocumentEventSite*>(this), {});
+    }
+    ClosesTheHostAsADesignOpens(const ClosesTheHostAsADesignOpens&) = delete;
+    ClosesTheHostAsADesignOpens& operator=(const ClosesTheHostAsADesignOpens&) = delete;
+
+    bool armed = false;
+    bool acted = false;
+    bool keeps = true;
+
+private:
+    void documentCreated(Kr::DocumentEvent*) override { hear(OpeningStep::DocumentMade); }
+    void documentClosing(Kr::DocumentClosingEvent* event) override
+    {
+        if (keeps && event->timing() == Kr::Event::Before && event->document()->displayName() == L"Kept")
+            event->veto(true);
+    }
+    void assetCreated(Kr::AssetEvent*) override { hear(OpeningStep::DesignMade); }
+    void sessionBeginForDocument(Kv::DocumentSessionEvent*) override { hear(OpeningStep::DocumentSessionBegun); }
+    void sessionBeginForAsset(Kv::AssetSessionEvent*) override { hear(OpeningStep::DesignSessionBegun); }
+    void hear(OpeningStep step)
+    {
+        if (step == m_step && armed && !std::exchange(acted, true))
+            m_close();
+    }
+
+    OpeningStep m_step;
+    std::function<void()> m_close;
+};
+
+/// Whether any design runs its commands or stands in its environment, in any window or in none.
+bool anyDesignRuns()
+{
+    std::vector<Kv::AssetSession*> sessions;
+    Kv::SessionMgr::assetSessions(sessions);
+    return std::any_of(sessions.begin(), sessions.end(), [](const Kv::AssetSession* session) {
+        const Kv::EnvironmentState* state = session->activeEnvironmentState();
+        return (session->commandManager() && session->commandManager()->isActive()) || (state && state->isActive());
+    });
+}
+
+} // namespace
+
+// A listener that closes the host as openDocument makes the document or its design, another keeping
+// the document open: the closed host makes no design in the document kept once it has closed, adds
+// no plate to it, and openDocument answers nothing.
+TEST(TheHostsEndTest, AHostClosedAsANewDocumentOrItsDesignIsMadeWritesNothingMoreIntoIt)
+{
+    const struct {
+        OpeningStep step;
+        const char* does;
+        bool designMade;
+    } steps[] = {
+        {OpeningStep::DocumentMade, "as the document is made", false},
+        {OpeningStep::DocumentSessionBegun, "as the document's session begins", false},
+        {OpeningStep::DesignMade, "as the design is made", true},
+        {OpeningStep::DesignSessionBegun, "as the design's session begins", true},
+    };
+    for (const auto& each : steps) {
+        SCOPED_TRACE(each.does);
+        KvHost::Host host;
+        ClosesTheHostAsADesignOpens listener(each.step, [&host] { EXPECT_TRUE(closed(host).empty()); });
+        listener.armed = true;
+        EXPECT_EQ(host.openSampleDesign(L"Kept"), nullptr) << "the host closed on the way: it opens nothing";
+        EXPECT_TRUE(listener.acted) << "the road was reached";
+        ASSERT_EQ(Kr::DocumentMgr::get().documents(), 1u) << "the listener kept the document open";
+        const Kr::Document* kept = Kr::DocumentMgr::get().document(0);
+        EXPECT_EQ(kept->assets().size(), each.designMade ? 1u : 0u) << "the closed host made a design in it";
+        EXPECT_EQ(Kr::toUtf8(KvHost::Host::describe(kept)).find("Base"), std::string::npos)
+            << "the closed host added the plate";
+        EXPECT_FALSE(anyDesignRuns());
+        EXPECT_EQ(host.activeSession(), nullptr);
+        listener.keeps = false;
+        Kr::DocumentMgr::get().closeAll();
+        EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+    }
+}
+
+namespace {
+
+/// An add-in whose initialize closes the host it is given to, as one that quits at once does; its
+/// terminate may throw.
+class ClosesTheHostAsItBegins final : public Kr::IAddIn {
+public:
+    ClosesTheHostAsItBegins(KvHost::Host*& host, bool throwsAtTerminate)
+        : m_host(host)
+        , m_throwsAtTerminate(throwsAtTerminate)
+    {
+    }
+    void initialize() override
+    {
+        calls.push_back(L"initialised");
+        closeAnswered = m_host->close();
+    }
+    void terminate() override
+    {
+        calls.push_back(L"terminated");
+        if (m_throwsAtTerminate)
+            throw std::runtime_error("a terminate's own failure");
+    }
+    std::wstring toString() const override { return L"Quitter"; }
+
+    std::vector<std::wstring> calls;
+    std::vector<std::wstring> closeAnswered;
+
+private:
+    KvHost::Host*& m_host;
+    bool m_throwsAtTerminate;
+};
+
+} // namespace
+
+// An add-in whose initialize closes the host was initialised by it: it is terminated once, after its
+// initialize, and refused as one given to the closed host is, and what its terminate throws goes to
+// the application log.
+TEST(TheHostsEndTest, AnAddInWhoseInitializeClosesTheHostIsTerminatedOnceAndRefused)
+{
+    const std::wstring logged =
+        L"terminating the add-in Quitter threw: a terminate's own failure after the host closed";
+    const auto timesLogged = [&logged] {
+        const auto lines = Kr::AppLogMgr::get().lines();
+        return std::count_if(lines.begin(), lines.end(),
+                             [&logged](const Kr::AppLogMgr::Line& line) { return line.text == logged; });
+    };
+    for (const bool throwsAtTerminate : {false, true}) {
+        SCOPED_TRACE(throwsAtTerminate ? "its terminate throws" : "its terminate ends");
+        const auto before = timesLogged();
+        KvHost::Host* given = nullptr;
+        ClosesTheHostAsItBegins addIn(given, throwsAtTerminate);
+        {
+            KvHost::Host host;
+            given = &host;
+            std::wstring refusal;
+            EXPECT_NO_THROW(refusal = host.addAddIn(&addIn));
+            EXPECT_EQ(Kr::toUtf8(refusal), "the host has closed");
+            EXPECT_TRUE(addIn.closeAnswered.empty());
+            EXPECT_EQ(addIn.calls, (std::vector<std::wstring>{L"initialised", L"terminated"}));
+            EXPECT_EQ(Kr::toUtf8(host.addAddIn(&addIn)), "the host has closed");
+        }
+        EXPECT_EQ(addIn.calls, (std::vector<std::wstring>{L"initialised", L"terminated"})) << "terminated once";
+        EXPECT_EQ(timesLogged() - before, throwsAtTerminate ? 1 : 0);
+    }
+}
+
+namespace {
+
+/// What shows a design again once the end has left the windows: an add-in's terminate that opens a
+/// design, a listener of a message that the end cancels that opens one, or an add-in's terminate that
+/// brings forward a window whose design a listener keeps open.
+enum class LateShowing { ATerminateOpens, AMessageCancelledOpens, ATerminateBringsAWindowForward };
+
+/// That add-in, and the listener that keeps the design "Late" open.
+class ShowsADesignLate final : public Kr::IAddIn, private Kr::DocumentEventSite {
+public:
+    ShowsADesignLate(KvHost::Host& host, LateShowing showing)
+        : m_host(host)
+        , m_showing(showing)
+    {
+        Kr::DocumentEventSource::get().subscribe(this, {}, true);
+        Kv::MessageManager::get().messageRemovedNotification->subscribe(this, [this](Kv::Message* removed) {
+            if (removed->key() == L"ShowsLate" && !opened)
+                opened = m_host.openSampleDesign(L"Late");
+        });
+    }
+    ~ShowsADesignLate() override
+    {
+        Kv::MessageManager::get().messageRemovedNotification->unsubscribe(this);
+        Kr::DocumentEventSource::get().unsubscribe(this, {});
+    }
+    ShowsADesignLate(const ShowsADesignLate&) = delete;
+    ShowsADesignLate& operator=(const ShowsADesignLate&) = delete;
+
+    void initialize() override {}
+    void terminate() override
+    {
+        acted = true;
+        if (m_showing == LateShowing::ATerminateOpens)
+            opened = m_host.openSampleDesign(L"Late");
+        else if (m_showing == LateShowing::ATerminateBringsAWindowForward)
+            m_host.switchWindow(1);
+    }
+
+    const Kr::Document* opened = nullptr;
+    bool acted = false;
+    bool keeps = true;
+
+private:
+    void documentClosing(Kr::DocumentClosingEvent* event) override
+    {
+        if (keeps && event->timing() == Kr::Event::Before && event->document()->displayName() == L"Late")
+            event->veto(true);
+    }
+
+    KvHost::Host& m_host;
+    LateShowing m_showing;
+};
+
+} // namespace
+
+// A design shown once the end has left the windows, opened by an add-in's terminate or by a listener
+// of a message that the end cancels and kept open, or brought forward with its window by a
+// terminate: the end leaves it too, so that no design runs its commands or stands in its environment
+// once it returns, and the closed host shows none.
+TEST(TheHostsEndTest, ADesignShownAfterTheEndLeftTheWindowsRunsNothingOnceItReturns)
+{
+    const struct {
+        LateShowing showing;
+        const char* does;
+    } roads[] = {
+        {LateShowing::ATerminateOpens, "a terminate opens a design"},
+        {LateShowing::AMessageCancelledOpens, "a listener of a message cancelled opens a design"},
+        {LateShowing::ATerminateBringsAWindowForward, "a terminate brings a window forward"},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.does);
+        KeptDesigns kept;
+        std::vector<std::string> failures;
+        {
+            KvHost::Host host;
+            ShowsADesignLate late(host, road.showing);
+            ASSERT_NO_FATAL_FAILURE(kept.open(host, {1, 0}));
+            if (road.showing == LateShowing::AMessageCancelledOpens)
+                Kv::MessageManager::get().addMessage(
+                    Kv::Message::make(L"Shows a design as it goes", L"ShowsLate", Kv::Message::Severity::Warning,
+                                      L"Late", 2, Kv::Message::Sensitivity::Default, {L"OK"}, nullptr));
+            else
+                ASSERT_EQ(Kr::toUtf8(host.addAddIn(&late)), "");
+
+            failures = closed(host);
+            EXPECT_TRUE(road.showing == LateShowing::ATerminateBringsAWindowForward ? late.acted
+                                                                                    : late.opened != nullptr)
+                << "the road was reached";
+            EXPECT_FALSE(anyDesignRuns()) << "a design runs once the host has closed";
+            EXPECT_EQ(host.activeSession(), nullptr);
+            EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
+            EXPECT_TRUE(host.documentsLeftOpen());
+            late.keeps = false;
+            Kr::DocumentMgr::get().closeAll();
+        }
+        EXPECT_EQ(failures, std::vector<std::string>{});
+    }
+}
