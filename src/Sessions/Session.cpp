@@ -8,6 +8,7 @@
 #include "Sessions/SessionMgrGlobal.h"
 
 #include "Foundation/Events/Deliver.h"
+#include "Foundation/FirstThrow.h"
 #include "Foundation/RaisedFlag.h"
 
 #include <utility>
@@ -60,9 +61,13 @@ void Session::begin()
     if (m_begun || destroyed())
         return;
     const Call call(*this);
-    onBegin();
+    // A listener that throws out of the begin was told of it, and so may be others before it: the
+    // session counts as begun, so that they are told of its end too, and the throw goes on.
+    Kr::FirstThrow thrown;
+    thrown.run([this] { onBegin(); });
     if (call.lives())
-        m_begun.set(true);
+        thrown.run([this] { m_begun.set(true); });
+    thrown.rethrow();
 }
 
 void Session::activate()

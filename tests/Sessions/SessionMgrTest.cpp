@@ -22,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -1482,4 +1483,155 @@ TEST_F(SessionTest, ASessionItsMakerDestroysBeforeItsPostCreationIsFreedThere)
     }
     EXPECT_NE(sessionOf(document), nullptr) << "the registry's own session stays";
     EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+}
+
+// A listener throws out of a new session's begin from either end of the list of its listeners, out
+// of the begun flag's notice, or out of the window's "document created" notice, having destroyed the
+// session or closed its document first, or not: the throw comes out of the making, and nothing of a
+// session that no lookup finds is left; a listener told of the begin is told that it goes.
+TEST_F(SessionTest, AListenerThatThrowsAnywhereInANewSessionsBeginLeavesNothingUnfound)
+{
+    countForThisTest<Kv::AssetSession>();
+    countForThisTest<Kv::DocumentSession>();
+    countForThisTest<Kv::CommandMgr>();
+    std::function<void(Kv::AssetSession*)>& assetSessionMade = tellMadeForThisTest<Kv::AssetSession>();
+    std::function<void(Kv::DocumentSession*)>& documentSessionMade = tellMadeForThisTest<Kv::DocumentSession>();
+    enum class Where { FirstListener, LastListener, BegunNotice, DocumentCreatedNotice };
+    enum class Also { Nothing, DestroysTheSession, ClosesTheDocument };
+    struct Case {
+        bool ofAsset;
+        Where where;
+        Also also;
+    };
+    Kr::Document* current = nullptr;
+    std::function<void(Kv::Session*)> act;
+    const auto fail = [&act](Kv::Session* session) {
+        if (auto acts = std::exchange(act, {})) {
+            acts(session);
+            throw std::runtime_error("the listener failed");
+        }
+    };
+    struct Thrower final : Kv::SessionEventSite {
+        const std::function<void(Kv::Session*)>& fail;
+        /// For the begin of an asset session, or of a document session.
+        std::optional<bool> armedForAsset;
+        Thrower(int order, const std::function<void(Kv::Session*)>& fails)
+            : fail(fails)
+        {
+            eventOrder(order);
+            Kv::SessionEventSource::get().subscribe(this, true);
+        }
+        ~Thrower() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+        void sessionBeginForAsset(Kv::AssetSessionEvent* event) override
+        {
+            if (armedForAsset == true)
+                fail(event->session());
+        }
+        void sessionBeginForDocument(Kv::DocumentSessionEvent* event) override
+        {
+            if (armedForAsset == false)
+                fail(event->session());
+        }
+    };
+    const std::function<void(Kv::Session*)> failing = fail;
+    Thrower first(-100, failing);
+    Thrower last(100, failing);
+    // Told of each begin: it follows the session until it is told that it ends or goes.
+    struct Follower final : Kv::SessionEventSite {
+        std::vector<Kv::Session*> followed;
+        Follower() { Kv::SessionEventSource::get().subscribe(this, true); }
+        ~Follower() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+        void follow(Kv::Session* session)
+        {
+            followed.push_back(session);
+            session->destroyingNotification()->subscribe(this, [this, session] { std::erase(followed, session); });
+        }
+        void sessionBeginForAsset(Kv::AssetSessionEvent* event) override { follow(event->session()); }
+        void sessionBeginForDocument(Kv::DocumentSessionEvent* event) override { follow(event->session()); }
+        void sessionEndForAsset(Kv::AssetSessionEvent* event) override { std::erase(followed, event->session()); }
+        void sessionEndForDocument(Kv::DocumentSessionEvent* event) override { std::erase(followed, event->session()); }
+    } follower;
+    auto* window = primary();
+    bool createdNoticeArmed = false;
+    window->documentSessionCreatedNotification()->subscribe(&follower, [&](Kv::DocumentSession* session) {
+        if (createdNoticeArmed)
+            fail(session);
+    });
+    KvTest::restoreAfterThisTest(
+        [window, &follower] { window->documentSessionCreatedNotification()->unsubscribe(&follower); });
+
+    std::vector<Case> cases;
+    for (const bool ofAsset : {true, false})
+        for (const Where where :
+             {Where::FirstListener, Where::LastListener, Where::BegunNotice, Where::DocumentCreatedNotice})
+            for (const Also also : {Also::Nothing, Also::DestroysTheSession, Also::ClosesTheDocument})
+                if (!ofAsset || where != Where::DocumentCreatedNotice)
+                    cases.push_back({ofAsset, where, also});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.ofAsset ? "asset" : "document") + ", where "
+                     + std::to_string(static_cast<int>(c.where)) + ", also "
+                     + std::to_string(static_cast<int>(c.also)));
+        const int assetSessions = live<Kv::AssetSession>();
+        const int documentSessions = live<Kv::DocumentSession>();
+        const int commandManagers = live<Kv::CommandMgr>();
+        act = [&current, also = c.also](Kv::Session* session) {
+            if (also == Also::DestroysTheSession)
+                session->destroy();
+            else if (also == Also::ClosesTheDocument)
+                Kr::DocumentMgr::get().closeDocument(current);
+        };
+        if (c.where == Where::FirstListener)
+            first.armedForAsset = c.ofAsset;
+        if (c.where == Where::LastListener)
+            last.armedForAsset = c.ofAsset;
+        createdNoticeArmed = c.where == Where::DocumentCreatedNotice;
+        if (c.where == Where::BegunNotice) {
+            const auto arm = [&fail](Kv::Session* made) {
+                made->begunNotification()->subscribe(made, [&fail, made](bool begun) {
+                    if (begun)
+                        fail(made);
+                });
+            };
+            if (c.ofAsset)
+                assetSessionMade = arm;
+            else
+                documentSessionMade = arm;
+        }
+        if (!c.ofAsset && c.also == Also::ClosesTheDocument) {
+            // The document is not current before its making returns: the listener closes the one
+            // that its session is of.
+            act = [](Kv::Session* session) {
+                Kr::DocumentMgr::get().closeDocument(static_cast<Kv::DocumentSession*>(session)->document());
+            };
+        }
+        if (c.ofAsset) {
+            current = Kr::DocumentMgr::get().createDocument(L"Thrown");
+            EXPECT_THROW(addDesign(current, L"Design"), std::runtime_error);
+            if (Kr::DocumentMgr::get().isValid(current)) {
+                ASSERT_EQ(current->assets().size(), 1U);
+                EXPECT_EQ(Kv::SessionMgr::assetSession(current->assets().front().get()), nullptr);
+            }
+            EXPECT_TRUE(primary()->sessions().empty());
+        } else {
+            EXPECT_THROW(current = Kr::DocumentMgr::get().createDocument(L"Thrown"), std::runtime_error);
+        }
+        EXPECT_FALSE(act) << "the listener was told";
+        act = {};
+        first.armedForAsset.reset();
+        last.armedForAsset.reset();
+        createdNoticeArmed = false;
+        assetSessionMade = {};
+        documentSessionMade = {};
+        // What the registry keeps closes with its document.
+        for (auto& documents = Kr::DocumentMgr::get(); documents.documents() > 0;)
+            ASSERT_TRUE(documents.closeDocument(documents.document(0)));
+        // A document session tells nobody that it goes: one that a listener destroyed is gone untold.
+        if (c.ofAsset || c.also != Also::DestroysTheSession) {
+            EXPECT_TRUE(follower.followed.empty()) << "a session told begun goes untold";
+        }
+        follower.followed.clear();
+        EXPECT_EQ(live<Kv::AssetSession>(), assetSessions);
+        EXPECT_EQ(live<Kv::DocumentSession>(), documentSessions);
+        EXPECT_EQ(live<Kv::CommandMgr>(), commandManagers);
+    }
 }
