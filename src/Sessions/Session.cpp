@@ -106,9 +106,13 @@ void Session::end()
     if (!m_begun || destroyed())
         return;
     const Call call(*this);
-    onEnd();
+    // A listener that throws out of the end leaves the session ended all the same, so that a second
+    // end tells nobody again.
+    Kr::FirstThrow thrown;
+    thrown.run([this] { onEnd(); });
     if (call.lives())
-        m_begun.set(false);
+        thrown.run([this] { m_begun.set(false); });
+    thrown.rethrow();
 }
 
 void Session::workspaceIndex(int index)

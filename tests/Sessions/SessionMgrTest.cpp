@@ -1635,3 +1635,61 @@ TEST_F(SessionTest, AListenerThatThrowsAnywhereInANewSessionsBeginLeavesNothingU
         EXPECT_EQ(live<Kv::CommandMgr>(), commandManagers);
     }
 }
+
+// A listener throws out of the end of a session as its document closes: the throw comes out of the
+// close, the end is told once, and the session goes with its document all the same, out of every
+// lookup and window, with its command manager, so that no lookup reads the document that went.
+TEST_F(SessionTest, AListenerThatThrowsOutOfASessionsEndAsItsDocumentClosesLeavesNothingOfIt)
+{
+    countForThisTest<Kv::AssetSession>();
+    countForThisTest<Kv::DocumentSession>();
+    countForThisTest<Kv::CommandMgr>();
+    struct Thrower final : Kv::SessionEventSite {
+        bool ofAsset = false;
+        bool armed = false;
+        Thrower() { Kv::SessionEventSource::get().subscribe(this, true); }
+        ~Thrower() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+        int ends = 0;
+        void throwIf(bool asset)
+        {
+            if (ofAsset == asset)
+                ++ends;
+            if (armed && ofAsset == asset) {
+                armed = false;
+                throw std::runtime_error("the listener failed");
+            }
+        }
+        void sessionEndForAsset(Kv::AssetSessionEvent*) override { throwIf(true); }
+        void sessionEndForDocument(Kv::DocumentSessionEvent*) override { throwIf(false); }
+    } thrower;
+
+    for (const bool ofAsset : {true, false})
+        for (const bool active : {false, true}) {
+            SCOPED_TRACE(std::string(ofAsset ? "asset" : "document") + (active ? ", active" : ""));
+            const int assetSessions = live<Kv::AssetSession>();
+            const int documentSessions = live<Kv::DocumentSession>();
+            const int commandManagers = live<Kv::CommandMgr>();
+            Kr::Document* document = open(L"Ending");
+            document->filePath(L"ending.kvd");
+            if (active)
+                activate(document);
+            thrower.ofAsset = ofAsset;
+            thrower.armed = true;
+            thrower.ends = 0;
+            EXPECT_THROW(Kr::DocumentMgr::get().closeDocument(document), std::runtime_error);
+            EXPECT_FALSE(thrower.armed) << "the listener was told";
+            EXPECT_EQ(thrower.ends, 1) << "told of the end once";
+            EXPECT_EQ(Kv::SessionMgr::documentSession(L"ending.kvd"), nullptr);
+            std::vector<Kv::DocumentSession*> documents;
+            Kv::SessionMgr::documentSessions(documents);
+            EXPECT_TRUE(documents.empty());
+            std::vector<Kv::AssetSession*> assets;
+            Kv::SessionMgr::assetSessions(assets);
+            EXPECT_TRUE(assets.empty());
+            EXPECT_TRUE(primary()->sessions().empty());
+            EXPECT_EQ(primary()->activeAssetSession(), nullptr);
+            EXPECT_EQ(live<Kv::AssetSession>(), assetSessions);
+            EXPECT_EQ(live<Kv::DocumentSession>(), documentSessions);
+            EXPECT_EQ(live<Kv::CommandMgr>(), commandManagers);
+        }
+}
