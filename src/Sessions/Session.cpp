@@ -52,7 +52,14 @@ bool Session::postCreation()
     letGoOfConstructorKeep();
     if (!call.lives())
         return false;
-    ScNotifier::postCreation();
+    // A companion that throws leaves a session that its maker never got: it goes, and the throw
+    // goes on.
+    try {
+        ScNotifier::postCreation();
+    } catch (...) {
+        destroy();
+        throw;
+    }
     return call.lives();
 }
 

@@ -1693,3 +1693,44 @@ TEST_F(SessionTest, AListenerThatThrowsOutOfASessionsEndAsItsDocumentClosesLeave
             EXPECT_EQ(live<Kv::CommandMgr>(), commandManagers);
         }
 }
+
+
+// A companion throws as it is told that a client's plainly made session was made, having destroyed
+// it first or not: the throw comes out of its `postCreation`, which leaves no session behind that
+// nobody holds and that would go on hearing every window's events.
+TEST_F(SessionTest, ACompanionThatThrowsOutOfAPlainlyMadeSessionsPostCreationLeavesNothingOfIt)
+{
+    std::function<void(Kv::AssetSession*)>& assetSessionMade = tellMadeForThisTest<Kv::AssetSession>();
+    std::function<void(Kv::DocumentSession*)>& documentSessionMade = tellMadeForThisTest<Kv::DocumentSession>();
+    Kr::Document* document = open(L"Plain");
+    Kv::AssetSession* stays = activate(document);
+
+    for (const bool destroysFirst : {false, true})
+        for (const bool ofAsset : {false, true}) {
+            SCOPED_TRACE(std::string(ofAsset ? "asset session" : "document session")
+                         + (destroysFirst ? ", destroyed first" : ""));
+            const auto fails = [destroysFirst](Kv::Session* made) {
+                if (destroysFirst)
+                    made->destroy();
+                throw std::runtime_error("the companion failed as it was told");
+            };
+            if (ofAsset)
+                assetSessionMade = fails;
+            else
+                documentSessionMade = fails;
+            bool freed = false;
+            if (ofAsset)
+                EXPECT_THROW(PlainlyMadeSession<Kv::AssetSession>::make(document->assets().front().get(), freed),
+                             std::runtime_error);
+            else
+                EXPECT_THROW(PlainlyMadeSession<Kv::DocumentSession>::make(document, freed), std::runtime_error);
+            EXPECT_FALSE(assetSessionMade || documentSessionMade) << "the companion was told";
+            EXPECT_TRUE(freed) << "left to nobody";
+        }
+    // The sessions of the window hear of another one's activation: none is left over to hear it.
+    Kr::Document* next = open(L"Next");
+    ASSERT_TRUE(primary()->currentAssetSession(sessionOf(next)));
+    ASSERT_TRUE(primary()->currentAssetSession(stays));
+    EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(next));
+    EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+}
