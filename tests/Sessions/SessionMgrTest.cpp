@@ -1734,3 +1734,60 @@ TEST_F(SessionTest, ACompanionThatThrowsOutOfAPlainlyMadeSessionsPostCreationLea
     EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(next));
     EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
 }
+
+
+// An asset session moved to another window while it is active names its objects in the window it
+// left until it goes: moved twice, or shown in a window closed before it goes, it names nothing once
+// its document closed; and when another session of the same document has named its own objects in
+// that window meanwhile, the moved one's going leaves them standing.
+TEST_F(SessionTest, AMovedSessionClearsOnlyTheNamesItsOwnInTheWindowItNamedThemIn)
+{
+    auto& context = Kr::TextCommandsContext::get();
+    const auto named = [&context](const char* key, int window) {
+        return context.currentObject(Kr::UniqueString::find(key), window);
+    };
+    const auto namesAnything = [&named](int window) {
+        return named("document", window) || named("asset", window) || named("segment", window);
+    };
+    const auto move = [](Kv::AssetSession* session, int from, int to) {
+        session->switchWindow(from, to);
+        Kv::SessionMgr::get(from, true)->removeAssetSession(session);
+    };
+
+    enum class Road { MovedTwice, ShownInAWindowClosedBetween, AnotherOfItsDocumentNamedThere };
+    enum class Goes { Deactivated, Destroyed };
+    for (const Road road : {Road::MovedTwice, Road::ShownInAWindowClosedBetween, Road::AnotherOfItsDocumentNamedThere})
+        for (const Goes goes : {Goes::Deactivated, Goes::Destroyed}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(road)) + ", goes " + std::to_string(static_cast<int>(goes)));
+            Kr::Document* document = open(L"Named");
+            Kr::Asset* other = addDesign(document, L"Other");
+            Kv::AssetSession* moved = activate(document);
+            Kv::AssetSession* stays = Kv::SessionMgr::assetSession(other);
+            ASSERT_TRUE(namesAnything(0));
+            if (road == Road::MovedTwice) {
+                move(moved, 0, 1);
+                move(moved, 1, 2);
+            } else if (road == Road::ShownInAWindowClosedBetween) {
+                move(moved, 0, 1);
+                Kv::SessionMgr::remove(1);
+            } else {
+                move(moved, 0, 1);
+                ASSERT_TRUE(primary()->currentAssetSession(stays));
+                ASSERT_EQ(named("asset", 0), other);
+            }
+            if (goes == Goes::Deactivated)
+                moved->deactivate();
+            else
+                moved->destroy();
+            if (road == Road::AnotherOfItsDocumentNamedThere) {
+                EXPECT_EQ(named("document", 0), document) << "the other session's document is named no more";
+                EXPECT_EQ(named("asset", 0), other);
+                EXPECT_EQ(named("segment", 0), other->segment());
+            } else {
+                EXPECT_FALSE(namesAnything(0)) << "names what it left";
+            }
+            EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+            for (const int window : {0, 1, 2})
+                EXPECT_FALSE(namesAnything(window)) << "names what closed in window " << window;
+        }
+}
