@@ -1694,7 +1694,6 @@ TEST_F(SessionTest, AListenerThatThrowsOutOfASessionsEndAsItsDocumentClosesLeave
         }
 }
 
-
 // A companion throws as it is told that a client's plainly made session was made, having destroyed
 // it first or not: the throw comes out of its `postCreation`, which leaves no session behind that
 // nobody holds and that would go on hearing every window's events.
@@ -1734,7 +1733,6 @@ TEST_F(SessionTest, ACompanionThatThrowsOutOfAPlainlyMadeSessionsPostCreationLea
     EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(next));
     EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
 }
-
 
 // An asset session moved to another window while it is active names its objects in the window it
 // left until it goes: moved twice, or shown in a window closed before it goes, it names nothing once
@@ -1790,4 +1788,62 @@ TEST_F(SessionTest, AMovedSessionClearsOnlyTheNamesItsOwnInTheWindowItNamedThemI
             for (const int window : {0, 1, 2})
                 EXPECT_FALSE(namesAnything(window)) << "names what closed in window " << window;
         }
+}
+
+namespace {
+
+/// A client's session whose own constructor throws once the session's part is made, having
+/// destroyed the session first or not.
+template <class Base>
+class FailingSession final : public Base {
+public:
+    template <class Of>
+    FailingSession(Of* of, bool destroysFirst)
+        : Base(of, 0)
+    {
+        if (destroysFirst)
+            this->destroy();
+        throw std::runtime_error("the constructor failed");
+    }
+};
+
+} // namespace
+
+// A client's session whose constructor throws after the keep of its making was taken, destroyed
+// first or not, leaves nothing of it: its memory goes as the constructor unwinds, with the managers
+// made for it, and nothing of it hears another session's activation.
+TEST_F(SessionTest, AClientSessionWhoseConstructorThrowsLeavesNothingOfIt)
+{
+    countForThisTest<Kv::AssetSession>();
+    countForThisTest<Kv::CommandMgr>();
+    countForThisTest<Kv::SelectionMgr>();
+    Kr::Document* document = open(L"Failing");
+    Kv::AssetSession* stays = activate(document);
+    const int commandManagers = live<Kv::CommandMgr>();
+    const int selectionManagers = live<Kv::SelectionMgr>();
+
+    for (const bool destroysFirst : {false, true})
+        for (const bool ofAsset : {false, true}) {
+            SCOPED_TRACE(std::string(ofAsset ? "asset session" : "document session")
+                         + (destroysFirst ? ", destroyed first" : ""));
+            Kv::Session* made = nullptr;
+            if (ofAsset)
+                EXPECT_THROW(made =
+                                 new FailingSession<Kv::AssetSession>(document->assets().front().get(), destroysFirst),
+                             std::runtime_error);
+            else
+                EXPECT_THROW(made = new FailingSession<Kv::DocumentSession>(document, destroysFirst),
+                             std::runtime_error);
+            EXPECT_EQ(made, nullptr);
+            EXPECT_EQ(live<Kv::CommandMgr>(), commandManagers);
+            EXPECT_EQ(live<Kv::SelectionMgr>(), selectionManagers);
+        }
+    // The sessions of the window hear of another one's activation: none is left over to hear it.
+    Kr::Document* next = open(L"Next");
+    ASSERT_TRUE(primary()->currentAssetSession(sessionOf(next)));
+    ASSERT_TRUE(primary()->currentAssetSession(stays));
+    EXPECT_EQ(Kv::SessionMgr::assetSession(document->assets().front().get()), stays);
+    EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(next));
+    EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+    EXPECT_EQ(live<Kv::AssetSession>(), 0);
 }
