@@ -2519,7 +2519,7 @@ TEST_F(CommandStepsTest, AGlobalCommandsLevelSpansEveryDocumentItEdits)
         command.beginStep(false, false);
         sketch->setValue("width", 2.0);
         farSketch->setValue("width", 2.0);
-        ASSERT_EQ(openDepth(farTransactions), 1) << "the level stands in the second document too";
+        ASSERT_EQ(openDepth(farTransactions), 2) << "the level and its step stand in the second document too";
 
         switch (c.then) {
         case Then::Cancels:
@@ -2884,5 +2884,116 @@ TEST_F(CommandStepsTest, AStepsApplyThatAbortsTheStepMayGoOnInTheFreshStepAsInAn
         run(L"CancelCommand");
         expectNothingLeftOpen(transactions);
         EXPECT_EQ(document->snapshot(), before);
+    }
+}
+
+// A global command's inner step spans every document its level spans: what its preview did in the
+// second document is held by the step, so that a restart takes it back there too (the previews do
+// not pile up in the level, to be kept as the command completes), an abort of the step takes it
+// back, and a mid-command undo of the step once committed undoes it there and a redo brings it
+// again. The step is told as any other: its apply, its end and its begin.
+TEST_F(GlobalStepsTest, AGlobalCommandsInnerStepSpansEveryDocumentItsLevelSpans)
+{
+    enum class Road {
+        RestartedThenCompleted,
+        RestartedByRequestsThenCompleted,
+        Aborted,
+        AbortHeardByAnObserverThatCompletes,
+        UndoneAndRedone
+    };
+    const struct {
+        const char* story;
+        Road road;
+    } roads[] = {
+        {"restarted three times, then the command completes", Road::RestartedThenCompleted},
+        {"restarted three times by requests, then the command completes", Road::RestartedByRequestsThenCompleted},
+        {"aborted", Road::Aborted},
+        {"aborted, an entity observer of the abort completing the command", Road::AbortHeardByAnObserverThatCompletes},
+        {"committed, undone mid-command, then redone", Road::UndoneAndRedone},
+    };
+    constexpr int previews = 4;
+    int n = 0;
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.story);
+        const auto [stage, far, farTransactions] = stageAGlobalCase(L"InnerToo" + std::to_wstring(n++));
+        ASSERT_NE(stage.command, nullptr);
+        ASSERT_NE(far, nullptr);
+        // Each preview edits a sketch of its own in the second document, so that one left behind shows.
+        std::vector<Kr::Entity*> farSketches{far};
+        for (int i = 1; i < previews; ++i)
+            farSketches.push_back(far->asset()->createEntity(sketchType()).get());
+        ASSERT_EQ(std::count(farSketches.begin(), farSketches.end(), nullptr), 0);
+        StepCommand& command = *stage.command;
+        Kr::TransactionMgr* transactions = stage.transactions;
+        command.beginStep(false, false);
+        ASSERT_EQ(openDepth(transactions), 2) << "the command level and an inner step";
+        EXPECT_EQ(openDepth(farTransactions), 2) << "the inner step stands in the second document too";
+
+        const auto preview = [&](int i) {
+            stage.sketch->setValue("width", 1.0 + i);
+            farSketches[i]->setValue("width", 1.0 + i);
+        };
+        journal().clear();
+        switch (road.road) {
+        case Road::RestartedThenCompleted:
+        case Road::RestartedByRequestsThenCompleted:
+            for (int i = 0; i + 1 < previews; ++i) {
+                preview(i);
+                if (road.road == Road::RestartedThenCompleted)
+                    command.abortStepAndRestart();
+                else
+                    runWidthRequest(command, stage.sketch, 0.0, Kv::eRestartTransaction);
+                EXPECT_EQ(widthIn(farSketches[i]), 0.0) << "preview " << i << " is taken back in the second document";
+                EXPECT_EQ(openDepth(farTransactions), 2) << "the step stands again in the second document";
+            }
+            preview(previews - 1);
+            run(L"CommitCommand");
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+            for (int i = 0; i + 1 < previews; ++i)
+                EXPECT_EQ(widthIn(farSketches[i]), 0.0) << "stale preview " << i << " is not kept";
+            EXPECT_EQ(widthIn(farSketches[previews - 1]), double(previews)) << "the last preview is kept";
+            break;
+        case Road::Aborted:
+            preview(0);
+            command.abortStep();
+            EXPECT_EQ(widthIn(far), 0.0) << "the step's work in the second document is taken back";
+            EXPECT_EQ(openDepth(farTransactions), 2) << "a fresh step stands in the second document";
+            break;
+        case Road::AbortHeardByAnObserverThatCompletes: {
+            // The command's end commits the level while the step's abort is still taking it back
+            // above the level: the step is the command's own, no stranger's global transaction.
+            preview(0);
+            AbortingObserver observer;
+            observer.onAbort = [this] { run(L"CommitCommand"); };
+            stage.sketch->subscribe(&observer);
+            command.abortTransaction();
+            stage.sketch->unsubscribe(&observer);
+            ASSERT_EQ(observer.onAbort, nullptr) << "the observer was told";
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+            EXPECT_EQ(widthIn(stage.sketch), 0.0);
+            EXPECT_EQ(widthIn(far), 0.0) << "the step went, in both documents";
+            break;
+        }
+        case Road::UndoneAndRedone:
+            preview(0);
+            command.beginStep(false, false); // the step commits, and a fresh one opens
+            EXPECT_THAT(journalOf("Steps."), ElementsAre("onPreStepEnd", "onStepEnd 0", "onStepBegin"));
+            command.undoStep();
+            EXPECT_EQ(widthIn(stage.sketch), 0.0);
+            EXPECT_EQ(widthIn(far), 0.0) << "the undo of the step takes its work back in the second document";
+            command.redoStep();
+            EXPECT_EQ(widthIn(stage.sketch), 1.0);
+            EXPECT_EQ(widthIn(far), 1.0) << "the redo brings it again there";
+            EXPECT_EQ(openDepth(farTransactions), 2);
+            break;
+        }
+        if (manager->activeCommand() == &command) {
+            run(L"CancelCommand");
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+            for (Kr::Entity* sketch : farSketches)
+                EXPECT_EQ(widthIn(sketch), 0.0) << "the cancel takes back all the command did there";
+        }
+        expectNothingLeftOpen(transactions);
+        expectNothingLeftOpen(farTransactions);
     }
 }
