@@ -9,7 +9,9 @@
 #include "CommandFramework/Manager/StackingCategory.h"
 #include "Foundation/Tasks/OperationContext.h"
 #include "Foundation/Test/FaultInjection.h"
+#include "Model/Documents/DocumentEvents.h"
 #include "Model/Documents/DocumentServices.h"
+#include "Model/Transactions/RequestEvents.h"
 #include "Support/CompanionCreatorForATest.h"
 
 using namespace CommandFixture;
@@ -2995,5 +2997,38 @@ TEST_F(GlobalStepsTest, AGlobalCommandsInnerStepSpansEveryDocumentItsLevelSpans)
         }
         expectNothingLeftOpen(transactions);
         expectNothingLeftOpen(farTransactions);
+    }
+}
+
+// A document that joins the data model while a global command's inner step is open joins the
+// command level as well as the step, its step transaction nested in the level's as in the other
+// documents: the step's work there, once committed, stays in the command, which a cancel takes
+// back and a completion keeps.
+TEST_F(GlobalStepsTest, ADocumentThatJoinsDuringAGlobalCommandsStepJoinsItsLevelToo)
+{
+    for (const bool completes : {false, true}) {
+        SCOPED_TRACE(completes ? "the command completes" : "the command is cancelled");
+        const auto [stage, far, farTransactions] = stageAGlobalCase(completes ? L"Spanned1" : L"Spanned0");
+        ASSERT_NE(stage.command, nullptr);
+        ASSERT_NE(far, nullptr);
+        StepCommand& command = *stage.command;
+        command.beginStep(false, false);
+        Kr::Document* joined = open(completes ? L"Joined1" : L"Joined0");
+        Kr::Entity* joinedSketch = joined->assets().front()->createEntity(sketchType()).get();
+        ASSERT_NE(joinedSketch, nullptr);
+        Kr::DocumentEvent event(joined);
+        Kr::RequestEventSource::get().fireNewDocumentAdded(&event);
+        Kr::TransactionMgr* joinedTransactions = joined->transactionMgr();
+        EXPECT_EQ(openDepth(joinedTransactions), 2) << "the level and the step stand there";
+
+        joinedSketch->setValue("width", 3.0);
+        command.beginStep(false, false); // the step commits, and a fresh one opens
+        EXPECT_EQ(openDepth(joinedTransactions), 2);
+        run(completes ? L"CommitCommand" : L"CancelCommand");
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(widthIn(joinedSketch), completes ? 3.0 : 0.0);
+        expectNothingLeftOpen(stage.transactions);
+        expectNothingLeftOpen(farTransactions);
+        expectNothingLeftOpen(joinedTransactions);
     }
 }

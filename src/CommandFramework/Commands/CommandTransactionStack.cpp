@@ -145,15 +145,27 @@ void CommandTransactionStack::joinGlobalTransaction(Kr::Document* added)
     Kr::TransactionMgr* manager = session->asset()->document()->transactionMgr();
     if (!manager)
         return;
-    Kr::GlobalTransaction* global = manager->getActiveGlobalTransaction();
-    if (!global || global->hasDocument(added))
+    Kr::GlobalTransaction* active = manager->getActiveGlobalTransaction();
+    if (!active || active->hasDocument(added))
         return;
     Kr::TransactionMgr* addedManager = added->transactionMgr();
     if (!addedManager)
         return;
-    addedManager->start(definition->id(), std::string(), Kr::Change::eNormal, std::string(), std::wstring());
-    global->addDocument(added);
-    global->addDocumentTransaction(addedManager->currentTransaction());
+    // The command's levels that span documents take the newcomer in from the command level up, each
+    // transaction there nested in the one of the level below, as in the other documents: a step
+    // that commits there is then kept in its level, and a cancel takes it back. An active global
+    // transaction that is not the command's is joined alone.
+    std::vector<Kr::GlobalTransaction*> joining;
+    for (const Held& held : m_held)
+        if (held.global && isOpenIn(held, manager) && !held.global->hasDocument(added))
+            joining.push_back(held.global.get());
+    if (std::find(joining.begin(), joining.end(), active) == joining.end())
+        joining.assign(1, active);
+    for (Kr::GlobalTransaction* global : joining) {
+        addedManager->start(definition->id(), std::string(), Kr::Change::eNormal, std::string(), std::wstring());
+        global->addDocument(added);
+        global->addDocumentTransaction(addedManager->currentTransaction());
+    }
 }
 
 const Kr::GlobalTransaction* CommandTransactionStack::openSpanningLevel(Kr::TransactionMgr* transactions) const

@@ -123,7 +123,8 @@ public:
     void afterStepUndo();
     void afterStepRedo();
 
-    /// A document that joins the data model during a global transaction joins that transaction.
+    /// A document that joins the data model during a global transaction joins that transaction, and
+    /// every level of the command that spans documents below it.
     void joinGlobalTransaction(Kr::Document* added);
 
 private:
