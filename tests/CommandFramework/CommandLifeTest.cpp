@@ -3032,3 +3032,84 @@ TEST_F(GlobalStepsTest, ADocumentThatJoinsDuringAGlobalCommandsStepJoinsItsLevel
         expectNothingLeftOpen(joinedTransactions);
     }
 }
+
+// An entity observer of the abort by which a global command's step restarts may close the second
+// document, close the command's own, or start another command, whose levels open inside the step
+// and go with it. The restart goes on in what is left, or stops with the command's document, and
+// whatever ends, nothing is left open.
+TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsRestartMayCloseADocumentOrStartAnotherCommand)
+{
+    ProbeCommand* const* nested = defineProbe(L"Nested", [](ProbeCommand& command) {
+        command.onBeginWork = [](ProbeCommand& begun) { begun.beginStep(false, false); };
+    });
+    enum class Observer { ClosesTheSecondDocument, ClosesTheCommandsDocument, StartsAnotherCommand };
+    const struct {
+        const char* story;
+        Observer observer;
+    } cases[] = {
+        {"closes the second document", Observer::ClosesTheSecondDocument},
+        {"closes the command's document", Observer::ClosesTheCommandsDocument},
+        {"starts another command", Observer::StartsAnotherCommand},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        const auto [stage, far, farTransactions] = stageAGlobalCase(L"Observed" + std::to_wstring(n++));
+        ASSERT_NE(stage.command, nullptr);
+        ASSERT_NE(far, nullptr);
+        StepCommand& command = *stage.command;
+        const Kv::Lifetime* life = &command;
+        Kr::TransactionMgr* transactions = stage.transactions;
+        Kr::Document* second = farTransactions->document();
+        command.beginStep(false, false);
+        stage.sketch->setValue("width", 2.0);
+        far->setValue("width", 2.0);
+
+        AbortingObserver observer;
+        observer.onAbort = [&, how = c.observer] {
+            switch (how) {
+            case Observer::ClosesTheSecondDocument: Kr::DocumentMgr::get().closeDocument(second); break;
+            case Observer::ClosesTheCommandsDocument: Kr::DocumentMgr::get().closeDocument(document); break;
+            case Observer::StartsAnotherCommand: run(L"Nested"); break;
+            }
+        };
+        Kr::Entity* heard = c.observer == Observer::ClosesTheSecondDocument ? far : stage.sketch;
+        heard->subscribe(&observer);
+        command.abortStepAndRestart();
+        if (c.observer == Observer::StartsAnotherCommand)
+            heard->unsubscribe(&observer); // the others went with their document
+        ASSERT_EQ(observer.onAbort, nullptr) << "the observer was told";
+
+        switch (c.observer) {
+        case Observer::ClosesTheSecondDocument:
+            ASSERT_EQ(manager->activeCommand(), &command);
+            EXPECT_EQ(widthIn(stage.sketch), 0.0);
+            EXPECT_EQ(openDepth(transactions), 2) << "the step stands again in the command's document";
+            EXPECT_EQ(command.transactionSerial(), transactions->currentTransaction()->serial());
+            run(L"CancelCommand");
+            expectNothingLeftOpen(transactions);
+            break;
+        case Observer::ClosesTheCommandsDocument:
+            expectEndedWithItsDocument(life);
+            expectNothingLeftOpen(farTransactions);
+            EXPECT_EQ(widthIn(far), 0.0);
+            break;
+        case Observer::StartsAnotherCommand:
+            // The levels the other command opened inside the step went with the step's abort: the
+            // fresh step opens in our level again, in both documents, held by us.
+            ASSERT_EQ(manager->activeCommand(), *nested);
+            EXPECT_EQ(command.transactionSerial(), transactions->currentTransaction()->serial());
+            EXPECT_EQ(openDepth(transactions), 2);
+            EXPECT_EQ(openDepth(farTransactions), 2);
+            EXPECT_EQ(widthIn(far), 0.0);
+            run(L"CommitCommand");
+            ASSERT_EQ(manager->activeCommand(), &command);
+            run(L"CancelCommand");
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+            EXPECT_EQ(widthIn(far), 0.0);
+            expectNothingLeftOpen(transactions);
+            expectNothingLeftOpen(farTransactions);
+            break;
+        }
+    }
+}
