@@ -625,6 +625,10 @@ struct Host::Parts {
     /// Each is kept, so that no later command comes at its address while the host knows it; one
     /// that went since is let go, and freed, by `forgetWhatWent`.
     std::map<const Kv::CommandBase*, std::unique_ptr<Kv::Lifetime::MaybeCall>> stayedOpen;
+    /// What the listeners of each window's leaving at the end threw, by window, and the windows that
+    /// threw the same again, which the end leaves no more.
+    std::map<int, std::set<std::wstring>> windowsThrown;
+    std::set<int> windowsGivenUp;
 
     /// Lets go of the commands that stayed open and went since. Their code may be an add-in's, so
     /// this runs before the add-in's library may close.
@@ -641,12 +645,12 @@ struct Host::Parts {
 
     /// The end of an add-in whose host closed under it, once these parts have gone: its library,
     /// which the framework's end may still reach, stays loaded, and the log says so.
-    static std::wstring closedUnder(const AddedAddIn& added, const std::wstring& failure)
+    static std::wstring closedUnder(const AddedAddIn& added, const std::wstring& failure,
+                                    const std::wstring& why = L"the host closed as the add-in ended")
     {
         if (added.library)
             Kr::AppLogMgr::get().appLog(Kr::AppLogMgr::Warning,
-                                        L"The library of the add-in " + added.name
-                                            + L" stays loaded: the host closed as the add-in ended");
+                                        L"The library of the add-in " + added.name + L" stays loaded: " + why);
         return failure;
     }
 };
@@ -777,7 +781,38 @@ void Host::endLateWorkAndMessages()
         cancelOpenMessages(m_parts->failures);
         settle();
         if (!documentsLeftToClose() && !startedSince(leftOpen))
-            return;
+            break;
+    }
+    // The windows were left before: a design that was shown since, one opened and kept open or one
+    // whose window was brought forward, would still run once the end returns.
+    if (designRunsInAWindowAskedStill())
+        leaveEveryWindow(openCommands());
+}
+
+bool Host::designRunsInAWindowAskedStill() const
+{
+    const std::vector<Kv::AssetSession*> running = runningDesigns();
+    return std::any_of(running.begin(), running.end(), [this](const Kv::AssetSession* session) {
+        return !m_parts->windowsGivenUp.count(windowOf(*session));
+    });
+}
+
+void Host::leaveEveryWindow(const std::vector<const Kv::CommandBase*>& leftOpen)
+{
+    // A design that a listener kept open is still shown, and what the listeners of its leaving
+    // throw does not stop the end.
+    guarded(m_parts->failures, L"bringing the primary window forward", [this] { switchWindow(0); });
+    guarded(m_parts->failures, L"deactivating the primary window", [] {
+        if (Kv::SessionMgr* window = primaryWindow())
+            window->deactivate();
+    });
+    leaveTheWindows(leftOpen);
+    // A switch that threw may also have left another window the active one. The windows are left
+    // by now, unless listeners kept bringing them forward past the bound, so the primary one is
+    // named active without a switch: a later host of the process starts in it, as this one did.
+    if (Kv::SessionMgr::activeSessionMgrIndex() != 0) {
+        Kv::SessionMgr::setActiveSessionMgrIndex(0);
+        Kr::TextCommandsContext::get().setCurrentWorkspace(0);
     }
 }
 
@@ -804,9 +839,10 @@ void Host::leaveTheWindows(std::vector<const Kv::CommandBase*> leftOpen)
     Kv::SwitchBound rounds(L"Window switches asked by listeners as the host leaves its windows");
     const Kv::SwitchBound::Call counted(rounds);
     // A window whose leaving throws what it threw before gets no further each time: it is asked no
-    // more, as a document or a command whose close threw is not, and what it threw is said once.
-    std::map<int, std::set<std::wstring>> thrown;
-    std::set<int> givenUp;
+    // more, as a document or a command whose close threw is not, and what it threw is said once,
+    // however often the end leaves the windows.
+    std::map<int, std::set<std::wstring>>& thrown = m_parts->windowsThrown;
+    std::set<int>& givenUp = m_parts->windowsGivenUp;
     const auto tried = [this, &thrown, &givenUp](int index, const std::function<void()>& leaving) {
         std::vector<std::wstring> failure;
         if (guarded(failure, L"leaving the windows", leaving))
@@ -842,11 +878,6 @@ void Host::leaveTheWindows(std::vector<const Kv::CommandBase*> leftOpen)
             return leave(index);
         leaveAlone(session);
     };
-    const auto anyRuns = [&givenUp] {
-        const std::vector<Kv::AssetSession*> running = runningDesigns();
-        return std::any_of(running.begin(), running.end(),
-                           [&givenUp](const Kv::AssetSession* session) { return !givenUp.count(windowOf(*session)); });
-    };
     bool settled = false;
     while (!settled && rounds.admits()) {
         const int active = Kv::SessionMgr::activeSessionMgrIndex();
@@ -862,7 +893,7 @@ void Host::leaveTheWindows(std::vector<const Kv::CommandBase*> leftOpen)
             if (runs(*session) && rounds.admits())
                 leaveDesign(session);
         });
-        settled = !anyRuns();
+        settled = !designRunsInAWindowAskedStill();
         if (documentsLeftToClose() || startedSince(leftOpen)) {
             endLateWork();
             leftOpen = openCommands();
@@ -927,22 +958,7 @@ std::vector<std::wstring> Host::close()
     endLateWork();
 
     // What a listener starts from here on is cancelled too; what stayed open is not asked again.
-    const std::vector<const Kv::CommandBase*> leftOpen = openCommands();
-    // A design that a listener kept open is still shown, and what the listeners of its leaving
-    // throw does not stop the end.
-    guarded(m_parts->failures, L"bringing the primary window forward", [this] { switchWindow(0); });
-    guarded(m_parts->failures, L"deactivating the primary window", [] {
-        if (Kv::SessionMgr* window = primaryWindow())
-            window->deactivate();
-    });
-    leaveTheWindows(leftOpen);
-    // A switch that threw may also have left another window the active one. The windows are left
-    // by now, unless listeners kept bringing them forward past the bound, so the primary one is
-    // named active without a switch: a later host of the process starts in it, as this one did.
-    if (Kv::SessionMgr::activeSessionMgrIndex() != 0) {
-        Kv::SessionMgr::setActiveSessionMgrIndex(0);
-        Kr::TextCommandsContext::get().setCurrentWorkspace(0);
-    }
+    leaveEveryWindow(openCommands());
     Kv::SessionMgr::shutdown();
     settle();
     endLateWorkAndMessages();
@@ -1010,6 +1026,14 @@ std::wstring Host::addAddIn(Kr::IAddIn* addIn, void* library, const std::wstring
         addIn->initialize();
     } catch (...) {
         refusal = thrownText();
+    }
+    // An initialize that closed the host came before the add-in was among those that the end
+    // terminates: it is terminated now, what that throws going to the log, and its library, which
+    // the framework's end may still reach, stays loaded.
+    if (!m_parts) {
+        attempt(L"terminating the add-in " + name, [addIn] { addIn->terminate(); });
+        settle();
+        return Parts::closedUnder(added, L"the host has closed", L"the host closed as the add-in began");
     }
     // Among the add-ins while the work it left runs: a task that closes the host meanwhile ends it
     // with the others, in its place, and its library after it.
@@ -1094,8 +1118,10 @@ Kr::Document* Host::openDocument(const std::wstring& name)
     if (!m_parts)
         return nullptr;
     const ClosedDocuments closed;
+    // A listener of each step may close the document, or the host, which writes nothing more into a
+    // design that a listener kept open.
     const auto gone = [&](const Kr::Document* document) {
-        if (!closed.holds(document))
+        if (!closed.holds(document) && m_parts)
             return false;
         settle();
         return true;
@@ -1117,8 +1143,7 @@ Kr::Document* Host::openDocument(const std::wstring& name)
         return nullptr;
     setCurrent(document);
     settle();
-    // A host closed on the way, by a listener of the design's showing, opens nothing.
-    return gone(document) || !m_parts ? nullptr : document;
+    return gone(document) ? nullptr : document;
 }
 
 Kr::Document* Host::openSampleDesign(const std::wstring& name)

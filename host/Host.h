@@ -81,7 +81,9 @@ public:
     /// library defines already, or the host is closing or has closed, whose end would never
     /// terminate it ("the host is closing", "the host has closed"). A refused add-in is terminated
     /// again and nothing of it is kept. A task that closes the host as the work that the add-in's
-    /// `initialize` left runs ends it with the others ("the host has closed").
+    /// `initialize` left runs ends it with the others ("the host has closed"); an `initialize` that
+    /// closes the host itself has the add-in terminated once it returns, its library left loaded
+    /// ("the host has closed").
     std::wstring addAddIn(Kr::IAddIn* addIn);
     /// Opens the shared library of an add-in, asks the entry that the library itself exports,
     /// `GetIAddIn`, for its add-in object and adds it; the library is closed after the add-in has
@@ -222,8 +224,14 @@ private:
     /// `terminate` or a command's end opened or started meanwhile.
     void endLateWork();
     /// `endLateWork`, then cancels the messages left open, until what their listeners open or start
-    /// is closed or ended too.
+    /// is closed or ended too; then leaves the windows again when a design was shown since they were
+    /// left.
     void endLateWorkAndMessages();
+    /// Whether a design runs in a window whose leaving the end has not given up.
+    bool designRunsInAWindowAskedStill() const;
+    /// Brings the primary window forward, deactivates it and leaves every window (`leaveTheWindows`),
+    /// then names the primary window active.
+    void leaveEveryWindow(const std::vector<const Kv::CommandBase*>& leftOpen);
     /// Whether a document is open that no listener kept open as the host closed.
     bool documentsLeftToClose() const;
     /// Leaves what every window still shows at the host's end, however its listeners answer, and

@@ -106,6 +106,15 @@ public:
 
 protected:
     Lifetime() = default;
+    /// Tags the constructor of an object kept from its start, as if one of its calls were open,
+    /// until its maker lets go (`letGoOfMaking`): a companion told inside a derived constructor that
+    /// something the object owns was made may destroy it, and the object must outlive that
+    /// constructor. A constructor that throws frees the memory as it unwinds, whatever the count.
+    struct KeptWhileMade {};
+    explicit Lifetime(KeptWhileMade) noexcept
+        : m_calls(1)
+    {
+    }
     /// A copy is another object, destroyed by nobody yet.
     Lifetime(const Lifetime&) noexcept {}
     Lifetime& operator=(const Lifetime&) noexcept { return *this; }
@@ -134,6 +143,9 @@ protected:
     ///
     ///     void operator delete(Example* example, std::destroying_delete_t) { deleteByRetiring(*example); }
     static void deleteByRetiring(Lifetime& object);
+    /// Lets go of the keep that a `KeptWhileMade` constructor took; once. An object destroyed
+    /// meanwhile is freed here, unless one of its calls is still open.
+    void letGoOfMaking() { release(*this); }
 
 private:
     static void hold(const Lifetime& object) noexcept { ++const_cast<Lifetime&>(object).m_calls; }

@@ -292,21 +292,21 @@ void AssetSession::setCurrentObjects(bool set)
 {
     static const std::array<const char*, 3> keys{"document", "asset", "segment"};
     auto& context = Kr::TextCommandsContext::get();
-    const int index = workspaceIndex();
-    if (!set) {
-        // The asset may be gone by now: clear what was named, by the remembered pointers.
-        for (std::size_t i = 0; i < keys.size(); ++i)
-            if (void* object = std::exchange(m_currentObjects[i], nullptr))
-                context.clearCurrentObject(Kr::UniqueString::find(keys[i]), object, index);
+    // What was named goes first, from the window it was named in, which the session may have left
+    // since (`switchWindow`), and by the remembered pointers, since the asset may be gone by now.
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        if (void* object = std::exchange(m_currentObjects[i], nullptr))
+            context.clearCurrentObject(Kr::UniqueString::find(keys[i]), object, m_currentObjectsWindow);
+    if (!set)
         return;
-    }
     auto* asset = validAsset();
     if (!asset)
         return;
+    m_currentObjectsWindow = workspaceIndex();
     m_currentObjects = {asset->document(), asset, asset->adapter() ? asset->segment() : nullptr};
     for (std::size_t i = 0; i < keys.size(); ++i)
         if (m_currentObjects[i])
-            context.setCurrentObject(Kr::UniqueString::find(keys[i]), m_currentObjects[i], index);
+            context.setCurrentObject(Kr::UniqueString::find(keys[i]), m_currentObjects[i], m_currentObjectsWindow);
 }
 
 void AssetSession::activateEnvironment(EnvironmentDefinition* definition, bool selectOnly)

@@ -50,7 +50,8 @@ struct InterfaceHost {};
 /// window's session manager.
 ///
 /// While active it names its document, asset and segment as the text-command context's current
-/// objects for its window.
+/// objects for its window; they are cleared from that window as it is deactivated, ended while
+/// active or destroyed, also when it was moved to another window meanwhile.
 ///
 /// Destroyed while one of its own calls or one of its command manager's is under way, it says
 /// goodbye at once (its destroying notification; it hears no more events and forgets its asset)
@@ -155,8 +156,8 @@ private:
     Kr::Asset* validAsset() const;
     /// The registry found the asset closed: nothing reads it from then on.
     void forgetAsset() { m_asset = nullptr; }
-    /// Names the asset, its document and segment in the text-command context, or clears the names
-    /// it gave, which needs no asset.
+    /// Names the asset, its document and segment in the text-command context of its window, or
+    /// clears the names it gave from the window it gave them in, which needs no asset.
     void setCurrentObjects(bool set);
     /// Interrupts the clean-up this session scheduled, even when its asset has gone since.
     void interruptScheduledCleanup();
@@ -168,6 +169,8 @@ private:
     Kr::Asset* m_asset;
     /// What `setCurrentObjects` named: document, asset and segment.
     std::array<void*, 3> m_currentObjects{};
+    /// The window they were named in.
+    int m_currentObjectsWindow = 0;
     /// The adapter whose clean-up this session scheduled; only a key, never read through.
     Kr::Scene::SceneAssetAdapter* m_cleanupAdapter = nullptr;
     NotificationField<bool> m_alertsNotification;

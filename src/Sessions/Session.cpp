@@ -10,7 +10,6 @@
 #include "Foundation/Events/Deliver.h"
 #include "Foundation/RaisedFlag.h"
 
-#include <new>
 #include <utility>
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::Session);
@@ -18,26 +17,18 @@ KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::Session);
 namespace Kv {
 
 Session::Session(int workspaceIndex)
-    : m_begun(false, m_begunNotification, this)
+    : Lifetime(KeptWhileMade{})
+    , m_begun(false, m_begunNotification, this)
     , m_active(false, m_activeNotification, this)
     , m_workspaceIndex(workspaceIndex)
-    , m_making(new Call(*this))
 {
     queueCompanionCreation<Session>();
 }
 
-Session::~Session()
-{
-    // Still held only when a derived constructor threw, which frees the memory as it unwinds. A
-    // session destroyed before that throw is not let go by its keep, which would free it a second
-    // time: the keep's own memory goes without it.
-    if (!m_making)
-        return;
-    if (destroyed())
-        ::operator delete(std::exchange(m_making, nullptr));
-    else
-        delete std::exchange(m_making, nullptr);
-}
+// The constructor's keep is still held only when a derived constructor threw, which frees the
+// memory as it unwinds: the keeps that the managers' makes and a retire took on the way have been
+// let go by then, and the count goes with the memory.
+Session::~Session() = default;
 
 bool Session::onRetire(bool)
 {
@@ -50,7 +41,8 @@ bool Session::onRetire(bool)
 
 void Session::letGoOfConstructorKeep()
 {
-    delete std::exchange(m_making, nullptr);
+    if (std::exchange(m_keptWhileMade, false))
+        letGoOfMaking();
 }
 
 bool Session::postCreation()

@@ -39,8 +39,8 @@ class KV_API Session : public Kr::SerializableObject, public ScNotifier, public 
 public:
     ~Session() override;
 
-    /// Frees the session, or marks it to be freed once its calls under way have returned; a second
-    /// call does nothing.
+    /// Frees the session, or marks it to be freed once its calls under way have returned (before its
+    /// `postCreation`, once that has let go of the constructor's keep); a second call does nothing.
     void destroy() { retire(); }
 
     void begin();
@@ -59,6 +59,10 @@ public:
     void workspaceIndex(int index);
 
 protected:
+    /// Keeps the session from here on, as if one of its calls were open, until `postCreation` (or
+    /// `madeWhole`) lets go: a derived session's `make` calls one of them once the constructor has
+    /// returned, also for a session it destroyed meanwhile, which is freed there. A session that is
+    /// never post-created is never freed, even once destroyed.
     explicit Session(int workspaceIndex);
 
     Kr::SerializableObjectFactory* onGetSerializableFactory() const override { return nullptr; }
@@ -108,8 +112,8 @@ private:
     /// Lets go of the constructor's keep, once; the caller keeps the session across it.
     void letGoOfConstructorKeep();
 
-    /// The keep that the constructor takes, until `postCreation` or `madeWhole` takes it over.
-    Call* m_making = nullptr;
+    /// From the constructor until `postCreation` or `madeWhole` takes its keep over.
+    bool m_keptWhileMade = true;
 };
 
 using CompanionClassFactoryForSession = CompanionClassFactoryFor<Session>;

@@ -10,6 +10,7 @@
 #include "Sessions/SessionCommands.h"
 #include "Sessions/SessionMgr.h"
 
+#include "Foundation/FirstThrow.h"
 #include "Foundation/RaisedFlag.h"
 #include "Foundation/Tasks/Application.h"
 #include "Foundation/Tasks/Task.h"
@@ -331,17 +332,24 @@ void SessionMgrGlobal::Beginning::forget() const
 
 bool SessionMgrGlobal::beginUnregistered(Session* session, const ClosingWatch& watch)
 {
+    // A listener that throws out of the begin leaves a session that nobody could reach, its command
+    // manager begun: it goes as one whose asset or document closed, and the throw goes on after.
+    Kr::FirstThrow thrown;
     if (!watch.closed())
-        session->begin();
+        thrown.run([session] { session->begin(); });
     // A listener of the begin destroyed it, which ended its commands: it is left as it is.
-    if (session->destroyed())
+    if (session->destroyed()) {
+        thrown.rethrow();
         return false;
-    if (!watch.closed())
+    }
+    if (!thrown && !watch.closed())
         return true;
     // A companion told that it was made, or a listener of the begin, closed what it is of, which is
-    // gone by now and which the session names no more: nothing is told of it.
-    session->end();
-    session->destroy();
+    // gone by now and which the session names no more, or a listener threw: nothing is told of it.
+    // A listener that throws out of its end leaves it going all the same.
+    thrown.run([session] { session->end(); });
+    thrown.run([session] { session->destroy(); });
+    thrown.rethrow();
     return false;
 }
 

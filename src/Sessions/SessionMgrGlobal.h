@@ -135,7 +135,8 @@ private:
     /// Begins a session that is not registered yet, which the caller keeps across it, unless what
     /// it is of closed already. False when that closed, as it was made or by a listener of its
     /// begin, and the session is then ended and destroyed; false too when a listener of its begin
-    /// destroyed it.
+    /// destroyed it. A listener's throw out of the begin, or out of that end, goes on to the caller
+    /// once the session is destroyed.
     static bool beginUnregistered(Session* session, const ClosingWatch& watch);
     /// Notes that `of` closed before its session was registered, if a watch follows it.
     void closedWhileBeginning(const void* of);

@@ -546,9 +546,8 @@ protected:
     /// commits, and the lone command level's commit or abort.
     enum class Hook { StepApply, StepEnd, LevelCommit, LevelAbort };
 
-    /// Gives WORK to HOOK of COMMAND, clears the journal and closes what the hook hears: the step,
-    /// committed, or the lone level, committed by a beginStep or aborted.
-    void closeWith(StepCommand& command, Hook hook, const std::function<void()>& work)
+    /// Gives WORK to HOOK of COMMAND, in the place of what it held.
+    static void giveTo(StepCommand& command, Hook hook, const std::function<void()>& work)
     {
         switch (hook) {
         case Hook::StepApply: command.whileItsStepApplies = work; break;
@@ -556,6 +555,13 @@ protected:
         case Hook::LevelCommit: command.whileItsLevelCommits = work; break;
         case Hook::LevelAbort: command.whileItsLevelAborts = work; break;
         }
+    }
+
+    /// Gives WORK to HOOK of COMMAND, clears the journal and closes what the hook hears: the step,
+    /// committed, or the lone level, committed by a beginStep or aborted.
+    void closeWith(StepCommand& command, Hook hook, const std::function<void()>& work)
+    {
+        giveTo(command, hook, work);
         journal().clear();
         switch (hook) {
         case Hook::LevelCommit: command.beginStep(false, false); break;
@@ -1840,7 +1846,6 @@ TEST_F(CommandStepsTest, RequestsInAStepOfTheirOwnFromTheCommandLevelsCommitJoin
 // it, so that it is closed once and its end is told once, and no step is left open inside it.
 TEST_F(CommandStepsTest, RequestsInAStepOfTheirOwnFromALevelsClosingAreClosedWithTheLevel)
 {
-    enum class Hook { StepApply, StepEnd, LevelAbort };
     enum class Road { CommitTheStep, AbortTheLevel, CancelTheCommand };
     const struct {
         const char* story;
@@ -1884,11 +1889,7 @@ TEST_F(CommandStepsTest, RequestsInAStepOfTheirOwnFromALevelsClosingAreClosedWit
             EXPECT_EQ(whereEntitiesWereMade(*current), std::vector<const Kr::Transaction*>{current})
                 << "the requests' step holds their change";
         };
-        switch (c.hook) {
-        case Hook::StepApply: command.whileItsStepApplies = requests; break;
-        case Hook::StepEnd: command.whileItsStepEnds = requests; break;
-        case Hook::LevelAbort: command.whileItsLevelAborts = requests; break;
-        }
+        giveTo(command, c.hook, requests);
 
         switch (c.road) {
         case Road::CommitTheStep: command.commitTransaction(false, false); break;
@@ -2611,7 +2612,6 @@ TEST_F(CommandStepsTest, ACommitAndRestartWhoseHookStartsAnotherCommandLeavesTha
     ProbeCommand* const* nested = defineProbe(L"Nested", [](ProbeCommand& command) {
         command.onBeginWork = [](ProbeCommand& begun) { begun.beginStep(false, false); };
     });
-    enum class Hook { StepApply, StepEnd, LevelCommit };
     const struct {
         const char* story;
         Hook hook;
@@ -2635,11 +2635,7 @@ TEST_F(CommandStepsTest, ACommitAndRestartWhoseHookStartsAnotherCommandLeavesTha
             ran = true;
             run(L"Nested");
         };
-        switch (c.hook) {
-        case Hook::StepApply: command.whileItsStepApplies = startNested; break;
-        case Hook::StepEnd: command.whileItsStepEnds = startNested; break;
-        case Hook::LevelCommit: command.whileItsLevelCommits = startNested; break;
-        }
+        giveTo(command, c.hook, startNested);
 
         command.commitCommandAndRestart();
 

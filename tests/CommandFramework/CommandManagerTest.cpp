@@ -2,6 +2,7 @@
 #include "Support/DestroyedAsMade.h"
 #include "Support/FailingWrites.h"
 #include "Support/InstanceBodies.h"
+#include "Support/ToldAsMade.h"
 
 #include "CommandFramework/Commands/CommandTasks.h"
 #include "CommandFramework/Definitions/CommandDefinitionMgr.h"
@@ -996,6 +997,77 @@ TEST_F(CommandManagerTest, ASessionsManagerDestroyedByALateCompanionInsideItsOwn
     manager = nullptr;
 }
 
+namespace {
+
+/// A moment of a document's close at which a listener acts.
+enum class AtClose {
+    /// It is asked whether it may close: its own closing notice before, where the close may still be
+    /// refused.
+    ItMayStillBeRefused,
+    /// Its designs are to close: their notice before, once the close can no longer be refused.
+    ItsDesignsAreToClose,
+    /// Its designs close: their notice after they closed.
+    ItsDesignsClose,
+    /// It closes: its own closing notice, after its designs.
+    ItCloses,
+    /// Its entities go: the removal of each entity that leaves with it.
+    AsItsEntitiesGo,
+    /// It closed: the notice that it is no longer open.
+    ToldThatItClosed,
+};
+
+/// A listener of every document's close that does its work once, from the first notice of its
+/// moment; the work is dropped before it runs, so that a notice it brings about does nothing.
+class ActsOnceAtClose final : public Kr::DocumentEventSite, public Kr::AssetEventSite, public Kr::EntityEventSite {
+public:
+    explicit ActsOnceAtClose(AtClose moment)
+        : m_moment(moment)
+    {
+        Kr::DocumentEventSource::get().subscribe(static_cast<Kr::DocumentEventSite*>(this), {}, true);
+        Kr::AssetEventSource::get().subscribe(static_cast<Kr::AssetEventSite*>(this), {}, true);
+        Kr::EntityEventSource::get().subscribe(static_cast<Kr::EntityEventSite*>(this), {}, true);
+    }
+    ~ActsOnceAtClose() override
+    {
+        Kr::EntityEventSource::get().unsubscribe(static_cast<Kr::EntityEventSite*>(this), {});
+        Kr::AssetEventSource::get().unsubscribe(static_cast<Kr::AssetEventSite*>(this), {});
+        Kr::DocumentEventSource::get().unsubscribe(static_cast<Kr::DocumentEventSite*>(this), {});
+    }
+    ActsOnceAtClose(const ActsOnceAtClose&) = delete;
+    ActsOnceAtClose& operator=(const ActsOnceAtClose&) = delete;
+
+    std::function<void()> work;
+    /// Refuses the close once it has done its work, asked whether the document may close.
+    bool refuses = false;
+
+private:
+    void assetClosing(Kr::AssetEvent* event) override
+    {
+        actAt(event->timing() == Kr::Event::After ? AtClose::ItsDesignsClose : AtClose::ItsDesignsAreToClose);
+    }
+    void documentClosing(Kr::DocumentClosingEvent* event) override
+    {
+        if (event->timing() == Kr::Event::After) {
+            actAt(AtClose::ItCloses);
+        } else if (m_moment == AtClose::ItMayStillBeRefused && work) {
+            actAt(AtClose::ItMayStillBeRefused);
+            if (refuses)
+                event->veto(true);
+        }
+    }
+    void entityRemoved(Kr::EntityEvent*) override { actAt(AtClose::AsItsEntitiesGo); }
+    void documentClosed(Kr::DocumentEvent*) override { actAt(AtClose::ToldThatItClosed); }
+    void actAt(AtClose now)
+    {
+        if (now == m_moment && work)
+            std::exchange(work, {})();
+    }
+
+    AtClose m_moment;
+};
+
+} // namespace
+
 // A listener told that a document closed runs a command that edits it. The document is no longer
 // open: the command does not begin, and switches off no auto-save for the document, whose switches
 // were forgotten as it closed and which nothing would switch on again.
@@ -1006,16 +1078,7 @@ TEST_F(CommandManagerTest, ACommandRunForADocumentThatClosedDoesNotBeginToEditIt
     Kr::Asset* otherAsset = other->assets().front().get();
     ProbeCommand* const* probe =
         defineProbe(L"Probe", [otherAsset](ProbeCommand& command) { command.addAssetForEdit(otherAsset); });
-    struct RunsOnClosed final : Kr::DocumentEventSite {
-        RunsOnClosed() { Kr::DocumentEventSource::get().subscribe(this, {}, true); }
-        ~RunsOnClosed() override { Kr::DocumentEventSource::get().unsubscribe(this, {}); }
-        void documentClosed(Kr::DocumentEvent*) override
-        {
-            if (work)
-                std::exchange(work, {})();
-        }
-        std::function<void()> work;
-    } runsOnClosed;
+    ActsOnceAtClose runsOnClosed(AtClose::ToldThatItClosed);
     bool begun = true;
     int disabled = -1;
     runsOnClosed.work = [&] {
@@ -1050,6 +1113,12 @@ void loadLibraryThatDestroys(Kv::CommandMgr* manager)
 bool contains(const std::vector<std::string>& lines, const std::string& line)
 {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+/// Whether MANAGER is a session's, as the global command manager is not.
+bool ofASession(Kv::CommandMgr& manager)
+{
+    return manager.assetSession() != nullptr;
 }
 
 /// Runs the work once, as the command of that id is made or, with `atEnd`, from its end.
@@ -1474,16 +1543,7 @@ TEST_F(CommandManagerTest, ACommandRunAsTheEntitiesOfADocumentItEditsGoDoesNotBe
     ASSERT_NE(otherAsset->createEntity(Kr::EntityMetaType::find("Sketch")), nullptr);
     ProbeCommand* const* probe =
         defineProbe(L"Probe", [otherAsset](ProbeCommand& command) { command.addAssetForEdit(otherAsset); });
-    struct RunsAsEntitiesGo final : Kr::EntityEventSite {
-        RunsAsEntitiesGo() { Kr::EntityEventSource::get().subscribe(this); }
-        ~RunsAsEntitiesGo() override { Kr::EntityEventSource::get().unsubscribe(this); }
-        void entityRemoved(Kr::EntityEvent*) override
-        {
-            if (work)
-                std::exchange(work, {})();
-        }
-        std::function<void()> work;
-    } runsAsEntitiesGo;
+    ActsOnceAtClose runsAsEntitiesGo(AtClose::AsItsEntitiesGo);
     bool ran = false;
     bool begun = true;
     int disabled = -1;
@@ -1793,24 +1853,7 @@ TEST_F(CommandManagerTest, ARunWhoseManagerGoesBeforeItsCommandIsPlacedPlacesNot
 // once, and never begins.
 TEST_F(CommandManagerTest, AManagerThatGoesBeforeItIsBegunTakesTheCommandsOnItsStackAlong)
 {
-    static std::function<void(Kv::CommandMgr&)> onMade;
-    class RunningSide final : public Kv::ScCompanion<Kv::CommandMgr> {
-    public:
-        explicit RunningSide(Kv::CommandMgr* made)
-            : Kv::ScCompanion<Kv::CommandMgr>(made)
-        {
-        }
-
-    private:
-        void onNotifierCreated() override
-        {
-            if (getNotifier()->assetSession() && onMade)
-                std::exchange(onMade, nullptr)(*getNotifier());
-        }
-    };
-    KvTest::restoreAfterThisTest([] { onMade = nullptr; });
-    KvTest::addCompanionCreatorForThisTest<Kv::CommandMgr>(
-        [](Kv::CommandMgr* made) { return Kv::createCompanionOnce<RunningSide>(made); });
+    auto& onMade = KvTest::tellMadeForThisTest<Kv::CommandMgr>(ofASession);
     const auto runOn = [](Kv::CommandMgr& made, const std::string& id) {
         Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
         context.assetSession(made.assetSession());
@@ -1822,24 +1865,25 @@ TEST_F(CommandManagerTest, AManagerThatGoesBeforeItIsBegunTakesTheCommandsOnItsS
         SCOPED_TRACE(name);
         const std::string below = std::string(name) + "Below";
         const std::string above = std::string(name) + "Above";
-        defineProbe(Kr::fromUtf8(below));
+        // The command below takes no nested command: the one above preempts it.
+        defineProbe(Kr::fromUtf8(below), [](ProbeCommand& command) { command.acceptsNested = false; });
         defineProbe(Kr::fromUtf8(above));
         const int tag = 0;
         bool ran = false;
-        onMade = [&, goes = goes](Kv::CommandMgr& made) {
+        onMade = [&, goes = goes](Kv::CommandMgr* made) {
             ran = true;
-            runOn(made, below);
-            EXPECT_EQ(made.commandStack().size(), 1u) << "the command waits on the stack of a manager not begun";
+            runOn(*made, below);
+            EXPECT_EQ(made->commandStack().size(), 1u) << "the command waits on the stack of a manager not begun";
             if (goes == Goes::Session)
-                made.assetSession()->destroy();
+                made->assetSession()->destroy();
             else if (goes == Goes::Manager)
-                Kv::CommandMgr::destroy(&made);
+                Kv::CommandMgr::destroy(made);
             else {
-                made.commandFinishedNotification()->subscribe(&tag, [&](Kv::CommandBase* command, bool) {
+                made->commandFinishedNotification()->subscribe(&tag, [&, made](Kv::CommandBase* command, bool) {
                     if (idOf(command) == below)
-                        Kv::CommandMgr::destroy(&made);
+                        Kv::CommandMgr::destroy(made);
                 });
-                runOn(made, above);
+                runOn(*made, above);
             }
         };
         Kr::Document* opened = open(Kr::fromUtf8(std::string(name) + "Design"));
@@ -1904,39 +1948,15 @@ TEST_F(CommandManagerTest, ARunAskedOfAManagerThatWentTellsNobody)
 TEST_F(CommandManagerTest, TheEditingQuestionIsAskedOnlyAboutDocumentsStillOpen)
 {
     KvTest::restoreAfterThisTest([] { Kr::IDocMgmtHandler::setReaction({}); });
-    enum class When { ToldThatItClosed, AsItsEntitiesGo };
-    /// Does its work once, from the first notice of its kind.
-    struct RunsAsItGoes final : Kr::DocumentEventSite, Kr::EntityEventSite {
-        explicit RunsAsItGoes(When kind)
-            : when(kind)
-        {
-            Kr::DocumentEventSource::get().subscribe(static_cast<Kr::DocumentEventSite*>(this), {}, true);
-            Kr::EntityEventSource::get().subscribe(static_cast<Kr::EntityEventSite*>(this));
-        }
-        ~RunsAsItGoes() override
-        {
-            Kr::EntityEventSource::get().unsubscribe(static_cast<Kr::EntityEventSite*>(this));
-            Kr::DocumentEventSource::get().unsubscribe(static_cast<Kr::DocumentEventSite*>(this), {});
-        }
-        void documentClosed(Kr::DocumentEvent*) override { runAt(When::ToldThatItClosed); }
-        void entityRemoved(Kr::EntityEvent*) override { runAt(When::AsItsEntitiesGo); }
-        void runAt(When now)
-        {
-            if (now == when && work)
-                std::exchange(work, {})();
-        }
-        When when;
-        std::function<void()> work;
-    };
     const struct {
         const char* name;
-        When when;
+        AtClose when;
         bool made;
     } roads[] = {
-        {"begun, told that it closed", When::ToldThatItClosed, false},
-        {"begun as its entities go", When::AsItsEntitiesGo, false},
-        {"made in its ended session, told that it closed", When::ToldThatItClosed, true},
-        {"made in its ended session as its entities go", When::AsItsEntitiesGo, true},
+        {"begun, told that it closed", AtClose::ToldThatItClosed, false},
+        {"begun as its entities go", AtClose::AsItsEntitiesGo, false},
+        {"made in its ended session, told that it closed", AtClose::ToldThatItClosed, true},
+        {"made in its ended session as its entities go", AtClose::AsItsEntitiesGo, true},
     };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.name);
@@ -1968,7 +1988,7 @@ TEST_F(CommandManagerTest, TheEditingQuestionIsAskedOnlyAboutDocumentsStillOpen)
         bool ran = false;
         bool begun = true;
         Kv::CommandBase* made = nullptr;
-        RunsAsItGoes runsAsItGoes(road.when);
+        ActsOnceAtClose runsAsItGoes(road.when);
         runsAsItGoes.work = [&] {
             ran = true;
             if (road.made) {
@@ -2003,24 +2023,7 @@ TEST_F(CommandManagerTest, TheEditingQuestionIsAskedOnlyAboutDocumentsStillOpen)
 // neither placed, begun nor ended.
 TEST_F(CommandManagerTest, ARunOnAManagerNotBegunWhoseSessionGoesPlacesNothing)
 {
-    static std::function<void(Kv::CommandMgr&)> onMade;
-    class RunningSide final : public Kv::ScCompanion<Kv::CommandMgr> {
-    public:
-        explicit RunningSide(Kv::CommandMgr* made)
-            : Kv::ScCompanion<Kv::CommandMgr>(made)
-        {
-        }
-
-    private:
-        void onNotifierCreated() override
-        {
-            if (getNotifier()->assetSession() && onMade)
-                std::exchange(onMade, nullptr)(*getNotifier());
-        }
-    };
-    KvTest::restoreAfterThisTest([] { onMade = nullptr; });
-    KvTest::addCompanionCreatorForThisTest<Kv::CommandMgr>(
-        [](Kv::CommandMgr* made) { return Kv::createCompanionOnce<RunningSide>(made); });
+    auto& onMade = KvTest::tellMadeForThisTest<Kv::CommandMgr>(ofASession);
     enum class Hook { PreExecute, Making, Created };
     for (const auto& [hook, name] : {std::pair{Hook::PreExecute, "PreExecute"}, std::pair{Hook::Making, "Making"},
                                      std::pair{Hook::Created, "Created"}}) {
@@ -2034,15 +2037,15 @@ TEST_F(CommandManagerTest, ARunOnAManagerNotBegunWhoseSessionGoesPlacesNothing)
         });
         std::size_t placed = 0;
         bool ran = false;
-        onMade = [&, hook = hook](Kv::CommandMgr& manager) {
+        onMade = [&, hook = hook](Kv::CommandMgr* manager) {
             ran = true;
-            going = manager.assetSession();
+            going = manager->assetSession();
             const OnPreExecute preExecute(id, hook == Hook::PreExecute ? goes : std::function<void()>());
             const OnCreated created(id, hook == Hook::Created ? goes : std::function<void()>());
             Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
             context.assetSession(going);
-            manager.executeCommand(Kr::fromUtf8(id), context);
-            placed = manager.commandStack().size();
+            manager->executeCommand(Kr::fromUtf8(id), context);
+            placed = manager->commandStack().size();
         };
         Kr::Document* opened = open(Kr::fromUtf8(std::string(name) + "Design"));
         ASSERT_TRUE(ran);
@@ -2065,24 +2068,7 @@ TEST_F(CommandManagerTest, ARunOnAManagerNotBegunWhoseSessionGoesPlacesNothing)
 // manager, which tells nobody and makes nothing any more.
 TEST_F(CommandManagerTest, ASessionDestroyedBeforeItBeganEndsTheCommandsWaitingOnItsManager)
 {
-    static std::function<void(Kv::AssetSession&)> onMade;
-    class RunningSide final : public Kv::ScCompanion<Kv::AssetSession> {
-    public:
-        explicit RunningSide(Kv::AssetSession* made)
-            : Kv::ScCompanion<Kv::AssetSession>(made)
-        {
-        }
-
-    private:
-        void onNotifierCreated() override
-        {
-            if (onMade)
-                std::exchange(onMade, nullptr)(*getNotifier());
-        }
-    };
-    KvTest::restoreAfterThisTest([] { onMade = nullptr; });
-    KvTest::addCompanionCreatorForThisTest<Kv::AssetSession>(
-        [](Kv::AssetSession* made) { return Kv::createCompanionOnce<RunningSide>(made); });
+    auto& onMade = KvTest::tellMadeForThisTest<Kv::AssetSession>();
     for (const bool throws : {false, true}) {
         const std::string id = throws ? "WaitingThrows" : "Waiting";
         SCOPED_TRACE(id);
@@ -2092,13 +2078,13 @@ TEST_F(CommandManagerTest, ASessionDestroyedBeforeItBeganEndsTheCommandsWaitingO
         bool ran = false;
         bool heardLate = false;
         const OnPreExecute preExecute(late, [&] { heardLate = true; });
-        onMade = [&](Kv::AssetSession& made) {
+        onMade = [&](Kv::AssetSession* made) {
             ran = true;
-            Kv::CommandMgr* waitsOn = made.commandManager();
+            Kv::CommandMgr* waitsOn = made->commandManager();
             ASSERT_NE(waitsOn, nullptr);
             ASSERT_FALSE(waitsOn->isBegun());
             Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
-            context.assetSession(&made);
+            context.assetSession(made);
             waitsOn->executeCommand(Kr::fromUtf8(id), context);
             ASSERT_EQ(waitsOn->commandStack().size(), 1u) << "the command waits on the stack of a manager not begun";
             waitsOn->commandFinishedNotification()->subscribe(
@@ -2110,9 +2096,9 @@ TEST_F(CommandManagerTest, ASessionDestroyedBeforeItBeganEndsTheCommandsWaitingO
                         throw std::runtime_error("a listener of the waiting command's end failed");
                 });
             if (throws) {
-                EXPECT_THROW(made.destroy(), std::runtime_error);
+                EXPECT_THROW(made->destroy(), std::runtime_error);
             } else {
-                made.destroy();
+                made->destroy();
             }
             EXPECT_TRUE(contains(journalOf(id + "."), "onDestroy")) << "the command goes as its session does";
         };
@@ -2139,46 +2125,15 @@ TEST_F(CommandManagerTest, ASessionDestroyedBeforeItBeganEndsTheCommandsWaitingO
 TEST_F(CommandManagerTest, ACommandRunAsADocumentItEditsClosesDoesNotBeginToEditIt)
 {
     KvTest::restoreAfterThisTest([] { Kr::IDocMgmtHandler::setReaction({}); });
-    enum class When { ItsDesignsAreToClose, ItsDesignsClose, ItCloses };
-    /// Does its work once, from the first notice of its kind.
-    struct RunsAsItCloses final : Kr::DocumentEventSite, Kr::AssetEventSite {
-        explicit RunsAsItCloses(When kind)
-            : when(kind)
-        {
-            Kr::DocumentEventSource::get().subscribe(static_cast<Kr::DocumentEventSite*>(this), {}, true);
-            Kr::AssetEventSource::get().subscribe(static_cast<Kr::AssetEventSite*>(this), {}, true);
-        }
-        ~RunsAsItCloses() override
-        {
-            Kr::AssetEventSource::get().unsubscribe(static_cast<Kr::AssetEventSite*>(this), {});
-            Kr::DocumentEventSource::get().unsubscribe(static_cast<Kr::DocumentEventSite*>(this), {});
-        }
-        void documentClosing(Kr::DocumentClosingEvent* event) override
-        {
-            if (event->timing() == Kr::Event::After)
-                runAt(When::ItCloses);
-        }
-        void assetClosing(Kr::AssetEvent* event) override
-        {
-            runAt(event->timing() == Kr::Event::After ? When::ItsDesignsClose : When::ItsDesignsAreToClose);
-        }
-        void runAt(When now)
-        {
-            if (now == when && work)
-                std::exchange(work, {})();
-        }
-        When when;
-        std::function<void()> work;
-    };
     const struct {
         const char* name;
-        When when;
+        AtClose when;
         bool global;
     } roads[] = {
-        {"as its designs are to close", When::ItsDesignsAreToClose, false},
-        {"as its designs close", When::ItsDesignsClose, false},
-        {"as it closes", When::ItCloses, false},
-        {"as a global command, as it closes", When::ItCloses, true},
+        {"as its designs are to close", AtClose::ItsDesignsAreToClose, false},
+        {"as its designs close", AtClose::ItsDesignsClose, false},
+        {"as it closes", AtClose::ItCloses, false},
+        {"as a global command, as it closes", AtClose::ItCloses, true},
     };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.name);
@@ -2202,7 +2157,7 @@ TEST_F(CommandManagerTest, ACommandRunAsADocumentItEditsClosesDoesNotBeginToEdit
         bool ran = false;
         bool begun = true;
         int disabled = -1;
-        RunsAsItCloses runsAsItCloses(road.when);
+        ActsOnceAtClose runsAsItCloses(road.when);
         runsAsItCloses.work = [&] {
             ran = true;
             EXPECT_TRUE(Kr::DocumentMgr::get().isValid(other)) << "the document is still open";
@@ -2224,9 +2179,6 @@ TEST_F(CommandManagerTest, ACommandRunAsADocumentItEditsClosesDoesNotBeginToEdit
         journal().clear();
     }
 }
-
-// --- throwaway (late46b): measured, not for landing ---
-#include <iostream>
 
 // Listeners of a design's "before" closing notice, past the veto: the document answers that it is
 // closing, a second close is refused, a save clears its dirty answer, a reopened document of the
@@ -2330,4 +2282,363 @@ TEST_F(CommandManagerTest, ACommandWhoseEditedDesignWentBeforeItsBeginIsRefusedB
     run(L"CancelCommand");
     runTasks();
     journal().clear();
+}
+
+// Two designs, A active and B not, each case on two of its own. A run on B's manager, and the text
+// that describes B's top, are judged by B's own top, whatever A's stack holds: a top of B that takes
+// nested commands stays under the new one, suspended, one that refuses them is preempted, and A's
+// top is left as it was.
+TEST_F(CommandManagerTest, TheStackingRuleOfARunOnASessionNotActiveAsksItsOwnManagersTop)
+{
+    const struct {
+        const char* name;
+        bool activeHasTop;
+        bool ownTopTakesNested;
+    } cases[] = {{"OverAnEmptyActive", false, true}, {"UnderAnActiveThatTakesNested", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring name = Kr::fromUtf8(c.name);
+        Kr::Document* a = open(name + L"A");
+        Kr::Document* b = open(name + L"B");
+        session = activate(b);
+        manager = session->commandManager();
+        Kv::CommandMgr* const own = manager;
+        const bool takes = c.ownTopTakesNested;
+        ProbeCommand* const* ownTop =
+            defineProbe(name + L"OwnTop", [takes](ProbeCommand& command) { command.acceptsNested = takes; });
+        defineProbe(name + L"New");
+        ProbeCommand* const* activeTop = defineProbe(name + L"ActiveTop");
+        run(name + L"OwnTop");
+        ASSERT_EQ(own->commandStack().size(), 1u);
+        session = activate(a);
+        manager = session->commandManager();
+        ASSERT_NE(manager, own);
+        if (c.activeHasTop) {
+            run(name + L"ActiveTop");
+            ASSERT_EQ(manager->activeCommand(), *activeTop);
+        }
+        const auto activeBehaviour = c.activeHasTop ? (*activeTop)->commandContext()->executionBehavior()
+                                                    : Kv::CommandContext::ECommandExecutionBehavior{};
+
+        EXPECT_THAT(Kr::toUtf8((*ownTop)->toString()),
+                    testing::HasSubstr(takes ? "StackType: ePushesStack" : "StackType: eClearsStack"));
+        journal().clear();
+        Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+        context.assetSession(own->assetSession());
+        own->executeCommand(name + L"New", context);
+
+        EXPECT_EQ(own->commandStack().size(), takes ? 2u : 1u);
+        EXPECT_EQ(contains(journalOf(std::string(c.name) + "OwnTop."), "onEnd 2"), !takes);
+        EXPECT_EQ(manager->commandStack().size(), c.activeHasTop ? 1u : 0u);
+        if (c.activeHasTop) {
+            EXPECT_EQ((*activeTop)->commandContext()->executionBehavior(), activeBehaviour)
+                << "a run on another manager writes nothing on the active top";
+        }
+        Kr::DocumentMgr::get().closeDocument(a);
+        Kr::DocumentMgr::get().closeDocument(b);
+        runTasks();
+    }
+}
+
+// A companion of a new session's command manager runs a command on it, which waits there unbegun,
+// and then it, or a companion of the session's selection manager, throws: the session is not made.
+// The command goes with the manager, once and never begun, though a listener of its end throws as
+// well; the companion's throw is the one that comes out of the making, and the session's other
+// managers go too.
+TEST_F(CommandManagerTest, ASessionThatACompanionsThrowLeavesUnmadeEndsTheCommandRunOnItsManager)
+{
+    auto& commandsMade = KvTest::tellMadeForThisTest<Kv::CommandMgr>(ofASession);
+    auto& selectionsMade = KvTest::tellMadeForThisTest<Kv::SelectionMgr>();
+    const auto fail = [] { throw std::runtime_error("the companion failed"); };
+    for (const bool selectionsThrow : {false, true}) {
+        SCOPED_TRACE(selectionsThrow ? "the selection manager's companion throws" : "the command manager's throws");
+        const std::string id = selectionsThrow ? "WaitsForSelections" : "WaitsForCommands";
+        defineProbe(Kr::fromUtf8(id));
+        bool ran = false;
+        int tag = 0;
+        commandsMade = [&](Kv::CommandMgr* made) {
+            ran = true;
+            made->commandFinishedNotification()->subscribe(
+                &tag, [](Kv::CommandBase*, bool) { throw std::runtime_error("the end failed"); });
+            Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+            context.assetSession(made->assetSession());
+            made->executeCommand(Kr::fromUtf8(id), context);
+            ASSERT_EQ(made->commandStack().size(), 1u) << "the command waits on the stack of a manager not begun";
+            if (!selectionsThrow)
+                fail();
+        };
+        // What the selection manager holds goes with it.
+        std::weak_ptr<Kv::SelectionMgr::SelectionNotification> selectionsHeld;
+        if (selectionsThrow)
+            selectionsMade = [&](Kv::SelectionMgr* made) {
+                selectionsHeld = made->selectionBeginNotification();
+                fail();
+            };
+        journal().clear();
+        Kr::Document* failed = Kr::DocumentMgr::get().createDocument(Kr::fromUtf8(id));
+        std::string thrown;
+        try {
+            addDesign(failed, L"Design");
+        } catch (const std::runtime_error& error) {
+            thrown = error.what();
+        }
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(thrown, "the companion failed");
+        EXPECT_EQ(sessionOf(failed), nullptr);
+        EXPECT_FALSE(selectionsMade) << "the selection manager's companion was told";
+        EXPECT_TRUE(selectionsHeld.expired()) << "a selection manager outlives its session";
+        const std::vector<std::string> lines = journalOf(id + ".");
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "onDestroy"), 1) << testing::PrintToString(lines);
+        EXPECT_FALSE(contains(lines, "onBegin"));
+        EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(failed));
+        runTasks();
+    }
+}
+
+namespace {
+
+/// Told of a run, lets the manager go of it for NEXT, and goes on counting.
+class LettingGoTracker final : public Kv::ICmdTracker {
+public:
+    LettingGoTracker(Kv::CommandMgr& manager, std::shared_ptr<Kv::ICmdTracker> next)
+        : m_manager(manager)
+        , m_next(std::move(next))
+    {
+    }
+    int told = 0;
+
+    void onCommandExecuted(Kv::CommandDefinition*, Kv::CommandContext*) override
+    {
+        if (m_next)
+            m_manager.subscribeTracker(std::exchange(m_next, nullptr));
+        else
+            unsubscribe();
+        ++told;
+    }
+
+private:
+    Kv::CommandMgr& m_manager;
+    std::shared_ptr<Kv::ICmdTracker> m_next;
+};
+
+} // namespace
+
+// The manager holds the only share of a tracker that, told of a run, leaves it, as a tracker for one
+// run does, or puts another in its place, and goes on: it lives until it has returned, and the one
+// in its place is told of the next run.
+TEST_F(CommandManagerTest, ATrackerThatLeavesItsManagerAsItIsToldLivesTillItReturns)
+{
+    defineProbe(L"Tracked", {}, false);
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "another tracker in its place" : "no tracker in its place");
+        const auto next = replaced ? std::make_shared<CountingTracker>() : nullptr;
+        auto tracker = std::make_shared<LettingGoTracker>(*manager, next);
+        const std::weak_ptr<LettingGoTracker> watched = tracker;
+        manager->subscribeTracker(std::move(tracker));
+        ASSERT_TRUE(run(L"Tracked").isOk());
+        EXPECT_TRUE(watched.expired()) << "the manager let it go";
+        EXPECT_EQ(manager->tracker(), next);
+        ASSERT_TRUE(run(L"Tracked").isOk());
+        if (next) {
+            EXPECT_EQ(next->told, 1);
+        }
+        manager->subscribeTracker(nullptr);
+    }
+}
+
+// A command stacked on a suspended manager edits the session's design and a second one, and waits
+// unbegun until the manager resumes, or until the command stacked above it ends. By then the second
+// design may be no longer editable: kept alive by someone else after its document went, in a
+// document closing past the point where its close could be refused, or closed by the answer to the
+// editing question itself. The begin refuses the command before any hook or event of its begin,
+// switches off no auto-save, and asks nobody first where no answer could let it begin.
+TEST_F(CommandManagerTest, ACommandBegunLateDoesNotBeginToEditADesignThatCanNoLongerBeEdited)
+{
+    KvTest::restoreAfterThisTest([] { Kr::IDocMgmtHandler::setReaction({}); });
+    enum class Design { OutlivesItsDocument, ItsDocumentIsClosing, TheAnswerClosesIt };
+    enum class BegunBy { TheManagersResumption, TheEndOfTheCommandAbove };
+    const struct {
+        const char* name;
+        Design design;
+        BegunBy begunBy;
+        /// How often the begin asks the question.
+        int asked;
+    } roads[] = {
+        {"outlives its document, the manager resumes", Design::OutlivesItsDocument, BegunBy::TheManagersResumption, 0},
+        {"outlives its document, the command above ends", Design::OutlivesItsDocument, BegunBy::TheEndOfTheCommandAbove,
+         0},
+        {"its document is closing, the manager resumes", Design::ItsDocumentIsClosing, BegunBy::TheManagersResumption,
+         0},
+        {"its document is closing, the command above ends", Design::ItsDocumentIsClosing,
+         BegunBy::TheEndOfTheCommandAbove, 0},
+        {"the answer closes it, the manager resumes", Design::TheAnswerClosesIt, BegunBy::TheManagersResumption, 1},
+        {"the answer closes it, the command above ends", Design::TheAnswerClosesIt, BegunBy::TheEndOfTheCommandAbove,
+         1},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        const std::wstring name = Kr::fromUtf8(road.name);
+        Kr::Document* other = open(name);
+        Kr::Asset* otherAsset = other->assets().front().get();
+        Kr::Asset* ownAsset = document->assets().front().get();
+        std::optional<Kr::StrongRef<Kr::Asset>> keptByAnother;
+        if (road.design == Design::OutlivesItsDocument)
+            keptByAnother.emplace(otherAsset);
+        ProbeCommand* const* late = defineProbe(name, [ownAsset, otherAsset](ProbeCommand& command) {
+            command.addAssetForEdit(ownAsset);
+            command.addAssetForEdit(otherAsset);
+        });
+        const bool above = road.begunBy == BegunBy::TheEndOfTheCommandAbove;
+        if (above)
+            defineProbe(name + L" above");
+        int asked = 0;
+        bool closesOnTheAnswer = false;
+        Kr::IDocMgmtHandler::setReaction([&](const std::set<Kr::Document*>&, const std::wstring&) {
+            ++asked;
+            if (std::exchange(closesOnTheAnswer, false)) {
+                EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(other));
+            }
+            return static_cast<int>(Kr::IDocMgmtHandler::eAllow);
+        });
+        manager->suspend();
+        run(name);
+        ASSERT_TRUE(*late);
+        if (above) {
+            run(name + L" above");
+            manager->resume();
+        }
+        ASSERT_FALSE((*late)->isBegun()) << "it waits unbegun";
+        const auto beginLate = [&] {
+            asked = 0;
+            journal().clear();
+            if (above)
+                run(L"CancelCommand");
+            else
+                manager->resume();
+        };
+        switch (road.design) {
+        case Design::OutlivesItsDocument:
+            ASSERT_TRUE(Kr::DocumentMgr::get().closeDocument(other));
+            ASSERT_EQ(otherAsset->document(), nullptr);
+            beginLate();
+            break;
+        case Design::ItsDocumentIsClosing: {
+            bool ran = false;
+            ActsOnceAtClose listener(AtClose::ItsDesignsAreToClose);
+            listener.work = [&] {
+                ran = true;
+                beginLate();
+            };
+            ASSERT_TRUE(Kr::DocumentMgr::get().closeDocument(other));
+            ASSERT_TRUE(ran);
+            break;
+        }
+        case Design::TheAnswerClosesIt:
+            closesOnTheAnswer = true;
+            beginLate();
+            EXPECT_FALSE(Kr::DocumentMgr::get().isValid(other)) << "the answer closed it";
+            break;
+        }
+        EXPECT_FALSE((*late)->isBegun());
+        EXPECT_EQ(asked, road.asked);
+        EXPECT_EQ(Kr::AutoSaveController::get().disableCount(document), 0) << "auto-save was switched off for it";
+        EXPECT_THAT(journalOf(Kr::toUtf8(name) + "."), testing::Not(testing::Contains(testing::HasSubstr("egin"))));
+        keptByAnother.reset();
+        Kr::IDocMgmtHandler::setReaction({});
+        manager->resume();
+        for (int stacked = 0; stacked < 2 && manager->activeCommand(); ++stacked)
+            run(L"CancelCommand");
+        EXPECT_TRUE(manager->commandStack().empty());
+        runTasks();
+        journal().clear();
+    }
+}
+
+// Past the point where its close could be refused, a document is one that no command is made to
+// edit: from a listener told that its designs are to close, a run in the document's own session,
+// or a definition asked to make a command there, makes none, and nobody is asked about the
+// document, as the command could not begin.
+TEST_F(CommandManagerTest, NoCommandIsMadeToEditADocumentWhoseCloseCanNoLongerBeRefused)
+{
+    KvTest::restoreAfterThisTest([] { Kr::IDocMgmtHandler::setReaction({}); });
+    for (const bool byTheDefinition : {false, true}) {
+        SCOPED_TRACE(byTheDefinition ? "made by the definition" : "run in its session");
+        const std::wstring name = byTheDefinition ? L"MadeThere" : L"RunThere";
+        Kr::Document* closing = open(name);
+        Kv::AssetSession* closingSession = activate(closing);
+        ProbeCommand* const* probe = defineProbe(name);
+        ProbeDefinition maker(name + L"Made", [](Kv::CommandDefinition* madeBy, Kv::CommandContext* madeIn) {
+            return new ProbeCommand(madeBy, madeIn, true);
+        });
+        int askedAboutClosing = 0;
+        Kr::IDocMgmtHandler::setReaction([&](const std::set<Kr::Document*>& documents, const std::wstring&) {
+            askedAboutClosing += static_cast<int>(documents.count(closing));
+            return static_cast<int>(Kr::IDocMgmtHandler::eAllow);
+        });
+        bool ran = false;
+        bool made = false;
+        ActsOnceAtClose listener(AtClose::ItsDesignsAreToClose);
+        listener.work = [&] {
+            ran = true;
+            Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+            context.assetSession(closingSession);
+            if (byTheDefinition) {
+                // Let go while its session stands.
+                if (Kv::CommandBase* command = maker.createCommand(&context)) {
+                    made = true;
+                    command->destroy(Reason::eCancelled);
+                }
+            } else {
+                closingSession->commandManager()->executeCommand(name, context);
+                made = *probe != nullptr;
+            }
+        };
+        journal().clear();
+        ASSERT_TRUE(Kr::DocumentMgr::get().closeDocument(closing));
+        Kr::IDocMgmtHandler::setReaction({});
+        ASSERT_TRUE(ran);
+        EXPECT_FALSE(made);
+        EXPECT_EQ(askedAboutClosing, 0);
+        activate(document);
+        runTasks();
+        journal().clear();
+    }
+}
+
+// A listener asked whether a document may close runs a command that edits it, and then refuses the
+// close. Until every listener has answered, the close may still be refused: the command begins and
+// works there, and once refused, the document stays open with the command's work, which the
+// command's completion keeps.
+TEST_F(CommandManagerTest, ACommandRunWhileACloseMayStillBeRefusedKeepsItsWorkWhenTheCloseIsRefused)
+{
+    Kr::Document* kept = open(L"Kept");
+    Kr::Asset* keptAsset = kept->assets().front().get();
+    const Kr::DesignSnapshot before = kept->snapshot();
+    ProbeCommand* const* probe = defineProbe(L"EditsIt", [keptAsset](ProbeCommand& command) {
+        command.addAssetForEdit(keptAsset);
+        command.globalCommand(true);
+        command.onBeginWork = [keptAsset](ProbeCommand& begun) {
+            begun.beginStep(false, false);
+            keptAsset->createEntity(Kr::EntityMetaType::find("Sketch"));
+        };
+    });
+    bool begun = false;
+    ActsOnceAtClose listener(AtClose::ItMayStillBeRefused);
+    listener.refuses = true;
+    listener.work = [&] {
+        EXPECT_FALSE(kept->isClosing());
+        run(L"EditsIt");
+        begun = *probe && (*probe)->isBegun();
+    };
+    EXPECT_FALSE(Kr::DocumentMgr::get().closeDocument(kept)) << "the close was refused";
+    ASSERT_TRUE(Kr::DocumentMgr::get().isValid(kept));
+    EXPECT_FALSE(kept->isClosing());
+    EXPECT_TRUE(begun);
+    EXPECT_NE(kept->snapshot(), before) << "the command worked there";
+
+    journal().clear();
+    EXPECT_TRUE(run(L"CommitCommand").isOk());
+    EXPECT_THAT(journalOf("EditsIt."), testing::Contains("end event 0/0"));
+    EXPECT_NE(kept->snapshot(), before) << "the completion kept its work";
+    runTasks();
 }

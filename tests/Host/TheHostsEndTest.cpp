@@ -332,37 +332,63 @@ TEST(TheHostsEndTest, AnAddInGivenAgainKeepsItsFirstPlaceAndIsInitialisedAndTerm
 
 namespace {
 
-/// Throws once, once armed, as the session of WINDOW is left: as its commands are suspended by a
-/// switch of windows, or as the window's deactivation leaves the session itself.
-class ThrowsAsAWindowIsLeft final : public Kv::CommandEventSite, public Kv::SessionEventSite {
-public:
-    enum class Road { Switch, Deactivation };
+/// Where a listener of a window switch acts: on the side left (a command's end or suspension, the
+/// environment or the session left) or on the side come to.
+enum class SwitchRoad { End, Suspend, LeaveEnvironment, Resume, Activated, EnterEnvironment, LeaveSession };
 
-    explicit ThrowsAsAWindowIsLeft(Road road)
+/// Runs its act once, once armed, at the first event of its road; it counts as acted before the act
+/// runs, so that an act that throws has acted.
+class ActsAtASwitch : public Kv::CommandEventSite, public Kv::EnvironmentEventSite, public Kv::SessionEventSite {
+public:
+    ActsAtASwitch(SwitchRoad road, std::function<void()> act)
         : m_road(road)
+        , m_act(std::move(act))
     {
         Kv::CommandEventSource::get().subscribe(this, true);
+        Kv::EnvironmentEventSource::get().subscribe(this);
         Kv::SessionEventSource::get().subscribe(this, true);
     }
-    ~ThrowsAsAWindowIsLeft() override
+    ~ActsAtASwitch() override
     {
         Kv::SessionEventSource::get().unsubscribe(this, true);
+        Kv::EnvironmentEventSource::get().unsubscribe(this);
         Kv::CommandEventSource::get().unsubscribe(this);
     }
+    ActsAtASwitch(const ActsAtASwitch&) = delete;
+    ActsAtASwitch& operator=(const ActsAtASwitch&) = delete;
 
     bool armed = false;
-    bool threw = false;
+    bool acted = false;
 
 private:
-    void commandSuspend(Kv::CommandSuspendEvent*) override { hear(Road::Switch); }
-    void sessionDeactivateForAsset(Kv::AssetSessionEvent*) override { hear(Road::Deactivation); }
-    void hear(Road road)
+    void commandEnd(Kv::CommandEndEvent*) override { hear(SwitchRoad::End); }
+    void commandSuspend(Kv::CommandSuspendEvent*) override { hear(SwitchRoad::Suspend); }
+    void commandResume(Kv::CommandResumeEvent*) override { hear(SwitchRoad::Resume); }
+    void commandManagerActivated(Kv::CommandManagerEvent*) override { hear(SwitchRoad::Activated); }
+    void environmentDeactivate(Kv::EnvironmentStateEvent*) override { hear(SwitchRoad::LeaveEnvironment); }
+    void environmentActivate(Kv::EnvironmentStateEvent*) override { hear(SwitchRoad::EnterEnvironment); }
+    void sessionDeactivateForAsset(Kv::AssetSessionEvent*) override { hear(SwitchRoad::LeaveSession); }
+    void hear(SwitchRoad road)
     {
-        if (road == m_road && armed && !std::exchange(threw, true))
-            throw std::runtime_error("a listener's own failure");
+        if (road == m_road && armed && !std::exchange(acted, true))
+            m_act();
     }
 
-    Road m_road;
+    SwitchRoad m_road;
+    std::function<void()> m_act;
+};
+
+/// Throws once, once armed, as the session of a window is left: as its commands are suspended by a
+/// switch of windows (`Suspend`), or as the window's deactivation leaves the session itself
+/// (`LeaveSession`).
+class ThrowsAsAWindowIsLeft final : public ActsAtASwitch {
+public:
+    explicit ThrowsAsAWindowIsLeft(SwitchRoad road)
+        : ActsAtASwitch(road, [] { throw std::runtime_error("a listener's own failure"); })
+    {
+    }
+
+    bool threw() const { return acted; }
 };
 
 /// Designs that a listener keeps open as the host ends, refusing their close, each shown in a
@@ -486,7 +512,7 @@ public:
 private:
     void commandSuspend(Kv::CommandSuspendEvent*) override
     {
-        if (!host || !m_thrower.threw || Kv::SessionMgr::activeMgrSwitching())
+        if (!host || !m_thrower.threw() || Kv::SessionMgr::activeMgrSwitching())
             return;
         const bool first = !std::exchange(acted, true);
         ++heard;
@@ -602,14 +628,13 @@ void endWithTheListenerActing(ThrowsAsAWindowIsLeft& thrower, KeptDesigns& kept,
 // terminated and a second close has nothing left to do.
 TEST(TheHostsEndTest, AListenerThatThrowsAsTheHostLeavesItsWindowsIsReportedAndTheHostStillEnds)
 {
-    using Road = ThrowsAsAWindowIsLeft::Road;
     const struct {
-        Road road;
+        SwitchRoad road;
         int window;
         const char* said;
     } roads[] = {
-        {Road::Switch, 1, "bringing the primary window forward threw: a listener's own failure"},
-        {Road::Deactivation, 0, "deactivating the primary window threw: a listener's own failure"},
+        {SwitchRoad::Suspend, 1, "bringing the primary window forward threw: a listener's own failure"},
+        {SwitchRoad::LeaveSession, 0, "deactivating the primary window threw: a listener's own failure"},
     };
     for (const auto& each : roads) {
         SCOPED_TRACE(each.said);
@@ -634,7 +659,7 @@ TEST(TheHostsEndTest, AListenerThatThrowsAsTheHostLeavesItsWindowsIsReportedAndT
             for (const std::wstring& failure : host.close())
                 failures.push_back(Kr::toUtf8(failure));
 
-            EXPECT_TRUE(listener.threw) << "the road was reached";
+            EXPECT_TRUE(listener.threw()) << "the road was reached";
             EXPECT_EQ(failures, std::vector<std::string>{each.said});
             EXPECT_EQ(calls, (std::vector<std::wstring>{L"Probe initialised", L"Probe terminated"}));
             EXPECT_FALSE(Kv::SessionMgr::activeMgrSwitching());
@@ -665,7 +690,7 @@ TEST(TheHostsEndTest, AListenerThatThrowsAsTheHostLeavesItsWindowsIsReportedAndT
 // commands or stands in its environment.
 TEST(TheHostsEndTest, ADesignShownAgainAsThePrimaryWindowIsDeactivatedAtTheEndIsLeft)
 {
-    ThrowsAsAWindowIsLeft thrower(ThrowsAsAWindowIsLeft::Road::Switch);
+    ThrowsAsAWindowIsLeft thrower(SwitchRoad::Suspend);
     struct ShowsAgainAsItIsLeft final : Kv::SessionEventSite {
         ShowsAgainAsItIsLeft() { Kv::SessionEventSource::get().subscribe(this, true); }
         ~ShowsAgainAsItIsLeft() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
@@ -689,7 +714,7 @@ TEST(TheHostsEndTest, ADesignShownAgainAsThePrimaryWindowIsDeactivatedAtTheEndIs
 
         EXPECT_EQ(closed(host), std::vector<std::string>{kSwitchThrew});
 
-        EXPECT_TRUE(thrower.threw) << "the switch threw";
+        EXPECT_TRUE(thrower.threw()) << "the switch threw";
         EXPECT_TRUE(shower.shownAgain) << "the primary window's design was shown again";
         EXPECT_EQ(kept.stillOpen(), 2u) << "the listener kept them open";
         kept.expectNoneRunning();
@@ -736,13 +761,13 @@ TEST(TheHostsEndTest, WhatAListenerDoesAsTheWindowsAreLeftAtTheEndLeavesNoDesign
     const long stoppedBefore = stoppedLeavingTheWindows();
     for (const auto& each : roads) {
         SCOPED_TRACE(each.does);
-        ThrowsAsAWindowIsLeft thrower(ThrowsAsAWindowIsLeft::Road::Switch);
+        ThrowsAsAWindowIsLeft thrower(SwitchRoad::Suspend);
         {
             KeptDesigns kept;
             ActsAsTheWindowsAreLeft listener(each.act, thrower, kept);
             ASSERT_NO_FATAL_FAILURE(
                 endWithTheListenerActing(thrower, kept, listener, each.failures, [&](KvHost::Host&) {
-                    EXPECT_TRUE(thrower.threw) << "the switch threw";
+                    EXPECT_TRUE(thrower.threw()) << "the switch threw";
                     EXPECT_TRUE(listener.acted) << "the listener acted as the windows were left";
                     EXPECT_EQ(kept.stillOpen(), each.keptOpen);
                     kept.expectNoneRunning();
@@ -771,7 +796,7 @@ TEST(TheHostsEndTest, WhatAListenerDoesAsTheWindowsAreLeftAtTheEndLeavesNoDesign
 // left once more, whatever the listener brings forward, so that no design kept open still runs.
 TEST(TheHostsEndTest, AListenerThatBringsAWindowForwardAtEveryLeavingAtTheEndIsStoppedAndTheLogSaysSo)
 {
-    ThrowsAsAWindowIsLeft thrower(ThrowsAsAWindowIsLeft::Road::Switch);
+    ThrowsAsAWindowIsLeft thrower(SwitchRoad::Suspend);
     KeptDesigns kept;
     ActsAsTheWindowsAreLeft listener(Act::KeepBringingForward, thrower, kept);
     // The application log lasts for the program: only what this end wrote is counted.
@@ -792,7 +817,7 @@ TEST(TheHostsEndTest, AListenerThatBringsAWindowForwardAtEveryLeavingAtTheEndIsS
 // throws is said once, the host ends, and the log does not say that listeners kept the end going.
 TEST(TheHostsEndTest, AListenerThatThrowsAtEveryLeavingAtTheEndIsSaidOnceAndAskedNoMore)
 {
-    ThrowsAsAWindowIsLeft thrower(ThrowsAsAWindowIsLeft::Road::Switch);
+    ThrowsAsAWindowIsLeft thrower(SwitchRoad::Suspend);
     KeptDesigns kept;
     ActsAsTheWindowsAreLeft listener(Act::ThrowEachTime, thrower, kept);
     const long stoppedBefore = stoppedLeavingTheWindows();
@@ -1321,7 +1346,7 @@ TEST(TheHostsEndTest, WhatAListenerDoesAsTheEndDeactivatesAWindowPastTheBoundLea
     const KvTest::TestCommandDefinition held(L"HeldCommand");
     for (const auto& each : roads) {
         SCOPED_TRACE(each.does);
-        ThrowsAsAWindowIsLeft thrower(ThrowsAsAWindowIsLeft::Road::Switch);
+        ThrowsAsAWindowIsLeft thrower(SwitchRoad::Suspend);
         {
             KeptDesigns kept;
             ActsAsTheWindowsAreLeft keepsBringingForward(Act::KeepBringingForward, thrower, kept);
@@ -2263,6 +2288,43 @@ TEST(TheHostsEndTest, WorkLeftAfterACloseInsideTheDrainOfAnyCallStillRunsAndPass
     }
 }
 
+namespace {
+
+/// A design that a listener keeps open, refusing its close, opened in a window of the host, and
+/// another opened after it in the primary window, which is left the active one.
+class KeptAndAnother {
+public:
+    KeptAndAnother() = default;
+    KeptAndAnother(const KeptAndAnother&) = delete;
+    KeptAndAnother& operator=(const KeptAndAnother&) = delete;
+
+    /// Opens the kept design in window HOME of HOST, and the other one in the primary window.
+    void open(KvHost::Host& host, int home)
+    {
+        host.switchWindow(home);
+        kept = host.openSampleDesign(L"Kept");
+        ASSERT_NE(kept, nullptr);
+        host.switchWindow(0);
+        other = host.openSampleDesign(L"Other");
+        ASSERT_NE(other, nullptr);
+        Kv::SessionMgr::documentSession(kept)->closeVetoNotification()->subscribe(this,
+                                                                                  [](bool& cancel) { cancel = true; });
+    }
+    /// Once the host went: stops refusing the kept design's close and closes it, which leaves no
+    /// document open.
+    void closeKept()
+    {
+        Kv::SessionMgr::documentSession(kept)->closeVetoNotification()->unsubscribe(this);
+        Kr::DocumentMgr::get().closeDocument(kept);
+        EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+    }
+
+    Kr::Document* kept = nullptr;
+    Kr::Document* other = nullptr;
+};
+
+} // namespace
+
 // A design that a listener keeps open at the host's end is left by it: a call of the host whose drain
 // closed the host under it goes no further, answers that it made no design current, and shows the
 // design kept in no window again, nor runs it; nor does the closed host when it is asked.
@@ -2276,18 +2338,12 @@ TEST(TheHostsEndTest, ACallWhoseDrainClosedTheHostShowsNoDesignKeptOpenAgain)
                                                       : "a design made current from another window");
         // The design kept is in a window of its own when it is made current from another one.
         const int home = by == DrainedBy::AWindowSwitch ? 1 : 0;
-        const int listener = 0;
-        const auto refuse = [](bool& cancel) { cancel = true; };
-        Kr::Document* kept = nullptr;
+        KeptAndAnother designs;
         {
             KvHost::Host host;
-            host.switchWindow(home);
-            kept = host.openSampleDesign(L"Kept");
-            ASSERT_NE(kept, nullptr);
-            host.switchWindow(0);
-            Kr::Document* other = host.openSampleDesign(L"Other");
-            ASSERT_NE(other, nullptr);
-            Kv::SessionMgr::documentSession(kept)->closeVetoNotification()->subscribe(&listener, refuse);
+            ASSERT_NO_FATAL_FAILURE(designs.open(host, home));
+            Kr::Document* kept = designs.kept;
+            Kr::Document* other = designs.other;
             Kr::Application::get()->tasks()->add(Kr::LambdaTask::make([&host] { closed(host); }));
             switch (by) {
             case DrainedBy::ADesignClosed: EXPECT_TRUE(host.closeDocument(other)); break;
@@ -2302,9 +2358,7 @@ TEST(TheHostsEndTest, ACallWhoseDrainClosedTheHostShowsNoDesignKeptOpenAgain)
             const Kv::SessionMgr* window = Kv::SessionMgr::get(0, false);
             EXPECT_TRUE(!window || window->activeAssetSession() != session) << "nor is it shown in the primary window";
         }
-        Kv::SessionMgr::documentSession(kept)->closeVetoNotification()->unsubscribe(&listener);
-        Kr::DocumentMgr::get().closeDocument(kept);
-        EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+        designs.closeKept();
     }
 }
 
@@ -2320,23 +2374,16 @@ TEST(TheHostsEndTest, ADesignInAnotherWindowIsShownNowhereOnceTheHostClosedOnThe
         SCOPED_TRACE(by == ClosedBy::TheSwitch    ? "the switch to its window"
                      : by == ClosedBy::ItsShowing ? "a listener of its showing"
                                                   : "the close of another design");
-        const int listener = 0;
         const int closer = 0;
         const int watcher = 0;
-        const auto refuse = [](bool& cancel) { cancel = true; };
-        Kr::Document* kept = nullptr;
+        KeptAndAnother designs;
         int changedAfterTheClose = 0;
         bool ranAfterTheClose = false;
         bool closedIt = false;
         {
             KvHost::Host host;
-            host.switchWindow(1);
-            kept = host.openSampleDesign(L"Kept");
-            ASSERT_NE(kept, nullptr);
-            host.switchWindow(0);
-            Kr::Document* other = host.openSampleDesign(L"Other");
-            ASSERT_NE(other, nullptr);
-            Kv::SessionMgr::documentSession(kept)->closeVetoNotification()->subscribe(&listener, refuse);
+            ASSERT_NO_FATAL_FAILURE(designs.open(host, 1));
+            Kr::Document* other = designs.other;
             Kv::SessionMgr* home = Kv::SessionMgr::get(1, false);
             ASSERT_NE(home, nullptr);
             // From the close on, every showing of a design in its window is counted.
@@ -2344,7 +2391,7 @@ TEST(TheHostsEndTest, ADesignInAnotherWindowIsShownNowhereOnceTheHostClosedOnThe
                 if (!closedIt)
                     return;
                 ++changedAfterTheClose;
-                Kv::AssetSession* session = Kv::SessionMgr::assetSession(kept->activeAsset());
+                Kv::AssetSession* session = Kv::SessionMgr::assetSession(designs.kept->activeAsset());
                 ranAfterTheClose = ranAfterTheClose || (session && session->commandManager()->isActive());
             });
             bool closing = false;
@@ -2361,70 +2408,25 @@ TEST(TheHostsEndTest, ADesignInAnotherWindowIsShownNowhereOnceTheHostClosedOnThe
             if (by == ClosedBy::AnotherClose) {
                 EXPECT_TRUE(host.closeDocument(other));
             } else {
-                EXPECT_FALSE(host.setCurrent(kept));
+                EXPECT_FALSE(host.setCurrent(designs.kept));
             }
             EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0) << "the closed host brings no window forward";
-            EXPECT_FALSE(host.setCurrent(kept)) << "asked again of the closed host";
+            EXPECT_FALSE(host.setCurrent(designs.kept)) << "asked again of the closed host";
             EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0) << "the closed host brings no window forward";
             if (Kv::SessionMgr* window = Kv::SessionMgr::get(1, false)) {
                 window->activeSessionChangedNotification()->unsubscribe(&closer);
                 window->activeSessionChangedNotification()->unsubscribe(&watcher);
             }
             EXPECT_TRUE(closedIt);
-            Kv::AssetSession* session = Kv::SessionMgr::assetSession(kept->activeAsset());
+            Kv::AssetSession* session = Kv::SessionMgr::assetSession(designs.kept->activeAsset());
             ASSERT_NE(session, nullptr);
             EXPECT_FALSE(session->commandManager()->isActive()) << "the kept design runs no commands";
         }
         EXPECT_EQ(changedAfterTheClose, 0) << "the closed host showed the kept design again";
         EXPECT_FALSE(ranAfterTheClose) << "the kept design ran its commands on the closed host";
-        Kv::SessionMgr::documentSession(kept)->closeVetoNotification()->unsubscribe(&listener);
-        Kr::DocumentMgr::get().closeDocument(kept);
-        EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+        designs.closeKept();
     }
 }
-
-namespace {
-
-/// Where a listener of a window switch acts: on the side left or on the side come to.
-enum class SwitchRoad { End, Suspend, LeaveEnvironment, Resume, Activated, EnterEnvironment };
-
-/// Runs its act once, once armed, at the first event of its road.
-class ActsAtASwitch final : public Kv::CommandEventSite, public Kv::EnvironmentEventSite {
-public:
-    ActsAtASwitch(SwitchRoad road, std::function<void()> act)
-        : m_road(road)
-        , m_act(std::move(act))
-    {
-        Kv::CommandEventSource::get().subscribe(this, true);
-        Kv::EnvironmentEventSource::get().subscribe(this);
-    }
-    ~ActsAtASwitch() override
-    {
-        Kv::EnvironmentEventSource::get().unsubscribe(this);
-        Kv::CommandEventSource::get().unsubscribe(this);
-    }
-
-    bool armed = false;
-    bool acted = false;
-
-private:
-    void commandEnd(Kv::CommandEndEvent*) override { hear(SwitchRoad::End); }
-    void commandSuspend(Kv::CommandSuspendEvent*) override { hear(SwitchRoad::Suspend); }
-    void commandResume(Kv::CommandResumeEvent*) override { hear(SwitchRoad::Resume); }
-    void commandManagerActivated(Kv::CommandManagerEvent*) override { hear(SwitchRoad::Activated); }
-    void environmentDeactivate(Kv::EnvironmentStateEvent*) override { hear(SwitchRoad::LeaveEnvironment); }
-    void environmentActivate(Kv::EnvironmentStateEvent*) override { hear(SwitchRoad::EnterEnvironment); }
-    void hear(SwitchRoad road)
-    {
-        if (road == m_road && armed && !std::exchange(acted, true))
-            m_act();
-    }
-
-    SwitchRoad m_road;
-    std::function<void()> m_act;
-};
-
-} // namespace
 
 // A listener of the switch to the window of a design that a listener keeps open, on the side left or
 // on the side come to, may close the host, whether the switch was asked for itself or to make the
@@ -2544,5 +2546,270 @@ TEST(TheHostsEndTest, AHostClosedAsOpenDocumentMakesTheDesignCurrentOpensNothing
             Kr::DocumentMgr::get().closeDocument(found);
         }
         EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+    }
+}
+
+namespace {
+
+/// The step of openDocument at which a listener closes the host: the document made, its session
+/// begun, its design made or the design's session begun.
+enum class OpeningStep { DocumentMade, DocumentSessionBegun, DesignMade, DesignSessionBegun };
+
+/// Keeps the document "Kept" open, and closes the host once, once armed, at its step.
+class ClosesTheHostAsADesignOpens final : public Kr::DocumentEventSite,
+                                          public Kr::AssetEventSite,
+                                          public Kv::SessionEventSite {
+public:
+    ClosesTheHostAsADesignOpens(OpeningStep step, std::function<void()> close)
+        : m_step(step)
+        , m_close(std::move(close))
+    {
+        Kr::DocumentEventSource::get().subscribe(static_cast<Kr::DocumentEventSite*>(this), {}, true);
+        Kr::AssetEventSource::get().subscribe(static_cast<Kr::AssetEventSite*>(this), {}, true);
+        Kv::SessionEventSource::get().subscribe(static_cast<Kv::SessionEventSite*>(this), true);
+    }
+    ~ClosesTheHostAsADesignOpens() override
+    {
+        Kv::SessionEventSource::get().unsubscribe(static_cast<Kv::SessionEventSite*>(this), true);
+        Kr::AssetEventSource::get().unsubscribe(static_cast<Kr::AssetEventSite*>(this), {});
+        Kr::DocumentEventSource::get().unsubscribe(static_cast<Kr::DocumentEventSite*>(this), {});
+    }
+    ClosesTheHostAsADesignOpens(const ClosesTheHostAsADesignOpens&) = delete;
+    ClosesTheHostAsADesignOpens& operator=(const ClosesTheHostAsADesignOpens&) = delete;
+
+    bool armed = false;
+    bool acted = false;
+    bool keeps = true;
+
+private:
+    void documentCreated(Kr::DocumentEvent*) override { hear(OpeningStep::DocumentMade); }
+    void documentClosing(Kr::DocumentClosingEvent* event) override
+    {
+        if (keeps && event->timing() == Kr::Event::Before && event->document()->displayName() == L"Kept")
+            event->veto(true);
+    }
+    void assetCreated(Kr::AssetEvent*) override { hear(OpeningStep::DesignMade); }
+    void sessionBeginForDocument(Kv::DocumentSessionEvent*) override { hear(OpeningStep::DocumentSessionBegun); }
+    void sessionBeginForAsset(Kv::AssetSessionEvent*) override { hear(OpeningStep::DesignSessionBegun); }
+    void hear(OpeningStep step)
+    {
+        if (step == m_step && armed && !std::exchange(acted, true))
+            m_close();
+    }
+
+    OpeningStep m_step;
+    std::function<void()> m_close;
+};
+
+/// Whether any design runs its commands or stands in its environment, in any window or in none.
+bool anyDesignRuns()
+{
+    std::vector<Kv::AssetSession*> sessions;
+    Kv::SessionMgr::assetSessions(sessions);
+    return std::any_of(sessions.begin(), sessions.end(), [](const Kv::AssetSession* session) {
+        const Kv::EnvironmentState* state = session->activeEnvironmentState();
+        return (session->commandManager() && session->commandManager()->isActive()) || (state && state->isActive());
+    });
+}
+
+} // namespace
+
+// A listener that closes the host as openDocument makes the document or its design, another keeping
+// the document open: the closed host makes no design in the document kept once it has closed, adds
+// no plate to it, and openDocument answers nothing.
+TEST(TheHostsEndTest, AHostClosedAsANewDocumentOrItsDesignIsMadeWritesNothingMoreIntoIt)
+{
+    const struct {
+        OpeningStep step;
+        const char* does;
+        bool designMade;
+    } steps[] = {
+        {OpeningStep::DocumentMade, "as the document is made", false},
+        {OpeningStep::DocumentSessionBegun, "as the document's session begins", false},
+        {OpeningStep::DesignMade, "as the design is made", true},
+        {OpeningStep::DesignSessionBegun, "as the design's session begins", true},
+    };
+    for (const auto& each : steps) {
+        SCOPED_TRACE(each.does);
+        KvHost::Host host;
+        ClosesTheHostAsADesignOpens listener(each.step, [&host] { EXPECT_TRUE(closed(host).empty()); });
+        listener.armed = true;
+        EXPECT_EQ(host.openSampleDesign(L"Kept"), nullptr) << "the host closed on the way: it opens nothing";
+        EXPECT_TRUE(listener.acted) << "the road was reached";
+        ASSERT_EQ(Kr::DocumentMgr::get().documents(), 1u) << "the listener kept the document open";
+        const Kr::Document* kept = Kr::DocumentMgr::get().document(0);
+        EXPECT_EQ(kept->assets().size(), each.designMade ? 1u : 0u) << "the closed host made a design in it";
+        EXPECT_EQ(Kr::toUtf8(KvHost::Host::describe(kept)).find("Base"), std::string::npos)
+            << "the closed host added the plate";
+        EXPECT_FALSE(anyDesignRuns());
+        EXPECT_EQ(host.activeSession(), nullptr);
+        listener.keeps = false;
+        Kr::DocumentMgr::get().closeAll();
+        EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+    }
+}
+
+namespace {
+
+/// An add-in whose initialize closes the host it is given to, as one that quits at once does; its
+/// terminate may throw.
+class ClosesTheHostAsItBegins final : public Kr::IAddIn {
+public:
+    ClosesTheHostAsItBegins(KvHost::Host*& host, bool throwsAtTerminate)
+        : m_host(host)
+        , m_throwsAtTerminate(throwsAtTerminate)
+    {
+    }
+    void initialize() override
+    {
+        calls.push_back(L"initialised");
+        closeAnswered = m_host->close();
+    }
+    void terminate() override
+    {
+        calls.push_back(L"terminated");
+        if (m_throwsAtTerminate)
+            throw std::runtime_error("a terminate's own failure");
+    }
+    std::wstring toString() const override { return L"Quitter"; }
+
+    std::vector<std::wstring> calls;
+    std::vector<std::wstring> closeAnswered;
+
+private:
+    KvHost::Host*& m_host;
+    bool m_throwsAtTerminate;
+};
+
+} // namespace
+
+// An add-in whose initialize closes the host was initialised by it: it is terminated once, after its
+// initialize, and refused as one given to the closed host is, and what its terminate throws goes to
+// the application log.
+TEST(TheHostsEndTest, AnAddInWhoseInitializeClosesTheHostIsTerminatedOnceAndRefused)
+{
+    const std::wstring logged =
+        L"terminating the add-in Quitter threw: a terminate's own failure after the host closed";
+    const auto timesLogged = [&logged] {
+        const auto lines = Kr::AppLogMgr::get().lines();
+        return std::count_if(lines.begin(), lines.end(),
+                             [&logged](const Kr::AppLogMgr::Line& line) { return line.text == logged; });
+    };
+    for (const bool throwsAtTerminate : {false, true}) {
+        SCOPED_TRACE(throwsAtTerminate ? "its terminate throws" : "its terminate ends");
+        const auto before = timesLogged();
+        KvHost::Host* given = nullptr;
+        ClosesTheHostAsItBegins addIn(given, throwsAtTerminate);
+        {
+            KvHost::Host host;
+            given = &host;
+            std::wstring refusal;
+            EXPECT_NO_THROW(refusal = host.addAddIn(&addIn));
+            EXPECT_EQ(Kr::toUtf8(refusal), "the host has closed");
+            EXPECT_TRUE(addIn.closeAnswered.empty());
+            EXPECT_EQ(addIn.calls, (std::vector<std::wstring>{L"initialised", L"terminated"}));
+            EXPECT_EQ(Kr::toUtf8(host.addAddIn(&addIn)), "the host has closed");
+        }
+        EXPECT_EQ(addIn.calls, (std::vector<std::wstring>{L"initialised", L"terminated"})) << "terminated once";
+        EXPECT_EQ(timesLogged() - before, throwsAtTerminate ? 1 : 0);
+    }
+}
+
+namespace {
+
+/// What shows a design again once the end has left the windows: an add-in's terminate that opens a
+/// design, a listener of a message that the end cancels that opens one, or an add-in's terminate that
+/// brings forward a window whose design a listener keeps open.
+enum class LateShowing { ATerminateOpens, AMessageCancelledOpens, ATerminateBringsAWindowForward };
+
+/// That add-in, and the listener that keeps the design "Late" open.
+class ShowsADesignLate final : public Kr::IAddIn, private Kr::DocumentEventSite {
+public:
+    ShowsADesignLate(KvHost::Host& host, LateShowing showing)
+        : m_host(host)
+        , m_showing(showing)
+    {
+        Kr::DocumentEventSource::get().subscribe(this, {}, true);
+        Kv::MessageManager::get().messageRemovedNotification->subscribe(this, [this](Kv::Message* removed) {
+            if (removed->key() == L"ShowsLate" && !opened)
+                opened = m_host.openSampleDesign(L"Late");
+        });
+    }
+    ~ShowsADesignLate() override
+    {
+        Kv::MessageManager::get().messageRemovedNotification->unsubscribe(this);
+        Kr::DocumentEventSource::get().unsubscribe(this, {});
+    }
+    ShowsADesignLate(const ShowsADesignLate&) = delete;
+    ShowsADesignLate& operator=(const ShowsADesignLate&) = delete;
+
+    void initialize() override {}
+    void terminate() override
+    {
+        acted = true;
+        if (m_showing == LateShowing::ATerminateOpens)
+            opened = m_host.openSampleDesign(L"Late");
+        else if (m_showing == LateShowing::ATerminateBringsAWindowForward)
+            m_host.switchWindow(1);
+    }
+
+    const Kr::Document* opened = nullptr;
+    bool acted = false;
+    bool keeps = true;
+
+private:
+    void documentClosing(Kr::DocumentClosingEvent* event) override
+    {
+        if (keeps && event->timing() == Kr::Event::Before && event->document()->displayName() == L"Late")
+            event->veto(true);
+    }
+
+    KvHost::Host& m_host;
+    LateShowing m_showing;
+};
+
+} // namespace
+
+// A design shown once the end has left the windows, opened by an add-in's terminate or by a listener
+// of a message that the end cancels and kept open, or brought forward with its window by a
+// terminate: the end leaves it too, so that no design runs its commands or stands in its environment
+// once it returns, and the closed host shows none.
+TEST(TheHostsEndTest, ADesignShownAfterTheEndLeftTheWindowsRunsNothingOnceItReturns)
+{
+    const struct {
+        LateShowing showing;
+        const char* does;
+    } roads[] = {
+        {LateShowing::ATerminateOpens, "a terminate opens a design"},
+        {LateShowing::AMessageCancelledOpens, "a listener of a message cancelled opens a design"},
+        {LateShowing::ATerminateBringsAWindowForward, "a terminate brings a window forward"},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.does);
+        KeptDesigns kept;
+        std::vector<std::string> failures;
+        {
+            KvHost::Host host;
+            ShowsADesignLate late(host, road.showing);
+            ASSERT_NO_FATAL_FAILURE(kept.open(host, {1, 0}));
+            if (road.showing == LateShowing::AMessageCancelledOpens)
+                Kv::MessageManager::get().addMessage(
+                    Kv::Message::make(L"Shows a design as it goes", L"ShowsLate", Kv::Message::Severity::Warning,
+                                      L"Late", 2, Kv::Message::Sensitivity::Default, {L"OK"}, nullptr));
+            else
+                ASSERT_EQ(Kr::toUtf8(host.addAddIn(&late)), "");
+
+            failures = closed(host);
+            EXPECT_TRUE(road.showing == LateShowing::ATerminateBringsAWindowForward ? late.acted
+                                                                                    : late.opened != nullptr)
+                << "the road was reached";
+            EXPECT_FALSE(anyDesignRuns()) << "a design runs once the host has closed";
+            EXPECT_EQ(host.activeSession(), nullptr);
+            EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
+            EXPECT_TRUE(host.documentsLeftOpen());
+            late.keeps = false;
+            Kr::DocumentMgr::get().closeAll();
+        }
+        EXPECT_EQ(failures, std::vector<std::string>{});
     }
 }

@@ -5,6 +5,7 @@
 #include "Selections/SelectionMgr.h"
 #include "Sessions/SessionTranscriptingHelper.h"
 #include "Support/CompanionCreatorForATest.h"
+#include "Support/ToldAsMade.h"
 
 #include "Foundation/AppLog.h"
 #include "Foundation/Data/Uuid.h"
@@ -675,35 +676,7 @@ void addDestroyingSide()
         [](X* made) { return Kv::createCompanionOnce<DestroyingSide<X, Which>>(made); });
 }
 
-/// The work that the next object of its class made is handed to, once.
-template <class X>
-std::function<void(X*)> s_onMade;
-
-/// Hands the object it was made for to the work of `s_onMade`, if there is any.
-template <class X>
-class TellingSide final : public Kv::ScCompanion<X> {
-public:
-    explicit TellingSide(X* made)
-        : Kv::ScCompanion<X>(made)
-    {
-    }
-
-private:
-    void onNotifierCreated() override
-    {
-        if (s_onMade<X>)
-            std::exchange(s_onMade<X>, {})(this->getNotifier());
-    }
-};
-
-/// Tells, for this test, the next object of its class made to the work that the answer holds then.
-template <class X>
-std::function<void(X*)>& tellMadeForThisTest()
-{
-    KvTest::addCompanionCreatorForThisTest<X>([](X* made) { return Kv::createCompanionOnce<TellingSide<X>>(made); });
-    KvTest::restoreAfterThisTest([] { s_onMade<X> = {}; });
-    return s_onMade<X>;
-}
+using KvTest::tellMadeForThisTest;
 
 } // namespace
 
@@ -1318,4 +1291,195 @@ TEST_F(SessionTest, AnActiveSessionDestroyedByAClientNamesNothingInTheTextContex
     EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
     EXPECT_EQ(context.currentObject(Kr::UniqueString::find("asset"), 0), nullptr) << "names a closed asset";
     EXPECT_EQ(context.currentObject(Kr::UniqueString::find("document"), 0), nullptr) << "names a closed document";
+}
+
+namespace {
+
+/// The objects of the class counted that are made and not freed yet.
+template <class X>
+int live()
+{
+    return CountingSide<X>::s_made - CountingSide<X>::s_gone;
+}
+
+} // namespace
+
+// A listener throws out of a new session's begin, or out of the end of one whose document a
+// listener of its begin closed: the throw comes out of the making, no lookup finds the session,
+// and it is freed with its command manager, so that nothing of it goes on hearing events.
+TEST_F(SessionTest, AListenerThatThrowsOutOfANewSessionsBeginLeavesNothingOfIt)
+{
+    countForThisTest<Kv::AssetSession>();
+    countForThisTest<Kv::DocumentSession>();
+    countForThisTest<Kv::CommandMgr>();
+    enum class Throws { Nothing, OutOfAnAssetsBegin, OutOfADocumentsBegin, OutOfTheEndOfADocumentClosedAsItBegins };
+    struct Thrower final : Kv::SessionEventSite {
+        Throws armed = Throws::Nothing;
+        Thrower() { Kv::SessionEventSource::get().subscribe(this, true); }
+        ~Thrower() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+        void throwIf(Throws when)
+        {
+            if (armed != when)
+                return;
+            armed = Throws::Nothing;
+            throw std::runtime_error("the listener failed");
+        }
+        void sessionBeginForAsset(Kv::AssetSessionEvent*) override { throwIf(Throws::OutOfAnAssetsBegin); }
+        void sessionBeginForDocument(Kv::DocumentSessionEvent* event) override
+        {
+            throwIf(Throws::OutOfADocumentsBegin);
+            if (armed == Throws::OutOfTheEndOfADocumentClosedAsItBegins)
+                Kr::DocumentMgr::get().closeDocument(event->documentSession()->document());
+        }
+        void sessionEndForDocument(Kv::DocumentSessionEvent*) override
+        {
+            throwIf(Throws::OutOfTheEndOfADocumentClosedAsItBegins);
+        }
+    } thrower;
+
+    for (const Throws throws :
+         {Throws::OutOfAnAssetsBegin, Throws::OutOfADocumentsBegin, Throws::OutOfTheEndOfADocumentClosedAsItBegins}) {
+        SCOPED_TRACE(static_cast<int>(throws));
+        // Each row on its own: a leak in one does not make the later ones fail.
+        const int assetSessions = live<Kv::AssetSession>();
+        const int documentSessions = live<Kv::DocumentSession>();
+        const int commandManagers = live<Kv::CommandMgr>();
+        thrower.armed = throws;
+        if (throws == Throws::OutOfAnAssetsBegin) {
+            Kr::Document* document = Kr::DocumentMgr::get().createDocument(L"Thrown");
+            EXPECT_THROW(addDesign(document, L"Design"), std::runtime_error);
+            ASSERT_EQ(document->assets().size(), 1U);
+            EXPECT_EQ(Kv::SessionMgr::assetSession(document->assets().front().get()), nullptr);
+            EXPECT_TRUE(primary()->sessions().empty());
+            EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+        } else {
+            EXPECT_THROW(Kr::DocumentMgr::get().createDocument(L"Thrown"), std::runtime_error);
+        }
+        EXPECT_EQ(thrower.armed, Throws::Nothing) << "the listener was told";
+        std::vector<Kv::DocumentSession*> documents;
+        Kv::SessionMgr::documentSessions(documents);
+        EXPECT_TRUE(documents.empty());
+        EXPECT_EQ(live<Kv::AssetSession>(), assetSessions);
+        EXPECT_EQ(live<Kv::DocumentSession>(), documentSessions);
+        EXPECT_EQ(live<Kv::CommandMgr>(), commandManagers);
+    }
+    EXPECT_EQ(CountingSide<Kv::AssetSession>::s_made, 1);
+    EXPECT_EQ(CountingSide<Kv::DocumentSession>::s_made, 3);
+}
+
+// An active asset session that goes without being deactivated names nothing in the text commands'
+// context of any window once its document has closed: closed or destroyed by a listener of its own
+// activation, before it is active, or moved to another window after its objects were named in the
+// one it left; and the close of a document whose session a client destroyed clears what its active
+// design named.
+TEST_F(SessionTest, AnActiveSessionThatGoesUnleftNamesNothingInTheTextContextOfAnyWindow)
+{
+    auto& context = Kr::TextCommandsContext::get();
+    const auto named = [&context](int window) {
+        for (const char* key : {"document", "asset", "segment"})
+            if (context.currentObject(Kr::UniqueString::find(key), window))
+                return true;
+        return false;
+    };
+    struct Activation final : Kv::SessionEventSite {
+        std::function<void(Kv::AssetSession*)> then;
+        Activation() { Kv::SessionEventSource::get().subscribe(this, true); }
+        ~Activation() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+        void sessionActivateForAsset(Kv::AssetSessionEvent* event) override
+        {
+            if (auto act = std::exchange(then, {}))
+                act(event->assetSession());
+        }
+    } activation;
+
+    enum class Goes {
+        ClosedByItsActivation,
+        DestroyedByItsActivation,
+        MovedToAnotherWindow,
+        ItsDocumentSessionDestroyed
+    };
+    for (const Goes goes : {Goes::ClosedByItsActivation, Goes::DestroyedByItsActivation, Goes::MovedToAnotherWindow,
+                            Goes::ItsDocumentSessionDestroyed}) {
+        SCOPED_TRACE(static_cast<int>(goes));
+        Kr::Document* document = open(L"Named");
+        Kv::AssetSession* session = sessionOf(document);
+        if (goes == Goes::ClosedByItsActivation)
+            activation.then = [document](Kv::AssetSession*) { Kr::DocumentMgr::get().closeDocument(document); };
+        else if (goes == Goes::DestroyedByItsActivation)
+            activation.then = [](Kv::AssetSession* activated) { activated->destroy(); };
+        primary()->currentAssetSession(session);
+        primary()->activate();
+        EXPECT_FALSE(activation.then) << "the listener was told";
+        if (goes == Goes::DestroyedByItsActivation) {
+            EXPECT_FALSE(named(0)) << "named while its session is gone";
+        }
+        if (goes == Goes::MovedToAnotherWindow) {
+            ASSERT_TRUE(named(0));
+            session->switchWindow(0, 1);
+            primary()->removeAssetSession(session);
+        }
+        if (goes == Goes::ItsDocumentSessionDestroyed) {
+            ASSERT_TRUE(named(0));
+            Kv::SessionMgr::documentSession(document)->destroy();
+        }
+        if (goes != Goes::ClosedByItsActivation) {
+            EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+        }
+        EXPECT_FALSE(named(0)) << "names what closed";
+        EXPECT_FALSE(named(1)) << "names what closed";
+    }
+}
+
+namespace {
+
+/// A client's session that its maker gives up on before telling anyone that it was made: the maker
+/// destroys it, and still post-creates it, as the protocol asks.
+template <class Base>
+class DroppedSession final : public Base {
+public:
+    template <class Of>
+    static bool makeAndDrop(Of* of, bool& freed)
+    {
+        auto* session = new DroppedSession(of, freed);
+        session->destroy();
+        const bool kept = !freed;
+        return !session->postCreation() && kept;
+    }
+    ~DroppedSession() override { m_freed = true; }
+
+private:
+    template <class Of>
+    DroppedSession(Of* of, bool& freed)
+        : Base(of, 0)
+        , m_freed(freed)
+    {
+    }
+
+    bool& m_freed;
+};
+
+} // namespace
+
+// A session that its maker destroys before its postCreation is kept by its constructor until that
+// runs, which answers false and frees it, with nobody told that it was made.
+TEST_F(SessionTest, ASessionItsMakerDestroysBeforeItsPostCreationIsFreedThere)
+{
+    std::function<void(Kv::AssetSession*)>& assetSessionMade = tellMadeForThisTest<Kv::AssetSession>();
+    std::function<void(Kv::DocumentSession*)>& documentSessionMade = tellMadeForThisTest<Kv::DocumentSession>();
+    Kr::Document* document = open(L"Dropped");
+    bool told = false;
+    assetSessionMade = [&told](Kv::AssetSession*) { told = true; };
+    documentSessionMade = [&told](Kv::DocumentSession*) { told = true; };
+
+    for (const bool ofAsset : {false, true}) {
+        SCOPED_TRACE(ofAsset ? "asset session" : "document session");
+        bool freed = false;
+        EXPECT_TRUE(ofAsset ? DroppedSession<Kv::AssetSession>::makeAndDrop(document->assets().front().get(), freed)
+                            : DroppedSession<Kv::DocumentSession>::makeAndDrop(document, freed))
+            << "freed before its postCreation, or answered made";
+        EXPECT_TRUE(freed);
+        EXPECT_FALSE(told);
+    }
+    EXPECT_NE(sessionOf(document), nullptr) << "the registry's own session stays";
+    EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
 }

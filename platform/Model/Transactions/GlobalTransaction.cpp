@@ -15,9 +15,9 @@ GlobalTransaction::GlobalTransaction(std::wstring name, std::string commandId, C
 
 GlobalTransaction::~GlobalTransaction()
 {
-    for (auto& [document, transaction] : m_transactions)
-        if (transaction)
-            transaction->m_global = nullptr;
+    for (const Listed& listed : m_transactions)
+        if (listed.transaction)
+            listed.transaction->m_global = nullptr;
 }
 
 StrongRefCreator<GlobalTransaction> GlobalTransaction::make(std::wstring name, std::string commandId,
@@ -44,24 +44,31 @@ void GlobalTransaction::addDocumentTransaction(Transaction* transaction)
         return;
     auto* document = manager->document();
     addDocument(document);
-    if (auto* previous = documentTransaction(document); previous && previous != transaction)
+    Transaction* previous = documentTransaction(document);
+    if (previous && previous != transaction)
         previous->m_global = nullptr;
-    std::erase_if(m_transactions, [document](const auto& entry) { return entry.first == document; });
-    m_transactions.emplace_back(document, transaction);
+    // The same transaction listed again keeps its serial: a walk under way still stands for it.
+    std::uint64_t serial = 0;
+    std::erase_if(m_transactions, [document, transaction, &serial](const Listed& listed) {
+        if (listed.document == document && listed.transaction == transaction)
+            serial = listed.serial;
+        return listed.document == document;
+    });
+    m_transactions.push_back({document, transaction, serial ? serial : ++m_lastSerial});
     transaction->m_global = this;
 }
 
 Transaction* GlobalTransaction::documentTransaction(const Document* document) const
 {
-    for (const auto& [owner, transaction] : m_transactions)
-        if (owner == document)
-            return transaction;
+    for (const Listed& listed : m_transactions)
+        if (listed.document == document)
+            return listed.transaction;
     return nullptr;
 }
 
 void GlobalTransaction::forget(const Transaction* transaction)
 {
-    std::erase_if(m_transactions, [transaction](const auto& entry) { return entry.second == transaction; });
+    std::erase_if(m_transactions, [transaction](const Listed& listed) { return listed.transaction == transaction; });
 }
 
 void GlobalTransaction::start(std::string environmentId, std::wstring assetName)
@@ -83,13 +90,23 @@ template <class Action>
 bool GlobalTransaction::eachDocument(Action action, bool reverse)
 {
     StrongRef<GlobalTransaction> keep(this);
-    auto entries = m_transactions;
+    // In the order the documents were added, whatever order their transactions were listed in:
+    // the first document's transaction is committed first and taken back last.
+    std::vector<Listed> entries;
+    for (Document* document : m_documents)
+        for (const Listed& listed : m_transactions)
+            if (listed.document == document)
+                entries.push_back(listed);
     if (reverse)
         std::reverse(entries.begin(), entries.end());
     bool any = false;
-    for (const auto& [document, transaction] : entries) {
-        // A transaction freed meanwhile has left the list through `forget`.
-        if (!DocumentMgr::get().isValid(document) || documentTransaction(document) != transaction)
+    for (const auto& [document, transaction, serial] : entries) {
+        // A transaction freed meanwhile has left the list through `forget`, and one that took a
+        // document's place is listed under a later serial, though it may have the freed one's
+        // address.
+        const bool stillListed = std::any_of(m_transactions.begin(), m_transactions.end(),
+                                             [serial](const Listed& listed) { return listed.serial == serial; });
+        if (!stillListed || !DocumentMgr::get().isValid(document))
             continue;
         // The action tells the entities' observers, who may close the document: the keep holds
         // its manager until the action returns, and the action stops once it was closed.
@@ -101,8 +118,8 @@ bool GlobalTransaction::eachDocument(Action action, bool reverse)
 
 bool GlobalTransaction::isChanged() const
 {
-    return std::any_of(m_transactions.begin(), m_transactions.end(), [](const auto& entry) {
-        return DocumentMgr::get().isValid(entry.first) && entry.second->isChanged();
+    return std::any_of(m_transactions.begin(), m_transactions.end(), [](const Listed& listed) {
+        return DocumentMgr::get().isValid(listed.document) && listed.transaction->isChanged();
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "Model/Transactions/Transaction.h"
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -49,8 +50,17 @@ private:
     std::wstring m_name;
     std::string m_commandId;
     Change::EChangeType m_type;
+    /// A document's transaction, with the serial it was listed under: a walk that outlives it tells
+    /// it from a newcomer, which may have been given its address.
+    struct Listed {
+        Document* document;
+        Transaction* transaction;
+        std::uint64_t serial;
+    };
+
     std::vector<Document*> m_documents;
-    std::vector<std::pair<Document*, Transaction*>> m_transactions;
+    std::vector<Listed> m_transactions;
+    std::uint64_t m_lastSerial = 0;
 };
 
 } // namespace Kr

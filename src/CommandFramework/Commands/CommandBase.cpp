@@ -134,9 +134,12 @@ struct CommandBase::Parts {
     CommandTransactionStack transactionStack;
     std::optional<RequestSite> requestSite;
 
-    /// The stacking rule's answer for COMMAND, leaving its and the active command's contexts as
-    /// they were.
+    /// The stacking rule's answer for COMMAND, leaving its context and the one of the command on
+    /// top as they were.
     static EStackingBehavior stackingBehaviorAsItStands(CommandBase& command);
+    /// The manager whose top the stacking rule asks about COMMAND: the one of the session it runs
+    /// on, which pushes it, and the active window's for a command that names no session.
+    static CommandMgr* stackingManager(const CommandBase& command);
 };
 
 CommandBase::CommandBase(CommandDefinition* definition, const CommandContext* context)
@@ -621,8 +624,8 @@ CommandBase::ETerminationReason CommandBase::end(ETerminationReason reason)
     if (commandType() == eOrdinary && selectionState())
         popSelectionState();
     // The stacking rule is asked only where there are selections to clean, and as it stands: the
-    // command on top, which this one may not be, or which may be another manager's, keeps how it
-    // runs. Its nesting hooks are that command's own code: a throw there cleans nothing.
+    // command on top of its manager, which this one may not be, keeps how it runs. Its nesting
+    // hooks are that command's own code: a throw there cleans nothing.
     if (commandType() == eOrdinary && selectionManager() && selectionManager()->selectionSet())
         thrown.run([&] {
             if (Parts::stackingBehaviorAsItStands(*this) == eClearsStack)
@@ -769,7 +772,7 @@ void CommandBase::handToGarbageCollection()
 
 CommandBase::EStackingBehavior CommandBase::onStackingBehavior()
 {
-    CommandMgr* manager = CommandMgr::getActiveCommandManager(-1);
+    CommandMgr* manager = Parts::stackingManager(*this);
     if (!manager)
         return eClearsStack;
     if (m_context && (m_context->executionBehavior() & CommandContext::eBehaviorChained))
@@ -834,10 +837,10 @@ private:
 
 CommandBase::EStackingBehavior CommandBase::Parts::stackingBehaviorAsItStands(CommandBase& command)
 {
-    // The rule runs the active command's nesting hooks, which may destroy it or this command: both
-    // are kept across it, and one that the rule destroyed is left as it is.
+    // The rule runs the nesting hooks of the command on top, which may destroy it or this command:
+    // both are kept across it, and one that the rule destroyed is left as it is.
     const Call keepOwn(command);
-    CommandMgr* manager = CommandMgr::getActiveCommandManager(-1);
+    CommandMgr* manager = stackingManager(command);
     CommandBase* active = manager ? manager->activeCommand() : nullptr;
     const Lifetime::MaybeCall keepActive(active);
     CommandContext* activeContext = active ? active->commandContext() : nullptr;
@@ -855,6 +858,14 @@ CommandBase::EStackingBehavior CommandBase::Parts::stackingBehaviorAsItStands(Co
         active->m_behaviorBeforeNesting = activeBeforeNesting;
     }
     return behavior;
+}
+
+CommandMgr* CommandBase::Parts::stackingManager(const CommandBase& command)
+{
+    // A command run on a session other than the active window's is stacked by that session's
+    // manager, and judged by its top: the commands of another document say nothing of how it runs.
+    AssetSession* session = command.assetSession();
+    return session ? session->commandManager() : CommandMgr::getActiveCommandManager(-1);
 }
 
 std::wstring CommandBase::stackTypeText() const

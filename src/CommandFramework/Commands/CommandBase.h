@@ -208,7 +208,7 @@ public:
     bool isExecutionBehavior(std::int32_t behavior) const;
 
     /// The command is kept while it is described: the stacking rule that the text asks runs the
-    /// active command's nesting hooks, which may destroy this command.
+    /// nesting hooks of the command on top, which may destroy this command.
     std::wstring toString() const
     {
         const Call call(*this);
@@ -219,8 +219,10 @@ public:
         const Call call(*this);
         return onToDetailedString(detailed);
     }
-    /// Runs the active command's nesting hooks, which may destroy this command: it is kept while
-    /// it is asked, and one that went is told to clear the stack, its context left as it was.
+    /// Runs the nesting hooks of the command on top of the manager of this command's session (of
+    /// the active window's manager for a command that names no session), which may destroy this
+    /// command: it is kept while it is asked, and one that went is told to clear the stack, its
+    /// context left as it was.
     EStackingBehavior stackingBehavior()
     {
         const Call call(*this);

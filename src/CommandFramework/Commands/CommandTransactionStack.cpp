@@ -231,7 +231,13 @@ Kr::Transaction* CommandTransactionStack::begin(bool innerStep)
     const Kr::GlobalTransaction* spanned = innerStep ? openSpanningLevel(transactions) : nullptr;
     if (m_command.globalCommand() && (!innerStep || m_held.empty())) {
         global = Kr::GlobalTransaction::make(name, commandKey, type);
-        for (Kr::Document* document : m_command.m_editedAssets.documents())
+        // The main document first, whose transaction holds the level: it is committed first and
+        // taken back last, after the other documents', whose observers may still restart the
+        // level through it. The others follow in the edited set's order.
+        const std::set<Kr::Document*> documents = m_command.m_editedAssets.documents();
+        if (documents.count(transactions->document()))
+            global->addDocument(transactions->document());
+        for (Kr::Document* document : documents)
             global->addDocument(document);
         global->start(environmentId, assetName);
     } else if (spanned) {

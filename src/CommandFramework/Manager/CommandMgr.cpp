@@ -140,14 +140,14 @@ bool CommandMgr::onRetire(bool deferred)
         // whose slot names the manager no more, cannot wait for them: it is freed with the manager.
         if (deferred)
             m_keptSession = std::make_unique<Call>(*session);
-    }
-    // A session's manager that goes before it was begun holds the commands that were run on it
-    // meanwhile (a companion told it was made), unbegun, which no end takes: they go with it, ended
-    // as the session's end would end them. The global manager is never begun, and keeps its own
-    // till the library unloads.
-    if (m_assetSession && !m_begun && (!m_stack.empty() || !m_running.empty())) {
-        const CallScope call(*this);
-        endCommands(thrown);
+    } else if (m_assetSession) {
+        // Let go by its session first (the session's making, stopped by a companion's throw, or
+        // its destructor, once its end has ended the manager), the manager ends the commands that a
+        // companion ran on it meanwhile, unbegun, as the session's end would. What their end throws
+        // goes no further: the session lets its other managers go after this one, on the way of
+        // the companion's throw or in its destructor, where no throw may come out.
+        Kr::FirstThrow dropped;
+        dropped.run([this] { end(); });
     }
     // Whoever holds the manager lets it go now, also when a telling still runs on it and frees it
     // later: a session that went on with a freed manager would end it, and delete it, again.

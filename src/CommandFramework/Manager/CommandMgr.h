@@ -81,8 +81,10 @@ public:
     /// that someone other than its session destroys ends first, as `end` does (what the end of a
     /// command throws goes on to the caller once it has); a call of it under way then places and
     /// begins no command any more, and its session is freed no sooner than the manager. A session's
-    /// manager destroyed before it was begun ends the commands run on it meanwhile the same way. A
-    /// run under way on a manager whose session's document closes places nothing either.
+    /// manager destroyed before it was begun ends the commands run on it meanwhile the same way;
+    /// one that its session let go first (a session whose making a companion's throw stopped) ends
+    /// them too, and what their end throws goes no further. A run under way on a manager whose
+    /// session's document closes places nothing either.
     static void destroy(CommandMgr* manager);
     /// The global manager for null, otherwise the session's own manager (which may be null).
     static CommandMgr* find(AssetSession* session);

@@ -20,6 +20,7 @@
 #include "Sessions/AssetSession.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace Kv {
@@ -314,8 +315,10 @@ bool CommandMgr::runCounted(CommandDefinition* definition, CommandContext& copy,
         if (command->destroyed())
             command = nullptr;
     }
-    if (m_tracker)
-        m_tracker->onCommandExecuted(definition, &copy);
+    // A tracker may leave the manager as it is told, or put another in its place: it is held
+    // until it returns.
+    if (const std::shared_ptr<ICmdTracker> tracker = m_tracker)
+        tracker->onCommandExecuted(definition, &copy);
     // Gone on the way (a library that loads late gives it a companion that destroys it, or a listener
     // closes its document), the manager has ended its commands: the new one is neither placed nor
     // begun, and goes with them.
