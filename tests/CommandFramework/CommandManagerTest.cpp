@@ -2642,3 +2642,64 @@ TEST_F(CommandManagerTest, ACommandRunWhileACloseMayStillBeRefusedKeepsItsWorkWh
     EXPECT_NE(kept->snapshot(), before) << "the completion kept its work";
     runTasks();
 }
+
+namespace {
+
+/// The manager that the mode leaves, once, as it is asked whether a command may run: it makes
+/// itself inactive and takes itself off the manager's modes, which held its last share, and so its
+/// handler's. The handler then goes on with its own state, as it counts the askings.
+Kv::CommandMgr* s_leftByMode = nullptr;
+
+class LeavingModeHandler final : public Kv::CommandGroupModeHandler {
+public:
+    int asked = 0;
+
+    int onCommandExecutableInMode(const std::wstring&, const Kv::CommandContext&) override
+    {
+        if (Kv::CommandMgr* manager = std::exchange(s_leftByMode, nullptr)) {
+            manager->deactivateCommandGroupMode(L"LeavingMode", false);
+            manager->unregisterCommandGroupMode(L"LeavingMode");
+        }
+        ++asked;
+        return eAllowAndLeave;
+    }
+    void onCommandEndOutOfMode(const Kv::CommandDefinition*, const Kv::CommandContext*, int) override {}
+    void onModeActivated(const std::wstring&) override {}
+    void onModeDeactivated(const std::wstring&) override {}
+    void getModeCommands(std::wstring* enter, std::wstring* exit) override
+    {
+        *enter = L"EnterLeavingMode";
+        *exit = L"ExitLeavingMode";
+    }
+    CommandGroupModeHandler* clone() override { return new LeavingModeHandler(*this); }
+};
+
+} // namespace
+
+// The active mode, asked whether a command may run, as a run asks and as the applicability test
+// does, leaves the manager on the way: it lives until it has answered, and its answer holds.
+TEST_F(CommandManagerTest, AModeThatLeavesItsManagerAsItIsAskedLivesTillItAnswers)
+{
+    static const auto prototype = Kv::CommandGroupMode::make(L"LeavingMode", new LeavingModeHandler);
+    KvTest::restoreAfterThisTest([] { s_leftByMode = nullptr; });
+    defineProbe(L"Asked", {}, false);
+    for (const bool byARun : {true, false}) {
+        SCOPED_TRACE(byARun ? "a run asks" : "the applicability test asks");
+        // A manager activated again takes a copy of every mode it does not hold.
+        manager->suspend();
+        manager->activate();
+        ASSERT_TRUE(manager->activateCommandGroupMode(L"LeavingMode", false));
+        s_leftByMode = manager;
+        journal().clear();
+        if (byARun) {
+            EXPECT_TRUE(run(L"Asked").isOk());
+            EXPECT_TRUE(contains(journalOf("Asked."), "onBegin"));
+        } else {
+            EXPECT_TRUE(manager->canExecuteCommand(L"Asked", Kv::CommandContext::emptyContext()));
+        }
+        EXPECT_EQ(s_leftByMode, nullptr) << "the mode was asked";
+        EXPECT_EQ(manager->activeCommandGroupMode(), nullptr);
+        EXPECT_TRUE(std::none_of(manager->commandGroupModes().begin(), manager->commandGroupModes().end(),
+                                 [](const auto& mode) { return mode->name() == L"LeavingMode"; }));
+    }
+}

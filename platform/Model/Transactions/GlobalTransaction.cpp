@@ -100,18 +100,18 @@ bool GlobalTransaction::eachDocument(Action action, bool reverse)
     if (reverse)
         std::reverse(entries.begin(), entries.end());
     bool any = false;
-    for (const auto& [document, transaction, serial] : entries) {
+    for (const Listed& entry : entries) {
         // A transaction freed meanwhile has left the list through `forget`, and one that took a
         // document's place is listed under a later serial, though it may have the freed one's
         // address.
         const bool stillListed = std::any_of(m_transactions.begin(), m_transactions.end(),
-                                             [serial](const Listed& listed) { return listed.serial == serial; });
-        if (!stillListed || !DocumentMgr::get().isValid(document))
+                                             [&entry](const Listed& listed) { return listed.serial == entry.serial; });
+        if (!stillListed || !DocumentMgr::get().isValid(entry.document))
             continue;
         // The action tells the entities' observers, who may close the document: the keep holds
         // its manager until the action returns, and the action stops once it was closed.
-        const KeptDocument kept(document);
-        any = action(document->transactionMgr(), transaction, kept) || any;
+        const KeptDocument kept(entry.document);
+        any = action(entry.document->transactionMgr(), entry.transaction, kept) || any;
     }
     return any;
 }

@@ -281,6 +281,8 @@ private:
     /// that was not begun says so by its session alone, destroyed then too. Such a manager places no
     /// command any more.
     bool wentSince(bool begun) const;
+    /// Whether the active mode, when there is one, lets the command of that id run.
+    bool modeAdmits(const std::wstring& id, const CommandContext& context);
     void fillCommandContextWithAlternateSelectionSet(CommandBase* command, const std::vector<Kr::ObjectPath>& paths);
     void pushStackingCommand(CommandBase* command, bool ignoreActiveCommand);
     void popStackingCommand(CommandBase::ETerminationReason reason, bool noResume);

@@ -131,9 +131,17 @@ CommandDefinition* CommandMgr::getCommandDefAndStatus(const std::wstring& id, Kr
     return definition;
 }
 
+bool CommandMgr::modeAdmits(const std::wstring& id, const CommandContext& context)
+{
+    // The mode's handler may leave the manager as it is asked, or put another mode in its place:
+    // the mode, and the handler it owns, are held until it has answered.
+    const std::shared_ptr<CommandGroupMode> mode = m_activeMode;
+    return !mode || mode->canCmdBeExecutedInMode(id, context);
+}
+
 bool CommandMgr::canExecuteCommand(const std::wstring& id, const CommandContext& context)
 {
-    if (m_activeMode && !m_activeMode->canCmdBeExecutedInMode(id, context))
+    if (!modeAdmits(id, context))
         return false;
     CommandDefinitionMgr* definitions = CommandDefinitionMgr::get();
     CommandDefinition* definition = definitions ? definitions->findCommandDefinitionById(id) : nullptr;
@@ -156,7 +164,7 @@ bool CommandMgr::isCommandBlocked(CommandDefinition* definition, const CommandCo
         logIgnored(definition, L"' because app is closing");
         return true;
     }
-    if (m_activeMode && !m_activeMode->canCmdBeExecutedInMode(definition->id(), context)) {
+    if (!modeAdmits(definition->id(), context)) {
         logIgnored(definition, L"' because incorrect mode");
         return true;
     }
