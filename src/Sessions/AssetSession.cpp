@@ -26,6 +26,7 @@
 #include "Scene/SceneAssetAdapter.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <utility>
 
@@ -44,6 +45,16 @@ Kr::Scene::SceneAssetAdapter* sceneAdapterOf(const Kr::Asset* asset)
 int cleanupDelayMinutes()
 {
     return Kr::Scene::GraphicsOptionGroup::get().occurrenceTreeCleanupTime();
+}
+
+/// The session whose objects the text commands' context names in each window. A session that names
+/// its own there takes the window's names over from the one that named them, which may still be
+/// active in another window it was moved to, so that this one's going clears nothing of the newcomer's
+/// (a document that both are of, or a segment the newcomer does not name).
+std::map<int, AssetSession*>& namers()
+{
+    static std::map<int, AssetSession*> sessions;
+    return sessions;
 }
 
 /// Tells the user that the file cannot be used, in the words of its error code.
@@ -297,12 +308,19 @@ void AssetSession::setCurrentObjects(bool set)
     for (std::size_t i = 0; i < keys.size(); ++i)
         if (void* object = std::exchange(m_currentObjects[i], nullptr))
             context.clearCurrentObject(Kr::UniqueString::find(keys[i]), object, m_currentObjectsWindow);
+    auto& named = namers();
+    if (const auto found = named.find(m_currentObjectsWindow); found != named.end() && found->second == this)
+        named.erase(found);
     if (!set)
         return;
     auto* asset = validAsset();
     if (!asset)
         return;
     m_currentObjectsWindow = workspaceIndex();
+    AssetSession*& namer = named[m_currentObjectsWindow];
+    if (namer && namer != this)
+        std::exchange(namer, nullptr)->setCurrentObjects(false);
+    namer = this;
     m_currentObjects = {asset->document(), asset, asset->adapter() ? asset->segment() : nullptr};
     for (std::size_t i = 0; i < keys.size(); ++i)
         if (m_currentObjects[i])

@@ -51,7 +51,8 @@ struct InterfaceHost {};
 ///
 /// While active it names its document, asset and segment as the text-command context's current
 /// objects for its window; they are cleared from that window as it is deactivated, ended while
-/// active or destroyed, also when it was moved to another window meanwhile.
+/// active or destroyed, also when it was moved to another window meanwhile, unless another session
+/// has named its own objects there since, which replaces them.
 ///
 /// Destroyed while one of its own calls or one of its command manager's is under way, it says
 /// goodbye at once (its destroying notification; it hears no more events and forgets its asset)

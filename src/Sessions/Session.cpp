@@ -8,6 +8,7 @@
 #include "Sessions/SessionMgrGlobal.h"
 
 #include "Foundation/Events/Deliver.h"
+#include "Foundation/FirstThrow.h"
 #include "Foundation/RaisedFlag.h"
 
 #include <utility>
@@ -51,7 +52,14 @@ bool Session::postCreation()
     letGoOfConstructorKeep();
     if (!call.lives())
         return false;
-    ScNotifier::postCreation();
+    // A companion that throws leaves a session that its maker never got: it goes, and the throw
+    // goes on.
+    try {
+        ScNotifier::postCreation();
+    } catch (...) {
+        destroy();
+        throw;
+    }
     return call.lives();
 }
 
@@ -60,9 +68,13 @@ void Session::begin()
     if (m_begun || destroyed())
         return;
     const Call call(*this);
-    onBegin();
+    // A listener that throws out of the begin was told of it, and so may be others before it: the
+    // session counts as begun, so that they are told of its end too, and the throw goes on.
+    Kr::FirstThrow thrown;
+    thrown.run([this] { onBegin(); });
     if (call.lives())
-        m_begun.set(true);
+        thrown.run([this] { m_begun.set(true); });
+    thrown.rethrow();
 }
 
 void Session::activate()
@@ -101,9 +113,13 @@ void Session::end()
     if (!m_begun || destroyed())
         return;
     const Call call(*this);
-    onEnd();
+    // A listener that throws out of the end leaves the session ended all the same, so that a second
+    // end tells nobody again.
+    Kr::FirstThrow thrown;
+    thrown.run([this] { onEnd(); });
     if (call.lives())
-        m_begun.set(false);
+        thrown.run([this] { m_begun.set(false); });
+    thrown.rethrow();
 }
 
 void Session::workspaceIndex(int index)

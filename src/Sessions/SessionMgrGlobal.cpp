@@ -399,18 +399,22 @@ void SessionMgrGlobal::closeAssetSession(AssetSession* session)
         index = m_activeIndex;
     SessionMgr* owner = manager(index, false);
     Lifetime::MaybeCall keptOwner(owner);
+    // A listener that throws out of the leaving or the end leaves the session going all the same,
+    // since its asset goes: the first throw goes on once it is out of every window and destroyed.
+    Kr::FirstThrow thrown;
     if (owner)
-        owner->assetClosing(session);
+        thrown.run([owner, session] { owner->assetClosing(session); });
     // Another window may show the session too, or remember it in its history.
-    forgetInWindows(session, owner);
+    thrown.run([this, session, owner] { forgetInWindows(session, owner); });
     keptOwner.reset();
     // The session is ended even when its window has no manager any more.
-    session->end();
+    thrown.run([session] { session->end(); });
     // A listener of the end may have named the session current again: no window keeps it.
-    forgetInWindows(session, nullptr);
+    thrown.run([this, session] { forgetInWindows(session, nullptr); });
     removeDocumentLock(session);
     std::erase_if(m_assetSessions, [session](const auto& entry) { return entry.second == session; });
-    session->destroy();
+    thrown.run([session] { session->destroy(); });
+    thrown.rethrow();
 }
 
 void SessionMgrGlobal::forgetInWindows(AssetSession* session, const SessionMgr* except)
@@ -536,13 +540,16 @@ void SessionMgrGlobal::documentClosed(Kr::DocumentEvent* event)
         return;
     }
     auto* session = found->second;
-    // A listener of its end may destroy the session: it is freed as the close returns.
+    // A listener of its end may destroy the session: it is freed as the close returns. One that
+    // throws leaves it going all the same, since its document goes: no lookup may find it then.
     const Lifetime::Call keptSession(*session);
-    session->end();
+    Kr::FirstThrow thrown;
+    thrown.run([session] { session->end(); });
     if (auto* owner = manager(-1, false))
-        owner->m_documentClosed->notify(session);
+        thrown.run([owner, session] { owner->m_documentClosed->notify(session); });
     std::erase_if(m_documentSessions, [session](const auto& entry) { return entry.second == session; });
-    session->destroy();
+    thrown.run([session] { session->destroy(); });
+    thrown.rethrow();
 }
 
 void SessionMgrGlobal::documentClosing(Kr::DocumentClosingEvent* event)

@@ -9,7 +9,9 @@
 #include "CommandFramework/Manager/StackingCategory.h"
 #include "Foundation/Tasks/OperationContext.h"
 #include "Foundation/Test/FaultInjection.h"
+#include "Model/Documents/DocumentEvents.h"
 #include "Model/Documents/DocumentServices.h"
+#include "Model/Transactions/RequestEvents.h"
 #include "Support/CompanionCreatorForATest.h"
 
 using namespace CommandFixture;
@@ -2520,7 +2522,7 @@ TEST_F(CommandStepsTest, AGlobalCommandsLevelSpansEveryDocumentItEdits)
         command.beginStep(false, false);
         sketch->setValue("width", 2.0);
         farSketch->setValue("width", 2.0);
-        ASSERT_EQ(openDepth(farTransactions), 1) << "the level stands in the second document too";
+        ASSERT_EQ(openDepth(farTransactions), 2) << "the level and its step stand in the second document too";
 
         switch (c.then) {
         case Then::Cancels:
@@ -2880,5 +2882,230 @@ TEST_F(CommandStepsTest, AStepsApplyThatAbortsTheStepMayGoOnInTheFreshStepAsInAn
         run(L"CancelCommand");
         expectNothingLeftOpen(transactions);
         EXPECT_EQ(document->snapshot(), before);
+    }
+}
+
+// A global command's inner step spans every document its level spans: what its preview did in the
+// second document is held by the step, so that a restart takes it back there too (the previews do
+// not pile up in the level, to be kept as the command completes), an abort of the step takes it
+// back, and a mid-command undo of the step once committed undoes it there and a redo brings it
+// again. The step is told as any other: its apply, its end and its begin.
+TEST_F(GlobalStepsTest, AGlobalCommandsInnerStepSpansEveryDocumentItsLevelSpans)
+{
+    enum class Road {
+        RestartedThenCompleted,
+        RestartedByRequestsThenCompleted,
+        Aborted,
+        AbortHeardByAnObserverThatCompletes,
+        UndoneAndRedone
+    };
+    const struct {
+        const char* story;
+        Road road;
+    } roads[] = {
+        {"restarted three times, then the command completes", Road::RestartedThenCompleted},
+        {"restarted three times by requests, then the command completes", Road::RestartedByRequestsThenCompleted},
+        {"aborted", Road::Aborted},
+        {"aborted, an entity observer of the abort completing the command", Road::AbortHeardByAnObserverThatCompletes},
+        {"committed, undone mid-command, then redone", Road::UndoneAndRedone},
+    };
+    constexpr int previews = 4;
+    int n = 0;
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.story);
+        const auto [stage, far, farTransactions] = stageAGlobalCase(L"InnerToo" + std::to_wstring(n++));
+        ASSERT_NE(stage.command, nullptr);
+        ASSERT_NE(far, nullptr);
+        // Each preview edits a sketch of its own in the second document, so that one left behind shows.
+        std::vector<Kr::Entity*> farSketches{far};
+        for (int i = 1; i < previews; ++i)
+            farSketches.push_back(far->asset()->createEntity(sketchType()).get());
+        ASSERT_EQ(std::count(farSketches.begin(), farSketches.end(), nullptr), 0);
+        StepCommand& command = *stage.command;
+        Kr::TransactionMgr* transactions = stage.transactions;
+        command.beginStep(false, false);
+        ASSERT_EQ(openDepth(transactions), 2) << "the command level and an inner step";
+        EXPECT_EQ(openDepth(farTransactions), 2) << "the inner step stands in the second document too";
+
+        const auto preview = [&](int i) {
+            stage.sketch->setValue("width", 1.0 + i);
+            farSketches[i]->setValue("width", 1.0 + i);
+        };
+        journal().clear();
+        switch (road.road) {
+        case Road::RestartedThenCompleted:
+        case Road::RestartedByRequestsThenCompleted:
+            for (int i = 0; i + 1 < previews; ++i) {
+                preview(i);
+                if (road.road == Road::RestartedThenCompleted)
+                    command.abortStepAndRestart();
+                else
+                    runWidthRequest(command, stage.sketch, 0.0, Kv::eRestartTransaction);
+                EXPECT_EQ(widthIn(farSketches[i]), 0.0) << "preview " << i << " is taken back in the second document";
+                EXPECT_EQ(openDepth(farTransactions), 2) << "the step stands again in the second document";
+            }
+            preview(previews - 1);
+            run(L"CommitCommand");
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+            for (int i = 0; i + 1 < previews; ++i)
+                EXPECT_EQ(widthIn(farSketches[i]), 0.0) << "stale preview " << i << " is not kept";
+            EXPECT_EQ(widthIn(farSketches[previews - 1]), double(previews)) << "the last preview is kept";
+            break;
+        case Road::Aborted:
+            preview(0);
+            command.abortStep();
+            EXPECT_EQ(widthIn(far), 0.0) << "the step's work in the second document is taken back";
+            EXPECT_EQ(openDepth(farTransactions), 2) << "a fresh step stands in the second document";
+            break;
+        case Road::AbortHeardByAnObserverThatCompletes: {
+            // The command's end commits the level while the step's abort is still taking it back
+            // above the level: the step is the command's own, no stranger's global transaction.
+            preview(0);
+            AbortingObserver observer;
+            observer.onAbort = [this] { run(L"CommitCommand"); };
+            stage.sketch->subscribe(&observer);
+            command.abortTransaction();
+            stage.sketch->unsubscribe(&observer);
+            ASSERT_EQ(observer.onAbort, nullptr) << "the observer was told";
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+            EXPECT_EQ(widthIn(stage.sketch), 0.0);
+            EXPECT_EQ(widthIn(far), 0.0) << "the step went, in both documents";
+            break;
+        }
+        case Road::UndoneAndRedone:
+            preview(0);
+            command.beginStep(false, false); // the step commits, and a fresh one opens
+            EXPECT_THAT(journalOf("Steps."), ElementsAre("onPreStepEnd", "onStepEnd 0", "onStepBegin"));
+            command.undoStep();
+            EXPECT_EQ(widthIn(stage.sketch), 0.0);
+            EXPECT_EQ(widthIn(far), 0.0) << "the undo of the step takes its work back in the second document";
+            command.redoStep();
+            EXPECT_EQ(widthIn(stage.sketch), 1.0);
+            EXPECT_EQ(widthIn(far), 1.0) << "the redo brings it again there";
+            EXPECT_EQ(openDepth(farTransactions), 2);
+            break;
+        }
+        if (manager->activeCommand() == &command) {
+            run(L"CancelCommand");
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+            for (Kr::Entity* sketch : farSketches)
+                EXPECT_EQ(widthIn(sketch), 0.0) << "the cancel takes back all the command did there";
+        }
+        expectNothingLeftOpen(transactions);
+        expectNothingLeftOpen(farTransactions);
+    }
+}
+
+// A document that joins the data model while a global command's inner step is open joins the
+// command level as well as the step, its step transaction nested in the level's as in the other
+// documents: the step's work there, once committed, stays in the command, which a cancel takes
+// back and a completion keeps.
+TEST_F(GlobalStepsTest, ADocumentThatJoinsDuringAGlobalCommandsStepJoinsItsLevelToo)
+{
+    for (const bool completes : {false, true}) {
+        SCOPED_TRACE(completes ? "the command completes" : "the command is cancelled");
+        const auto [stage, far, farTransactions] = stageAGlobalCase(completes ? L"Spanned1" : L"Spanned0");
+        ASSERT_NE(stage.command, nullptr);
+        ASSERT_NE(far, nullptr);
+        StepCommand& command = *stage.command;
+        command.beginStep(false, false);
+        Kr::Document* joined = open(completes ? L"Joined1" : L"Joined0");
+        Kr::Entity* joinedSketch = joined->assets().front()->createEntity(sketchType()).get();
+        ASSERT_NE(joinedSketch, nullptr);
+        Kr::DocumentEvent event(joined);
+        Kr::RequestEventSource::get().fireNewDocumentAdded(&event);
+        Kr::TransactionMgr* joinedTransactions = joined->transactionMgr();
+        EXPECT_EQ(openDepth(joinedTransactions), 2) << "the level and the step stand there";
+
+        joinedSketch->setValue("width", 3.0);
+        command.beginStep(false, false); // the step commits, and a fresh one opens
+        EXPECT_EQ(openDepth(joinedTransactions), 2);
+        run(completes ? L"CommitCommand" : L"CancelCommand");
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(widthIn(joinedSketch), completes ? 3.0 : 0.0);
+        expectNothingLeftOpen(stage.transactions);
+        expectNothingLeftOpen(farTransactions);
+        expectNothingLeftOpen(joinedTransactions);
+    }
+}
+
+// An entity observer of the abort by which a global command's step restarts may close the second
+// document, close the command's own, or start another command, whose levels open inside the step
+// and go with it. The restart goes on in what is left, or stops with the command's document, and
+// whatever ends, nothing is left open.
+TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsRestartMayCloseADocumentOrStartAnotherCommand)
+{
+    ProbeCommand* const* nested = defineProbe(L"Nested", [](ProbeCommand& command) {
+        command.onBeginWork = [](ProbeCommand& begun) { begun.beginStep(false, false); };
+    });
+    enum class Observer { ClosesTheSecondDocument, ClosesTheCommandsDocument, StartsAnotherCommand };
+    const struct {
+        const char* story;
+        Observer observer;
+    } cases[] = {
+        {"closes the second document", Observer::ClosesTheSecondDocument},
+        {"closes the command's document", Observer::ClosesTheCommandsDocument},
+        {"starts another command", Observer::StartsAnotherCommand},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        const auto [stage, far, farTransactions] = stageAGlobalCase(L"Observed" + std::to_wstring(n++));
+        ASSERT_NE(stage.command, nullptr);
+        ASSERT_NE(far, nullptr);
+        StepCommand& command = *stage.command;
+        const Kv::Lifetime* life = &command;
+        Kr::TransactionMgr* transactions = stage.transactions;
+        Kr::Document* second = farTransactions->document();
+        command.beginStep(false, false);
+        stage.sketch->setValue("width", 2.0);
+        far->setValue("width", 2.0);
+
+        AbortingObserver observer;
+        observer.onAbort = [&, how = c.observer] {
+            switch (how) {
+            case Observer::ClosesTheSecondDocument: Kr::DocumentMgr::get().closeDocument(second); break;
+            case Observer::ClosesTheCommandsDocument: Kr::DocumentMgr::get().closeDocument(document); break;
+            case Observer::StartsAnotherCommand: run(L"Nested"); break;
+            }
+        };
+        Kr::Entity* heard = c.observer == Observer::ClosesTheSecondDocument ? far : stage.sketch;
+        heard->subscribe(&observer);
+        command.abortStepAndRestart();
+        if (c.observer == Observer::StartsAnotherCommand)
+            heard->unsubscribe(&observer); // the others went with their document
+        ASSERT_EQ(observer.onAbort, nullptr) << "the observer was told";
+
+        switch (c.observer) {
+        case Observer::ClosesTheSecondDocument:
+            ASSERT_EQ(manager->activeCommand(), &command);
+            EXPECT_EQ(widthIn(stage.sketch), 0.0);
+            EXPECT_EQ(openDepth(transactions), 2) << "the step stands again in the command's document";
+            EXPECT_EQ(command.transactionSerial(), transactions->currentTransaction()->serial());
+            run(L"CancelCommand");
+            expectNothingLeftOpen(transactions);
+            break;
+        case Observer::ClosesTheCommandsDocument:
+            expectEndedWithItsDocument(life);
+            expectNothingLeftOpen(farTransactions);
+            EXPECT_EQ(widthIn(far), 0.0);
+            break;
+        case Observer::StartsAnotherCommand:
+            // The levels the other command opened inside the step went with the step's abort: the
+            // fresh step opens in our level again, in both documents, held by us.
+            ASSERT_EQ(manager->activeCommand(), *nested);
+            EXPECT_EQ(command.transactionSerial(), transactions->currentTransaction()->serial());
+            EXPECT_EQ(openDepth(transactions), 2);
+            EXPECT_EQ(openDepth(farTransactions), 2);
+            EXPECT_EQ(widthIn(far), 0.0);
+            run(L"CommitCommand");
+            ASSERT_EQ(manager->activeCommand(), &command);
+            run(L"CancelCommand");
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+            EXPECT_EQ(widthIn(far), 0.0);
+            expectNothingLeftOpen(transactions);
+            expectNothingLeftOpen(farTransactions);
+            break;
+        }
     }
 }

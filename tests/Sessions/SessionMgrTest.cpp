@@ -22,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -1482,4 +1483,367 @@ TEST_F(SessionTest, ASessionItsMakerDestroysBeforeItsPostCreationIsFreedThere)
     }
     EXPECT_NE(sessionOf(document), nullptr) << "the registry's own session stays";
     EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+}
+
+// A listener throws out of a new session's begin from either end of the list of its listeners, out
+// of the begun flag's notice, or out of the window's "document created" notice, having destroyed the
+// session or closed its document first, or not: the throw comes out of the making, and nothing of a
+// session that no lookup finds is left; a listener told of the begin is told that it goes.
+TEST_F(SessionTest, AListenerThatThrowsAnywhereInANewSessionsBeginLeavesNothingUnfound)
+{
+    countForThisTest<Kv::AssetSession>();
+    countForThisTest<Kv::DocumentSession>();
+    countForThisTest<Kv::CommandMgr>();
+    std::function<void(Kv::AssetSession*)>& assetSessionMade = tellMadeForThisTest<Kv::AssetSession>();
+    std::function<void(Kv::DocumentSession*)>& documentSessionMade = tellMadeForThisTest<Kv::DocumentSession>();
+    enum class Where { FirstListener, LastListener, BegunNotice, DocumentCreatedNotice };
+    enum class Also { Nothing, DestroysTheSession, ClosesTheDocument };
+    struct Case {
+        bool ofAsset;
+        Where where;
+        Also also;
+    };
+    Kr::Document* current = nullptr;
+    std::function<void(Kv::Session*)> act;
+    const auto fail = [&act](Kv::Session* session) {
+        if (auto acts = std::exchange(act, {})) {
+            acts(session);
+            throw std::runtime_error("the listener failed");
+        }
+    };
+    struct Thrower final : Kv::SessionEventSite {
+        const std::function<void(Kv::Session*)>& fail;
+        /// For the begin of an asset session, or of a document session.
+        std::optional<bool> armedForAsset;
+        Thrower(int order, const std::function<void(Kv::Session*)>& fails)
+            : fail(fails)
+        {
+            eventOrder(order);
+            Kv::SessionEventSource::get().subscribe(this, true);
+        }
+        ~Thrower() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+        void sessionBeginForAsset(Kv::AssetSessionEvent* event) override
+        {
+            if (armedForAsset == true)
+                fail(event->session());
+        }
+        void sessionBeginForDocument(Kv::DocumentSessionEvent* event) override
+        {
+            if (armedForAsset == false)
+                fail(event->session());
+        }
+    };
+    const std::function<void(Kv::Session*)> failing = fail;
+    Thrower first(-100, failing);
+    Thrower last(100, failing);
+    // Told of each begin: it follows the session until it is told that it ends or goes.
+    struct Follower final : Kv::SessionEventSite {
+        std::vector<Kv::Session*> followed;
+        Follower() { Kv::SessionEventSource::get().subscribe(this, true); }
+        ~Follower() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+        void follow(Kv::Session* session)
+        {
+            followed.push_back(session);
+            session->destroyingNotification()->subscribe(this, [this, session] { std::erase(followed, session); });
+        }
+        void sessionBeginForAsset(Kv::AssetSessionEvent* event) override { follow(event->session()); }
+        void sessionBeginForDocument(Kv::DocumentSessionEvent* event) override { follow(event->session()); }
+        void sessionEndForAsset(Kv::AssetSessionEvent* event) override { std::erase(followed, event->session()); }
+        void sessionEndForDocument(Kv::DocumentSessionEvent* event) override { std::erase(followed, event->session()); }
+    } follower;
+    auto* window = primary();
+    bool createdNoticeArmed = false;
+    window->documentSessionCreatedNotification()->subscribe(&follower, [&](Kv::DocumentSession* session) {
+        if (createdNoticeArmed)
+            fail(session);
+    });
+    KvTest::restoreAfterThisTest(
+        [window, &follower] { window->documentSessionCreatedNotification()->unsubscribe(&follower); });
+
+    std::vector<Case> cases;
+    for (const bool ofAsset : {true, false})
+        for (const Where where :
+             {Where::FirstListener, Where::LastListener, Where::BegunNotice, Where::DocumentCreatedNotice})
+            for (const Also also : {Also::Nothing, Also::DestroysTheSession, Also::ClosesTheDocument})
+                if (!ofAsset || where != Where::DocumentCreatedNotice)
+                    cases.push_back({ofAsset, where, also});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.ofAsset ? "asset" : "document") + ", where "
+                     + std::to_string(static_cast<int>(c.where)) + ", also "
+                     + std::to_string(static_cast<int>(c.also)));
+        const int assetSessions = live<Kv::AssetSession>();
+        const int documentSessions = live<Kv::DocumentSession>();
+        const int commandManagers = live<Kv::CommandMgr>();
+        act = [&current, also = c.also](Kv::Session* session) {
+            if (also == Also::DestroysTheSession)
+                session->destroy();
+            else if (also == Also::ClosesTheDocument)
+                Kr::DocumentMgr::get().closeDocument(current);
+        };
+        if (c.where == Where::FirstListener)
+            first.armedForAsset = c.ofAsset;
+        if (c.where == Where::LastListener)
+            last.armedForAsset = c.ofAsset;
+        createdNoticeArmed = c.where == Where::DocumentCreatedNotice;
+        if (c.where == Where::BegunNotice) {
+            const auto arm = [&fail](Kv::Session* made) {
+                made->begunNotification()->subscribe(made, [&fail, made](bool begun) {
+                    if (begun)
+                        fail(made);
+                });
+            };
+            if (c.ofAsset)
+                assetSessionMade = arm;
+            else
+                documentSessionMade = arm;
+        }
+        if (!c.ofAsset && c.also == Also::ClosesTheDocument) {
+            // The document is not current before its making returns: the listener closes the one
+            // that its session is of.
+            act = [](Kv::Session* session) {
+                Kr::DocumentMgr::get().closeDocument(static_cast<Kv::DocumentSession*>(session)->document());
+            };
+        }
+        if (c.ofAsset) {
+            current = Kr::DocumentMgr::get().createDocument(L"Thrown");
+            EXPECT_THROW(addDesign(current, L"Design"), std::runtime_error);
+            if (Kr::DocumentMgr::get().isValid(current)) {
+                ASSERT_EQ(current->assets().size(), 1U);
+                EXPECT_EQ(Kv::SessionMgr::assetSession(current->assets().front().get()), nullptr);
+            }
+            EXPECT_TRUE(primary()->sessions().empty());
+        } else {
+            EXPECT_THROW(current = Kr::DocumentMgr::get().createDocument(L"Thrown"), std::runtime_error);
+        }
+        EXPECT_FALSE(act) << "the listener was told";
+        act = {};
+        first.armedForAsset.reset();
+        last.armedForAsset.reset();
+        createdNoticeArmed = false;
+        assetSessionMade = {};
+        documentSessionMade = {};
+        // What the registry keeps closes with its document.
+        for (auto& documents = Kr::DocumentMgr::get(); documents.documents() > 0;)
+            ASSERT_TRUE(documents.closeDocument(documents.document(0)));
+        // A document session tells nobody that it goes: one that a listener destroyed is gone untold.
+        if (c.ofAsset || c.also != Also::DestroysTheSession) {
+            EXPECT_TRUE(follower.followed.empty()) << "a session told begun goes untold";
+        }
+        follower.followed.clear();
+        EXPECT_EQ(live<Kv::AssetSession>(), assetSessions);
+        EXPECT_EQ(live<Kv::DocumentSession>(), documentSessions);
+        EXPECT_EQ(live<Kv::CommandMgr>(), commandManagers);
+    }
+}
+
+// A listener throws out of the end of a session as its document closes: the throw comes out of the
+// close, the end is told once, and the session goes with its document all the same, out of every
+// lookup and window, with its command manager, so that no lookup reads the document that went.
+TEST_F(SessionTest, AListenerThatThrowsOutOfASessionsEndAsItsDocumentClosesLeavesNothingOfIt)
+{
+    countForThisTest<Kv::AssetSession>();
+    countForThisTest<Kv::DocumentSession>();
+    countForThisTest<Kv::CommandMgr>();
+    struct Thrower final : Kv::SessionEventSite {
+        bool ofAsset = false;
+        bool armed = false;
+        Thrower() { Kv::SessionEventSource::get().subscribe(this, true); }
+        ~Thrower() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+        int ends = 0;
+        void throwIf(bool asset)
+        {
+            if (ofAsset == asset)
+                ++ends;
+            if (armed && ofAsset == asset) {
+                armed = false;
+                throw std::runtime_error("the listener failed");
+            }
+        }
+        void sessionEndForAsset(Kv::AssetSessionEvent*) override { throwIf(true); }
+        void sessionEndForDocument(Kv::DocumentSessionEvent*) override { throwIf(false); }
+    } thrower;
+
+    for (const bool ofAsset : {true, false})
+        for (const bool active : {false, true}) {
+            SCOPED_TRACE(std::string(ofAsset ? "asset" : "document") + (active ? ", active" : ""));
+            const int assetSessions = live<Kv::AssetSession>();
+            const int documentSessions = live<Kv::DocumentSession>();
+            const int commandManagers = live<Kv::CommandMgr>();
+            Kr::Document* document = open(L"Ending");
+            document->filePath(L"ending.kvd");
+            if (active)
+                activate(document);
+            thrower.ofAsset = ofAsset;
+            thrower.armed = true;
+            thrower.ends = 0;
+            EXPECT_THROW(Kr::DocumentMgr::get().closeDocument(document), std::runtime_error);
+            EXPECT_FALSE(thrower.armed) << "the listener was told";
+            EXPECT_EQ(thrower.ends, 1) << "told of the end once";
+            EXPECT_EQ(Kv::SessionMgr::documentSession(L"ending.kvd"), nullptr);
+            std::vector<Kv::DocumentSession*> documents;
+            Kv::SessionMgr::documentSessions(documents);
+            EXPECT_TRUE(documents.empty());
+            std::vector<Kv::AssetSession*> assets;
+            Kv::SessionMgr::assetSessions(assets);
+            EXPECT_TRUE(assets.empty());
+            EXPECT_TRUE(primary()->sessions().empty());
+            EXPECT_EQ(primary()->activeAssetSession(), nullptr);
+            EXPECT_EQ(live<Kv::AssetSession>(), assetSessions);
+            EXPECT_EQ(live<Kv::DocumentSession>(), documentSessions);
+            EXPECT_EQ(live<Kv::CommandMgr>(), commandManagers);
+        }
+}
+
+// A companion throws as it is told that a client's plainly made session was made, having destroyed
+// it first or not: the throw comes out of its `postCreation`, which leaves no session behind that
+// nobody holds and that would go on hearing every window's events.
+TEST_F(SessionTest, ACompanionThatThrowsOutOfAPlainlyMadeSessionsPostCreationLeavesNothingOfIt)
+{
+    std::function<void(Kv::AssetSession*)>& assetSessionMade = tellMadeForThisTest<Kv::AssetSession>();
+    std::function<void(Kv::DocumentSession*)>& documentSessionMade = tellMadeForThisTest<Kv::DocumentSession>();
+    Kr::Document* document = open(L"Plain");
+    Kv::AssetSession* stays = activate(document);
+
+    for (const bool destroysFirst : {false, true})
+        for (const bool ofAsset : {false, true}) {
+            SCOPED_TRACE(std::string(ofAsset ? "asset session" : "document session")
+                         + (destroysFirst ? ", destroyed first" : ""));
+            const auto fails = [destroysFirst](Kv::Session* made) {
+                if (destroysFirst)
+                    made->destroy();
+                throw std::runtime_error("the companion failed as it was told");
+            };
+            if (ofAsset)
+                assetSessionMade = fails;
+            else
+                documentSessionMade = fails;
+            bool freed = false;
+            if (ofAsset)
+                EXPECT_THROW(PlainlyMadeSession<Kv::AssetSession>::make(document->assets().front().get(), freed),
+                             std::runtime_error);
+            else
+                EXPECT_THROW(PlainlyMadeSession<Kv::DocumentSession>::make(document, freed), std::runtime_error);
+            EXPECT_FALSE(assetSessionMade || documentSessionMade) << "the companion was told";
+            EXPECT_TRUE(freed) << "left to nobody";
+        }
+    // The sessions of the window hear of another one's activation: none is left over to hear it.
+    Kr::Document* next = open(L"Next");
+    ASSERT_TRUE(primary()->currentAssetSession(sessionOf(next)));
+    ASSERT_TRUE(primary()->currentAssetSession(stays));
+    EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(next));
+    EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+}
+
+// An asset session moved to another window while it is active names its objects in the window it
+// left until it goes: moved twice, or shown in a window closed before it goes, it names nothing once
+// its document closed; and when another session of the same document has named its own objects in
+// that window meanwhile, the moved one's going leaves them standing.
+TEST_F(SessionTest, AMovedSessionClearsOnlyTheNamesItsOwnInTheWindowItNamedThemIn)
+{
+    auto& context = Kr::TextCommandsContext::get();
+    const auto named = [&context](const char* key, int window) {
+        return context.currentObject(Kr::UniqueString::find(key), window);
+    };
+    const auto namesAnything = [&named](int window) {
+        return named("document", window) || named("asset", window) || named("segment", window);
+    };
+    const auto move = [](Kv::AssetSession* session, int from, int to) {
+        session->switchWindow(from, to);
+        Kv::SessionMgr::get(from, true)->removeAssetSession(session);
+    };
+
+    enum class Road { MovedTwice, ShownInAWindowClosedBetween, AnotherOfItsDocumentNamedThere };
+    enum class Goes { Deactivated, Destroyed };
+    for (const Road road : {Road::MovedTwice, Road::ShownInAWindowClosedBetween, Road::AnotherOfItsDocumentNamedThere})
+        for (const Goes goes : {Goes::Deactivated, Goes::Destroyed}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(road)) + ", goes " + std::to_string(static_cast<int>(goes)));
+            Kr::Document* document = open(L"Named");
+            Kr::Asset* other = addDesign(document, L"Other");
+            Kv::AssetSession* moved = activate(document);
+            Kv::AssetSession* stays = Kv::SessionMgr::assetSession(other);
+            ASSERT_TRUE(namesAnything(0));
+            if (road == Road::MovedTwice) {
+                move(moved, 0, 1);
+                move(moved, 1, 2);
+            } else if (road == Road::ShownInAWindowClosedBetween) {
+                move(moved, 0, 1);
+                Kv::SessionMgr::remove(1);
+            } else {
+                move(moved, 0, 1);
+                ASSERT_TRUE(primary()->currentAssetSession(stays));
+                ASSERT_EQ(named("asset", 0), other);
+            }
+            if (goes == Goes::Deactivated)
+                moved->deactivate();
+            else
+                moved->destroy();
+            if (road == Road::AnotherOfItsDocumentNamedThere) {
+                EXPECT_EQ(named("document", 0), document) << "the other session's document is named no more";
+                EXPECT_EQ(named("asset", 0), other);
+                EXPECT_EQ(named("segment", 0), other->segment());
+            } else {
+                EXPECT_FALSE(namesAnything(0)) << "names what it left";
+            }
+            EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+            for (const int window : {0, 1, 2})
+                EXPECT_FALSE(namesAnything(window)) << "names what closed in window " << window;
+        }
+}
+
+namespace {
+
+/// A client's session whose own constructor throws once the session's part is made, having
+/// destroyed the session first or not.
+template <class Base>
+class FailingSession final : public Base {
+public:
+    template <class Of>
+    FailingSession(Of* of, bool destroysFirst)
+        : Base(of, 0)
+    {
+        if (destroysFirst)
+            this->destroy();
+        throw std::runtime_error("the constructor failed");
+    }
+};
+
+} // namespace
+
+// A client's session whose constructor throws after the keep of its making was taken, destroyed
+// first or not, leaves nothing of it: its memory goes as the constructor unwinds, with the managers
+// made for it, and nothing of it hears another session's activation.
+TEST_F(SessionTest, AClientSessionWhoseConstructorThrowsLeavesNothingOfIt)
+{
+    countForThisTest<Kv::AssetSession>();
+    countForThisTest<Kv::CommandMgr>();
+    countForThisTest<Kv::SelectionMgr>();
+    Kr::Document* document = open(L"Failing");
+    Kv::AssetSession* stays = activate(document);
+    const int commandManagers = live<Kv::CommandMgr>();
+    const int selectionManagers = live<Kv::SelectionMgr>();
+
+    for (const bool destroysFirst : {false, true})
+        for (const bool ofAsset : {false, true}) {
+            SCOPED_TRACE(std::string(ofAsset ? "asset session" : "document session")
+                         + (destroysFirst ? ", destroyed first" : ""));
+            Kv::Session* made = nullptr;
+            if (ofAsset)
+                EXPECT_THROW(made =
+                                 new FailingSession<Kv::AssetSession>(document->assets().front().get(), destroysFirst),
+                             std::runtime_error);
+            else
+                EXPECT_THROW(made = new FailingSession<Kv::DocumentSession>(document, destroysFirst),
+                             std::runtime_error);
+            EXPECT_EQ(made, nullptr);
+            EXPECT_EQ(live<Kv::CommandMgr>(), commandManagers);
+            EXPECT_EQ(live<Kv::SelectionMgr>(), selectionManagers);
+        }
+    // The sessions of the window hear of another one's activation: none is left over to hear it.
+    Kr::Document* next = open(L"Next");
+    ASSERT_TRUE(primary()->currentAssetSession(sessionOf(next)));
+    ASSERT_TRUE(primary()->currentAssetSession(stays));
+    EXPECT_EQ(Kv::SessionMgr::assetSession(document->assets().front().get()), stays);
+    EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(next));
+    EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+    EXPECT_EQ(live<Kv::AssetSession>(), 0);
 }

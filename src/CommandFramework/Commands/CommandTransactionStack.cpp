@@ -61,6 +61,18 @@ private:
     bool m_open;
 };
 
+/// Gives MARK the step's transaction and, for a step that spans several documents, its transaction
+/// in each of the others, so that the step is marked alike wherever it stands.
+template <class Mark>
+void markEveryPart(Kr::Transaction& step, Mark mark)
+{
+    mark(step);
+    if (const Kr::GlobalTransaction* global = step.globalTransaction())
+        for (Kr::Document* document : global->documents())
+            if (Kr::Transaction* part = global->documentTransaction(document); part && part != &step)
+                mark(*part);
+}
+
 } // namespace
 
 /// Holds a level's commit in the list of those under way while it stands.
@@ -133,15 +145,41 @@ void CommandTransactionStack::joinGlobalTransaction(Kr::Document* added)
     Kr::TransactionMgr* manager = session->asset()->document()->transactionMgr();
     if (!manager)
         return;
-    Kr::GlobalTransaction* global = manager->getActiveGlobalTransaction();
-    if (!global || global->hasDocument(added))
+    Kr::GlobalTransaction* active = manager->getActiveGlobalTransaction();
+    if (!active || active->hasDocument(added))
         return;
     Kr::TransactionMgr* addedManager = added->transactionMgr();
     if (!addedManager)
         return;
-    addedManager->start(definition->id(), std::string(), Kr::Change::eNormal, std::string(), std::wstring());
-    global->addDocument(added);
-    global->addDocumentTransaction(addedManager->currentTransaction());
+    // The command's levels that span documents take the newcomer in from the command level up, each
+    // transaction there nested in the one of the level below, as in the other documents: a step
+    // that commits there is then kept in its level, and a cancel takes it back. An active global
+    // transaction that is not the command's is joined alone.
+    std::vector<Kr::GlobalTransaction*> joining;
+    for (const Held& held : m_held)
+        if (held.global && isOpenIn(held, manager) && !held.global->hasDocument(added))
+            joining.push_back(held.global.get());
+    if (std::find(joining.begin(), joining.end(), active) == joining.end())
+        joining.assign(1, active);
+    for (Kr::GlobalTransaction* global : joining) {
+        addedManager->start(definition->id(), std::string(), Kr::Change::eNormal, std::string(), std::wstring());
+        global->addDocument(added);
+        global->addDocumentTransaction(addedManager->currentTransaction());
+    }
+}
+
+const Kr::GlobalTransaction* CommandTransactionStack::openSpanningLevel(Kr::TransactionMgr* transactions) const
+{
+    // A step that was closed keeps its place while its end is told: a step begun there opens in
+    // the highest level still open.
+    const auto open = std::find_if(m_held.rbegin(), m_held.rend(),
+                                   [transactions](const Held& held) { return isOpenIn(held, transactions); });
+    if (open == m_held.rend() || !open->global)
+        return nullptr;
+    // A level whose global transaction does not stand in the command's own document spans nothing
+    // that a step there could nest in.
+    return open->global->documentTransaction(transactions->document()) == open->transaction ? open->global.get()
+                                                                                            : nullptr;
 }
 
 Kr::TransactionMgr* CommandTransactionStack::manager() const
@@ -184,10 +222,13 @@ Kr::Transaction* CommandTransactionStack::begin(bool innerStep)
 
     // A global command's level spans every document it edits, and so does a step that stands alone
     // where its level went: the command's work in the other documents is then held by its own step,
-    // which a cancel takes back and an undo replays, and not by the session of each document.
-    // Nothing else holds a global transaction: its level holds it, or it would be freed as it
-    // started and leave its transactions in the other documents open, closed by nobody.
+    // which a cancel takes back and an undo replays, and not by the session of each document. An
+    // inner step spans the documents of the level it opens in, so that what its preview did there
+    // is its own too, taken back by its restart or abort and replayed by its undo, and not left in
+    // the level. Nothing else holds a global transaction: its level holds it, or it would be freed
+    // as it started and leave its transactions in the other documents open, closed by nobody.
     Kr::StrongRef<Kr::GlobalTransaction> global;
+    const Kr::GlobalTransaction* spanned = innerStep ? openSpanningLevel(transactions) : nullptr;
     if (m_command.globalCommand() && (!innerStep || m_held.empty())) {
         global = Kr::GlobalTransaction::make(name, commandKey, type);
         // The main document first, whose transaction holds the level: it is committed first and
@@ -198,6 +239,13 @@ Kr::Transaction* CommandTransactionStack::begin(bool innerStep)
             global->addDocument(transactions->document());
         for (Kr::Document* document : documents)
             global->addDocument(document);
+        global->start(environmentId, assetName);
+    } else if (spanned) {
+        global = Kr::GlobalTransaction::make(name, commandKey, type);
+        // Only the documents where the level still stands: one that closed holds nothing of it.
+        for (Kr::Document* document : spanned->documents())
+            if (spanned->documentTransaction(document))
+                global->addDocument(document);
         global->start(environmentId, assetName);
     } else {
         transactions->start(name, commandKey, type, environmentId, assetName);
@@ -215,6 +263,13 @@ Kr::Transaction* CommandTransactionStack::begin(bool innerStep)
         m_command.m_requests->stepBegan();
     }
     return pushed;
+}
+
+bool CommandTransactionStack::isOwnGlobal(const Kr::GlobalTransaction* global) const
+{
+    return std::any_of(m_held.begin(), m_held.end(), [global](const Held& held) { return held.global.get() == global; })
+        || std::any_of(m_closing.begin(), m_closing.end(),
+                       [global](const Closing* closing) { return closing->global == global; });
 }
 
 bool CommandTransactionStack::holds(std::uint64_t serial) const
@@ -327,11 +382,13 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
         return false;
     const std::size_t place = m_held.size() - 1;
     Closing closing{committing, place};
+    closing.global = current->globalTransaction();
     const ClosingMark underWay(m_closing, closing);
     const DocumentWatch watch(transactions);
     while (transactions->currentTransaction() != current
            && transactions->currentTransaction() != transactions->sessionTransaction()) {
-        if (transactions->currentTransaction()->globalTransaction() != nullptr)
+        if (const Kr::GlobalTransaction* global = transactions->currentTransaction()->globalTransaction();
+            global && !isOwnGlobal(global))
             Kr::bugAlertInternal("pTxnMgr->currentTransaction()->globalTransaction() == NULL",
                                  "Kv::CommandBase::commitTransaction", __FILE__, __LINE__);
         transactions->commit(false);
@@ -357,7 +414,7 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
         if (!topIsStillCurrent(committing, transactions))
             return false;
     }
-    if (!current->globalTransaction() && innerStep) {
+    if (innerStep) {
         closing.applying = true;
         closing.applied = m_command.applyStep();
         closing.applying = false;
@@ -373,7 +430,8 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
             return false;
         current = top();
         committing = closing.serial;
-        current->markAsNonCancellableStepTxn(nonCancellable);
+        markEveryPart(*current,
+                      [nonCancellable](Kr::Transaction& part) { part.markAsNonCancellableStepTxn(nonCancellable); });
         m_command.onPreStepEnd();
         takeInWhatOpenedAbove(place, committing, true);
         if (watch.closed())
@@ -383,7 +441,7 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
         // here.
         if (!topIsStillCurrent(committing, transactions) || closing.finished)
             return false;
-        current->undoable(!notUndoable);
+        markEveryPart(*current, [notUndoable](Kr::Transaction& part) { part.undoable(!notUndoable); });
     }
     return finishCommit(closing);
 }
@@ -504,6 +562,7 @@ bool CommandTransactionStack::abort()
     const bool endTold = m_held.size() == 1 && endToldOfTop();
     Closing closing{aborting, m_held.size() - 1};
     closing.aborting = true;
+    closing.global = current->globalTransaction();
     const ClosingMark underWay(m_closing, closing);
     const DocumentWatch watch(transactions);
     while (transactions->currentTransaction() != current

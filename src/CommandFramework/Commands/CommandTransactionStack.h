@@ -49,7 +49,8 @@ public:
     /// Opens a transaction and pushes it; null, with nothing changed, without a manager, for a
     /// command that was destroyed, or once the command's end closed every level. A step is told its
     /// begin, unless a hook of the top level's closing opens it. A global command's level, and a step
-    /// of its that stands alone, open in every document the command edits.
+    /// of its that stands alone, open in every document the command edits; a step inside a level
+    /// that spans documents opens in each document where that level stands.
     Kr::Transaction* begin(bool innerStep);
     /// Closes the current step, if any, and opens a new one. Asked by a listener told as the current
     /// level commits, it leaves that level to the commit under way, which opens the step once it
@@ -77,7 +78,8 @@ public:
     /// over or ended the command.
     void abortStep();
     /// Has the manager restart the current transaction, which replaces the top; a global level (a
-    /// global command's level, or its step that stands alone) restarts in every document it spans.
+    /// global command's level, its step that stands alone or a step inside either) restarts in
+    /// every document it spans.
     /// A top that is no longer open (a committed step whose end is told) is replaced by a fresh step
     /// instead. A level that holds a step the command committed, at any depth of the stack, is never
     /// restarted, which would take that work back: a fresh step opens above it, or, while its commit
@@ -121,7 +123,8 @@ public:
     void afterStepUndo();
     void afterStepRedo();
 
-    /// A document that joins the data model during a global transaction joins that transaction.
+    /// A document that joins the data model during a global transaction joins that transaction, and
+    /// every level of the command that spans documents below it.
     void joinGlobalTransaction(Kr::Document* added);
 
 private:
@@ -133,8 +136,8 @@ private:
         /// False for a step that a hook of a level's closing opened, which is that closing's work:
         /// neither its begin nor its end is told.
         bool told = true;
-        /// The global transaction of a global command's level, or of its step that stands alone,
-        /// which the level holds while it stands.
+        /// The global transaction of a level that spans documents (a global command's level, its
+        /// step that stands alone, a step inside either), which the level holds while it stands.
         Kr::StrongRef<Kr::GlobalTransaction> global;
     };
 
@@ -164,6 +167,8 @@ private:
         /// A listener there asked for the step that follows it, or for a commit-and-restart.
         bool stepAsked = false;
         bool restartAsked = false;
+        /// The global transaction of the level, when it spans documents; only compared, never read.
+        const Kr::GlobalTransaction* global = nullptr;
     };
     class ClosingMark;
 
@@ -197,9 +202,17 @@ private:
     /// level over.
     Kr::Transaction* restartEveryDocument(Kr::GlobalTransaction& global);
 
+    /// The global transaction of the highest level still open in TRANSACTIONS, or null when that
+    /// level spans one document only or nothing is open.
+    const Kr::GlobalTransaction* openSpanningLevel(Kr::TransactionMgr* transactions) const;
+
     enum class StepDirection { Undo, Redo };
 
     void push(Kr::Transaction* transaction, bool step);
+    /// Whether GLOBAL is the global transaction of one of the command's levels, held or closing: a
+    /// step of its own that a commit or an abort under way further out is closing may still be open
+    /// above the level that a listener there commits.
+    bool isOwnGlobal(const Kr::GlobalTransaction* global) const;
     /// Whether the level held under SERIAL is still held, wherever it stands.
     bool holds(std::uint64_t serial) const;
     /// Drops the level held under SERIAL, wherever it stands; nothing when it was dropped already.
@@ -264,7 +277,7 @@ private:
     /// steps that are its own to undo; inside a level they are its work, which no restart takes
     /// back.
     std::vector<std::uint64_t> m_committed;
-    /// The global levels (a command level, a lone step) that the commits committed, held so that a
+    /// The global levels (a command level, a step) that the commits committed, held so that a
     /// mid-command undo or redo across one replays it in every document.
     std::vector<Kr::StrongRef<Kr::GlobalTransaction>> m_committedGlobals;
     /// The commits and aborts under way, innermost last; each lives on its caller's stack.
