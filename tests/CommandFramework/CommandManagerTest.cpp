@@ -2703,3 +2703,65 @@ TEST_F(CommandManagerTest, AModeThatLeavesItsManagerAsItIsAskedLivesTillItAnswer
                                  [](const auto& mode) { return mode->name() == L"LeavingMode"; }));
     }
 }
+
+namespace {
+
+/// The document that the mode closes, once, as it is asked whether a command may run: the close
+/// destroys the session and its manager, the one asking.
+Kr::Document* s_closedByMode = nullptr;
+
+class ClosingModeHandler final : public Kv::CommandGroupModeHandler {
+public:
+    int onCommandExecutableInMode(const std::wstring&, const Kv::CommandContext&) override
+    {
+        if (Kr::Document* document = std::exchange(s_closedByMode, nullptr))
+            Kr::DocumentMgr::get().closeDocument(document);
+        return eAllow;
+    }
+    void onCommandEndOutOfMode(const Kv::CommandDefinition*, const Kv::CommandContext*, int) override {}
+    void onModeActivated(const std::wstring&) override {}
+    void onModeDeactivated(const std::wstring&) override {}
+    void getModeCommands(std::wstring* enter, std::wstring* exit) override
+    {
+        *enter = L"EnterClosingMode";
+        *exit = L"ExitClosingMode";
+    }
+    CommandGroupModeHandler* clone() override { return new ClosingModeHandler(*this); }
+};
+
+} // namespace
+
+// The active mode closes its manager's document as it is asked whether a command may run, as a run
+// asks and as the applicability test does: the manager lives until the asking returns, and then
+// runs nothing and admits nothing.
+TEST_F(CommandManagerTest, AModeThatClosesItsManagersDocumentAsItIsAskedLeavesNothingFreedRead)
+{
+    static const auto prototype = Kv::CommandGroupMode::make(L"ClosingMode", new ClosingModeHandler);
+    KvTest::restoreAfterThisTest([] { s_closedByMode = nullptr; });
+    ProbeCommand* const* probe = defineProbe(L"AskedAsItCloses", {}, false);
+    for (const bool byARun : {true, false}) {
+        SCOPED_TRACE(byARun ? "a run asks" : "the applicability test asks");
+        Kr::Document* closing = open(byARun ? L"ClosedByTheModeOnARun" : L"ClosedByTheModeOnTheTest");
+        Kv::AssetSession* closingSession = activate(closing);
+        Kv::CommandMgr* closingManager = closingSession->commandManager();
+        ASSERT_NE(closingManager, nullptr);
+        // A manager activated again takes a copy of every mode it does not hold.
+        closingManager->suspend();
+        closingManager->activate();
+        ASSERT_TRUE(closingManager->activateCommandGroupMode(L"ClosingMode", false));
+        s_closedByMode = closing;
+        if (byARun) {
+            Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+            context.assetSession(closingSession);
+            closingManager->executeCommand(L"AskedAsItCloses", context);
+            EXPECT_EQ(*probe, nullptr) << "nothing is made on the manager that went";
+        } else {
+            EXPECT_FALSE(closingManager->canExecuteCommand(L"AskedAsItCloses", Kv::CommandContext::emptyContext()))
+                << "a manager that went admits nothing";
+        }
+        EXPECT_EQ(s_closedByMode, nullptr) << "the mode was asked";
+        EXPECT_FALSE(Kr::DocumentMgr::get().isValid(closing));
+        runTasks();
+        activate(document);
+    }
+}

@@ -141,7 +141,10 @@ bool CommandMgr::modeAdmits(const std::wstring& id, const CommandContext& contex
 
 bool CommandMgr::canExecuteCommand(const std::wstring& id, const CommandContext& context)
 {
-    if (!modeAdmits(id, context))
+    // The mode's handler may close the manager's document as it is asked: the manager is held
+    // until the test returns, and one that went admits nothing.
+    CallScope call(*this);
+    if (!modeAdmits(id, context) || wentSince(false))
         return false;
     CommandDefinitionMgr* definitions = CommandDefinitionMgr::get();
     CommandDefinition* definition = definitions ? definitions->findCommandDefinitionById(id) : nullptr;
