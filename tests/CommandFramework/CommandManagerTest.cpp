@@ -2,6 +2,7 @@
 #include "Support/DestroyedAsMade.h"
 #include "Support/FailingWrites.h"
 #include "Support/InstanceBodies.h"
+#include "Support/ModeThatActs.h"
 #include "Support/ToldAsMade.h"
 
 #include "CommandFramework/Commands/CommandTasks.h"
@@ -1647,24 +1648,12 @@ namespace {
 /// The manager that the mode's handler destroys, once, as it is asked whether a command may run.
 Kv::CommandMgr* s_destroyedByMode = nullptr;
 
-class DestroyingModeHandler final : public Kv::CommandGroupModeHandler {
-public:
-    int onCommandExecutableInMode(const std::wstring&, const Kv::CommandContext&) override
-    {
-        if (Kv::CommandMgr* manager = std::exchange(s_destroyedByMode, nullptr))
-            loadLibraryThatDestroys<32>(manager);
-        return eAllow;
-    }
-    void onCommandEndOutOfMode(const Kv::CommandDefinition*, const Kv::CommandContext*, int) override {}
-    void onModeActivated(const std::wstring&) override {}
-    void onModeDeactivated(const std::wstring&) override {}
-    void getModeCommands(std::wstring* enter, std::wstring* exit) override
-    {
-        *enter = L"EnterDestroyingMode";
-        *exit = L"ExitDestroyingMode";
-    }
-    CommandGroupModeHandler* clone() override { return new DestroyingModeHandler(*this); }
-};
+int destroyTheArmedManager()
+{
+    if (Kv::CommandMgr* manager = std::exchange(s_destroyedByMode, nullptr))
+        loadLibraryThatDestroys<32>(manager);
+    return Kv::CommandGroupModeHandler::eAllow;
+}
 
 } // namespace
 
@@ -1674,7 +1663,8 @@ public:
 TEST_F(CommandManagerTest, ARunAskedOfAManagerThatWentMakesNoCommand)
 {
     // A prototype stays declared for the process; its handler does nothing unless a test arms it.
-    static const auto prototype = Kv::CommandGroupMode::make(L"DestroyingMode", new DestroyingModeHandler);
+    static const auto prototype = Kv::CommandGroupMode::make(
+        L"DestroyingMode", new KvTest::ModeThatActs(L"DestroyingMode", destroyTheArmedManager));
     KvTest::restoreAfterThisTest([] { s_destroyedByMode = nullptr; });
     for (const bool byTheMode : {false, true}) {
         const std::string name = byTheMode ? "ByTheMode" : "FromABegin";
@@ -2650,29 +2640,14 @@ namespace {
 /// handler's. The handler then goes on with its own state, as it counts the askings.
 Kv::CommandMgr* s_leftByMode = nullptr;
 
-class LeavingModeHandler final : public Kv::CommandGroupModeHandler {
-public:
-    int asked = 0;
-
-    int onCommandExecutableInMode(const std::wstring&, const Kv::CommandContext&) override
-    {
-        if (Kv::CommandMgr* manager = std::exchange(s_leftByMode, nullptr)) {
-            manager->deactivateCommandGroupMode(L"LeavingMode", false);
-            manager->unregisterCommandGroupMode(L"LeavingMode");
-        }
-        ++asked;
-        return eAllowAndLeave;
+int leaveTheArmedManager()
+{
+    if (Kv::CommandMgr* manager = std::exchange(s_leftByMode, nullptr)) {
+        manager->deactivateCommandGroupMode(L"LeavingMode", false);
+        manager->unregisterCommandGroupMode(L"LeavingMode");
     }
-    void onCommandEndOutOfMode(const Kv::CommandDefinition*, const Kv::CommandContext*, int) override {}
-    void onModeActivated(const std::wstring&) override {}
-    void onModeDeactivated(const std::wstring&) override {}
-    void getModeCommands(std::wstring* enter, std::wstring* exit) override
-    {
-        *enter = L"EnterLeavingMode";
-        *exit = L"ExitLeavingMode";
-    }
-    CommandGroupModeHandler* clone() override { return new LeavingModeHandler(*this); }
-};
+    return Kv::CommandGroupModeHandler::eAllowAndLeave;
+}
 
 } // namespace
 
@@ -2680,7 +2655,8 @@ public:
 // does, leaves the manager on the way: it lives until it has answered, and its answer holds.
 TEST_F(CommandManagerTest, AModeThatLeavesItsManagerAsItIsAskedLivesTillItAnswers)
 {
-    static const auto prototype = Kv::CommandGroupMode::make(L"LeavingMode", new LeavingModeHandler);
+    static const auto prototype =
+        Kv::CommandGroupMode::make(L"LeavingMode", new KvTest::ModeThatActs(L"LeavingMode", leaveTheArmedManager));
     KvTest::restoreAfterThisTest([] { s_leftByMode = nullptr; });
     defineProbe(L"Asked", {}, false);
     for (const bool byARun : {true, false}) {
@@ -2710,24 +2686,12 @@ namespace {
 /// destroys the session and its manager, the one asking.
 Kr::Document* s_closedByMode = nullptr;
 
-class ClosingModeHandler final : public Kv::CommandGroupModeHandler {
-public:
-    int onCommandExecutableInMode(const std::wstring&, const Kv::CommandContext&) override
-    {
-        if (Kr::Document* document = std::exchange(s_closedByMode, nullptr))
-            Kr::DocumentMgr::get().closeDocument(document);
-        return eAllow;
-    }
-    void onCommandEndOutOfMode(const Kv::CommandDefinition*, const Kv::CommandContext*, int) override {}
-    void onModeActivated(const std::wstring&) override {}
-    void onModeDeactivated(const std::wstring&) override {}
-    void getModeCommands(std::wstring* enter, std::wstring* exit) override
-    {
-        *enter = L"EnterClosingMode";
-        *exit = L"ExitClosingMode";
-    }
-    CommandGroupModeHandler* clone() override { return new ClosingModeHandler(*this); }
-};
+int closeTheArmedDocument()
+{
+    if (Kr::Document* document = std::exchange(s_closedByMode, nullptr))
+        Kr::DocumentMgr::get().closeDocument(document);
+    return Kv::CommandGroupModeHandler::eAllow;
+}
 
 } // namespace
 
@@ -2736,7 +2700,8 @@ public:
 // runs nothing and admits nothing.
 TEST_F(CommandManagerTest, AModeThatClosesItsManagersDocumentAsItIsAskedLeavesNothingFreedRead)
 {
-    static const auto prototype = Kv::CommandGroupMode::make(L"ClosingMode", new ClosingModeHandler);
+    static const auto prototype =
+        Kv::CommandGroupMode::make(L"ClosingMode", new KvTest::ModeThatActs(L"ClosingMode", closeTheArmedDocument));
     KvTest::restoreAfterThisTest([] { s_closedByMode = nullptr; });
     ProbeCommand* const* probe = defineProbe(L"AskedAsItCloses", {}, false);
     for (const bool byARun : {true, false}) {

@@ -17,6 +17,7 @@
 #include "ProblemReport/ProblemReport.h"
 #include "Sessions/Environments/EnvironmentEvents.h"
 #include "Support/CompanionCreatorForATest.h"
+#include "Support/ModeThatActs.h"
 #include "Support/Workspace.h"
 
 #include "Foundation/AppLog.h"
@@ -1961,23 +1962,11 @@ namespace {
 /// asked, as a client's handler may when the mode retires a command.
 ProbeDefinition* doomedByMode = nullptr;
 
-class DeletingModeHandler final : public Kv::CommandGroupModeHandler {
-public:
-    int onCommandExecutableInMode(const std::wstring&, const Kv::CommandContext&) override
-    {
-        delete std::exchange(doomedByMode, nullptr);
-        return eAllow;
-    }
-    void onCommandEndOutOfMode(const Kv::CommandDefinition*, const Kv::CommandContext*, int) override {}
-    void onModeActivated(const std::wstring&) override {}
-    void onModeDeactivated(const std::wstring&) override {}
-    void getModeCommands(std::wstring* enter, std::wstring* exit) override
-    {
-        *enter = L"EnterDeletingMode";
-        *exit = L"ExitDeletingMode";
-    }
-    CommandGroupModeHandler* clone() override { return new DeletingModeHandler(*this); }
-};
+int deleteTheDoomedDefinition()
+{
+    delete std::exchange(doomedByMode, nullptr);
+    return Kv::CommandGroupModeHandler::eAllow;
+}
 
 } // namespace
 
@@ -1987,7 +1976,8 @@ public:
 TEST_F(ListenersThatEndTheCommandTest, ADefinitionDeletedByTheModeAskedForItMakesNoCommand)
 {
     // A prototype stays declared for the process; its handler does nothing unless a test arms it.
-    static const auto prototype = Kv::CommandGroupMode::make(L"DeletingMode", new DeletingModeHandler);
+    static const auto prototype = Kv::CommandGroupMode::make(
+        L"DeletingMode", new KvTest::ModeThatActs(L"DeletingMode", deleteTheDoomedDefinition));
     manager->suspend();
     manager->activate();
     ASSERT_TRUE(Kv::CommandGroupMode::activateCommandGroupMode(*manager, L"DeletingMode", false));

@@ -1,0 +1,49 @@
+#pragma once
+
+// A group mode's handler for the tests in which the mode acts on the manager, its document or a
+// definition as it is asked whether a command may run.
+
+#include "CommandFramework/Definitions/CommandGroupMode.h"
+
+#include <string>
+
+namespace KvTest {
+
+/// Does what `asked` does each time it is asked whether a command may run, and answers what that
+/// returns; it is told the rest and does nothing. Its mode's enter and exit commands are named after
+/// NAME. `asked` is a plain function, so that a clone shares nothing with the handler it copies.
+/// After the work the handler counts the asking, as a client's handler goes on with its own state:
+/// one that the work freed is caught writing to it.
+class ModeThatActs final : public Kv::CommandGroupModeHandler {
+public:
+    using Asked = int (*)();
+
+    ModeThatActs(std::wstring name, Asked asked)
+        : m_name(std::move(name))
+        , m_asked(asked)
+    {
+    }
+
+    int onCommandExecutableInMode(const std::wstring&, const Kv::CommandContext&) override
+    {
+        const int answer = m_asked();
+        ++m_askings;
+        return answer;
+    }
+    void onCommandEndOutOfMode(const Kv::CommandDefinition*, const Kv::CommandContext*, int) override {}
+    void onModeActivated(const std::wstring&) override {}
+    void onModeDeactivated(const std::wstring&) override {}
+    void getModeCommands(std::wstring* enter, std::wstring* exit) override
+    {
+        *enter = L"Enter" + m_name;
+        *exit = L"Exit" + m_name;
+    }
+    CommandGroupModeHandler* clone() override { return new ModeThatActs(*this); }
+
+private:
+    std::wstring m_name;
+    Asked m_asked;
+    int m_askings = 0;
+};
+
+} // namespace KvTest
