@@ -10,6 +10,7 @@
 #include "Sessions/SessionCommands.h"
 #include "Sessions/SessionMgrGlobal.h"
 
+#include "Foundation/FirstThrow.h"
 #include "Model/Documents/Document.h"
 
 #include <algorithm>
@@ -381,17 +382,23 @@ void SessionMgr::removeAssetSession(AssetSession* session)
 {
     if (!session)
         return;
+    // A listener that throws out of the removal leaves the window without the session all the same:
+    // it is no longer current here once the throw goes on.
+    Kr::FirstThrow thrown;
     const auto found = std::find(m_sessions.begin(), m_sessions.end(), session);
     if (found != m_sessions.end()) {
         m_sessions.erase(found);
         // A listener may close this window.
         const Lifetime::Call call(*this);
-        m_removed->notify(session);
-        if (!call.lives())
+        thrown.run([this, session] { m_removed->notify(session); });
+        if (!call.lives()) {
+            thrown.rethrow();
             return;
+        }
     }
     if (m_currentSession == session)
         m_currentSession = nullptr;
+    thrown.rethrow();
 }
 
 void SessionMgr::assetClosing(AssetSession* session)

@@ -426,7 +426,12 @@ void SessionMgrGlobal::forgetInWindows(AssetSession* session, const SessionMgr* 
     for (const auto& [other, shown] : m_managers)
         if (shown != except)
             walk.keep(shown);
-    walk.tell([session](SessionMgr* shown) { shown->removeAssetSession(session); });
+    // A listener that throws out of one window's leaving stops no other window's.
+    Kr::FirstThrow thrown;
+    walk.tell([session, &thrown](SessionMgr* shown) {
+        thrown.run([shown, session] { shown->removeAssetSession(session); });
+    });
+    thrown.rethrow();
 }
 
 void SessionMgrGlobal::leave(const Session* session)
@@ -435,13 +440,20 @@ void SessionMgrGlobal::leave(const Session* session)
     if (std::erase_if(m_documentSessions, isSession) > 0)
         return;
     const auto entered = std::find_if(m_assetSessions.begin(), m_assetSessions.end(), isSession);
-    if (entered == m_assetSessions.end())
+    // One never entered may have been made current all the same, by a listener of its begin.
+    AssetSession* const assetSession = entered != m_assetSessions.end()
+                                         ? entered->second
+                                         : const_cast<AssetSession*>(dynamic_cast<const AssetSession*>(session));
+    if (!assetSession)
         return;
     // Out of the map first, so that a listener told that a window let it go finds it nowhere.
-    AssetSession* const assetSession = entered->second;
-    m_assetSessions.erase(entered);
-    forgetInWindows(assetSession, nullptr);
+    if (entered != m_assetSessions.end())
+        m_assetSessions.erase(entered);
+    // Its lock goes whatever a listener of a window's leaving threw.
+    Kr::FirstThrow thrown;
+    thrown.run([this, assetSession] { forgetInWindows(assetSession, nullptr); });
     removeDocumentLock(assetSession);
+    thrown.rethrow();
 }
 
 void SessionMgrGlobal::assetCreated(Kr::AssetEvent* event)

@@ -1847,3 +1847,103 @@ TEST_F(SessionTest, AClientSessionWhoseConstructorThrowsLeavesNothingOfIt)
     EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
     EXPECT_EQ(live<Kv::AssetSession>(), 0);
 }
+
+// A listener of the windows' "session removed" notice throws as a session shown in several windows
+// closes with its document: every window lets the session go all the same, and none answers it as
+// current once the throw goes on.
+TEST_F(SessionTest, AThrowOutOfAWindowsRemovalLeavesNoWindowHoldingTheClosedSession)
+{
+    Kr::Document* document = open(L"Shown");
+    Kv::AssetSession* session = sessionOf(document);
+    ASSERT_NE(session, nullptr);
+    // Shown in windows 0, 2 and 3, and in 1, its own window now.
+    session->switchWindow(0, 2);
+    session->switchWindow(2, 3);
+    session->switchWindow(3, 1);
+    std::map<int, std::size_t> shownBefore;
+    std::map<int, bool> currentBefore;
+    int key = 0;
+    bool armed = false;
+    for (const int index : {0, 1, 2, 3}) {
+        Kv::SessionMgr* window = Kv::SessionMgr::get(index, true);
+        shownBefore[index] = window->sessions().size();
+        currentBefore[index] = window->currentAssetSession() == session;
+        window->assetSessionRemovedNotification()->subscribe(&key, [&armed](Kv::AssetSession*) {
+            if (armed)
+                throw std::runtime_error("the window's listener failed");
+        });
+    }
+    armed = true;
+    EXPECT_ANY_THROW(Kr::DocumentMgr::get().closeDocument(document));
+    armed = false;
+    for (const int index : {0, 1, 2, 3}) {
+        SCOPED_TRACE("window " + std::to_string(index));
+        Kv::SessionMgr* window = Kv::SessionMgr::get(index, true);
+        window->assetSessionRemovedNotification()->unsubscribe(&key);
+        EXPECT_EQ(window->sessions().size() + 1, shownBefore[index]) << "the window let the session go";
+        if (currentBefore[index]) {
+            EXPECT_EQ(window->currentAssetSession(), nullptr);
+        }
+    }
+}
+
+// A listener of the primary window's "session removed" notice throws as a client destroys the
+// window's active session: the window answers no current session once the throw goes on, and the
+// session's document lock went with it.
+TEST_F(SessionTest, AThrowOutOfTheRemovalOfAClientDestroyedSessionLeavesItCurrentNowhere)
+{
+    Kr::Document* document = open(L"Left");
+    Kv::AssetSession* session = activate(document);
+    ASSERT_NE(session, nullptr);
+    ASSERT_EQ(primary()->currentAssetSession(), session);
+    const std::size_t shownBefore = primary()->sessions().size();
+    int key = 0;
+    bool armed = true;
+    primary()->assetSessionRemovedNotification()->subscribe(&key, [&armed](Kv::AssetSession*) {
+        if (std::exchange(armed, false))
+            throw std::runtime_error("the window's listener failed");
+    });
+    EXPECT_ANY_THROW(session->destroy());
+    primary()->assetSessionRemovedNotification()->unsubscribe(&key);
+    EXPECT_FALSE(armed) << "the listener was told";
+    EXPECT_EQ(primary()->currentAssetSession(), nullptr);
+    EXPECT_EQ(primary()->sessions().size() + 1, shownBefore);
+    EXPECT_FALSE(document->unlockNeeded()) << "the lock went with the session";
+    EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+}
+
+// A listener of a new session's begin makes it the primary window's current session, and a later
+// listener throws: the registry drops the session it never entered, and the window answers the one
+// current before.
+TEST_F(SessionTest, ADroppedNewSessionThatAListenerMadeCurrentIsCurrentNowhere)
+{
+    struct Listener final : Kv::SessionEventSite {
+        bool armed = false;
+        bool shown = false;
+        explicit Listener(int order)
+        {
+            eventOrder(order);
+            Kv::SessionEventSource::get().subscribe(this, true);
+        }
+        ~Listener() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+        void sessionBeginForAsset(Kv::AssetSessionEvent* event) override
+        {
+            if (!std::exchange(armed, false))
+                return;
+            if (eventOrder() > 0)
+                throw std::runtime_error("the listener failed");
+            Kv::SessionMgr::get(0, true)->currentAssetSession(event->assetSession());
+            shown = true;
+        }
+    } shows(-100), fails(100);
+    Kv::AssetSession* const before = primary()->currentAssetSession();
+    const std::size_t shownBefore = primary()->sessions().size();
+    Kr::Document* document = Kr::DocumentMgr::get().createDocument(L"Shown");
+    shows.armed = true;
+    fails.armed = true;
+    EXPECT_THROW(addDesign(document, L"Design"), std::runtime_error);
+    ASSERT_TRUE(shows.shown) << "the listener was told";
+    EXPECT_EQ(primary()->currentAssetSession(), before);
+    EXPECT_EQ(primary()->sessions().size(), shownBefore);
+    EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+}
