@@ -1856,6 +1856,14 @@ TEST_F(SessionTest, AThrowOutOfAWindowsRemovalLeavesNoWindowHoldingTheClosedSess
     Kr::Document* document = open(L"Shown");
     Kv::AssetSession* session = sessionOf(document);
     ASSERT_NE(session, nullptr);
+    std::vector<int> madeHere;
+    for (const int index : {1, 2, 3})
+        if (!Kv::SessionMgr::get(index, false))
+            madeHere.push_back(index);
+    KvTest::restoreAfterThisTest([madeHere] {
+        for (const int index : madeHere)
+            Kv::SessionMgr::remove(index);
+    });
     // Shown in windows 0, 2 and 3, and in 1, its own window now.
     session->switchWindow(0, 2);
     session->switchWindow(2, 3);
