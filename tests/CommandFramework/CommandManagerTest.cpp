@@ -425,9 +425,16 @@ TEST_F(CommandManagerTest, AutoSaveComesBackForExactlyTheDocumentsTheBeginSwitch
 // The command edits a second document, which closes while the command runs; a document opened
 // afterwards is made at its address and has auto-save switched off by somebody else. The end
 // switches on again only what the begin switched off, so the newcomer keeps its switch. Only an
-// allocator that hands freed memory straight back, as the optimised build's does, puts the newcomer
-// there; where none lands at that address within a few documents, the test says so and skips.
+// allocator that hands freed memory straight back puts the newcomer there: the body plays in an
+// instance of its own whose allocator does, in the sanitised build as in the optimised one.
 TEST_F(CommandManagerTest, ADocumentOpenedWhereAnEditedOneClosedKeepsItsAutoSaveSwitch)
+{
+    EXPECT_TRUE(KvTest::passesInAnInstanceOfItsOwn(
+        "CommandManagerTest.ADocumentOpenedWhereAnEditedOneClosedKeepsItsAutoSaveSwitch",
+        KvTest::freedMemoryHandedBack()));
+}
+
+KV_INSTANCE_BODY_F(CommandManagerTest, ADocumentOpenedWhereAnEditedOneClosedKeepsItsAutoSaveSwitch)
 {
     constexpr int kTries = 32;
     auto& autoSave = Kr::AutoSaveController::get();
@@ -454,8 +461,7 @@ TEST_F(CommandManagerTest, ADocumentOpenedWhereAnEditedOneClosedKeepsItsAutoSave
     }
     for (Kr::Document* opened : elsewhere)
         Kr::DocumentMgr::get().closeDocument(opened);
-    if (!fresh)
-        GTEST_SKIP() << "none of " << kTries << " documents was opened at the closed one's address";
+    ASSERT_NE(fresh, nullptr) << "none of " << kTries << " documents was opened at the closed one's address";
 
     autoSave.disable(fresh); // as another command's begin would
     run(L"CommitCommand");

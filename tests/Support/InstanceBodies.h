@@ -84,14 +84,29 @@ inline bool instancePassed(pid_t child)
 /// For a test of what happens once a process (a file opened at the first command, say), which the
 /// tests before it in a whole run would have used up. The instance has per-user folders of its own,
 /// new and empty as a process of its own has them, which go when it ends.
-inline bool passesInAnInstanceOfItsOwn(const char* name)
+/// VARIABLES are set in the instance beside its folders.
+inline bool passesInAnInstanceOfItsOwn(const char* name,
+                                       const std::vector<std::pair<std::string, std::string>>& variables = {})
 {
     static int instances = 0;
     const std::filesystem::path root = testRoot() / ("instance-" + std::to_string(++instances));
-    const bool passed = instancePassed(startInstance(name, testFolderVariables(root)));
+    std::vector<std::pair<std::string, std::string>> given = testFolderVariables(root);
+    given.insert(given.end(), variables.begin(), variables.end());
+    const bool passed = instancePassed(startInstance(name, std::move(given)));
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);
     return passed;
+}
+
+/// The variables under which an instance's allocator hands freed memory straight back, as the
+/// optimised build's does: the address sanitiser's quarantine, which holds freed memory back so that
+/// a use of it is caught, is off there (what the sanitiser is given already stays). For a test of an
+/// object made where a freed one was, which only reused memory shows.
+inline std::vector<std::pair<std::string, std::string>> freedMemoryHandedBack()
+{
+    const char* given = std::getenv("ASAN_OPTIONS");
+    std::string options = given && *given ? std::string(given) + ":" : std::string();
+    return {{"ASAN_OPTIONS", options + "quarantine_size_mb=0:thread_local_quarantine_size_kb=0"}};
 }
 
 } // namespace KvTest
