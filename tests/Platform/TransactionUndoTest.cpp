@@ -2,8 +2,11 @@
 
 #include "Support/TestEnvironment.h"
 
+#include "Foundation/Test/FaultInjection.h"
 #include "Model/Transactions/GlobalTransaction.h"
 #include "Model/Transactions/Request.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -258,6 +261,83 @@ TEST_F(ModelTest, AbortingAGlobalTransactionAbortsWhatWasOpenedInside)
     EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction());
     EXPECT_EQ(global->documentTransaction(document), nullptr);
     EXPECT_FALSE(global->commit());
+}
+
+namespace {
+
+/// The documents whose bodies an observer heard taken back or brought again, in the order heard.
+class DocumentsHeard : public Kr::INonTxdEntityObserver {
+public:
+    std::vector<Kr::Document*> heard;
+
+    void onObservedEntityPostChange(Kr::StrongRef<Kr::Entity> entity, Kr::DataChange::ETransact,
+                                    const Kr::DataChange::EChangeType&, Kr::DataChange*) override
+    {
+        heard.push_back(entity->asset()->document());
+    }
+};
+
+} // namespace
+
+// A global transaction walks its documents in the order they were added, wherever they lie in
+// memory: their parts are committed in that order and taken back in the reverse one, by an abort or
+// an undo, and brought again in that order by a redo. A commit that fails in one document fails in
+// the first one it tries.
+TEST_F(ModelTest, AGlobalTransactionWalksItsDocumentsInTheOrderTheyWereAdded)
+{
+    std::vector<Kr::Document*> documents{document};
+    std::vector<Kr::Entity*> bodies{makeBody(1.0)};
+    for (const wchar_t* name : {L"Lid", L"Hinge", L"Latch"}) {
+        Kr::Document* other = Kr::DocumentMgr::get().createDocument(name);
+        Kr::Asset* design = other->createAsset(std::wstring(name) + L" Design", "DesignAsset");
+        documents.push_back(other);
+        bodies.push_back(design->createEntity(bodyType()).get());
+    }
+    std::vector<Kr::Document*> byAddress = documents;
+    std::sort(byAddress.begin(), byAddress.end());
+    std::vector<Kr::Document*> againstAddress(byAddress.rbegin(), byAddress.rend());
+    // Every order, so that the walk matches neither the addresses' nor the making's by chance.
+    std::vector<Kr::Document*> mixed{byAddress[1], byAddress[3], byAddress[0], byAddress[2]};
+
+    for (const auto& added : {byAddress, againstAddress, mixed}) {
+        const std::vector<Kr::Document*> reversed(added.rbegin(), added.rend());
+        DocumentsHeard observer;
+        for (Kr::Entity* body : bodies)
+            body->subscribe(&observer);
+        const auto edit = [&](double width) {
+            Kr::StrongRef<Kr::GlobalTransaction> global = Kr::GlobalTransaction::make(L"G", "G");
+            for (Kr::Document* each : added)
+                global->addDocument(each);
+            global->start();
+            for (Kr::Entity* body : bodies)
+                body->setValue("width", width);
+            observer.heard.clear();
+            return global;
+        };
+
+        for (std::size_t failing = 0; failing < added.size(); ++failing) {
+            Kr::StrongRef<Kr::GlobalTransaction> global = edit(10.0 + double(failing));
+            Kr::FaultInjection::failNth(failing + 1);
+            global->commit();
+            Kr::FaultInjection::disarm();
+            ASSERT_FALSE(observer.heard.empty());
+            EXPECT_EQ(observer.heard.front(), added[failing]) << "commit " << failing + 1 << " is that document's";
+            global->abort(); // what the failure left open
+        }
+
+        Kr::StrongRef<Kr::GlobalTransaction> global = edit(3.0);
+        global->abort();
+        EXPECT_EQ(observer.heard, reversed) << "taken back last to first";
+        global = edit(4.0);
+        ASSERT_TRUE(global->commit());
+        ASSERT_TRUE(global->undo());
+        EXPECT_EQ(observer.heard, reversed) << "undone last to first";
+        observer.heard.clear();
+        ASSERT_TRUE(global->redo());
+        EXPECT_EQ(observer.heard, added) << "redone first to last";
+        for (Kr::Entity* body : bodies)
+            body->unsubscribe(&observer);
+    }
 }
 
 TEST_F(ModelTest, TheRequestProcessorReportsSuccessFailureAndInterruption)
