@@ -2685,6 +2685,17 @@ protected:
         }
         return {std::move(stage), farSketch, far->transactionMgr()};
     }
+
+    /// Opens a document under NAME with a sketch, and tells the data model that it joined, as a
+    /// document that a command's step brings in; null when the sketch could not be made.
+    Kr::Entity* openAndJoin(const std::wstring& name)
+    {
+        Kr::Document* joined = open(name);
+        Kr::Entity* sketch = joined->assets().front()->createEntity(sketchType()).get();
+        Kr::DocumentEvent event(joined);
+        Kr::RequestEventSource::get().fireNewDocumentAdded(&event);
+        return sketch;
+    }
 };
 
 // A global command's step that stands alone where its level went (the lone level committed, or
@@ -3026,6 +3037,100 @@ TEST_F(GlobalStepsTest, ADocumentThatJoinsDuringAGlobalCommandsStepJoinsItsLevel
         expectNothingLeftOpen(stage.transactions);
         expectNothingLeftOpen(farTransactions);
         expectNothingLeftOpen(joinedTransactions);
+    }
+}
+
+// A document that joined a global command's level is spanned by every level the command opens
+// after that level went, as the documents it edits are: a step standing alone where the level
+// committed or was taken back, one beside a level undone or redone, and the levels a restart opens.
+// The command's later work there is its own, which a cancel takes back. A joined document that
+// closes is not kept by the command, and the levels after it open without it.
+TEST_F(GlobalStepsTest, ADocumentThatJoinedAGlobalCommandsLevelIsSpannedByEveryLevelOpenedAfterIt)
+{
+    enum class Road { LevelCommitted, StepAskedAsTheLevelCommits, LevelAborted, LevelUndone, LevelRedone, Restarted };
+    const struct {
+        const char* story;
+        Road road;
+        /// The joined document's width once the level went.
+        double kept;
+        /// What stands open there then: a step alone, or a fresh level and its step.
+        int depth;
+    } roads[] = {
+        {"the lone level committed by a beginStep", Road::LevelCommitted, 2.0, 1},
+        {"a step asked as the lone level commits", Road::StepAskedAsTheLevelCommits, 2.0, 1},
+        {"the lone level taken back by an abort of the step", Road::LevelAborted, 0.0, 1},
+        {"the level that a restart committed, undone beside the fresh one", Road::LevelUndone, 0.0, 1},
+        {"that level undone, then redone", Road::LevelRedone, 2.0, 1},
+        {"the level committed and restarted", Road::Restarted, 2.0, 2},
+    };
+    int n = 0;
+    for (const auto& road : roads) {
+        for (const bool closes : {false, true}) {
+            SCOPED_TRACE(road.story);
+            SCOPED_TRACE(closes ? "the joined document closes then" : "the joined document stays open");
+            const std::wstring name = std::to_wstring(n++);
+            const auto [stage, far, farTransactions] = stageAGlobalCase(L"JoinedBeside" + name);
+            ASSERT_NE(stage.command, nullptr);
+            ASSERT_NE(far, nullptr);
+            StepCommand& command = *stage.command;
+            Kr::TransactionMgr* transactions = stage.transactions;
+            command.beginStep(false, false);
+            Kr::Entity* joined = openAndJoin(L"Joined" + name);
+            ASSERT_NE(joined, nullptr);
+            Kr::Document* joinedDocument = joined->asset()->document();
+            Kr::TransactionMgr* joinedTransactions = joinedDocument->transactionMgr();
+            ASSERT_EQ(openDepth(joinedTransactions), 2) << "the level and the step stand there";
+            joined->setValue("width", 2.0);
+            switch (road.road) {
+            case Road::LevelCommitted:
+                command.commitTransaction(false, false); // the lone level holds the step
+                command.beginStep(false, false);
+                break;
+            case Road::StepAskedAsTheLevelCommits:
+                command.commitTransaction(false, false);
+                command.whileItsLevelCommits = [&command] { command.beginStep(false, false); };
+                command.commitTransaction(false, false);
+                break;
+            case Road::LevelAborted:
+                command.commitTransaction(false, false);
+                command.abortStep();
+                break;
+            case Road::LevelUndone:
+            case Road::LevelRedone:
+                command.commitCommandAndRestart();
+                command.abortTransaction(); // the fresh step goes: the fresh level alone
+                command.undoStep();
+                if (road.road == Road::LevelRedone)
+                    command.redoStep();
+                break;
+            case Road::Restarted: command.commitCommandAndRestart(); break;
+            }
+            ASSERT_EQ(manager->activeCommand(), &command);
+            EXPECT_EQ(widthIn(joined), road.kept);
+            EXPECT_EQ(openDepth(joinedTransactions), road.depth) << "the fresh levels stand in the joined document";
+
+            if (closes) {
+                const Kr::PassiveRef<Kr::Document> gone(joinedDocument);
+                EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(joinedDocument));
+                EXPECT_FALSE(gone) << "the command keeps no joined document alive";
+                far->setValue("width", 5.0);
+                command.beginStep(false, false); // the levels after it open without it
+                EXPECT_EQ(openDepth(farTransactions), road.depth);
+            } else {
+                joined->setValue("width", 9.0);
+            }
+            run(L"CancelCommand");
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+            if (!closes) {
+                EXPECT_EQ(widthIn(joined), road.kept) << "the cancel takes back the command's later work there";
+                expectNothingLeftOpen(joinedTransactions);
+            }
+            expectNothingLeftOpen(transactions);
+            expectNothingLeftOpen(farTransactions);
+            // A level left undone stays on the design's redo list, where the next case's redo would
+            // find it first.
+            transactions->trimRedo();
+        }
     }
 }
 

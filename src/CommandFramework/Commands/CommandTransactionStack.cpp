@@ -196,6 +196,51 @@ Kr::TransactionMgr* CommandTransactionStack::manager() const
     return session->asset()->transactionMgr();
 }
 
+std::vector<Kr::Document*> CommandTransactionStack::documentsToSpan(bool innerStep,
+                                                                    Kr::TransactionMgr* transactions) const
+{
+    std::vector<Kr::Document*> documents;
+    const auto add = [&documents](Kr::Document* document) {
+        if (document && std::find(documents.begin(), documents.end(), document) == documents.end())
+            documents.push_back(document);
+    };
+    if (m_command.globalCommand() && (!innerStep || m_held.empty())) {
+        // The main document first, whose transaction holds the level: it is committed first and
+        // taken back last, after the other documents', whose observers may still restart the
+        // level through it. The others follow in the order the command was given their assets, not
+        // in that of their addresses, then those that joined.
+        add(transactions->document());
+        for (Kr::Asset* asset : m_command.m_editedAssets.assets())
+            add(asset->document());
+        for (const Kr::PassiveRef<Kr::Document>& joined : m_joined)
+            if (Kr::Document* document = joined.get(); document && Kr::DocumentMgr::get().isValid(document))
+                add(document);
+    } else if (const Kr::GlobalTransaction* spanned = innerStep ? openSpanningLevel(transactions) : nullptr) {
+        // Only the documents where the level still stands: one that closed holds nothing of it.
+        for (Kr::Document* document : spanned->documents())
+            if (spanned->documentTransaction(document))
+                add(document);
+    }
+    return documents;
+}
+
+void CommandTransactionStack::keepJoined(const Held& level)
+{
+    if (!level.global)
+        return;
+    // The documents a level lists beyond those it began with joined it since. One whose part went
+    // with its close is no longer listed with a part, and is not read.
+    const std::vector<Kr::Document*>& documents = level.global->documents();
+    for (std::size_t i = level.listedAtBegin; i < documents.size(); ++i) {
+        Kr::Document* document = documents[i];
+        if (!level.global->documentTransaction(document) || !Kr::DocumentMgr::get().isValid(document))
+            continue;
+        if (std::none_of(m_joined.begin(), m_joined.end(),
+                         [document](const Kr::PassiveRef<Kr::Document>& joined) { return joined.get() == document; }))
+            m_joined.emplace_back(document);
+    }
+}
+
 Kr::Transaction* CommandTransactionStack::begin(bool innerStep)
 {
     // A listener told on the way here may have ended the command: one that went, or whose end
@@ -220,32 +265,20 @@ Kr::Transaction* CommandTransactionStack::begin(bool innerStep)
     const std::string commandKey = definition ? Kr::ToHString(definition->id()) : std::string();
     const std::wstring assetName = session->asset() ? session->asset()->name() : std::wstring();
 
-    // A global command's level spans every document it edits, and so does a step that stands alone
-    // where its level went: the command's work in the other documents is then held by its own step,
-    // which a cancel takes back and an undo replays, and not by the session of each document. An
-    // inner step spans the documents of the level it opens in, so that what its preview did there
-    // is its own too, taken back by its restart or abort and replayed by its undo, and not left in
-    // the level. Nothing else holds a global transaction: its level holds it, or it would be freed
-    // as it started and leave its transactions in the other documents open, closed by nobody.
+    // A global command's level spans every document it edits, and every document that joined one of
+    // its levels before, and so does a step that stands alone where its level went: the command's
+    // work in the other documents is then held by its own step, which a cancel takes back and an
+    // undo replays, and not by the session of each document. An inner step spans the documents of
+    // the level it opens in, so that what its preview did there is its own too, taken back by its
+    // restart or abort and replayed by its undo, and not left in the level. Nothing else holds a
+    // global transaction: its level holds it, or it would be freed as it started and leave its
+    // transactions in the other documents open, closed by nobody.
+    const std::vector<Kr::Document*> spans = documentsToSpan(innerStep, transactions);
     Kr::StrongRef<Kr::GlobalTransaction> global;
-    const Kr::GlobalTransaction* spanned = innerStep ? openSpanningLevel(transactions) : nullptr;
-    if (m_command.globalCommand() && (!innerStep || m_held.empty())) {
+    if (!spans.empty()) {
         global = Kr::GlobalTransaction::make(name, commandKey, type);
-        // The main document first, whose transaction holds the level: it is committed first and
-        // taken back last, after the other documents', whose observers may still restart the
-        // level through it. The others follow in the edited set's order.
-        const std::set<Kr::Document*> documents = m_command.m_editedAssets.documents();
-        if (documents.count(transactions->document()))
-            global->addDocument(transactions->document());
-        for (Kr::Document* document : documents)
+        for (Kr::Document* document : spans)
             global->addDocument(document);
-        global->start(environmentId, assetName);
-    } else if (spanned) {
-        global = Kr::GlobalTransaction::make(name, commandKey, type);
-        // Only the documents where the level still stands: one that closed holds nothing of it.
-        for (Kr::Document* document : spanned->documents())
-            if (spanned->documentTransaction(document))
-                global->addDocument(document);
         global->start(environmentId, assetName);
     } else {
         transactions->start(name, commandKey, type, environmentId, assetName);
@@ -257,6 +290,7 @@ Kr::Transaction* CommandTransactionStack::begin(bool innerStep)
     Kr::Transaction* pushed = transactions->currentTransaction();
     push(pushed, innerStep);
     m_held.back().told = told;
+    m_held.back().listedAtBegin = spans.size();
     m_held.back().global = std::move(global);
     if (told) {
         m_command.onStepBegin();
@@ -459,6 +493,7 @@ bool CommandTransactionStack::finishCommit(Closing& closing)
     const DocumentWatch watch(transactions);
     bool result = false;
     closing.transactionClosing = true;
+    keepJoined(m_held.back());
     if (Kr::GlobalTransaction* global = top()->globalTransaction()) {
         Kr::StrongRef<Kr::GlobalTransaction> keep(global);
         if (global->isChanged())
@@ -591,6 +626,7 @@ bool CommandTransactionStack::abort()
         return false;
     const bool flag = m_command.isStepCommitBehavior(CommandBase::eCommitPendingBeforeUndo);
     closing.transactionClosing = true;
+    keepJoined(m_held.back());
     if (Kr::GlobalTransaction* global = current->globalTransaction()) {
         Kr::StrongRef<Kr::GlobalTransaction> keep(global);
         global->abort(flag);
@@ -720,6 +756,7 @@ void CommandTransactionStack::abortAndRestart()
     // applies.
     m_held.back().told = restarted.told;
     m_held.back().global = restarted.global;
+    m_held.back().listedAtBegin = restarted.listedAtBegin;
     for (Closing* closing : m_closing)
         if (closing->applying && closing->serial == restarting)
             closing->serial = topSerial();
@@ -941,6 +978,7 @@ bool CommandTransactionStack::closeUntold(bool keep)
             return true;
     }
     // A global command's level closes in every document it spans.
+    keepJoined(m_held.back());
     const Kr::StrongRef<Kr::GlobalTransaction> global(level->globalTransaction());
     if (keep && (global ? global->isChanged() : transactions->isChanged())) {
         if (global ? global->commit(false) : transactions->commit(false))

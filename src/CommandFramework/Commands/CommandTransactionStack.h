@@ -49,8 +49,9 @@ public:
     /// Opens a transaction and pushes it; null, with nothing changed, without a manager, for a
     /// command that was destroyed, or once the command's end closed every level. A step is told its
     /// begin, unless a hook of the top level's closing opens it. A global command's level, and a step
-    /// of its that stands alone, open in every document the command edits; a step inside a level
-    /// that spans documents opens in each document where that level stands.
+    /// of its that stands alone, open in every document the command edits and in every document
+    /// still open that joined one of its levels before; a step inside a level that spans documents
+    /// opens in each document where that level stands.
     Kr::Transaction* begin(bool innerStep);
     /// Closes the current step, if any, and opens a new one. Asked by a listener told as the current
     /// level commits, it leaves that level to the commit under way, which opens the step once it
@@ -139,6 +140,9 @@ private:
         /// The global transaction of a level that spans documents (a global command's level, its
         /// step that stands alone, a step inside either), which the level holds while it stands.
         Kr::StrongRef<Kr::GlobalTransaction> global;
+        /// How many documents that global transaction listed as the level began: those it lists
+        /// beyond them joined the level since.
+        std::size_t listedAtBegin = 0;
     };
 
     /// A level whose commit or abort is under way: from its first hook until it was closed, the same
@@ -201,6 +205,15 @@ private:
     /// nothing opened, when an entity observer of the taking back closed the document or took the
     /// level over.
     Kr::Transaction* restartEveryDocument(Kr::GlobalTransaction& global);
+
+    /// The documents that a level begun now spans, the main one (that of TRANSACTIONS) first: for a
+    /// global command's level, or its step that stands alone, every document the command edits and
+    /// every one that joined one of its levels and is still open; for an inner step, the documents
+    /// where the level it opens in stands, when that level spans documents. Empty for a level that
+    /// opens in the main document alone.
+    std::vector<Kr::Document*> documentsToSpan(bool innerStep, Kr::TransactionMgr* transactions) const;
+    /// Keeps the documents that joined LEVEL since it began, for the levels opened after it went.
+    void keepJoined(const Held& level);
 
     /// The global transaction of the highest level still open in TRANSACTIONS, or null when that
     /// level spans one document only or nothing is open.
@@ -280,6 +293,9 @@ private:
     /// The global levels (a command level, a step) that the commits committed, held so that a
     /// mid-command undo or redo across one replays it in every document.
     std::vector<Kr::StrongRef<Kr::GlobalTransaction>> m_committedGlobals;
+    /// The documents that joined the command's levels, observed: one that closed reads null and is
+    /// spanned no more.
+    std::vector<Kr::PassiveRef<Kr::Document>> m_joined;
     /// The commits and aborts under way, innermost last; each lives on its caller's stack.
     std::vector<Closing*> m_closing;
     /// Raised while the command's end closes every level: nothing is opened then.
