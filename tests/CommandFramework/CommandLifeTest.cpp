@@ -400,6 +400,7 @@ protected:
             std::exchange(whileItsStepEnds, nullptr)();
     }
     void onStepEnd(ETerminationReason reason) override { note(this, "onStepEnd " + std::to_string(reason)); }
+    const Kr::Asset* onOverrideEditingAsset() const override { return editingAsset; }
     bool applyStep() override
     {
         if (whileItsStepApplies)
@@ -422,6 +423,9 @@ protected:
     }
 
 public:
+    /// The asset whose transactions hold the command's levels in the place of its main asset's;
+    /// null for those.
+    const Kr::Asset* editingAsset = nullptr;
     /// Run once as the command level's commit is told.
     std::function<void()> whileItsLevelCommits;
     /// Run once as the command level's abort is told.
@@ -2993,6 +2997,8 @@ TEST_F(GlobalStepsTest, AGlobalCommandsInnerStepSpansEveryDocumentItsLevelSpans)
             command.redoStep();
             EXPECT_EQ(widthIn(stage.sketch), 1.0);
             EXPECT_EQ(widthIn(far), 1.0) << "the redo brings it again there";
+            EXPECT_THAT(journalOf("Steps.onPreStepAbort"), ElementsAre(" lclzUndoGlobalTxn", " lclzRedoGlobalTxn"))
+                << "each named as a global transaction's";
             EXPECT_EQ(openDepth(farTransactions), 2);
             break;
         }
@@ -3131,6 +3137,41 @@ TEST_F(GlobalStepsTest, ADocumentThatJoinedAGlobalCommandsLevelIsSpannedByEveryL
             // find it first.
             transactions->trimRedo();
         }
+    }
+}
+
+// A global command whose levels are held in the asset it names for its editing, in a document that
+// is not among those it edits, opens its levels there first and in the documents it edits after:
+// its work there is its own, which a cancel takes back and a completion keeps, and nothing is left
+// open anywhere.
+TEST_F(GlobalStepsTest, AGlobalCommandHeldInAnAssetItDoesNotEditOpensItsLevelsThereFirst)
+{
+    for (const bool completes : {false, true}) {
+        SCOPED_TRACE(completes ? "the command completes" : "the command is cancelled");
+        const auto [stage, far, farTransactions] = stageAGlobalCase(completes ? L"BesideHeld1" : L"BesideHeld0");
+        ASSERT_NE(stage.command, nullptr);
+        ASSERT_NE(far, nullptr);
+        StepCommand& command = *stage.command;
+        Kr::Asset* holding = open(completes ? L"Holding1" : L"Holding0")->assets().front().get();
+        Kr::Entity* held = holding->createEntity(sketchType()).get();
+        ASSERT_NE(held, nullptr);
+        Kr::TransactionMgr* holdingTransactions = holding->transactionMgr();
+        command.editingAsset = holding;
+        command.beginStep(false, false);
+        EXPECT_EQ(openDepth(holdingTransactions), 2) << "the level and its step stand where they are held";
+        EXPECT_EQ(openDepth(farTransactions), 2);
+        EXPECT_EQ(command.transactionSerial(), holdingTransactions->currentTransaction()->serial());
+
+        held->setValue("width", 3.0);
+        far->setValue("width", 3.0);
+        command.beginStep(false, false); // the step commits, and a fresh one opens
+        run(completes ? L"CommitCommand" : L"CancelCommand");
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(widthIn(held), completes ? 3.0 : 0.0);
+        EXPECT_EQ(widthIn(far), completes ? 3.0 : 0.0);
+        expectNothingLeftOpen(holdingTransactions);
+        expectNothingLeftOpen(stage.transactions);
+        expectNothingLeftOpen(farTransactions);
     }
 }
 
