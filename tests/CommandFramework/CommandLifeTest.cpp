@@ -11,6 +11,7 @@
 #include "Foundation/Test/FaultInjection.h"
 #include "Model/Documents/DocumentEvents.h"
 #include "Model/Documents/DocumentServices.h"
+#include "Model/Transactions/GlobalTransaction.h"
 #include "Model/Transactions/RequestEvents.h"
 #include "Support/CompanionCreatorForATest.h"
 
@@ -3172,6 +3173,73 @@ TEST_F(GlobalStepsTest, AGlobalCommandHeldInAnAssetItDoesNotEditOpensItsLevelsTh
         expectNothingLeftOpen(holdingTransactions);
         expectNothingLeftOpen(stage.transactions);
         expectNothingLeftOpen(farTransactions);
+    }
+}
+
+// A client that brings a document into a global command itself, as the library does for a document
+// that joins the data model, joins the active global transaction: while a step stands inside the
+// level, that is the step's. Its work there is the command's all the same: as the step commits, the
+// document's transaction goes to the level and the steps after it open there too, so that a cancel
+// takes its work back and a completion keeps it; so too where the step restarted first. Joined to a
+// step standing alone, the document is spanned by the steps after it, as the others are.
+TEST_F(GlobalStepsTest, ADocumentAClientJoinsToAGlobalCommandsStepStaysInTheCommand)
+{
+    enum class Joins { AStepInTheLevel, AStepInTheLevelThatRestarts, AStepStandingAlone };
+    const struct {
+        const char* story;
+        Joins joins;
+        /// The joined document's width once the command was cancelled.
+        double cancelled;
+        /// What stands open there once the step committed: the level and a fresh step, or a step alone.
+        int depth;
+    } cases[] = {
+        {"a step inside the level", Joins::AStepInTheLevel, 0.0, 2},
+        {"a step inside the level, which restarts", Joins::AStepInTheLevelThatRestarts, 0.0, 2},
+        {"a step standing alone, committed alone", Joins::AStepStandingAlone, 3.0, 1},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        for (const bool completes : {false, true}) {
+            SCOPED_TRACE(c.story);
+            SCOPED_TRACE(completes ? "the command completes" : "the command is cancelled");
+            const std::wstring name = std::to_wstring(n++);
+            const auto [stage, far, farTransactions] = stageAGlobalCase(L"ClientsLevel" + name);
+            ASSERT_NE(stage.command, nullptr);
+            ASSERT_NE(far, nullptr);
+            StepCommand& command = *stage.command;
+            command.beginStep(false, false);
+            if (c.joins == Joins::AStepStandingAlone) {
+                command.commitTransaction(false, false);
+                command.beginStep(false, false); // the empty level goes: a step stands alone
+            }
+            Kr::Document* joined = open(L"ClientJoined" + name);
+            Kr::Entity* joinedSketch = joined->assets().front()->createEntity(sketchType()).get();
+            ASSERT_NE(joinedSketch, nullptr);
+            Kr::TransactionMgr* joinedTransactions = joined->transactionMgr();
+            Kr::GlobalTransaction* active = stage.transactions->getActiveGlobalTransaction();
+            ASSERT_NE(active, nullptr);
+            EXPECT_EQ(active, stage.transactions->currentTransaction()->globalTransaction()) << "the step's";
+            joinedTransactions->start(L"Steps", std::string(), Kr::Change::eNormal, std::string(), std::wstring());
+            active->addDocument(joined);
+            active->addDocumentTransaction(joinedTransactions->currentTransaction());
+
+            joinedSketch->setValue("width", 3.0);
+            stage.sketch->setValue("width", 3.0);
+            if (c.joins == Joins::AStepInTheLevelThatRestarts) {
+                command.abortStepAndRestart();
+                EXPECT_EQ(widthIn(joinedSketch), 0.0) << "the restart takes the step's work back there";
+                joinedSketch->setValue("width", 3.0);
+            }
+            command.beginStep(false, false); // the step commits, and a fresh one opens
+            EXPECT_EQ(openDepth(joinedTransactions), c.depth) << "the fresh step stands there too";
+            joinedSketch->setValue("width", 4.0);
+            run(completes ? L"CommitCommand" : L"CancelCommand");
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+            EXPECT_EQ(widthIn(joinedSketch), completes ? 4.0 : c.cancelled);
+            expectNothingLeftOpen(stage.transactions);
+            expectNothingLeftOpen(farTransactions);
+            expectNothingLeftOpen(joinedTransactions);
+        }
     }
 }
 

@@ -241,6 +241,43 @@ void CommandTransactionStack::keepJoined(const Held& level)
     }
 }
 
+void CommandTransactionStack::nestWhatJoinedTheStepAlone(Kr::GlobalTransaction& step, std::size_t place)
+{
+    Kr::TransactionMgr* transactions = manager();
+    std::vector<const Held*> levels;
+    for (std::size_t i = 0; i < place && i < m_held.size(); ++i)
+        if (m_held[i].global && isOpenIn(m_held[i], transactions))
+            levels.push_back(&m_held[i]);
+    if (levels.empty())
+        return;
+    const std::string commandKey = top()->cmdKey();
+    for (Kr::Document* document : std::vector(step.documents())) {
+        Kr::Transaction* part = step.documentTransaction(document);
+        if (!part || !Kr::DocumentMgr::get().isValid(document))
+            continue;
+        // Only a part that stands alone on its document's session, with nothing open above it: one
+        // that a level spans is nested in that level's part already.
+        Kr::TransactionMgr* parts = document->transactionMgr();
+        if (parts->currentTransaction() != part || part->parent() != parts->sessionTransaction()
+            || std::any_of(levels.begin(), levels.end(), [document](const Held* level) {
+                   return level->global->documentTransaction(document) != nullptr;
+               }))
+            continue;
+        // The part becomes the lowest level's, each level above opens in it in turn, and the step
+        // goes on in a fresh transaction on top, as if the document had joined every level. The
+        // step's marks go with the step.
+        for (std::size_t i = 1; i < levels.size(); ++i)
+            levels[i]->global->addDocumentTransaction(parts->start(levels[i]->global->name(), commandKey));
+        Kr::Transaction* fresh = parts->start(step.name(), commandKey);
+        fresh->markAsNonCancellableStepTxn(part->isNonCancellableStepTxn());
+        fresh->undoable(part->isUndoable());
+        step.addDocumentTransaction(fresh);
+        part->markAsNonCancellableStepTxn(levels.front()->transaction->isNonCancellableStepTxn());
+        part->undoable(levels.front()->transaction->isUndoable());
+        levels.front()->global->addDocumentTransaction(part);
+    }
+}
+
 Kr::Transaction* CommandTransactionStack::begin(bool innerStep)
 {
     // A listener told on the way here may have ended the command: one that went, or whose end
@@ -493,6 +530,8 @@ bool CommandTransactionStack::finishCommit(Closing& closing)
     const DocumentWatch watch(transactions);
     bool result = false;
     closing.transactionClosing = true;
+    if (Kr::GlobalTransaction* global = top()->globalTransaction(); global && innerStep)
+        nestWhatJoinedTheStepAlone(*global, closing.place);
     keepJoined(m_held.back());
     if (Kr::GlobalTransaction* global = top()->globalTransaction()) {
         Kr::StrongRef<Kr::GlobalTransaction> keep(global);
