@@ -92,6 +92,16 @@ Kv::SessionMgr* primaryWindow()
     return Kv::SessionMgr::get(0, true);
 }
 
+/// Names the primary window active without a switch, once the host's end has left the windows: a
+/// later host of the process starts in it, as this one did.
+void namePrimaryWindowActive()
+{
+    if (Kv::SessionMgr::activeSessionMgrIndex() != 0) {
+        Kv::SessionMgr::setActiveSessionMgrIndex(0);
+        Kr::TextCommandsContext::get().setCurrentWorkspace(0);
+    }
+}
+
 /// Whether the design runs its commands or stands in its environment.
 bool runs(const Kv::AssetSession& session)
 {
@@ -625,16 +635,37 @@ struct Host::Parts {
     /// Each is kept, so that no later command comes at its address while the host knows it; one
     /// that went since is let go, and freed, by `forgetWhatWent`.
     std::map<const Kv::CommandBase*, std::unique_ptr<Kv::Lifetime::MaybeCall>> stayedOpen;
-    /// What the listeners of each window's leaving at the end threw, by window, and the windows that
-    /// threw the same again, which the end leaves no more.
+    /// What the listeners of each window's leaving at the end threw, by window.
     std::map<int, std::set<std::wstring>> windowsThrown;
-    std::set<int> windowsGivenUp;
+    /// A window whose leaving threw the same again, given up for the design it showed then (null for
+    /// none), which the end leaves there no more while it lives. The design is kept, so that no later
+    /// one comes at its address; a window that shows another since is left again.
+    struct GivenUp {
+        int window;
+        const Kv::AssetSession* design;
+        std::unique_ptr<Kv::Lifetime::MaybeCall> kept;
+    };
+    std::vector<GivenUp> windowsGivenUp;
 
-    /// Lets go of the commands that stayed open and went since. Their code may be an add-in's, so
-    /// this runs before the add-in's library may close.
+    /// Whether the end gave the window up for the design.
+    bool givenUp(int window, const Kv::AssetSession* design) const
+    {
+        return std::any_of(windowsGivenUp.begin(), windowsGivenUp.end(), [&](const GivenUp& each) {
+            return each.window == window && each.design == design && !each.kept->destroyed();
+        });
+    }
+    void giveUp(int window, const Kv::AssetSession* design)
+    {
+        if (!givenUp(window, design))
+            windowsGivenUp.push_back({window, design, std::make_unique<Kv::Lifetime::MaybeCall>(design)});
+    }
+
+    /// Lets go of the commands that stayed open and of the designs given up that went since. Their
+    /// code may be an add-in's, so this runs before the add-in's library may close.
     void forgetWhatWent()
     {
         std::erase_if(stayedOpen, [](const auto& stayed) { return stayed.second->destroyed(); });
+        std::erase_if(windowsGivenUp, [](const GivenUp& each) { return each.kept->destroyed(); });
     }
 
     /// Terminates the add-in and closes its library, unless something of the library is still
@@ -784,36 +815,44 @@ void Host::endLateWorkAndMessages()
             break;
     }
     // The windows were left before: a design that was shown since, one opened and kept open or one
-    // whose window was brought forward, would still run once the end returns.
+    // whose window was brought forward, would still run once the end returns. A window brought
+    // forward whose design the end gave up needs no leaving, and the primary window is named active
+    // all the same.
     if (designRunsInAWindowAskedStill())
         leaveEveryWindow(openCommands());
+    else
+        namePrimaryWindowActive();
 }
 
 bool Host::designRunsInAWindowAskedStill() const
 {
     const std::vector<Kv::AssetSession*> running = runningDesigns();
     return std::any_of(running.begin(), running.end(), [this](const Kv::AssetSession* session) {
-        return !m_parts->windowsGivenUp.count(windowOf(*session));
+        return !m_parts->givenUp(windowOf(*session), session);
     });
 }
 
 void Host::leaveEveryWindow(const std::vector<const Kv::CommandBase*>& leftOpen)
 {
     // A design that a listener kept open is still shown, and what the listeners of its leaving
-    // throw does not stop the end.
-    guarded(m_parts->failures, L"bringing the primary window forward", [this] { switchWindow(0); });
-    guarded(m_parts->failures, L"deactivating the primary window", [] {
-        if (Kv::SessionMgr* window = primaryWindow())
-            window->deactivate();
-    });
+    // throw does not stop the end. A primary window given up for the design it shows is neither
+    // brought forward, which would resume that design, nor deactivated again: the active window is
+    // left as every other one is.
+    const auto primaryGivenUp = [this] {
+        const Kv::SessionMgr* window = Kv::SessionMgr::get(0, false);
+        return window && m_parts->givenUp(0, window->currentAssetSession());
+    };
+    if (!primaryGivenUp())
+        guarded(m_parts->failures, L"bringing the primary window forward", [this] { switchWindow(0); });
+    if (!primaryGivenUp())
+        guarded(m_parts->failures, L"deactivating the primary window", [] {
+            if (Kv::SessionMgr* window = primaryWindow())
+                window->deactivate();
+        });
     leaveTheWindows(leftOpen);
     // A switch that threw may also have left another window the active one. The windows are left
-    // by now, unless listeners kept bringing them forward past the bound, so the primary one is
-    // named active without a switch: a later host of the process starts in it, as this one did.
-    if (Kv::SessionMgr::activeSessionMgrIndex() != 0) {
-        Kv::SessionMgr::setActiveSessionMgrIndex(0);
-        Kr::TextCommandsContext::get().setCurrentWorkspace(0);
-    }
+    // by now, unless listeners kept bringing them forward past the bound.
+    namePrimaryWindowActive();
 }
 
 bool Host::documentsLeftToClose() const
@@ -840,28 +879,29 @@ void Host::leaveTheWindows(std::vector<const Kv::CommandBase*> leftOpen)
     const Kv::SwitchBound::Call counted(rounds);
     // A window whose leaving throws what it threw before gets no further each time: it is asked no
     // more, as a document or a command whose close threw is not, and what it threw is said once,
-    // however often the end leaves the windows.
-    std::map<int, std::set<std::wstring>>& thrown = m_parts->windowsThrown;
-    std::set<int>& givenUp = m_parts->windowsGivenUp;
-    const auto tried = [this, &thrown, &givenUp](int index, const std::function<void()>& leaving) {
+    // however often the end leaves the windows. It is given up for the design it showed as it threw,
+    // so that a design shown there since is left again.
+    Parts& parts = *m_parts;
+    const auto tried = [&parts](int index, const Kv::AssetSession* shown, const std::function<void()>& leaving) {
         std::vector<std::wstring> failure;
         if (guarded(failure, L"leaving the windows", leaving))
             return;
-        if (thrown[index].insert(failure.front()).second)
-            m_parts->failures.push_back(failure.front());
+        if (parts.windowsThrown[index].insert(failure.front()).second)
+            parts.failures.push_back(failure.front());
         else
-            givenUp.insert(index);
+            parts.giveUp(index, shown);
     };
-    const auto leave = [&tried, &givenUp](int index) {
-        if (Kv::SessionMgr* window = givenUp.count(index) ? nullptr : Kv::SessionMgr::get(index, false))
-            tried(index, [window] { window->leaveShownSessions(); });
+    const auto leave = [&tried, &parts](int index) {
+        Kv::SessionMgr* window = Kv::SessionMgr::get(index, false);
+        if (window && !parts.givenUp(index, window->currentAssetSession()))
+            tried(index, window->currentAssetSession(), [window] { window->leaveShownSessions(); });
     };
     // Leaves the design as its window would, wherever it is shown.
-    const auto leaveAlone = [&tried, &givenUp](Kv::AssetSession* session) {
+    const auto leaveAlone = [&tried, &parts](Kv::AssetSession* session) {
         const int index = windowOf(*session);
-        if (givenUp.count(index))
+        if (parts.givenUp(index, session))
             return;
-        tried(index, [session] {
+        tried(index, session, [session] {
             const Kv::Lifetime::Call kept(*session);
             if (auto* state = session->activeEnvironmentState())
                 state->deactivate();
@@ -909,15 +949,15 @@ void Host::leaveTheWindows(std::vector<const Kv::CommandBase*> leftOpen)
     // cancelled; and a design that runs even so, shown again as its window was deactivated or shown
     // in no window, is left as its window would leave it, once.
     std::set<int> deactivated;
-    const auto windowStillActivated = [&givenUp, &deactivated]() -> Kv::SessionMgr* {
+    const auto windowStillActivated = [&parts, &deactivated]() -> Kv::SessionMgr* {
         std::vector<Kv::AssetSession*> designs;
         Kv::SessionMgr::assetSessions(designs);
         for (const Kv::AssetSession* session : designs) {
             const int index = windowOf(*session);
-            if (givenUp.count(index) || deactivated.count(index))
+            if (deactivated.count(index))
                 continue;
             Kv::SessionMgr* window = Kv::SessionMgr::get(index, false);
-            if (window && window->active()) {
+            if (window && window->active() && !parts.givenUp(index, window->currentAssetSession())) {
                 deactivated.insert(index);
                 return window;
             }
@@ -925,7 +965,7 @@ void Host::leaveTheWindows(std::vector<const Kv::CommandBase*> leftOpen)
         return nullptr;
     };
     while (Kv::SessionMgr* window = windowStillActivated())
-        tried(window->wndIndex(), [window] { window->deactivate(); });
+        tried(window->wndIndex(), window->currentAssetSession(), [window] { window->deactivate(); });
     if (documentsLeftToClose() || startedSince(leftOpen))
         endLateWork();
     Kv::Lifetime::Walk<Kv::AssetSession> designs;
@@ -975,6 +1015,9 @@ std::vector<std::wstring> Host::close()
             failures.push_back(std::move(failure));
     m_parts->addIns.clear();
     failures.insert(failures.end(), m_parts->failures.begin(), m_parts->failures.end());
+    // The windows are left for the last time: the designs given up go before the library's work
+    // stops, should they have gone meanwhile.
+    m_parts->windowsGivenUp.clear();
 
     Pw::DataCatalog* root = Pw::DataRegistry::get()->primaryRootData();
     root->variableCleared("applicationState");

@@ -513,11 +513,17 @@ public:
     const Kr::Document* opened = nullptr;
     /// Whether the command it started began.
     bool started = false;
+    /// While set, it hears nothing.
+    bool hushed = false;
+    /// When set, it hears that design's leavings alone.
+    const Kv::AssetSession* only = nullptr;
 
 private:
-    void commandSuspend(Kv::CommandSuspendEvent*) override
+    void commandSuspend(Kv::CommandSuspendEvent* event) override
     {
-        if (!host || !m_thrower.threw() || Kv::SessionMgr::activeMgrSwitching())
+        if (!host || hushed || !m_thrower.threw() || Kv::SessionMgr::activeMgrSwitching())
+            return;
+        if (only && event->command()->assetSession() != only)
             return;
         const bool first = !std::exchange(acted, true);
         ++heard;
@@ -2723,9 +2729,15 @@ TEST(TheHostsEndTest, AnAddInWhoseInitializeClosesTheHostIsTerminatedOnceAndRefu
 namespace {
 
 /// What shows a design again once the end has left the windows: an add-in's terminate that opens a
-/// design, a listener of a message that the end cancels that opens one, or an add-in's terminate that
-/// brings forward a window whose design a listener keeps open.
-enum class LateShowing { ATerminateOpens, AMessageCancelledOpens, ATerminateBringsAWindowForward };
+/// design, a listener of a message that the end cancels that opens one, an add-in's terminate that
+/// brings forward a window whose design a listener keeps open, or one that brings a window forward
+/// and opens a design in it.
+enum class LateShowing {
+    ATerminateOpens,
+    AMessageCancelledOpens,
+    ATerminateBringsAWindowForward,
+    ATerminateOpensInAWindow
+};
 
 /// That add-in, and the listener that keeps the design "Late" open.
 class ShowsADesignLate final : public Kr::IAddIn, private Kr::DocumentEventSite {
@@ -2752,13 +2764,22 @@ public:
     void terminate() override
     {
         acted = true;
-        if (m_showing == LateShowing::ATerminateOpens)
+        if (hushes)
+            *hushes = true;
+        if (m_showing == LateShowing::ATerminateBringsAWindowForward
+            || m_showing == LateShowing::ATerminateOpensInAWindow)
+            m_host.switchWindow(window);
+        if (m_showing == LateShowing::ATerminateOpens || m_showing == LateShowing::ATerminateOpensInAWindow)
             opened = m_host.openSampleDesign(L"Late");
-        else if (m_showing == LateShowing::ATerminateBringsAWindowForward)
-            m_host.switchWindow(1);
+        if (hushes)
+            *hushes = false;
     }
 
     const Kr::Document* opened = nullptr;
+    /// The window that a terminate brings forward.
+    int window = 1;
+    /// Set while its terminate acts, when given: a listener that hears nothing meanwhile.
+    bool* hushes = nullptr;
     bool acted = false;
     bool keeps = true;
 
@@ -3002,6 +3023,92 @@ TEST(TheHostsEndTest, AWindowGivenUpAtTheEndIsAskedNoMoreWhenALateShowingHasTheW
     EXPECT_EQ(heardAtTheFirstLeaving, 2) << "the leaving was tried again once";
     EXPECT_EQ(listener.heard, 2) << "the window given up was asked no more";
     EXPECT_EQ(failures, (std::vector<std::string>{kSwitchThrew, "leaving the windows threw: a failure each time"}));
+}
+
+// The end gives a window up for the design it showed as its leaving threw the same again. An add-in's
+// terminate that then brings that window forward again has it asked no more, and the primary window
+// is named active all the same; one that shows another design in it has the window left again, so
+// that the newcomer runs nothing once the end returns; and a primary window given up is neither
+// brought forward again by the second leaving, which would resume its design, nor deactivated again:
+// nothing is said twice.
+TEST(TheHostsEndTest, AWindowIsGivenUpAtTheEndForTheDesignItShowedAsItThrew)
+{
+    const std::vector<std::string> saidOnce = {kSwitchThrew, "leaving the windows threw: a failure each time"};
+    const struct {
+        const char* does;
+        std::initializer_list<int> windows;
+        SwitchRoad road;
+        LateShowing showing;
+        int window;
+        std::vector<std::string> failures;
+        /// The leavings that the listener heard: twice, for the window given up.
+        int heard;
+        /// False where the design given up runs again, its window brought forward.
+        bool noneRuns;
+        /// Whether the window given up is the primary one, whose design's leavings alone the listener
+        /// hears: its deactivation threw, so that it stays activated with that design.
+        bool primaryGivenUp = false;
+    } roads[] = {
+        {"a terminate brings the window given up forward again",
+         {2, 1},
+         SwitchRoad::Suspend,
+         LateShowing::ATerminateBringsAWindowForward,
+         1,
+         saidOnce,
+         2,
+         false},
+        {"a terminate shows another design in the window given up",
+         {2, 1},
+         SwitchRoad::Suspend,
+         LateShowing::ATerminateOpensInAWindow,
+         1,
+         saidOnce,
+         2,
+         true},
+        {"a terminate brings another window forward past the primary window given up",
+         {2, 0},
+         SwitchRoad::LeaveSession,
+         LateShowing::ATerminateBringsAWindowForward,
+         2,
+         {"deactivating the primary window threw: a listener's own failure",
+          "leaving the windows threw: a failure each time"},
+         2,
+         true,
+         true},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.does);
+        ThrowsAsAWindowIsLeft thrower(road.road);
+        KeptDesigns kept;
+        ActsAsTheWindowsAreLeft listener(Act::ThrowEachTime, thrower, kept);
+        std::vector<std::string> failures;
+        {
+            KvHost::Host host;
+            ShowsADesignLate late(host, road.showing);
+            late.window = road.window;
+            late.hushes = &listener.hushed;
+            ASSERT_NO_FATAL_FAILURE(kept.open(host, road.windows));
+            if (road.primaryGivenUp)
+                listener.only = kept.sessions.back();
+            ASSERT_EQ(Kr::toUtf8(host.addAddIn(&late)), "");
+            listener.host = &host;
+            thrower.armed = true;
+
+            failures = closed(host);
+            listener.host = nullptr;
+            EXPECT_TRUE(road.showing == LateShowing::ATerminateOpensInAWindow ? late.opened != nullptr : late.acted)
+                << "the road was reached";
+            EXPECT_EQ(host.activeSession(), road.primaryGivenUp ? kept.sessions.back() : nullptr);
+            EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
+            if (road.noneRuns) {
+                EXPECT_FALSE(anyDesignRuns()) << "a design runs once the host has closed";
+            }
+            late.keeps = false;
+            Kr::DocumentMgr::get().closeAll();
+        }
+        EXPECT_EQ(failures, road.failures) << "what the window given up threw is said once";
+        EXPECT_EQ(listener.heard, road.heard) << "the window given up was asked again";
+    }
 }
 
 // The wrappers of a design that a listener kept open go last before the add-ins terminate. A
