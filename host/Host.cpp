@@ -1030,7 +1030,9 @@ std::vector<std::wstring> Host::close()
     m_documentsLeftOpen = Kr::DocumentMgr::get().documents() != 0;
     closes.reset();
     m_parts.reset();
-    Kr::AppLogMgr::get().closeFile();
+    // The log's file stays open: what is said once the host has closed (by an add-in whose
+    // initialize closed it, by the work left after a close under a call, by a library as the
+    // process ends) reaches it as what was said before. A later host of the process opens it anew.
     // Only what this host's run loaded is its to answer for: a library that an earlier host of the
     // process left is not.
     for (const std::filesystem::path& library : addInLibrariesLoaded())

@@ -51,23 +51,23 @@ struct CancelledCommand {
 /// messages left open, which the process's message manager would otherwise keep, terminates the
 /// add-ins in the reverse order of their adding, so that one built on an earlier one still finds
 /// it, and closes each one's library after it, then stops the library's work in the reverse order
-/// of its start. Nothing of an add-in's library runs after its library is closed: what the add-in
-/// left registered that the host can release (the preset sets registered since it came, at its
-/// `initialize` or when one of its commands first ran) is released first, and a library of which
-/// anything is still registered (a command definition, a listener subscribed to an event source, a
-/// companion creator, a task left queued, a browser-tree wrapper factory) is left open, with a
-/// line in the application log that says why. A document opened, a command started or a message posted meanwhile (by a
-/// command's end, an add-in's `terminate`, a listener of a message it cancels or of a window left at the end, the
-/// goodbye of a browser-tree wrapper that goes with its catalogue) is closed
-/// or cancelled before the library whose code it may be goes; what a listener of a window left at the end opens or
-/// starts, before the add-ins terminate, and no design kept open runs its commands when `close` returns, in whichever
-/// window it is shown or in none. What client code throws while the host cancels its commands or closes (a listener of
-/// a closing document, of a command's end, of a message it cancels, of the primary window's switch or deactivation or
-/// of a window's leaving, a command's `onEnd` or `onDestroy`, a task left to run) does not stop it, nor leaves a
-/// window's design running its commands, unless a listener of the window's leaving throws the same each time it is
-/// left: `close` answers it, each thing thrown once. Such a window is given up for the design it showed then, while
-/// that design lives: brought forward again, it is not left again (the primary window is still named active, and one
-/// given up is neither brought forward nor deactivated again), and a design shown in it since is left.
+/// of its start. The application log's file stays open until the process ends, so that what is said
+/// once the host has closed reaches it too. Nothing of an add-in's library runs after its library is closed: what the
+/// add-in left registered that the host can release (the preset sets registered since it came, at its `initialize` or
+/// when one of its commands first ran) is released first, and a library of which anything is still registered (a
+/// command definition, a listener subscribed to an event source, a companion creator, a task left queued, a
+/// browser-tree wrapper factory) is left open, with a line in the application log that says why. A document opened, a
+/// command started or a message posted meanwhile (by a command's end, an add-in's `terminate`, a listener of a message
+/// it cancels or of a window left at the end, the goodbye of a browser-tree wrapper that goes with its catalogue) is
+/// closed or cancelled before the library whose code it may be goes; what a listener of a window left at the end opens
+/// or starts, before the add-ins terminate, and no design kept open runs its commands when `close` returns, in
+/// whichever window it is shown or in none. What client code throws while the host cancels its commands or closes (a
+/// listener of a closing document, of a command's end, of a message it cancels, of the primary window's switch or
+/// deactivation or of a window's leaving, a command's `onEnd` or `onDestroy`, a task left to run) does not stop it, nor
+/// leaves a window's design running its commands, unless a listener of the window's leaving throws the same each time
+/// it is left: `close` answers it, each thing thrown once. Such a window is given up for the design it showed then,
+/// while that design lives: brought forward again, it is not left again (the primary window is still named active, and
+/// one given up is neither brought forward nor deactivated again), and a design shown in it since is left.
 class Host {
 public:
     Host();

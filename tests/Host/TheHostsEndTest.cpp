@@ -28,6 +28,7 @@
 
 #include "Foundation/AddIns/AddIn.h"
 #include "Foundation/AppLog.h"
+#include "Foundation/Files/PathInfo.h"
 #include "Foundation/Tasks/Application.h"
 #include "Foundation/Tasks/Task.h"
 #include "Foundation/Tasks/Tasks.h"
@@ -53,6 +54,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -2980,6 +2982,67 @@ TEST(TheHostsEndTest, AnAddInWhoseInitializeClosesTheHostOnAnyRoadIsTerminatedOn
         EXPECT_EQ(linesLogged(initializeThrew) - loggedBefore, road.act == AsItBegins::ClosesThenThrows ? 1 : 0);
         EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
     }
+}
+
+namespace {
+
+/// An add-in, "Teller", whose initialize closes the host, says a line of its own in the log and
+/// throws, and whose terminate throws.
+class SaysAfterItClosedTheHost final : public Kr::IAddIn {
+public:
+    explicit SaysAfterItClosedTheHost(KvHost::Host*& host)
+        : m_host(host)
+    {
+    }
+    void initialize() override
+    {
+        m_host->close();
+        Kr::AppLogMgr::get().appLog(Kr::AppLogMgr::Information, L"Teller's own line once it closed the host");
+        throw std::runtime_error("an initialize's own failure");
+    }
+    void terminate() override { throw std::runtime_error("a terminate's own failure"); }
+    std::wstring toString() const override { return L"Teller"; }
+
+private:
+    KvHost::Host*& m_host;
+};
+
+/// How often the host's log file holds the line, in UTF-8.
+long linesInTheLogsFile(const std::string& text)
+{
+    std::ifstream file((Kr::PathInfo::userDataDirectoryLocal(true, true) / "AppLog.txt").string());
+    long found = 0;
+    for (std::string line; std::getline(file, line);)
+        found += line == text ? 1 : 0;
+    return found;
+}
+
+} // namespace
+
+// What is said in the log once an add-in's initialize has closed the host, by the add-in itself and
+// of what its initialize and its terminate threw, reaches the log's file as what was said before the
+// close did, where a user reads the log; and so does what is said once the host has gone.
+TEST(TheHostsEndTest, WhatIsLoggedOnceTheHostHasClosedReachesTheLogsFile)
+{
+    const std::vector<std::string> said = {
+        "info: Teller's own line once it closed the host",
+        "warning: initialising the add-in Teller threw: an initialize's own failure after the host closed",
+        "warning: terminating the add-in Teller threw: a terminate's own failure after the host closed",
+        "info: a line once the host has gone",
+    };
+    std::vector<long> before;
+    for (const std::string& line : said)
+        before.push_back(linesInTheLogsFile(line));
+    KvHost::Host* given = nullptr;
+    SaysAfterItClosedTheHost teller(given);
+    {
+        KvHost::Host host;
+        given = &host;
+        EXPECT_EQ(Kr::toUtf8(host.addAddIn(&teller)), "the host has closed");
+    }
+    Kr::AppLogMgr::get().appLog(Kr::AppLogMgr::Information, L"a line once the host has gone");
+    for (std::size_t i = 0; i < said.size(); ++i)
+        EXPECT_EQ(linesInTheLogsFile(said[i]) - before[i], 1) << said[i];
 }
 
 // A listener that throws each time the end leaves its window has that window given up, and what it
