@@ -14,6 +14,7 @@
 #include "Model/Transactions/GlobalTransaction.h"
 #include "Model/Transactions/RequestEvents.h"
 #include "Support/CompanionCreatorForATest.h"
+#include "Support/InstanceBodies.h"
 
 using namespace CommandFixture;
 using testing::ElementsAre;
@@ -3241,6 +3242,60 @@ TEST_F(GlobalStepsTest, ADocumentAClientJoinsToAGlobalCommandsStepStaysInTheComm
             expectNothingLeftOpen(joinedTransactions);
         }
     }
+}
+
+// A document that a global command edits closes while the command's level stands alone, and
+// another opens where it was; a restart of the level then takes its preview back and opens it again
+// in the documents it spans that are still open. The newcomer is none of them: it is given no
+// transaction of the command's, and its own work is no work of the command's, which a cancel would
+// take back. Only an allocator that hands freed memory straight back puts the newcomer there: the
+// body plays in an instance of its own whose allocator does.
+TEST_F(GlobalStepsTest, ADocumentOpenedWhereOneThatAGlobalLevelSpannedClosedIsNoPartOfItsRestart)
+{
+    EXPECT_TRUE(KvTest::passesInAnInstanceOfItsOwn(
+        "GlobalStepsTest.ADocumentOpenedWhereOneThatAGlobalLevelSpannedClosedIsNoPartOfItsRestart",
+        KvTest::freedMemoryHandedBack()));
+}
+KV_INSTANCE_BODY_F(GlobalStepsTest, ADocumentOpenedWhereOneThatAGlobalLevelSpannedClosedIsNoPartOfItsRestart)
+{
+    constexpr int kTries = 32;
+    const auto [stage, far, farTransactions] = stageAGlobalCase(L"ClosesBeside");
+    ASSERT_NE(stage.command, nullptr);
+    ASSERT_NE(far, nullptr);
+    StepCommand& command = *stage.command;
+    command.beginStep(false, false);
+    command.abortTransaction(); // the empty step goes: the command level alone
+    stage.sketch->setValue("width", 2.0);
+
+    Kr::Document* second = farTransactions->document();
+    const auto closedAt = reinterpret_cast<std::uintptr_t>(second);
+    ASSERT_TRUE(Kr::DocumentMgr::get().closeDocument(second));
+    Kr::Document* fresh = nullptr;
+    std::vector<Kr::Document*> elsewhere;
+    for (int attempt = 0; attempt < kTries && !fresh; ++attempt) {
+        Kr::Document* opened = open(L"Fresh");
+        if (reinterpret_cast<std::uintptr_t>(opened) == closedAt)
+            fresh = opened;
+        else
+            elsewhere.push_back(opened);
+    }
+    for (Kr::Document* opened : elsewhere)
+        Kr::DocumentMgr::get().closeDocument(opened);
+    ASSERT_NE(fresh, nullptr) << "none of " << kTries << " documents was opened at the closed one's address";
+    Kr::Entity* freshSketch = fresh->assets().front()->createEntity(sketchType()).get();
+    ASSERT_NE(freshSketch, nullptr);
+
+    command.abortStepAndRestart();
+    ASSERT_EQ(manager->activeCommand(), &command);
+    EXPECT_EQ(widthIn(stage.sketch), 0.0) << "the preview is taken back";
+    EXPECT_EQ(openDepth(stage.transactions), 1) << "the level stands again";
+    EXPECT_EQ(openDepth(fresh->transactionMgr()), 0) << "the newcomer is given no transaction of the command's";
+    freshSketch->setValue("width", 5.0);
+    run(L"CancelCommand");
+    EXPECT_EQ(manager->activeCommand(), nullptr);
+    EXPECT_EQ(widthIn(freshSketch), 5.0) << "the newcomer's own work stays";
+    expectNothingLeftOpen(stage.transactions);
+    expectNothingLeftOpen(fresh->transactionMgr());
 }
 
 // An entity observer of the abort by which a global command's step restarts may close the second

@@ -26,6 +26,21 @@ StrongRefCreator<GlobalTransaction> GlobalTransaction::make(std::wstring name, s
     return StrongRefCreator<GlobalTransaction>(new GlobalTransaction(std::move(name), std::move(commandId), type));
 }
 
+GlobalTransaction::Added::Added(Document* added)
+    : document(added)
+{
+}
+
+GlobalTransaction::Added::operator Document*() const
+{
+    return document.get();
+}
+
+std::vector<Document*> GlobalTransaction::documents() const
+{
+    return {m_documents.begin(), m_documents.end()};
+}
+
 void GlobalTransaction::addDocument(Document* document)
 {
     if (document && !hasDocument(document))
@@ -74,8 +89,8 @@ void GlobalTransaction::forget(const Transaction* transaction)
 void GlobalTransaction::start(std::string environmentId, std::wstring assetName)
 {
     StrongRef<GlobalTransaction> keep(this);
-    for (auto* document : std::vector(m_documents)) {
-        if (!DocumentMgr::get().isValid(document))
+    for (Document* document : documents()) {
+        if (!document || !DocumentMgr::get().isValid(document))
             continue;
         auto* manager = document->transactionMgr();
         // One closed already, that an abort under way further out frees as it returns, stands for

@@ -18,10 +18,12 @@ public:
                                                     Change::EChangeType type = Change::eNormal);
 
     const std::wstring& name() const { return m_name; }
-    /// Adds a document once.
+    /// Adds a document once. A document is observed, never kept: once it was freed it is no part of
+    /// this transaction, nor is one opened later at its address.
     void addDocument(Document* document);
     bool hasDocument(const Document* document) const;
-    const std::vector<Document*>& documents() const { return m_documents; }
+    /// The documents added, in the order they were added; null at the place of one that was freed.
+    std::vector<Document*> documents() const;
     /// Makes an open transaction part of this one; it stands for its manager's document.
     void addDocumentTransaction(Transaction* transaction);
     /// The document's transaction, or null.
@@ -58,7 +60,13 @@ private:
         std::uint64_t serial;
     };
 
-    std::vector<Document*> m_documents;
+    /// A document added, which reads null once it was freed.
+    struct Added {
+        Added(Document* document);
+        operator Document*() const;
+        PassiveRef<Document> document;
+    };
+    std::vector<Added> m_documents;
     std::vector<Listed> m_transactions;
     std::uint64_t m_lastSerial = 0;
 };
