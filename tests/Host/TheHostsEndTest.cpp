@@ -22,6 +22,7 @@
 #include "Sessions/SessionMgr.h"
 #include "Support/DesignAdapter.h"
 #include "Support/HostFixture.h"
+#include "Support/InstanceBodies.h"
 #include "Support/Workspace.h"
 #include "datamodel/EntityDM.h"
 #include "datamodel/EntityManager.h"
@@ -2768,6 +2769,8 @@ public:
         acted = true;
         if (hushes)
             *hushes = true;
+        if (first)
+            first();
         if (m_showing == LateShowing::ATerminateBringsAWindowForward
             || m_showing == LateShowing::ATerminateOpensInAWindow)
             m_host.switchWindow(window);
@@ -2782,6 +2785,8 @@ public:
     int window = 1;
     /// Set while its terminate acts, when given: a listener that hears nothing meanwhile.
     bool* hushes = nullptr;
+    /// What its terminate does first, when given.
+    std::function<void()> first;
     bool acted = false;
     bool keeps = true;
 
@@ -3088,6 +3093,74 @@ TEST(TheHostsEndTest, AWindowGivenUpAtTheEndIsAskedNoMoreWhenALateShowingHasTheW
     EXPECT_EQ(failures, (std::vector<std::string>{kSwitchThrew, "leaving the windows threw: a failure each time"}));
 }
 
+namespace {
+
+/// A road of the end's second leaving of the windows, after the first gave a window up: the listener
+/// throws each time a window is left, once THROWER's road threw, and an add-in's terminate shows a
+/// design again.
+struct GivenUpRoad {
+    const char* does;
+    std::initializer_list<int> windows;
+    SwitchRoad road;
+    LateShowing showing;
+    int window;
+    std::vector<std::string> failures;
+    /// The leavings that the listener heard: twice, for the window given up.
+    int heard;
+    /// False where the design given up runs again, its window brought forward.
+    bool noneRuns;
+    /// Whether the window given up is the primary one, whose design's leavings alone the listener
+    /// hears: its deactivation threw, so that it stays activated with that design.
+    bool primaryGivenUp = false;
+    /// Whether the terminate closes the design given up before it shows another in its window.
+    bool closesTheDesignGivenUp = false;
+};
+
+const std::vector<std::string> kGivenUpSaidOnce = {kSwitchThrew, "leaving the windows threw: a failure each time"};
+
+/// Opens the road's designs kept open in its windows, the last one named active, ends the host and
+/// expects what the road says.
+void endWithAWindowGivenUp(const GivenUpRoad& road)
+{
+    ThrowsAsAWindowIsLeft thrower(road.road);
+    KeptDesigns kept;
+    ActsAsTheWindowsAreLeft listener(Act::ThrowEachTime, thrower, kept);
+    std::vector<std::string> failures;
+    {
+        KvHost::Host host;
+        ShowsADesignLate late(host, road.showing);
+        late.window = road.window;
+        late.hushes = &listener.hushed;
+        ASSERT_NO_FATAL_FAILURE(kept.open(host, road.windows));
+        if (road.primaryGivenUp)
+            listener.only = kept.sessions.back();
+        if (road.closesTheDesignGivenUp)
+            late.first = [&kept] {
+                kept.letGo(kept.documents.back());
+                Kr::DocumentMgr::get().closeDocument(kept.documents.back());
+            };
+        ASSERT_EQ(Kr::toUtf8(host.addAddIn(&late)), "");
+        listener.host = &host;
+        thrower.armed = true;
+
+        failures = closed(host);
+        listener.host = nullptr;
+        EXPECT_TRUE(road.showing == LateShowing::ATerminateOpensInAWindow ? late.opened != nullptr : late.acted)
+            << "the road was reached";
+        EXPECT_EQ(host.activeSession(), road.primaryGivenUp ? kept.sessions.back() : nullptr);
+        EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
+        if (road.noneRuns) {
+            EXPECT_FALSE(anyDesignRuns()) << "a design runs once the host has closed";
+        }
+        late.keeps = false;
+        Kr::DocumentMgr::get().closeAll();
+    }
+    EXPECT_EQ(failures, road.failures) << "what the window given up threw is said once";
+    EXPECT_EQ(listener.heard, road.heard) << "the window given up was asked again";
+}
+
+} // namespace
+
 // The end gives a window up for the design it showed as its leaving threw the same again. An add-in's
 // terminate that then brings that window forward again has it asked no more, and the primary window
 // is named active all the same; one that shows another design in it has the window left again, so
@@ -3096,28 +3169,13 @@ TEST(TheHostsEndTest, AWindowGivenUpAtTheEndIsAskedNoMoreWhenALateShowingHasTheW
 // nothing is said twice.
 TEST(TheHostsEndTest, AWindowIsGivenUpAtTheEndForTheDesignItShowedAsItThrew)
 {
-    const std::vector<std::string> saidOnce = {kSwitchThrew, "leaving the windows threw: a failure each time"};
-    const struct {
-        const char* does;
-        std::initializer_list<int> windows;
-        SwitchRoad road;
-        LateShowing showing;
-        int window;
-        std::vector<std::string> failures;
-        /// The leavings that the listener heard: twice, for the window given up.
-        int heard;
-        /// False where the design given up runs again, its window brought forward.
-        bool noneRuns;
-        /// Whether the window given up is the primary one, whose design's leavings alone the listener
-        /// hears: its deactivation threw, so that it stays activated with that design.
-        bool primaryGivenUp = false;
-    } roads[] = {
+    const GivenUpRoad roads[] = {
         {"a terminate brings the window given up forward again",
          {2, 1},
          SwitchRoad::Suspend,
          LateShowing::ATerminateBringsAWindowForward,
          1,
-         saidOnce,
+         kGivenUpSaidOnce,
          2,
          false},
         {"a terminate shows another design in the window given up",
@@ -3125,7 +3183,7 @@ TEST(TheHostsEndTest, AWindowIsGivenUpAtTheEndForTheDesignItShowedAsItThrew)
          SwitchRoad::Suspend,
          LateShowing::ATerminateOpensInAWindow,
          1,
-         saidOnce,
+         kGivenUpSaidOnce,
          2,
          true},
         {"a terminate brings another window forward past the primary window given up",
@@ -3141,37 +3199,33 @@ TEST(TheHostsEndTest, AWindowIsGivenUpAtTheEndForTheDesignItShowedAsItThrew)
     };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.does);
-        ThrowsAsAWindowIsLeft thrower(road.road);
-        KeptDesigns kept;
-        ActsAsTheWindowsAreLeft listener(Act::ThrowEachTime, thrower, kept);
-        std::vector<std::string> failures;
-        {
-            KvHost::Host host;
-            ShowsADesignLate late(host, road.showing);
-            late.window = road.window;
-            late.hushes = &listener.hushed;
-            ASSERT_NO_FATAL_FAILURE(kept.open(host, road.windows));
-            if (road.primaryGivenUp)
-                listener.only = kept.sessions.back();
-            ASSERT_EQ(Kr::toUtf8(host.addAddIn(&late)), "");
-            listener.host = &host;
-            thrower.armed = true;
-
-            failures = closed(host);
-            listener.host = nullptr;
-            EXPECT_TRUE(road.showing == LateShowing::ATerminateOpensInAWindow ? late.opened != nullptr : late.acted)
-                << "the road was reached";
-            EXPECT_EQ(host.activeSession(), road.primaryGivenUp ? kept.sessions.back() : nullptr);
-            EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
-            if (road.noneRuns) {
-                EXPECT_FALSE(anyDesignRuns()) << "a design runs once the host has closed";
-            }
-            late.keeps = false;
-            Kr::DocumentMgr::get().closeAll();
-        }
-        EXPECT_EQ(failures, road.failures) << "what the window given up threw is said once";
-        EXPECT_EQ(listener.heard, road.heard) << "the window given up was asked again";
+        endWithAWindowGivenUp(road);
     }
+}
+
+// A window is given up for a design while the design lives: a terminate that closes it and shows
+// another in its window has the window left again, though an allocator that hands freed memory
+// straight back would make the newcomer where the one that went was. The body plays in an instance
+// of its own whose allocator does, in the sanitised build as in the optimised one.
+TEST(TheHostsEndTest, AWindowGivenUpForADesignThatWentIsLeftWithTheOneShownThereSince)
+{
+    EXPECT_TRUE(KvTest::passesInAnInstanceOfItsOwn(
+        "TheHostsEndTest.AWindowGivenUpForADesignThatWentIsLeftWithTheOneShownThereSince",
+        KvTest::freedMemoryHandedBack()));
+}
+
+KV_INSTANCE_BODY(TheHostsEndTest, AWindowGivenUpForADesignThatWentIsLeftWithTheOneShownThereSince)
+{
+    endWithAWindowGivenUp({"a terminate closes the design given up and shows another in its window",
+                           {2, 1},
+                           SwitchRoad::Suspend,
+                           LateShowing::ATerminateOpensInAWindow,
+                           1,
+                           kGivenUpSaidOnce,
+                           2,
+                           true,
+                           false,
+                           true});
 }
 
 // The wrappers of a design that a listener kept open go last before the add-ins terminate. A
