@@ -181,13 +181,22 @@ Kr::Asset* AssetSession::validAsset() const
 
 void AssetSession::onBegin()
 {
+    // A begin that a listener throws out of counts as begun, and every listener of the session
+    // hears its end: each step runs whatever a listener threw out of an earlier one, so that they
+    // hear the begin too, and the first throw goes on after. A listener that destroys the session
+    // stops the begin there: nobody is told of it, nor of its end.
+    Kr::FirstThrow thrown;
     if (m_commandMgr) {
         auto& commands = SessionCommands::get();
-        commands.begin(m_commandMgr);
-        commands.suspend(m_commandMgr);
+        thrown.run([this, &commands] { commands.begin(m_commandMgr); });
+        if (!destroyed())
+            thrown.run([this, &commands] { commands.suspend(m_commandMgr); });
     }
-    AssetSessionEvent event(this, {});
-    SessionEventSource::get().fireSessionBeginForAsset(&event);
+    if (!destroyed()) {
+        AssetSessionEvent event(this, {});
+        thrown.run([&event] { SessionEventSource::get().fireSessionBeginForAsset(&event); });
+    }
+    thrown.rethrow();
 }
 
 void AssetSession::onActivate()

@@ -173,6 +173,27 @@ SessionEventSite::SessionEventSite()
 
 SessionEventSite::~SessionEventSite() = default;
 
+namespace {
+
+bool destroyedMeanwhile(const SessionEvent* event)
+{
+    return event && event->session() && event->session()->destroyed();
+}
+
+} // namespace
+
+void SessionEventSite::beginForAsset(AssetSessionEvent* event)
+{
+    if (!destroyedMeanwhile(event))
+        sessionBeginForAsset(event);
+}
+
+void SessionEventSite::beginForDocument(DocumentSessionEvent* event)
+{
+    if (!destroyedMeanwhile(event))
+        sessionBeginForDocument(event);
+}
+
 SessionEventSource& SessionEventSource::get()
 {
     static SessionEventSource source;
@@ -212,12 +233,12 @@ void SessionEventSource::unsubscribe(SessionEventSite* site, bool)
 
 void SessionEventSource::fireSessionBeginForAsset(AssetSessionEvent* event)
 {
-    Kr::deliver(*this, &SessionEventSite::sessionBeginForAsset, event);
+    Kr::deliverToEach(*this, &SessionEventSite::beginForAsset, event);
 }
 
 void SessionEventSource::fireSessionBeginForDocument(DocumentSessionEvent* event)
 {
-    Kr::deliver(*this, &SessionEventSite::sessionBeginForDocument, event);
+    Kr::deliverToEach(*this, &SessionEventSite::beginForDocument, event);
 }
 
 void SessionEventSource::fireSessionActivateForAsset(AssetSessionEvent* event)
@@ -237,12 +258,12 @@ void SessionEventSource::fireSessionDeactivateForAsset(AssetSessionEvent* event)
 
 void SessionEventSource::fireSessionEndForAsset(AssetSessionEvent* event)
 {
-    Kr::deliver(*this, &SessionEventSite::sessionEndForAsset, event);
+    Kr::deliverToEach(*this, &SessionEventSite::sessionEndForAsset, event);
 }
 
 void SessionEventSource::fireSessionEndForDocument(DocumentSessionEvent* event)
 {
-    Kr::deliver(*this, &SessionEventSite::sessionEndForDocument, event);
+    Kr::deliverToEach(*this, &SessionEventSite::sessionEndForDocument, event);
 }
 
 } // namespace Kv

@@ -181,11 +181,18 @@ protected:
 
 private:
     friend class SessionEventSource;
+    /// The begin of a session that a listener destroyed as it was told reaches no site after that
+    /// listener: the session never ends, and none of them would hear of it again.
+    void beginForAsset(AssetSessionEvent* event);
+    void beginForDocument(DocumentSessionEvent* event);
+
     int m_wndIndex;
 };
 
 /// The one source of session events. Events fired off the user-interface thread reach the sites
-/// later there, as copies.
+/// later there, as copies. Every site hears a session's begin and its end, whatever another site
+/// throws out of them (`Kr::deliverToEach`): the first throw goes on once each site was told. A
+/// session destroyed as its begin is told begins for no site told after.
 class KV_API SessionEventSource : public Kr::EventSource {
 public:
     static SessionEventSource& get();

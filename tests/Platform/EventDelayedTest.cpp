@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -113,4 +115,50 @@ TEST_F(EventDelayedTest, ImmediateFiringSkipsTheQueue)
     EXPECT_EQ(Kr::DelayedEventMgr::get().pendingCount(), 0u);
     ASSERT_EQ(recorder.seen.size(), 1u);
     EXPECT_FALSE(recorder.seen[0].onUIThread);
+}
+
+// A site throws out of an event: a plain delivery stops there, and one to each site calls the sites
+// after it all the same, then throws the first throw on; a queued copy is delivered as its firer
+// asked.
+TEST_F(EventDelayedTest, ADeliveryToEachSiteGoesOnPastASiteThatThrowsAndThrowsTheFirstThrowAfter)
+{
+    struct Thrower final : PingSite {
+        std::string what;
+        explicit Thrower(std::string thrown)
+            : what(std::move(thrown))
+        {
+        }
+        void pinged(PingEvent*) override { throw std::runtime_error(what); }
+    } first("first"), second("second");
+    Recorder after;
+    source.subscribe(&first);
+    source.subscribe(&second);
+    source.subscribe(&after);
+    for (const bool queued : {false, true})
+        for (const bool toEach : {false, true}) {
+            SCOPED_TRACE(std::string(queued ? "queued" : "at once") + (toEach ? ", to each" : ", plain"));
+            after.seen.clear();
+            const auto fire = [this, toEach] {
+                PingEvent event(nullptr, 1);
+                if (toEach)
+                    source.firePingedToEach(&event);
+                else
+                    source.firePinged(&event);
+            };
+            try {
+                if (queued) {
+                    onWorker(fire);
+                    Kr::DelayedEventMgr::get().fireQueuedEvents();
+                } else {
+                    fire();
+                }
+                ADD_FAILURE() << "nothing was thrown";
+            } catch (const std::runtime_error& thrown) {
+                EXPECT_STREQ(thrown.what(), "first");
+            }
+            EXPECT_EQ(after.seen.size(), toEach ? 1U : 0U);
+        }
+    source.unsubscribe(&first);
+    source.unsubscribe(&second);
+    source.unsubscribe(&after);
 }

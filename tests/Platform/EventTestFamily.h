@@ -61,6 +61,8 @@ public:
 
     void firePinged(PingEvent* event) { Kr::deliver(*this, &PingSite::pinged, event); }
     void firePonged(PingEvent* event) { Kr::deliver(*this, &PingSite::ponged, event); }
+    /// Every site is pinged, whatever one throws.
+    void firePingedToEach(PingEvent* event) { Kr::deliverToEach(*this, &PingSite::pinged, event); }
 };
 
 /// Something events can be about.

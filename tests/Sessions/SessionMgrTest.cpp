@@ -1955,3 +1955,162 @@ TEST_F(SessionTest, ADroppedNewSessionThatAListenerMadeCurrentIsCurrentNowhere)
     EXPECT_EQ(primary()->sessions().size(), shownBefore);
     EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
 }
+
+// A listener throws somewhere in a new session's begin: out of its command manager's begin or
+// suspension, before any session listener is told, out of a session listener's notice at either end
+// of the list or between, or out of the begun flag's notice; of an asset session or of a document
+// session; and, as the session is dropped, another throws out of its end. Every listener hears the
+// begin and the end of each session in pairs, and nothing of the dropped session is left: no lookup
+// or window finds it, not even the one a listener of its begin showed it in, and the lock that
+// listener took for it is gone.
+TEST_F(SessionTest, AThrowAnywhereInANewSessionsBeginHasEveryListenerHearItsBeginAndEndInPairs)
+{
+    countForThisTest<Kv::AssetSession>();
+    countForThisTest<Kv::DocumentSession>();
+    countForThisTest<Kv::CommandMgr>();
+    std::function<void(Kv::CommandMgr*)>& commandsMade = tellMadeForThisTest<Kv::CommandMgr>();
+    std::function<void(Kv::AssetSession*)>& assetSessionMade = tellMadeForThisTest<Kv::AssetSession>();
+    std::function<void(Kv::DocumentSession*)>& documentSessionMade = tellMadeForThisTest<Kv::DocumentSession>();
+    enum class Where { CommandsBegin, CommandsSuspension, FirstListener, MiddleListener, LastListener, BegunNotice };
+    struct Case {
+        bool ofAsset;
+        Where where;
+        /// The listener between throws out of the end of the session dropped.
+        bool endThrows;
+    };
+    /// Hears each session's begin and end, and throws out of the one it is armed for.
+    struct Pairing final : Kv::SessionEventSite {
+        std::map<const Kv::Session*, std::vector<std::string>> heard;
+        bool throwsOutOfBegin = false;
+        bool throwsOutOfEnd = false;
+        explicit Pairing(int order)
+        {
+            eventOrder(order);
+            Kv::SessionEventSource::get().subscribe(this, true);
+        }
+        ~Pairing() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+        void told(const Kv::Session* session, const char* what, bool& throws)
+        {
+            heard[session].push_back(what);
+            if (std::exchange(throws, false))
+                throw std::runtime_error("the listener failed");
+        }
+        void sessionBeginForAsset(Kv::AssetSessionEvent* event) override
+        {
+            told(event->session(), "begin", throwsOutOfBegin);
+        }
+        void sessionBeginForDocument(Kv::DocumentSessionEvent* event) override
+        {
+            told(event->session(), "begin", throwsOutOfBegin);
+        }
+        void sessionEndForAsset(Kv::AssetSessionEvent* event) override
+        {
+            told(event->session(), "end", throwsOutOfEnd);
+        }
+        void sessionEndForDocument(Kv::DocumentSessionEvent* event) override
+        {
+            told(event->session(), "end", throwsOutOfEnd);
+        }
+    } first(-100), middle(0), last(100);
+    // Shows each new asset session in the primary window and takes its document lock, as a client
+    // that follows the sessions begun may.
+    struct Shower final : Kv::SessionEventSite {
+        Shower()
+        {
+            eventOrder(-200);
+            Kv::SessionEventSource::get().subscribe(this, true);
+        }
+        ~Shower() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+        void sessionBeginForAsset(Kv::AssetSessionEvent* event) override
+        {
+            Kv::SessionMgr::get(0, true)->currentAssetSession(event->assetSession());
+            Kv::SessionMgr::pushAssetSessionDocumentLock(event->assetSession());
+        }
+    } shower;
+    Kr::Document* stays = open(L"Stays");
+    const std::vector<Kv::AssetSession*> shownBefore = primary()->sessions();
+    // Its sessions end once the test is over.
+    for (Pairing* listener : {&first, &middle, &last})
+        listener->heard.clear();
+
+    std::vector<Case> cases;
+    for (const bool ofAsset : {true, false})
+        for (const Where where : {Where::CommandsBegin, Where::CommandsSuspension, Where::FirstListener,
+                                  Where::MiddleListener, Where::LastListener, Where::BegunNotice})
+            for (const bool endThrows : {false, true})
+                if (ofAsset || (where != Where::CommandsBegin && where != Where::CommandsSuspension))
+                    cases.push_back({ofAsset, where, endThrows});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.ofAsset ? "asset" : "document") + ", where "
+                     + std::to_string(static_cast<int>(c.where)) + (c.endThrows ? ", its end throws too" : ""));
+        const int assetSessions = live<Kv::AssetSession>();
+        const int documentSessions = live<Kv::DocumentSession>();
+        const int commandManagers = live<Kv::CommandMgr>();
+        // For the listeners of the command manager and of the begun flag.
+        bool armed =
+            c.where == Where::CommandsBegin || c.where == Where::CommandsSuspension || c.where == Where::BegunNotice;
+        if (c.where == Where::CommandsBegin || c.where == Where::CommandsSuspension)
+            commandsMade = [&armed, begins = c.where == Where::CommandsBegin](Kv::CommandMgr* made) {
+                made->activeNotification()->subscribe(made, [&armed, begins](bool active) {
+                    if (active == begins && std::exchange(armed, false))
+                        throw std::runtime_error("the command manager's listener failed");
+                });
+            };
+        // Armed for the session of the row only, not for the document an asset session is of.
+        const auto armListeners = [&] {
+            first.throwsOutOfBegin = c.where == Where::FirstListener;
+            middle.throwsOutOfBegin = c.where == Where::MiddleListener;
+            last.throwsOutOfBegin = c.where == Where::LastListener;
+            middle.throwsOutOfEnd = c.endThrows;
+        };
+        if (c.where == Where::BegunNotice) {
+            const auto arm = [&armed](Kv::Session* made) {
+                made->begunNotification()->subscribe(made, [&armed](bool begun) {
+                    if (begun && std::exchange(armed, false))
+                        throw std::runtime_error("the listener of the begun flag failed");
+                });
+            };
+            if (c.ofAsset)
+                assetSessionMade = arm;
+            else
+                documentSessionMade = arm;
+        }
+        if (c.ofAsset) {
+            Kr::Document* document = Kr::DocumentMgr::get().createDocument(L"Thrown");
+            armListeners();
+            EXPECT_THROW(addDesign(document, L"Design"), std::runtime_error);
+            ASSERT_EQ(document->assets().size(), 1U);
+            EXPECT_EQ(Kv::SessionMgr::assetSession(document->assets().front().get()), nullptr);
+            EXPECT_EQ(document->lockCount(L"AssetSessionDocumentLock"), 0) << "the lock taken for it stands";
+            EXPECT_FALSE(document->unlockNeeded());
+        } else {
+            armListeners();
+            EXPECT_THROW(Kr::DocumentMgr::get().createDocument(L"Thrown"), std::runtime_error);
+            std::vector<Kv::DocumentSession*> documents;
+            Kv::SessionMgr::documentSessions(documents);
+            EXPECT_EQ(documents, std::vector<Kv::DocumentSession*>{Kv::SessionMgr::documentSession(stays)});
+        }
+        EXPECT_FALSE(armed || first.throwsOutOfBegin || middle.throwsOutOfBegin || last.throwsOutOfBegin)
+            << "the listener that throws was not told";
+        EXPECT_FALSE(middle.throwsOutOfEnd) << "the end was not told";
+        middle.throwsOutOfEnd = false;
+        commandsMade = {};
+        assetSessionMade = {};
+        documentSessionMade = {};
+        Kv::AssetSession* current = primary()->currentAssetSession();
+        EXPECT_TRUE(!current || Kv::SessionMgr::assetSessionExists(current)) << "current, found by no lookup";
+        EXPECT_EQ(primary()->sessions(), shownBefore);
+        for (auto& documents = Kr::DocumentMgr::get(); documents.documents() > 1;)
+            ASSERT_TRUE(documents.closeDocument(documents.document(documents.documents() - 1)));
+        for (const Pairing* listener : {&first, &middle, &last})
+            for (const auto& [session, heard] : listener->heard)
+                EXPECT_EQ(heard, (std::vector<std::string>{"begin", "end"}))
+                    << "listener " << listener->eventOrder() << " heard a session's begin and end apart";
+        for (Pairing* listener : {&first, &middle, &last})
+            listener->heard.clear();
+        EXPECT_EQ(live<Kv::AssetSession>(), assetSessions);
+        EXPECT_EQ(live<Kv::DocumentSession>(), documentSessions);
+        EXPECT_EQ(live<Kv::CommandMgr>(), commandManagers);
+    }
+    EXPECT_EQ(Kr::DocumentMgr::get().document(0), stays);
+}

@@ -2,6 +2,7 @@
 
 #include "Foundation/Events/EventFilter.h"
 #include "Foundation/Events/EventSource.h"
+#include "Foundation/FirstThrow.h"
 
 #include <cstddef>
 #include <memory>
@@ -84,21 +85,35 @@ private:
     EventSource& m_source;
 };
 
+/// What a delivery does when a site's handler throws.
+enum class SiteThrows {
+    /// The delivery stops there, and the throw goes on.
+    Stop,
+    /// The later sites are called all the same, and the first throw goes on once each was.
+    TellTheRest,
+};
+
 /// Calls HANDLER on each site of the snapshot, skipping those that left meanwhile. The delivery
 /// counts as under way from the moment the snapshot is taken, so a removal on another thread that
 /// follows the snapshot is never missed.
 template <class Site, class Param, class Ev>
-void deliverNow(EventSource& source, void (Site::*handler)(Param*), Ev* event, const EventFilter& filter)
+void deliverNow(EventSource& source, void (Site::*handler)(Param*), Ev* event, const EventFilter& filter,
+                SiteThrows throws = SiteThrows::Stop)
 {
     EventSiteList sites;
     if (!source.beginDelivery(filter, sites))
         return;
     NotifyingScope notifying(source);
+    FirstThrow thrown;
     for (EventSite* site : sites) {
         if (!site || notifying.siteLeft(site, filter))
             continue;
-        (static_cast<Site*>(site)->*handler)(event);
+        if (throws == SiteThrows::Stop)
+            (static_cast<Site*>(site)->*handler)(event);
+        else
+            thrown.run([site, handler, event] { (static_cast<Site*>(site)->*handler)(event); });
     }
+    thrown.rethrow();
 }
 
 } // namespace detail
@@ -111,18 +126,20 @@ public:
     using Handler = void (Site::*)(Ev*);
 
     /// The filter is taken now, while the object the event is about still lives.
-    DelayedEvent(EventSource& source, Handler handler, std::unique_ptr<Ev> copy)
+    DelayedEvent(EventSource& source, Handler handler, std::unique_ptr<Ev> copy,
+                 detail::SiteThrows throws = detail::SiteThrows::Stop)
         : DelayedEventBase(source)
         , m_handler(handler)
         , m_copy(std::move(copy))
         , m_filter(m_copy->onFilter())
+        , m_throws(throws)
     {
     }
 
     void fire() override
     {
         if (auto* source = this->source())
-            detail::deliverNow(*source, m_handler, m_copy.get(), m_filter);
+            detail::deliverNow(*source, m_handler, m_copy.get(), m_filter, m_throws);
     }
     bool isValid() const override { return m_copy->isValid(); }
     Ev* event() const { return m_copy.get(); }
@@ -131,6 +148,7 @@ private:
     Handler m_handler;
     std::unique_ptr<Ev> m_copy;
     EventFilter m_filter;
+    detail::SiteThrows m_throws;
 };
 
 } // namespace Kr

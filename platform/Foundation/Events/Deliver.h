@@ -30,6 +30,20 @@ inline bool mustDelay(const EventSource& source, const Event* event)
         && !OS::platformIsUIThread();
 }
 
+template <class Site, class Param, class Ev>
+void deliver(EventSource& source, void (Site::*handler)(Param*), Ev* event, SiteThrows throws)
+{
+    static_assert(std::is_base_of_v<EventSite, Site>, "handlers belong to an event site");
+    static_assert(std::is_convertible_v<Ev*, Param*>, "the event must suit the handler");
+    if (mustDelay(source, event)) {
+        using Queued = DelayedEvent<Site, Param>;
+        DelayedEventBase::addToMgr(
+            std::make_shared<Queued>(source, handler, std::unique_ptr<Param>(copyEvent(*event).release()), throws));
+        return;
+    }
+    deliverNow(source, handler, static_cast<Param*>(event), event ? event->onFilter() : EventFilter(), throws);
+}
+
 } // namespace detail
 
 /// The one delivery of every event family. A family's fire operation names only its handler:
@@ -41,22 +55,24 @@ inline bool mustDelay(const EventSource& source, const Event* event)
 ///
 /// On the user-interface thread, or when the source or the event allows immediate firing, the
 /// handler is called at once on each site that the source lists for the event, in that order; a
-/// site whose subscriptions all ended during the delivery is skipped. Elsewhere a copy of the event
+/// site whose subscriptions all ended during the delivery is skipped, and a site's throw ends the
+/// delivery there and goes on. Elsewhere a copy of the event
 /// of its own class is queued and delivered on the user-interface thread later; the firer's event
 /// is left as it was, so answers given to the copy never reach the firer. A null event is never
 /// queued and reaches the unfiltered subscriptions as null.
 template <class Site, class Param, class Ev>
 void deliver(EventSource& source, void (Site::*handler)(Param*), Ev* event)
 {
-    static_assert(std::is_base_of_v<EventSite, Site>, "handlers belong to an event site");
-    static_assert(std::is_convertible_v<Ev*, Param*>, "the event must suit the handler");
-    if (detail::mustDelay(source, event)) {
-        using Queued = DelayedEvent<Site, Param>;
-        DelayedEventBase::addToMgr(
-            std::make_shared<Queued>(source, handler, std::unique_ptr<Param>(detail::copyEvent(*event).release())));
-        return;
-    }
-    detail::deliverNow(source, handler, static_cast<Param*>(event), event ? event->onFilter() : EventFilter());
+    detail::deliver(source, handler, event, detail::SiteThrows::Stop);
+}
+
+/// The same for an event that each site pairs with a later one, a begin with its end: a site that
+/// throws keeps no later site from hearing it, and the first throw goes on once every site was
+/// called, so that each site hears both or neither. A queued copy is delivered the same way.
+template <class Site, class Param, class Ev>
+void deliverToEach(EventSource& source, void (Site::*handler)(Param*), Ev* event)
+{
+    detail::deliver(source, handler, event, detail::SiteThrows::TellTheRest);
 }
 
 /// The same for a fire operation called with a literal null event.
