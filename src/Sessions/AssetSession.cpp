@@ -430,6 +430,9 @@ void AssetSession::interruptScheduledCleanup()
 
 void AssetSession::switchWindow(int from, int to)
 {
+    // A session that a listener of its going moves is shown nowhere: it has left every window.
+    if (destroyed())
+        return;
     auto* site = static_cast<SessionEventSite*>(this);
     SessionEventSource::get().unsubscribe(site, from);
     workspaceIndex(to);

@@ -116,6 +116,7 @@ public:
     void enableAlerts(bool value) { m_enableAlerts.set(value); }
 
     /// Moves the session to window `to`; the caller takes it out of window `from`'s manager.
+    /// Nothing once the session was destroyed.
     void switchWindow(int from, int to);
 
     void startInteraction(InteractionEvent* event) override;

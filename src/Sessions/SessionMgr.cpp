@@ -196,6 +196,10 @@ DocumentSession* SessionMgr::activeDocumentSession() const
 
 bool SessionMgr::currentAssetSession(AssetSession* session)
 {
+    // A listener told that a session goes (a window letting it go, its commands ending) may name it
+    // again: no window keeps a session that is freed once the call returns.
+    if (session && session->destroyed())
+        return false;
     if (m_activated)
         return activateSession(m_currentSession, session);
     if (session && !session->canActivate())

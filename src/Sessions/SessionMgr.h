@@ -67,7 +67,8 @@ public:
     static DocumentSession* documentSession(const std::wstring& path);
     static void documentSessions(std::vector<DocumentSession*>& out);
     static Clipboard* globalClipboard();
-    /// Holds one document lock on the session's document for the session.
+    /// Holds one document lock on the session's document for the session; nothing for a destroyed
+    /// session, which gave its lock up as it went.
     static void pushAssetSessionDocumentLock(AssetSession* session);
     static void removeAssetSessionDocumentLock(AssetSession* session);
     /// Gives up every document lock; the host calls it when it closes down.
@@ -82,7 +83,8 @@ public:
     AssetSession* activeAssetSession() const { return m_activated ? m_currentSession : nullptr; }
     DocumentSession* activeDocumentSession() const;
     AssetSession* currentAssetSession() const { return m_currentSession; }
-    /// False, changing nothing, when the session may not become active. A listener may switch the
+    /// False, changing nothing, when the session may not become active, or was destroyed (a listener
+    /// of its going names it again). A listener may switch the
     /// window to another session on the way: that switch holds, and this one answers false unless
     /// the window ends showing the session it was given. Switches that listeners keep asking for
     /// stop after a hundred in one call (`SwitchBound`): each one refused answers false.

@@ -244,7 +244,9 @@ void SessionMgrGlobal::documentSessions(std::vector<DocumentSession*>& out) cons
 
 void SessionMgrGlobal::pushDocumentLock(AssetSession* session)
 {
-    if (!session || !session->validAsset() || !session->validAsset()->document())
+    // A session that went has given up its lock: one taken for it by a listener of its going would
+    // outlive it.
+    if (!session || session->destroyed() || !session->validAsset() || !session->validAsset()->document())
         return;
     auto* document = session->validAsset()->document();
     document->isUnlockNeeded(true);

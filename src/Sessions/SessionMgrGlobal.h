@@ -86,7 +86,8 @@ public:
     void documentSessions(std::vector<DocumentSession*>& out) const;
     Clipboard* clipboard() const { return m_clipboard; }
 
-    /// Holds one lock on the session's document for the session, moving it from an earlier one.
+    /// Holds one lock on the session's document for the session, moving it from an earlier one;
+    /// nothing for a session that was destroyed.
     void pushDocumentLock(AssetSession* session);
     /// Gives up the session's lock; the document needs no unlocking once no lock names it.
     void removeDocumentLock(AssetSession* session);
@@ -94,8 +95,9 @@ public:
     void releaseDocumentLocks();
 
     /// Takes out a session that anyone but the registry destroys (the registry takes its own out
-    /// first), as it goes: an asset session leaves every window and gives up its lock. Nothing for
-    /// a session that is not entered.
+    /// first), as it goes: an asset session leaves every window and gives up its lock, also one
+    /// never entered, which a listener of its begin may have shown or locked. Each window lets it
+    /// go whatever a listener of another threw, and the first throw goes on once its lock is gone.
     void leave(const Session* session);
 
 private:

@@ -2114,3 +2114,57 @@ TEST_F(SessionTest, AThrowAnywhereInANewSessionsBeginHasEveryListenerHearItsBegi
     }
     EXPECT_EQ(Kr::DocumentMgr::get().document(0), stays);
 }
+
+// A session that a client destroys is let go by each window in turn, and a listener shows it again
+// as it goes: one of a later window's "session removed" notice, in a window let go of it already, or
+// one of its command manager's finishing, once every window was: as that window's current session,
+// moved into it, or given its document lock. No window keeps anything of the destroyed session, and
+// no lock is left for it, which the close of its document would read.
+TEST_F(SessionTest, ASessionShownAgainAsItGoesIsKeptByNoWindowNorLock)
+{
+    enum class Told { ALaterWindowsRemoval, ItsCommandsFinishing };
+    enum class Shown { AsCurrent, MovedIn, ItsLockTaken };
+    // A later test may expect the window not made yet.
+    if (!Kv::SessionMgr::get(1, false))
+        KvTest::restoreAfterThisTest([] { Kv::SessionMgr::remove(1); });
+    for (const Told told : {Told::ALaterWindowsRemoval, Told::ItsCommandsFinishing})
+        for (const Shown shown : {Shown::AsCurrent, Shown::MovedIn, Shown::ItsLockTaken}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(told)) + ", shown " + std::to_string(static_cast<int>(shown)));
+            Kr::Document* document = open(L"Shown");
+            Kv::AssetSession* session = sessionOf(document);
+            ASSERT_NE(session, nullptr);
+            // Shown in the primary window, and in window 1, which is let go of it after the primary.
+            session->switchWindow(0, 1);
+            Kv::SessionMgr* later = Kv::SessionMgr::get(1, true);
+            ASSERT_EQ(later->sessions(), std::vector<Kv::AssetSession*>{session});
+            const std::size_t shownBefore = primary()->sessions().size();
+            bool armed = true;
+            const auto showAgain = [&armed, shown](Kv::AssetSession* going) {
+                if (!std::exchange(armed, false))
+                    return;
+                if (shown == Shown::AsCurrent)
+                    primary()->currentAssetSession(going);
+                else if (shown == Shown::MovedIn)
+                    going->switchWindow(going->workspaceIndex(), 0);
+                else
+                    Kv::SessionMgr::pushAssetSessionDocumentLock(going);
+            };
+            int key = 0;
+            if (told == Told::ALaterWindowsRemoval)
+                later->assetSessionRemovedNotification()->subscribe(&key, showAgain);
+            else
+                session->commandManager()->commandFinishedNotification()->subscribe(
+                    &key, [session, &showAgain](Kv::CommandBase*, bool) { showAgain(session); });
+            session->destroy();
+            later->assetSessionRemovedNotification()->unsubscribe(&key);
+            EXPECT_FALSE(armed) << "the listener was told";
+            EXPECT_EQ(primary()->currentAssetSession(), nullptr) << "a freed session is current";
+            EXPECT_EQ(primary()->sessions().size() + 1, shownBefore) << "a freed session is shown";
+            EXPECT_TRUE(later->sessions().empty());
+            EXPECT_EQ(document->lockCount(L"AssetSessionDocumentLock"), 0) << "a freed session's lock stands";
+            EXPECT_FALSE(document->unlockNeeded());
+            // What the window shows, and the registry's locks, are read.
+            EXPECT_EQ(primary()->getOpenAssetSession(), nullptr);
+            EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+        }
+}
