@@ -2168,3 +2168,53 @@ TEST_F(SessionTest, ASessionShownAgainAsItGoesIsKeptByNoWindowNorLock)
             EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
         }
 }
+
+// A second session of a document that another session holds a lock on takes a lock of its own and
+// goes: dropped as it begins, a later listener of its begin throwing, or destroyed by a client once
+// it was entered. It gives up its own lock only: the other one's stands, and the document still
+// needs unlocking until that one gives it up too.
+TEST_F(SessionTest, ASecondSessionOfALockedDocumentGivesUpOnlyItsOwnLockAsItGoes)
+{
+    struct Locker final : Kv::SessionEventSite {
+        bool armed = false;
+        bool throws = false;
+        Locker()
+        {
+            eventOrder(100);
+            Kv::SessionEventSource::get().subscribe(this, true);
+        }
+        ~Locker() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+        void sessionBeginForAsset(Kv::AssetSessionEvent* event) override
+        {
+            if (!std::exchange(armed, false))
+                return;
+            Kv::SessionMgr::pushAssetSessionDocumentLock(event->assetSession());
+            if (throws)
+                throw std::runtime_error("the listener failed");
+        }
+    } locker;
+    const std::wstring source = L"AssetSessionDocumentLock";
+    for (const bool dropped : {true, false}) {
+        SCOPED_TRACE(dropped ? "dropped as it begins" : "destroyed by a client");
+        Kr::Document* document = open(L"Locked");
+        Kv::AssetSession* holder = sessionOf(document);
+        Kv::SessionMgr::pushAssetSessionDocumentLock(holder);
+        locker.armed = true;
+        locker.throws = dropped;
+        if (dropped) {
+            EXPECT_THROW(addDesign(document, L"Second"), std::runtime_error);
+        } else {
+            Kv::AssetSession* second = Kv::SessionMgr::assetSession(addDesign(document, L"Second"));
+            ASSERT_NE(second, nullptr);
+            ASSERT_EQ(document->lockCount(source), 2);
+            second->destroy();
+        }
+        EXPECT_FALSE(locker.armed) << "the listener was told";
+        EXPECT_EQ(document->lockCount(source), 1) << "the holder's lock went with the second session";
+        EXPECT_TRUE(document->unlockNeeded());
+        Kv::SessionMgr::removeAssetSessionDocumentLock(holder);
+        EXPECT_EQ(document->lockCount(source), 0);
+        EXPECT_FALSE(document->unlockNeeded());
+        EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+    }
+}
