@@ -244,14 +244,18 @@ void AssetSession::onDeactivate()
 
 void AssetSession::onEnd()
 {
+    // Each step runs whatever a listener threw out of an earlier one (a listener of a selection
+    // cleared, of the environment left): every listener told of the begin is told of the end, and
+    // the commands end. The first throw goes on after.
+    Kr::FirstThrow thrown;
     auto& selections = SelectionManagers::get();
-    selections.clearSets(m_selectionMgr);
+    thrown.run([this, &selections] { selections.clearSets(m_selectionMgr); });
     if (auto* asset = validAsset())
         for (auto* child : asset->hiddenChildAssets())
             if (auto* childSession = SessionMgr::assetSession(child))
-                selections.clearSets(childSession->selectionManager());
+                thrown.run([&selections, childSession] { selections.clearSets(childSession->selectionManager()); });
     if (auto* state = activeEnvironmentState())
-        state->deactivate();
+        thrown.run([state] { state->deactivate(); });
     // The text-command context must not go on naming objects that are about to close.
     if (isActive())
         setCurrentObjects(false);
@@ -259,9 +263,10 @@ void AssetSession::onEnd()
     if (auto* adapter = sceneAdapterOf(validAsset()))
         OccurrenceTreeCleanupController::get()->interruptCleanup(adapter);
     AssetSessionEvent event(this, {});
-    SessionEventSource::get().fireSessionEndForAsset(&event);
+    thrown.run([&event] { SessionEventSource::get().fireSessionEndForAsset(&event); });
     if (m_commandMgr && !destroyed())
-        SessionCommands::get().end(m_commandMgr);
+        thrown.run([this] { SessionCommands::get().end(m_commandMgr); });
+    thrown.rethrow();
 }
 
 void AssetSession::onPreActivate()

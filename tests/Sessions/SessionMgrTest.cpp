@@ -2218,3 +2218,33 @@ TEST_F(SessionTest, ASecondSessionOfALockedDocumentGivesUpOnlyItsOwnLockAsItGoes
         EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
     }
 }
+
+// A listener of a design's selection throws as its session's end empties the session's set, its
+// document closing: the throw comes out of the close, and every listener told of the session's begin
+// is told of its end too, before the session goes with its document.
+TEST_F(SessionTest, AThrowAsASessionsEndEmptiesItsSelectionKeepsNoListenerFromHearingTheEnd)
+{
+    Kr::Document* document = open(L"Selected");
+    Kv::AssetSession* session = sessionOf(document);
+    ASSERT_NE(session, nullptr);
+    auto* face = document->assets().front()->createEntity(Kr::EntityMetaType::find("Face")).get();
+    Kv::SelectionMgr* selections = session->selectionManager();
+    selections->selectionSet()->add(
+        Kr::StrongRef<Kr::Selection>(Kr::LogicalSelection::make(Kr::ObjectPath::make(face))));
+    ASSERT_EQ(selections->selectionSet()->size(), 1U);
+    bool armed = true;
+    int key = 0;
+    selections->selectionEndNotification()->subscribe(&key, [&armed](const Kr::StrongRef<Kr::Selection>&) {
+        if (std::exchange(armed, false))
+            throw std::runtime_error("the selection's listener failed");
+    });
+    Recorder recorder;
+
+    EXPECT_THROW(Kr::DocumentMgr::get().closeDocument(document), std::runtime_error);
+    EXPECT_FALSE(armed) << "the listener was told";
+    EXPECT_EQ(recorder.heard, (std::vector<std::string>{"end asset", "end document"}));
+    std::vector<Kv::AssetSession*> assets;
+    Kv::SessionMgr::assetSessions(assets);
+    EXPECT_TRUE(assets.empty());
+    EXPECT_TRUE(primary()->sessions().empty());
+}
