@@ -635,8 +635,11 @@ struct Host::Parts {
     /// Each is kept, so that no later command comes at its address while the host knows it; one
     /// that went since is let go, and freed, by `forgetWhatWent`.
     std::map<const Kv::CommandBase*, std::unique_ptr<Kv::Lifetime::MaybeCall>> stayedOpen;
-    /// What the listeners of each window's leaving at the end threw, by window.
+    /// What the listeners of each window's leaving at the end threw, by window, and of the primary
+    /// window's switch and deactivation there: each is said once, however often the end leaves the
+    /// windows.
     std::map<int, std::set<std::wstring>> windowsThrown;
+    std::set<std::wstring> primaryThrown;
     /// A window whose leaving threw the same again, given up for the design it showed then (null for
     /// none), which the end leaves there no more while it lives. The design is kept, so that no later
     /// one comes at its address; a window that shows another since is left again.
@@ -842,10 +845,16 @@ void Host::leaveEveryWindow(const std::vector<const Kv::CommandBase*>& leftOpen)
         const Kv::SessionMgr* window = Kv::SessionMgr::get(0, false);
         return window && m_parts->givenUp(0, window->currentAssetSession());
     };
+    // What they throw is said once, as what a window's leaving throws is.
+    const auto tried = [this](const std::wstring& step, const std::function<void()>& run) {
+        std::vector<std::wstring> failure;
+        if (!guarded(failure, step, run) && m_parts->primaryThrown.insert(failure.front()).second)
+            m_parts->failures.push_back(failure.front());
+    };
     if (!primaryGivenUp())
-        guarded(m_parts->failures, L"bringing the primary window forward", [this] { switchWindow(0); });
+        tried(L"bringing the primary window forward", [this] { switchWindow(0); });
     if (!primaryGivenUp())
-        guarded(m_parts->failures, L"deactivating the primary window", [] {
+        tried(L"deactivating the primary window", [] {
             if (Kv::SessionMgr* window = primaryWindow())
                 window->deactivate();
         });

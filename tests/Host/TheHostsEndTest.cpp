@@ -3228,6 +3228,61 @@ KV_INSTANCE_BODY(TheHostsEndTest, AWindowGivenUpForADesignThatWentIsLeftWithTheO
                            true});
 }
 
+namespace {
+
+/// Throws, once armed, each time a design is left as its window is deactivated, outside a switch of
+/// windows.
+class ThrowsAtEveryDeactivation final : public Kv::SessionEventSite {
+public:
+    ThrowsAtEveryDeactivation() { Kv::SessionEventSource::get().subscribe(this, true); }
+    ~ThrowsAtEveryDeactivation() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+    ThrowsAtEveryDeactivation(const ThrowsAtEveryDeactivation&) = delete;
+    ThrowsAtEveryDeactivation& operator=(const ThrowsAtEveryDeactivation&) = delete;
+
+    bool armed = false;
+    int heard = 0;
+
+private:
+    void sessionDeactivateForAsset(Kv::AssetSessionEvent*) override
+    {
+        if (!armed || Kv::SessionMgr::activeMgrSwitching())
+            return;
+        ++heard;
+        throw std::runtime_error("a deactivation's own failure");
+    }
+};
+
+} // namespace
+
+// A listener that throws each time the end deactivates the primary window, whose design is left all
+// the same: an add-in's terminate that brings another window forward has the end leave the windows
+// again, deactivating the primary window again, and what the listener threw is said once.
+TEST(TheHostsEndTest, WhatTheDeactivationOfThePrimaryWindowThrowsEachTimeIsSaidOnce)
+{
+    ThrowsAtEveryDeactivation thrower;
+    KeptDesigns kept;
+    std::vector<std::string> failures;
+    {
+        KvHost::Host host;
+        ShowsADesignLate late(host, LateShowing::ATerminateBringsAWindowForward);
+        late.window = 2;
+        ASSERT_NO_FATAL_FAILURE(kept.open(host, {2, 0}));
+        ASSERT_EQ(Kr::toUtf8(host.addAddIn(&late)), "");
+        thrower.armed = true;
+
+        failures = closed(host);
+        thrower.armed = false;
+        EXPECT_TRUE(late.acted) << "the road was reached";
+        EXPECT_FALSE(anyDesignRuns()) << "a design runs once the host has closed";
+        EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
+        late.keeps = false;
+        Kr::DocumentMgr::get().closeAll();
+    }
+    EXPECT_EQ(thrower.heard, 2) << "the windows were left again";
+    EXPECT_EQ(failures,
+              std::vector<std::string>{"deactivating the primary window threw: a deactivation's own failure"});
+}
+
 // The wrappers of a design that a listener kept open go last before the add-ins terminate. A
 // wrapper's goodbye there may open a design, which a listener keeps open, or start a command: with
 // no client add-in to terminate after it, the end still closes or leaves what that opened or started,
