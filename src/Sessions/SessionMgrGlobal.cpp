@@ -530,14 +530,18 @@ void SessionMgrGlobal::openDocument(Kr::Document* document, int wndIndex, Docume
         return;
     m_documentSessions[document] = session;
     const bool created = arrival == DocumentArrival::Created;
+    // The autorun scripts are told of the document whatever a listener of the window's notice threw;
+    // the throw goes on after.
+    Kr::FirstThrow thrown;
     if (keptOwner.lives())
-        (created ? owner->m_documentCreated : owner->m_documentOpened)->notify(session);
+        thrown.run([&] { (created ? owner->m_documentCreated : owner->m_documentOpened)->notify(session); });
     Kr::Status status;
     auto& scripts = Kr::PythonAutorunScripts::get();
     if (created)
         scripts.fireDocumentCreated(status);
     else
         scripts.fireDocumentOpened(status);
+    thrown.rethrow();
 }
 
 void SessionMgrGlobal::documentSaved(Kr::DocumentEvent*)

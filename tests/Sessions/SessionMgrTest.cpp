@@ -2248,3 +2248,47 @@ TEST_F(SessionTest, AThrowAsASessionsEndEmptiesItsSelectionKeepsNoListenerFromHe
     EXPECT_TRUE(assets.empty());
     EXPECT_TRUE(primary()->sessions().empty());
 }
+
+// A listener of the active window's notice that a document was created, or opened, throws: the throw
+// comes out of the document's arrival, and the autorun scripts are told of it all the same, the
+// document's session standing.
+TEST_F(SessionTest, AThrowOutOfTheWindowsNoticeOfANewDocumentLeavesTheAutorunScriptsTold)
+{
+    using Trigger = Kr::PythonAutorunScripts::Trigger;
+    Kv::SessionMgr* window = primary();
+    static bool armed = false;
+    static const int key = 0;
+    const auto fails = [](Kv::DocumentSession*) {
+        if (std::exchange(armed, false))
+            throw std::runtime_error("the window's listener failed");
+    };
+    window->documentSessionCreatedNotification()->subscribe(&key, fails);
+    window->documentSessionOpenedNotification()->subscribe(&key, fails);
+    KvTest::restoreAfterThisTest([window] {
+        window->documentSessionCreatedNotification()->unsubscribe(&key);
+        window->documentSessionOpenedNotification()->unsubscribe(&key);
+    });
+    std::vector<Trigger> triggers;
+    const int script =
+        Kr::PythonAutorunScripts::get().add([&triggers](Trigger trigger, Kr::Status&) { triggers.push_back(trigger); });
+    KvTest::restoreAfterThisTest([script] { Kr::PythonAutorunScripts::get().remove(script); });
+
+    armed = true;
+    EXPECT_THROW(Kr::DocumentMgr::get().createDocument(L"Created"), std::runtime_error);
+    EXPECT_FALSE(armed) << "the listener was told";
+    EXPECT_EQ(triggers, std::vector<Trigger>{Trigger::DocumentCreated});
+    ASSERT_EQ(Kr::DocumentMgr::get().documents(), 1U);
+    Kr::Document* document = Kr::DocumentMgr::get().document(0);
+    EXPECT_NE(Kv::SessionMgr::documentSession(document), nullptr);
+
+    // Half-opened again, once its first session has gone.
+    Kv::SessionMgr::documentSession(document)->destroy();
+    triggers.clear();
+    armed = true;
+    Kr::DocumentEvent event(document);
+    EXPECT_THROW(Kr::DocumentEventSource::get().fireDocumentHalfOpened(&event), std::runtime_error);
+    EXPECT_FALSE(armed) << "the listener was told";
+    EXPECT_EQ(triggers, std::vector<Trigger>{Trigger::DocumentOpened});
+    EXPECT_NE(Kv::SessionMgr::documentSession(document), nullptr);
+    EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+}
