@@ -1,4 +1,5 @@
 #include "CommandFixture.h"
+#include "InteractiveFixture.h"
 #include "Support/DestroyedAsMade.h"
 #include "Support/FailingWrites.h"
 #include "Support/InstanceBodies.h"
@@ -1647,6 +1648,108 @@ TEST_F(CommandManagerTest, ARunWithPathsWhoseNestingHookDestroysTheManagerPlaces
         Kr::DocumentMgr::get().closeDocument(opened);
         runTasks();
     }
+}
+
+namespace {
+
+/// An extrusion that takes any command nested on it, runs `asked` each time its nesting hook is
+/// asked, and runs the work given, once, from its begin.
+class TakesAnyNested final : public InteractiveFixture::Extrude {
+public:
+    using Extrude::Extrude;
+    std::function<void()> onBeginWork;
+    mutable std::function<void()> asked;
+
+    bool canCommandRunAsNested(const Kv::CommandBase*) const override
+    {
+        if (asked)
+            asked();
+        return true;
+    }
+
+protected:
+    void onBegin() override
+    {
+        Extrude::onBegin();
+        if (onBeginWork)
+            std::exchange(onBeginWork, nullptr)();
+    }
+};
+
+} // namespace
+
+// The fill of a run with object paths asks how the new command would be stacked and leaves the
+// command on top as it stood: only a push nests a command on it. A command run with paths beside
+// the stack, from the begin of the extrusion on top, and one whose push fails after the fill (the
+// extrusion's nesting hook ends it as the push asks) nest on nothing, and the extrusion is not
+// taken for one that nests: its inputs stay open as its window loses the focus. A command that
+// the push nests on it closes them.
+TEST_F(CommandManagerTest, ARunWithPathsThatNestsNothingLeavesTheTopAsItStood)
+{
+    enum class Road { BesideTheStack, PushFails, Nests };
+    const struct {
+        const char* name;
+        Road road;
+    } roads[] = {{"BesideTheStack", Road::BesideTheStack}, {"PushFails", Road::PushFails}, {"Nests", Road::Nests}};
+    const std::vector<Kr::ObjectPath> paths;
+    onADocumentEach(roads, [&](const auto& road, Kr::Document* opened, const std::string& below,
+                               const std::string& top) {
+        Kv::CommandMgr* const runOn = manager;
+        Kv::AssetSession* const runIn = session;
+        const std::wstring nested = Kr::fromUtf8(top);
+        const auto runWithPaths = [runOn, runIn, &paths, nested] {
+            Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+            context.assetSession(runIn);
+            runOn->executeCommand(nested, context, &paths, false);
+        };
+        ProbeCommand* const* made = defineProbe(nested, {}, road.road != Road::BesideTheStack);
+        TakesAnyNested* extrusion = nullptr;
+        int askings = 0;
+        ProbeDefinition belowDefinition(
+            Kr::fromUtf8(below), [&](Kv::CommandDefinition* madeBy, Kv::CommandContext* madeIn) -> Kv::CommandBase* {
+                extrusion = new TakesAnyNested(madeBy, madeIn);
+                if (road.road == Road::BesideTheStack)
+                    extrusion->onBeginWork = runWithPaths;
+                // The fill asks first, the push then.
+                if (road.road == Road::PushFails)
+                    extrusion->asked = [&] {
+                        if (++askings == 2 && *made)
+                            (*made)->destroy(Reason::eCancelled);
+                    };
+                return extrusion;
+            });
+        ASSERT_TRUE(run(Kr::fromUtf8(below)).isOk());
+        ASSERT_NE(extrusion, nullptr);
+        if (road.road != Road::BesideTheStack)
+            runWithPaths();
+        if (road.road == Road::PushFails) {
+            EXPECT_EQ(askings, 2);
+        }
+        ASSERT_NE(*made, nullptr);
+        if (road.road == Road::Nests) {
+            EXPECT_EQ(manager->activeCommand(), *made);
+            EXPECT_TRUE(extrusion->isExecutionBehavior(Kv::CommandContext::eBehaviorNesting));
+            EXPECT_TRUE((*made)->isExecutionBehavior(Kv::CommandContext::eBehaviorNested));
+            EXPECT_EQ((*made)->commandContext()->alternateSelectionSetBehavior(),
+                      Kv::CommandContext::ePushSelectionSet);
+            EXPECT_FALSE(extrusion->distance->enabled()) << "the nested command closes the inputs below it";
+        } else {
+            if (road.road == Road::BesideTheStack) {
+                EXPECT_TRUE(contains(journalOf(top + "."), "onEnd 0")) << "it ran beside the stack";
+            } else {
+                EXPECT_FALSE(contains(journalOf(top + "."), "onBegin"));
+            }
+            ASSERT_EQ(manager->activeCommand(), extrusion);
+            EXPECT_FALSE(extrusion->isExecutionBehavior(Kv::CommandContext::eBehaviorNesting))
+                << "the extrusion is marked as one that nests";
+            manager->suspend();
+            ASSERT_TRUE(extrusion->isSuspended());
+            EXPECT_TRUE(extrusion->distance->enabled()) << "the focus lost closed the extrusion's inputs";
+            manager->resume();
+        }
+        Kr::DocumentMgr::get().closeDocument(opened);
+        runTasks();
+    });
 }
 
 namespace {

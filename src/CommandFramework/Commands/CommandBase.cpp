@@ -860,6 +860,11 @@ CommandBase::EStackingBehavior CommandBase::Parts::stackingBehaviorAsItStands(Co
     return behavior;
 }
 
+CommandBase::EStackingBehavior CommandBase::stackingBehaviorAsItStands()
+{
+    return Parts::stackingBehaviorAsItStands(*this);
+}
+
 CommandMgr* CommandBase::Parts::stackingManager(const CommandBase& command)
 {
     // A command run on a session other than the active window's is stacked by that session's

@@ -489,6 +489,10 @@ private:
     NotificationField<Kr::Status&> m_statusNotification;
     CommandDefinition* m_definition;
     struct Parts;
+    /// The stacking rule's answer for this command, which leaves its context and the one of the
+    /// command on top as they stood: for a caller that asks how the command would be stacked and
+    /// stacks nothing.
+    EStackingBehavior stackingBehaviorAsItStands();
     /// The command's copy of its context and its parts, made in one block with the command; the
     /// context and each part below point into it.
     std::unique_ptr<Parts> m_parts;

@@ -117,6 +117,10 @@ public:
     void end();
 
     // Execution.
+    /// With OBJECTPATHS, the new command's alternate selection set names those objects: one that
+    /// would nest on the command on top pushes a selection set of its own, any other clears the
+    /// session's. Only its push nests it there: a command run beside the stack, or whose push
+    /// fails, leaves the command on top as it stood.
     Kr::Status executeCommand(CommandDefinition* definition, const CommandContext& context,
                               const std::vector<Kr::ObjectPath>* objectPaths, bool noUI);
     /// The same with a context that the caller gives up: the run takes it for the copy it would

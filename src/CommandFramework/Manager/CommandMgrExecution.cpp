@@ -405,10 +405,13 @@ bool CommandMgr::runCounted(CommandDefinition* definition, CommandContext& copy,
 void CommandMgr::fillCommandContextWithAlternateSelectionSet(CommandBase* command,
                                                              const std::vector<Kr::ObjectPath>& paths)
 {
+    // Only the push nests the command on the one on top: the fill asks how it would be stacked
+    // and leaves both as they stood, so that a command run beside the stack, or whose push fails,
+    // leaves the top unmarked as one that nests.
     CommandContext* context = command->commandContext();
     if (command->commandType() != CommandBase::eOrdinary)
         context->alternateSelectionSetBehavior(CommandContext::eClearSelectionSet);
-    else if (command->stackingBehavior() != CommandBase::ePushesStack)
+    else if (command->stackingBehaviorAsItStands() != CommandBase::ePushesStack)
         context->alternateSelectionSetBehavior(CommandContext::eClearSelectionSet);
     else
         context->alternateSelectionSetBehavior(CommandContext::ePushSelectionSet);
