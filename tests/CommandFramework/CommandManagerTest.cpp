@@ -1752,6 +1752,68 @@ TEST_F(CommandManagerTest, ARunWithPathsThatNestsNothingLeavesTheTopAsItStood)
     });
 }
 
+// A listener of a manager's end runs a command on it: from the end of the command on top, from the
+// notice that the manager finished, or from the one that it is no longer active. A manager whose
+// end is under way places nothing, as one that went: the run answers as such a run does, and the
+// manager ends with no command made on it.
+TEST_F(CommandManagerTest, ARunAskedWhileItsManagersEndIsUnderWayPlacesNothing)
+{
+    enum class From { TheTopsEnd, TheFinishedNotice, TheInactiveNotice };
+    const struct {
+        const char* name;
+        From from;
+    } roads[] = {
+        {"FromTheTopsEnd", From::TheTopsEnd},
+        {"FromTheFinishedNotice", From::TheFinishedNotice},
+        {"FromTheInactiveNotice", From::TheInactiveNotice},
+    };
+    onADocumentEach(roads, [&](const auto& road, Kr::Document* opened, const std::string&, const std::string& top) {
+        Kv::CommandMgr* const ending = manager;
+        Kv::AssetSession* const runIn = session;
+        const std::string late = top + "Late";
+        ProbeCommand* const* made = defineProbe(Kr::fromUtf8(late));
+        std::optional<Kr::Status> answered;
+        const auto runLate = [&answered, ending, runIn, late] {
+            if (answered)
+                return;
+            Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+            context.assetSession(runIn);
+            answered = ending->executeCommand(Kr::fromUtf8(late), context);
+        };
+        defineProbe(Kr::fromUtf8(top));
+        // The notifications outlive the manager, so that they can be left afterwards.
+        const std::shared_ptr<Kv::Notification<Kv::CommandBase*, bool>> finished =
+            ending->commandFinishedNotification();
+        const std::shared_ptr<Kv::Notification<bool>> active = ending->activeNotification();
+        int key = 0;
+        finished->subscribe(&key, [&, road](Kv::CommandBase* command, bool stacked) {
+            if (road.from == From::TheFinishedNotice && !command && !stacked)
+                runLate();
+        });
+        active->subscribe(&key, [&, road](bool isActive) {
+            if (road.from == From::TheInactiveNotice && !isActive)
+                runLate();
+        });
+        run(Kr::fromUtf8(top));
+        ASSERT_EQ(ending->commandStack().size(), 1u);
+        {
+            const OnEnd fromTheEnd(top, road.from == From::TheTopsEnd ? runLate : std::function<void()>());
+            ending->end();
+        }
+        finished->unsubscribe(&key);
+        active->unsubscribe(&key);
+        ASSERT_TRUE(answered) << "the late run was asked";
+        EXPECT_TRUE(answered->isOk()) << Kr::toUtf8(answered->toString());
+        EXPECT_EQ(*made, nullptr) << "a command was made on the manager as it ended";
+        EXPECT_FALSE(ending->isBegun());
+        EXPECT_TRUE(ending->commandStack().empty());
+        EXPECT_EQ(journalOf(top + ".onEnd"), std::vector<std::string>{" 3"}) << "the top ends once with the manager";
+        EXPECT_FALSE(contains(journalOf(top + "."), "onSuspend")) << "the top is suspended as it ends";
+        Kr::DocumentMgr::get().closeDocument(opened);
+        runTasks();
+    });
+}
+
 namespace {
 
 /// The manager that the mode's handler destroys, once, as it is asked whether a command may run.

@@ -160,8 +160,10 @@ bool CommandMgr::onRetire(bool deferred)
 
 bool CommandMgr::wentSince(bool begun) const
 {
-    // A session destroyed meanwhile is freed only once the manager's calls have returned.
-    return destroyed() || (m_assetSession && m_assetSession->destroyed()) || (begun && !m_begun);
+    // A session destroyed meanwhile is freed only once the manager's calls have returned. A manager
+    // whose end is under way is going too: a command placed there by a listener of that end would
+    // be left on it once the end returned.
+    return destroyed() || m_endUnderWay || (m_assetSession && m_assetSession->destroyed()) || (begun && !m_begun);
 }
 
 void CommandMgr::afterCalls(std::function<void()> work)
@@ -360,6 +362,7 @@ bool CommandMgr::leftOutOfActivityChange(const CommandBase* command) const
 void CommandMgr::end()
 {
     CallScope call(*this);
+    const Kr::RaisedFlag ending(m_endUnderWay, Kr::RaisedFlag::OnExit::Restore);
     // Every command is ended, whatever the end of one throws; the first throw goes on once the
     // manager has ended and told so.
     Kr::FirstThrow thrown;

@@ -113,7 +113,9 @@ public:
     /// Ends every command, the stacked ones from the top and those beside the stack, tells that
     /// the manager finished and leaves it ended, also when the end of a command throws: the first
     /// throw goes on to the caller then. A session's manager not begun ends only the commands run on
-    /// it meanwhile, which wait on it unbegun, and tells nothing more.
+    /// it meanwhile, which wait on it unbegun, and tells nothing more. A run that a listener asks of
+    /// the manager while its end is under way (a command's end, the notice that it finished or is
+    /// no longer active) places nothing, as a run on a manager that went, and answers as that does.
     void end();
 
     // Execution.
@@ -281,9 +283,9 @@ private:
     bool runCounted(CommandDefinition* definition, CommandContext& copy, const std::vector<Kr::ObjectPath>* objectPaths,
                     const CommandDefinitionPreExecuteEvent& preExecute, bool begun, bool& counted, Kr::Status& status);
     /// Whether the manager went since a step that found it BEGUN began: destroyed, or ended by the
-    /// close of its session's document, which frees it only once its calls have returned. A manager
-    /// that was not begun says so by its session alone, destroyed then too. Such a manager places no
-    /// command any more.
+    /// close of its session's document, which frees it only once its calls have returned, or with
+    /// its end under way. A manager that was not begun says so by its session alone, destroyed then
+    /// too. Such a manager places no command any more.
     bool wentSince(bool begun) const;
     /// Whether the active mode, when there is one, lets the command of that id run.
     bool modeAdmits(const std::wstring& id, const CommandContext& context);
@@ -342,6 +344,8 @@ private:
     NotificationField<bool> m_runningNotification;
     NotificationField<bool> m_idleNotification;
     bool m_begun = false;
+    /// While `end` runs: a run asked meanwhile places nothing.
+    bool m_endUnderWay = false;
     NotifiedValue<bool> m_active;
     bool m_activated = false;
     int m_executing = 0;
