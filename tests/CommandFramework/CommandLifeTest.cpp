@@ -2846,6 +2846,104 @@ TEST_F(GlobalStepsTest, ARestartOfAGlobalLevelTakesItsPreviewBackInEveryDocument
     }
 }
 
+// A global command's level whose commit fails in the second document is committed in neither: the
+// main document's part is taken back too, the step is told it did not complete, a completed command
+// ends aborted, and nothing is left open. So too where an entity observer of a global level's
+// restart commits the level or completes the command as the second document's part is taken back,
+// where that part cannot commit.
+TEST_F(GlobalStepsTest, AGlobalCommitThatFailsInOneDocumentKeepsTheWorkInNone)
+{
+    enum class Road {
+        LoneLevelByABeginStep,
+        Step,
+        CompletedCommand,
+        CompletedWithWorkInTheSecondOnly,
+        RestartCommitsTheLevel,
+        RestartCompletes
+    };
+    const struct {
+        const char* story;
+        Road road;
+        /// Whether the command runs on, holding a level that stands in both documents.
+        bool runsOn;
+    } roads[] = {
+        {"the command level alone, committed by a beginStep", Road::LoneLevelByABeginStep, true},
+        {"a step, committed", Road::Step, true},
+        {"a step, as the command completes", Road::CompletedCommand, false},
+        {"a step whose work is in the second document only, as the command completes",
+         Road::CompletedWithWorkInTheSecondOnly, false},
+        {"the command level alone, committed by an observer of its restart", Road::RestartCommitsTheLevel, true},
+        {"the command level alone, completed by an observer of its restart", Road::RestartCompletes, false},
+    };
+    int n = 0;
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.story);
+        const auto [stage, far, farTransactions] = stageAGlobalCase(L"FailsToo" + std::to_wstring(n++));
+        ASSERT_NE(stage.command, nullptr);
+        ASSERT_NE(far, nullptr);
+        StepCommand& command = *stage.command;
+        Kr::TransactionMgr* transactions = stage.transactions;
+        command.beginStep(false, false);
+        const bool step = road.road == Road::Step || road.road == Road::CompletedCommand
+                       || road.road == Road::CompletedWithWorkInTheSecondOnly;
+        if (!step)
+            command.abortTransaction(); // the empty step goes: the command level alone
+        if (road.road != Road::CompletedWithWorkInTheSecondOnly)
+            stage.sketch->setValue("width", 2.0);
+        far->setValue("width", 2.0);
+        journal().clear();
+
+        AbortingObserver observer;
+        // The main document's part commits first; the second document's fails.
+        Kr::FaultInjection::failNth(2);
+        switch (road.road) {
+        case Road::LoneLevelByABeginStep: command.beginStep(false, false); break;
+        case Road::Step: EXPECT_FALSE(command.commitTransaction(false, false)); break;
+        case Road::CompletedCommand:
+        case Road::CompletedWithWorkInTheSecondOnly: run(L"CommitCommand"); break;
+        case Road::RestartCommitsTheLevel:
+        case Road::RestartCompletes:
+            Kr::FaultInjection::disarm(); // the part being taken back cannot commit of itself
+            observer.onAbort = [this, &command, completes = road.road == Road::RestartCompletes] {
+                if (completes)
+                    run(L"CommitCommand");
+                else
+                    EXPECT_FALSE(command.commitTransaction(false, false));
+            };
+            far->subscribe(&observer); // heard first: the second document's part is taken back first
+            command.abortStepAndRestart();
+            far->unsubscribe(&observer);
+            ASSERT_EQ(observer.onAbort, nullptr) << "the observer was told";
+            break;
+        }
+        Kr::FaultInjection::disarm();
+
+        EXPECT_EQ(widthIn(stage.sketch), 0.0) << "taken back in the main document";
+        EXPECT_EQ(widthIn(far), 0.0) << "and in the second";
+        const std::vector<std::string> lines = journalOf("Steps.");
+        if (step) {
+            EXPECT_EQ(startingWith(lines, "onStepEnd " + std::to_string(Kv::CommandBase::eCancelled)), 1)
+                << "the step is told it did not complete";
+        }
+        EXPECT_EQ(startingWith(lines, "onStepEnd " + std::to_string(Kv::CommandBase::eCompleted)), 0);
+        if (road.runsOn) {
+            ASSERT_EQ(manager->activeCommand(), &command);
+            run(L"CancelCommand");
+        } else {
+            EXPECT_THAT(lines, testing::Contains("end event " + std::to_string(Kv::CommandBase::eAborted) + "/"
+                                                 + std::to_string(Kv::CommandBase::eCompleted)))
+                << "the command's work was taken back: it did not complete";
+        }
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(widthIn(stage.sketch), 0.0);
+        EXPECT_EQ(widthIn(far), 0.0);
+        expectNothingLeftOpen(transactions);
+        expectNothingLeftOpen(farTransactions);
+        EXPECT_FALSE(transactions->canUndo()) << "nothing of the command's is left to undo";
+        EXPECT_FALSE(farTransactions->canUndo());
+    }
+}
+
 // A step's apply that aborts the step and opens a fresh one in its place (`abortStep`) took the
 // step over: the fresh step is an ordinary step of the command, which the apply's listener may go
 // on with as with any other. Committed there, it is committed and told its end; requests run there

@@ -2,13 +2,84 @@
 
 #include "Support/TestEnvironment.h"
 
+#include "Foundation/AppLog.h"
 #include "Foundation/Test/FaultInjection.h"
 #include "Model/Transactions/GlobalTransaction.h"
 #include "Model/Transactions/Request.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
+
+/// Runs its work once, as a change of an entity it observes is taken back by an abort.
+class OnAbort final : public Kr::INonTxdEntityObserver {
+public:
+    std::function<void()> work;
+
+    void onObservedEntityPostChange(Kr::StrongRef<Kr::Entity>, Kr::DataChange::ETransact transact,
+                                    const Kr::DataChange::EChangeType&, Kr::DataChange*) override
+    {
+        if (Kr::DataChange::test(transact, Kr::DataChange::eAbort) && work)
+            std::exchange(work, nullptr)();
+    }
+};
+
+/// Three documents, each with a body 1 wide and an earlier step undone, which set it to 5, under one
+/// global transaction started over the three in that order, whose work set each width to 2.
+struct ThreeDocuments {
+    std::vector<Kr::Document*> documents;
+    std::vector<Kr::Entity*> bodies;
+    Kr::StrongRef<Kr::GlobalTransaction> global = Kr::GlobalTransaction::make(L"Edit in place", "EIPCommand");
+
+    ThreeDocuments()
+    {
+        for (const wchar_t* name : {L"Base", L"Lid", L"Hinge"}) {
+            Kr::Document* document = Kr::DocumentMgr::get().createDocument(name);
+            documents.push_back(document);
+            Kr::Entity* body =
+                document->createAsset(L"Design", "DesignAsset")->createEntity(Kr::EntityMetaType::find("Body")).get();
+            body->setValue("width", 1.0);
+            Kr::TransactionMgr* transactions = document->transactionMgr();
+            transactions->start(L"Earlier", "EarlierCommand");
+            body->setValue("width", 5.0);
+            transactions->commit();
+            transactions->undo();
+            bodies.push_back(body);
+            global->addDocument(document);
+        }
+        global->start();
+        for (Kr::Entity* body : bodies)
+            body->setValue("width", 2.0);
+    }
+    ~ThreeDocuments()
+    {
+        for (Kr::Document* document : documents)
+            if (Kr::DocumentMgr::get().isValid(document))
+                Kr::DocumentMgr::get().closeDocument(document);
+    }
+    ThreeDocuments(const ThreeDocuments&) = delete;
+    ThreeDocuments& operator=(const ThreeDocuments&) = delete;
+
+    /// Whether the document at INDEX holds nothing of the global transaction: its body as it was,
+    /// nothing open above its session transaction, nothing to undo and the earlier step to redo.
+    ::testing::AssertionResult untouched(std::size_t index) const
+    {
+        Kr::TransactionMgr* transactions = documents[index]->transactionMgr();
+        if (bodies[index]->value("width") != Kr::EntityValue(1.0))
+            return ::testing::AssertionFailure() << "the work stays in document " << index;
+        if (transactions->currentTransaction() != transactions->sessionTransaction())
+            return ::testing::AssertionFailure() << "a transaction is left open in document " << index;
+        if (transactions->canUndo())
+            return ::testing::AssertionFailure() << "a step is left to undo in document " << index;
+        if (!transactions->canRedo()
+            || transactions->currentTransaction()->transactionToRedo()->userName() != L"Earlier")
+            return ::testing::AssertionFailure() << "the earlier step cannot be redone in document " << index;
+        if (global->documentTransaction(documents[index]))
+            return ::testing::AssertionFailure() << "a part is still listed in document " << index;
+        return ::testing::AssertionSuccess();
+    }
+};
 
 TEST_F(ModelTest, NestedAbortRestoresTheDesignExactly)
 {
@@ -299,7 +370,10 @@ TEST_F(ModelTest, AGlobalTransactionWalksItsDocumentsInTheOrderTheyWereAdded)
     // Every order, so that the walk matches neither the addresses' nor the making's by chance.
     std::vector<Kr::Document*> mixed{byAddress[1], byAddress[3], byAddress[0], byAddress[2]};
 
+    // Each round sets widths of its own: a width set again to what it is records no change.
+    double round = 0.0;
     for (const auto& added : {byAddress, againstAddress, mixed}) {
+        round += 100.0;
         const std::vector<Kr::Document*> reversed(added.rbegin(), added.rend());
         DocumentsHeard observer;
         for (Kr::Entity* body : bodies)
@@ -316,19 +390,19 @@ TEST_F(ModelTest, AGlobalTransactionWalksItsDocumentsInTheOrderTheyWereAdded)
         };
 
         for (std::size_t failing = 0; failing < added.size(); ++failing) {
-            Kr::StrongRef<Kr::GlobalTransaction> global = edit(10.0 + double(failing));
+            Kr::StrongRef<Kr::GlobalTransaction> global = edit(round + 10.0 + double(failing));
             Kr::FaultInjection::failNth(failing + 1);
             global->commit();
             Kr::FaultInjection::disarm();
             ASSERT_FALSE(observer.heard.empty());
             EXPECT_EQ(observer.heard.front(), added[failing]) << "commit " << failing + 1 << " is that document's";
-            global->abort(); // what the failure left open
+            EXPECT_FALSE(global->abort()) << "the failure left nothing open";
         }
 
-        Kr::StrongRef<Kr::GlobalTransaction> global = edit(3.0);
+        Kr::StrongRef<Kr::GlobalTransaction> global = edit(round + 3.0);
         global->abort();
         EXPECT_EQ(observer.heard, reversed) << "taken back last to first";
-        global = edit(4.0);
+        global = edit(round + 4.0);
         ASSERT_TRUE(global->commit());
         ASSERT_TRUE(global->undo());
         EXPECT_EQ(observer.heard, reversed) << "undone last to first";
@@ -337,6 +411,100 @@ TEST_F(ModelTest, AGlobalTransactionWalksItsDocumentsInTheOrderTheyWereAdded)
         EXPECT_EQ(observer.heard, added) << "redone first to last";
         for (Kr::Entity* body : bodies)
             body->unsubscribe(&observer);
+    }
+}
+
+// A global transaction commits in every document or in none: where one document's part fails to
+// commit (its manager takes it back), what it committed in the documents before it is taken back and
+// what is still open after it is aborted, and the commit answers false.
+TEST_F(ModelTest, AGlobalCommitThatFailsInOneDocumentCommitsInNone)
+{
+    for (const std::uint64_t failing : {1, 2, 3}) {
+        SCOPED_TRACE("the part that fails is the one in document " + std::to_string(failing - 1));
+        const ThreeDocuments three;
+
+        Kr::FaultInjection::failNth(failing);
+        EXPECT_FALSE(three.global->commit());
+        EXPECT_EQ(Kr::FaultInjection::injected(), Kr::FaultInjection::Operation::TransactionCommit);
+        Kr::FaultInjection::disarm();
+        for (std::size_t index = 0; index < three.documents.size(); ++index)
+            EXPECT_TRUE(three.untouched(index));
+    }
+}
+
+// A document closed while a global commit is under way drops out of it: its close is no failure of
+// the others, which commit. One that an observer of a failed part closes is left out of the taking
+// back. A part that cannot be taken back, its document's work having gone on above it, stays
+// committed: the commit says so in the application log and answers false.
+TEST_F(ModelTest, AGlobalCommitLeavesAClosedDocumentOutAndSaysWhatItCannotTakeBack)
+{
+    enum class Road { ClosedAsItsPartCommits, ClosedAsAnotherPartFails, WorkGoesOnAboveACommittedPart };
+    const struct {
+        const char* story;
+        Road road;
+    } roads[] = {
+        {"the second document closes as what was opened above its part fails to commit", Road::ClosedAsItsPartCommits},
+        {"the third document closes as the second's part fails to commit", Road::ClosedAsAnotherPartFails},
+        {"the first document's work goes on above its committed part as the second's fails",
+         Road::WorkGoesOnAboveACommittedPart},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.story);
+        Kr::AppLogMgr::get().clear();
+        const ThreeDocuments three;
+        OnAbort observer;
+        Kr::Document* second = three.documents[1];
+        Kr::Document* third = three.documents[2];
+        switch (road.road) {
+        case Road::ClosedAsItsPartCommits:
+            // Opened above the second document's part, and failing as the commit closes it first.
+            second->transactionMgr()->start(L"Raw", "raw");
+            three.bodies[1]->setValue("width", 3.0);
+            observer.work = [second] { Kr::DocumentMgr::get().closeDocument(second); };
+            break;
+        case Road::ClosedAsAnotherPartFails:
+            observer.work = [third] { Kr::DocumentMgr::get().closeDocument(third); };
+            break;
+        case Road::WorkGoesOnAboveACommittedPart:
+            observer.work = [&three] { three.documents[0]->transactionMgr()->start(L"Raw", "raw"); };
+            break;
+        }
+        three.bodies[1]->subscribe(&observer);
+        Kr::FaultInjection::failNth(2);
+        const bool committed = three.global->commit();
+        Kr::FaultInjection::disarm();
+        ASSERT_EQ(observer.work, nullptr) << "the observer was told";
+
+        std::vector<Kr::AppLogMgr::Line> said = Kr::AppLogMgr::get().lines();
+        std::erase_if(said, [](const Kr::AppLogMgr::Line& line) { return line.infoType != Kr::AppLogMgr::Error; });
+        switch (road.road) {
+        case Road::ClosedAsItsPartCommits:
+            EXPECT_TRUE(committed);
+            EXPECT_FALSE(Kr::DocumentMgr::get().isValid(second));
+            EXPECT_EQ(three.bodies[0]->value("width"), Kr::EntityValue(2.0));
+            EXPECT_EQ(three.bodies[2]->value("width"), Kr::EntityValue(2.0));
+            EXPECT_TRUE(said.empty());
+            break;
+        case Road::ClosedAsAnotherPartFails:
+            EXPECT_FALSE(committed);
+            EXPECT_FALSE(Kr::DocumentMgr::get().isValid(third));
+            EXPECT_TRUE(three.untouched(0));
+            EXPECT_TRUE(three.untouched(1));
+            EXPECT_TRUE(said.empty());
+            break;
+        case Road::WorkGoesOnAboveACommittedPart:
+            EXPECT_FALSE(committed);
+            EXPECT_EQ(three.bodies[0]->value("width"), Kr::EntityValue(2.0)) << "it could not be taken back";
+            EXPECT_TRUE(three.untouched(1));
+            EXPECT_TRUE(three.untouched(2));
+            ASSERT_EQ(said.size(), 1u);
+            EXPECT_NE(said[0].text.find(L"Edit in place"), std::wstring::npos) << Kr::ToHString(said[0].text);
+            EXPECT_NE(said[0].text.find(L"Base"), std::wstring::npos) << Kr::ToHString(said[0].text);
+            three.documents[0]->transactionMgr()->abort();
+            break;
+        }
+        if (Kr::DocumentMgr::get().isValid(second))
+            three.bodies[1]->unsubscribe(&observer);
     }
 }
 

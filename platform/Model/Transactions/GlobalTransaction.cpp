@@ -1,5 +1,6 @@
 #include "Model/Transactions/GlobalTransaction.h"
 
+#include "Foundation/AppLog.h"
 #include "Model/Documents/Document.h"
 
 #include <algorithm>
@@ -101,10 +102,8 @@ void GlobalTransaction::start(std::string environmentId, std::wstring assetName)
     }
 }
 
-template <class Action>
-bool GlobalTransaction::eachDocument(Action action, bool reverse)
+std::vector<GlobalTransaction::Listed> GlobalTransaction::inOrder(bool reverse) const
 {
-    StrongRef<GlobalTransaction> keep(this);
     // In the order the documents were added, whatever order their transactions were listed in:
     // the first document's transaction is committed first and taken back last.
     std::vector<Listed> entries;
@@ -114,14 +113,25 @@ bool GlobalTransaction::eachDocument(Action action, bool reverse)
                 entries.push_back(listed);
     if (reverse)
         std::reverse(entries.begin(), entries.end());
+    return entries;
+}
+
+bool GlobalTransaction::stillListed(const Listed& entry) const
+{
+    // A transaction freed meanwhile has left the list through `forget`, and one that took a
+    // document's place is listed under a later serial, though it may have the freed one's address.
+    return std::any_of(m_transactions.begin(), m_transactions.end(),
+                       [&entry](const Listed& listed) { return listed.serial == entry.serial; })
+        && DocumentMgr::get().isValid(entry.document);
+}
+
+template <class Action>
+bool GlobalTransaction::eachDocument(Action action, bool reverse)
+{
+    StrongRef<GlobalTransaction> keep(this);
     bool any = false;
-    for (const Listed& entry : entries) {
-        // A transaction freed meanwhile has left the list through `forget`, and one that took a
-        // document's place is listed under a later serial, though it may have the freed one's
-        // address.
-        const bool stillListed = std::any_of(m_transactions.begin(), m_transactions.end(),
-                                             [&entry](const Listed& listed) { return listed.serial == entry.serial; });
-        if (!stillListed || !DocumentMgr::get().isValid(entry.document))
+    for (const Listed& entry : inOrder(reverse)) {
+        if (!stillListed(entry))
             continue;
         // The action tells the entities' observers, who may close the document: the keep holds
         // its manager until the action returns, and the action stops once it was closed.
@@ -140,27 +150,99 @@ bool GlobalTransaction::isChanged() const
 
 bool GlobalTransaction::commit(bool flag)
 {
-    return eachDocument([flag](TransactionMgr* manager, Transaction* transaction, const KeptDocument& kept) {
-        if (!manager->isOpen(transaction))
-            return false;
+    StrongRef<GlobalTransaction> keep(this);
+    const std::vector<Listed> entries = inOrder();
+    // The parts committed so far, each with whether its parent's redo list was sick before.
+    std::vector<std::pair<std::uint64_t, bool>> committed;
+    std::size_t failed = entries.size();
+    for (std::size_t index = 0; index < entries.size() && failed == entries.size(); ++index) {
+        const Listed& entry = entries[index];
+        if (!stillListed(entry))
+            continue;
+        const KeptDocument kept(entry.document);
+        TransactionMgr* manager = entry.document->transactionMgr();
+        Transaction* transaction = entry.transaction;
+        // One committed already stands; one that an abort under way closed is going.
+        if (!manager->isOpen(transaction)) {
+            if (transaction->m_reverting)
+                failed = index;
+            continue;
+        }
+        // What was opened inside the part is committed into it first. One of those commits may
+        // fail, and an observer of its abort may close the document, which then drops out, or take
+        // the part itself back.
         while (kept.open() && manager->currentTransaction() != transaction && manager->currentTransaction()->parent())
             manager->commit(flag);
-        return kept.open() && manager->currentTransaction() == transaction && manager->commit(flag);
-    });
+        if (!kept.open())
+            continue;
+        if (!stillListed(entry) || manager->currentTransaction() != transaction) {
+            failed = index;
+            continue;
+        }
+        const bool sick = transaction->m_parent->m_redoSick;
+        if (manager->commit(flag))
+            committed.emplace_back(entry.serial, sick);
+        else
+            failed = index;
+    }
+    if (failed == entries.size())
+        return !committed.empty();
+
+    // All or nothing: the manager took the failed part back, the parts after it are aborted and
+    // those before it are taken back, the latest document first.
+    for (std::size_t index = entries.size(); index-- > 0;) {
+        const Listed& entry = entries[index];
+        if (index == failed || !stillListed(entry))
+            continue;
+        const KeptDocument kept(entry.document);
+        TransactionMgr* manager = entry.document->transactionMgr();
+        if (index > failed) {
+            abortPart(*manager, *entry.transaction, kept, flag);
+            continue;
+        }
+        const auto part = std::find_if(committed.begin(), committed.end(),
+                                       [&entry](const auto& done) { return done.first == entry.serial; });
+        if (part != committed.end() && !takeBack(*manager, *entry.transaction, part->second, flag))
+            AppLogMgr::get().appLog(AppLogMgr::Error,
+                                    L"\"" + m_name + L"\" could not be committed in every document it spans, and "
+                                        + L"cannot be taken back in " + entry.document->displayName()
+                                        + L", where the work since stands on it: it stays committed there.");
+    }
+    return false;
+}
+
+bool GlobalTransaction::abortPart(TransactionMgr& manager, Transaction& transaction, const KeptDocument& kept,
+                                  bool flag)
+{
+    if (!manager.isOpen(&transaction))
+        return false;
+    while (kept.open() && manager.currentTransaction() != &transaction && manager.currentTransaction()->parent())
+        manager.abort(flag);
+    return kept.open() && manager.currentTransaction() == &transaction && manager.abort(flag);
+}
+
+bool GlobalTransaction::takeBack(TransactionMgr& manager, Transaction& transaction, bool parentWasSick, bool flag)
+{
+    // Only while it is still the last thing done in its parent, the manager's current transaction:
+    // work done since would stand on it. A replay under way walks the parent's steps.
+    Transaction* parent = manager.currentTransaction();
+    if (manager.m_replaying || transaction.m_parent != parent || parent->m_entries.empty()
+        || parent->m_entries.back().child.get() != &transaction || parent->m_entries.back().undone)
+        return false;
+    // Opened again where it was, and aborted: its changes are taken back as a failed commit's are.
+    std::unique_ptr<Transaction> reopened = std::move(parent->m_entries.back().child);
+    parent->m_entries.pop_back();
+    parent->m_redoSick = parentWasSick;
+    manager.m_open.push_back(std::move(reopened));
+    manager.abort(flag);
+    return true;
 }
 
 bool GlobalTransaction::abort(bool flag)
 {
-    return eachDocument(
-        [flag](TransactionMgr* manager, Transaction* transaction, const KeptDocument& kept) {
-            if (!manager->isOpen(transaction))
-                return false;
-            while (kept.open() && manager->currentTransaction() != transaction
-                   && manager->currentTransaction()->parent())
-                manager->abort(flag);
-            return kept.open() && manager->currentTransaction() == transaction && manager->abort(flag);
-        },
-        true);
+    return eachDocument([flag](TransactionMgr* manager, Transaction* transaction,
+                               const KeptDocument& kept) { return abortPart(*manager, *transaction, kept, flag); },
+                        true);
 }
 
 bool GlobalTransaction::undo()

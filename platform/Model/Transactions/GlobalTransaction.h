@@ -33,7 +33,12 @@ public:
     /// (an abort under way further out frees it) counts for none.
     void start(std::string environmentId = {}, std::wstring assetName = {});
     bool isChanged() const;
-    /// Commits every document's transaction, closing what was opened inside it first.
+    /// Commits every document's transaction, closing what was opened inside it first, or none: where
+    /// one fails to commit (its manager takes it back), the transactions committed in the documents
+    /// before it are taken back and those after it aborted, and the answer is false. A document
+    /// closed meanwhile drops out, which is no failure of the others. A part that cannot be taken
+    /// back, its document's work having gone on above it, stays committed, and the application log
+    /// says so. True when something was committed.
     bool commit(bool flag = false);
     bool abort(bool flag = false);
     bool undo();
@@ -46,12 +51,6 @@ protected:
 private:
     friend class Transaction;
     void forget(const Transaction* transaction);
-    template <class Action>
-    bool eachDocument(Action action, bool reverse = false);
-
-    std::wstring m_name;
-    std::string m_commandId;
-    Change::EChangeType m_type;
     /// A document's transaction, with the serial it was listed under: a walk that outlives it tells
     /// it from a newcomer, which may have been given its address.
     struct Listed {
@@ -59,7 +58,22 @@ private:
         Transaction* transaction;
         std::uint64_t serial;
     };
+    /// The listed transactions in the order their documents were added, or the reverse.
+    std::vector<Listed> inOrder(bool reverse = false) const;
+    /// Whether ENTRY is still listed, under its serial, and its document open.
+    bool stillListed(const Listed& entry) const;
+    template <class Action>
+    bool eachDocument(Action action, bool reverse = false);
+    /// Aborts TRANSACTION, open in MANAGER, and what was opened inside it first.
+    static bool abortPart(TransactionMgr& manager, Transaction& transaction, const KeptDocument& kept, bool flag);
+    /// Opens TRANSACTION, just committed in MANAGER, again where it was and aborts it, its parent's
+    /// redo list as sick as it was before; false, with nothing done, once the work there went on
+    /// above it.
+    static bool takeBack(TransactionMgr& manager, Transaction& transaction, bool parentWasSick, bool flag);
 
+    std::wstring m_name;
+    std::string m_commandId;
+    Change::EChangeType m_type;
     /// A document added, which reads null once it was freed.
     struct Added {
         Added(Document* document);

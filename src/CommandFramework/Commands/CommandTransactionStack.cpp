@@ -967,8 +967,9 @@ CommandBase::ETerminationReason CommandTransactionStack::closeEveryLevel(Command
                 // command did is gone, and it did not complete, unless a listener of its closing
                 // committed a level in its place. One whose commit is under way further out, where
                 // a listener of its closing ended the command, was told that closing already: its
-                // commit ends here.
-                const bool changed = topIsOpenIn(manager()) && top()->isChanged();
+                // commit ends here. A level that spans documents holds the changes of each.
+                const Kr::GlobalTransaction* global = topIsOpenIn(manager()) ? top()->globalTransaction() : nullptr;
+                const bool changed = topIsOpenIn(manager()) && (global ? global->isChanged() : top()->isChanged());
                 const std::uint64_t keptBefore = m_keptLevels;
                 Closing* const underWay = closingOfTop(false);
                 const bool committed = underWay ? finishCommit(*underWay) : commit(false, false);
