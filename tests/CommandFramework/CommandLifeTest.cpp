@@ -2944,6 +2944,62 @@ TEST_F(GlobalStepsTest, AGlobalCommitThatFailsInOneDocumentKeepsTheWorkInNone)
     }
 }
 
+// A global command whose only work went with the second document, closed before its end or during
+// it, did not complete: nothing of what it did stands, and its end says it aborted, as the end of
+// one whose work was taken back. Work that stands in the main document, or a second document that
+// held nothing of the command, leaves it completed.
+TEST_F(GlobalStepsTest, AGlobalCommandWhoseOnlyWorkWentWithADocumentEndsAborted)
+{
+    enum class Closed { BeforeTheEnd, AsTheStepEnds, AsTheLevelCommits };
+    const struct {
+        const char* story;
+        Closed closed;
+        /// Whether the command edits the second document, the main one, or both.
+        bool editsTheSecond;
+        bool editsTheMain;
+        Kv::CommandBase::ETerminationReason ends;
+    } cases[] = {
+        {"its only work went before the end", Closed::BeforeTheEnd, true, false, Kv::CommandBase::eAborted},
+        {"its only work went as the step ended", Closed::AsTheStepEnds, true, false, Kv::CommandBase::eAborted},
+        {"its only work went as the level committed", Closed::AsTheLevelCommits, true, false,
+         Kv::CommandBase::eAborted},
+        {"work stands in the main document", Closed::BeforeTheEnd, true, true, Kv::CommandBase::eCompleted},
+        {"the second document held nothing of it", Closed::BeforeTheEnd, false, true, Kv::CommandBase::eCompleted},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        const auto [stage, far, farTransactions] = stageAGlobalCase(L"ClosedToo" + std::to_wstring(n++));
+        ASSERT_NE(stage.command, nullptr);
+        ASSERT_NE(far, nullptr);
+        StepCommand& command = *stage.command;
+        Kr::Document* second = farTransactions->document();
+        command.beginStep(false, false);
+        if (c.editsTheSecond)
+            far->setValue("width", 2.0);
+        command.beginStep(false, false); // the step commits into the level, and a fresh one opens
+        if (c.editsTheMain)
+            stage.sketch->setValue("width", 2.0);
+        const auto closeTheSecond = [second] { Kr::DocumentMgr::get().closeDocument(second); };
+        switch (c.closed) {
+        case Closed::BeforeTheEnd: closeTheSecond(); break;
+        case Closed::AsTheStepEnds: command.whileItsStepEnds = closeTheSecond; break;
+        case Closed::AsTheLevelCommits: command.whileItsLevelCommits = closeTheSecond; break;
+        }
+        journal().clear();
+        run(L"CommitCommand");
+
+        EXPECT_FALSE(Kr::DocumentMgr::get().isValid(second));
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_THAT(journalOf("Steps."), testing::Contains("end event " + std::to_string(c.ends) + "/"
+                                                           + std::to_string(Kv::CommandBase::eCompleted)));
+        EXPECT_EQ(widthIn(stage.sketch), c.editsTheMain ? 2.0 : 0.0);
+        expectNothingLeftOpen(stage.transactions);
+        while (stage.transactions->canUndo())
+            stage.transactions->undo();
+    }
+}
+
 // A step's apply that aborts the step and opens a fresh one in its place (`abortStep`) took the
 // step over: the fresh step is an ordinary step of the command, which the apply's listener may go
 // on with as with any other. Committed there, it is committed and told its end; requests run there

@@ -84,7 +84,14 @@ Transaction* GlobalTransaction::documentTransaction(const Document* document) co
 
 void GlobalTransaction::forget(const Transaction* transaction)
 {
-    std::erase_if(m_transactions, [transaction](const Listed& listed) { return listed.transaction == transaction; });
+    std::erase_if(m_transactions, [this, transaction](const Listed& listed) {
+        if (listed.transaction != transaction)
+            return false;
+        // Freed with its closed document, which no commit or abort of ours reaches any more.
+        if (!DocumentMgr::get().isValid(listed.document) && transaction->isChanged())
+            m_lostWork = true;
+        return true;
+    });
 }
 
 void GlobalTransaction::start(std::string environmentId, std::wstring assetName)

@@ -33,6 +33,9 @@ public:
     /// (an abort under way further out frees it) counts for none.
     void start(std::string environmentId = {}, std::wstring assetName = {});
     bool isChanged() const;
+    /// Whether a document's transaction went with its document while it held changes: work that
+    /// was neither committed nor taken back, and is gone.
+    bool lostWork() const { return m_lostWork; }
     /// Commits every document's transaction, closing what was opened inside it first, or none: where
     /// one fails to commit (its manager takes it back), the transactions committed in the documents
     /// before it are taken back and those after it aborted, and the answer is false. A document
@@ -50,6 +53,7 @@ protected:
 
 private:
     friend class Transaction;
+    /// Called as TRANSACTION is freed.
     void forget(const Transaction* transaction);
     /// A document's transaction, with the serial it was listed under: a walk that outlives it tells
     /// it from a newcomer, which may have been given its address.
@@ -83,6 +87,7 @@ private:
     std::vector<Added> m_documents;
     std::vector<Listed> m_transactions;
     std::uint64_t m_lastSerial = 0;
+    bool m_lostWork = false;
 };
 
 } // namespace Kr

@@ -967,9 +967,12 @@ CommandBase::ETerminationReason CommandTransactionStack::closeEveryLevel(Command
                 // command did is gone, and it did not complete, unless a listener of its closing
                 // committed a level in its place. One whose commit is under way further out, where
                 // a listener of its closing ended the command, was told that closing already: its
-                // commit ends here. A level that spans documents holds the changes of each.
+                // commit ends here. A level that spans documents holds the changes of each, and held
+                // those that went with a document that closed: it did not complete either, when
+                // nothing of it is left to commit.
                 const Kr::GlobalTransaction* global = topIsOpenIn(manager()) ? top()->globalTransaction() : nullptr;
-                const bool changed = topIsOpenIn(manager()) && (global ? global->isChanged() : top()->isChanged());
+                const bool changed =
+                    topIsOpenIn(manager()) && (global ? global->isChanged() || global->lostWork() : top()->isChanged());
                 const std::uint64_t keptBefore = m_keptLevels;
                 Closing* const underWay = closingOfTop(false);
                 const bool committed = underWay ? finishCommit(*underWay) : commit(false, false);
