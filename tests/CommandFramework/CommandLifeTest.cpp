@@ -3000,6 +3000,45 @@ TEST_F(GlobalStepsTest, AGlobalCommandWhoseOnlyWorkWentWithADocumentEndsAborted)
     }
 }
 
+// A global command's step committed as non-cancellable is marked so in every document it spans, and
+// a cancel keeps the command's work for it wherever that work is, in the second document alone too.
+// A cancellable step's work is taken back in both.
+TEST_F(GlobalStepsTest, AGlobalCommandsNonCancellableStepIsKeptThroughACancelInEveryDocument)
+{
+    const struct {
+        const char* story;
+        bool nonCancellable;
+        bool editsTheMain;
+    } cases[] = {
+        {"non-cancellable, its work in the second document only", true, false},
+        {"non-cancellable, its work in both documents", true, true},
+        {"cancellable", false, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        const auto [stage, far, farTransactions] = stageAGlobalCase(L"KeptToo" + std::to_wstring(n++));
+        ASSERT_NE(stage.command, nullptr);
+        ASSERT_NE(far, nullptr);
+        StepCommand& command = *stage.command;
+        command.beginStep(false, false);
+        far->setValue("width", 2.0);
+        if (c.editsTheMain)
+            stage.sketch->setValue("width", 2.0);
+        EXPECT_TRUE(command.commitTransaction(false, c.nonCancellable));
+        run(L"CancelCommand");
+
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        const double kept = c.nonCancellable ? 2.0 : 0.0;
+        EXPECT_EQ(widthIn(far), kept);
+        EXPECT_EQ(widthIn(stage.sketch), c.editsTheMain ? kept : 0.0);
+        expectNothingLeftOpen(stage.transactions);
+        expectNothingLeftOpen(farTransactions);
+        while (stage.transactions->canUndo())
+            stage.transactions->undo();
+    }
+}
+
 // A step's apply that aborts the step and opens a fresh one in its place (`abortStep`) took the
 // step over: the fresh step is an ordinary step of the command, which the apply's listener may go
 // on with as with any other. Committed there, it is committed and told its end; requests run there

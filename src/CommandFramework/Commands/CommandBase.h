@@ -382,6 +382,8 @@ protected:
     void commitCommandAndRestart();
     bool commitTransactionOnDestroy(ETerminationReason reason) { return onCommitTransactionOnDestroy(reason); }
     bool abortTransactionOnFailure(const Kr::Status& status);
+    /// Whether the command level holds a step committed as non-cancellable, in any document that a
+    /// global command's level spans: a cancel then keeps the command's work.
     bool hasNonCancellableComittedSteps() const;
     void preStepEndNotification(Kr::Transaction* transaction);
     /// Tells the step's end, and for a completed step records the end's caches in the current

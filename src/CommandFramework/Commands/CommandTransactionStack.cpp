@@ -1149,9 +1149,17 @@ bool CommandTransactionStack::hasNonCancellableCommittedSteps() const
     Kr::Transaction* command = commandTransaction();
     if (!command)
         return false;
-    for (const Kr::Change* change : command->doneChanges())
-        if (change->transaction() && change->transaction()->isNonCancellableStepTxn())
-            return true;
+    // A global command's steps are marked in every document they span, and their work there may be
+    // in another document than the command's own: each document's part of the level is read.
+    std::vector<const Kr::Transaction*> parts{command};
+    if (const Kr::GlobalTransaction* global = command->globalTransaction())
+        for (Kr::Document* document : global->documents())
+            if (const Kr::Transaction* part = global->documentTransaction(document); part && part != command)
+                parts.push_back(part);
+    for (const Kr::Transaction* part : parts)
+        for (const Kr::Change* change : part->doneChanges())
+            if (change->transaction() && change->transaction()->isNonCancellableStepTxn())
+                return true;
     return false;
 }
 
