@@ -2867,17 +2867,27 @@ int closeTheArmedDocument()
 } // namespace
 
 // The active mode closes its manager's document as it is asked whether a command may run, as a run
-// asks and as the applicability test does: the manager lives until the asking returns, and then
-// runs nothing and admits nothing.
+// asks, as the applicability test does and as the blocked test asked alone does: the manager lives
+// until the asking returns, and then runs nothing, admits nothing and blocks every run.
 TEST_F(CommandManagerTest, AModeThatClosesItsManagersDocumentAsItIsAskedLeavesNothingFreedRead)
 {
     static const auto prototype =
         Kv::CommandGroupMode::make(L"ClosingMode", new KvTest::ModeThatActs(L"ClosingMode", closeTheArmedDocument));
     KvTest::restoreAfterThisTest([] { s_closedByMode = nullptr; });
     ProbeCommand* const* probe = defineProbe(L"AskedAsItCloses", {}, false);
-    for (const bool byARun : {true, false}) {
-        SCOPED_TRACE(byARun ? "a run asks" : "the applicability test asks");
-        Kr::Document* closing = open(byARun ? L"ClosedByTheModeOnARun" : L"ClosedByTheModeOnTheTest");
+    enum class Asker { ARun, TheApplicabilityTest, TheBlockedTest };
+    const struct {
+        const char* name;
+        Asker asker;
+        const wchar_t* document;
+    } askers[] = {
+        {"a run asks", Asker::ARun, L"ClosedByTheModeOnARun"},
+        {"the applicability test asks", Asker::TheApplicabilityTest, L"ClosedByTheModeOnTheTest"},
+        {"the blocked test asks", Asker::TheBlockedTest, L"ClosedByTheModeOnTheBlockedTest"},
+    };
+    for (const auto& asking : askers) {
+        SCOPED_TRACE(asking.name);
+        Kr::Document* closing = open(asking.document);
         Kv::AssetSession* closingSession = activate(closing);
         Kv::CommandMgr* closingManager = closingSession->commandManager();
         ASSERT_NE(closingManager, nullptr);
@@ -2886,18 +2896,63 @@ TEST_F(CommandManagerTest, AModeThatClosesItsManagersDocumentAsItIsAskedLeavesNo
         closingManager->activate();
         ASSERT_TRUE(closingManager->activateCommandGroupMode(L"ClosingMode", false));
         s_closedByMode = closing;
-        if (byARun) {
+        if (asking.asker == Asker::ARun) {
             Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
             context.assetSession(closingSession);
             closingManager->executeCommand(L"AskedAsItCloses", context);
             EXPECT_EQ(*probe, nullptr) << "nothing is made on the manager that went";
-        } else {
+        } else if (asking.asker == Asker::TheApplicabilityTest) {
             EXPECT_FALSE(closingManager->canExecuteCommand(L"AskedAsItCloses", Kv::CommandContext::emptyContext()))
                 << "a manager that went admits nothing";
+        } else {
+            Kr::Status status;
+            EXPECT_TRUE(closingManager->isCommandBlocked(
+                Kv::CommandDefinitionMgr::get()->findCommandDefinitionById(L"AskedAsItCloses"),
+                Kv::CommandContext::emptyContext(), status))
+                << "a manager that went blocks every run";
+            EXPECT_TRUE(status.isOk());
         }
         EXPECT_EQ(s_closedByMode, nullptr) << "the mode was asked";
         EXPECT_FALSE(Kr::DocumentMgr::get().isValid(closing));
         runTasks();
         activate(document);
     }
+}
+
+namespace {
+
+/// The definition that the mode deletes, once, as it is asked whether its command may run, which
+/// it then refuses, as a client's handler may when the mode retires a command.
+ProbeDefinition* s_deletedByMode = nullptr;
+
+int deleteTheArmedDefinitionAndRefuse()
+{
+    delete std::exchange(s_deletedByMode, nullptr);
+    return Kv::CommandGroupModeHandler::eRefuse;
+}
+
+} // namespace
+
+// The blocked test, asked alone, of a definition that the active mode deletes as it is asked and
+// refuses: the test says that the run is blocked, and its line names the definition it was asked
+// about, read while it is held.
+TEST_F(CommandManagerTest, TheBlockedTestHoldsADefinitionThatTheModeDeletesAsItIsAsked)
+{
+    static const auto prototype = Kv::CommandGroupMode::make(
+        L"RetiringMode", new KvTest::ModeThatActs(L"RetiringMode", deleteTheArmedDefinitionAndRefuse));
+    KvTest::restoreAfterThisTest([] { s_deletedByMode = nullptr; });
+    manager->suspend();
+    manager->activate();
+    ASSERT_TRUE(manager->activateCommandGroupMode(L"RetiringMode", false));
+    auto* doomed = new ProbeDefinition(
+        L"RetiredByItsMode", [](Kv::CommandDefinition* definition, Kv::CommandContext* context) -> Kv::CommandBase* {
+            return new ProbeCommand(definition, context, true);
+        });
+    s_deletedByMode = doomed;
+    Kr::Status status;
+    EXPECT_TRUE(manager->isCommandBlocked(doomed, Kv::CommandContext::emptyContext(), status));
+    EXPECT_EQ(s_deletedByMode, nullptr) << "the mode was asked";
+    EXPECT_TRUE(status.isOk());
+    EXPECT_EQ(Kv::CommandDefinitionMgr::get()->findCommandDefinitionById(L"RetiredByItsMode"), nullptr);
+    manager->deactivateCommandGroupMode(L"RetiringMode", false);
 }

@@ -142,7 +142,8 @@ public:
     /// status, when no definition has the id.
     static CommandDefinition* getCommandDefAndStatus(const std::wstring& id, Kr::Status& status);
     bool canExecuteCommand(const std::wstring& id, const CommandContext& context);
-    /// Adds nothing to the status; the reason of a refusal shows in the application log.
+    /// Adds nothing to the status; the reason of a refusal shows in the application log. A manager
+    /// that went as the test asked (the active mode closed its document) blocks every run.
     bool isCommandBlocked(CommandDefinition* definition, const CommandContext& context, Kr::Status& status);
 
     /// Called by `CommandBase::destroy` before the command is deleted; afterwards the manager

@@ -157,6 +157,11 @@ bool CommandMgr::canExecuteCommand(const std::wstring& id, const CommandContext&
 
 bool CommandMgr::isCommandBlocked(CommandDefinition* definition, const CommandContext& context, Kr::Status&)
 {
+    // The first-edit check and the active mode may close the manager's document, or delete the
+    // definition, as they are asked: both are held until the test returns, and a manager that went
+    // blocks every run.
+    CallScope call(*this);
+    const Lifetime::MaybeCall keptDefinition(definition);
     if (CommandServices::isBlockedDueToImplicitReservation(definition, context, m_assetSession))
         return true;
     if (definition->requiresConnection() && !CommandServices::isConnected()) {
@@ -171,6 +176,8 @@ bool CommandMgr::isCommandBlocked(CommandDefinition* definition, const CommandCo
         logIgnored(definition, L"' because incorrect mode");
         return true;
     }
+    if (wentSince(false))
+        return true;
     if (CommandBase* top = activeCommand(); top && !top->isSupportRestart() && top->commandDefinition() == definition) {
         logIgnored(definition, L"' because does not support restart");
         return true;
