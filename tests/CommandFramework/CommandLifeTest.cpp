@@ -2950,7 +2950,7 @@ TEST_F(GlobalStepsTest, AGlobalCommitThatFailsInOneDocumentKeepsTheWorkInNone)
 // held nothing of the command, leaves it completed.
 TEST_F(GlobalStepsTest, AGlobalCommandWhoseOnlyWorkWentWithADocumentEndsAborted)
 {
-    enum class Closed { BeforeTheEnd, AsTheStepEnds, AsTheLevelCommits };
+    enum class Closed { BeforeTheEnd, AsTheStepEnds, AsTheLevelCommits, ThenItsStepRestarts };
     const struct {
         const char* story;
         Closed closed;
@@ -2965,6 +2965,8 @@ TEST_F(GlobalStepsTest, AGlobalCommandWhoseOnlyWorkWentWithADocumentEndsAborted)
          Kv::CommandBase::eAborted},
         {"work stands in the main document", Closed::BeforeTheEnd, true, true, Kv::CommandBase::eCompleted},
         {"the second document held nothing of it", Closed::BeforeTheEnd, false, true, Kv::CommandBase::eCompleted},
+        {"its step's preview went, then the step restarted: the restart took it back all the same",
+         Closed::ThenItsStepRestarts, true, false, Kv::CommandBase::eCompleted},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -2974,10 +2976,13 @@ TEST_F(GlobalStepsTest, AGlobalCommandWhoseOnlyWorkWentWithADocumentEndsAborted)
         ASSERT_NE(far, nullptr);
         StepCommand& command = *stage.command;
         Kr::Document* second = farTransactions->document();
+        const bool preview = c.closed == Closed::ThenItsStepRestarts;
         command.beginStep(false, false);
-        if (c.editsTheSecond)
+        if (c.editsTheSecond && !preview)
             far->setValue("width", 2.0);
         command.beginStep(false, false); // the step commits into the level, and a fresh one opens
+        if (c.editsTheSecond && preview)
+            far->setValue("width", 2.0);
         if (c.editsTheMain)
             stage.sketch->setValue("width", 2.0);
         const auto closeTheSecond = [second] { Kr::DocumentMgr::get().closeDocument(second); };
@@ -2985,6 +2990,10 @@ TEST_F(GlobalStepsTest, AGlobalCommandWhoseOnlyWorkWentWithADocumentEndsAborted)
         case Closed::BeforeTheEnd: closeTheSecond(); break;
         case Closed::AsTheStepEnds: command.whileItsStepEnds = closeTheSecond; break;
         case Closed::AsTheLevelCommits: command.whileItsLevelCommits = closeTheSecond; break;
+        case Closed::ThenItsStepRestarts:
+            closeTheSecond();
+            command.abortStepAndRestart();
+            break;
         }
         journal().clear();
         run(L"CommitCommand");

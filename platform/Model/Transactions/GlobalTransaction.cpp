@@ -247,6 +247,8 @@ bool GlobalTransaction::takeBack(TransactionMgr& manager, Transaction& transacti
 
 bool GlobalTransaction::abort(bool flag)
 {
+    // Everything is taken back: what went with a closed document would have been taken back too.
+    m_lostWork = false;
     return eachDocument([flag](TransactionMgr* manager, Transaction* transaction,
                                const KeptDocument& kept) { return abortPart(*manager, *transaction, kept, flag); },
                         true);

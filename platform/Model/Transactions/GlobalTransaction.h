@@ -34,7 +34,8 @@ public:
     void start(std::string environmentId = {}, std::wstring assetName = {});
     bool isChanged() const;
     /// Whether a document's transaction went with its document while it held changes: work that
-    /// was neither committed nor taken back, and is gone.
+    /// was neither committed nor taken back, and is gone. An abort, which takes everything back,
+    /// clears it.
     bool lostWork() const { return m_lostWork; }
     /// Commits every document's transaction, closing what was opened inside it first, or none: where
     /// one fails to commit (its manager takes it back), the transactions committed in the documents
