@@ -2956,3 +2956,46 @@ TEST_F(CommandManagerTest, TheBlockedTestHoldsADefinitionThatTheModeDeletesAsItI
     EXPECT_EQ(Kv::CommandDefinitionMgr::get()->findCommandDefinitionById(L"RetiredByItsMode"), nullptr);
     manager->deactivateCommandGroupMode(L"RetiringMode", false);
 }
+
+namespace {
+
+/// A definition that closes the document given, once, as it is asked whether its command applies,
+/// and answers that it does.
+class ClosesItsDocumentAsItIsAsked final : public Kv::CommandDefinition {
+public:
+    ClosesItsDocumentAsItIsAsked(const std::wstring& id, Kr::Document* closing)
+        : Kv::CommandDefinition(DefinitionFixture::ownedInfo(id), true)
+        , m_closing(closing)
+    {
+    }
+
+protected:
+    Kv::CommandBase* onCreateCommand(Kv::CommandContext*) override { return nullptr; }
+    bool onIsApplicable(Kv::CommandContext*) override
+    {
+        if (Kr::Document* closing = std::exchange(m_closing, nullptr))
+            Kr::DocumentMgr::get().closeDocument(closing);
+        return true;
+    }
+
+private:
+    Kr::Document* m_closing;
+};
+
+} // namespace
+
+// The applicability test asks the definition, which closes the manager's document as it is asked
+// and answers that its command applies: the manager went on the way, and admits nothing, as it
+// admits nothing once the active mode closed the document.
+TEST_F(CommandManagerTest, TheApplicabilityTestOfAManagerThatItsDefinitionClosesAdmitsNothing)
+{
+    Kr::Document* closing = open(L"ClosedByTheDefinitionAsked");
+    Kv::CommandMgr* closingManager = activate(closing)->commandManager();
+    ASSERT_NE(closingManager, nullptr);
+    ClosesItsDocumentAsItIsAsked definition(L"ClosesItsDocument", closing);
+    EXPECT_FALSE(closingManager->canExecuteCommand(L"ClosesItsDocument", Kv::CommandContext::emptyContext()))
+        << "a manager that went admits nothing";
+    EXPECT_FALSE(Kr::DocumentMgr::get().isValid(closing)) << "the definition was asked";
+    runTasks();
+    activate(document);
+}

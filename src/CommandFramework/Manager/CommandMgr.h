@@ -141,6 +141,8 @@ public:
     /// Null, with "There is no command %1%. Use ? to get help on available commands" in the
     /// status, when no definition has the id.
     static CommandDefinition* getCommandDefAndStatus(const std::wstring& id, Kr::Status& status);
+    /// False once the manager went as it asked (the active mode or the definition closed its
+    /// document): a run would place nothing.
     bool canExecuteCommand(const std::wstring& id, const CommandContext& context);
     /// Adds nothing to the status; the reason of a refusal shows in the application log. A manager
     /// that went as the test asked (the active mode closed its document) blocks every run.

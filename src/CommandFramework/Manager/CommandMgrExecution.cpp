@@ -152,7 +152,8 @@ bool CommandMgr::canExecuteCommand(const std::wstring& id, const CommandContext&
         return false;
     CommandContext copy(context);
     copy.assetSession(m_assetSession);
-    return definition->isApplicable(&copy);
+    // So may the definition's own question.
+    return definition->isApplicable(&copy) && !wentSince(false);
 }
 
 bool CommandMgr::isCommandBlocked(CommandDefinition* definition, const CommandContext& context, Kr::Status&)
