@@ -34,9 +34,12 @@ std::wstring formatNumber(double value, const Unit& unit, const UnitDisplaySetti
 // The value in the unit, rounded as the settings say, unless the rounding loses the value: a text
 // that is read back must give the value it was written from. The two are compared as written, in
 // the unit, and only relatively: any absolute tolerance swallows every digit of a value small
-// enough in its unit, such as 1e-12 m or a value in mm^13, and it would be written as 0.
+// enough in its unit, such as 1e-12 m or a value in mm^13, and it would be written as 0. The
+// rounding must keep within half the tolerance that its reader compares with, in the internal unit:
+// a value rounded just inside it in the unit can lie just outside it once converted back.
 std::wstring exactEnough(double internalValue, const Unit& unit, const UnitDisplaySettings& settings)
 {
+    constexpr double kRoundingTolerance = Utility::kRelativeTolerance / 2;
     const double inUnit = unit.toThisUnit(internalValue);
     std::wstring text = formatNumber(inUnit, unit, settings);
     if (!std::isfinite(inUnit))
@@ -44,8 +47,7 @@ std::wstring exactEnough(double internalValue, const Unit& unit, const UnitDispl
     const bool negative = !text.empty() && text.front() == L'-';
     const auto readBack = parseNumber(negative ? std::wstring_view(text).substr(1) : std::wstring_view(text));
     const double back = readBack ? (negative ? -*readBack : *readBack) : 0.0;
-    if (!readBack
-        || std::fabs(back - inUnit) > Utility::kRelativeTolerance * std::max(std::fabs(back), std::fabs(inUnit)))
+    if (!readBack || std::fabs(back - inUnit) > kRoundingTolerance * std::max(std::fabs(back), std::fabs(inUnit)))
         text = formatShortest(inUnit);
     return text;
 }
