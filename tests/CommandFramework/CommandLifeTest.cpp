@@ -3383,22 +3383,38 @@ TEST_F(GlobalStepsTest, AGlobalCommandHeldInAnAssetItDoesNotEditOpensItsLevelsTh
 // that joins the data model, joins the active global transaction: while a step stands inside the
 // level, that is the step's. Its work there is the command's all the same: as the step commits, the
 // document's transaction goes to the level and the steps after it open there too, so that a cancel
-// takes its work back and a completion keeps it; so too where the step restarted first. Joined to a
-// step standing alone, the document is spanned by the steps after it, as the others are.
+// takes its work back and a completion keeps it; so too where the step restarted first, and where
+// it was taken back, whose work there goes with it while the steps after it open there, alone until
+// one commits. A step whose only work is there completes. Joined to a step standing alone, the
+// document is spanned by the steps after it, as the others are.
 TEST_F(GlobalStepsTest, ADocumentAClientJoinsToAGlobalCommandsStepStaysInTheCommand)
 {
-    enum class Joins { AStepInTheLevel, AStepInTheLevelThatRestarts, AStepStandingAlone };
+    enum class Joins {
+        AStepInTheLevel,
+        AStepInTheLevelThatRestarts,
+        AStepInTheLevelThatWorksThereAlone,
+        AStepInTheLevelThatIsTakenBack,
+        AStepStandingAlone
+    };
     const struct {
         const char* story;
         Joins joins;
+        /// The joined document's width once the step went.
+        double kept;
         /// The joined document's width once the command was cancelled.
         double cancelled;
-        /// What stands open there once the step committed: the level and a fresh step, or a step alone.
+        /// What stands open there once the step went: the level and a fresh step, or a step alone
+        /// (which goes to the level as it commits).
         int depth;
+        /// How the step's end was told: a step standing alone commits as the command level.
+        std::string end;
     } cases[] = {
-        {"a step inside the level", Joins::AStepInTheLevel, 0.0, 2},
-        {"a step inside the level, which restarts", Joins::AStepInTheLevelThatRestarts, 0.0, 2},
-        {"a step standing alone, committed alone", Joins::AStepStandingAlone, 3.0, 1},
+        {"a step inside the level", Joins::AStepInTheLevel, 3.0, 0.0, 2, "onStepEnd 0"},
+        {"a step inside the level, which restarts", Joins::AStepInTheLevelThatRestarts, 3.0, 0.0, 2, "onStepEnd 0"},
+        {"a step inside the level whose only work is there", Joins::AStepInTheLevelThatWorksThereAlone, 3.0, 0.0, 2,
+         "onStepEnd 0"},
+        {"a step inside the level, taken back", Joins::AStepInTheLevelThatIsTakenBack, 0.0, 0.0, 1, "onStepEnd 4"},
+        {"a step standing alone, committed alone", Joins::AStepStandingAlone, 3.0, 3.0, 1, "onPreCommandEnd commit"},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -3427,18 +3443,28 @@ TEST_F(GlobalStepsTest, ADocumentAClientJoinsToAGlobalCommandsStepStaysInTheComm
             active->addDocumentTransaction(joinedTransactions->currentTransaction());
 
             joinedSketch->setValue("width", 3.0);
-            stage.sketch->setValue("width", 3.0);
+            if (c.joins != Joins::AStepInTheLevelThatWorksThereAlone)
+                stage.sketch->setValue("width", 3.0);
             if (c.joins == Joins::AStepInTheLevelThatRestarts) {
                 command.abortStepAndRestart();
                 EXPECT_EQ(widthIn(joinedSketch), 0.0) << "the restart takes the step's work back there";
                 joinedSketch->setValue("width", 3.0);
             }
-            command.beginStep(false, false); // the step commits, and a fresh one opens
+            journal().clear();
+            if (c.joins == Joins::AStepInTheLevelThatIsTakenBack)
+                command.abortStep(); // the step goes, and a fresh one opens
+            else
+                command.beginStep(false, false); // the step commits, and a fresh one opens
+            EXPECT_THAT(journalOf("Steps."), testing::Contains(c.end));
+            EXPECT_EQ(widthIn(joinedSketch), c.kept);
             EXPECT_EQ(openDepth(joinedTransactions), c.depth) << "the fresh step stands there too";
             joinedSketch->setValue("width", 4.0);
             run(completes ? L"CommitCommand" : L"CancelCommand");
             EXPECT_EQ(manager->activeCommand(), nullptr);
             EXPECT_EQ(widthIn(joinedSketch), completes ? 4.0 : c.cancelled);
+            if (!completes) {
+                EXPECT_EQ(widthIn(stage.sketch), c.cancelled) << "as the command's work in the document it edits";
+            }
             expectNothingLeftOpen(stage.transactions);
             expectNothingLeftOpen(farTransactions);
             expectNothingLeftOpen(joinedTransactions);

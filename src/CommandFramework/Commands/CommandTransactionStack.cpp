@@ -220,6 +220,12 @@ std::vector<Kr::Document*> CommandTransactionStack::documentsToSpan(bool innerSt
         for (Kr::Document* document : spanned->documents())
             if (spanned->documentTransaction(document))
                 add(document);
+        // A document that a client joined to a step that went is the command's still, though the
+        // level does not stand there: the step opens there alone, and goes to the level as it
+        // commits.
+        for (const Kr::PassiveRef<Kr::Document>& joined : m_joined)
+            if (Kr::Document* document = joined.get(); document && Kr::DocumentMgr::get().isValid(document))
+                add(document);
     }
     return documents;
 }
@@ -530,12 +536,17 @@ bool CommandTransactionStack::finishCommit(Closing& closing)
     const DocumentWatch watch(transactions);
     bool result = false;
     closing.transactionClosing = true;
-    if (Kr::GlobalTransaction* global = top()->globalTransaction(); global && innerStep)
-        nestWhatJoinedTheStepAlone(*global, closing.place);
+    Kr::GlobalTransaction* spanning = top()->globalTransaction();
+    // Whether the level holds work is read before a client's join to the step goes to the level
+    // below: what the step did there is the level's from then on, but the step did it, and is
+    // committed, not taken back as one that did nothing.
+    const bool changed = spanning && spanning->isChanged();
+    if (spanning && innerStep)
+        nestWhatJoinedTheStepAlone(*spanning, closing.place);
     keepJoined(m_held.back());
-    if (Kr::GlobalTransaction* global = top()->globalTransaction()) {
+    if (Kr::GlobalTransaction* global = spanning) {
         Kr::StrongRef<Kr::GlobalTransaction> keep(global);
-        if (global->isChanged())
+        if (changed)
             result = global->commit(false);
         else
             global->abort(false);

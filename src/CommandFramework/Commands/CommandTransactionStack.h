@@ -51,7 +51,8 @@ public:
     /// begin, unless a hook of the top level's closing opens it. A global command's level, and a step
     /// of its that stands alone, open in every document the command edits and in every document
     /// still open that joined one of its levels before; a step inside a level that spans documents
-    /// opens in each document where that level stands.
+    /// opens in each document where that level stands, and alone in each still open that joined a
+    /// step of the command that went, which the level does not span.
     Kr::Transaction* begin(bool innerStep);
     /// Closes the current step, if any, and opens a new one. Asked by a listener told as the current
     /// level commits, it leaves that level to the commit under way, which opens the step once it
@@ -209,8 +210,9 @@ private:
     /// The documents that a level begun now spans, the main one (that of TRANSACTIONS) first: for a
     /// global command's level, or its step that stands alone, every document the command edits and
     /// every one that joined one of its levels and is still open; for an inner step, the documents
-    /// where the level it opens in stands, when that level spans documents. Empty for a level that
-    /// opens in the main document alone.
+    /// where the level it opens in stands, when that level spans documents, then those still open
+    /// that joined one of the command's levels. Empty for a level that opens in the main document
+    /// alone.
     std::vector<Kr::Document*> documentsToSpan(bool innerStep, Kr::TransactionMgr* transactions) const;
     /// Keeps the documents that joined LEVEL since it began, for the levels opened after it went.
     void keepJoined(const Held& level);
