@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace Kv {
 
@@ -400,7 +401,14 @@ CommandTransactionStack::Closing* CommandTransactionStack::takingBackTop() const
 
 bool CommandTransactionStack::forgetAll()
 {
-    m_held.clear();
+    // A level that spans documents still stands in the others, holding the command's work there,
+    // which nobody would close once the command's document went: it is taken back there, the top
+    // first. The levels leave the stack before the entities' observers are told, and find nothing
+    // of the command's held.
+    const std::vector<Held> held = std::exchange(m_held, {});
+    for (auto level = held.rbegin(); level != held.rend(); ++level)
+        if (level->global)
+            level->global->abort(false);
     return false;
 }
 

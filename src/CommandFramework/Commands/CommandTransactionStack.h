@@ -242,7 +242,8 @@ private:
     /// Keeps the place of the level held under SERIAL, whose transaction went, without it.
     void vacate(std::uint64_t serial);
     /// Drops every level, once the entities' observers of an abort or a commit closed the
-    /// command's document with its transactions; answers false, as a commit that did not commit.
+    /// command's document with its transactions, and takes back what a level that spans documents
+    /// still holds open in the others; answers false, as a commit that did not commit.
     bool forgetAll();
     /// The body of `closeOnCommandEnd`.
     CommandBase::ETerminationReason closeEveryLevel(CommandBase::ETerminationReason reason);
