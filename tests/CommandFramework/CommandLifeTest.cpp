@@ -3725,3 +3725,42 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsRestartMayCloseADocumentOrStartA
         }
     }
 }
+
+// A global command's step that a client joined a document to commits in every document or in none:
+// where one document's part fails to commit (the command's own, or the joined one's), what the step
+// did in the joined document is taken back as in the others, and no completion keeps it there.
+TEST_F(GlobalStepsTest, AGlobalStepThatFailsToCommitTakesBackWhatItDidInADocumentAClientJoined)
+{
+    for (const std::uint64_t nth : {1u, 3u}) {
+        SCOPED_TRACE(nth == 1 ? "the command's document fails to commit" : "the joined document fails to commit");
+        const auto [stage, far, farTransactions] = stageAGlobalCase(L"FailsBeside" + std::to_wstring(nth));
+        ASSERT_NE(stage.command, nullptr);
+        StepCommand& command = *stage.command;
+        command.beginStep(false, false);
+        Kr::Document* joined = open(L"FailsJoined" + std::to_wstring(nth));
+        Kr::Entity* joinedSketch = joined->assets().front()->createEntity(sketchType()).get();
+        ASSERT_NE(joinedSketch, nullptr);
+        Kr::TransactionMgr* joinedTransactions = joined->transactionMgr();
+        Kr::GlobalTransaction* active = stage.transactions->getActiveGlobalTransaction();
+        ASSERT_NE(active, nullptr);
+        joinedTransactions->start(L"Steps", std::string(), Kr::Change::eNormal, std::string(), std::wstring());
+        active->addDocumentTransaction(joinedTransactions->currentTransaction());
+        joinedSketch->setValue("width", 3.0);
+        stage.sketch->setValue("width", 3.0);
+        far->setValue("width", 3.0);
+        journal().clear();
+        Kr::FaultInjection::failNth(nth); // the first part committed, or the last
+        command.beginStep(false, false);
+        Kr::FaultInjection::disarm();
+        EXPECT_THAT(journalOf("Steps."), testing::Contains("onStepEnd 1"));
+        EXPECT_EQ(widthIn(stage.sketch), 0.0);
+        EXPECT_EQ(widthIn(far), 0.0);
+        EXPECT_EQ(widthIn(joinedSketch), 0.0) << "the failed step's work in the joined document";
+        run(L"CommitCommand");
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(widthIn(joinedSketch), 0.0) << "nor does the completion keep it";
+        expectNothingLeftOpen(stage.transactions);
+        expectNothingLeftOpen(farTransactions);
+        expectNothingLeftOpen(joinedTransactions);
+    }
+}

@@ -248,15 +248,17 @@ void CommandTransactionStack::keepJoined(const Held& level)
     }
 }
 
-void CommandTransactionStack::nestWhatJoinedTheStepAlone(Kr::GlobalTransaction& step, std::size_t place)
+std::vector<CommandTransactionStack::Nested>
+CommandTransactionStack::nestWhatJoinedTheStepAlone(Kr::GlobalTransaction& step, std::size_t place)
 {
     Kr::TransactionMgr* transactions = manager();
     std::vector<const Held*> levels;
     for (std::size_t i = 0; i < place && i < m_held.size(); ++i)
         if (m_held[i].global && isOpenIn(m_held[i], transactions))
             levels.push_back(&m_held[i]);
+    std::vector<Nested> nested;
     if (levels.empty())
-        return;
+        return nested;
     const std::string commandKey = top()->cmdKey();
     for (Kr::Document* document : std::vector(step.documents())) {
         Kr::Transaction* part = step.documentTransaction(document);
@@ -279,9 +281,36 @@ void CommandTransactionStack::nestWhatJoinedTheStepAlone(Kr::GlobalTransaction& 
         fresh->markAsNonCancellableStepTxn(part->isNonCancellableStepTxn());
         fresh->undoable(part->isUndoable());
         step.addDocumentTransaction(fresh);
-        part->markAsNonCancellableStepTxn(levels.front()->transaction->isNonCancellableStepTxn());
-        part->undoable(levels.front()->transaction->isUndoable());
-        levels.front()->global->addDocumentTransaction(part);
+        nested.push_back({document, part, part->serial(), levels.front()->global});
+    }
+    return nested;
+}
+
+void CommandTransactionStack::settleNested(const std::vector<Nested>& nested, bool committed)
+{
+    for (const Nested& joined : nested) {
+        Kr::Document* document = joined.document.get();
+        if (!document || !Kr::DocumentMgr::get().isValid(document))
+            continue;
+        Kr::TransactionMgr* parts = document->transactionMgr();
+        const auto stillOpen = [&] { return parts->isOpen(joined.part) && joined.part->serial() == joined.serial; };
+        if (!stillOpen())
+            continue;
+        if (committed) {
+            // Nothing was told since the nesting: the level still stands, and takes the part in.
+            const Kr::Transaction* level = joined.level->documentTransaction(manager()->document());
+            if (level) {
+                joined.part->markAsNonCancellableStepTxn(level->isNonCancellableStepTxn());
+                joined.part->undoable(level->isUndoable());
+            }
+            joined.level->addDocumentTransaction(joined.part);
+            continue;
+        }
+        // The step did not complete: what it did there goes, as in the other documents, with the
+        // levels opened above it. The entities' observers told so may close the document.
+        const Kr::KeptDocument kept(document);
+        while (kept.open() && stillOpen() && parts->currentTransaction() != parts->sessionTransaction())
+            parts->abort(false);
     }
 }
 
@@ -549,8 +578,8 @@ bool CommandTransactionStack::finishCommit(Closing& closing)
     // below: what the step did there is the level's from then on, but the step did it, and is
     // committed, not taken back as one that did nothing.
     const bool changed = spanning && spanning->isChanged();
-    if (spanning && innerStep)
-        nestWhatJoinedTheStepAlone(*spanning, closing.place);
+    const std::vector<Nested> nested =
+        spanning && innerStep ? nestWhatJoinedTheStepAlone(*spanning, closing.place) : std::vector<Nested>();
     keepJoined(m_held.back());
     if (Kr::GlobalTransaction* global = spanning) {
         Kr::StrongRef<Kr::GlobalTransaction> keep(global);
@@ -561,6 +590,7 @@ bool CommandTransactionStack::finishCommit(Closing& closing)
         // A mid-command undo or redo across the committed level replays it in every document.
         if (result)
             m_committedGlobals.push_back(std::move(keep));
+        settleNested(nested, result);
     } else if (transactions->currentTransaction()) {
         if (transactions->isChanged()) {
             // A commit that fails takes the transaction back: the step is gone, not done.

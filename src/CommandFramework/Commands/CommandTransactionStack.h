@@ -216,13 +216,24 @@ private:
     std::vector<Kr::Document*> documentsToSpan(bool innerStep, Kr::TransactionMgr* transactions) const;
     /// Keeps the documents that joined LEVEL since it began, for the levels opened after it went.
     void keepJoined(const Held& level);
+    /// A document that a client joined to a step alone: its transaction there, under its serial,
+    /// and the level that takes it in once the step committed.
+    struct Nested {
+        Kr::PassiveRef<Kr::Document> document;
+        Kr::Transaction* part;
+        std::uint64_t serial;
+        Kr::StrongRef<Kr::GlobalTransaction> level;
+    };
     /// As STEP, held at PLACE, commits: a document that a client joined to the step alone (it asked
     /// for the active global transaction, the step's, and listed a transaction of its own there)
     /// stands outside the levels below, where the step's commit would leave its work to the
     /// document's session, out of reach of a cancel. Its transaction goes to the lowest level that
     /// spans documents, the levels above open in it in turn, and the step goes on in a fresh one on
-    /// top: what the step did there until then stays in the level.
-    void nestWhatJoinedTheStepAlone(Kr::GlobalTransaction& step, std::size_t place);
+    /// top: what the step did there until then stays in the level, once the step committed.
+    std::vector<Nested> nestWhatJoinedTheStepAlone(Kr::GlobalTransaction& step, std::size_t place);
+    /// Once the step committed (COMMITTED), gives each transaction NESTED to its level; else takes
+    /// it back, with what was opened above it, as the step's work in the other documents was.
+    void settleNested(const std::vector<Nested>& nested, bool committed);
 
     /// The global transaction of the highest level still open in TRANSACTIONS, or null when that
     /// level spans one document only or nothing is open.
