@@ -657,10 +657,11 @@ struct Host::Parts {
             return each.window == window && each.design == design && !each.kept->destroyed();
         });
     }
-    void giveUp(int window, const Kv::AssetSession* design)
+    /// KEPT keeps the design from before its leaving, since a listener there may close it.
+    void giveUp(int window, const Kv::AssetSession* design, std::unique_ptr<Kv::Lifetime::MaybeCall> kept)
     {
         if (!givenUp(window, design))
-            windowsGivenUp.push_back({window, design, std::make_unique<Kv::Lifetime::MaybeCall>(design)});
+            windowsGivenUp.push_back({window, design, std::move(kept)});
     }
 
     /// Lets go of the commands that stayed open and of the designs given up that went since. Their
@@ -891,14 +892,17 @@ void Host::leaveTheWindows(std::vector<const Kv::CommandBase*> leftOpen)
     // however often the end leaves the windows. It is given up for the design it showed as it threw,
     // so that a design shown there since is left again.
     Parts& parts = *m_parts;
+    // The design is kept across its leaving, since a listener there may close it before it throws:
+    // one that went is given up for by no window.
     const auto tried = [&parts](int index, const Kv::AssetSession* shown, const std::function<void()>& leaving) {
+        auto kept = std::make_unique<Kv::Lifetime::MaybeCall>(shown);
         std::vector<std::wstring> failure;
         if (guarded(failure, L"leaving the windows", leaving))
             return;
         if (parts.windowsThrown[index].insert(failure.front()).second)
             parts.failures.push_back(failure.front());
         else
-            parts.giveUp(index, shown);
+            parts.giveUp(index, shown, std::move(kept));
     };
     const auto leave = [&tried, &parts](int index) {
         Kv::SessionMgr* window = Kv::SessionMgr::get(index, false);

@@ -3326,3 +3326,87 @@ TEST(TheHostsEndTest, WhatAWrappersGoodbyeOpensAsTheEndReleasesTheWrappersRunsNo
     }
     Kv::EntityManager::unregisterFactory(plates, previous);
 }
+
+namespace {
+
+/// Throws, once armed, each time the commands of a kept design are suspended outside a switch of
+/// windows, as the end leaves the windows; at its leaving number CLOSES_AT it closes that design
+/// first.
+class ClosesAsItThrowsAtALeaving final : public Kv::CommandEventSite {
+public:
+    explicit ClosesAsItThrowsAtALeaving(KeptDesigns& kept)
+        : m_kept(kept)
+    {
+        Kv::CommandEventSource::get().subscribe(this, true);
+    }
+    ~ClosesAsItThrowsAtALeaving() override { Kv::CommandEventSource::get().unsubscribe(this); }
+    ClosesAsItThrowsAtALeaving(const ClosesAsItThrowsAtALeaving&) = delete;
+    ClosesAsItThrowsAtALeaving& operator=(const ClosesAsItThrowsAtALeaving&) = delete;
+
+    bool armed = false;
+    bool hushed = false;
+    int heard = 0;
+    int closesAt = 0;
+    /// The document it closed.
+    const Kr::Document* closed = nullptr;
+
+private:
+    void commandSuspend(Kv::CommandSuspendEvent* event) override
+    {
+        if (!armed || hushed || Kv::SessionMgr::activeMgrSwitching())
+            return;
+        if (++heard == closesAt) {
+            const auto at = std::find(m_kept.sessions.begin(), m_kept.sessions.end(), event->command()->assetSession());
+            if (at != m_kept.sessions.end()) {
+                Kr::Document* document = m_kept.documents[at - m_kept.sessions.begin()];
+                m_kept.letGo(document);
+                closed = document;
+                Kr::DocumentMgr::get().closeDocument(document);
+            }
+        }
+        throw std::runtime_error("a failure each time");
+    }
+
+    KeptDesigns& m_kept;
+};
+
+} // namespace
+
+// The primary window is given up for its design, its leaving having thrown the same again; an
+// add-in's terminate then shows the other design there, whose leaving throws the same as it did. A
+// listener that closes that design as it throws again leaves nothing given up for it: the window is
+// given up for no design that went, and nothing freed is kept.
+TEST(TheHostsEndTest, ADesignThatAListenerClosesAsItsLeavingThrowsAgainIsNotGivenUp)
+{
+    KeptDesigns kept;
+    ClosesAsItThrowsAtALeaving listener(kept);
+    // Heard three times for the design given up (its deactivation and two leavings), then as the end
+    // deactivates the primary window again, and at the leaving after it.
+    listener.closesAt = 5;
+    std::vector<std::string> failures;
+    {
+        KvHost::Host host;
+        ShowsADesignLate late(host, LateShowing::ATerminateBringsAWindowForward);
+        late.window = 0;
+        late.hushes = &listener.hushed;
+        ASSERT_NO_FATAL_FAILURE(kept.open(host, {2, 0}));
+        // The design of window 2 becomes the primary window's, and runs once that window comes forward.
+        late.first = [&kept, &host] {
+            Kv::SessionMgr::get(0, false)->currentAssetSession(kept.sessions.front());
+            host.switchWindow(2);
+        };
+        ASSERT_EQ(Kr::toUtf8(host.addAddIn(&late)), "");
+        listener.armed = true;
+
+        failures = closed(host);
+        listener.armed = false;
+        EXPECT_TRUE(late.acted) << "the road was reached";
+        EXPECT_EQ(listener.closed, kept.documents.front()) << "the road was reached";
+        EXPECT_FALSE(anyDesignRuns()) << "a design runs once the host has closed";
+        EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
+        late.keeps = false;
+        Kr::DocumentMgr::get().closeAll();
+    }
+    EXPECT_EQ(failures, (std::vector<std::string>{"deactivating the primary window threw: a failure each time",
+                                                  "leaving the windows threw: a failure each time"}));
+}
