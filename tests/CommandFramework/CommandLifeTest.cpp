@@ -15,6 +15,7 @@
 #include "Model/Transactions/RequestEvents.h"
 #include "Support/CompanionCreatorForATest.h"
 #include "Support/InstanceBodies.h"
+#include "Support/OpenedWhereOneClosed.h"
 
 using namespace CommandFixture;
 using testing::ElementsAre;
@@ -2692,6 +2693,37 @@ protected:
         return {std::move(stage), farSketch, far->transactionMgr()};
     }
 
+    /// How a global command's level goes while the command goes on: each leaves a step standing
+    /// alone, except the restart, which leaves a fresh level and its step.
+    enum class LevelGoes { Committed, StepAskedAsItCommits, Aborted, Undone, Redone, Restarted };
+    static void letTheLevelGo(StepCommand& command, LevelGoes goes)
+    {
+        switch (goes) {
+        case LevelGoes::Committed:
+            command.commitTransaction(false, false); // the lone level holds the step
+            command.beginStep(false, false);
+            break;
+        case LevelGoes::StepAskedAsItCommits:
+            command.commitTransaction(false, false);
+            command.whileItsLevelCommits = [&command] { command.beginStep(false, false); };
+            command.commitTransaction(false, false);
+            break;
+        case LevelGoes::Aborted:
+            command.commitTransaction(false, false);
+            command.abortStep();
+            break;
+        case LevelGoes::Undone:
+        case LevelGoes::Redone:
+            command.commitCommandAndRestart();
+            command.abortTransaction(); // the fresh step goes: the fresh level alone
+            command.undoStep();
+            if (goes == LevelGoes::Redone)
+                command.redoStep();
+            break;
+        case LevelGoes::Restarted: command.commitCommandAndRestart(); break;
+        }
+    }
+
     /// Opens a document under NAME with a sketch, and tells the data model that it joined, as a
     /// document that a command's step brings in; null when the sketch could not be made.
     Kr::Entity* openAndJoin(const std::wstring& name)
@@ -2710,18 +2742,17 @@ protected:
 // step, so that a cancel takes it back, and so does a mid-command undo of the step once committed.
 TEST_F(GlobalStepsTest, AGlobalCommandsStepThatStandsAloneSpansEveryDocumentItEdits)
 {
-    enum class Road { LevelCommitted, StepAskedAsTheLevelCommits, LevelAborted, LevelUndone, LevelRedone };
     const struct {
         const char* story;
-        Road road;
+        LevelGoes road;
         /// The second document's width once the level went.
         double kept;
     } roads[] = {
-        {"the lone level committed by a beginStep", Road::LevelCommitted, 2.0},
-        {"a step asked as the lone level commits", Road::StepAskedAsTheLevelCommits, 2.0},
-        {"the lone level taken back by an abort of the step", Road::LevelAborted, 0.0},
-        {"the level that a restart committed, undone beside the fresh one", Road::LevelUndone, 0.0},
-        {"that level undone, then redone", Road::LevelRedone, 2.0},
+        {"the lone level committed by a beginStep", LevelGoes::Committed, 2.0},
+        {"a step asked as the lone level commits", LevelGoes::StepAskedAsItCommits, 2.0},
+        {"the lone level taken back by an abort of the step", LevelGoes::Aborted, 0.0},
+        {"the level that a restart committed, undone beside the fresh one", LevelGoes::Undone, 0.0},
+        {"that level undone, then redone", LevelGoes::Redone, 2.0},
     };
     int n = 0;
     for (const auto& road : roads) {
@@ -2734,29 +2765,7 @@ TEST_F(GlobalStepsTest, AGlobalCommandsStepThatStandsAloneSpansEveryDocumentItEd
         command.beginStep(false, false);
         stage.sketch->setValue("width", 2.0);
         far->setValue("width", 2.0);
-        switch (road.road) {
-        case Road::LevelCommitted:
-            command.commitTransaction(false, false); // the lone level holds the step
-            command.beginStep(false, false);
-            break;
-        case Road::StepAskedAsTheLevelCommits:
-            command.commitTransaction(false, false);
-            command.whileItsLevelCommits = [&command] { command.beginStep(false, false); };
-            command.commitTransaction(false, false);
-            break;
-        case Road::LevelAborted:
-            command.commitTransaction(false, false);
-            command.abortStep();
-            break;
-        case Road::LevelUndone:
-        case Road::LevelRedone:
-            command.commitCommandAndRestart();
-            command.abortTransaction(); // the fresh step goes: the fresh level alone
-            command.undoStep();
-            if (road.road == Road::LevelRedone)
-                command.redoStep();
-            break;
-        }
+        letTheLevelGo(command, road.road);
         ASSERT_EQ(manager->activeCommand(), &command);
         ASSERT_EQ(openDepth(transactions), 1) << "a step stands alone";
         EXPECT_EQ(widthIn(far), road.kept);
@@ -3257,21 +3266,20 @@ TEST_F(GlobalStepsTest, ADocumentThatJoinsDuringAGlobalCommandsStepJoinsItsLevel
 // closes is not kept by the command, and the levels after it open without it.
 TEST_F(GlobalStepsTest, ADocumentThatJoinedAGlobalCommandsLevelIsSpannedByEveryLevelOpenedAfterIt)
 {
-    enum class Road { LevelCommitted, StepAskedAsTheLevelCommits, LevelAborted, LevelUndone, LevelRedone, Restarted };
     const struct {
         const char* story;
-        Road road;
+        LevelGoes road;
         /// The joined document's width once the level went.
         double kept;
         /// What stands open there then: a step alone, or a fresh level and its step.
         int depth;
     } roads[] = {
-        {"the lone level committed by a beginStep", Road::LevelCommitted, 2.0, 1},
-        {"a step asked as the lone level commits", Road::StepAskedAsTheLevelCommits, 2.0, 1},
-        {"the lone level taken back by an abort of the step", Road::LevelAborted, 0.0, 1},
-        {"the level that a restart committed, undone beside the fresh one", Road::LevelUndone, 0.0, 1},
-        {"that level undone, then redone", Road::LevelRedone, 2.0, 1},
-        {"the level committed and restarted", Road::Restarted, 2.0, 2},
+        {"the lone level committed by a beginStep", LevelGoes::Committed, 2.0, 1},
+        {"a step asked as the lone level commits", LevelGoes::StepAskedAsItCommits, 2.0, 1},
+        {"the lone level taken back by an abort of the step", LevelGoes::Aborted, 0.0, 1},
+        {"the level that a restart committed, undone beside the fresh one", LevelGoes::Undone, 0.0, 1},
+        {"that level undone, then redone", LevelGoes::Redone, 2.0, 1},
+        {"the level committed and restarted", LevelGoes::Restarted, 2.0, 2},
     };
     int n = 0;
     for (const auto& road : roads) {
@@ -3291,30 +3299,7 @@ TEST_F(GlobalStepsTest, ADocumentThatJoinedAGlobalCommandsLevelIsSpannedByEveryL
             Kr::TransactionMgr* joinedTransactions = joinedDocument->transactionMgr();
             ASSERT_EQ(openDepth(joinedTransactions), 2) << "the level and the step stand there";
             joined->setValue("width", 2.0);
-            switch (road.road) {
-            case Road::LevelCommitted:
-                command.commitTransaction(false, false); // the lone level holds the step
-                command.beginStep(false, false);
-                break;
-            case Road::StepAskedAsTheLevelCommits:
-                command.commitTransaction(false, false);
-                command.whileItsLevelCommits = [&command] { command.beginStep(false, false); };
-                command.commitTransaction(false, false);
-                break;
-            case Road::LevelAborted:
-                command.commitTransaction(false, false);
-                command.abortStep();
-                break;
-            case Road::LevelUndone:
-            case Road::LevelRedone:
-                command.commitCommandAndRestart();
-                command.abortTransaction(); // the fresh step goes: the fresh level alone
-                command.undoStep();
-                if (road.road == Road::LevelRedone)
-                    command.redoStep();
-                break;
-            case Road::Restarted: command.commitCommandAndRestart(); break;
-            }
+            letTheLevelGo(command, road.road);
             ASSERT_EQ(manager->activeCommand(), &command);
             EXPECT_EQ(widthIn(joined), road.kept);
             EXPECT_EQ(openDepth(joinedTransactions), road.depth) << "the fresh levels stand in the joined document";
@@ -3605,7 +3590,6 @@ TEST_F(GlobalStepsTest, ADocumentOpenedWhereOneThatAGlobalLevelSpannedClosedIsNo
 }
 KV_INSTANCE_BODY_F(GlobalStepsTest, ADocumentOpenedWhereOneThatAGlobalLevelSpannedClosedIsNoPartOfItsRestart)
 {
-    constexpr int kTries = 32;
     const auto [stage, far, farTransactions] = stageAGlobalCase(L"ClosesBeside");
     ASSERT_NE(stage.command, nullptr);
     ASSERT_NE(far, nullptr);
@@ -3615,20 +3599,10 @@ KV_INSTANCE_BODY_F(GlobalStepsTest, ADocumentOpenedWhereOneThatAGlobalLevelSpann
     stage.sketch->setValue("width", 2.0);
 
     Kr::Document* second = farTransactions->document();
-    const auto closedAt = reinterpret_cast<std::uintptr_t>(second);
+    const void* const closedAt = second; // its address alone, once it is freed
     ASSERT_TRUE(Kr::DocumentMgr::get().closeDocument(second));
-    Kr::Document* fresh = nullptr;
-    std::vector<Kr::Document*> elsewhere;
-    for (int attempt = 0; attempt < kTries && !fresh; ++attempt) {
-        Kr::Document* opened = open(L"Fresh");
-        if (reinterpret_cast<std::uintptr_t>(opened) == closedAt)
-            fresh = opened;
-        else
-            elsewhere.push_back(opened);
-    }
-    for (Kr::Document* opened : elsewhere)
-        Kr::DocumentMgr::get().closeDocument(opened);
-    ASSERT_NE(fresh, nullptr) << "none of " << kTries << " documents was opened at the closed one's address";
+    Kr::Document* fresh = KvTest::openWhereOneClosed(closedAt, [this] { return open(L"Fresh"); });
+    ASSERT_NE(fresh, nullptr) << "no document was opened at the closed one's address";
     Kr::Entity* freshSketch = fresh->assets().front()->createEntity(sketchType()).get();
     ASSERT_NE(freshSketch, nullptr);
 

@@ -4,6 +4,7 @@
 #include "Support/FailingWrites.h"
 #include "Support/InstanceBodies.h"
 #include "Support/ModeThatActs.h"
+#include "Support/OpenedWhereOneClosed.h"
 #include "Support/ToldAsMade.h"
 
 #include "CommandFramework/Commands/CommandTasks.h"
@@ -437,7 +438,6 @@ TEST_F(CommandManagerTest, ADocumentOpenedWhereAnEditedOneClosedKeepsItsAutoSave
 
 KV_INSTANCE_BODY_F(CommandManagerTest, ADocumentOpenedWhereAnEditedOneClosedKeepsItsAutoSaveSwitch)
 {
-    constexpr int kTries = 32;
     auto& autoSave = Kr::AutoSaveController::get();
     Kr::Document* other = open(L"Other");
     Kr::Asset* otherAsset = other->assets().front().get();
@@ -447,22 +447,12 @@ KV_INSTANCE_BODY_F(CommandManagerTest, ADocumentOpenedWhereAnEditedOneClosedKeep
     ASSERT_TRUE((*probe)->isBegun());
     ASSERT_EQ(autoSave.disableCount(other), 1);
 
-    const auto closedAt = reinterpret_cast<std::uintptr_t>(other);
+    const void* const closedAt = other; // its address alone, once it is freed
     ASSERT_TRUE(Kr::DocumentMgr::get().closeDocument(other));
     runTasks();
     ASSERT_TRUE((*probe)->isBegun()) << "the command goes on without the other document";
-    Kr::Document* fresh = nullptr;
-    std::vector<Kr::Document*> elsewhere;
-    for (int attempt = 0; attempt < kTries && !fresh; ++attempt) {
-        Kr::Document* opened = open(L"Fresh");
-        if (reinterpret_cast<std::uintptr_t>(opened) == closedAt)
-            fresh = opened;
-        else
-            elsewhere.push_back(opened);
-    }
-    for (Kr::Document* opened : elsewhere)
-        Kr::DocumentMgr::get().closeDocument(opened);
-    ASSERT_NE(fresh, nullptr) << "none of " << kTries << " documents was opened at the closed one's address";
+    Kr::Document* fresh = KvTest::openWhereOneClosed(closedAt, [this] { return open(L"Fresh"); });
+    ASSERT_NE(fresh, nullptr) << "no document was opened at the closed one's address";
 
     autoSave.disable(fresh); // as another command's begin would
     run(L"CommitCommand");
