@@ -2959,7 +2959,7 @@ TEST_F(GlobalStepsTest, AGlobalCommitThatFailsInOneDocumentKeepsTheWorkInNone)
 // held nothing of the command, leaves it completed.
 TEST_F(GlobalStepsTest, AGlobalCommandWhoseOnlyWorkWentWithADocumentEndsAborted)
 {
-    enum class Closed { BeforeTheEnd, AsTheStepEnds, AsTheLevelCommits, ThenItsStepRestarts };
+    enum class Closed { BeforeTheEnd, WithItsStepsPreview, AsTheStepEnds, AsTheLevelCommits, ThenItsStepRestarts };
     const struct {
         const char* story;
         Closed closed;
@@ -2969,6 +2969,8 @@ TEST_F(GlobalStepsTest, AGlobalCommandWhoseOnlyWorkWentWithADocumentEndsAborted)
         Kv::CommandBase::ETerminationReason ends;
     } cases[] = {
         {"its only work went before the end", Closed::BeforeTheEnd, true, false, Kv::CommandBase::eAborted},
+        {"its only work, its open step's preview, went before the end", Closed::WithItsStepsPreview, true, false,
+         Kv::CommandBase::eAborted},
         {"its only work went as the step ended", Closed::AsTheStepEnds, true, false, Kv::CommandBase::eAborted},
         {"its only work went as the level committed", Closed::AsTheLevelCommits, true, false,
          Kv::CommandBase::eAborted},
@@ -2985,7 +2987,7 @@ TEST_F(GlobalStepsTest, AGlobalCommandWhoseOnlyWorkWentWithADocumentEndsAborted)
         ASSERT_NE(far, nullptr);
         StepCommand& command = *stage.command;
         Kr::Document* second = farTransactions->document();
-        const bool preview = c.closed == Closed::ThenItsStepRestarts;
+        const bool preview = c.closed == Closed::ThenItsStepRestarts || c.closed == Closed::WithItsStepsPreview;
         command.beginStep(false, false);
         if (c.editsTheSecond && !preview)
             far->setValue("width", 2.0);
@@ -2996,7 +2998,8 @@ TEST_F(GlobalStepsTest, AGlobalCommandWhoseOnlyWorkWentWithADocumentEndsAborted)
             stage.sketch->setValue("width", 2.0);
         const auto closeTheSecond = [second] { Kr::DocumentMgr::get().closeDocument(second); };
         switch (c.closed) {
-        case Closed::BeforeTheEnd: closeTheSecond(); break;
+        case Closed::BeforeTheEnd:
+        case Closed::WithItsStepsPreview: closeTheSecond(); break;
         case Closed::AsTheStepEnds: command.whileItsStepEnds = closeTheSecond; break;
         case Closed::AsTheLevelCommits: command.whileItsLevelCommits = closeTheSecond; break;
         case Closed::ThenItsStepRestarts:
