@@ -508,6 +508,53 @@ TEST_F(ModelTest, AGlobalCommitLeavesAClosedDocumentOutAndSaysWhatItCannotTakeBa
     }
 }
 
+// An observer of a part being taken back may close a document or commit the transaction again:
+// the documents still open are taken back all the same, and nothing freed is read.
+TEST_F(ModelTest, AGlobalCommitsTakingBackSurvivesWhatAnObserverOfItDoes)
+{
+    enum class Then { ClosesTheNextToTakeBack, ClosesItsOwnDocument, CommitsAgain };
+    const struct {
+        const char* story;
+        Then then;
+    } roads[] = {
+        {"closes the first document, taken back next", Then::ClosesTheNextToTakeBack},
+        {"closes the second document, being taken back", Then::ClosesItsOwnDocument},
+        {"commits the global transaction again", Then::CommitsAgain},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.story);
+        Kr::AppLogMgr::get().clear();
+        const ThreeDocuments three;
+        OnAbort observer;
+        bool again = false;
+        switch (road.then) {
+        case Then::ClosesTheNextToTakeBack:
+            observer.work = [&three] { Kr::DocumentMgr::get().closeDocument(three.documents[0]); };
+            break;
+        case Then::ClosesItsOwnDocument:
+            observer.work = [&three] { Kr::DocumentMgr::get().closeDocument(three.documents[1]); };
+            break;
+        case Then::CommitsAgain: observer.work = [&three, &again] { again = three.global->commit(); }; break;
+        }
+        // The third document's part fails: the second's is taken back first, then the first's.
+        three.bodies[1]->subscribe(&observer);
+        Kr::FaultInjection::failNth(3);
+        EXPECT_FALSE(three.global->commit());
+        Kr::FaultInjection::disarm();
+        ASSERT_EQ(observer.work, nullptr) << "the observer was told";
+
+        EXPECT_FALSE(again);
+        for (std::size_t index = 0; index < three.documents.size(); ++index)
+            EXPECT_TRUE(!Kr::DocumentMgr::get().isValid(three.documents[index]) || three.untouched(index))
+                << "document " << index;
+        std::vector<Kr::AppLogMgr::Line> said = Kr::AppLogMgr::get().lines();
+        std::erase_if(said, [](const Kr::AppLogMgr::Line& line) { return line.infoType != Kr::AppLogMgr::Error; });
+        EXPECT_TRUE(said.empty());
+        if (Kr::DocumentMgr::get().isValid(three.documents[1]))
+            three.bodies[1]->unsubscribe(&observer);
+    }
+}
+
 TEST_F(ModelTest, TheRequestProcessorReportsSuccessFailureAndInterruption)
 {
     auto* body = makeBody(1.0);
