@@ -1743,12 +1743,14 @@ TEST_F(CommandManagerTest, ARunWithPathsThatNestsNothingLeavesTheTopAsItStood)
 }
 
 // A listener of a manager's end runs a command on it: from the end of the command on top, from the
-// notice that the manager finished, or from the one that it is no longer active. A manager whose
-// end is under way places nothing, as one that went: the run answers as such a run does, and the
-// manager ends with no command made on it.
+// notice that the manager finished, or from the one that it is no longer active, also after an end
+// that the top's end asked inside this one returned, and from a top's end that throws after. A
+// manager whose end is under way places nothing, as one that went: the run answers as such a run
+// does, and the manager ends with no command made on it. Once the end has returned, thrown or not,
+// the manager is no longer ending: it admits a command again.
 TEST_F(CommandManagerTest, ARunAskedWhileItsManagersEndIsUnderWayPlacesNothing)
 {
-    enum class From { TheTopsEnd, TheFinishedNotice, TheInactiveNotice };
+    enum class From { TheTopsEnd, TheFinishedNotice, TheInactiveNotice, AnEndNestedInIt, ATopsEndThatThrows };
     const struct {
         const char* name;
         From from;
@@ -1756,6 +1758,8 @@ TEST_F(CommandManagerTest, ARunAskedWhileItsManagersEndIsUnderWayPlacesNothing)
         {"FromTheTopsEnd", From::TheTopsEnd},
         {"FromTheFinishedNotice", From::TheFinishedNotice},
         {"FromTheInactiveNotice", From::TheInactiveNotice},
+        {"AfterAnEndNestedInIt", From::AnEndNestedInIt},
+        {"FromATopsEndThatThrows", From::ATopsEndThatThrows},
     };
     onADocumentEach(roads, [&](const auto& road, Kr::Document* opened, const std::string&, const std::string& top) {
         Kv::CommandMgr* const ending = manager;
@@ -1787,8 +1791,24 @@ TEST_F(CommandManagerTest, ARunAskedWhileItsManagersEndIsUnderWayPlacesNothing)
         run(Kr::fromUtf8(top));
         ASSERT_EQ(ending->commandStack().size(), 1u);
         {
-            const OnEnd fromTheEnd(top, road.from == From::TheTopsEnd ? runLate : std::function<void()>());
-            ending->end();
+            std::function<void()> fromTopsEnd;
+            if (road.from == From::TheTopsEnd)
+                fromTopsEnd = runLate;
+            else if (road.from == From::AnEndNestedInIt)
+                fromTopsEnd = [&] {
+                    ending->end();
+                    runLate();
+                };
+            else if (road.from == From::ATopsEndThatThrows)
+                fromTopsEnd = [&] {
+                    runLate();
+                    throw std::runtime_error("the top's end throws");
+                };
+            const OnEnd fromTheEnd(top, fromTopsEnd);
+            if (road.from == From::ATopsEndThatThrows)
+                EXPECT_THROW(ending->end(), std::runtime_error);
+            else
+                ending->end();
         }
         finished->unsubscribe(&key);
         active->unsubscribe(&key);
@@ -1797,6 +1817,8 @@ TEST_F(CommandManagerTest, ARunAskedWhileItsManagersEndIsUnderWayPlacesNothing)
         EXPECT_EQ(*made, nullptr) << "a command was made on the manager as it ended";
         EXPECT_FALSE(ending->isBegun());
         EXPECT_TRUE(ending->commandStack().empty());
+        EXPECT_TRUE(ending->canExecuteCommand(Kr::fromUtf8(late), Kv::CommandContext::emptyContext()))
+            << "the manager is still said to be ending once its end returned";
         EXPECT_EQ(journalOf(top + ".onEnd"), std::vector<std::string>{" 3"}) << "the top ends once with the manager";
         EXPECT_FALSE(contains(journalOf(top + "."), "onSuspend")) << "the top is suspended as it ends";
         Kr::DocumentMgr::get().closeDocument(opened);
@@ -2961,7 +2983,11 @@ public:
 
 protected:
     Kv::CommandBase* onCreateCommand(Kv::CommandContext*) override { return nullptr; }
-    bool onIsApplicable(Kv::CommandContext*) override
+    bool onIsApplicable(Kv::CommandContext*) override { return closes(); }
+    bool onIsVisible(Kv::CommandContext*) override { return closes(); }
+
+private:
+    bool closes()
     {
         if (Kr::Document* closing = std::exchange(m_closing, nullptr))
             Kr::DocumentMgr::get().closeDocument(closing);
@@ -2988,4 +3014,104 @@ TEST_F(CommandManagerTest, TheApplicabilityTestOfAManagerThatItsDefinitionCloses
     EXPECT_FALSE(Kr::DocumentMgr::get().isValid(closing)) << "the definition was asked";
     runTasks();
     activate(document);
+}
+
+namespace {
+
+/// A definition that has a late companion destroy the manager given, once, as it is asked whether
+/// its command applies, and answers that it does; the manager's session stays.
+class DestroysItsManagerAsItIsAsked final : public Kv::CommandDefinition {
+public:
+    DestroysItsManagerAsItIsAsked(const std::wstring& id, Kv::CommandMgr* going)
+        : Kv::CommandDefinition(DefinitionFixture::ownedInfo(id), true)
+        , m_going(going)
+    {
+    }
+
+protected:
+    Kv::CommandBase* onCreateCommand(Kv::CommandContext*) override { return nullptr; }
+    bool onIsApplicable(Kv::CommandContext*) override
+    {
+        if (Kv::CommandMgr* going = std::exchange(m_going, nullptr))
+            loadLibraryThatDestroys<61>(going);
+        return true;
+    }
+
+private:
+    Kv::CommandMgr* m_going;
+};
+
+} // namespace
+
+// The same where the definition's question destroys the manager and leaves its session: the manager
+// went on the way, and admits nothing.
+TEST_F(CommandManagerTest, TheApplicabilityTestOfAManagerThatItsDefinitionDestroysAdmitsNothing)
+{
+    Kr::Document* opened = open(L"ManagerDestroyedByTheDefinitionAsked");
+    Kv::AssetSession* kept = activate(opened);
+    Kv::CommandMgr* going = kept->commandManager();
+    ASSERT_NE(going, nullptr);
+    DestroysItsManagerAsItIsAsked definition(L"DestroysItsManager", going);
+    EXPECT_FALSE(going->canExecuteCommand(L"DestroysItsManager", Kv::CommandContext::emptyContext()))
+        << "a manager that went admits nothing";
+    EXPECT_TRUE(Kr::DocumentMgr::get().isValid(opened));
+    EXPECT_EQ(kept->commandManager(), nullptr) << "the definition was asked";
+    runTasks();
+    Kr::DocumentMgr::get().closeDocument(opened);
+    runTasks();
+    activate(document);
+}
+
+namespace {
+
+/// Reads the session of the context that the override-state event carries, as a user interface
+/// that greys the definition out by its session's state would.
+class ReadsTheSessionOfTheOverride final : public Kv::CommandEventSite {
+public:
+    ReadsTheSessionOfTheOverride() { Kv::CommandEventSource::get().subscribe(this, true); }
+    ~ReadsTheSessionOfTheOverride() override { Kv::CommandEventSource::get().unsubscribe(this); }
+    int fired = 0;
+    int readClosing = 0;
+
+    void commandDefinitionOverrideState(Kv::CommandDefinitionOverrideStateEvent* event) override
+    {
+        ++fired;
+        if (const Kv::CommandContext* context = event->context())
+            if (Kv::AssetSession* session = context->assetSession())
+                readClosing += session->isClosing() ? 1 : 0;
+    }
+};
+
+} // namespace
+
+// The definition closes the document of the session it is asked with, and answers that its command
+// applies: the override-state event that follows may carry that session to its listeners, which read
+// nothing freed, whether the manager or a client asked.
+TEST_F(CommandManagerTest, AnOverrideOfADefinitionThatClosesItsSessionsDocumentAsItIsAskedReadsNothingFreed)
+{
+    enum class Asked { ByTheManager, ApplicableByAClient, VisibleByAClient };
+    for (const auto& [asked, name] : {std::pair{Asked::ByTheManager, "the manager asks"},
+                                      std::pair{Asked::ApplicableByAClient, "a client asks whether it applies"},
+                                      std::pair{Asked::VisibleByAClient, "a client asks whether it is visible"}}) {
+        SCOPED_TRACE(name);
+        Kr::Document* closing = open(L"ClosedBeforeTheOverride");
+        Kv::AssetSession* session = activate(closing);
+        ASSERT_NE(session, nullptr);
+        ASSERT_NE(session->commandManager(), nullptr);
+        ClosesItsDocumentAsItIsAsked definition(L"ClosesBeforeTheOverride", closing);
+        ReadsTheSessionOfTheOverride site;
+        Kv::CommandContext context(Kv::CommandContext::emptyContext());
+        context.assetSession(session);
+        if (asked == Asked::ByTheManager)
+            EXPECT_FALSE(session->commandManager()->canExecuteCommand(L"ClosesBeforeTheOverride",
+                                                                      Kv::CommandContext::emptyContext()));
+        else if (asked == Asked::ApplicableByAClient)
+            EXPECT_FALSE(definition.isApplicable(&context)) << "it applies in a session that went";
+        else
+            EXPECT_FALSE(definition.isVisible(&context)) << "it is visible in a session that went";
+        EXPECT_EQ(site.fired, 0) << "the override was asked for a session that went";
+        EXPECT_FALSE(Kr::DocumentMgr::get().isValid(closing)) << "the definition was asked";
+        runTasks();
+        activate(document);
+    }
 }

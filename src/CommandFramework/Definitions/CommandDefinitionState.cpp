@@ -9,6 +9,7 @@
 #include "CommandFramework/Events/CommandEvents.h"
 #include "Model/Documents/DocumentManagement.h"
 #include "Model/Documents/DocumentServices.h"
+#include "Sessions/AssetSession.h"
 #include "Sessions/Views/Transition.h"
 
 namespace Kv {
@@ -79,8 +80,12 @@ bool CommandDefinition::isApplicable(CommandContext* context)
 {
     if (destroyed())
         return false;
-    // A listener of the override-state event may delete the definition.
+    // A listener of the override-state event may delete the definition. The definition's own
+    // question may delete it too, or close the document of the session it is asked in: both are
+    // held, and the command applies in neither once it went there, nor is the override asked.
     const Call call(*this);
+    const Lifetime::MaybeCall keptSession(context ? context->assetSession() : nullptr);
+    const bool sessionWent = keptSession.destroyed();
     const bool beingUpdated = s_update.definition == this;
     if (beingUpdated && s_update.applicabilityRequests++ > 0)
         return s_update.cachedApplicability;
@@ -91,7 +96,7 @@ bool CommandDefinition::isApplicable(CommandContext* context)
         result = false;
     else if (s_hideEIPCommands && caughtByEIPBlock(context))
         result = false;
-    else if (!onIsApplicable(context))
+    else if (!onIsApplicable(context) || !call.lives() || keptSession.destroyed() != sessionWent)
         result = false;
     else if (!s_update.inUpdate)
         result = !firesOverrideState(context, eOverrideApplicable, eOverrideApplicable) && call.lives();
@@ -106,7 +111,10 @@ bool CommandDefinition::isVisible(CommandContext* context)
     if (destroyed())
         return false;
     const Call call(*this);
-    if (isBlocked() || !onIsVisible(context) || !call.lives())
+    // So may its question whether it is visible.
+    const Lifetime::MaybeCall keptSession(context ? context->assetSession() : nullptr);
+    const bool sessionWent = keptSession.destroyed();
+    if (isBlocked() || !onIsVisible(context) || !call.lives() || keptSession.destroyed() != sessionWent)
         return false;
     if (s_update.inUpdate)
         return true;
