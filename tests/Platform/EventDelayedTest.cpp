@@ -162,3 +162,38 @@ TEST_F(EventDelayedTest, ADeliveryToEachSiteGoesOnPastASiteThatThrowsAndThrowsTh
     source.unsubscribe(&second);
     source.unsubscribe(&after);
 }
+
+// A site throws out of a queued event: the events queued after it in the same batch still reach
+// their sites, and the first throw goes on once the batch was delivered.
+TEST_F(EventDelayedTest, AQueuedEventThatASiteThrowsOutOfLeavesTheRestOfItsBatchDelivered)
+{
+    struct ThrowsOnOdd final : PingSite {
+        void pinged(PingEvent* event) override
+        {
+            if (event->value() % 2 != 0)
+                throw std::runtime_error("ping " + std::to_string(event->value()));
+        }
+    } thrower;
+    source.subscribe(&thrower);
+    source.subscribe(&recorder);
+    onWorker([&] {
+        for (int value : {1, 2, 3, 4}) {
+            PingEvent event(nullptr, value);
+            source.firePinged(&event);
+        }
+    });
+    ASSERT_EQ(Kr::DelayedEventMgr::get().pendingCount(), 4u);
+    try {
+        Kr::DelayedEventMgr::get().fireQueuedEvents();
+        ADD_FAILURE() << "nothing was thrown";
+    } catch (const std::runtime_error& thrown) {
+        EXPECT_STREQ(thrown.what(), "ping 1");
+    }
+    std::vector<int> values;
+    for (const auto& seen : recorder.seen)
+        values.push_back(seen.value);
+    EXPECT_EQ(values, (std::vector<int>{2, 4}));
+    EXPECT_EQ(Kr::DelayedEventMgr::get().pendingCount(), 0u);
+    source.unsubscribe(&thrower);
+    source.unsubscribe(&recorder);
+}

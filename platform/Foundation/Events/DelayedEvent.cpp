@@ -40,15 +40,19 @@ std::size_t DelayedEventMgr::fireQueuedEvents()
         std::lock_guard lock(m_mutex);
         batch.swap(m_queue);
     }
+    // A site that throws out of one event keeps no later event of the batch from its sites: the
+    // first throw goes on once the batch was delivered.
+    FirstThrow thrown;
     std::size_t delivered = 0;
     for (auto& event : batch) {
         if (event->source() && event->isValid()) {
-            event->fire();
+            thrown.run([&event] { event->fire(); });
             ++delivered;
         }
         // Released as soon as it has been delivered, not with the batch.
         event.reset();
     }
+    thrown.rethrow();
     return delivered;
 }
 

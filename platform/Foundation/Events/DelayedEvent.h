@@ -44,6 +44,8 @@ public:
     void add(std::shared_ptr<DelayedEventBase> event);
     /// Delivers every event queued before the call and answers how many reached their sites.
     /// Does nothing off the user-interface thread. Events queued meanwhile wait for the next call.
+    /// A site's throw out of one event keeps the others of the batch delivered, and the first throw
+    /// goes on once they were.
     std::size_t fireQueuedEvents();
     std::size_t pendingCount() const;
 
