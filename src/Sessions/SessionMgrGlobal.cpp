@@ -33,6 +33,15 @@ SessionMgrGlobal* s_registry = nullptr;
 /// The source text of every lock the registry takes.
 const std::wstring kDocumentLockSource = L"AssetSessionDocumentLock";
 
+/// Whether a session of OF is being begun: a watch of it stands, and what it watches has not closed,
+/// since a closed one's address may be a newcomer's.
+template <class Watches>
+bool beingBegun(const Watches& watches, const void* of)
+{
+    return std::any_of(watches.begin(), watches.end(),
+                       [of](const auto& watch) { return watch.of == of && !watch.closed; });
+}
+
 std::wstring lowered(const std::wstring& text)
 {
     std::wstring out(text);
@@ -366,7 +375,9 @@ void SessionMgrGlobal::closedWhileBeginning(const void* of)
 
 void SessionMgrGlobal::openAsset(Kr::Asset* asset)
 {
-    if (!asset || m_assetSessions.count(asset))
+    // A listener of its new session's begin may announce the asset again: the session being begun
+    // is its one, and a second would be entered in its place, never to end.
+    if (!asset || m_assetSessions.count(asset) || beingBegun(m_beginning, asset))
         return;
     // The new session is kept to the end of the call, past its watch, since a listener of its
     // begin may destroy it: it is then freed once nothing follows it any more.
@@ -515,6 +526,10 @@ void SessionMgrGlobal::documentHalfOpened(Kr::DocumentEvent* event)
 
 void SessionMgrGlobal::openDocument(Kr::Document* document, int wndIndex, DocumentArrival arrival)
 {
+    // A listener of its new session's begin may announce the document again: the session being
+    // begun is its one.
+    if (beingBegun(m_beginning, document))
+        return;
     // The new session is kept to the end of the call, past its watch, since a listener of its
     // begin, or of the notices that follow, may destroy it.
     std::optional<Lifetime::Call> kept;

@@ -2292,3 +2292,64 @@ TEST_F(SessionTest, AThrowOutOfTheWindowsNoticeOfANewDocumentLeavesTheAutorunScr
     EXPECT_NE(Kv::SessionMgr::documentSession(document), nullptr);
     EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
 }
+
+// A listener of a new session's begin announces again that its design, or its document, arrived:
+// the registry makes no second session of what it is beginning one for. The one it made is the one
+// every lookup and window finds, and every listener hears one begin of it and, once the document
+// closes, one end.
+TEST_F(SessionTest, AnArrivalAnnouncedAgainAsItsSessionBeginsMakesNoSecondSessionOfIt)
+{
+    struct AnnouncesAgain final : Kv::SessionEventSite {
+        bool ofTheDesign = true;
+        bool armed = false;
+        std::vector<std::string> heard;
+        AnnouncesAgain() { Kv::SessionEventSource::get().subscribe(this, true); }
+        ~AnnouncesAgain() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+        void sessionBeginForAsset(Kv::AssetSessionEvent* event) override
+        {
+            heard.push_back("begin asset");
+            if (ofTheDesign && std::exchange(armed, false)) {
+                Kr::AssetEvent again(event->assetSession()->asset());
+                Kr::AssetEventSource::get().fireAssetHalfOpened(&again);
+            }
+        }
+        void sessionBeginForDocument(Kv::DocumentSessionEvent* event) override
+        {
+            heard.push_back("begin document");
+            if (!ofTheDesign && std::exchange(armed, false)) {
+                Kr::DocumentEvent again(event->documentSession()->document());
+                Kr::DocumentEventSource::get().fireDocumentHalfOpened(&again);
+            }
+        }
+        void sessionEndForAsset(Kv::AssetSessionEvent*) override { heard.push_back("end asset"); }
+        void sessionEndForDocument(Kv::DocumentSessionEvent*) override { heard.push_back("end document"); }
+    } listener;
+    for (const bool ofTheDesign : {true, false}) {
+        SCOPED_TRACE(ofTheDesign ? "the design's arrival" : "the document's arrival");
+        listener.heard.clear();
+        listener.ofTheDesign = ofTheDesign;
+        listener.armed = !ofTheDesign;
+        Kr::Document* document = Kr::DocumentMgr::get().createDocument(L"Again");
+        listener.armed = listener.armed || ofTheDesign;
+        Kr::Asset* design = addDesign(document, L"Design");
+        EXPECT_FALSE(listener.armed) << "the listener was told";
+        EXPECT_EQ(listener.heard, (std::vector<std::string>{"begin document", "begin asset"}));
+        std::vector<Kv::AssetSession*> assets;
+        Kv::SessionMgr::assetSessions(assets);
+        std::vector<Kv::DocumentSession*> documents;
+        Kv::SessionMgr::documentSessions(documents);
+        ASSERT_EQ(assets.size(), 1U);
+        EXPECT_EQ(assets.front(), Kv::SessionMgr::assetSession(design));
+        EXPECT_EQ(primary()->sessions(), assets);
+        ASSERT_EQ(documents.size(), 1U);
+        EXPECT_EQ(documents.front(), Kv::SessionMgr::documentSession(document));
+
+        listener.heard.clear();
+        EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+        EXPECT_EQ(listener.heard, (std::vector<std::string>{"end asset", "end document"}));
+        assets.clear();
+        Kv::SessionMgr::assetSessions(assets);
+        EXPECT_TRUE(assets.empty());
+        EXPECT_TRUE(primary()->sessions().empty());
+    }
+}
