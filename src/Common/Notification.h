@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <new>
@@ -87,7 +88,8 @@ public:
 
 /// A typed channel from a model object to its companions. Subscribers are kept by key (by
 /// convention the subscriber's address), at most one callback per key; `notify` calls each of them
-/// once, in no guaranteed order.
+/// once, in no guaranteed order. A callback that throws keeps no other from being called: the first
+/// throw goes on once each was, and the later ones are dropped.
 ///
 /// Held by `std::shared_ptr` and never copied: made by `std::make_shared<Notification<...>>()`, or
 /// by `make`, which the library's own notifications use. A payload may be a reference through
@@ -323,10 +325,30 @@ private:
     {
         FiringScope firing(*this);
         // The subscriber list neither grows, shrinks nor moves while a firing is under way.
-        Subscriber* const end = m_subscribers.data() + m_subscribers.size();
-        for (Subscriber* subscriber = m_subscribers.data(); subscriber != end; ++subscriber)
-            if (subscriber->key)
-                (*subscriber)(args...);
+        Subscriber* subscriber = m_subscribers.data();
+        Subscriber* const end = subscriber + m_subscribers.size();
+        try {
+            for (; subscriber != end; ++subscriber)
+                if (subscriber->key)
+                    (*subscriber)(args...);
+        } catch (...) {
+            callTheRest(subscriber + 1, end, args...);
+        }
+    }
+
+    /// Called inside the catch of a callback's throw: the callbacks after it are called all the
+    /// same, and the first throw goes on once each was.
+    [[gnu::noinline]] static void callTheRest(Subscriber* subscriber, Subscriber* const end, Passed<Args>... args)
+    {
+        const std::exception_ptr first = std::current_exception();
+        for (; subscriber != end; ++subscriber)
+            if (subscriber->key) {
+                try {
+                    (*subscriber)(args...);
+                } catch (...) {
+                }
+            }
+        std::rethrow_exception(first);
     }
 
     /// A firing that keeps the notification for its length; none is kept while it is being

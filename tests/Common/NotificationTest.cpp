@@ -817,3 +817,34 @@ TEST(NotificationTest, OneHeldByNoSharedPointerFiresAgainAndSettlesWithoutARefer
         EXPECT_FALSE(notification->isSubscribed(&a));
     }
 }
+
+// Two callbacks throw, the second also unsubscribing a later one: every callback still subscribed is
+// called, the first throw goes on once each was, and the list has settled for the next firing.
+TEST_P(NotificationMadeEachWayTest, ACallbackThatThrowsKeepsNoOtherFromBeingCalledAndTheFirstThrowGoesOn)
+{
+    const auto notification = made();
+    std::vector<const void*> called;
+    int removed, last;
+    notification->subscribe(&a, [&called](int) {
+        called.push_back(&a);
+        throw std::runtime_error("first");
+    });
+    notification->subscribe(&b, [&](int) {
+        called.push_back(&b);
+        notification->unsubscribe(&removed);
+        throw std::runtime_error("second");
+    });
+    notification->subscribe(&removed, [&called, &removed](int) { called.push_back(&removed); });
+    notification->subscribe(&last, [&called, &last](int) { called.push_back(&last); });
+    try {
+        notification->notify(1);
+        ADD_FAILURE() << "nothing was thrown";
+    } catch (const std::runtime_error& thrown) {
+        EXPECT_STREQ(thrown.what(), "first");
+    }
+    EXPECT_EQ(called, (std::vector<const void*>{&a, &b, &last}));
+    EXPECT_EQ(notification->subscriberCount(), 3u);
+    called.clear();
+    EXPECT_THROW(notification->notify(2), std::runtime_error);
+    EXPECT_EQ(called, (std::vector<const void*>{&a, &b, &last}));
+}

@@ -2353,3 +2353,43 @@ TEST_F(SessionTest, AnArrivalAnnouncedAgainAsItsSessionBeginsMakesNoSecondSessio
         EXPECT_TRUE(primary()->sessions().empty());
     }
 }
+
+// Two listeners of a window's notice that a session left it, each keeping the sessions the window
+// shows: the one told first throws as the session goes with its document. The throw comes out of the
+// close, and the other listener is told all the same, so that it keeps no session that went.
+TEST_F(SessionTest, AThrowOutOfAWindowsRemovalNoticeKeepsNoOtherListenerFromHearingIt)
+{
+    Kv::SessionMgr* window = primary();
+    struct Shown {
+        std::vector<Kv::AssetSession*> sessions;
+    };
+    static Shown first, second;
+    static bool thrown;
+    first.sessions.clear();
+    second.sessions.clear();
+    thrown = false;
+    for (Shown* shown : {&first, &second}) {
+        window->assetSessionAddedNotification()->subscribe(
+            shown, [shown](Kv::AssetSession* session) { shown->sessions.push_back(session); });
+        window->assetSessionRemovedNotification()->subscribe(shown, [shown](Kv::AssetSession* session) {
+            std::erase(shown->sessions, session);
+            if (!std::exchange(thrown, true))
+                throw std::runtime_error("the window's listener failed");
+        });
+    }
+    KvTest::restoreAfterThisTest([window] {
+        for (Shown* shown : {&first, &second}) {
+            window->assetSessionAddedNotification()->unsubscribe(shown);
+            window->assetSessionRemovedNotification()->unsubscribe(shown);
+        }
+    });
+    Kr::Document* document = open(L"Shown");
+    ASSERT_EQ(first.sessions.size(), 1U);
+    ASSERT_EQ(second.sessions.size(), 1U);
+
+    EXPECT_THROW(Kr::DocumentMgr::get().closeDocument(document), std::runtime_error);
+    EXPECT_TRUE(thrown) << "a listener was told";
+    EXPECT_TRUE(first.sessions.empty()) << "a listener keeps a session that went";
+    EXPECT_TRUE(second.sessions.empty()) << "a listener keeps a session that went";
+    EXPECT_TRUE(window->sessions().empty());
+}
