@@ -2734,6 +2734,26 @@ protected:
         Kr::RequestEventSource::get().fireNewDocumentAdded(&event);
         return sketch;
     }
+
+    /// A document with a sketch that a client joins to the command's open step itself: a
+    /// transaction of its own there, listed in the active global transaction of TRANSACTIONS.
+    struct ClientsDocument {
+        Kr::Document* document;
+        /// Null when it could not be made.
+        Kr::Entity* sketch;
+        Kr::TransactionMgr* transactions;
+    };
+    ClientsDocument joinToTheStep(const std::wstring& name, Kr::TransactionMgr* transactions)
+    {
+        Kr::Document* joined = open(name);
+        Kr::Entity* sketch = joined->assets().front()->createEntity(sketchType()).get();
+        Kr::TransactionMgr* joinedTransactions = joined->transactionMgr();
+        if (Kr::GlobalTransaction* active = transactions->getActiveGlobalTransaction()) {
+            joinedTransactions->start(L"Steps", std::string(), Kr::Change::eNormal, std::string(), std::wstring());
+            active->addDocumentTransaction(joinedTransactions->currentTransaction());
+        }
+        return {joined, sketch, joinedTransactions};
+    }
 };
 
 // A global command's step that stands alone where its level went (the lone level committed, or
@@ -3022,39 +3042,56 @@ TEST_F(GlobalStepsTest, AGlobalCommandWhoseOnlyWorkWentWithADocumentEndsAborted)
 }
 
 // A global command's step committed as non-cancellable is marked so in every document it spans, and
-// a cancel keeps the command's work for it wherever that work is, in the second document alone too.
-// A cancellable step's work is taken back in both.
+// a cancel keeps the command's work for it wherever that work is, in the second document alone too,
+// or in a document that a client joined to the step alone, which goes to the level as the step
+// commits. A cancellable step's work is taken back wherever it is.
 TEST_F(GlobalStepsTest, AGlobalCommandsNonCancellableStepIsKeptThroughACancelInEveryDocument)
 {
+    enum class Work { InTheSecondOnly, InBoth, InAJoinedDocumentOnly };
     const struct {
         const char* story;
         bool nonCancellable;
-        bool editsTheMain;
+        Work work;
     } cases[] = {
-        {"non-cancellable, its work in the second document only", true, false},
-        {"non-cancellable, its work in both documents", true, true},
-        {"cancellable", false, true},
+        {"non-cancellable, its work in the second document only", true, Work::InTheSecondOnly},
+        {"non-cancellable, its work in both documents", true, Work::InBoth},
+        {"cancellable", false, Work::InBoth},
+        {"non-cancellable, its work in a document a client joined to it only", true, Work::InAJoinedDocumentOnly},
+        {"cancellable, its work in a document a client joined to it only", false, Work::InAJoinedDocumentOnly},
     };
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.story);
-        const auto [stage, far, farTransactions] = stageAGlobalCase(L"KeptToo" + std::to_wstring(n++));
+        const std::wstring name = std::to_wstring(n++);
+        const auto [stage, far, farTransactions] = stageAGlobalCase(L"KeptToo" + name);
         ASSERT_NE(stage.command, nullptr);
         ASSERT_NE(far, nullptr);
         StepCommand& command = *stage.command;
         command.beginStep(false, false);
-        far->setValue("width", 2.0);
-        if (c.editsTheMain)
+        const bool joins = c.work == Work::InAJoinedDocumentOnly;
+        const ClientsDocument joined =
+            joins ? joinToTheStep(L"KeptJoined" + name, stage.transactions) : ClientsDocument{};
+        if (joins) {
+            ASSERT_NE(joined.sketch, nullptr);
+            joined.sketch->setValue("width", 2.0);
+        } else {
+            far->setValue("width", 2.0);
+        }
+        if (c.work == Work::InBoth)
             stage.sketch->setValue("width", 2.0);
         EXPECT_TRUE(command.commitTransaction(false, c.nonCancellable));
         run(L"CancelCommand");
 
         EXPECT_EQ(manager->activeCommand(), nullptr);
         const double kept = c.nonCancellable ? 2.0 : 0.0;
-        EXPECT_EQ(widthIn(far), kept);
-        EXPECT_EQ(widthIn(stage.sketch), c.editsTheMain ? kept : 0.0);
+        EXPECT_EQ(widthIn(far), joins ? 0.0 : kept);
+        EXPECT_EQ(widthIn(stage.sketch), c.work == Work::InBoth ? kept : 0.0);
         expectNothingLeftOpen(stage.transactions);
         expectNothingLeftOpen(farTransactions);
+        if (joins) {
+            EXPECT_EQ(widthIn(joined.sketch), kept) << "the step's work in the joined document";
+            expectNothingLeftOpen(joined.transactions);
+        }
         while (stage.transactions->canUndo())
             stage.transactions->undo();
     }

@@ -300,7 +300,10 @@ void CommandTransactionStack::settleNested(const std::vector<Nested>& nested, bo
             // Nothing was told since the nesting: the level still stands, and takes the part in.
             const Kr::Transaction* level = joined.level->documentTransaction(manager()->document());
             if (level) {
-                joined.part->markAsNonCancellableStepTxn(level->isNonCancellableStepTxn());
+                // The changes the part holds are the step's own, which a cancel reads change by
+                // change: a step committed as non-cancellable keeps that mark on them.
+                joined.part->markAsNonCancellableStepTxn(level->isNonCancellableStepTxn()
+                                                         || joined.part->isNonCancellableStepTxn());
                 joined.part->undoable(level->isUndoable());
             }
             joined.level->addDocumentTransaction(joined.part);
