@@ -25,6 +25,19 @@ public:
     }
 };
 
+/// Runs its work once, as a change of an entity it observes is undone.
+class OnUndo final : public Kr::INonTxdEntityObserver {
+public:
+    std::function<void()> work;
+
+    void onObservedEntityPostChange(Kr::StrongRef<Kr::Entity>, Kr::DataChange::ETransact transact,
+                                    const Kr::DataChange::EChangeType&, Kr::DataChange*) override
+    {
+        if (Kr::DataChange::test(transact, Kr::DataChange::eUndo) && work)
+            std::exchange(work, nullptr)();
+    }
+};
+
 /// Three documents, each with a body 1 wide and an earlier step undone, which set it to 5, under one
 /// global transaction started over the three in that order, whose work set each width to 2.
 struct ThreeDocuments {
@@ -552,6 +565,82 @@ TEST_F(ModelTest, AGlobalCommitsTakingBackSurvivesWhatAnObserverOfItDoes)
         EXPECT_TRUE(said.empty());
         if (Kr::DocumentMgr::get().isValid(three.documents[1]))
             three.bodies[1]->unsubscribe(&observer);
+    }
+}
+
+// A commit asked while one of its parts is being taken back, by an abort under way that an observer
+// of it asked again (which closed the part, not yet freed), commits in no document. So does one that
+// fails in one document while a step is being replayed in another: what it committed there is taken
+// back all the same, its own part that the replay walks, or another's opened inside it during the
+// replay, which the replay then goes on past.
+TEST_F(ModelTest, AGlobalCommitAskedAsAPartIsTakenBackOrReplayedCommitsInNone)
+{
+    enum class While { APartIsTakenBack, AStepInsideAPartIsUndone, AnotherIsCommittedInsideThePartReplayed };
+    const struct {
+        const char* story;
+        While road;
+    } roads[] = {
+        {"the first document's part is being taken back, its abort asked again", While::APartIsTakenBack},
+        {"a step inside the first document's part is being undone", While::AStepInsideAPartIsUndone},
+        {"another global transaction fails to commit inside the part whose step is being undone",
+         While::AnotherIsCommittedInsideThePartReplayed},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.story);
+        Kr::AppLogMgr::get().clear();
+        const ThreeDocuments three;
+        Kr::TransactionMgr* first = three.documents[0]->transactionMgr();
+        Kr::Transaction* part = first->currentTransaction();
+        Kr::StrongRef<Kr::GlobalTransaction> other = Kr::GlobalTransaction::make(L"Other", "OtherCommand");
+        bool committed = true;
+        if (road.road == While::APartIsTakenBack) {
+            OnAbort observer;
+            observer.work = [&] {
+                first->abort();
+                committed = three.global->commit();
+            };
+            three.bodies[0]->subscribe(&observer);
+            first->abort();
+            three.bodies[0]->unsubscribe(&observer);
+            ASSERT_EQ(observer.work, nullptr) << "the observer was told";
+        } else {
+            first->start(L"Inner", "InnerCommand");
+            three.bodies[0]->setValue("width", 3.0);
+            first->commit();
+            OnUndo observer;
+            observer.work = [&] {
+                Kr::GlobalTransaction* committing = three.global.get();
+                if (road.road == While::AnotherIsCommittedInsideThePartReplayed) {
+                    other->addDocument(three.documents[0]);
+                    other->addDocument(three.documents[1]);
+                    other->start();
+                    three.bodies[0]->setValue("width", 7.0);
+                    three.bodies[1]->setValue("width", 7.0);
+                    committing = other.get();
+                }
+                Kr::FaultInjection::failNth(2);
+                committed = committing->commit();
+                Kr::FaultInjection::disarm();
+            };
+            three.bodies[0]->subscribe(&observer);
+            first->undo();
+            three.bodies[0]->unsubscribe(&observer);
+            ASSERT_EQ(observer.work, nullptr) << "the observer was told";
+        }
+        EXPECT_FALSE(committed);
+        if (road.road == While::AnotherIsCommittedInsideThePartReplayed) {
+            EXPECT_EQ(three.bodies[0]->value("width"), Kr::EntityValue(2.0))
+                << "the step is undone, the other's work taken back";
+            EXPECT_EQ(three.bodies[1]->value("width"), Kr::EntityValue(2.0));
+            EXPECT_EQ(first->currentTransaction(), part) << "the part stands, and nothing above it";
+            EXPECT_EQ(part->transactionToUndo(), nullptr) << "nothing of the other's stays in it, the step undone";
+        } else {
+            for (std::size_t index = 0; index < three.documents.size(); ++index)
+                EXPECT_TRUE(three.untouched(index)) << "document " << index;
+        }
+        std::vector<Kr::AppLogMgr::Line> said = Kr::AppLogMgr::get().lines();
+        std::erase_if(said, [](const Kr::AppLogMgr::Line& line) { return line.infoType != Kr::AppLogMgr::Error; });
+        EXPECT_TRUE(said.empty()) << (said.empty() ? std::string() : Kr::ToHString(said[0].text));
     }
 }
 

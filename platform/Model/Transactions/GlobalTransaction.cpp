@@ -231,9 +231,11 @@ bool GlobalTransaction::abortPart(TransactionMgr& manager, Transaction& transact
 bool GlobalTransaction::takeBack(TransactionMgr& manager, Transaction& transaction, bool parentWasSick, bool flag)
 {
     // Only while it is still the last thing done in its parent, the manager's current transaction:
-    // work done since would stand on it. A replay under way walks the parent's steps.
+    // work done since would stand on it. A replay under way there is no such work: it walks the
+    // step it replays, which this part is not, and an abort of the transaction whose steps it
+    // replays leaves that transaction for the replay to free.
     Transaction* parent = manager.currentTransaction();
-    if (manager.m_replaying || transaction.m_parent != parent || parent->m_entries.empty()
+    if (transaction.m_parent != parent || parent->m_entries.empty()
         || parent->m_entries.back().child.get() != &transaction || parent->m_entries.back().undone)
         return false;
     // Opened again where it was, and aborted: its changes are taken back as a failed commit's are.
