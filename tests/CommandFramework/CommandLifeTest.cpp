@@ -3097,6 +3097,35 @@ TEST_F(GlobalStepsTest, AGlobalCommandsNonCancellableStepIsKeptThroughACancelInE
     }
 }
 
+// A step committed as not undoable, whose work is in a document a client joined to it, hands that
+// work to the command's level there with the level's undoable mark, not the step's: the completed
+// command is undone there as in the document it edits.
+TEST_F(GlobalStepsTest, ANotUndoableStepInADocumentAClientJoinedLeavesTheCommandUndoableThere)
+{
+    const auto [stage, far, farTransactions] = stageAGlobalCase(L"UndoableToo");
+    ASSERT_NE(stage.command, nullptr);
+    StepCommand& command = *stage.command;
+    command.beginStep(false, false);
+    const ClientsDocument joined = joinToTheStep(L"UndoableJoined", stage.transactions);
+    ASSERT_NE(joined.sketch, nullptr);
+    joined.sketch->setValue("width", 3.0);
+    stage.sketch->setValue("width", 3.0);
+    EXPECT_TRUE(command.commitTransaction(true, false)); // not undoable
+    run(L"CommitCommand");
+
+    EXPECT_EQ(manager->activeCommand(), nullptr);
+    EXPECT_EQ(widthIn(joined.sketch), 3.0);
+    ASSERT_TRUE(stage.transactions->canUndo());
+    const Kr::Transaction* level = joined.transactions->sessionTransaction()->transactionToUndo(false, true);
+    ASSERT_NE(level, nullptr) << "the command's level is to undo in the joined document too";
+    EXPECT_TRUE(level->isUndoable());
+    joined.transactions->undo();
+    EXPECT_EQ(widthIn(joined.sketch), 0.0);
+    expectNothingLeftOpen(joined.transactions);
+    while (stage.transactions->canUndo())
+        stage.transactions->undo();
+}
+
 // A step's apply that aborts the step and opens a fresh one in its place (`abortStep`) took the
 // step over: the fresh step is an ordinary step of the command, which the apply's listener may go
 // on with as with any other. Committed there, it is committed and told its end; requests run there

@@ -274,13 +274,11 @@ CommandTransactionStack::nestWhatJoinedTheStepAlone(Kr::GlobalTransaction& step,
             continue;
         // The part becomes the lowest level's, each level above opens in it in turn, and the step
         // goes on in a fresh transaction on top, as if the document had joined every level. The
-        // step's marks go with the step.
+        // fresh one holds nothing as the step closes at once: the step's work there, and its
+        // marks, are the part's.
         for (std::size_t i = 1; i < levels.size(); ++i)
             levels[i]->global->addDocumentTransaction(parts->start(levels[i]->global->name(), commandKey));
-        Kr::Transaction* fresh = parts->start(step.name(), commandKey);
-        fresh->markAsNonCancellableStepTxn(part->isNonCancellableStepTxn());
-        fresh->undoable(part->isUndoable());
-        step.addDocumentTransaction(fresh);
+        step.addDocumentTransaction(parts->start(step.name(), commandKey));
         nested.push_back({document, part, part->serial(), levels.front()->global});
     }
     return nested;
