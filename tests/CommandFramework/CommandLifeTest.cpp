@@ -3041,6 +3041,93 @@ TEST_F(GlobalStepsTest, AGlobalCommandWhoseOnlyWorkWentWithADocumentEndsAborted)
     }
 }
 
+// A global command whose only work went with a document that closed, and which then committed and
+// restarted, ends aborted where nothing it did since stands: the restart committed nothing of that
+// work, and the loss goes with the command to its end, however the restart was asked. Work done
+// after the restart that stands leaves it completed, as does a later restart that committed such
+// work; a plain command restarted with nothing done completes.
+TEST_F(GlobalStepsTest, AGlobalCommandWhoseOnlyWorkWentBeforeARestartEndsAborted)
+{
+    enum class Lost { ItsCommittedStepsWork, ItsOpenStepsPreview, Nothing };
+    enum class Restart { Asked, AskedAsTheStepEnds, AskedAsTheLoneLevelCommits };
+    enum class Then { DoesNothing, WorksInTheMain, RestartsAgain, WorksAndRestartsAgain };
+    constexpr auto aborted = Kv::CommandBase::eAborted;
+    constexpr auto completed = Kv::CommandBase::eCompleted;
+    const struct {
+        const char* story;
+        Lost lost;
+        Restart restart;
+        Then then;
+        Kv::CommandBase::ETerminationReason ends;
+    } cases[] = {
+        {"its committed step's work went, then nothing", Lost::ItsCommittedStepsWork, Restart::Asked, Then::DoesNothing,
+         aborted},
+        {"its open step's preview went, then nothing", Lost::ItsOpenStepsPreview, Restart::Asked, Then::DoesNothing,
+         aborted},
+        {"its work went, the restart asked as the step ends, then nothing", Lost::ItsCommittedStepsWork,
+         Restart::AskedAsTheStepEnds, Then::DoesNothing, aborted},
+        {"its work went, the restart asked as the lone level commits, then nothing", Lost::ItsCommittedStepsWork,
+         Restart::AskedAsTheLoneLevelCommits, Then::DoesNothing, aborted},
+        {"its work went, then it restarted again with nothing done", Lost::ItsCommittedStepsWork, Restart::Asked,
+         Then::RestartsAgain, aborted},
+        {"its work went, then work that stands", Lost::ItsCommittedStepsWork, Restart::Asked, Then::WorksInTheMain,
+         completed},
+        {"its work went, then work that stands, committed by a second restart", Lost::ItsCommittedStepsWork,
+         Restart::Asked, Then::WorksAndRestartsAgain, completed},
+        {"a plain command restarted with nothing done", Lost::Nothing, Restart::Asked, Then::DoesNothing, completed},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        const bool global = c.lost != Lost::Nothing;
+        const auto [stage, far, farTransactions] = global
+                                                     ? stageAGlobalCase(L"LostBeforeRestart" + std::to_wstring(n++))
+                                                     : GlobalStage{stageACase(), nullptr, nullptr};
+        ASSERT_NE(stage.command, nullptr);
+        StepCommand& command = *stage.command;
+        command.beginStep(false, false);
+        if (global) {
+            ASSERT_NE(far, nullptr);
+            Kr::Document* second = farTransactions->document();
+            if (c.lost == Lost::ItsCommittedStepsWork)
+                far->setValue("width", 2.0);
+            command.beginStep(false, false); // the step commits into the level, and a fresh one opens
+            if (c.lost == Lost::ItsOpenStepsPreview)
+                far->setValue("width", 2.0);
+            ASSERT_TRUE(Kr::DocumentMgr::get().closeDocument(second));
+        }
+        const auto restart = [&command] { command.commitCommandAndRestart(); };
+        switch (c.restart) {
+        case Restart::Asked: restart(); break;
+        case Restart::AskedAsTheStepEnds:
+            command.whileItsStepEnds = restart;
+            command.commitTransaction(false, false);
+            break;
+        case Restart::AskedAsTheLoneLevelCommits:
+            command.abortTransaction(); // the fresh step goes: the lone level is left
+            command.whileItsLevelCommits = restart;
+            command.commitTransaction(false, false);
+            break;
+        }
+        ASSERT_EQ(manager->activeCommand(), &command);
+        const bool works = c.then == Then::WorksInTheMain || c.then == Then::WorksAndRestartsAgain;
+        if (works)
+            stage.sketch->setValue("width", 3.0);
+        if (c.then == Then::RestartsAgain || c.then == Then::WorksAndRestartsAgain)
+            restart();
+        journal().clear();
+        run(L"CommitCommand");
+
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_THAT(journalOf("Steps."),
+                    testing::Contains("end event " + std::to_string(c.ends) + "/" + std::to_string(completed)));
+        EXPECT_EQ(widthIn(stage.sketch), works ? 3.0 : 0.0);
+        expectNothingLeftOpen(stage.transactions);
+        while (stage.transactions->canUndo())
+            stage.transactions->undo();
+    }
+}
+
 // A global command's step committed as non-cancellable is marked so in every document it spans, and
 // a cancel keeps the command's work for it wherever that work is, in the second document alone too,
 // or in a document that a client joined to the step alone, which goes to the level as the step
