@@ -178,8 +178,7 @@ bool GlobalTransaction::commit(bool flag)
         // What was opened inside the part is committed into it first. One of those commits may
         // fail, and an observer of its abort may close the document, which then drops out, or take
         // the part itself back.
-        while (kept.open() && manager->currentTransaction() != transaction && manager->currentTransaction()->parent())
-            manager->commit(flag);
+        closeWhatOpenedInside(*manager, *transaction, kept, true, flag);
         if (!kept.open())
             continue;
         if (!stillListed(entry) || manager->currentTransaction() != transaction) {
@@ -223,9 +222,19 @@ bool GlobalTransaction::abortPart(TransactionMgr& manager, Transaction& transact
 {
     if (!manager.isOpen(&transaction))
         return false;
-    while (kept.open() && manager.currentTransaction() != &transaction && manager.currentTransaction()->parent())
-        manager.abort(flag);
+    closeWhatOpenedInside(manager, transaction, kept, false, flag);
     return kept.open() && manager.currentTransaction() == &transaction && manager.abort(flag);
+}
+
+void GlobalTransaction::closeWhatOpenedInside(TransactionMgr& manager, const Transaction& transaction,
+                                              const KeptDocument& kept, bool commit, bool flag)
+{
+    while (kept.open() && manager.currentTransaction() != &transaction && manager.currentTransaction()->parent()) {
+        if (commit)
+            manager.commit(flag);
+        else
+            manager.abort(flag);
+    }
 }
 
 bool GlobalTransaction::takeBack(TransactionMgr& manager, Transaction& transaction, bool parentWasSick, bool flag)

@@ -69,6 +69,11 @@ private:
     bool stillListed(const Listed& entry) const;
     template <class Action>
     bool eachDocument(Action action, bool reverse = false);
+    /// Commits, or when not COMMIT aborts, what was opened inside TRANSACTION in MANAGER, the
+    /// innermost first, until TRANSACTION is current again; stops where an observer told so closed
+    /// the document.
+    static void closeWhatOpenedInside(TransactionMgr& manager, const Transaction& transaction, const KeptDocument& kept,
+                                      bool commit, bool flag);
     /// Aborts TRANSACTION, open in MANAGER, and what was opened inside it first.
     static bool abortPart(TransactionMgr& manager, Transaction& transaction, const KeptDocument& kept, bool flag);
     /// Opens TRANSACTION, just committed in MANAGER, again where it was and aborts it, its parent's

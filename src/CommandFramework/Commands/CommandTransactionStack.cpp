@@ -205,6 +205,12 @@ std::vector<Kr::Document*> CommandTransactionStack::documentsToSpan(bool innerSt
         if (document && std::find(documents.begin(), documents.end(), document) == documents.end())
             documents.push_back(document);
     };
+    // Those that joined one of the command's levels come last, while they are open.
+    const auto addJoined = [this, &add] {
+        for (const Kr::PassiveRef<Kr::Document>& joined : m_joined)
+            if (Kr::Document* document = joined.get(); document && Kr::DocumentMgr::get().isValid(document))
+                add(document);
+    };
     if (m_command.globalCommand() && (!innerStep || m_held.empty())) {
         // The main document first, whose transaction holds the level: it is committed first and
         // taken back last, after the other documents', whose observers may still restart the
@@ -213,9 +219,7 @@ std::vector<Kr::Document*> CommandTransactionStack::documentsToSpan(bool innerSt
         add(transactions->document());
         for (Kr::Asset* asset : m_command.m_editedAssets.assets())
             add(asset->document());
-        for (const Kr::PassiveRef<Kr::Document>& joined : m_joined)
-            if (Kr::Document* document = joined.get(); document && Kr::DocumentMgr::get().isValid(document))
-                add(document);
+        addJoined();
     } else if (const Kr::GlobalTransaction* spanned = innerStep ? openSpanningLevel(transactions) : nullptr) {
         // Only the documents where the level still stands: one that closed holds nothing of it.
         for (Kr::Document* document : spanned->documents())
@@ -224,9 +228,7 @@ std::vector<Kr::Document*> CommandTransactionStack::documentsToSpan(bool innerSt
         // A document that a client joined to a step that went is the command's still, though the
         // level does not stand there: the step opens there alone, and goes to the level as it
         // commits.
-        for (const Kr::PassiveRef<Kr::Document>& joined : m_joined)
-            if (Kr::Document* document = joined.get(); document && Kr::DocumentMgr::get().isValid(document))
-                add(document);
+        addJoined();
     }
     return documents;
 }
@@ -237,7 +239,7 @@ void CommandTransactionStack::keepJoined(const Held& level)
         return;
     // The documents a level lists beyond those it began with joined it since. One whose part went
     // with its close is no longer listed with a part, and is not read.
-    const std::vector<Kr::Document*>& documents = level.global->documents();
+    const std::vector<Kr::Document*> documents = level.global->documents();
     for (std::size_t i = level.listedAtBegin; i < documents.size(); ++i) {
         Kr::Document* document = documents[i];
         if (!level.global->documentTransaction(document) || !Kr::DocumentMgr::get().isValid(document))
@@ -260,7 +262,8 @@ CommandTransactionStack::nestWhatJoinedTheStepAlone(Kr::GlobalTransaction& step,
     if (levels.empty())
         return nested;
     const std::string commandKey = top()->cmdKey();
-    for (Kr::Document* document : std::vector(step.documents())) {
+    // `documents()` answers a copy, which the joins below leave as it is.
+    for (Kr::Document* document : step.documents()) {
         Kr::Transaction* part = step.documentTransaction(document);
         if (!part || !Kr::DocumentMgr::get().isValid(document))
             continue;
