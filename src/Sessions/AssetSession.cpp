@@ -201,21 +201,29 @@ void AssetSession::onBegin()
 
 void AssetSession::onActivate()
 {
+    // The session counts as active once this returns, thrown or not: each step runs whatever a
+    // listener threw out of an earlier one (of the commands resumed, of the environment entered),
+    // so that every listener hears the activation, and the first throw goes on after.
+    Kr::FirstThrow thrown;
     if (m_commandMgr) {
         auto& commands = SessionCommands::get();
-        commands.resume(m_commandMgr);
+        thrown.run([this, &commands] { commands.resume(m_commandMgr); });
         if (!m_activated)
-            commands.activate(m_commandMgr);
+            thrown.run([this, &commands] { commands.activate(m_commandMgr); });
     }
     // A listener of the commands or of the environment may close the document: a session that
     // went becomes active no more.
-    if (destroyed())
+    if (destroyed()) {
+        thrown.rethrow();
         return;
+    }
     m_activated = true;
     if (auto* state = activeEnvironmentState())
-        state->activate();
-    if (destroyed())
+        thrown.run([state] { state->activate(); });
+    if (destroyed()) {
+        thrown.rethrow();
         return;
+    }
     setCurrentObjects(true);
     // A clean-up still pending would switch off the tree that is shown again now.
     interruptScheduledCleanup();
@@ -224,22 +232,30 @@ void AssetSession::onActivate()
         adapter->ActiveQuorvelOccurrenceManager(true);
     }
     AssetSessionEvent event(this, {});
-    SessionEventSource::get().fireSessionActivateForAsset(&event);
+    thrown.run([&event] { SessionEventSource::get().fireSessionActivateForAsset(&event); });
+    thrown.rethrow();
 }
 
 void AssetSession::onDeactivate()
 {
+    // The session counts as inactive once this returns, thrown or not: each step runs whatever a
+    // listener threw out of an earlier one, so that every listener hears the leaving and the
+    // commands are suspended, and the first throw goes on after.
+    Kr::FirstThrow thrown;
     if (auto* state = activeEnvironmentState())
-        state->deactivate();
+        thrown.run([state] { state->deactivate(); });
     setCurrentObjects(false);
     // A listener of the environment left may close the document: an ended session is told
     // nothing more.
-    if (destroyed())
+    if (destroyed()) {
+        thrown.rethrow();
         return;
+    }
     AssetSessionEvent event(this, {});
-    SessionEventSource::get().fireSessionDeactivateForAsset(&event);
+    thrown.run([&event] { SessionEventSource::get().fireSessionDeactivateForAsset(&event); });
     if (m_commandMgr && !destroyed())
-        SessionCommands::get().suspend(m_commandMgr);
+        thrown.run([this] { SessionCommands::get().suspend(m_commandMgr); });
+    thrown.rethrow();
 }
 
 void AssetSession::onEnd()

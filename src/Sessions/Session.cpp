@@ -82,12 +82,16 @@ void Session::activate()
     if (m_active || !m_begun || destroyed())
         return;
     const Call call(*this);
-    onActivate();
-    if (!call.lives())
-        return;
-    m_active.set(true);
+    // A listener that throws out of the activation was told of it, and so may be others before it,
+    // and the session's commands were resumed: the session counts as active, so that its leaving
+    // tells them all and suspends its commands again, and the throw goes on.
+    Kr::FirstThrow thrown;
+    thrown.run([this] { onActivate(); });
     if (call.lives())
-        SessionCommands::get().invalidateDefinitionStates("Kv::Session::activate");
+        thrown.run([this] { m_active.set(true); });
+    if (call.lives())
+        thrown.run([] { SessionCommands::get().invalidateDefinitionStates("Kv::Session::activate"); });
+    thrown.rethrow();
 }
 
 void Session::deactivate()
@@ -97,15 +101,18 @@ void Session::deactivate()
     if (!m_active || m_deactivating || destroyed())
         return;
     const Call call(*this);
+    // A listener that throws out of the leaving leaves the session inactive all the same, its
+    // commands suspended: a later activation tells and resumes them again, and the throw goes on.
+    Kr::FirstThrow thrown;
     {
         const Kr::RaisedFlag deactivating(m_deactivating);
-        onDeactivate();
+        thrown.run([this] { onDeactivate(); });
     }
-    if (!call.lives())
-        return;
-    m_active.set(false);
     if (call.lives())
-        SessionCommands::get().invalidateDefinitionStates("Kv::Session::deactivate");
+        thrown.run([this] { m_active.set(false); });
+    if (call.lives())
+        thrown.run([] { SessionCommands::get().invalidateDefinitionStates("Kv::Session::deactivate"); });
+    thrown.rethrow();
 }
 
 void Session::end()

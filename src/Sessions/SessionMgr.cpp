@@ -311,69 +311,92 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
         DocumentSession* before;
         ~DocumentLeft() { field = before; }
     } const documentLeft{m_documentLeft, m_documentLeft};
-    if (from) {
-        std::erase(m_sessions, from);
-        m_sessions.push_back(from);
-        from->deactivate();
+    // Whether the window was made to show TO, and whether that was announced.
+    bool showing = false;
+    bool announced = false;
+    const auto steps = [&]() -> bool {
+        if (from) {
+            std::erase(m_sessions, from);
+            m_sessions.push_back(from);
+            from->deactivate();
+            if (call.lives() && overtaken())
+                return stopOvertaken();
+            if (documentChanges) {
+                m_documentLeft = fromDocument;
+                if (keptFromDocument.lives() && fromDocument != documentLeft.before) {
+                    fromDocument->onPreDeactivate();
+                    if (keptFromDocument.lives())
+                        fromDocument->deactivate();
+                    if (keptFromDocument.lives())
+                        fromDocument->onPostDeactivate();
+                }
+            }
+        }
+        // A window closed as it left its session activates nothing of the next one.
+        if (!call.lives())
+            return false;
+        if (overtaken())
+            return stopOvertaken();
+        if (keptTo.lives()) {
+            if (keptToDocument.lives() && documentChanges) {
+                toDocument->onPreActivate();
+                if (call.lives() && overtaken())
+                    return stopOvertaken();
+                if (keptToDocument.lives()) {
+                    documentCame = true;
+                    toDocument->activate();
+                }
+                if (call.lives() && overtaken())
+                    return stopOvertaken();
+                if (keptToDocument.lives())
+                    toDocument->onPostActivate();
+            }
+        }
+        if (!call.lives())
+            return false;
+        if (overtaken())
+            return stopOvertaken();
+        // The session to show may have gone meanwhile: the window then shows none.
+        if (keptTo.lives()) {
+            to->onPreActivate();
+            if (!call.lives())
+                return false;
+            if (overtaken())
+                return stopOvertaken();
+            m_activated = true;
+            m_currentSession = to;
+            showing = true;
+            to->activate();
+            if (!call.lives())
+                return false;
+            if (overtaken())
+                return stopOvertaken();
+        } else {
+            m_currentSession = nullptr;
+        }
+        announced = true;
+        m_activeChanged->notify();
+        // A window closed by a listener of the change shows nothing any more.
         if (call.lives() && overtaken())
-            return stopOvertaken();
-        if (documentChanges) {
-            m_documentLeft = fromDocument;
-            if (keptFromDocument.lives() && fromDocument != documentLeft.before) {
-                fromDocument->onPreDeactivate();
-                if (keptFromDocument.lives())
-                    fromDocument->deactivate();
-                if (keptFromDocument.lives())
-                    fromDocument->onPostDeactivate();
-            }
-        }
+            return showsTo();
+        return call.lives() && (!to || keptTo.lives());
+    };
+    bool switched = false;
+    Kr::FirstThrow thrown;
+    thrown.run([&] { switched = steps(); });
+    if (!thrown)
+        return switched;
+    // A listener that throws out of a step stops the switch there, which ends as an overtaken one
+    // does: a session it made active that the window does not show leaves again, and the one shown
+    // is active, also where the listener switched the window before it threw. A window that shows TO
+    // announces it, as the switch would have. The first throw goes on after.
+    if (call.lives()) {
+        thrown.run(stopOvertaken);
+        if (showing && !announced && !overtaken() && call.lives() && m_activated && m_currentSession == to)
+            thrown.run([this] { m_activeChanged->notify(); });
     }
-    // A window closed as it left its session activates nothing of the next one.
-    if (!call.lives())
-        return false;
-    if (overtaken())
-        return stopOvertaken();
-    if (keptTo.lives()) {
-        if (keptToDocument.lives() && documentChanges) {
-            toDocument->onPreActivate();
-            if (call.lives() && overtaken())
-                return stopOvertaken();
-            if (keptToDocument.lives()) {
-                documentCame = true;
-                toDocument->activate();
-            }
-            if (call.lives() && overtaken())
-                return stopOvertaken();
-            if (keptToDocument.lives())
-                toDocument->onPostActivate();
-        }
-    }
-    if (!call.lives())
-        return false;
-    if (overtaken())
-        return stopOvertaken();
-    // The session to show may have gone meanwhile: the window then shows none.
-    if (keptTo.lives()) {
-        to->onPreActivate();
-        if (!call.lives())
-            return false;
-        if (overtaken())
-            return stopOvertaken();
-        m_activated = true;
-        m_currentSession = to;
-        to->activate();
-        if (!call.lives())
-            return false;
-        if (overtaken())
-            return stopOvertaken();
-    } else {
-        m_currentSession = nullptr;
-    }
-    m_activeChanged->notify();
-    // A window closed by a listener of the change shows nothing any more.
-    if (call.lives() && overtaken())
-        return showsTo();
-    return call.lives() && (!to || keptTo.lives());
+    thrown.rethrow();
+    return false;
 }
 
 void SessionMgr::addAssetSession(AssetSession* session)

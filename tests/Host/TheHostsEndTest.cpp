@@ -3105,7 +3105,8 @@ struct GivenUpRoad {
     LateShowing showing;
     int window;
     std::vector<std::string> failures;
-    /// The leavings that the listener heard: twice, for the window given up.
+    /// The leavings that the listener heard: twice, for the window given up, and once before where
+    /// the primary window's deactivation threw, which suspends its design's commands all the same.
     int heard;
     /// False where the design given up runs again, its window brought forward.
     bool noneRuns;
@@ -3193,7 +3194,7 @@ TEST(TheHostsEndTest, AWindowIsGivenUpAtTheEndForTheDesignItShowedAsItThrew)
          2,
          {"deactivating the primary window threw: a listener's own failure",
           "leaving the windows threw: a failure each time"},
-         2,
+         3,
          true,
          true},
     };
