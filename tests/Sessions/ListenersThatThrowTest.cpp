@@ -1,12 +1,25 @@
-// A listener of a session's activation or leaving may throw. The throw comes out of the call that
-// told it, and the sessions are left whole: a window shows one active session, whose commands alone
-// run, and every listener that heard a session come hears it go.
+// A listener of a session's activation or leaving, or of a step of its end, may throw. The throw
+// comes out of the call that told it, and the sessions are left whole: a window shows one active
+// session, whose commands alone run, every listener that heard a session come hears it go, and
+// every step of an end runs.
 
 #include "SessionFixture.h"
 
 #include "CommandFramework/Manager/CommandMgr.h"
+#include "Selections/SelectionMgr.h"
+#include "Sessions/Environments/EnvironmentState.h"
+#include "Sessions/SessionCommands.h"
+#include "Support/ToldAsMade.h"
+#include "Support/Workspace.h"
 
+#include "Model/Paths/ObjectPath.h"
+#include "Model/Selections/Selection.h"
+#include "Model/Selections/SelectionSet.h"
+
+#include <algorithm>
+#include <functional>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -140,5 +153,263 @@ TEST_F(SessionTest, AThrowOutOfASessionsActivationOrLeavingLeavesTheWindowOneAct
             expectOneActive(next, std::string("switched to ") + (next == a ? "A" : next == b ? "B" : "C"));
         }
         Kr::DocumentMgr::get().closeAll();
+    }
+}
+
+namespace {
+
+/// The step of a session's end whose listener throws.
+enum class EndStep { HiddenSelectionEmptied, EnvironmentLeft, EndNotice, CommandsEnd };
+
+const char* nameOf(EndStep step)
+{
+    constexpr const char* names[] = {"HiddenSelectionEmptied", "EnvironmentLeft", "EndNotice", "CommandsEnd"};
+    return names[static_cast<int>(step)];
+}
+
+/// Hears each asset session's end, does `onEnd` with it, and throws once out of the one of
+/// `throwsAt`.
+struct EndHeard final : Kv::SessionEventSite {
+    explicit EndHeard(int order)
+    {
+        eventOrder(order);
+        Kv::SessionEventSource::get().subscribe(this, true);
+    }
+    ~EndHeard() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+    void sessionEndForAsset(Kv::AssetSessionEvent* event) override
+    {
+        ended.push_back(event->assetSession());
+        if (onEnd)
+            onEnd(event->assetSession());
+        if (event->assetSession() == throwsAt && std::exchange(armed, false))
+            throw std::runtime_error("EndNotice");
+    }
+    std::function<void(Kv::Session*)> onEnd;
+    std::vector<const Kv::AssetSession*> ended;
+    const Kv::AssetSession* throwsAt = nullptr;
+    bool armed = false;
+};
+
+} // namespace
+
+// A session whose document closes empties the selection of a design it hides, leaves its environment,
+// tells its listeners of its end and ends its commands, and a listener of one of these steps throws;
+// so does one of the commands' end, which is the last step. The throw comes out of the close, the
+// first one where two threw, and every step ran all the same: the hidden design's selection was
+// emptied, the environment was left, a listener told after the thrower heard the end, and the
+// commands ended.
+TEST_F(SessionTest, AThrowOutOfAStepOfASessionsEndKeepsTheLaterStepsAndTheFirstThrowGoesOn)
+{
+    for (const EndStep step :
+         {EndStep::HiddenSelectionEmptied, EndStep::EnvironmentLeft, EndStep::EndNotice, EndStep::CommandsEnd}) {
+        SCOPED_TRACE(nameOf(step));
+        KvTest::Workspace workspace(L"EndingEnvironment");
+        Kr::Document* owner = open(L"Owner");
+        Kr::Document* hiddenDocument = open(L"Hidden");
+        owner->assets().front()->addHiddenChildAsset(hiddenDocument->assets().front().get());
+        Kv::AssetSession* session = activate(owner);
+        session->activateEnvironment(&workspace);
+        ASSERT_TRUE(session->activeEnvironmentState() && session->activeEnvironmentState()->isActive());
+
+        bool hiddenArmed = step == EndStep::HiddenSelectionEmptied;
+        Kv::SelectionMgr* hiddenSelections = sessionOf(hiddenDocument)->selectionManager();
+        auto* face = hiddenDocument->assets().front()->createEntity(Kr::EntityMetaType::find("Face")).get();
+        hiddenSelections->selectionSet()->add(
+            Kr::StrongRef<Kr::Selection>(Kr::LogicalSelection::make(Kr::ObjectPath::make(face))));
+        int key = 0;
+        hiddenSelections->selectionEndNotification()->subscribe(
+            &key, [&hiddenArmed](const Kr::StrongRef<Kr::Selection>&) {
+                if (std::exchange(hiddenArmed, false))
+                    throw std::runtime_error("HiddenSelectionEmptied");
+            });
+        bool left = false;
+        workspace.onSwitched = [&left, step](bool entered) {
+            if (entered || std::exchange(left, true))
+                return;
+            if (step == EndStep::EnvironmentLeft)
+                throw std::runtime_error("EnvironmentLeft");
+        };
+        EndHeard thrower(0), later(100);
+        thrower.throwsAt = session;
+        thrower.armed = step == EndStep::EndNotice;
+        bool commandsEnded = false;
+        session->commandManager()->commandFinishedNotification()->subscribe(
+            &key, [&commandsEnded](Kv::CommandBase* command, bool) {
+                if (!command && !std::exchange(commandsEnded, true))
+                    throw std::runtime_error("CommandsEnd");
+            });
+
+        std::string thrown;
+        try {
+            Kr::DocumentMgr::get().closeDocument(owner);
+        } catch (const std::runtime_error& error) {
+            thrown = error.what();
+        }
+        EXPECT_EQ(thrown, nameOf(step)) << "the first throw goes on";
+        EXPECT_FALSE(hiddenArmed || thrower.armed) << "the listener was told";
+        // A selection whose listener throws as it is taken out stays in its set.
+        if (step != EndStep::HiddenSelectionEmptied) {
+            EXPECT_TRUE(hiddenSelections->selectionSet()->empty()) << "the hidden design's selection stands";
+        }
+        EXPECT_TRUE(left) << "the environment was not left";
+        EXPECT_EQ(later.ended, std::vector<const Kv::AssetSession*>{session}) << "the end was not told";
+        EXPECT_TRUE(commandsEnded) << "the commands did not end";
+        EXPECT_FALSE(Kv::SessionMgr::assetSessionExists(session));
+        hiddenSelections->selectionEndNotification()->unsubscribe(&key);
+        workspace.onSwitched = {};
+        Kr::DocumentMgr::get().closeAll();
+    }
+}
+
+namespace {
+
+/// The command framework's answers to the sessions, passed on, noting what a session asks of its
+/// commands once they have ended.
+class AskedOnceEnded final : public Kv::SessionCommands {
+public:
+    explicit AskedOnceEnded(std::vector<std::string>& asked)
+        : m_asked(asked)
+        , m_framework(Kv::SessionCommands::get())
+    {
+    }
+
+    void makeCommandMgr(Kv::AssetSession* session, Kv::CommandMgr*& made) override
+    {
+        m_framework.makeCommandMgr(session, made);
+    }
+    void destroyCommandMgr(Kv::CommandMgr* manager) override
+    {
+        m_ended.erase(manager);
+        m_framework.destroyCommandMgr(manager);
+    }
+    void begin(Kv::CommandMgr* manager) override { pass(manager, "begin", &Kv::SessionCommands::begin); }
+    void activate(Kv::CommandMgr* manager) override { pass(manager, "activate", &Kv::SessionCommands::activate); }
+    void postActivate(Kv::CommandMgr* manager) override
+    {
+        pass(manager, "postActivate", &Kv::SessionCommands::postActivate);
+    }
+    void suspend(Kv::CommandMgr* manager) override { pass(manager, "suspend", &Kv::SessionCommands::suspend); }
+    void resume(Kv::CommandMgr* manager) override { pass(manager, "resume", &Kv::SessionCommands::resume); }
+    /// Ended from here on, also where a listener of the end throws.
+    void end(Kv::CommandMgr* manager) override
+    {
+        if (!m_ended.insert(manager).second)
+            m_asked.push_back("end");
+        m_framework.end(manager);
+    }
+    void cancelActiveCommand(Kv::CommandMgr* manager) override { m_framework.cancelActiveCommand(manager); }
+    void afterCalls(Kv::CommandMgr* manager, std::function<void()> work) override
+    {
+        m_framework.afterCalls(manager, std::move(work));
+    }
+    bool idle() override { return m_framework.idle(); }
+    void cancelRunningCommand() override { m_framework.cancelRunningCommand(); }
+    void invalidateDefinitionStates(const char* caller) override { m_framework.invalidateDefinitionStates(caller); }
+
+private:
+    void pass(Kv::CommandMgr* manager, const char* what, void (Kv::SessionCommands::*call)(Kv::CommandMgr*))
+    {
+        if (m_ended.count(manager))
+            m_asked.push_back(what);
+        (m_framework.*call)(manager);
+    }
+
+    std::vector<std::string>& m_asked;
+    Kv::SessionCommands& m_framework;
+    std::set<const Kv::CommandMgr*> m_ended;
+};
+
+} // namespace
+
+// A listener destroys a session as its commands begin with it, or as its end is told, and throws
+// after or not. The session ends its commands as it goes, and asks nothing more of them after: its
+// begin does not suspend them, nor its end end them again.
+TEST_F(SessionTest, ASessionThatGoesAsItsCommandsBeginOrItsEndIsToldAsksNothingOfItsEndedCommands)
+{
+    std::vector<std::string> asked;
+    const Kv::HookInstallation<AskedOnceEnded, Kv::SessionCommands> noting(asked);
+    std::function<void(Kv::CommandMgr*)>& commandsMade = KvTest::tellMadeForThisTest<Kv::CommandMgr>();
+    for (const bool asItsCommandsBegin : {true, false})
+        for (const bool throws : {false, true}) {
+            SCOPED_TRACE(std::string(asItsCommandsBegin ? "as its commands begin" : "as its end is told")
+                         + (throws ? ", and throws" : ""));
+            asked.clear();
+            bool armed = true;
+            const auto destroy = [&armed, throws](Kv::Session* session) {
+                if (!std::exchange(armed, false))
+                    return;
+                session->destroy();
+                if (throws)
+                    throw std::runtime_error("the listener failed");
+            };
+            Kr::Document* document = Kr::DocumentMgr::get().createDocument(L"Going");
+            if (asItsCommandsBegin) {
+                commandsMade = [&destroy](Kv::CommandMgr* made) {
+                    made->activeNotification()->subscribe(made, [made, &destroy](bool active) {
+                        if (active)
+                            destroy(made->assetSession());
+                    });
+                };
+                if (throws)
+                    EXPECT_THROW(addDesign(document, L"Design"), std::runtime_error);
+                else
+                    addDesign(document, L"Design");
+                EXPECT_EQ(sessionOf(document), nullptr);
+            } else {
+                addDesign(document, L"Design");
+                Kv::AssetSession* session = sessionOf(document);
+                ASSERT_NE(session, nullptr);
+                EndHeard destroyer(0);
+                destroyer.onEnd = destroy;
+                if (throws)
+                    EXPECT_THROW(Kr::DocumentMgr::get().closeDocument(document), std::runtime_error);
+                else
+                    Kr::DocumentMgr::get().closeDocument(document);
+                EXPECT_FALSE(Kv::SessionMgr::assetSessionExists(session));
+            }
+            commandsMade = {};
+            EXPECT_FALSE(armed) << "the listener was told";
+            EXPECT_TRUE(asked.empty()) << "asked of its ended commands: " << asked.front();
+            Kr::DocumentMgr::get().closeAll();
+        }
+}
+
+// A listener of a new session's begin destroys it: the listeners told after it hear no begin of
+// it, of an asset session or of a document session.
+TEST_F(SessionTest, ASessionThatAListenerOfItsBeginDestroysBeginsForNoListenerToldAfter)
+{
+    struct Begins final : Kv::SessionEventSite {
+        explicit Begins(int order)
+        {
+            eventOrder(order);
+            Kv::SessionEventSource::get().subscribe(this, true);
+        }
+        ~Begins() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+        void sessionBeginForAsset(Kv::AssetSessionEvent* event) override { told(event->session(), true); }
+        void sessionBeginForDocument(Kv::DocumentSessionEvent* event) override { told(event->session(), false); }
+        void told(Kv::Session* session, bool ofAsset)
+        {
+            begun.push_back(session);
+            if (destroys && ofAsset == ofAssets && std::exchange(armed, false))
+                session->destroy();
+        }
+        bool destroys = false;
+        bool ofAssets = false;
+        bool armed = false;
+        std::vector<const Kv::Session*> begun;
+    } destroyer(0), later(100);
+    destroyer.destroys = true;
+    for (const bool ofAsset : {true, false}) {
+        SCOPED_TRACE(ofAsset ? "asset session" : "document session");
+        destroyer.ofAssets = ofAsset;
+        destroyer.armed = true;
+        destroyer.begun.clear();
+        later.begun.clear();
+        Kr::Document* document = open(L"Begun");
+        ASSERT_FALSE(destroyer.armed) << "the listener was told";
+        const Kv::Session* gone = ofAsset ? destroyer.begun.back() : destroyer.begun.front();
+        EXPECT_EQ(std::count(later.begun.begin(), later.begun.end(), gone), 0) << "a later listener heard it begin";
+        EXPECT_EQ(later.begun.size() + 1, destroyer.begun.size());
+        EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
     }
 }
