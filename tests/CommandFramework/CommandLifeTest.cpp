@@ -3041,48 +3041,60 @@ TEST_F(GlobalStepsTest, AGlobalCommandWhoseOnlyWorkWentWithADocumentEndsAborted)
     }
 }
 
-// A global command whose only work went with a document that closed, and which then committed and
-// restarted, ends aborted where nothing it did since stands: the restart committed nothing of that
-// work, and the loss goes with the command to its end, however the restart was asked. Work done
-// after the restart that stands leaves it completed, as does a later restart that committed such
-// work; a plain command restarted with nothing done completes.
-TEST_F(GlobalStepsTest, AGlobalCommandWhoseOnlyWorkWentBeforeARestartEndsAborted)
+// A global command whose only work went with a document that closed, and whose commit then found it
+// gone before the end (a commit-and-restart, however it was asked, or a commit of its step or of its
+// lone level, after which it ran on), ends aborted where nothing it did since stands: that commit
+// kept nothing, and the loss goes with the command to its end. Work done since that stands leaves
+// it completed, as does a later restart that committed such work; a plain command restarted with
+// nothing done completes.
+TEST_F(GlobalStepsTest, AGlobalCommandWhoseCommitFoundItsOnlyWorkGoneEndsAbortedWhereNothingSinceStands)
 {
     enum class Lost { ItsCommittedStepsWork, ItsOpenStepsPreview, Nothing };
-    enum class Restart { Asked, AskedAsTheStepEnds, AskedAsTheLoneLevelCommits };
+    enum class Commit {
+        ARestart,
+        ARestartAskedAsTheStepEnds,
+        ARestartAskedAsTheLoneLevelCommits,
+        OfTheStep,
+        OfTheLoneLevel
+    };
     enum class Then { DoesNothing, WorksInTheMain, RestartsAgain, WorksAndRestartsAgain };
     constexpr auto aborted = Kv::CommandBase::eAborted;
     constexpr auto completed = Kv::CommandBase::eCompleted;
     const struct {
         const char* story;
         Lost lost;
-        Restart restart;
+        Commit commit;
         Then then;
         Kv::CommandBase::ETerminationReason ends;
     } cases[] = {
-        {"its committed step's work went, then nothing", Lost::ItsCommittedStepsWork, Restart::Asked, Then::DoesNothing,
-         aborted},
-        {"its open step's preview went, then nothing", Lost::ItsOpenStepsPreview, Restart::Asked, Then::DoesNothing,
+        {"its committed step's work went, then nothing", Lost::ItsCommittedStepsWork, Commit::ARestart,
+         Then::DoesNothing, aborted},
+        {"its open step's preview went, then nothing", Lost::ItsOpenStepsPreview, Commit::ARestart, Then::DoesNothing,
          aborted},
         {"its work went, the restart asked as the step ends, then nothing", Lost::ItsCommittedStepsWork,
-         Restart::AskedAsTheStepEnds, Then::DoesNothing, aborted},
+         Commit::ARestartAskedAsTheStepEnds, Then::DoesNothing, aborted},
         {"its work went, the restart asked as the lone level commits, then nothing", Lost::ItsCommittedStepsWork,
-         Restart::AskedAsTheLoneLevelCommits, Then::DoesNothing, aborted},
-        {"its work went, then it restarted again with nothing done", Lost::ItsCommittedStepsWork, Restart::Asked,
+         Commit::ARestartAskedAsTheLoneLevelCommits, Then::DoesNothing, aborted},
+        {"its work went, then it restarted again with nothing done", Lost::ItsCommittedStepsWork, Commit::ARestart,
          Then::RestartsAgain, aborted},
-        {"its work went, then work that stands", Lost::ItsCommittedStepsWork, Restart::Asked, Then::WorksInTheMain,
+        {"its work went, then work that stands", Lost::ItsCommittedStepsWork, Commit::ARestart, Then::WorksInTheMain,
          completed},
         {"its work went, then work that stands, committed by a second restart", Lost::ItsCommittedStepsWork,
-         Restart::Asked, Then::WorksAndRestartsAgain, completed},
-        {"a plain command restarted with nothing done", Lost::Nothing, Restart::Asked, Then::DoesNothing, completed},
+         Commit::ARestart, Then::WorksAndRestartsAgain, completed},
+        {"its open step's preview went, the step then committed, then nothing", Lost::ItsOpenStepsPreview,
+         Commit::OfTheStep, Then::DoesNothing, aborted},
+        {"its work went, the lone level then committed, then nothing", Lost::ItsCommittedStepsWork,
+         Commit::OfTheLoneLevel, Then::DoesNothing, aborted},
+        {"its work went, the lone level then committed, then work that stands", Lost::ItsCommittedStepsWork,
+         Commit::OfTheLoneLevel, Then::WorksInTheMain, completed},
+        {"a plain command restarted with nothing done", Lost::Nothing, Commit::ARestart, Then::DoesNothing, completed},
     };
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.story);
         const bool global = c.lost != Lost::Nothing;
-        const auto [stage, far, farTransactions] = global
-                                                     ? stageAGlobalCase(L"LostBeforeRestart" + std::to_wstring(n++))
-                                                     : GlobalStage{stageACase(), nullptr, nullptr};
+        const auto [stage, far, farTransactions] = global ? stageAGlobalCase(L"FoundGone" + std::to_wstring(n++))
+                                                          : GlobalStage{stageACase(), nullptr, nullptr};
         ASSERT_NE(stage.command, nullptr);
         StepCommand& command = *stage.command;
         command.beginStep(false, false);
@@ -3097,16 +3109,21 @@ TEST_F(GlobalStepsTest, AGlobalCommandWhoseOnlyWorkWentBeforeARestartEndsAborted
             ASSERT_TRUE(Kr::DocumentMgr::get().closeDocument(second));
         }
         const auto restart = [&command] { command.commitCommandAndRestart(); };
-        switch (c.restart) {
-        case Restart::Asked: restart(); break;
-        case Restart::AskedAsTheStepEnds:
+        switch (c.commit) {
+        case Commit::ARestart: restart(); break;
+        case Commit::ARestartAskedAsTheStepEnds:
             command.whileItsStepEnds = restart;
             command.commitTransaction(false, false);
             break;
-        case Restart::AskedAsTheLoneLevelCommits:
+        case Commit::ARestartAskedAsTheLoneLevelCommits:
             command.abortTransaction(); // the fresh step goes: the lone level is left
             command.whileItsLevelCommits = restart;
             command.commitTransaction(false, false);
+            break;
+        case Commit::OfTheStep: command.beginStep(false, false); break;
+        case Commit::OfTheLoneLevel:
+            command.abortTransaction();      // the fresh step goes: the lone level is left
+            command.beginStep(false, false); // it commits, and a step stands alone
             break;
         }
         ASSERT_EQ(manager->activeCommand(), &command);

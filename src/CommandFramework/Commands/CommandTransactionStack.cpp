@@ -582,11 +582,10 @@ bool CommandTransactionStack::finishCommit(Closing& closing)
     // below: what the step did there is the level's from then on, but the step did it, and is
     // committed, not taken back as one that did nothing.
     const bool changed = spanning && spanning->isChanged();
-    // One that holds nothing, whose work went with a document that closed, lost it.
-    if (spanning && !changed && spanning->lostWork()) {
-        closing.lost = true;
-        ++m_lostLevels;
-    }
+    // One that holds nothing, the work it held having gone with a document that closed, commits
+    // none of it: unless work the command does since stands, its end keeps nothing either.
+    if (spanning && !changed && spanning->lostWork())
+        m_keptWhenWorkWent = m_keptLevels;
     const std::vector<Nested> nested =
         spanning && innerStep ? nestWhatJoinedTheStepAlone(*spanning, closing.place) : std::vector<Nested>();
     keepJoined(m_held.back());
@@ -658,13 +657,12 @@ void CommandTransactionStack::openWhatWasAsked(const Closing& closing, bool kept
         const Kr::RaisedFlag restarting(m_command.m_commitAndRestartInProgress);
         if (place > 0) {
             // Asked as a step closed: the level below it is the one the restart commits.
-            if (!commitLevelAndReopen(place - 1, m_held[place - 1].serial, closing.lost))
+            if (!commitLevelAndReopen(place - 1, m_held[place - 1].serial))
                 return;
         } else {
             // Asked as the lone command level closed: that commit was the restart's.
             if (kept)
                 m_command.m_atLeastOneCommitAndRestartDone = true;
-            noteWhatTheRestartLost(kept, closing.lost);
             begin(false);
             begin(true);
         }
@@ -912,7 +910,6 @@ void CommandTransactionStack::commitCommandAndRestart()
         const DocumentWatch watch(manager());
         const std::size_t below = m_held.size() > 1 ? m_held.size() - 2 : 0;
         const std::uint64_t level = m_held[below].serial;
-        const std::uint64_t lostBefore = m_lostLevels;
         commit(false, false);
         // A hook of the step's closing that started another command left its levels above ours:
         // the restart stops there, and nothing of that command's is closed.
@@ -922,17 +919,16 @@ void CommandTransactionStack::commitCommandAndRestart()
         // takes the step in as it commits, and it is the level that the second commit closes.
         if (m_held.size() > below + 1 && m_held[below].serial == level)
             m_held.resize(below + 1);
-        if (!commitLevelAndReopen(below, level, m_lostLevels != lostBefore))
+        if (!commitLevelAndReopen(below, level))
             return;
     }
     announceRestart();
 }
 
-bool CommandTransactionStack::commitLevelAndReopen(std::size_t below, std::uint64_t level, bool stepLost)
+bool CommandTransactionStack::commitLevelAndReopen(std::size_t below, std::uint64_t level)
 {
     const DocumentWatch watch(manager());
     const std::uint64_t keptBefore = m_keptLevels;
-    const std::uint64_t lostBefore = m_lostLevels;
     if (commit(false, false) || m_keptLevels != keptBefore)
         m_command.m_atLeastOneCommitAndRestartDone = true;
     // A hook of the level's closing that started another command left its levels above ours:
@@ -956,19 +952,9 @@ bool CommandTransactionStack::commitLevelAndReopen(std::size_t below, std::uint6
     // A level closed untold with its work kept was committed in the restart's place too.
     if (m_keptLevels != keptBefore)
         m_command.m_atLeastOneCommitAndRestartDone = true;
-    noteWhatTheRestartLost(m_keptLevels != keptBefore, stepLost || m_lostLevels != lostBefore);
     begin(false);
     begin(true);
     return true;
-}
-
-void CommandTransactionStack::noteWhatTheRestartLost(bool kept, bool lost)
-{
-    // The command runs on as if not ended, but the work that went is not done: unless the command
-    // does work since that stands, its end keeps nothing and it did not complete, as one whose only
-    // work went before its end. A restart that kept work leaves a later end completed.
-    if (lost && !kept)
-        m_keptWhenARestartLost = m_keptLevels;
 }
 
 void CommandTransactionStack::announceRestart()
@@ -1005,7 +991,7 @@ CommandBase::ETerminationReason CommandTransactionStack::closeEveryLevel(Command
     if (!top())
         return m_closedOnEnd = reason == CommandBase::eCompleted && !m_command.onCommitTransactionOnDestroy(reason)
                                  ? CommandBase::eAborted
-                                 : withWhatARestartLost(reason);
+                                 : withWhatWent(reason);
     const bool wishToCommit = m_command.onCommitTransactionOnDestroy(reason);
     const Kr::DocumentLocker lock =
         m_command.m_editedAssets.lockWithReferencedDocuments(L"From CommandBase::commitOrAbortTransactionOnCommandEnd");
@@ -1061,16 +1047,16 @@ CommandBase::ETerminationReason CommandTransactionStack::closeEveryLevel(Command
             }
         }
     }
-    m_closedOnEnd = withWhatARestartLost(result);
+    m_closedOnEnd = withWhatWent(result);
     return m_closedOnEnd;
 }
 
-CommandBase::ETerminationReason
-CommandTransactionStack::withWhatARestartLost(CommandBase::ETerminationReason result) const
+CommandBase::ETerminationReason CommandTransactionStack::withWhatWent(CommandBase::ETerminationReason result) const
 {
-    // A restart kept nothing of the command's work, which went with a document that closed, and no
-    // level was kept since: nothing the command did stands.
-    return result == CommandBase::eCompleted && m_keptWhenARestartLost && *m_keptWhenARestartLost == m_keptLevels
+    // A commit found the command's work gone with a document that closed, before the end or on the
+    // way (a step's, the lone level's, a restart's), and no level was kept since: nothing the
+    // command did stands, though it ran on, restarted or not.
+    return result == CommandBase::eCompleted && m_keptWhenWorkWent && *m_keptWhenWorkWent == m_keptLevels
              ? CommandBase::eAborted
              : result;
 }

@@ -175,8 +175,6 @@ private:
         bool restartAsked = false;
         /// The global transaction of the level, when it spans documents; only compared, never read.
         const Kr::GlobalTransaction* global = nullptr;
-        /// Its level held nothing to commit but had held work that went with a document that closed.
-        bool lost = false;
     };
     class ClosingMark;
 
@@ -200,12 +198,8 @@ private:
     void openWhatWasAsked(const Closing& closing, bool kept);
     /// The second half of a commit-and-restart: commits the level held at BELOW under LEVEL, closes
     /// untold what a listener put in its place, and opens the command level and a step. False when
-    /// the command or its document went on the way. STEPLOST when the restart's commit of the step
-    /// above found only work that went with a closed document.
-    bool commitLevelAndReopen(std::size_t below, std::uint64_t level, bool stepLost);
-    /// Where a commit-and-restart kept nothing (KEPT false) and found the command's work gone with a
-    /// closed document (LOST), the command's end is told so.
-    void noteWhatTheRestartLost(bool kept, bool lost);
+    /// the command or its document went on the way.
+    bool commitLevelAndReopen(std::size_t below, std::uint64_t level);
     /// Tells that the command restarted, unless it went meanwhile.
     void announceRestart();
     /// Takes back the top, a global level, in every document it spans and opens it again in each,
@@ -265,9 +259,9 @@ private:
     bool forgetAll();
     /// The body of `closeOnCommandEnd`.
     CommandBase::ETerminationReason closeEveryLevel(CommandBase::ETerminationReason reason);
-    /// RESULT, the end's, or Aborted for a completed command where a commit-and-restart kept nothing
-    /// of its work, which went with a closed document, and no level was kept since.
-    CommandBase::ETerminationReason withWhatARestartLost(CommandBase::ETerminationReason result) const;
+    /// RESULT, the end's, or Aborted for a completed command where a commit found its work gone with
+    /// a closed document, and no level was kept since.
+    CommandBase::ETerminationReason withWhatWent(CommandBase::ETerminationReason result) const;
     /// Closes the top level, and what was opened inside it, without telling the command: committed
     /// when KEEP and it holds changes, else aborted, and no longer held. An entity observer of what
     /// is closed above it that takes the level over leaves the levels as it put them. False when the
@@ -312,13 +306,10 @@ private:
 
     CommandBase& m_command;
     std::vector<Held> m_held;
-    /// How many levels the commits found holding nothing, the work they held having gone with a
-    /// document that closed.
-    std::uint64_t m_lostLevels = 0;
-    /// Where a commit-and-restart kept nothing of the command's work, which went with a document
-    /// that closed: how many levels the commits had kept by then. An end that finds none kept since
-    /// did not complete, as nothing the command did stands.
-    std::optional<std::uint64_t> m_keptWhenARestartLost;
+    /// Where a commit found a level holding nothing, the work it held having gone with a document
+    /// that closed: how many levels the commits had kept by then. A command whose end finds none
+    /// kept since did not complete, though it ran on or restarted after, as nothing it did stands.
+    std::optional<std::uint64_t> m_keptWhenWorkWent;
     /// How many levels the commits kept. A listener of a level's closing may take the level back and
     /// commit another in its place (the command level below a step, or a command level of its own),
     /// and the commit under way then answers that it did not: the count tells that from a refusal.
