@@ -12,6 +12,7 @@
 #include "Support/ToldAsMade.h"
 #include "Support/Workspace.h"
 
+#include "Model/Documents/DocumentEvents.h"
 #include "Model/Paths/ObjectPath.h"
 #include "Model/Selections/Selection.h"
 #include "Model/Selections/SelectionSet.h"
@@ -37,12 +38,17 @@ enum class Where {
     CommandsSuspension,
     LeavingAfterASwitch,
     InactiveFlag,
+    DocumentLeaving,
+    DocumentLeft,
+    DocumentComing,
+    DocumentCome,
 };
 
 const char* nameOf(Where where)
 {
-    constexpr const char* names[] = {"Activation", "CommandsResumption", "ActivationAfterASwitch", "ActiveFlag",
-                                     "Leaving",    "CommandsSuspension", "LeavingAfterASwitch",    "InactiveFlag"};
+    constexpr const char* names[] = {"Activation",      "CommandsResumption", "ActivationAfterASwitch", "ActiveFlag",
+                                     "Leaving",         "CommandsSuspension", "LeavingAfterASwitch",    "InactiveFlag",
+                                     "DocumentLeaving", "DocumentLeft",       "DocumentComing",         "DocumentCome"};
     return names[static_cast<int>(where)];
 }
 
@@ -80,31 +86,56 @@ struct Throws final : Kv::SessionEventSite {
     std::map<const Kv::AssetSession*, int> leavings;
 };
 
+/// Throws once out of the document event of its row: the leaving of `left` or the coming of
+/// `come`.
+struct DocumentThrows final : Kr::DocumentEventSite {
+    DocumentThrows() { Kr::DocumentEventSource::get().subscribe(this); }
+    ~DocumentThrows() override { Kr::DocumentEventSource::get().unsubscribe(this); }
+    void documentPreDeactivate(Kr::DocumentEvent* event) override { told(Where::DocumentLeaving, event, left); }
+    void documentPostDeactivate(Kr::DocumentEvent* event) override { told(Where::DocumentLeft, event, left); }
+    void documentPreActivate(Kr::DocumentEvent* event) override { told(Where::DocumentComing, event, come); }
+    void documentPostActivate(Kr::DocumentEvent* event) override { told(Where::DocumentCome, event, come); }
+    void told(Where road, const Kr::DocumentEvent* event, const Kr::Document* document)
+    {
+        if (road == where && event->document() == document && std::exchange(armed, false))
+            throw std::runtime_error("the document's listener failed");
+    }
+    Where where = Where::Activation;
+    const Kr::Document* left = nullptr;
+    const Kr::Document* come = nullptr;
+    bool armed = false;
+};
+
 } // namespace
 
 // Session A is made current in an active window showing B, and a listener throws: out of A's
 // activation, its commands' resumption or its active flag, or out of B's leaving, its commands'
-// suspension or its inactive flag, having switched the window to a third session C first or not.
-// The throw comes out of the switch. The window shows A where the throw came as A came, B where it
-// came as B was left, and C where the listener switched to it, and announces the one it shows; that
-// session alone is active and its commands alone run, also once the window is switched on from
-// there. Each session was heard activated as often as left, and once more when it is the one shown.
+// suspension or its inactive flag, having switched the window to a third session C first or not; or
+// out of the leaving of B's document or the coming of A's, before or after. The throw comes out of
+// the switch. The window shows A where the throw came as A came, C where the listener switched to
+// it, and B, again, where the throw came before A came; it announces the one it shows. That session
+// alone is active, with its document alone, and its commands alone run, also once the window is
+// switched on from there. Each session was heard activated as often as left, and once more when it
+// is the one shown.
 TEST_F(SessionTest, AThrowOutOfASessionsActivationOrLeavingLeavesTheWindowOneActiveSession)
 {
     for (const Where where :
          {Where::Activation, Where::CommandsResumption, Where::ActivationAfterASwitch, Where::ActiveFlag,
-          Where::Leaving, Where::CommandsSuspension, Where::LeavingAfterASwitch, Where::InactiveFlag}) {
+          Where::Leaving, Where::CommandsSuspension, Where::LeavingAfterASwitch, Where::InactiveFlag,
+          Where::DocumentLeaving, Where::DocumentLeft, Where::DocumentComing, Where::DocumentCome}) {
         SCOPED_TRACE(nameOf(where));
         Throws listener;
-        Kv::AssetSession* b = activate(open(L"B"));
-        Kv::AssetSession* a = sessionOf(open(L"A"));
+        Kr::Document* bDocument = open(L"B");
+        Kv::AssetSession* b = activate(bDocument);
+        Kr::Document* aDocument = open(L"A");
+        Kv::AssetSession* a = sessionOf(aDocument);
         Kv::AssetSession* c = sessionOf(open(L"C"));
         ASSERT_TRUE(b && a && c && b->isActive());
         const bool comes = where == Where::Activation || where == Where::CommandsResumption
                         || where == Where::ActivationAfterASwitch || where == Where::ActiveFlag;
         const bool switches = where == Where::ActivationAfterASwitch || where == Where::LeavingAfterASwitch;
         Kv::AssetSession* told = comes ? a : b;
-        listener.armed = true;
+        listener.armed = where < Where::DocumentLeaving;
         listener.switchesTo = switches ? c : nullptr;
         int key = 0;
         const auto throwsOnce = [&listener](bool) { listener.act(); };
@@ -118,15 +149,20 @@ TEST_F(SessionTest, AThrowOutOfASessionsActivationOrLeavingLeavesTheWindowOneAct
             listener.leaving = b;
         else if (where == Where::CommandsResumption || where == Where::CommandsSuspension)
             told->commandManager()->activeNotification()->subscribe(&key, throwsAs);
-        else
+        else if (where == Where::ActiveFlag || where == Where::InactiveFlag)
             told->activeNotification()->subscribe(&key, throwsAs);
+        DocumentThrows documents;
+        documents.where = where;
+        documents.left = bDocument;
+        documents.come = aDocument;
+        documents.armed = where >= Where::DocumentLeaving;
 
         Kv::AssetSession* announced = b;
         primary()->activeSessionChangedNotification()->subscribe(
             &key, [&announced] { announced = Kv::SessionMgr::get(0, true)->activeAssetSession(); });
 
         EXPECT_THROW(primary()->currentAssetSession(a), std::runtime_error);
-        EXPECT_FALSE(listener.armed) << "the listener was told";
+        EXPECT_FALSE(listener.armed || documents.armed) << "the listener was told";
         told->commandManager()->activeNotification()->unsubscribe(&key);
         told->activeNotification()->unsubscribe(&key);
         primary()->activeSessionChangedNotification()->unsubscribe(&key);
@@ -139,6 +175,7 @@ TEST_F(SessionTest, AThrowOutOfASessionsActivationOrLeavingLeavesTheWindowOneAct
             for (Kv::AssetSession* session : {a, b, c}) {
                 const char* name = session == a ? "A" : session == b ? "B" : "C";
                 EXPECT_EQ(session->isActive(), session == shown) << name;
+                EXPECT_EQ(session->documentSession()->isActive(), session == shown) << name << "'s document";
                 EXPECT_EQ(session->commandManager()->isActive(), session == shown) << name << "'s commands";
                 EXPECT_EQ(listener.activations[session] - listener.leavings[session], session == shown ? 1 : 0)
                     << name << " heard activated " << listener.activations[session] << " times, left "
