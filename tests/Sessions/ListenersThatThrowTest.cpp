@@ -28,46 +28,52 @@
 
 namespace {
 
-/// Where the listener throws, as the window's session is switched from the one it shows to another.
-enum class Where {
-    Activation,
-    CommandsResumption,
-    ActivationAfterASwitch,
-    ActiveFlag,
-    Leaving,
-    CommandsSuspension,
-    LeavingAfterASwitch,
-    InactiveFlag,
-    DocumentLeaving,
-    DocumentLeft,
-    DocumentComing,
-    DocumentCome,
-};
+/// What the listener hears that it throws out of: the coming session's activation or the leaving
+/// one's leaving, its commands' resumption or suspension, its active flag, its environment entered
+/// or left, or its document's coming or leaving, before or after.
+enum class Road { Session, Commands, Flag, Environment, DocumentBefore, DocumentAfter };
 
-const char* nameOf(Where where)
-{
-    constexpr const char* names[] = {"Activation",      "CommandsResumption", "ActivationAfterASwitch", "ActiveFlag",
-                                     "Leaving",         "CommandsSuspension", "LeavingAfterASwitch",    "InactiveFlag",
-                                     "DocumentLeaving", "DocumentLeft",       "DocumentComing",         "DocumentCome"};
-    return names[static_cast<int>(where)];
-}
+/// The sessions of the window: A comes, B is left, C is a third one.
+enum class Which { None, A, B, C };
 
-/// Counts what each asset session's listeners hear of its activation and leaving, and throws once
-/// out of the activation of `coming` or the leaving of `leaving`, having first made `switchesTo`
-/// current when there is one.
-struct Throws final : Kv::SessionEventSite {
-    Throws() { Kv::SessionEventSource::get().subscribe(this, true); }
-    ~Throws() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+/// One listener of every road, which throws out of the one it is armed for, about the session or
+/// the document it is armed for, once, having first made `switchesTo` current when there is one.
+/// It counts what each asset session's listeners hear of its activation and leaving.
+struct Throws final : Kv::SessionEventSite, Kr::DocumentEventSite {
+    Throws()
+    {
+        Kv::SessionEventSource::get().subscribe(static_cast<Kv::SessionEventSite*>(this), true);
+        Kr::DocumentEventSource::get().subscribe(static_cast<Kr::DocumentEventSite*>(this));
+    }
+    ~Throws() override
+    {
+        Kr::DocumentEventSource::get().unsubscribe(static_cast<Kr::DocumentEventSite*>(this));
+        Kv::SessionEventSource::get().unsubscribe(static_cast<Kv::SessionEventSite*>(this), true);
+    }
     void sessionActivateForAsset(Kv::AssetSessionEvent* event) override
     {
         ++activations[event->assetSession()];
-        if (event->assetSession() == coming)
-            act();
+        hear(Road::Session, true, event->assetSession());
     }
     void sessionDeactivateForAsset(Kv::AssetSessionEvent* event) override
     {
         ++leavings[event->assetSession()];
-        if (event->assetSession() == leaving)
+        hear(Road::Session, false, event->assetSession());
+    }
+    void documentPreActivate(Kr::DocumentEvent* event) override { hear(Road::DocumentBefore, true, event->document()); }
+    void documentPostActivate(Kr::DocumentEvent* event) override { hear(Road::DocumentAfter, true, event->document()); }
+    void documentPreDeactivate(Kr::DocumentEvent* event) override
+    {
+        hear(Road::DocumentBefore, false, event->document());
+    }
+    void documentPostDeactivate(Kr::DocumentEvent* event) override
+    {
+        hear(Road::DocumentAfter, false, event->document());
+    }
+    /// Heard on ROAD, as WHAT comes or goes.
+    void hear(Road heard, bool coming, const void* what)
+    {
+        if (heard == road && coming == comes && what == told)
             act();
     }
     void act()
@@ -78,116 +84,124 @@ struct Throws final : Kv::SessionEventSite {
             Kv::SessionMgr::get(0, true)->currentAssetSession(switchesTo);
         throw std::runtime_error("the listener failed");
     }
-    Kv::AssetSession* coming = nullptr;
-    Kv::AssetSession* leaving = nullptr;
+    Road road = Road::Session;
+    bool comes = false;
+    /// The session, or for a document's road its document.
+    const void* told = nullptr;
     Kv::AssetSession* switchesTo = nullptr;
     bool armed = false;
     std::map<const Kv::AssetSession*, int> activations;
     std::map<const Kv::AssetSession*, int> leavings;
 };
 
-/// Throws once out of the document event of its row: the leaving of `left` or the coming of
-/// `come`.
-struct DocumentThrows final : Kr::DocumentEventSite {
-    DocumentThrows() { Kr::DocumentEventSource::get().subscribe(this); }
-    ~DocumentThrows() override { Kr::DocumentEventSource::get().unsubscribe(this); }
-    void documentPreDeactivate(Kr::DocumentEvent* event) override { told(Where::DocumentLeaving, event, left); }
-    void documentPostDeactivate(Kr::DocumentEvent* event) override { told(Where::DocumentLeft, event, left); }
-    void documentPreActivate(Kr::DocumentEvent* event) override { told(Where::DocumentComing, event, come); }
-    void documentPostActivate(Kr::DocumentEvent* event) override { told(Where::DocumentCome, event, come); }
-    void told(Where road, const Kr::DocumentEvent* event, const Kr::Document* document)
-    {
-        if (road == where && event->document() == document && std::exchange(armed, false))
-            throw std::runtime_error("the document's listener failed");
-    }
-    Where where = Where::Activation;
-    const Kr::Document* left = nullptr;
-    const Kr::Document* come = nullptr;
-    bool armed = false;
-};
-
 } // namespace
 
 // Session A is made current in an active window showing B, and a listener throws: out of A's
-// activation, its commands' resumption or its active flag, or out of B's leaving, its commands'
-// suspension or its inactive flag, having switched the window to a third session C first or not; or
-// out of the leaving of B's document or the coming of A's, before or after. The throw comes out of
-// the switch. The window shows A where the throw came as A came, C where the listener switched to
-// it, and B, again, where the throw came before A came; it announces the one it shows. That session
-// alone is active, with its document alone, and its commands alone run, also once the window is
-// switched on from there. Each session was heard activated as often as left, and once more when it
-// is the one shown.
+// activation or B's leaving, their commands' resumption or suspension, their flags, their
+// environments entered or left, or their documents' coming or leaving, before or after, having made
+// a third session C current first or not, or B again. The throw comes out of the switch. The window
+// shows the session the listener made current, else A where the throw came as A came, and B, again,
+// where it came before; it announces the one it shows. That session alone is active, with its
+// document alone and its environment, and its commands alone run, also once the window is switched
+// on from there. Each session was heard activated as often as left, and once more when it is the one
+// shown.
 TEST_F(SessionTest, AThrowOutOfASessionsActivationOrLeavingLeavesTheWindowOneActiveSession)
 {
-    for (const Where where :
-         {Where::Activation, Where::CommandsResumption, Where::ActivationAfterASwitch, Where::ActiveFlag,
-          Where::Leaving, Where::CommandsSuspension, Where::LeavingAfterASwitch, Where::InactiveFlag,
-          Where::DocumentLeaving, Where::DocumentLeft, Where::DocumentComing, Where::DocumentCome}) {
-        SCOPED_TRACE(nameOf(where));
+    struct Case {
+        Road road;
+        /// A where the throw comes as A comes, B as B is left.
+        Which told;
+        Which switchesTo;
+        Which shown;
+    };
+    const std::vector<Case> cases = {
+        {Road::Session, Which::A, Which::None, Which::A},        {Road::Commands, Which::A, Which::None, Which::A},
+        {Road::Flag, Which::A, Which::None, Which::A},           {Road::Environment, Which::A, Which::None, Which::A},
+        {Road::DocumentBefore, Which::A, Which::None, Which::B}, {Road::DocumentAfter, Which::A, Which::None, Which::B},
+        {Road::Session, Which::A, Which::C, Which::C},           {Road::Session, Which::A, Which::B, Which::B},
+        {Road::Session, Which::B, Which::None, Which::B},        {Road::Commands, Which::B, Which::None, Which::B},
+        {Road::Flag, Which::B, Which::None, Which::B},           {Road::Environment, Which::B, Which::None, Which::B},
+        {Road::DocumentBefore, Which::B, Which::None, Which::B}, {Road::DocumentAfter, Which::B, Which::None, Which::B},
+        {Road::Session, Which::B, Which::C, Which::C},           {Road::Session, Which::B, Which::B, Which::B},
+    };
+    constexpr const char* roads[] = {"session", "commands", "flag", "environment", "document before", "document after"};
+    constexpr const char* names[] = {"none", "A", "B", "C"};
+    KvTest::Workspace aWorkspace(L"ComingEnvironment");
+    KvTest::Workspace bWorkspace(L"LeftEnvironment");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(roads[static_cast<int>(c.road)]) + " of " + names[static_cast<int>(c.told)]
+                     + ", switches to " + names[static_cast<int>(c.switchesTo)]);
         Throws listener;
         Kr::Document* bDocument = open(L"B");
         Kv::AssetSession* b = activate(bDocument);
         Kr::Document* aDocument = open(L"A");
         Kv::AssetSession* a = sessionOf(aDocument);
-        Kv::AssetSession* c = sessionOf(open(L"C"));
-        ASSERT_TRUE(b && a && c && b->isActive());
-        const bool comes = where == Where::Activation || where == Where::CommandsResumption
-                        || where == Where::ActivationAfterASwitch || where == Where::ActiveFlag;
-        const bool switches = where == Where::ActivationAfterASwitch || where == Where::LeavingAfterASwitch;
-        Kv::AssetSession* told = comes ? a : b;
-        listener.armed = where < Where::DocumentLeaving;
-        listener.switchesTo = switches ? c : nullptr;
-        int key = 0;
-        const auto throwsOnce = [&listener](bool) { listener.act(); };
-        const auto throwsAs = [&throwsOnce, comes](bool active) {
-            if (active == comes)
-                throwsOnce(active);
+        Kv::AssetSession* third = sessionOf(open(L"C"));
+        ASSERT_TRUE(b && a && third && b->isActive());
+        b->activateEnvironment(&bWorkspace);
+        // Entered as A is activated.
+        a->activateEnvironment(&aWorkspace, true);
+        ASSERT_TRUE(b->activeEnvironmentState()->isActive());
+        ASSERT_FALSE(a->activeEnvironmentState()->isActive());
+        const auto session = [&](Which which) {
+            return which == Which::A ? a : which == Which::B ? b : which == Which::C ? third : nullptr;
         };
-        if (where == Where::Activation || where == Where::ActivationAfterASwitch)
-            listener.coming = a;
-        else if (where == Where::Leaving || where == Where::LeavingAfterASwitch)
-            listener.leaving = b;
-        else if (where == Where::CommandsResumption || where == Where::CommandsSuspension)
+        const bool comes = c.told == Which::A;
+        Kv::AssetSession* told = session(c.told);
+        listener.road = c.road;
+        listener.comes = comes;
+        listener.told = c.road == Road::DocumentBefore || c.road == Road::DocumentAfter
+                          ? static_cast<const void*>(comes ? aDocument : bDocument)
+                          : told;
+        listener.switchesTo = session(c.switchesTo);
+        listener.armed = true;
+        int key = 0;
+        const auto throwsAs = [&listener, comes](bool active) {
+            if (active == comes)
+                listener.act();
+        };
+        if (c.road == Road::Commands)
             told->commandManager()->activeNotification()->subscribe(&key, throwsAs);
-        else if (where == Where::ActiveFlag || where == Where::InactiveFlag)
+        if (c.road == Road::Flag)
             told->activeNotification()->subscribe(&key, throwsAs);
-        DocumentThrows documents;
-        documents.where = where;
-        documents.left = bDocument;
-        documents.come = aDocument;
-        documents.armed = where >= Where::DocumentLeaving;
-
+        if (c.road == Road::Environment)
+            (comes ? aWorkspace : bWorkspace).onSwitched = throwsAs;
         Kv::AssetSession* announced = b;
         primary()->activeSessionChangedNotification()->subscribe(
             &key, [&announced] { announced = Kv::SessionMgr::get(0, true)->activeAssetSession(); });
 
         EXPECT_THROW(primary()->currentAssetSession(a), std::runtime_error);
-        EXPECT_FALSE(listener.armed || documents.armed) << "the listener was told";
+        EXPECT_FALSE(listener.armed) << "the listener was told";
         told->commandManager()->activeNotification()->unsubscribe(&key);
         told->activeNotification()->unsubscribe(&key);
+        aWorkspace.onSwitched = bWorkspace.onSwitched = {};
         primary()->activeSessionChangedNotification()->unsubscribe(&key);
-        listener.coming = listener.leaving = listener.switchesTo = nullptr;
+        listener.armed = false;
 
         const auto expectOneActive = [&](Kv::AssetSession* shown, const std::string& after) {
             SCOPED_TRACE(after);
             EXPECT_TRUE(primary()->active());
             EXPECT_EQ(primary()->activeAssetSession(), shown);
-            for (Kv::AssetSession* session : {a, b, c}) {
-                const char* name = session == a ? "A" : session == b ? "B" : "C";
-                EXPECT_EQ(session->isActive(), session == shown) << name;
-                EXPECT_EQ(session->documentSession()->isActive(), session == shown) << name << "'s document";
-                EXPECT_EQ(session->commandManager()->isActive(), session == shown) << name << "'s commands";
-                EXPECT_EQ(listener.activations[session] - listener.leavings[session], session == shown ? 1 : 0)
-                    << name << " heard activated " << listener.activations[session] << " times, left "
-                    << listener.leavings[session];
+            for (Which which : {Which::A, Which::B, Which::C}) {
+                Kv::AssetSession* one = session(which);
+                const char* name = names[static_cast<int>(which)];
+                EXPECT_EQ(one->isActive(), one == shown) << name;
+                EXPECT_EQ(one->documentSession()->isActive(), one == shown) << name << "'s document";
+                EXPECT_EQ(one->commandManager()->isActive(), one == shown) << name << "'s commands";
+                if (Kv::EnvironmentState* state = one->activeEnvironmentState()) {
+                    EXPECT_EQ(state->isActive(), one == shown) << name << "'s environment";
+                }
+                EXPECT_EQ(listener.activations[one] - listener.leavings[one], one == shown ? 1 : 0)
+                    << name << " heard activated " << listener.activations[one] << " times, left "
+                    << listener.leavings[one];
             }
         };
-        Kv::AssetSession* shown = switches ? c : comes ? a : b;
+        Kv::AssetSession* shown = session(c.shown);
         expectOneActive(shown, "after the throw");
         EXPECT_EQ(announced, shown) << "the session shown was not announced";
-        for (Kv::AssetSession* next : {b, a, c, b}) {
-            EXPECT_TRUE(primary()->currentAssetSession(next));
-            expectOneActive(next, std::string("switched to ") + (next == a ? "A" : next == b ? "B" : "C"));
+        for (Which next : {Which::B, Which::A, Which::C, Which::B}) {
+            EXPECT_TRUE(primary()->currentAssetSession(session(next)));
+            expectOneActive(session(next), std::string("switched to ") + names[static_cast<int>(next)]);
         }
         Kr::DocumentMgr::get().closeAll();
     }
