@@ -184,7 +184,8 @@ void AssetSession::onBegin()
     // A begin that a listener throws out of counts as begun, and every listener of the session
     // hears its end: each step runs whatever a listener threw out of an earlier one, so that they
     // hear the begin too, and the first throw goes on after. A listener that destroys the session
-    // stops the begin there: nobody is told of it, nor of its end.
+    // stops the begin there: nobody is told of it after that listener, and those told before it are
+    // told of its end once the begin returns (`Session::begin`).
     Kr::FirstThrow thrown;
     if (m_commandMgr) {
         auto& commands = SessionCommands::get();

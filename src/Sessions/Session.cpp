@@ -11,6 +11,7 @@
 #include "Foundation/FirstThrow.h"
 #include "Foundation/RaisedFlag.h"
 
+#include <algorithm>
 #include <utility>
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::Session);
@@ -35,9 +36,29 @@ bool Session::onRetire(bool)
 {
     // The registry takes out a session before it destroys it: one that anyone else destroys leaves
     // it as it goes, so that no lookup, window or close finds it.
+    Kr::FirstThrow thrown;
     if (auto* registry = SessionMgrGlobal::get())
-        registry->leave(this);
+        thrown.run([this, registry] { registry->leave(this); });
+    // The registry ends a session before it destroys it too: one that anyone else destroys once its
+    // listeners were told of its begin ends as it goes, whatever a window's leaving threw, so that
+    // none of them keeps it. One that goes as its begin is told ends once every listener was told
+    // of that (`begin`).
+    if (!m_beginning)
+        thrown.run([this] { endAsItGoes(); });
+    thrown.rethrow();
     return true;
+}
+
+void Session::endAsItGoes()
+{
+    if (!m_beginHeard || std::exchange(m_endTold, true))
+        return;
+    // Each step runs whatever a listener threw out of the one before; the first throw goes on.
+    Kr::FirstThrow thrown;
+    thrown.run([this] { onEnd(); });
+    if (m_begun)
+        thrown.run([this] { m_begun.set(false); });
+    thrown.rethrow();
 }
 
 void Session::letGoOfConstructorKeep()
@@ -68,12 +89,24 @@ void Session::begin()
     if (m_begun || destroyed())
         return;
     const Call call(*this);
+    m_beginHeard = false;
+    m_endTold = false;
     // A listener that throws out of the begin was told of it, and so may be others before it: the
     // session counts as begun, so that they are told of its end too, and the throw goes on.
     Kr::FirstThrow thrown;
-    thrown.run([this] { onBegin(); });
-    if (call.lives())
-        thrown.run([this] { m_begun.set(true); });
+    {
+        const Kr::RaisedFlag beginning(m_beginning);
+        thrown.run([this] { onBegin(); });
+        if (call.lives())
+            thrown.run([this] {
+                m_beginHeard = true;
+                m_begun.set(true);
+            });
+    }
+    // A listener destroyed it meanwhile: those told of its begin are told of its end now that the
+    // begin was told to each of them.
+    if (!call.lives())
+        thrown.run([this] { endAsItGoes(); });
     thrown.rethrow();
 }
 
@@ -120,6 +153,8 @@ void Session::end()
     if (!m_begun || destroyed())
         return;
     const Call call(*this);
+    // A listener of the end that destroys the session hears no second end as it goes.
+    m_endTold = true;
     // A listener that throws out of the end leaves the session ended all the same, so that a second
     // end tells nobody again.
     Kr::FirstThrow thrown;
@@ -180,25 +215,49 @@ SessionEventSite::SessionEventSite()
 
 SessionEventSite::~SessionEventSite() = default;
 
-namespace {
-
-bool destroyedMeanwhile(const SessionEvent* event)
+bool SessionEventSite::beginPassesOver(const SessionEvent* event) const
 {
-    return event && event->session() && event->session()->destroyed();
+    Session* session = event ? event->session() : nullptr;
+    if (!session)
+        return false;
+    if (session->destroyed()) {
+        session->m_passedOver.push_back(this);
+        return true;
+    }
+    session->m_beginHeard = true;
+    return false;
 }
 
-} // namespace
+bool SessionEventSite::endPassesOver(const SessionEvent* event) const
+{
+    Session* session = event ? event->session() : nullptr;
+    if (!session)
+        return false;
+    return std::find(session->m_passedOver.begin(), session->m_passedOver.end(), this) != session->m_passedOver.end();
+}
 
 void SessionEventSite::beginForAsset(AssetSessionEvent* event)
 {
-    if (!destroyedMeanwhile(event))
+    if (!beginPassesOver(event))
         sessionBeginForAsset(event);
 }
 
 void SessionEventSite::beginForDocument(DocumentSessionEvent* event)
 {
-    if (!destroyedMeanwhile(event))
+    if (!beginPassesOver(event))
         sessionBeginForDocument(event);
+}
+
+void SessionEventSite::endForAsset(AssetSessionEvent* event)
+{
+    if (!endPassesOver(event))
+        sessionEndForAsset(event);
+}
+
+void SessionEventSite::endForDocument(DocumentSessionEvent* event)
+{
+    if (!endPassesOver(event))
+        sessionEndForDocument(event);
 }
 
 SessionEventSource& SessionEventSource::get()
@@ -265,12 +324,12 @@ void SessionEventSource::fireSessionDeactivateForAsset(AssetSessionEvent* event)
 
 void SessionEventSource::fireSessionEndForAsset(AssetSessionEvent* event)
 {
-    Kr::deliverToEach(*this, &SessionEventSite::sessionEndForAsset, event);
+    Kr::deliverToEach(*this, &SessionEventSite::endForAsset, event);
 }
 
 void SessionEventSource::fireSessionEndForDocument(DocumentSessionEvent* event)
 {
-    Kr::deliverToEach(*this, &SessionEventSite::sessionEndForDocument, event);
+    Kr::deliverToEach(*this, &SessionEventSite::endForDocument, event);
 }
 
 } // namespace Kv

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace Kr {
 class NWReqInfo;
@@ -23,6 +24,7 @@ namespace Kv {
 
 class AssetSession;
 class DocumentSession;
+class SessionEventSite;
 
 /// Common base of the asset and document sessions: the window the session belongs to, and a
 /// lifecycle of begin, activate, deactivate and end whose transitions run the protected hooks
@@ -32,7 +34,9 @@ class DocumentSession;
 /// Made and destroyed by the global session registry. A listener of a transition may close the
 /// session's document, and so destroy the session (`Kv::Lifetime`): the transition stops there,
 /// and the session is freed once it has returned. One that anyone else destroys leaves the
-/// registry, and an asset session every window, as it goes.
+/// registry, and an asset session every window, as it goes; and once its listeners were told of
+/// its begin, it ends as it goes, its end told once: at once, or, when it goes as its begin is
+/// told, once every listener was told of that, to those that were.
 class KV_API Session : public Kr::SerializableObject, public ScNotifier, public Lifetime {
     KR_INTERFACE(Kv::Session, Kr::Object)
 
@@ -102,6 +106,12 @@ protected:
     [[nodiscard]] bool postCreation();
 
 private:
+    friend class SessionEventSite;
+
+    /// The end of a session that goes: `onEnd` and the begun flag lowered, once, unless the
+    /// session's end was told already or nobody was told of its begin.
+    void endAsItGoes();
+
     NotificationField<bool> m_begunNotification;
     NotificationField<bool> m_activeNotification;
     NotifiedValue<bool> m_begun;
@@ -114,6 +124,14 @@ private:
 
     /// From the constructor until `postCreation` or `madeWhole` takes its keep over.
     bool m_keptWhileMade = true;
+    /// A listener was told of its begin: a site of its begin notice, or of its begun flag.
+    bool m_beginHeard = false;
+    /// Its end was told, or is under way: it is not told again.
+    bool m_endTold = false;
+    /// While `begin` runs: the end of a session that goes meanwhile waits for it.
+    bool m_beginning = false;
+    /// The sites that its begin passed over as it went: they hear no end of it either.
+    std::vector<const SessionEventSite*> m_passedOver;
 };
 
 using CompanionClassFactoryForSession = CompanionClassFactoryFor<Session>;
@@ -182,9 +200,16 @@ protected:
 private:
     friend class SessionEventSource;
     /// The begin of a session that a listener destroyed as it was told reaches no site after that
-    /// listener: the session never ends, and none of them would hear of it again.
+    /// listener, and the session's end, told once the begin was, reaches none of those either.
     void beginForAsset(AssetSessionEvent* event);
     void beginForDocument(DocumentSessionEvent* event);
+    void endForAsset(AssetSessionEvent* event);
+    void endForDocument(DocumentSessionEvent* event);
+    /// Whether the site must not hear the event's begin: its session was destroyed meanwhile, and
+    /// this site is passed over. Of a live one, notes that a listener heard its begin.
+    bool beginPassesOver(const SessionEvent* event) const;
+    /// Whether the site must not hear the event's end: its begin passed this site over.
+    bool endPassesOver(const SessionEvent* event) const;
 
     int m_wndIndex;
 };
@@ -192,7 +217,7 @@ private:
 /// The one source of session events. Events fired off the user-interface thread reach the sites
 /// later there, as copies. Every site hears a session's begin and its end, whatever another site
 /// throws out of them (`Kr::deliverToEach`): the first throw goes on once each site was told. A
-/// session destroyed as its begin is told begins for no site told after.
+/// session destroyed as its begin is told begins for no site told after, nor ends for them.
 class KV_API SessionEventSource : public Kr::EventSource {
 public:
     static SessionEventSource& get();

@@ -1,10 +1,12 @@
 #include "SessionFixture.h"
 
+#include "Collaboration/IRHelper.h"
 #include "CommandFramework/Manager/CommandMgr.h"
 #include "Common/SwitchBound.h"
 #include "Selections/SelectionMgr.h"
 #include "Sessions/SessionTranscriptingHelper.h"
 #include "Support/CompanionCreatorForATest.h"
+#include "Support/InstanceBodies.h"
 #include "Support/ToldAsMade.h"
 
 #include "Foundation/AppLog.h"
@@ -2392,4 +2394,312 @@ TEST_F(SessionTest, AThrowOutOfAWindowsRemovalNoticeKeepsNoOtherListenerFromHear
     EXPECT_TRUE(first.sessions.empty()) << "a listener keeps a session that went";
     EXPECT_TRUE(second.sessions.empty()) << "a listener keeps a session that went";
     EXPECT_TRUE(window->sessions().empty());
+}
+
+namespace {
+
+/// Hears each session's begin and end, in the order given, and does what it is given as it hears
+/// one.
+struct Hearing final : Kv::SessionEventSite {
+    std::map<const Kv::Session*, std::vector<std::string>> heard;
+    std::function<void(Kv::Session*)> onBegin;
+    std::function<void(Kv::Session*)> onEnd;
+    explicit Hearing(int order)
+    {
+        eventOrder(order);
+        Kv::SessionEventSource::get().subscribe(this, true);
+    }
+    ~Hearing() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+    void told(Kv::Session* session, const char* what, std::function<void(Kv::Session*)>& act)
+    {
+        heard[session].push_back(what);
+        if (act) {
+            const std::function<void(Kv::Session*)> work = act;
+            work(session);
+        }
+    }
+    void sessionBeginForAsset(Kv::AssetSessionEvent* event) override { told(event->session(), "begin", onBegin); }
+    void sessionBeginForDocument(Kv::DocumentSessionEvent* event) override { told(event->session(), "begin", onBegin); }
+    void sessionEndForAsset(Kv::AssetSessionEvent* event) override { told(event->session(), "end", onEnd); }
+    void sessionEndForDocument(Kv::DocumentSessionEvent* event) override { told(event->session(), "end", onEnd); }
+};
+
+/// The document a session is of, or null.
+Kr::Document* documentOf(Kv::Session* session)
+{
+    if (auto* asset = dynamic_cast<Kv::AssetSession*>(session))
+        return Kr::AssetUtil::isValidAsset(asset->asset()) ? asset->asset()->document() : nullptr;
+    auto* document = dynamic_cast<Kv::DocumentSession*>(session);
+    return document ? document->document() : nullptr;
+}
+
+} // namespace
+
+// A session that a listener of its begin destroys, or whose document it closes, with or without a
+// throw, that a companion destroys as its begun flag is set, or that a client destroys once it is
+// entered; of an asset or of a document. Every listener told of its begin is told of its end, once,
+// and one whose begin the session's going passed over hears neither.
+TEST_F(SessionTest, ASessionThatGoesOnceItsBeginWasToldTellsItsEndToEveryListenerThatHeardTheBegin)
+{
+    enum class How { DestroyedInItsBegin, DocumentClosedInItsBegin, DestroyedAsItsBegunFlagIsSet, DestroyedByAClient };
+    struct Case {
+        bool ofAsset;
+        How how;
+        bool throws;
+    };
+    std::vector<Case> cases;
+    for (const bool ofAsset : {true, false})
+        for (const How how : {How::DestroyedInItsBegin, How::DocumentClosedInItsBegin,
+                              How::DestroyedAsItsBegunFlagIsSet, How::DestroyedByAClient})
+            for (const bool throws : {false, true})
+                if (!throws || how == How::DestroyedInItsBegin || how == How::DocumentClosedInItsBegin)
+                    cases.push_back({ofAsset, how, throws});
+    std::function<void(Kv::AssetSession*)>& assetSessionMade = tellMadeForThisTest<Kv::AssetSession>();
+    std::function<void(Kv::DocumentSession*)>& documentSessionMade = tellMadeForThisTest<Kv::DocumentSession>();
+    Hearing first(-100), destroyer(0), last(100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.ofAsset ? "asset" : "document") + ", how " + std::to_string(static_cast<int>(c.how))
+                     + (c.throws ? ", throws" : ""));
+        const auto goes = [&c](Kv::Session* session) {
+            if (c.how == How::DocumentClosedInItsBegin)
+                Kr::DocumentMgr::get().closeDocument(documentOf(session));
+            else
+                session->destroy();
+            if (c.throws)
+                throw std::runtime_error("the listener failed");
+        };
+        bool told = false;
+        const auto arm = [&] {
+            if (c.how == How::DestroyedInItsBegin || c.how == How::DocumentClosedInItsBegin)
+                destroyer.onBegin = [&](Kv::Session* session) {
+                    if (!std::exchange(told, true))
+                        goes(session);
+                };
+            const auto onBegun = [&](Kv::Session* made) {
+                made->begunNotification()->subscribe(made, [&told, made](bool begun) {
+                    if (begun && !std::exchange(told, true))
+                        made->destroy();
+                });
+            };
+            if (c.how == How::DestroyedAsItsBegunFlagIsSet && c.ofAsset)
+                assetSessionMade = onBegun;
+            else if (c.how == How::DestroyedAsItsBegunFlagIsSet)
+                documentSessionMade = onBegun;
+        };
+        Kr::Document* document = nullptr;
+        if (c.ofAsset) {
+            document = Kr::DocumentMgr::get().createDocument(L"Made");
+            arm();
+            try {
+                // The design is not read again: a listener may have closed its document.
+                document->createAsset(L"Design", "TalvexAssetType");
+            } catch (const std::runtime_error&) {
+            }
+        } else {
+            arm();
+            try {
+                document = Kr::DocumentMgr::get().createDocument(L"Made");
+            } catch (const std::runtime_error&) {
+            }
+        }
+        if (c.how == How::DestroyedByAClient) {
+            ASSERT_NE(document, nullptr);
+            Kv::Session* session =
+                c.ofAsset ? static_cast<Kv::Session*>(sessionOf(document)) : Kv::SessionMgr::documentSession(document);
+            ASSERT_NE(session, nullptr);
+            told = true;
+            session->destroy();
+        }
+        EXPECT_TRUE(told) << "the session did not go";
+        destroyer.onBegin = {};
+        assetSessionMade = {};
+        documentSessionMade = {};
+        for (auto& documents = Kr::DocumentMgr::get(); documents.documents() > 0;)
+            ASSERT_TRUE(documents.closeDocument(documents.document(documents.documents() - 1)));
+        for (const Hearing* listener : {&first, &destroyer})
+            for (const auto& [session, heard] : listener->heard)
+                EXPECT_EQ(heard, (std::vector<std::string>{"begin", "end"}))
+                    << "listener " << listener->eventOrder() << " heard a session's begin and end apart";
+        for (const auto& [session, heard] : last.heard)
+            EXPECT_TRUE(heard == (std::vector<std::string>{"begin", "end"}) || heard.empty())
+                << "the last listener heard " << heard.size() << " notices of a session";
+        EXPECT_EQ(first.heard.size(), c.ofAsset ? 2U : 1U) << "the first listener heard no begin of each session";
+        for (Hearing* listener : {&first, &destroyer, &last})
+            listener->heard.clear();
+    }
+}
+
+// A client destroys the session of a design that hides others: the designs it hides have their
+// selections emptied, as its end does as its document closes, and a bystander keeps its own.
+TEST_F(SessionTest, AnAssetSessionThatAClientDestroysEmptiesTheSelectionOfTheDesignsItHides)
+{
+    auto* owner = open(L"Owner");
+    auto* hiddenDocument = open(L"Hidden");
+    auto* bystanderDocument = open(L"Bystander");
+    owner->assets().front()->addHiddenChildAsset(hiddenDocument->assets().front().get());
+    auto select = [](Kr::Document* document) {
+        auto* face = document->assets().front()->createEntity(Kr::EntityMetaType::find("Face")).get();
+        auto* set = sessionOf(document)->selectionManager()->selectionSet();
+        set->add(Kr::StrongRef<Kr::Selection>(Kr::LogicalSelection::make(Kr::ObjectPath::make(face))));
+        return set;
+    };
+    auto* hiddenSet = select(hiddenDocument);
+    auto* bystanderSet = select(bystanderDocument);
+    ASSERT_EQ(hiddenSet->size(), 1u);
+
+    sessionOf(owner)->destroy();
+    EXPECT_TRUE(hiddenSet->empty());
+    EXPECT_EQ(bystanderSet->size(), 1u);
+}
+
+// A listener of the end of a session that goes, told as it goes, destroys it again, closes its
+// document, throws, closes it and throws, or shows the session again and takes its lock; the session goes at a client's
+// hands once entered, at a listener's of its begin, or with its document as the registry ends it. Every listener hears
+// one end of it, the later ones reading what the session still names, the throw comes out of what made the session go,
+// and nothing of it is left: no window shows it, no lock is held for it.
+TEST_F(SessionTest, AListenerOfTheEndOfASessionThatGoesMayDestroyCloseOrThrowAndTheEndIsToldOnce)
+{
+    countForThisTest<Kv::AssetSession>();
+    countForThisTest<Kv::DocumentSession>();
+    enum class Goes { ByAClient, InItsBegin, WithItsDocument };
+    enum class Then { DestroysAgain, ClosesTheDocument, Throws, ClosesAndThrows, ShowsAndLocksItAgain };
+    /// Reads what a listener of the end reads of an asset session: its design and that design's
+    /// document.
+    struct Reader final : Kv::SessionEventSite {
+        int ends = 0;
+        Reader()
+        {
+            eventOrder(100);
+            Kv::SessionEventSource::get().subscribe(this, true);
+        }
+        ~Reader() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+        void sessionEndForAsset(Kv::AssetSessionEvent* event) override
+        {
+            ++ends;
+            if (Kr::AssetUtil::isValidAsset(event->assetSession()->asset())) {
+                EXPECT_FALSE(event->assetSession()->asset()->document()->assets().empty());
+            }
+        }
+        void sessionEndForDocument(Kv::DocumentSessionEvent*) override { ++ends; }
+    };
+    for (const bool ofAsset : {true, false})
+        for (const Goes goes : {Goes::ByAClient, Goes::InItsBegin, Goes::WithItsDocument})
+            for (const Then then : {Then::DestroysAgain, Then::ClosesTheDocument, Then::Throws, Then::ClosesAndThrows,
+                                    Then::ShowsAndLocksItAgain}) {
+                if (then == Then::ShowsAndLocksItAgain && !ofAsset)
+                    continue;
+                SCOPED_TRACE(std::string(ofAsset ? "asset" : "document") + ", goes "
+                             + std::to_string(static_cast<int>(goes)) + ", then "
+                             + std::to_string(static_cast<int>(then)));
+                const int assetSessions = live<Kv::AssetSession>();
+                const int documentSessions = live<Kv::DocumentSession>();
+                Hearing first(-100), actor(0);
+                Reader reader;
+                Kv::Session* gone = nullptr;
+                bool acted = false;
+                const bool throws = then == Then::Throws || then == Then::ClosesAndThrows;
+                actor.onEnd = [&](Kv::Session* session) {
+                    if (session != gone || std::exchange(acted, true))
+                        return;
+                    if (then == Then::DestroysAgain) {
+                        session->destroy();
+                    } else if (then == Then::ShowsAndLocksItAgain) {
+                        auto* shown = static_cast<Kv::AssetSession*>(session);
+                        primary()->currentAssetSession(shown);
+                        Kv::SessionMgr::pushAssetSessionDocumentLock(shown);
+                    } else if (then != Then::Throws) {
+                        Kr::DocumentMgr::get().closeDocument(documentOf(session));
+                    }
+                    if (throws)
+                        throw std::runtime_error("the listener of the end failed");
+                };
+                if (goes == Goes::InItsBegin)
+                    actor.onBegin = [&](Kv::Session* session) {
+                        if (gone || ofAsset != (dynamic_cast<Kv::AssetSession*>(session) != nullptr))
+                            return;
+                        gone = session;
+                        session->destroy();
+                    };
+                bool thrown = false;
+                Kr::Document* document = nullptr;
+                try {
+                    document = Kr::DocumentMgr::get().createDocument(L"Goes");
+                    // The design is not read again: a listener may have closed its document.
+                    if (document && Kr::DocumentMgr::get().isValid(document))
+                        document->createAsset(L"Design", "TalvexAssetType");
+                } catch (const std::runtime_error&) {
+                    thrown = true;
+                }
+                if (goes != Goes::InItsBegin) {
+                    ASSERT_NE(document, nullptr);
+                    gone = ofAsset ? static_cast<Kv::Session*>(sessionOf(document))
+                                   : Kv::SessionMgr::documentSession(document);
+                    ASSERT_NE(gone, nullptr);
+                    try {
+                        if (goes == Goes::ByAClient)
+                            gone->destroy();
+                        else
+                            Kr::DocumentMgr::get().closeDocument(document);
+                    } catch (const std::runtime_error&) {
+                        thrown = true;
+                    }
+                }
+                EXPECT_TRUE(acted) << "the listener of the end was not told";
+                if (document && Kr::DocumentMgr::get().isValid(document)) {
+                    // The session that went is shown nowhere, nor holds a lock, in what stays.
+                    for (Kv::AssetSession* shown : primary()->sessions())
+                        EXPECT_TRUE(Kv::SessionMgr::assetSessionExists(shown));
+                    if (ofAsset && goes == Goes::ByAClient) {
+                        EXPECT_EQ(document->lockCount(L"AssetSessionDocumentLock"), 0);
+                    }
+                }
+                EXPECT_EQ(thrown, throws) << "the listener's throw";
+                actor.onBegin = {};
+                actor.onEnd = {};
+                for (auto& documents = Kr::DocumentMgr::get(); documents.documents() > 0;)
+                    ASSERT_TRUE(documents.closeDocument(documents.document(documents.documents() - 1)));
+                for (const Hearing* listener : {&first, &actor})
+                    for (const auto& [session, heard] : listener->heard)
+                        EXPECT_EQ(heard, (std::vector<std::string>{"begin", "end"}))
+                            << "listener " << listener->eventOrder() << " heard a session's begin and end apart";
+                // The session that goes as its begin is told begins and ends for no later listener.
+                EXPECT_EQ(reader.ends, static_cast<int>(first.heard.size()) - (goes == Goes::InItsBegin ? 1 : 0));
+                EXPECT_EQ(live<Kv::AssetSession>(), assetSessions);
+                EXPECT_EQ(live<Kv::DocumentSession>(), documentSessions);
+            }
+}
+
+// A document session in which the user chose to go on with a first edit, which a client destroys:
+// the collaboration helper, which forgets a session as it ends, tracks it no more, and a document
+// session made at its address afterwards is not taken for it. Only an allocator that hands freed
+// memory straight back puts the newcomer there: the body plays in an instance of its own whose
+// allocator does.
+TEST_F(SessionTest, ADocumentSessionThatAClientDestroysIsTrackedNoMoreNorIsANewcomerAtItsAddress)
+{
+    EXPECT_TRUE(KvTest::passesInAnInstanceOfItsOwn(
+        "SessionTest.ADocumentSessionThatAClientDestroysIsTrackedNoMoreNorIsANewcomerAtItsAddress",
+        KvTest::freedMemoryHandedBack()));
+}
+
+KV_INSTANCE_BODY_F(SessionTest, ADocumentSessionThatAClientDestroysIsTrackedNoMoreNorIsANewcomerAtItsAddress)
+{
+    auto& tracked = Kv::IRHelper::get();
+    Kr::Document* document = open(L"Tracked");
+    Kv::DocumentSession* session = Kv::SessionMgr::documentSession(document);
+    ASSERT_NE(session, nullptr);
+    tracked.trackDocumentSession(session);
+    ASSERT_TRUE(tracked.isDocumentSessionTracked(session));
+
+    const void* const destroyedAt = session; // its address alone, once it is freed
+    session->destroy();
+    EXPECT_FALSE(tracked.isDocumentSessionTracked(static_cast<const Kv::DocumentSession*>(destroyedAt)))
+        << "a destroyed session is still tracked";
+    Kv::DocumentSession* newcomer = nullptr;
+    for (int attempt = 0; attempt < 32 && !newcomer; ++attempt) {
+        Kv::DocumentSession* made = Kv::SessionMgr::documentSession(open(L"Next"));
+        if (made == destroyedAt)
+            newcomer = made;
+    }
+    ASSERT_NE(newcomer, nullptr) << "no document session was made at the destroyed one's address";
+    EXPECT_FALSE(tracked.isDocumentSessionTracked(newcomer)) << "the newcomer is taken for the destroyed session";
 }
