@@ -173,6 +173,7 @@ void Session::workspaceIndex(int index)
 SessionEvent::SessionEvent(Session* session)
     : Kr::Event(Default, false)
     , m_session(session)
+    , m_alive(session ? session->m_alive : nullptr)
 {
 }
 
@@ -220,6 +221,8 @@ bool SessionEventSite::beginPassesOver(const SessionEvent* event) const
     Session* session = event ? event->session() : nullptr;
     if (!session)
         return false;
+    if (event->sessionFreed())
+        return true;
     if (session->destroyed()) {
         session->m_passedOver.push_back(this);
         return true;
@@ -233,8 +236,18 @@ bool SessionEventSite::endPassesOver(const SessionEvent* event) const
     Session* session = event ? event->session() : nullptr;
     if (!session)
         return false;
-    return std::find(session->m_passedOver.begin(), session->m_passedOver.end(), this) != session->m_passedOver.end();
+    return event->sessionFreed()
+        || std::find(session->m_passedOver.begin(), session->m_passedOver.end(), this) != session->m_passedOver.end();
 }
+
+namespace {
+
+bool freed(const SessionEvent* event)
+{
+    return event && event->sessionFreed();
+}
+
+} // namespace
 
 void SessionEventSite::beginForAsset(AssetSessionEvent* event)
 {
@@ -258,6 +271,24 @@ void SessionEventSite::endForDocument(DocumentSessionEvent* event)
 {
     if (!endPassesOver(event))
         sessionEndForDocument(event);
+}
+
+void SessionEventSite::activateForAsset(AssetSessionEvent* event)
+{
+    if (!freed(event))
+        sessionActivateForAsset(event);
+}
+
+void SessionEventSite::postActivateForAsset(AssetSessionEvent* event)
+{
+    if (!freed(event))
+        sessionPostActivateForAsset(event);
+}
+
+void SessionEventSite::deactivateForAsset(AssetSessionEvent* event)
+{
+    if (!freed(event))
+        sessionDeactivateForAsset(event);
 }
 
 SessionEventSource& SessionEventSource::get()
@@ -309,17 +340,17 @@ void SessionEventSource::fireSessionBeginForDocument(DocumentSessionEvent* event
 
 void SessionEventSource::fireSessionActivateForAsset(AssetSessionEvent* event)
 {
-    Kr::deliver(*this, &SessionEventSite::sessionActivateForAsset, event);
+    Kr::deliver(*this, &SessionEventSite::activateForAsset, event);
 }
 
 void SessionEventSource::fireSessionPostActivateForAsset(AssetSessionEvent* event)
 {
-    Kr::deliver(*this, &SessionEventSite::sessionPostActivateForAsset, event);
+    Kr::deliver(*this, &SessionEventSite::postActivateForAsset, event);
 }
 
 void SessionEventSource::fireSessionDeactivateForAsset(AssetSessionEvent* event)
 {
-    Kr::deliver(*this, &SessionEventSite::sessionDeactivateForAsset, event);
+    Kr::deliver(*this, &SessionEventSite::deactivateForAsset, event);
 }
 
 void SessionEventSource::fireSessionEndForAsset(AssetSessionEvent* event)

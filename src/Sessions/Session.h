@@ -106,6 +106,7 @@ protected:
     [[nodiscard]] bool postCreation();
 
 private:
+    friend class SessionEvent;
     friend class SessionEventSite;
 
     /// The end of a session that goes: `onEnd` and the begun flag lowered, once, unless the
@@ -132,11 +133,18 @@ private:
     bool m_beginning = false;
     /// The sites that its begin passed over as it went: they hear no end of it either.
     std::vector<const SessionEventSite*> m_passedOver;
+    /// Expires as the session is freed, so that a queued copy of an event about it tells a session
+    /// that went without reading it.
+    std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
 };
 
 using CompanionClassFactoryForSession = CompanionClassFactoryFor<Session>;
 
-/// A session event, filtered by the window index its session has when the event is fired.
+/// A session event, filtered by the window index its session has when the event is fired. It names
+/// its session weakly too, so that a copy queued for the user-interface thread (an event fired on
+/// another thread) answers, once there, whether its session went, reading nothing of it: a copy
+/// whose session was destroyed or freed is no longer valid and reaches no site, and none of its
+/// sites is handed a session that an earlier one freed.
 class KV_API SessionEvent : public Kr::Event {
 public:
     explicit SessionEvent(Session* session);
@@ -145,10 +153,16 @@ public:
     ~SessionEvent() override;
 
     Session* session() const { return m_session; }
+    /// Whether the event's session was freed; on the user-interface thread, where sessions are.
+    bool sessionFreed() const { return m_session && m_alive.expired(); }
+    /// Whether it was destroyed or freed.
+    bool sessionGone() const { return sessionFreed() || (m_session && m_session->destroyed()); }
+    bool isValid() const override { return !sessionGone(); }
     Kr::EventFilter onFilter() const override;
 
 private:
     Session* m_session;
+    std::weak_ptr<const bool> m_alive;
 };
 
 /// An event of an asset session; a copy shares the request info of the original.
@@ -205,19 +219,25 @@ private:
     void beginForDocument(DocumentSessionEvent* event);
     void endForAsset(AssetSessionEvent* event);
     void endForDocument(DocumentSessionEvent* event);
-    /// Whether the site must not hear the event's begin: its session was destroyed meanwhile, and
-    /// this site is passed over. Of a live one, notes that a listener heard its begin.
+    /// Whether the site must not hear the event's begin: its session went. Of one not freed yet,
+    /// notes that a listener heard its begin, or that this site was passed over.
     bool beginPassesOver(const SessionEvent* event) const;
-    /// Whether the site must not hear the event's end: its begin passed this site over.
+    /// Whether the site must not hear the event's end: its session was freed, or its begin passed
+    /// this site over.
     bool endPassesOver(const SessionEvent* event) const;
+    /// A queued copy whose session an earlier site freed reaches no later site.
+    void activateForAsset(AssetSessionEvent* event);
+    void postActivateForAsset(AssetSessionEvent* event);
+    void deactivateForAsset(AssetSessionEvent* event);
 
     int m_wndIndex;
 };
 
 /// The one source of session events. Events fired off the user-interface thread reach the sites
-/// later there, as copies. Every site hears a session's begin and its end, whatever another site
-/// throws out of them (`Kr::deliverToEach`): the first throw goes on once each site was told. A
-/// session destroyed as its begin is told begins for no site told after, nor ends for them.
+/// later there, as copies, unless their session went meanwhile. Every site hears a session's begin
+/// and its end, whatever another site throws out of them (`Kr::deliverToEach`): the first throw
+/// goes on once each site was told. A session destroyed as its begin is told begins for no site
+/// told after, nor ends for them.
 class KV_API SessionEventSource : public Kr::EventSource {
 public:
     static SessionEventSource& get();

@@ -11,6 +11,8 @@
 
 #include "Foundation/AppLog.h"
 #include "Foundation/Data/Uuid.h"
+#include "Foundation/Events/DelayedEvent.h"
+#include "Foundation/OS/OS.h"
 #include "Foundation/Test/TestMgr.h"
 #include "Foundation/Text/TextCommandsContext.h"
 #include "Model/Documents/AutorunScripts.h"
@@ -27,6 +29,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -2702,4 +2705,99 @@ KV_INSTANCE_BODY_F(SessionTest, ADocumentSessionThatAClientDestroysIsTrackedNoMo
     }
     ASSERT_NE(newcomer, nullptr) << "no document session was made at the destroyed one's address";
     EXPECT_FALSE(tracked.isDocumentSessionTracked(newcomer)) << "the newcomer is taken for the destroyed session";
+}
+
+// A client fires a session event on a thread of its own, so that a copy of it is queued for the
+// user-interface thread; the session goes before the copy's turn comes, or a site told of the copy
+// first closes the session's document. Of each of the seven events: the copy reaches no site once
+// its session went, and nothing reads the freed session.
+TEST_F(SessionTest, AQueuedCopyOfASessionEventWhoseSessionWentReachesNoSite)
+{
+    ASSERT_TRUE(Kr::OS::platformIsUIThread());
+    enum class Kind { BeginAsset, BeginDocument, Activate, PostActivate, Deactivate, EndAsset, EndDocument };
+    /// Hears every session event, reading the session of each, and closes its document as it hears
+    /// one when armed.
+    struct Reading final : Kv::SessionEventSite {
+        std::vector<Kind> heard;
+        bool closes = false;
+        explicit Reading(int order)
+        {
+            eventOrder(order);
+            Kv::SessionEventSource::get().subscribe(this, true);
+        }
+        ~Reading() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+        void told(Kind kind, Kv::Session* session)
+        {
+            heard.push_back(kind);
+            EXPECT_GE(session->workspaceIndex(), 0);
+            if (std::exchange(closes, false))
+                Kr::DocumentMgr::get().closeDocument(documentOf(session));
+        }
+        void sessionBeginForAsset(Kv::AssetSessionEvent* event) override { told(Kind::BeginAsset, event->session()); }
+        void sessionBeginForDocument(Kv::DocumentSessionEvent* event) override
+        {
+            told(Kind::BeginDocument, event->session());
+        }
+        void sessionActivateForAsset(Kv::AssetSessionEvent* event) override { told(Kind::Activate, event->session()); }
+        void sessionPostActivateForAsset(Kv::AssetSessionEvent* event) override
+        {
+            told(Kind::PostActivate, event->session());
+        }
+        void sessionDeactivateForAsset(Kv::AssetSessionEvent* event) override
+        {
+            told(Kind::Deactivate, event->session());
+        }
+        void sessionEndForAsset(Kv::AssetSessionEvent* event) override { told(Kind::EndAsset, event->session()); }
+        void sessionEndForDocument(Kv::DocumentSessionEvent* event) override
+        {
+            told(Kind::EndDocument, event->session());
+        }
+    };
+    const auto fire = [](Kind kind, Kv::AssetSession* asset, Kv::DocumentSession* document) {
+        auto& source = Kv::SessionEventSource::get();
+        Kv::AssetSessionEvent ofAsset(asset, {});
+        Kv::DocumentSessionEvent ofDocument(document);
+        switch (kind) {
+        case Kind::BeginAsset: source.fireSessionBeginForAsset(&ofAsset); break;
+        case Kind::BeginDocument: source.fireSessionBeginForDocument(&ofDocument); break;
+        case Kind::Activate: source.fireSessionActivateForAsset(&ofAsset); break;
+        case Kind::PostActivate: source.fireSessionPostActivateForAsset(&ofAsset); break;
+        case Kind::Deactivate: source.fireSessionDeactivateForAsset(&ofAsset); break;
+        case Kind::EndAsset: source.fireSessionEndForAsset(&ofAsset); break;
+        case Kind::EndDocument: source.fireSessionEndForDocument(&ofDocument); break;
+        }
+    };
+    for (const Kind kind : {Kind::BeginAsset, Kind::BeginDocument, Kind::Activate, Kind::PostActivate, Kind::Deactivate,
+                            Kind::EndAsset, Kind::EndDocument})
+        for (const bool byAnEarlierSite : {false, true}) {
+            // A site's closing tells every site the sessions' ends: only the other kinds show the copy.
+            if (byAnEarlierSite && (kind == Kind::EndAsset || kind == Kind::EndDocument))
+                continue;
+            SCOPED_TRACE(std::to_string(static_cast<int>(kind)) + (byAnEarlierSite ? ", by an earlier site" : ""));
+            Kr::Document* document = open(L"Queued");
+            Kv::AssetSession* asset = sessionOf(document);
+            Kv::DocumentSession* session = Kv::SessionMgr::documentSession(document);
+            ASSERT_NE(asset, nullptr);
+            ASSERT_NE(session, nullptr);
+            Reading closer(-100), later(100);
+            std::thread([&fire, kind, asset, session] { fire(kind, asset, session); }).join();
+            if (byAnEarlierSite)
+                closer.closes = true;
+            else
+                ASSERT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+            closer.heard.clear();
+            later.heard.clear();
+            // A copy whose session went before its turn is dropped as no longer valid.
+            EXPECT_EQ(Kr::DelayedEventMgr::get().fireQueuedEvents(), byAnEarlierSite ? 1U : 0U);
+            EXPECT_EQ(Kr::DelayedEventMgr::get().pendingCount(), 0U);
+            if (byAnEarlierSite) {
+                EXPECT_EQ(closer.heard.front(), kind) << "the copy did not reach the first site";
+                EXPECT_FALSE(closer.closes) << "the first site did not close the document";
+            } else {
+                EXPECT_TRUE(closer.heard.empty()) << "a copy of a freed session's event was delivered";
+            }
+            EXPECT_EQ(std::count(later.heard.begin(), later.heard.end(), kind), 0)
+                << "a copy of a freed session's event was delivered";
+            Kr::DocumentMgr::get().closeAll();
+        }
 }
