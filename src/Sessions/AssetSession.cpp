@@ -143,7 +143,6 @@ void AssetSession::unsubscribe()
 
 bool AssetSession::onRetire(bool deferred)
 {
-    notifyDestruction();
     Kr::FirstThrow thrown;
     thrown.run([this, deferred] { Session::onRetire(deferred); });
     // Destroyed while active, it is never deactivated: the text commands' context names its
@@ -154,6 +153,10 @@ bool AssetSession::onRetire(bool deferred)
     // goes. The first throw goes on once the session is let go.
     if (m_commandMgr)
         thrown.run([this] { SessionCommands::get().end(m_commandMgr); });
+    // Its destroying notice comes once it has ended, as for one that the registry ends first, so
+    // that what a companion lets go of there (the wrappers its data catalogue shows) outlives the
+    // commands that its end ends.
+    thrown.run([this] { notifyDestruction(); });
     // The command manager it owns may be at work further up: the session, and its managers with
     // it, go once those calls have returned too.
     if (m_commandMgr) {

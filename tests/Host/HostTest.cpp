@@ -275,7 +275,10 @@ TEST(HostClosingTest, ASessionsWrappersOutliveTheCommandsThatTheSessionsEndEnds)
                 livedAtEnd.push_back(!wrapper.isNull());
         }
     } shown;
-    {
+    // The session ends with its document, or goes at a client's hands, ending as it goes.
+    for (const bool byAClient : {false, true}) {
+        SCOPED_TRACE(byAClient ? "a client destroys the session" : "the document closes");
+        shown.livedAtEnd.clear();
         KvHost::Host host;
         Kr::Document* document = host.openSampleDesign();
         ASSERT_NE(document, nullptr);
@@ -285,7 +288,10 @@ TEST(HostClosingTest, ASessionsWrappersOutliveTheCommandsThatTheSessionsEndEnds)
         ASSERT_FALSE(shown.wrapper.isNull());
         ASSERT_TRUE(host.run(L"Commands.Start HeldCommand").succeeded());
 
-        EXPECT_TRUE(host.closeDocument(document));
+        if (byAClient)
+            host.activeSession()->destroy();
+        else
+            EXPECT_TRUE(host.closeDocument(document));
         EXPECT_EQ(shown.livedAtEnd, std::vector<bool>{true}) << "the command ended before the wrappers went";
         EXPECT_TRUE(shown.wrapper.isNull()) << "the wrapper went with its session";
         EXPECT_TRUE(host.close().empty());
