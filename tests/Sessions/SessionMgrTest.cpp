@@ -2514,6 +2514,9 @@ TEST_F(SessionTest, ASessionThatGoesOnceItsBeginWasToldTellsItsEndToEveryListene
             session->destroy();
         }
         EXPECT_TRUE(told) << "the session did not go";
+        if (c.how == How::DocumentClosedInItsBegin) {
+            EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0) << "the listener did not close the document";
+        }
         destroyer.onBegin = {};
         assetSessionMade = {};
         documentSessionMade = {};
