@@ -299,8 +299,13 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
             if (keptDocument.lives())
                 document->onPostActivate();
         }
-        if (call.lives() && keptShown.lives() && m_activated && m_currentSession == shown && !shown->isActive())
+        if (call.lives() && keptShown.lives() && m_activated && m_currentSession == shown && !shown->isActive()) {
             shown->activate();
+            // A listener of that activation may switch the window on, which cannot leave a session
+            // whose activation is still under way: the session leaves again once it is active.
+            if (call.lives() && keptShown.lives() && m_currentSession != shown && shown->isActive())
+                shown->deactivate();
+        }
         return showsTo();
     };
     // Until this switch ends, a listener's switch, which starts from the session this one left

@@ -209,6 +209,137 @@ TEST_F(SessionTest, AThrowOutOfASessionsActivationOrLeavingLeavesTheWindowOneAct
 
 namespace {
 
+/// What a listener of what a switch tells on its way out of a throw does: closes the document of
+/// the session it is told of, destroys that session, closes the window, throws again, or makes the
+/// third session current.
+enum class Answer { CloseDocument, Destroy, CloseWindow, Throw, Switch };
+
+const char* nameOf(Answer answer)
+{
+    constexpr const char* names[] = {"closes the document", "destroys the session", "closes the window", "throws again",
+                                     "switches to C"};
+    return names[static_cast<int>(answer)];
+}
+
+/// Hears each asset session's activation and, once armed, answers the first one of `told`.
+struct Reactivated final : Kv::SessionEventSite {
+    Reactivated() { Kv::SessionEventSource::get().subscribe(this, true); }
+    ~Reactivated() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+    void sessionActivateForAsset(Kv::AssetSessionEvent* event) override
+    {
+        if (event->assetSession() == told && std::exchange(armed, false))
+            answer();
+    }
+    const Kv::AssetSession* told = nullptr;
+    std::function<void()> answer;
+    bool armed = false;
+};
+
+} // namespace
+
+// Session A is made current in an active window showing B, and a listener throws out of B's leaving,
+// so that the window shows B again, or out of A's activation, so that the window announces A. A
+// listener of that activation of B again, or of that announcement of A, answers it: it closes the
+// document of the session it was told of, destroys that session, closes the window, throws again or
+// makes a third session C current. The first throw comes out of the switch, and nothing freed is
+// read. A window still open shows C where the listener made it current, the session it was told of
+// where that one is still there, and none otherwise; that session alone is active, with its
+// document alone and its commands alone, and each session was heard activated as often as left,
+// once more for the one shown, also once the window is switched on from there.
+TEST_F(SessionTest, AListenerOfWhatAThrownSwitchTellsOnItsWayOutMayCloseDestroyThrowOrSwitch)
+{
+    for (const bool asAComes : {false, true})
+        for (const Answer answer :
+             {Answer::CloseDocument, Answer::Destroy, Answer::CloseWindow, Answer::Throw, Answer::Switch}) {
+            SCOPED_TRACE(std::string(asAComes ? "A announced, " : "B shown again, ") + nameOf(answer));
+            Throws listener;
+            Kr::Document* bDocument = open(L"B");
+            Kv::AssetSession* b = activate(bDocument);
+            Kr::Document* aDocument = open(L"A");
+            Kv::AssetSession* a = sessionOf(aDocument);
+            Kr::Document* cDocument = open(L"C");
+            Kv::AssetSession* third = sessionOf(cDocument);
+            ASSERT_TRUE(b && a && third && b->isActive());
+            Kv::AssetSession* told = asAComes ? a : b;
+            Kr::Document* toldDocument = asAComes ? aDocument : bDocument;
+            listener.road = Road::Session;
+            listener.comes = asAComes;
+            listener.told = told;
+            listener.armed = true;
+
+            bool answered = false;
+            const auto act = [&] {
+                answered = true;
+                switch (answer) {
+                case Answer::CloseDocument: Kr::DocumentMgr::get().closeDocument(toldDocument); break;
+                case Answer::Destroy: told->destroy(); break;
+                case Answer::CloseWindow: Kv::SessionMgr::remove(0); break;
+                case Answer::Throw: throw std::runtime_error("the answer failed");
+                case Answer::Switch: Kv::SessionMgr::get(0, true)->currentAssetSession(third); break;
+                }
+            };
+            Reactivated again;
+            int key = 0;
+            bool armedToAnnounce = false;
+            if (asAComes) {
+                armedToAnnounce = true;
+                primary()->activeSessionChangedNotification()->subscribe(&key, [&armedToAnnounce, &act] {
+                    if (std::exchange(armedToAnnounce, false))
+                        act();
+                });
+            } else {
+                again.told = b;
+                again.answer = act;
+                again.armed = true;
+            }
+
+            std::string thrown;
+            try {
+                primary()->currentAssetSession(a);
+            } catch (const std::runtime_error& error) {
+                thrown = error.what();
+            }
+            EXPECT_EQ(thrown, "the listener failed") << "the first throw goes on";
+            EXPECT_FALSE(listener.armed) << "the listener was told";
+            EXPECT_TRUE(answered) << "the answer was told";
+            again.armed = false;
+            if (Kv::SessionMgr* window = Kv::SessionMgr::get(0, false)) {
+                window->activeSessionChangedNotification()->unsubscribe(&key);
+            }
+
+            if (answer != Answer::CloseWindow) {
+                const bool gone = answer == Answer::CloseDocument || answer == Answer::Destroy;
+                Kv::AssetSession* shown = answer == Answer::Switch ? third : gone ? nullptr : told;
+                const auto expectOneActive = [&](Kv::AssetSession* expected, const std::string& after) {
+                    SCOPED_TRACE(after);
+                    EXPECT_EQ(primary()->activeAssetSession(), expected);
+                    for (Kv::AssetSession* one : {a, b, third}) {
+                        if (gone && one == told)
+                            continue;
+                        const char* name = one == a ? "A" : one == b ? "B" : "C";
+                        EXPECT_EQ(one->isActive(), one == expected) << name;
+                        EXPECT_EQ(one->documentSession()->isActive(), one == expected) << name << "'s document";
+                        EXPECT_EQ(one->commandManager()->isActive(), one == expected) << name << "'s commands";
+                        EXPECT_EQ(listener.activations[one] - listener.leavings[one], one == expected ? 1 : 0)
+                            << name << " heard activated " << listener.activations[one] << " times, left "
+                            << listener.leavings[one];
+                    }
+                };
+                expectOneActive(shown, "after the throw");
+                for (Kv::AssetSession* next : {a, b, third}) {
+                    if (gone && next == told)
+                        continue;
+                    EXPECT_TRUE(primary()->currentAssetSession(next));
+                    expectOneActive(next, "switched on");
+                }
+            }
+            Kr::DocumentMgr::get().closeAll();
+            Kv::SessionMgr::remove(0);
+        }
+}
+
+namespace {
+
 /// The step of a session's end whose listener throws.
 enum class EndStep { HiddenSelectionEmptied, EnvironmentLeft, EndNotice, CommandsEnd };
 
