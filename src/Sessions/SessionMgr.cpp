@@ -223,10 +223,15 @@ void SessionMgr::leaveShownSessions()
             return;
         const unsigned switches = m_switches;
         const Lifetime::Call keptSession(*session);
+        // A listener that throws out of the environment's leaving leaves the commands suspended all
+        // the same, and the leaving stops there once they are, the throw going on: a caller that
+        // leaves the window again finds what a listener showed since.
+        Kr::FirstThrow thrown;
         if (auto* state = session->activeEnvironmentState())
-            state->deactivate();
+            thrown.run([state] { state->deactivate(); });
         if (auto* stack = keptSession.lives() ? session->commandManager() : nullptr)
-            SessionCommands::get().suspend(stack);
+            thrown.run([stack] { SessionCommands::get().suspend(stack); });
+        thrown.rethrow();
         // A listener's showing, of another session or of this one again, resumed what it showed,
         // which is left in turn; the bound refuses showings in the end, and a refused one switches
         // nothing.

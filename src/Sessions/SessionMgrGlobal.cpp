@@ -170,10 +170,14 @@ void SessionMgrGlobal::switchWindowOnce(int wndIndex)
     // it, and may name one.
     auto* old = manager(m_activeIndex, true);
     const Lifetime::MaybeCall keptOld(old);
+    // A listener that throws out of a step keeps the later ones from nothing: the window left is
+    // left whole and the one asked for comes whole, so that its commands alone run, and the first
+    // throw goes on once the switch is made.
+    Kr::FirstThrow thrown;
     if (old && old->active() && old->currentAssetSession() && !commands.idle())
-        commands.cancelRunningCommand();
+        thrown.run([&commands] { commands.cancelRunningCommand(); });
     if (application->initComplete() && keptOld.lives())
-        old->leaveShownSessions();
+        thrown.run([old] { old->leaveShownSessions(); });
     m_activeIndex = wndIndex;
     Kr::TextCommandsContext::get().setCurrentWorkspace(wndIndex);
     auto* next = application->initComplete() ? manager(wndIndex, true) : nullptr;
@@ -190,17 +194,18 @@ void SessionMgrGlobal::switchWindowOnce(int wndIndex)
             };
             auto* stack = session->commandManager();
             if (stack) {
-                commands.resume(stack);
+                thrown.run([&commands, stack] { commands.resume(stack); });
                 if (shown())
-                    commands.activate(stack);
+                    thrown.run([&commands, stack] { commands.activate(stack); });
             }
             if (shown())
                 if (auto* state = session->activeEnvironmentState())
-                    state->activate();
+                    thrown.run([state] { state->activate(); });
             if (stack && shown())
-                commands.postActivate(stack);
+                thrown.run([&commands, stack] { commands.postActivate(stack); });
         }
     }
+    thrown.rethrow();
 }
 
 AssetSession* SessionMgrGlobal::assetSession(const Kr::Asset* asset) const

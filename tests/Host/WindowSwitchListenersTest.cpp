@@ -863,3 +863,38 @@ TEST_F(HostTest, ListenersThatAnswerEveryWindowSwitchWithAnotherAreStoppedInTheE
     pingPong.asked = givesUpAfter;
     closeTheDesigns(host(), documents);
 }
+
+// A listener of a window switch throws, on the side left (the busy command's end, the environment
+// left) or on the side come to (the commands resumed or activated, the environment entered). The
+// throw comes out of the switch, which was made all the same: the window asked for is the active
+// one, and its design alone runs its commands and stands in its environment, also once the windows
+// are switched on from there.
+TEST_F(HostTest, AListenerThatThrowsOutOfAWindowSwitchLeavesTheWindowComeToAloneRunning)
+{
+    for (const Road road : {Road::End, Road::LeaveEnvironment, Road::Resume, Road::Activated, Road::EnterEnvironment}) {
+        SCOPED_TRACE(nameOf(road));
+        KvTest::Workspace workspace(L"SwitchedEnvironment");
+        std::vector<Kr::Document*> documents;
+        std::vector<Kv::AssetSession*> sessions;
+        ASSERT_NO_FATAL_FAILURE(openADesignInEachWindow(host(), workspace, documents, sessions));
+        run(L"Commands.Start HeldCommand");
+        ASSERT_EQ(activeCommand()->commandDefinition(), held());
+        {
+            SwitchListener listener(road, [] { throw std::runtime_error("the listener failed"); });
+
+            EXPECT_THROW(host().switchWindow(1), std::runtime_error);
+
+            EXPECT_TRUE(listener.acted) << "the road was reached";
+        }
+        EXPECT_FALSE(Kv::SessionMgr::activeMgrSwitching());
+        EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 1);
+        expectOnlyWindowRunning(1);
+        for (const int next : {2, 0, 1}) {
+            host().switchWindow(next);
+            SCOPED_TRACE("switched to window " + std::to_string(next));
+            EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), next);
+            expectOnlyWindowRunning(next);
+        }
+        closeTheDesigns(host(), documents);
+    }
+}
