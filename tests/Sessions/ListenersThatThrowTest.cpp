@@ -82,6 +82,8 @@ struct Throws final : Kv::SessionEventSite, Kr::DocumentEventSite {
             return;
         if (switchesTo)
             Kv::SessionMgr::get(0, true)->currentAssetSession(switchesTo);
+        if (first)
+            first();
         throw std::runtime_error("the listener failed");
     }
     Road road = Road::Session;
@@ -89,6 +91,8 @@ struct Throws final : Kv::SessionEventSite, Kr::DocumentEventSite {
     /// The session, or for a document's road its document.
     const void* told = nullptr;
     Kv::AssetSession* switchesTo = nullptr;
+    /// What it does before it throws, besides.
+    std::function<void()> first;
     bool armed = false;
     std::map<const Kv::AssetSession*, int> activations;
     std::map<const Kv::AssetSession*, int> leavings;
@@ -335,6 +339,65 @@ TEST_F(SessionTest, AListenerOfWhatAThrownSwitchTellsOnItsWayOutMayCloseDestroyT
             }
             Kr::DocumentMgr::get().closeAll();
             Kv::SessionMgr::remove(0);
+        }
+}
+
+// Session A is made current in an active window showing B, and a listener of A's activation, or of
+// B's leaving, closes that session's document or destroys the session, and then throws. The throw
+// comes out of the switch and nothing freed is read: the window shows no session, none of those
+// left is active, nor their documents or commands, and each was heard activated as often as left,
+// also once the window is switched on from there.
+TEST_F(SessionTest, ASessionThatGoesAsItsActivationOrLeavingThrowsLeavesTheWindowShowingNone)
+{
+    for (const bool asAComes : {true, false})
+        for (const bool closes : {true, false}) {
+            SCOPED_TRACE(std::string(asAComes ? "A's activation, " : "B's leaving, ")
+                         + (closes ? "its document closed" : "the session destroyed"));
+            Throws listener;
+            Kr::Document* bDocument = open(L"B");
+            Kv::AssetSession* b = activate(bDocument);
+            Kr::Document* aDocument = open(L"A");
+            Kv::AssetSession* a = sessionOf(aDocument);
+            Kv::AssetSession* third = sessionOf(open(L"C"));
+            ASSERT_TRUE(b && a && third && b->isActive());
+            Kv::AssetSession* going = asAComes ? a : b;
+            Kr::Document* goingDocument = asAComes ? aDocument : bDocument;
+            listener.road = Road::Session;
+            listener.comes = asAComes;
+            listener.told = going;
+            listener.first = [closes, going, goingDocument] {
+                if (closes)
+                    Kr::DocumentMgr::get().closeDocument(goingDocument);
+                else
+                    going->destroy();
+            };
+            listener.armed = true;
+
+            EXPECT_THROW(primary()->currentAssetSession(a), std::runtime_error);
+            EXPECT_FALSE(listener.armed) << "the listener was told";
+            EXPECT_FALSE(Kv::SessionMgr::assetSessionExists(going));
+
+            std::vector<Kv::AssetSession*> left = {a, b, third};
+            std::erase(left, going);
+            const auto expectOneActive = [&](Kv::AssetSession* shown, const std::string& after) {
+                SCOPED_TRACE(after);
+                EXPECT_EQ(primary()->activeAssetSession(), shown);
+                for (Kv::AssetSession* one : left) {
+                    const char* name = one == a ? "A" : one == b ? "B" : "C";
+                    EXPECT_EQ(one->isActive(), one == shown) << name;
+                    EXPECT_EQ(one->documentSession()->isActive(), one == shown) << name << "'s document";
+                    EXPECT_EQ(one->commandManager()->isActive(), one == shown) << name << "'s commands";
+                    EXPECT_EQ(listener.activations[one] - listener.leavings[one], one == shown ? 1 : 0)
+                        << name << " heard activated " << listener.activations[one] << " times, left "
+                        << listener.leavings[one];
+                }
+            };
+            expectOneActive(nullptr, "after the throw");
+            for (Kv::AssetSession* next : left) {
+                EXPECT_TRUE(primary()->currentAssetSession(next));
+                expectOneActive(next, "switched on");
+            }
+            Kr::DocumentMgr::get().closeAll();
         }
 }
 
