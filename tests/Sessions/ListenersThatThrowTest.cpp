@@ -401,6 +401,48 @@ TEST_F(SessionTest, ASessionThatGoesAsItsActivationOrLeavingThrowsLeavesTheWindo
         }
 }
 
+// Session A is made current in an active window showing B, and two listeners throw: one of A's
+// commands' resumption and then one of A's activation, or one of B's leaving and then one of B's
+// commands' suspension. The first throw comes out of the switch, and the window shows A, or B
+// again, alone active with its commands.
+TEST_F(SessionTest, TwoThrowsOutOfASessionsActivationOrLeavingLetTheFirstGoOn)
+{
+    for (const bool asAComes : {true, false}) {
+        SCOPED_TRACE(asAComes ? "A's activation" : "B's leaving");
+        Throws listener;
+        Kv::AssetSession* b = activate(open(L"B"));
+        Kv::AssetSession* a = sessionOf(open(L"A"));
+        ASSERT_TRUE(b && a && b->isActive());
+        Kv::AssetSession* told = asAComes ? a : b;
+        listener.road = Road::Session;
+        listener.comes = asAComes;
+        listener.told = told;
+        listener.armed = true;
+        int key = 0;
+        bool commandsArmed = true;
+        told->commandManager()->activeNotification()->subscribe(&key, [&commandsArmed, asAComes](bool active) {
+            if (active == asAComes && std::exchange(commandsArmed, false))
+                throw std::runtime_error("the commands failed");
+        });
+
+        std::string thrown;
+        try {
+            primary()->currentAssetSession(a);
+        } catch (const std::runtime_error& error) {
+            thrown = error.what();
+        }
+        told->commandManager()->activeNotification()->unsubscribe(&key);
+        EXPECT_FALSE(listener.armed || commandsArmed) << "both listeners were told";
+        EXPECT_EQ(thrown, asAComes ? "the commands failed" : "the listener failed") << "the first throw goes on";
+        EXPECT_EQ(primary()->activeAssetSession(), told);
+        for (Kv::AssetSession* one : {a, b}) {
+            EXPECT_EQ(one->isActive(), one == told);
+            EXPECT_EQ(one->commandManager()->isActive(), one == told);
+        }
+        Kr::DocumentMgr::get().closeAll();
+    }
+}
+
 namespace {
 
 /// The step of a session's end whose listener throws.
