@@ -644,6 +644,83 @@ TEST_F(ModelTest, AGlobalCommitAskedAsAPartIsTakenBackOrReplayedCommitsInNone)
     }
 }
 
+// A replay whose observer commits what the replay walks into the transaction below it, and then has
+// that one taken back, leaves the replay nothing freed to walk: so for a global commit that fails in
+// another document and takes back its part in the first, where the replay walks a transaction opened
+// above that part, and for a plain commit and abort. An observer of the part's taking back during
+// the replay may close its document or commit the global transaction again: the commit answers
+// false and keeps nothing anywhere.
+TEST_F(ModelTest, AReplayWhoseObserverTakesBackWhatItWalksUsesNothingFreed)
+{
+    enum class Road { AGlobalCommitTakesItInAndBack, APlainCommitAndAbort, ClosesTheDocument, CommitsAgain };
+    const struct {
+        const char* story;
+        Road road;
+    } roads[] = {
+        {"a failing global commit takes in the transaction replayed above its part, then takes it back",
+         Road::AGlobalCommitTakesItInAndBack},
+        {"a commit of the transaction replayed, then an abort of the one below it", Road::APlainCommitAndAbort},
+        {"an observer of the part's taking back closes its document", Road::ClosesTheDocument},
+        {"an observer of the part's taking back commits the global transaction again", Road::CommitsAgain},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.story);
+        Kr::AppLogMgr::get().clear();
+        const ThreeDocuments three;
+        Kr::TransactionMgr* first = three.documents[0]->transactionMgr();
+        const bool above = road.road == Road::AGlobalCommitTakesItInAndBack || road.road == Road::APlainCommitAndAbort;
+        // The replay walks the part itself, or a transaction opened above it.
+        if (above)
+            first->start(L"Above", "AboveCommand");
+        first->start(L"Inner", "InnerCommand");
+        three.bodies[0]->setValue("width", 3.0);
+        first->commit();
+        bool committed = true;
+        bool again = false;
+        OnAbort takenBack;
+        if (road.road == Road::ClosesTheDocument)
+            takenBack.work = [&three] { Kr::DocumentMgr::get().closeDocument(three.documents[0]); };
+        else if (road.road == Road::CommitsAgain)
+            takenBack.work = [&three, &again] { again = three.global->commit(); };
+        OnUndo observer;
+        observer.work = [&] {
+            if (road.road == Road::APlainCommitAndAbort) {
+                first->commit();
+                first->abort();
+                return;
+            }
+            three.bodies[0]->subscribe(&takenBack);
+            // The second document's part fails; with a transaction above the part, it is the third
+            // commit.
+            Kr::FaultInjection::failNth(above ? 3 : 2);
+            committed = three.global->commit();
+            Kr::FaultInjection::disarm();
+        };
+        three.bodies[0]->subscribe(&observer);
+        first->undo();
+        ASSERT_EQ(observer.work, nullptr) << "the observer was told";
+        if (Kr::DocumentMgr::get().isValid(three.documents[0])) {
+            three.bodies[0]->unsubscribe(&observer);
+            if (road.road != Road::APlainCommitAndAbort)
+                three.bodies[0]->unsubscribe(&takenBack);
+        }
+
+        if (road.road == Road::APlainCommitAndAbort) {
+            EXPECT_TRUE(three.untouched(0)) << "the part went, with what was committed into it";
+            continue;
+        }
+        EXPECT_FALSE(committed);
+        EXPECT_FALSE(again);
+        for (std::size_t index = 0; index < three.documents.size(); ++index)
+            EXPECT_TRUE(!Kr::DocumentMgr::get().isValid(three.documents[index]) || three.untouched(index))
+                << "document " << index;
+        EXPECT_EQ(Kr::DocumentMgr::get().isValid(three.documents[0]), road.road != Road::ClosesTheDocument);
+        std::vector<Kr::AppLogMgr::Line> said = Kr::AppLogMgr::get().lines();
+        std::erase_if(said, [](const Kr::AppLogMgr::Line& line) { return line.infoType != Kr::AppLogMgr::Error; });
+        EXPECT_TRUE(said.empty()) << (said.empty() ? std::string() : Kr::ToHString(said[0].text));
+    }
+}
+
 TEST_F(ModelTest, TheRequestProcessorReportsSuccessFailureAndInterruption)
 {
     auto* body = makeBody(1.0);

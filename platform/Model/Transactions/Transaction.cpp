@@ -363,10 +363,28 @@ bool TransactionMgr::abort(bool)
     } else {
         closed.reset(aborting);
     }
-    // A replay of its steps is under way further up, walking it: that replay frees it.
+    // A replay of its steps is under way further up, walking it: that replay frees it. So too a
+    // transaction inside it whose steps are replayed, which an observer of the replay committed
+    // into it: the replay walks it still, and it is handed to the replay before this one goes.
     if (aborting->m_replays != 0) {
         aborting->m_closedInReplay = true;
         closed.release();
+    } else if (m_replaying) {
+        const auto handOver = [](const auto& inside, Transaction& transaction) -> bool {
+            for (Transaction::Entry& entry : transaction.m_entries) {
+                if (!entry.child)
+                    continue;
+                if (entry.child->m_replays != 0) {
+                    entry.child->m_closedInReplay = true;
+                    entry.child.release();
+                    return true;
+                }
+                if (inside(inside, *entry.child))
+                    return true;
+            }
+            return false;
+        };
+        handOver(handOver, *aborting);
     }
     return true;
 }
