@@ -3145,6 +3145,88 @@ TEST_F(GlobalStepsTest, AGlobalCommandWhoseCommitFoundItsOnlyWorkGoneEndsAborted
     }
 }
 
+// A global command whose restart found its only work gone with a closed document ends by what still
+// stands of what it did since: a step kept inside a step that was then taken back keeps nothing, and
+// the command ends aborted, as it does when another command preempts it with nothing since standing;
+// work since that stands leaves it completed or preempted, and its one undo entry undoes and redoes
+// that work. A cancel after the loss ends it cancelled.
+TEST_F(GlobalStepsTest, AGlobalCommandWhoseRestartFoundItsWorkGoneEndsByWhatStandsOfWhatItDidSince)
+{
+    enum class Then { KeepsAStepInAStepTakenBack, KeepsAStepInAStepCommitted, Works, Nothing };
+    enum class Ends { Completes, IsPreempted, IsCancelled };
+    const struct {
+        const char* story;
+        Then then;
+        Ends how;
+        Kv::CommandBase::ETerminationReason ends;
+    } cases[] = {
+        {"a step kept inside a step, which was taken back", Then::KeepsAStepInAStepTakenBack, Ends::Completes,
+         Kv::CommandBase::eAborted},
+        {"a step kept inside a step, which was committed", Then::KeepsAStepInAStepCommitted, Ends::Completes,
+         Kv::CommandBase::eCompleted},
+        {"nothing, then another command preempts it", Then::Nothing, Ends::IsPreempted, Kv::CommandBase::eAborted},
+        {"work that stands, then another command preempts it", Then::Works, Ends::IsPreempted,
+         Kv::CommandBase::ePreempted},
+        {"work that stands, completed", Then::Works, Ends::Completes, Kv::CommandBase::eCompleted},
+        {"nothing, then cancelled", Then::Nothing, Ends::IsCancelled, Kv::CommandBase::eCancelled},
+    };
+    defineProbe(L"Preempting");
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        const auto [stage, far, farTransactions] = stageAGlobalCase(L"WhatStands" + std::to_wstring(n++));
+        ASSERT_NE(stage.command, nullptr);
+        ASSERT_NE(far, nullptr);
+        StepCommand& command = *stage.command;
+        Kr::Document* second = farTransactions->document();
+        command.beginStep(false, false);
+        far->setValue("width", 2.0);
+        command.beginStep(false, false); // the step commits into the level, and a fresh one opens
+        ASSERT_TRUE(Kr::DocumentMgr::get().closeDocument(second));
+        command.commitCommandAndRestart(); // keeps nothing: the work went
+        ASSERT_EQ(manager->activeCommand(), &command);
+        switch (c.then) {
+        case Then::KeepsAStepInAStepTakenBack:
+        case Then::KeepsAStepInAStepCommitted:
+            runWidthRequest(command, stage.sketch, 3.0, Kv::eNewInnerStep);
+            EXPECT_TRUE(command.commitTransaction(false, false)) << "the inner step is kept in the step";
+            if (c.then == Then::KeepsAStepInAStepTakenBack)
+                command.abortTransaction(); // the step goes, with the inner step it kept
+            break;
+        case Then::Works: stage.sketch->setValue("width", 3.0); break;
+        case Then::Nothing: break;
+        }
+        journal().clear();
+        switch (c.how) {
+        case Ends::Completes: run(L"CommitCommand"); break;
+        case Ends::IsPreempted:
+            command.supportsSuspend = false;
+            run(L"Preempting");
+            run(L"CancelCommand");
+            break;
+        case Ends::IsCancelled: run(L"CancelCommand"); break;
+        }
+
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        const auto requested = c.how == Ends::Completes   ? Kv::CommandBase::eCompleted
+                             : c.how == Ends::IsPreempted ? Kv::CommandBase::ePreempted
+                                                          : Kv::CommandBase::eCancelled;
+        EXPECT_THAT(journalOf("Steps."),
+                    testing::Contains("end event " + std::to_string(c.ends) + "/" + std::to_string(requested)));
+        const bool stands = c.ends == Kv::CommandBase::eCompleted || c.ends == Kv::CommandBase::ePreempted;
+        EXPECT_EQ(widthIn(stage.sketch), stands ? 3.0 : 0.0);
+        expectNothingLeftOpen(stage.transactions);
+        if (stands) {
+            ASSERT_TRUE(stage.transactions->undo());
+            EXPECT_EQ(widthIn(stage.sketch), 0.0) << "the command's work is undone";
+            ASSERT_TRUE(stage.transactions->redo());
+            EXPECT_EQ(widthIn(stage.sketch), 3.0) << "and redone";
+        }
+        while (stage.transactions->canUndo())
+            stage.transactions->undo();
+    }
+}
+
 // A global command's step committed as non-cancellable is marked so in every document it spans, and
 // a cancel keeps the command's work for it wherever that work is, in the second document alone too,
 // or in a document that a client joined to the step alone, which goes to the level as the step

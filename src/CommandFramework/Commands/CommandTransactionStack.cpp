@@ -585,7 +585,7 @@ bool CommandTransactionStack::finishCommit(Closing& closing)
     // One that holds nothing, the work it held having gone with a document that closed, commits
     // none of it: unless work the command does since stands, its end keeps nothing either.
     if (spanning && !changed && spanning->lostWork())
-        m_keptWhenWorkWent = m_keptLevels;
+        m_keptWhenWorkWent = m_keptLowest;
     const std::vector<Nested> nested =
         spanning && innerStep ? nestWhatJoinedTheStepAlone(*spanning, closing.place) : std::vector<Nested>();
     keepJoined(m_held.back());
@@ -615,6 +615,8 @@ bool CommandTransactionStack::finishCommit(Closing& closing)
         return forgetAll();
     if (result) {
         ++m_keptLevels;
+        if (!innerStep)
+            ++m_keptLowest;
         m_committed.insert(std::upper_bound(m_committed.begin(), m_committed.end(), committing), committing);
     }
     // An entity observer of a failed commit that took the level back told its end as it did, and
@@ -1054,9 +1056,11 @@ CommandBase::ETerminationReason CommandTransactionStack::closeEveryLevel(Command
 CommandBase::ETerminationReason CommandTransactionStack::withWhatWent(CommandBase::ETerminationReason result) const
 {
     // A commit found the command's work gone with a document that closed, before the end or on the
-    // way (a step's, the lone level's, a restart's), and no level was kept since: nothing the
-    // command did stands, though it ran on, restarted or not.
-    return result == CommandBase::eCompleted && m_keptWhenWorkWent && *m_keptWhenWorkWent == m_keptLevels
+    // way (a step's, the lone level's, a restart's), and no lowest level was kept since (a step
+    // kept inside a level that then went keeps nothing): nothing the command did stands, though it
+    // ran on, restarted or not. A preempted command commits its work as a completed one does.
+    return (result == CommandBase::eCompleted || result == CommandBase::ePreempted) && m_keptWhenWorkWent
+                && *m_keptWhenWorkWent == m_keptLowest
              ? CommandBase::eAborted
              : result;
 }
@@ -1090,9 +1094,13 @@ bool CommandTransactionStack::closeUntold(bool keep)
     // A global command's level closes in every document it spans.
     keepJoined(m_held.back());
     const Kr::StrongRef<Kr::GlobalTransaction> global(level->globalTransaction());
+    const bool lowest = m_held.size() == 1;
     if (keep && (global ? global->isChanged() : transactions->isChanged())) {
-        if (global ? global->commit(false) : transactions->commit(false))
+        if (global ? global->commit(false) : transactions->commit(false)) {
             ++m_keptLevels;
+            if (lowest)
+                ++m_keptLowest;
+        }
     } else if (global) {
         global->abort(false);
     } else {

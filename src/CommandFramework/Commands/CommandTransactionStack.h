@@ -259,8 +259,8 @@ private:
     bool forgetAll();
     /// The body of `closeOnCommandEnd`.
     CommandBase::ETerminationReason closeEveryLevel(CommandBase::ETerminationReason reason);
-    /// RESULT, the end's, or Aborted for a completed command where a commit found its work gone with
-    /// a closed document, and no level was kept since.
+    /// RESULT, the end's, or Aborted for a completed or preempted command where a commit found its
+    /// work gone with a closed document, and no lowest level was kept since.
     CommandBase::ETerminationReason withWhatWent(CommandBase::ETerminationReason result) const;
     /// Closes the top level, and what was opened inside it, without telling the command: committed
     /// when KEEP and it holds changes, else aborted, and no longer held. An entity observer of what
@@ -307,9 +307,14 @@ private:
     CommandBase& m_command;
     std::vector<Held> m_held;
     /// Where a commit found a level holding nothing, the work it held having gone with a document
-    /// that closed: how many levels the commits had kept by then. A command whose end finds none
-    /// kept since did not complete, though it ran on or restarted after, as nothing it did stands.
+    /// that closed: how many of the command's lowest levels the commits had kept by then. A command
+    /// whose end finds none kept since did not complete, though it ran on or restarted after, as
+    /// nothing it did stands.
     std::optional<std::uint64_t> m_keptWhenWorkWent;
+    /// How many of the levels kept were the command's lowest (its command level, a step standing
+    /// alone), which nothing of the command's holds: their work stands, where that of a step kept
+    /// inside a level goes with the level.
+    std::uint64_t m_keptLowest = 0;
     /// How many levels the commits kept. A listener of a level's closing may take the level back and
     /// commit another in its place (the command level below a step, or a command level of its own),
     /// and the commit under way then answers that it did not: the count tells that from a refusal.
