@@ -3634,7 +3634,8 @@ TEST_F(GlobalStepsTest, ADocumentAClientJoinsToAGlobalCommandsStepStaysInTheComm
         AStepInTheLevelThatRestarts,
         AStepInTheLevelThatWorksThereAlone,
         AStepInTheLevelThatIsTakenBack,
-        AStepStandingAlone
+        AStepStandingAlone,
+        AStepInTheLevelWithItsOwnTransactionOpenAbove
     };
     const struct {
         const char* story;
@@ -3643,8 +3644,9 @@ TEST_F(GlobalStepsTest, ADocumentAClientJoinsToAGlobalCommandsStepStaysInTheComm
         double kept;
         /// The joined document's width once the command was cancelled.
         double cancelled;
-        /// What stands open there once the step went: the level and a fresh step, or a step alone
-        /// (which goes to the level as it commits).
+        /// What stands open there once the step went: the level and a fresh step (and between them
+        /// a transaction the client left open), or a step alone (which goes to the level as it
+        /// commits).
         int depth;
         /// How the step's end was told: a step standing alone commits as the command level.
         std::string end;
@@ -3655,6 +3657,8 @@ TEST_F(GlobalStepsTest, ADocumentAClientJoinsToAGlobalCommandsStepStaysInTheComm
          "onStepEnd 0"},
         {"a step inside the level, taken back", Joins::AStepInTheLevelThatIsTakenBack, 0.0, 0.0, 1, "onStepEnd 4"},
         {"a step standing alone, committed alone", Joins::AStepStandingAlone, 3.0, 3.0, 1, "onPreCommandEnd commit"},
+        {"a step inside the level, the client's own transaction left open above its part there",
+         Joins::AStepInTheLevelWithItsOwnTransactionOpenAbove, 3.0, 0.0, 3, "onStepEnd 0"},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -3681,6 +3685,10 @@ TEST_F(GlobalStepsTest, ADocumentAClientJoinsToAGlobalCommandsStepStaysInTheComm
             joinedTransactions->start(L"Steps", std::string(), Kr::Change::eNormal, std::string(), std::wstring());
             active->addDocument(joined);
             active->addDocumentTransaction(joinedTransactions->currentTransaction());
+            if (c.joins == Joins::AStepInTheLevelWithItsOwnTransactionOpenAbove) {
+                // Inside its part, which holds it, and goes with it to the level.
+                joinedTransactions->start(L"Own", std::string(), Kr::Change::eNormal, std::string(), std::wstring());
+            }
 
             joinedSketch->setValue("width", 3.0);
             if (c.joins != Joins::AStepInTheLevelThatWorksThereAlone)
@@ -3716,7 +3724,8 @@ TEST_F(GlobalStepsTest, ADocumentAClientJoinsToAGlobalCommandsStepStaysInTheComm
 // commits; an entity observer there, told as the command's work there is taken back (by a restart of
 // the step after it, or by a cancel), may close that document, close the command's own, end the
 // command or start another command. The taking back goes on in what is left, or stops with the
-// command's document, and whatever ends, nothing of the command's is left open or left done.
+// command's document, and whatever ends, nothing of the command's is left open or left done; so too
+// where the client left a transaction of its own open above its part there.
 TEST_F(GlobalStepsTest, AnObserverInADocumentAClientJoinedMayCloseADocumentOrEndOrStartACommand)
 {
     ProbeCommand* const* nested = defineProbe(L"Nested", [](ProbeCommand& command) {
@@ -3733,99 +3742,105 @@ TEST_F(GlobalStepsTest, AnObserverInADocumentAClientJoinedMayCloseADocumentOrEnd
         {"starts another command", Observer::StartsAnotherCommand},
     };
     int n = 0;
-    for (const bool cancels : {false, true}) {
-        for (const auto& c : observers) {
-            // A cancel that the observer would end again, or cover with another command, is no road.
-            if (cancels && (c.observer == Observer::EndsTheCommand || c.observer == Observer::StartsAnotherCommand))
-                continue;
-            SCOPED_TRACE(c.story);
-            SCOPED_TRACE(cancels ? "as the command is cancelled" : "as the step after it restarts");
-            const std::wstring name = std::to_wstring(n++);
-            const auto [stage, far, farTransactions] = stageAGlobalCase(L"ObservedJoin" + name);
-            ASSERT_NE(stage.command, nullptr);
-            ASSERT_NE(far, nullptr);
-            StepCommand& command = *stage.command;
-            const Kv::Lifetime* life = &command;
-            Kr::TransactionMgr* transactions = stage.transactions;
-            command.beginStep(false, false);
-            Kr::Document* joined = open(L"ObservedJoined" + name);
-            Kr::Entity* joinedSketch = joined->assets().front()->createEntity(sketchType()).get();
-            ASSERT_NE(joinedSketch, nullptr);
-            Kr::TransactionMgr* joinedTransactions = joined->transactionMgr();
-            Kr::GlobalTransaction* active = transactions->getActiveGlobalTransaction();
-            ASSERT_NE(active, nullptr);
-            joinedTransactions->start(L"Steps", std::string(), Kr::Change::eNormal, std::string(), std::wstring());
-            active->addDocumentTransaction(joinedTransactions->currentTransaction());
-            joinedSketch->setValue("width", 3.0);
-            stage.sketch->setValue("width", 3.0);
-            command.beginStep(false, false); // the joined document goes to the level
-            ASSERT_EQ(openDepth(joinedTransactions), 2);
-            joinedSketch->setValue("width", 4.0);
-            far->setValue("width", 4.0);
+    for (const bool ownOpen : {false, true}) {
+        for (const bool cancels : {false, true}) {
+            for (const auto& c : observers) {
+                // A cancel that the observer would end again, or cover with another command, is no road.
+                if (cancels && (c.observer == Observer::EndsTheCommand || c.observer == Observer::StartsAnotherCommand))
+                    continue;
+                SCOPED_TRACE(c.story);
+                SCOPED_TRACE(cancels ? "as the command is cancelled" : "as the step after it restarts");
+                SCOPED_TRACE(ownOpen ? "the client's own transaction left open above its part" : "");
+                const std::wstring name = std::to_wstring(n++);
+                const auto [stage, far, farTransactions] = stageAGlobalCase(L"ObservedJoin" + name);
+                ASSERT_NE(stage.command, nullptr);
+                ASSERT_NE(far, nullptr);
+                StepCommand& command = *stage.command;
+                const Kv::Lifetime* life = &command;
+                Kr::TransactionMgr* transactions = stage.transactions;
+                command.beginStep(false, false);
+                Kr::Document* joined = open(L"ObservedJoined" + name);
+                Kr::Entity* joinedSketch = joined->assets().front()->createEntity(sketchType()).get();
+                ASSERT_NE(joinedSketch, nullptr);
+                Kr::TransactionMgr* joinedTransactions = joined->transactionMgr();
+                Kr::GlobalTransaction* active = transactions->getActiveGlobalTransaction();
+                ASSERT_NE(active, nullptr);
+                joinedTransactions->start(L"Steps", std::string(), Kr::Change::eNormal, std::string(), std::wstring());
+                active->addDocumentTransaction(joinedTransactions->currentTransaction());
+                if (ownOpen)
+                    joinedTransactions->start(L"Own", std::string(), Kr::Change::eNormal, std::string(),
+                                              std::wstring());
+                joinedSketch->setValue("width", 3.0);
+                stage.sketch->setValue("width", 3.0);
+                command.beginStep(false, false); // the joined document goes to the level
+                ASSERT_EQ(openDepth(joinedTransactions), ownOpen ? 3 : 2);
+                joinedSketch->setValue("width", 4.0);
+                far->setValue("width", 4.0);
 
-            const Kr::PassiveRef<Kr::Document> joinedAlive(joined);
-            AbortingObserver observer;
-            observer.onAbort = [&, how = c.observer] {
-                switch (how) {
-                case Observer::ClosesTheJoinedDocument: Kr::DocumentMgr::get().closeDocument(joined); break;
-                case Observer::ClosesTheCommandsDocument: Kr::DocumentMgr::get().closeDocument(document); break;
-                case Observer::EndsTheCommand: run(L"CancelCommand"); break;
-                case Observer::StartsAnotherCommand: run(L"Nested"); break;
-                }
-            };
-            joinedSketch->subscribe(&observer);
-            if (cancels)
-                run(L"CancelCommand");
-            else
-                command.abortStepAndRestart();
-            if (joinedAlive)
-                joinedSketch->unsubscribe(&observer);
-            ASSERT_EQ(observer.onAbort, nullptr) << "the observer was told";
-
-            switch (c.observer) {
-            case Observer::ClosesTheJoinedDocument:
-                EXPECT_EQ(widthIn(far), cancels ? 0.0 : 0.0);
-                if (!cancels) {
-                    ASSERT_EQ(manager->activeCommand(), &command);
-                    EXPECT_EQ(widthIn(stage.sketch), 3.0) << "the committed step stays";
-                    EXPECT_EQ(openDepth(transactions), 2) << "the step stands again";
+                const Kr::PassiveRef<Kr::Document> joinedAlive(joined);
+                AbortingObserver observer;
+                observer.onAbort = [&, how = c.observer] {
+                    switch (how) {
+                    case Observer::ClosesTheJoinedDocument: Kr::DocumentMgr::get().closeDocument(joined); break;
+                    case Observer::ClosesTheCommandsDocument: Kr::DocumentMgr::get().closeDocument(document); break;
+                    case Observer::EndsTheCommand: run(L"CancelCommand"); break;
+                    case Observer::StartsAnotherCommand: run(L"Nested"); break;
+                    }
+                };
+                joinedSketch->subscribe(&observer);
+                if (cancels)
                     run(L"CancelCommand");
+                else
+                    command.abortStepAndRestart();
+                if (joinedAlive)
+                    joinedSketch->unsubscribe(&observer);
+                ASSERT_EQ(observer.onAbort, nullptr) << "the observer was told";
+
+                switch (c.observer) {
+                case Observer::ClosesTheJoinedDocument:
+                    EXPECT_EQ(widthIn(far), cancels ? 0.0 : 0.0);
+                    if (!cancels) {
+                        ASSERT_EQ(manager->activeCommand(), &command);
+                        EXPECT_EQ(widthIn(stage.sketch), 3.0) << "the committed step stays";
+                        EXPECT_EQ(openDepth(transactions), 2) << "the step stands again";
+                        run(L"CancelCommand");
+                    }
+                    EXPECT_EQ(manager->activeCommand(), nullptr);
+                    EXPECT_EQ(widthIn(stage.sketch), 0.0);
+                    expectNothingLeftOpen(transactions);
+                    expectNothingLeftOpen(farTransactions);
+                    break;
+                case Observer::ClosesTheCommandsDocument:
+                    expectEndedWithItsDocument(life);
+                    EXPECT_EQ(widthIn(far), 0.0);
+                    EXPECT_EQ(widthIn(joinedSketch), 0.0);
+                    expectNothingLeftOpen(farTransactions);
+                    expectNothingLeftOpen(joinedTransactions);
+                    break;
+                case Observer::EndsTheCommand:
+                    EXPECT_EQ(manager->activeCommand(), nullptr);
+                    EXPECT_EQ(widthIn(stage.sketch), 0.0);
+                    EXPECT_EQ(widthIn(far), 0.0);
+                    EXPECT_EQ(widthIn(joinedSketch), 0.0);
+                    expectNothingLeftOpen(transactions);
+                    expectNothingLeftOpen(farTransactions);
+                    expectNothingLeftOpen(joinedTransactions);
+                    break;
+                case Observer::StartsAnotherCommand:
+                    ASSERT_EQ(manager->activeCommand(), *nested);
+                    run(L"CommitCommand");
+                    ASSERT_EQ(manager->activeCommand(), &command);
+                    EXPECT_EQ(widthIn(joinedSketch), 3.0) << "the level's work there stays";
+                    run(L"CancelCommand");
+                    EXPECT_EQ(manager->activeCommand(), nullptr);
+                    EXPECT_EQ(widthIn(stage.sketch), 0.0);
+                    EXPECT_EQ(widthIn(far), 0.0);
+                    EXPECT_EQ(widthIn(joinedSketch), 0.0);
+                    expectNothingLeftOpen(transactions);
+                    expectNothingLeftOpen(farTransactions);
+                    expectNothingLeftOpen(joinedTransactions);
+                    break;
                 }
-                EXPECT_EQ(manager->activeCommand(), nullptr);
-                EXPECT_EQ(widthIn(stage.sketch), 0.0);
-                expectNothingLeftOpen(transactions);
-                expectNothingLeftOpen(farTransactions);
-                break;
-            case Observer::ClosesTheCommandsDocument:
-                expectEndedWithItsDocument(life);
-                EXPECT_EQ(widthIn(far), 0.0);
-                EXPECT_EQ(widthIn(joinedSketch), 0.0);
-                expectNothingLeftOpen(farTransactions);
-                expectNothingLeftOpen(joinedTransactions);
-                break;
-            case Observer::EndsTheCommand:
-                EXPECT_EQ(manager->activeCommand(), nullptr);
-                EXPECT_EQ(widthIn(stage.sketch), 0.0);
-                EXPECT_EQ(widthIn(far), 0.0);
-                EXPECT_EQ(widthIn(joinedSketch), 0.0);
-                expectNothingLeftOpen(transactions);
-                expectNothingLeftOpen(farTransactions);
-                expectNothingLeftOpen(joinedTransactions);
-                break;
-            case Observer::StartsAnotherCommand:
-                ASSERT_EQ(manager->activeCommand(), *nested);
-                run(L"CommitCommand");
-                ASSERT_EQ(manager->activeCommand(), &command);
-                EXPECT_EQ(widthIn(joinedSketch), 3.0) << "the level's work there stays";
-                run(L"CancelCommand");
-                EXPECT_EQ(manager->activeCommand(), nullptr);
-                EXPECT_EQ(widthIn(stage.sketch), 0.0);
-                EXPECT_EQ(widthIn(far), 0.0);
-                EXPECT_EQ(widthIn(joinedSketch), 0.0);
-                expectNothingLeftOpen(transactions);
-                expectNothingLeftOpen(farTransactions);
-                expectNothingLeftOpen(joinedTransactions);
-                break;
             }
         }
     }

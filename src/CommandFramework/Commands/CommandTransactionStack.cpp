@@ -267,18 +267,28 @@ CommandTransactionStack::nestWhatJoinedTheStepAlone(Kr::GlobalTransaction& step,
         Kr::Transaction* part = step.documentTransaction(document);
         if (!part || !Kr::DocumentMgr::get().isValid(document))
             continue;
-        // Only a part that stands alone on its document's session, with nothing open above it: one
-        // that a level spans is nested in that level's part already.
+        // Only a part that stands alone on its document's session: one that a level spans is nested
+        // in that level's part already. Above it may stand only what the client opened there and
+        // left open, which is inside the part and goes with it, not another global transaction's.
         Kr::TransactionMgr* parts = document->transactionMgr();
-        if (parts->currentTransaction() != part || part->parent() != parts->sessionTransaction()
+        if (!parts->isOpen(part) || part->parent() != parts->sessionTransaction()
             || std::any_of(levels.begin(), levels.end(), [document](const Held* level) {
                    return level->global->documentTransaction(document) != nullptr;
                }))
             continue;
-        // The part becomes the lowest level's, each level above opens in it in turn, and the step
-        // goes on in a fresh transaction on top, as if the document had joined every level. The
-        // fresh one holds nothing as the step closes at once: the step's work there, and its
-        // marks, are the part's.
+        bool clientsOwnAbove = true;
+        for (const Kr::Transaction* above = parts->currentTransaction(); above != part; above = above->parent())
+            if (!above || above->globalTransaction()) {
+                clientsOwnAbove = false;
+                break;
+            }
+        if (!clientsOwnAbove)
+            continue;
+        // The part becomes the lowest level's, each level above opens in it (above what the client
+        // left open there, which the lowest level's commit closes into the part and its abort takes
+        // back) in turn, and the step goes on in a fresh transaction on top, as if the document had
+        // joined every level. The fresh one holds nothing as the step closes at once: the step's
+        // work there, and its marks, are the part's.
         for (std::size_t i = 1; i < levels.size(); ++i)
             levels[i]->global->addDocumentTransaction(parts->start(levels[i]->global->name(), commandKey));
         step.addDocumentTransaction(parts->start(step.name(), commandKey));
