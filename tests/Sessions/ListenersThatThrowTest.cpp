@@ -84,7 +84,8 @@ struct Throws final : Kv::SessionEventSite, Kr::DocumentEventSite {
             Kv::SessionMgr::get(0, true)->currentAssetSession(switchesTo);
         if (first)
             first();
-        throw std::runtime_error("the listener failed");
+        if (throws)
+            throw std::runtime_error("the listener failed");
     }
     Road road = Road::Session;
     bool comes = false;
@@ -93,6 +94,8 @@ struct Throws final : Kv::SessionEventSite, Kr::DocumentEventSite {
     Kv::AssetSession* switchesTo = nullptr;
     /// What it does before it throws, besides.
     std::function<void()> first;
+    /// Whether it throws once it has done the rest.
+    bool throws = true;
     bool armed = false;
     std::map<const Kv::AssetSession*, int> activations;
     std::map<const Kv::AssetSession*, int> leavings;
@@ -340,6 +343,42 @@ TEST_F(SessionTest, AListenerOfWhatAThrownSwitchTellsOnItsWayOutMayCloseDestroyT
             Kr::DocumentMgr::get().closeAll();
             Kv::SessionMgr::remove(0);
         }
+}
+
+// Session A is made current in an active window showing B, and a listener of B's leaving makes B
+// current again, which overtakes the switch to A: the window shows B again, activating it once its
+// leaving is done. A listener of that activation makes C current. The window shows C, alone active
+// with its document and its commands, and B was heard left as often as activated.
+TEST_F(SessionTest, ASwitchMadeAsAnOvertakenSwitchShowsItsSessionAgainLeavesThatSessionToo)
+{
+    Throws listener;
+    Kr::Document* bDocument = open(L"B");
+    Kv::AssetSession* b = activate(bDocument);
+    Kv::AssetSession* a = sessionOf(open(L"A"));
+    Kv::AssetSession* third = sessionOf(open(L"C"));
+    ASSERT_TRUE(b && a && third && b->isActive());
+    listener.road = Road::Session;
+    listener.comes = false;
+    listener.told = b;
+    listener.switchesTo = b;
+    listener.throws = false;
+    listener.armed = true;
+    Reactivated again;
+    again.told = b;
+    again.answer = [third] { Kv::SessionMgr::get(0, true)->currentAssetSession(third); };
+    again.armed = true;
+
+    EXPECT_FALSE(primary()->currentAssetSession(a));
+
+    EXPECT_FALSE(listener.armed || again.armed) << "both listeners were told";
+    EXPECT_EQ(primary()->activeAssetSession(), third);
+    for (Kv::AssetSession* one : {a, b, third}) {
+        const char* name = one == a ? "A" : one == b ? "B" : "C";
+        EXPECT_EQ(one->isActive(), one == third) << name;
+        EXPECT_EQ(one->documentSession()->isActive(), one == third) << name << "'s document";
+        EXPECT_EQ(one->commandManager()->isActive(), one == third) << name << "'s commands";
+        EXPECT_EQ(listener.activations[one] - listener.leavings[one], one == third ? 1 : 0) << name;
+    }
 }
 
 // Session A is made current in an active window showing B, and a listener of A's activation, or of
