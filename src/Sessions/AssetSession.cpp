@@ -168,10 +168,14 @@ bool AssetSession::onRetire(bool deferred)
         });
         deferred = deferred || !*released;
     }
-    // Freed later, it hears nothing meanwhile, and reads nothing of an asset that goes first.
+    // Freed later, it hears nothing meanwhile, and reads nothing of an asset that goes first; one
+    // whose end waits for its begin names its design until that end has been told.
     if (deferred) {
         unsubscribe();
-        forgetAsset();
+        if (endWaitsForItsBegin())
+            m_designKeptForItsEnd = true;
+        else
+            forgetAsset();
     }
     thrown.rethrow();
     return true;
@@ -286,6 +290,9 @@ void AssetSession::onEnd()
     thrown.run([&event] { SessionEventSource::get().fireSessionEndForAsset(&event); });
     if (m_commandMgr && !destroyed())
         thrown.run([this] { SessionCommands::get().end(m_commandMgr); });
+    // One that went as its begin was told reads nothing of its design once it has ended.
+    if (std::exchange(m_designKeptForItsEnd, false))
+        forgetAsset();
     thrown.rethrow();
 }
 

@@ -180,6 +180,8 @@ private:
     bool m_activated = false;
     bool m_closing = false;
     bool m_subscribed = false;
+    /// Gone as its begin was told and freed later: it names its design until its end was told.
+    bool m_designKeptForItsEnd = false;
     InteractionEvent::EInteraction m_currentInteraction = InteractionEvent::eNone;
     InterfaceHost m_interfaceHost;
     NotifiedValue<bool> m_enableAlerts;

@@ -105,6 +105,10 @@ protected:
     /// returns; one destroyed in its constructor has no companion told that it was made.
     [[nodiscard]] bool postCreation();
 
+    /// Whether the session went as its begin was told, its end waiting to be told once the begin
+    /// returns.
+    bool endWaitsForItsBegin() const { return m_beginning && m_beginHeard && !m_endTold; }
+
 private:
     friend class SessionEvent;
     friend class SessionEventSite;

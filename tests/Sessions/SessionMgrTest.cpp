@@ -2405,6 +2405,8 @@ namespace {
 /// one.
 struct Hearing final : Kv::SessionEventSite {
     std::map<const Kv::Session*, std::vector<std::string>> heard;
+    /// The asset sessions whose design was still open as their end was told.
+    std::vector<const Kv::Session*> endedWithTheirDesign;
     std::function<void(Kv::Session*)> onBegin;
     std::function<void(Kv::Session*)> onEnd;
     explicit Hearing(int order)
@@ -2423,7 +2425,12 @@ struct Hearing final : Kv::SessionEventSite {
     }
     void sessionBeginForAsset(Kv::AssetSessionEvent* event) override { told(event->session(), "begin", onBegin); }
     void sessionBeginForDocument(Kv::DocumentSessionEvent* event) override { told(event->session(), "begin", onBegin); }
-    void sessionEndForAsset(Kv::AssetSessionEvent* event) override { told(event->session(), "end", onEnd); }
+    void sessionEndForAsset(Kv::AssetSessionEvent* event) override
+    {
+        if (Kr::AssetUtil::isValidAsset(event->assetSession()->asset()))
+            endedWithTheirDesign.push_back(event->session());
+        told(event->session(), "end", onEnd);
+    }
     void sessionEndForDocument(Kv::DocumentSessionEvent* event) override { told(event->session(), "end", onEnd); }
 };
 
@@ -2530,8 +2537,14 @@ TEST_F(SessionTest, ASessionThatGoesOnceItsBeginWasToldTellsItsEndToEveryListene
             EXPECT_TRUE(heard == (std::vector<std::string>{"begin", "end"}) || heard.empty())
                 << "the last listener heard " << heard.size() << " notices of a session";
         EXPECT_EQ(first.heard.size(), c.ofAsset ? 2U : 1U) << "the first listener heard no begin of each session";
-        for (Hearing* listener : {&first, &destroyer, &last})
+        // A design still open is named by its session's end: of both sessions, or of the document's
+        // alone where the listener closed it.
+        EXPECT_EQ(first.endedWithTheirDesign.size(), c.ofAsset && c.how != How::DocumentClosedInItsBegin ? 1U : 0U)
+            << "the end of a session named no design of it";
+        for (Hearing* listener : {&first, &destroyer, &last}) {
             listener->heard.clear();
+            listener->endedWithTheirDesign.clear();
+        }
     }
 }
 
