@@ -217,27 +217,27 @@ void SessionMgr::leaveShownSessions()
 {
     const Lifetime::Call call(*this);
     const SwitchBound::Call showings(s_sessionSwitches);
+    // A listener that throws out of the environment's leaving leaves the commands suspended all the
+    // same, and what a listener showed before it threw is left in turn: the first throw goes on once
+    // the window's sessions are left.
+    Kr::FirstThrow thrown;
     for (;;) {
         auto* session = call.lives() && m_activated ? m_currentSession : nullptr;
         if (!session)
-            return;
+            break;
         const unsigned switches = m_switches;
         const Lifetime::Call keptSession(*session);
-        // A listener that throws out of the environment's leaving leaves the commands suspended all
-        // the same, and the leaving stops there once they are, the throw going on: a caller that
-        // leaves the window again finds what a listener showed since.
-        Kr::FirstThrow thrown;
         if (auto* state = session->activeEnvironmentState())
             thrown.run([state] { state->deactivate(); });
         if (auto* stack = keptSession.lives() ? session->commandManager() : nullptr)
             thrown.run([stack] { SessionCommands::get().suspend(stack); });
-        thrown.rethrow();
         // A listener's showing, of another session or of this one again, resumed what it showed,
         // which is left in turn; the bound refuses showings in the end, and a refused one switches
         // nothing.
         if (m_switches == switches)
-            return;
+            break;
     }
+    thrown.rethrow();
 }
 
 void SessionMgr::preActivate()

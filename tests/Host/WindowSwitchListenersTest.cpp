@@ -898,3 +898,42 @@ TEST_F(HostTest, AListenerThatThrowsOutOfAWindowSwitchLeavesTheWindowComeToAlone
         closeTheDesigns(host(), documents);
     }
 }
+
+// A listener of a window's leaving makes current another design of that window, and then throws. The
+// throw comes out of the switch, which was made all the same: the design shown is left with the
+// window, its commands suspended and its environment left, and the window come to is the only one
+// whose commands run.
+TEST_F(HostTest, ADesignMadeCurrentByAListenerThatThenThrowsAsItsWindowIsLeftIsLeftWithTheWindow)
+{
+    for (const Road road : {Road::End, Road::LeaveEnvironment}) {
+        SCOPED_TRACE(nameOf(road));
+        KvTest::Workspace workspace(L"SwitchedEnvironment");
+        std::vector<Kr::Document*> documents;
+        std::vector<Kv::AssetSession*> sessions;
+        ASSERT_NO_FATAL_FAILURE(openADesignInEachWindow(host(), workspace, documents, sessions));
+        documents.push_back(host().openDocument(L"Replaced"));
+        ASSERT_NE(documents.back(), nullptr);
+        Kv::AssetSession* replaced = host().activeSession();
+        replaced->activateEnvironment(&workspace);
+        run(L"Commands.Start HeldCommand");
+        bool made = false;
+        {
+            SwitchListener listener(road, [this, &made, design = documents[2]] {
+                made = host().setCurrent(design);
+                throw std::runtime_error("the listener failed");
+            });
+
+            EXPECT_THROW(host().switchWindow(1), std::runtime_error);
+
+            EXPECT_TRUE(listener.acted) << "the road was reached";
+        }
+        EXPECT_TRUE(made);
+        EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 1);
+        EXPECT_EQ(Kv::SessionMgr::get(0, false)->currentAssetSession(), sessions[2]);
+        EXPECT_FALSE(replaced->isActive());
+        EXPECT_FALSE(replaced->commandManager()->isActive());
+        EXPECT_FALSE(replaced->activeEnvironmentState()->isActive());
+        expectOnlyWindowRunning(1);
+        closeTheDesigns(host(), documents);
+    }
+}
