@@ -203,6 +203,11 @@ void SessionMgrGlobal::switchWindowOnce(int wndIndex)
                     thrown.run([state] { state->activate(); });
             if (stack && shown())
                 thrown.run([&commands, stack] { commands.postActivate(stack); });
+            // The showing of another session, made inside the commands' resumption, suspends them
+            // once that resumption is done, unless a listener threw out of it: the session, which
+            // the window shows no more, is suspended here then.
+            if (stack && thrown && !shown() && keptSession.lives() && !session->isActive())
+                thrown.run([&commands, stack] { commands.suspend(stack); });
         }
     }
     thrown.rethrow();

@@ -937,3 +937,42 @@ TEST_F(HostTest, ADesignMadeCurrentByAListenerThatThenThrowsAsItsWindowIsLeftIsL
         closeTheDesigns(host(), documents);
     }
 }
+
+// A listener of a window's coming makes current another design of that window, and then throws. The
+// throw comes out of the switch: the design made current is the one come to, and the design it
+// replaced, whose commands the switch was resuming, runs no commands and stands in no environment.
+TEST_F(HostTest, ADesignMadeCurrentByAListenerThatThenThrowsAsItsWindowComesIsTheOneComeTo)
+{
+    for (const Road road : {Road::Resume, Road::Activated, Road::EnterEnvironment}) {
+        SCOPED_TRACE(nameOf(road));
+        KvTest::Workspace workspace(L"SwitchedEnvironment");
+        std::vector<Kr::Document*> documents;
+        std::vector<Kv::AssetSession*> sessions;
+        ASSERT_NO_FATAL_FAILURE(openADesignInEachWindow(host(), workspace, documents, sessions));
+        host().switchWindow(1);
+        documents.push_back(host().openDocument(L"Replaced"));
+        ASSERT_NE(documents.back(), nullptr);
+        Kv::AssetSession* replaced = host().activeSession();
+        replaced->activateEnvironment(&workspace);
+        host().switchWindow(0);
+        bool made = false;
+        {
+            SwitchListener listener(road, [this, &made, design = documents[1]] {
+                made = host().setCurrent(design);
+                throw std::runtime_error("the listener failed");
+            });
+
+            EXPECT_THROW(host().switchWindow(1), std::runtime_error);
+
+            EXPECT_TRUE(listener.acted) << "the road was reached";
+        }
+        EXPECT_TRUE(made);
+        EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 1);
+        EXPECT_EQ(Kv::SessionMgr::get(1, false)->currentAssetSession(), sessions[1]);
+        EXPECT_FALSE(replaced->isActive());
+        EXPECT_FALSE(replaced->commandManager()->isActive());
+        EXPECT_FALSE(replaced->activeEnvironmentState()->isActive());
+        expectOnlyWindowRunning(1);
+        closeTheDesigns(host(), documents);
+    }
+}
