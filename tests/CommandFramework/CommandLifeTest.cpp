@@ -4008,3 +4008,47 @@ TEST_F(GlobalStepsTest, AGlobalStepThatFailsToCommitTakesBackWhatItDidInADocumen
         expectNothingLeftOpen(joinedTransactions);
     }
 }
+
+// A global command's step whose only work is in a transaction that a client opened above the step's
+// part in another document and left open there (a document the command edits, or one the client
+// joined to the step) did that work: the step commits it, told its end as completed, the command
+// keeps it as it completes and a cancel takes it back, where the step was taken back as one that did
+// nothing, with the client's work.
+TEST_F(GlobalStepsTest, AGlobalStepWhoseOnlyWorkIsInAClientsTransactionLeftOpenAboveItsPartCommitsIt)
+{
+    int n = 0;
+    for (const bool joins : {false, true}) {
+        for (const bool completes : {true, false}) {
+            SCOPED_TRACE(joins ? "in a document the client joined to the step" : "in a document the command edits");
+            SCOPED_TRACE(completes ? "the command completes" : "the command is cancelled");
+            const std::wstring name = std::to_wstring(n++);
+            const auto [stage, far, farTransactions] = stageAGlobalCase(L"OwnAbove" + name);
+            ASSERT_NE(stage.command, nullptr);
+            ASSERT_NE(far, nullptr);
+            StepCommand& command = *stage.command;
+            command.beginStep(false, false);
+            Kr::Entity* sketch = far;
+            Kr::TransactionMgr* where = farTransactions;
+            if (joins) {
+                const ClientsDocument joined = joinToTheStep(L"OwnAboveJoined" + name, stage.transactions);
+                ASSERT_NE(joined.sketch, nullptr);
+                sketch = joined.sketch;
+                where = joined.transactions;
+            }
+            where->start(L"Own", std::string(), Kr::Change::eNormal, std::string(), std::wstring());
+            sketch->setValue("width", 3.0);
+            journal().clear();
+
+            EXPECT_TRUE(command.commitTransaction(false, false));
+            EXPECT_THAT(journalOf("Steps."), testing::Contains("onStepEnd 0"));
+            EXPECT_EQ(widthIn(sketch), 3.0);
+            run(completes ? L"CommitCommand" : L"CancelCommand");
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+            EXPECT_EQ(widthIn(sketch), completes ? 3.0 : 0.0);
+            expectNothingLeftOpen(stage.transactions);
+            expectNothingLeftOpen(where);
+            while (stage.transactions->canUndo())
+                stage.transactions->undo();
+        }
+    }
+}

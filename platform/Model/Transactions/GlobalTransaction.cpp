@@ -151,7 +151,20 @@ bool GlobalTransaction::eachDocument(Action action, bool reverse)
 bool GlobalTransaction::isChanged() const
 {
     return std::any_of(m_transactions.begin(), m_transactions.end(), [](const Listed& listed) {
-        return DocumentMgr::get().isValid(listed.document) && listed.transaction->isChanged();
+        if (!DocumentMgr::get().isValid(listed.document))
+            return false;
+        if (listed.transaction->isChanged())
+            return true;
+        // What a client opened inside the part and left open there, in no global transaction, is
+        // committed into the part first: its work is the part's.
+        const TransactionMgr* manager = listed.document->transactionMgr();
+        if (!manager->isOpen(listed.transaction))
+            return false;
+        for (const Transaction* open = manager->currentTransaction(); open && open != listed.transaction;
+             open = open->parent())
+            if (!open->globalTransaction() && open->isChanged())
+                return true;
+        return false;
     });
 }
 

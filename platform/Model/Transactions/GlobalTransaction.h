@@ -32,6 +32,8 @@ public:
     /// Starts a transaction in every document that has no open one; one closed but not freed yet
     /// (an abort under way further out frees it) counts for none.
     void start(std::string environmentId = {}, std::wstring assetName = {});
+    /// Whether a document's transaction holds changes, counting those of what a client opened
+    /// inside it and left open, which the commit closes into it first.
     bool isChanged() const;
     /// Whether a document's transaction went with its document while it held changes: work that
     /// was neither committed nor taken back, and is gone. An abort, which takes everything back,
