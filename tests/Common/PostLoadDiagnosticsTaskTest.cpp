@@ -3,6 +3,7 @@
 #include "CommandFramework/Commands/CommandContext.h"
 #include "CommandFramework/Definitions/CommandDefinition.h"
 #include "CommandFramework/Events/CommandEvents.h"
+#include "CommandFramework/Manager/CommandMgr.h"
 #include "Common/Info/Info.h"
 
 #include <gtest/gtest.h>
@@ -44,8 +45,27 @@ struct Runs final : Kv::CommandEventSite {
     std::vector<Kv::CommandContext::ECommandAccessPoint> accessPoints;
 };
 
+/// The manager of commands without a document begun while it lives, as it is once the library has
+/// loaded into a host; one that was not begun before is ended again (a host that closed earlier in
+/// the process left it so).
+class GlobalManagerBegun {
+public:
+    GlobalManagerBegun() { Kv::CommandMgr::get()->begin(); }
+    ~GlobalManagerBegun()
+    {
+        if (!m_begunBefore)
+            Kv::CommandMgr::get()->end();
+    }
+    GlobalManagerBegun(const GlobalManagerBegun&) = delete;
+    GlobalManagerBegun& operator=(const GlobalManagerBegun&) = delete;
+
+private:
+    const bool m_begunBefore = Kv::CommandMgr::get()->isBegun();
+};
+
 TEST(PostLoadDiagnosticsTaskTest, RunsTheGatheringCommandOnceAsSpawned)
 {
+    const GlobalManagerBegun begun;
     GatherDiagnostics definition;
     Runs runs;
     Kv::PostLoadDiagnosticsTask task;

@@ -23,6 +23,7 @@
 #include "Support/DesignAdapter.h"
 #include "Support/HostFixture.h"
 #include "Support/InstanceBodies.h"
+#include "Support/ModeThatActs.h"
 #include "Support/Workspace.h"
 #include "datamodel/EntityDM.h"
 #include "datamodel/EntityManager.h"
@@ -59,6 +60,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -571,10 +573,16 @@ private:
             break;
         case Act::StartCommand:
         case Act::StartRefusingCommand:
-            if (first)
-                started = host->run(m_act == Act::StartCommand ? L"Commands.Start HeldCommand"
-                                                               : L"Commands.Start RefusingCommand")
-                              .succeeded();
+            // In the design being left: a throw of the switch may leave the host without an active
+            // design, and a line would run in the manager of commands without a document, which
+            // the end has ended.
+            if (first) {
+                Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+                context.assetSession(event->command()->assetSession());
+                started = Kv::CommandMgr::executeCommandWithPreferredEnvironment(
+                              m_act == Act::StartCommand ? L"HeldCommand" : L"RefusingCommand", context)
+                              .isOk();
+            }
             break;
         case Act::KeepBringingForward:
             if (broughtForward < givesUpAfter)
@@ -3050,6 +3058,183 @@ TEST(TheHostsEndTest, WhatIsLoggedOnceTheHostHasClosedReachesTheLogsFile)
         EXPECT_EQ(linesInTheLogsFile(said[i]) - before[i], 1) << said[i];
 }
 
+namespace {
+
+/// An add-in, "Runner", whose initialize closes the host, then runs "HeldCommand" without a
+/// document: straight on the manager of those commands, or by a line that does not go through the
+/// host.
+class RunsAfterItClosedTheHost final : public Kr::IAddIn {
+public:
+    RunsAfterItClosedTheHost(KvHost::Host*& host, bool byLine)
+        : m_host(host)
+        , m_byLine(byLine)
+    {
+    }
+    void initialize() override
+    {
+        m_host->close();
+        if (m_byLine) {
+            Kr::TextCommandMgr::Options options;
+            options.echo = false;
+            const Kr::TextCommandResult result =
+                Kr::TextCommandMgr::get().executeCommand(L"Commands.Start HeldCommand", options);
+            exitCode = result.exitCode();
+            answer = result.message();
+        } else {
+            Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+            const Kr::Status status = Kv::CommandMgr::get()->executeCommand(L"HeldCommand", context);
+            exitCode = status.isOk() ? 0 : 1;
+            answer = status.toString();
+        }
+        stacked = Kv::CommandMgr::get()->commandStack().size();
+        admitted = Kv::CommandMgr::get()->canExecuteCommand(L"HeldCommand", Kv::CommandContext::emptyContext());
+    }
+    void terminate() override {}
+    std::wstring toString() const override { return L"Runner"; }
+
+    int exitCode = -1;
+    std::wstring answer;
+    std::size_t stacked = 0;
+    bool admitted = true;
+
+private:
+    KvHost::Host*& m_host;
+    bool m_byLine;
+};
+
+} // namespace
+
+// An add-in whose initialize closes the host and then runs a command without a document, straight or
+// by a line: the manager of those commands, ended with the host, places nothing and the run fails,
+// since nobody would ever end that command. A later host of the process begins the manager empty,
+// runs its own command there and tells its end once.
+TEST(TheHostsEndTest, ACommandRunWithoutADocumentOnceTheHostHasClosedIsRefused)
+{
+    const KvTest::TestCommandDefinition held(L"HeldCommand");
+    for (const bool byLine : {false, true}) {
+        SCOPED_TRACE(byLine ? "by a line" : "straight");
+        KvTest::CommandEnds ends;
+        KvHost::Host* given = nullptr;
+        RunsAfterItClosedTheHost runner(given, byLine);
+        {
+            KvHost::Host host;
+            given = &host;
+            EXPECT_EQ(Kr::toUtf8(host.addAddIn(&runner)), "the host has closed");
+        }
+        EXPECT_EQ(runner.exitCode, 1) << "the run answered that it ran";
+        EXPECT_TRUE(contains(Kr::toUtf8(runner.answer), "HeldCommand not run: its command manager has ended"))
+            << Kr::toUtf8(runner.answer);
+        EXPECT_EQ(runner.stacked, 0u) << "a command was placed on the ended manager";
+        EXPECT_FALSE(runner.admitted);
+        EXPECT_TRUE(Kv::CommandMgr::get()->commandStack().empty());
+        EXPECT_TRUE(ends.ends.empty());
+        {
+            KvHost::Host later;
+            EXPECT_TRUE(Kv::CommandMgr::get()->commandStack().empty()) << "the later host found a command left";
+            EXPECT_TRUE(later.run(L"Commands.Start HeldCommand").succeeded());
+            EXPECT_EQ(Kv::CommandMgr::get()->commandStack().size(), 1u);
+            EXPECT_TRUE(later.close().empty());
+        }
+        EXPECT_EQ(ends.ends, std::vector<std::wstring>{L"HeldCommand:Session Ended"});
+        EXPECT_TRUE(Kv::CommandMgr::get()->commandStack().empty());
+    }
+}
+
+// The end of a command without a document, told as the host ends the manager of those commands,
+// runs a command there, straight or once it has ended that manager again itself: the run fails and
+// places nothing, and the command whose end it is ends once.
+TEST(TheHostsEndTest, ARunAskedAsTheCommandsWithoutADocumentEndFailsAndPlacesNothing)
+{
+    const KvTest::TestCommandDefinition held(L"HeldCommand");
+    int made = 0;
+    const KvTest::TestCommandDefinition late(L"LateCommand",
+                                             [&made](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+                                                 ++made;
+                                                 return new KvTest::HeldCommand(definition, context);
+                                             });
+    struct RunsFromTheEnd final : Kv::CommandEventSite {
+        RunsFromTheEnd() { Kv::CommandEventSource::get().subscribe(this, true); }
+        ~RunsFromTheEnd() override { Kv::CommandEventSource::get().unsubscribe(this); }
+        void commandEnd(Kv::CommandEndEvent* event) override
+        {
+            const Kv::CommandBase* ending = event->command();
+            if (!ending || !ending->commandDefinition() || ending->commandDefinition()->id() != L"HeldCommand")
+                return;
+            if (endsAgain)
+                Kv::CommandMgr::get()->end();
+            Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+            answered = Kv::CommandMgr::get()->executeCommand(L"LateCommand", context);
+        }
+        bool endsAgain = false;
+        std::optional<Kr::Status> answered;
+    };
+    for (const bool endsAgain : {false, true}) {
+        SCOPED_TRACE(endsAgain ? "once it ended the manager again" : "straight");
+        made = 0;
+        KvTest::CommandEnds ends;
+        RunsFromTheEnd runner;
+        runner.endsAgain = endsAgain;
+        {
+            KvHost::Host host;
+            ASSERT_TRUE(host.run(L"Commands.Start HeldCommand").succeeded());
+            ASSERT_EQ(Kv::CommandMgr::get()->commandStack().size(), 1u) << "the command runs without a document";
+            EXPECT_TRUE(host.close().empty());
+        }
+        ASSERT_TRUE(runner.answered) << "the road was reached";
+        EXPECT_FALSE(runner.answered->isOk()) << "the run answered that it ran";
+        EXPECT_TRUE(contains(Kr::toUtf8(runner.answered->toString()), "LateCommand not run"))
+            << Kr::toUtf8(runner.answered->toString());
+        EXPECT_EQ(made, 0) << "a command was made on the manager as it ended";
+        EXPECT_EQ(ends.ends, std::vector<std::wstring>{L"HeldCommand:Session Ended"});
+        EXPECT_TRUE(Kv::CommandMgr::get()->commandStack().empty());
+    }
+}
+
+namespace {
+
+/// Whether the mode "EndingMode" ends the manager of commands without a document the next time it is
+/// asked whether a command may run.
+bool s_modeEndsTheGlobalManager = false;
+
+int endTheGlobalManagerWhenArmed()
+{
+    if (std::exchange(s_modeEndsTheGlobalManager, false))
+        Kv::CommandMgr::get()->end();
+    return Kv::CommandGroupModeHandler::eAllow;
+}
+
+} // namespace
+
+// The active mode of the manager of commands without a document ends that manager as it is asked
+// whether a line's command may run there: the run fails and places nothing on the ended manager.
+TEST(TheHostsEndTest, ARunWhoseModeEndsTheCommandsWithoutADocumentFailsAndPlacesNothing)
+{
+    // A prototype stays declared for the process; its handler does nothing unless a test arms it.
+    static const auto prototype = Kv::CommandGroupMode::make(
+        L"EndingMode", new KvTest::ModeThatActs(L"EndingMode", endTheGlobalManagerWhenArmed));
+    const KvTest::TestCommandDefinition held(L"HeldCommand");
+    KvTest::CommandEnds ends;
+    {
+        KvHost::Host host;
+        Kv::CommandMgr* global = Kv::CommandMgr::get();
+        prototype->initialize(global);
+        ASSERT_TRUE(Kv::CommandGroupMode::activateCommandGroupMode(*global, L"EndingMode", false));
+        s_modeEndsTheGlobalManager = true;
+        const Kr::TextCommandResult result = host.run(L"Commands.Start HeldCommand");
+        EXPECT_FALSE(s_modeEndsTheGlobalManager) << "the mode was asked";
+        s_modeEndsTheGlobalManager = false;
+        EXPECT_FALSE(result.succeeded()) << "the run answered that it ran";
+        EXPECT_TRUE(contains(Kr::toUtf8(result.message()), "HeldCommand not run: its command manager has ended"))
+            << Kr::toUtf8(result.message());
+        EXPECT_TRUE(global->commandStack().empty()) << "a command was placed on the ended manager";
+        Kv::CommandGroupMode::deactivateCommandGroupMode(*global, L"EndingMode", false);
+        Kv::CommandGroupMode::unregisterCommandGroupMode(*global, L"EndingMode");
+        EXPECT_TRUE(host.close().empty());
+    }
+    EXPECT_TRUE(ends.ends.empty());
+    EXPECT_TRUE(Kv::CommandMgr::get()->commandStack().empty());
+}
+
 // A listener that throws each time the end leaves its window has that window given up, and what it
 // threw said once; an add-in's terminate that then brings another window forward, whose design runs
 // again, has the end leave the windows a second time, which asks the window given up no more and
@@ -3285,9 +3470,9 @@ TEST(TheHostsEndTest, WhatTheDeactivationOfThePrimaryWindowThrowsEachTimeIsSaidO
 }
 
 // The wrappers of a design that a listener kept open go last before the add-ins terminate. A
-// wrapper's goodbye there may open a design, which a listener keeps open, or start a command: with
-// no client add-in to terminate after it, the end still closes or leaves what that opened or started,
-// so that no design runs once it returns.
+// wrapper's goodbye there may open a design, which a listener keeps open, or start a command, which
+// fails there, the commands without a document having ended: with no client add-in to terminate
+// after it, the end still closes or leaves what that opened, so that no design runs once it returns.
 TEST(TheHostsEndTest, WhatAWrappersGoodbyeOpensAsTheEndReleasesTheWrappersRunsNothingOnceItReturns)
 {
     const KvTest::TestCommandDefinition held(L"HeldCommand");
@@ -3299,7 +3484,7 @@ TEST(TheHostsEndTest, WhatAWrappersGoodbyeOpensAsTheEndReleasesTheWrappersRunsNo
     for (const bool startsACommand : {false, true}) {
         SCOPED_TRACE(startsACommand ? "the goodbye starts a command" : "the goodbye opens a design");
         KeptDesigns kept;
-        bool started = false;
+        std::optional<Kr::TextCommandResult> started;
         {
             KvHost::Host host;
             ShowsADesignLate late(host, LateShowing::AMessageCancelledOpens);
@@ -3310,14 +3495,18 @@ TEST(TheHostsEndTest, WhatAWrappersGoodbyeOpensAsTheEndReleasesTheWrappersRunsNo
             ASSERT_FALSE(wrapper.isNull());
             QObject::connect(wrapper.data(), &QObject::destroyed, [&] {
                 if (startsACommand)
-                    started = host.run(L"Commands.Start HeldCommand").succeeded();
+                    started = host.run(L"Commands.Start HeldCommand");
                 else
                     late.opened = host.openSampleDesign(L"Late");
             });
 
             EXPECT_EQ(closed(host), std::vector<std::string>{});
             EXPECT_TRUE(wrapper.isNull());
-            EXPECT_TRUE(startsACommand ? started : late.opened != nullptr) << "the road was reached";
+            EXPECT_TRUE(startsACommand ? started.has_value() : late.opened != nullptr) << "the road was reached";
+            if (started) {
+                EXPECT_TRUE(contains(Kr::toUtf8(started->message()), "not run: its command manager has ended"))
+                    << Kr::toUtf8(started->message());
+            }
             EXPECT_FALSE(anyDesignRuns()) << "a design runs once the host has closed";
             EXPECT_EQ(host.activeSession(), nullptr);
             EXPECT_EQ(Kv::CommandMgr::get()->activeCommand(), nullptr);

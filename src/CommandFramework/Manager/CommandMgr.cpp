@@ -232,6 +232,7 @@ void CommandMgr::begin()
     if (m_begun)
         return;
     m_begun = true;
+    m_endedUntilBegun = false;
     m_active.change(true);
 }
 
@@ -363,6 +364,10 @@ void CommandMgr::end()
 {
     CallScope call(*this);
     const Kr::RaisedFlag ending(m_endUnderWay, Kr::RaisedFlag::OnExit::Restore);
+    // No session's end would end what is run on the global manager once it has ended: it places
+    // nothing from here on, until it is begun again, a thrown end included.
+    if (m_begun && !m_assetSession)
+        m_endedUntilBegun = true;
     // Every command is ended, whatever the end of one throws; the first throw goes on once the
     // manager has ended and told so.
     Kr::FirstThrow thrown;

@@ -116,6 +116,8 @@ public:
     /// it meanwhile, which wait on it unbegun, and tells nothing more. A run that a listener asks of
     /// the manager while its end is under way (a command's end, the notice that it finished or is
     /// no longer active) places nothing, as a run on a manager that went, and answers as that does.
+    /// The global manager has no session to end what would wait on it: from its end on, until it is
+    /// begun again, a run places nothing and fails, and `canExecuteCommand` answers false.
     void end();
 
     // Execution.
@@ -142,7 +144,7 @@ public:
     /// status, when no definition has the id.
     static CommandDefinition* getCommandDefAndStatus(const std::wstring& id, Kr::Status& status);
     /// False once the manager went as it asked (the active mode or the definition closed its
-    /// document): a run would place nothing.
+    /// document), and for the global manager ended: a run would place nothing.
     bool canExecuteCommand(const std::wstring& id, const CommandContext& context);
     /// Adds nothing to the status; the reason of a refusal shows in the application log. A manager
     /// that went as the test asked (the active mode closed its document) blocks every run.
@@ -290,6 +292,8 @@ private:
     /// its end under way. A manager that was not begun says so by its session alone, destroyed then
     /// too. Such a manager places no command any more.
     bool wentSince(bool begun) const;
+    /// Whether the manager refuses every run as the global manager ended, saying so in STATUS.
+    bool refusesAsEnded(const CommandDefinition& definition, Kr::Status& status) const;
     /// Whether the active mode, when there is one, lets the command of that id run.
     bool modeAdmits(const std::wstring& id, const CommandContext& context);
     void fillCommandContextWithAlternateSelectionSet(CommandBase* command, const std::vector<Kr::ObjectPath>& paths);
@@ -349,6 +353,8 @@ private:
     bool m_begun = false;
     /// While `end` runs: a run asked meanwhile places nothing.
     bool m_endUnderWay = false;
+    /// The global manager, from the start of its end until it is begun again: a run fails.
+    bool m_endedUntilBegun = false;
     NotifiedValue<bool> m_active;
     bool m_activated = false;
     int m_executing = 0;

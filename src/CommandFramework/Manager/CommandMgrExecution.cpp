@@ -131,6 +131,16 @@ CommandDefinition* CommandMgr::getCommandDefAndStatus(const std::wstring& id, Kr
     return definition;
 }
 
+bool CommandMgr::refusesAsEnded(const CommandDefinition& definition, Kr::Status& status) const
+{
+    // The global manager, ended as the application closes, runs nothing until it is begun again: no
+    // session's end would ever end a command left on it. The run fails, as nothing ran.
+    if (!m_endedUntilBegun)
+        return false;
+    status.addError(L"Command " + definition.id() + L" not run: its command manager has ended");
+    return true;
+}
+
 bool CommandMgr::modeAdmits(const std::wstring& id, const CommandContext& context)
 {
     // The mode's handler may leave the manager as it is asked, or put another mode in its place:
@@ -144,7 +154,7 @@ bool CommandMgr::canExecuteCommand(const std::wstring& id, const CommandContext&
     // The mode's handler may close the manager's document as it is asked: the manager is held
     // until the test returns, and one that went admits nothing.
     CallScope call(*this);
-    if (!modeAdmits(id, context) || wentSince(false))
+    if (m_endedUntilBegun || !modeAdmits(id, context) || wentSince(false))
         return false;
     CommandDefinitionMgr* definitions = CommandDefinitionMgr::get();
     CommandDefinition* definition = definitions ? definitions->findCommandDefinitionById(id) : nullptr;
@@ -208,8 +218,8 @@ Kr::Status CommandMgr::executeCommand(CommandDefinition* definition, const Comma
     Kr::Status status;
     // The active mode, asked whether the command is blocked, may delete the definition.
     const Lifetime::MaybeCall keptDefinition(definition);
-    if (!definition || !definition->mayRun(status) || isCommandBlocked(definition, context, status)
-        || !definition->mayRun(status))
+    if (!definition || !definition->mayRun(status) || refusesAsEnded(*definition, status)
+        || isCommandBlocked(definition, context, status) || !definition->mayRun(status))
         return status;
     CommandContext copy(context);
     runOnOwnCopy(definition, copy, objectPaths, noUI, status);
@@ -223,8 +233,8 @@ Kr::Status CommandMgr::executeCommand(CommandDefinition* definition, CommandCont
     Kr::Status status;
     // The active mode, asked whether the command is blocked, may delete the definition.
     const Lifetime::MaybeCall keptDefinition(definition);
-    if (!definition || !definition->mayRun(status) || isCommandBlocked(definition, context, status)
-        || !definition->mayRun(status))
+    if (!definition || !definition->mayRun(status) || refusesAsEnded(*definition, status)
+        || isCommandBlocked(definition, context, status) || !definition->mayRun(status))
         return status;
     runOnOwnCopy(definition, context, objectPaths, noUI, status);
     return status;
@@ -235,7 +245,8 @@ void CommandMgr::runOnOwnCopy(CommandDefinition* definition, CommandContext& cop
 {
     // A manager destroyed already, or by a listener asked whether the run is blocked, runs nothing,
     // nor does one whose session went (a listener of the end of a command that waited on it unbegun).
-    if (wentSince(false))
+    // Nor does the global manager, ended by a listener asked whether the run is blocked.
+    if (refusesAsEnded(*definition, status) || wentSince(false))
         return;
     const bool begun = m_begun;
     // A listener of the run may delete the definition, which the run still reads after telling it.
