@@ -3600,3 +3600,24 @@ TEST(TheHostsEndTest, ADesignThatAListenerClosesAsItsLeavingThrowsAgainIsNotGive
     EXPECT_EQ(failures, (std::vector<std::string>{"deactivating the primary window threw: a failure each time",
                                                   "leaving the windows threw: a failure each time"}));
 }
+
+// A design that no window shows any more, its window closed under it while it ran, is left by the
+// end as its window would leave it: a listener of its environment's leaving that throws is said, and
+// the design still runs no commands once the end is done.
+TEST(TheHostsEndTest, ADesignWhoseWindowClosedIsLeftAtTheEndPastAThrowOfItsEnvironmentsLeaving)
+{
+    ThrowsAsAWindowIsLeft thrower(SwitchRoad::LeaveEnvironment);
+    KeptDesigns kept;
+    std::vector<std::string> failures;
+    {
+        KvHost::Host host;
+        ASSERT_NO_FATAL_FAILURE(kept.open(host, {2, 1}));
+        Kv::SessionMgr::remove(1);
+        ASSERT_TRUE(kept.sessions.back()->commandManager()->isActive()) << "the design runs in no window";
+        thrower.armed = true;
+        failures = closed(host);
+        EXPECT_TRUE(thrower.threw()) << "the road was reached";
+        kept.expectNoneRunning();
+    }
+    EXPECT_EQ(failures, (std::vector<std::string>{"leaving the windows threw: a listener's own failure"}));
+}
