@@ -148,15 +148,19 @@ bool AssetSession::onRetire(bool deferred)
     // Destroyed while active, it is never deactivated: the text commands' context names its
     // document, asset and segment no more, as they may close after it.
     thrown.run([this] { setCurrentObjects(false); });
+    // One that goes as its begin is told ends its commands, and announces its destruction, once its
+    // end was told as the begin returns (`onEnd`), as one that the registry ends does.
+    m_endingOnceItsBeginReturns = endWaitsForItsBegin();
     // Destroyed while begun, by anyone but the registry, which ends it first (a listener of its
     // begin or of its end), it ends its commands as it goes: none stays begun on a session that
     // goes. The first throw goes on once the session is let go.
-    if (m_commandMgr)
+    if (m_commandMgr && !m_endingOnceItsBeginReturns)
         thrown.run([this] { SessionCommands::get().end(m_commandMgr); });
     // Its destroying notice comes once it has ended, as for one that the registry ends first, so
     // that what a companion lets go of there (the wrappers its data catalogue shows) outlives the
     // commands that its end ends.
-    thrown.run([this] { notifyDestruction(); });
+    if (!m_endingOnceItsBeginReturns)
+        thrown.run([this] { notifyDestruction(); });
     // The command manager it owns may be at work further up: the session, and its managers with
     // it, go once those calls have returned too.
     if (m_commandMgr) {
@@ -172,7 +176,7 @@ bool AssetSession::onRetire(bool deferred)
     // whose end waits for its begin names its design until that end has been told.
     if (deferred) {
         unsubscribe();
-        if (endWaitsForItsBegin())
+        if (m_endingOnceItsBeginReturns)
             m_designKeptForItsEnd = true;
         else
             forgetAsset();
@@ -288,8 +292,11 @@ void AssetSession::onEnd()
         OccurrenceTreeCleanupController::get()->interruptCleanup(adapter);
     AssetSessionEvent event(this, {});
     thrown.run([&event] { SessionEventSource::get().fireSessionEndForAsset(&event); });
-    if (m_commandMgr && !destroyed())
+    const bool wentInItsBegin = std::exchange(m_endingOnceItsBeginReturns, false);
+    if (m_commandMgr && (!destroyed() || wentInItsBegin))
         thrown.run([this] { SessionCommands::get().end(m_commandMgr); });
+    if (wentInItsBegin)
+        thrown.run([this] { notifyDestruction(); });
     // One that went as its begin was told reads nothing of its design once it has ended.
     if (std::exchange(m_designKeptForItsEnd, false))
         forgetAsset();

@@ -182,6 +182,9 @@ private:
     bool m_subscribed = false;
     /// Gone as its begin was told and freed later: it names its design until its end was told.
     bool m_designKeptForItsEnd = false;
+    /// Gone as its begin was told: its end, told as the begin returns, ends its commands and
+    /// announces its destruction.
+    bool m_endingOnceItsBeginReturns = false;
     InteractionEvent::EInteraction m_currentInteraction = InteractionEvent::eNone;
     InterfaceHost m_interfaceHost;
     NotifiedValue<bool> m_enableAlerts;

@@ -22,7 +22,11 @@
 #include <clocale>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <locale>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -86,6 +90,76 @@ TEST_F(SessionTest, ClosingADocumentUnderARunningCommandEndsTheCommandWithItsSes
     EXPECT_FALSE(Kv::SessionMgr::assetSessionExists(session));
     EXPECT_EQ(primary()->activeAssetSession(), nullptr);
     EXPECT_EQ(Kv::ActiveAssetUtils::asset(), nullptr);
+}
+
+// A design's session with a command running on it goes with its document, at a client's hands, or
+// at those of a listener of its begin, a listener told before that one having run the command.
+// Whoever ends it, a listener told of its begin hears its end while the command is still on the
+// session's manager and before the session announces that it is destroyed, as the registry's end tells them: a listener
+// of the end may still read what goes with the session's destroying notice. The command then ends
+// with the session.
+TEST_F(SessionTest, ASessionThatGoesTellsItsEndBeforeItsCommandsEndAndItAnnouncesItsDestruction)
+{
+    enum class Goes { WithItsDocument, ByAClient, InItsBegin };
+    struct Site final : Kv::SessionEventSite {
+        std::function<void(Kv::AssetSession*)> onBegin;
+        int ends = 0;
+        bool commandRanAtEnd = false;
+        bool destructionAnnouncedFirst = false;
+        explicit Site(int order)
+        {
+            eventOrder(order);
+            Kv::SessionEventSource::get().subscribe(this, true);
+        }
+        ~Site() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+        void sessionBeginForAsset(Kv::AssetSessionEvent* event) override
+        {
+            if (onBegin)
+                std::exchange(onBegin, {})(event->assetSession());
+        }
+        void sessionEndForAsset(Kv::AssetSessionEvent* event) override
+        {
+            ++ends;
+            auto* commands = event->assetSession()->commandManager();
+            commandRanAtEnd = commands && commands->activeCommand();
+            destructionAnnouncedFirst = event->assetSession()->destructionAnnounced();
+        }
+    };
+    StayingDefinition definition;
+    const auto run = [&definition](Kv::AssetSession* session) {
+        Kv::CommandContext context(Kv::CommandContext::eNoAccessPoint);
+        context.assetSession(session);
+        EXPECT_TRUE(session->commandManager()->executeCommand(&definition, context).isOk());
+        EXPECT_NE(session->commandManager()->activeCommand(), nullptr) << "no command runs on the session";
+    };
+    for (const Goes goes : {Goes::WithItsDocument, Goes::ByAClient, Goes::InItsBegin}) {
+        SCOPED_TRACE("goes " + std::to_string(static_cast<int>(goes)));
+        EndListener ends;
+        Site told(-100), destroyer(0);
+        Kr::Document* document = nullptr;
+        if (goes == Goes::InItsBegin) {
+            told.onBegin = run;
+            destroyer.onBegin = [](Kv::AssetSession* session) { session->destroy(); };
+            document = open(L"Gone");
+        } else {
+            document = open(L"Busy");
+            run(activate(document));
+            told.onBegin = {};
+            if (goes == Goes::ByAClient)
+                sessionOf(document)->destroy();
+            else
+                EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+        }
+        runTasks();
+        EXPECT_EQ(told.ends, 1) << "the listener of the begin heard no single end";
+        EXPECT_TRUE(told.commandRanAtEnd) << "the command ended before the session's end was told";
+        EXPECT_FALSE(told.destructionAnnouncedFirst) << "the session announced its destruction before its end";
+        // Run as the session began, it was placed on its manager but never begun: it ends untold.
+        if (goes != Goes::InItsBegin) {
+            EXPECT_EQ(ends.reasons, std::vector<int>{Kv::CommandBase::eSessionEnded});
+        }
+        Kr::DocumentMgr::get().closeAll();
+    }
 }
 
 TEST_F(SessionTest, TheActiveAssetsAnswersFallBackToTheirDefaultsWithoutADesign)
