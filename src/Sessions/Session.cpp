@@ -37,14 +37,20 @@ bool Session::onRetire(bool)
     // The registry takes out a session before it destroys it: one that anyone else destroys leaves
     // it as it goes, so that no lookup, window or close finds it.
     Kr::FirstThrow thrown;
+    DocumentSession* announcedMade = nullptr;
     if (auto* registry = SessionMgrGlobal::get())
-        thrown.run([this, registry] { registry->leave(this); });
+        thrown.run([this, registry, &announcedMade] { announcedMade = registry->leave(this); });
     // The registry ends a session before it destroys it too: one that anyone else destroys once its
     // listeners were told of its begin ends as it goes, whatever a window's leaving threw, so that
     // none of them keeps it. One that goes as its begin is told ends once every listener was told
     // of that (`begin`).
     if (!m_beginning)
         thrown.run([this] { endAsItGoes(); });
+    // A document session that its window announced as made is announced closed once it has ended,
+    // as one whose document closes.
+    if (announcedMade)
+        if (auto* registry = SessionMgrGlobal::get())
+            thrown.run([registry, announcedMade] { registry->announceClosed(announcedMade); });
     thrown.rethrow();
     return true;
 }

@@ -457,18 +457,25 @@ void SessionMgrGlobal::forgetInWindows(AssetSession* session, const SessionMgr* 
     thrown.rethrow();
 }
 
-void SessionMgrGlobal::leave(const Session* session)
+DocumentSession* SessionMgrGlobal::leave(const Session* session)
 {
     const auto isSession = [session](const auto& entry) { return entry.second == session; };
-    if (std::erase_if(m_documentSessions, isSession) > 0)
-        return;
+    const auto enteredDocument = std::find_if(m_documentSessions.begin(), m_documentSessions.end(), isSession);
+    if (enteredDocument != m_documentSessions.end()) {
+        DocumentSession* const documentSession = enteredDocument->second;
+        m_documentSessions.erase(enteredDocument);
+        return std::find(m_documentSessionsClosing.begin(), m_documentSessionsClosing.end(), session)
+                    != m_documentSessionsClosing.end()
+                 ? nullptr
+                 : documentSession;
+    }
     const auto entered = std::find_if(m_assetSessions.begin(), m_assetSessions.end(), isSession);
     // One never entered may have been made current all the same, by a listener of its begin.
     AssetSession* const assetSession = entered != m_assetSessions.end()
                                          ? entered->second
                                          : const_cast<AssetSession*>(dynamic_cast<const AssetSession*>(session));
     if (!assetSession)
-        return;
+        return nullptr;
     // Out of the map first, so that a listener told that a window let it go finds it nowhere.
     if (entered != m_assetSessions.end())
         m_assetSessions.erase(entered);
@@ -477,6 +484,13 @@ void SessionMgrGlobal::leave(const Session* session)
     thrown.run([this, assetSession] { forgetInWindows(assetSession, nullptr); });
     removeDocumentLock(assetSession);
     thrown.rethrow();
+    return nullptr;
+}
+
+void SessionMgrGlobal::announceClosed(DocumentSession* session)
+{
+    if (auto* owner = manager(-1, false))
+        owner->m_documentClosed->notify(session);
 }
 
 void SessionMgrGlobal::assetCreated(Kr::AssetEvent* event)
@@ -586,12 +600,15 @@ void SessionMgrGlobal::documentClosed(Kr::DocumentEvent* event)
     // A listener of its end may destroy the session: it is freed as the close returns. One that
     // throws leaves it going all the same, since its document goes: no lookup may find it then.
     const Lifetime::Call keptSession(*session);
+    // A listener of its end or of the window's notice that destroys it has it announced closed by
+    // this close alone, once.
+    m_documentSessionsClosing.push_back(session);
     Kr::FirstThrow thrown;
     thrown.run([session] { session->end(); });
-    if (auto* owner = manager(-1, false))
-        thrown.run([owner, session] { owner->m_documentClosed->notify(session); });
+    thrown.run([this, session] { announceClosed(session); });
     std::erase_if(m_documentSessions, [session](const auto& entry) { return entry.second == session; });
     thrown.run([session] { session->destroy(); });
+    std::erase(m_documentSessionsClosing, session);
     thrown.rethrow();
 }
 

@@ -98,7 +98,12 @@ public:
     /// first), as it goes: an asset session leaves every window and gives up its lock, also one
     /// never entered, which a listener of its begin may have shown or locked. Each window lets it
     /// go whatever a listener of another threw, and the first throw goes on once its lock is gone.
-    void leave(const Session* session);
+    /// Answers a document session that was entered, unless the registry is closing it: the window
+    /// is to announce that it closed (`announceClosed`) once it has ended.
+    DocumentSession* leave(const Session* session);
+    /// Tells the active window's listeners that a document session closed, as its document's close
+    /// does.
+    void announceClosed(DocumentSession* session);
 
 private:
     /// A lock on a document held under the sessions' source name.
@@ -180,6 +185,8 @@ private:
     };
     /// One for each closing watch, the innermost last.
     std::vector<Beginning> m_beginning;
+    /// The document sessions whose document's close is under way: the close announces them closed.
+    std::vector<const Session*> m_documentSessionsClosing;
     int m_activeIndex = 0;
     bool m_switching = false;
     /// While `switchActiveWindow` runs, and the window that a listener asked for meanwhile.

@@ -950,6 +950,66 @@ TEST_F(SessionTest, ADocumentClosedAsItsCreationIsAnnouncedLeavesNoSession)
     Kr::PythonAutorunScripts::get().remove(script);
 }
 
+// A document session that its window announced as made goes at a client's hands, at a listener's of
+// that announcement, or with its document, where a listener of its end or of its closed notice destroys
+// it: the window announces it closed once, after its end, so that a client that lists the document
+// sessions by these notices keeps none that went.
+TEST_F(SessionTest, ADocumentSessionThatGoesIsAnnouncedClosedOnceByTheWindowThatAnnouncedItMade)
+{
+    enum class Goes { ByAClient, InItsCreatedNotice, DestroyedAsItEnds, DestroyedAsItIsAnnouncedClosed };
+    struct Ends final : Kv::SessionEventSite {
+        std::function<void(Kv::DocumentSession*)> onEnd;
+        std::vector<std::string>* told = nullptr;
+        Ends() { Kv::SessionEventSource::get().subscribe(this, true); }
+        ~Ends() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+        void sessionEndForDocument(Kv::DocumentSessionEvent* event) override
+        {
+            told->push_back("end");
+            if (onEnd)
+                std::exchange(onEnd, {})(event->documentSession());
+        }
+    } ends;
+    std::vector<std::string> told;
+    ends.told = &told;
+    std::function<void(Kv::DocumentSession*)> onCreated;
+    std::function<void(Kv::DocumentSession*)> onClosed;
+    const auto& createdNotice = primary()->documentSessionCreatedNotification();
+    const auto& closedNotice = primary()->documentSessionClosedNotification();
+    createdNotice->subscribe(&told, [&](Kv::DocumentSession* session) {
+        told.push_back("created");
+        if (onCreated)
+            std::exchange(onCreated, {})(session);
+    });
+    closedNotice->subscribe(&told, [&](Kv::DocumentSession* session) {
+        told.push_back("closed");
+        if (onClosed)
+            std::exchange(onClosed, {})(session);
+    });
+    const auto destroy = [](Kv::DocumentSession* session) { session->destroy(); };
+    for (const Goes goes :
+         {Goes::ByAClient, Goes::InItsCreatedNotice, Goes::DestroyedAsItEnds, Goes::DestroyedAsItIsAnnouncedClosed}) {
+        SCOPED_TRACE("goes " + std::to_string(static_cast<int>(goes)));
+        told.clear();
+        if (goes == Goes::InItsCreatedNotice)
+            onCreated = destroy;
+        Kr::Document* document = Kr::DocumentMgr::get().createDocument(L"Listed");
+        ASSERT_NE(document, nullptr);
+        if (goes == Goes::ByAClient) {
+            ASSERT_NE(Kv::SessionMgr::documentSession(document), nullptr);
+            Kv::SessionMgr::documentSession(document)->destroy();
+        }
+        ends.onEnd = goes == Goes::DestroyedAsItEnds ? destroy : std::function<void(Kv::DocumentSession*)>{};
+        onClosed = goes == Goes::DestroyedAsItIsAnnouncedClosed ? destroy : std::function<void(Kv::DocumentSession*)>{};
+        EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+        EXPECT_EQ(told, (std::vector<std::string>{"created", "end", "closed"}));
+        ends.onEnd = {};
+        onCreated = {};
+        onClosed = {};
+    }
+    createdNotice->unsubscribe(&told);
+    closedNotice->unsubscribe(&told);
+}
+
 // A companion told that a new session's command or selection manager was made destroys the
 // session, which is still being made: the session is freed once its maker is done, the asset stays
 // without one, and nothing more is made for it or told of it. Companions are told in the order the
