@@ -479,8 +479,12 @@ DocumentSession* SessionMgrGlobal::leave(const Session* session)
     // Out of the map first, so that a listener told that a window let it go finds it nowhere.
     if (entered != m_assetSessions.end())
         m_assetSessions.erase(entered);
-    // Its lock goes whatever a listener of a window's leaving threw.
+    // Its lock goes whatever a listener of a window's leaving threw. A listener told that a window
+    // let it go may make another session current there, which files the one it replaces, this one,
+    // in the window's history again: each window lets it go a second time, as the registry's close
+    // does after the end.
     Kr::FirstThrow thrown;
+    thrown.run([this, assetSession] { forgetInWindows(assetSession, nullptr); });
     thrown.run([this, assetSession] { forgetInWindows(assetSession, nullptr); });
     removeDocumentLock(assetSession);
     thrown.rethrow();

@@ -2748,6 +2748,69 @@ TEST_F(SessionTest, AListenerOfTheEndOfASessionThatGoesMayDestroyCloseOrThrowAnd
             }
 }
 
+// A client destroys the design's session that its window shows active, holding its document's lock,
+// and a listener told that the window let it go (as the registry's close tells, which leaves it
+// active to its end) closes its document, destroys it again, throws or makes another session
+// current. Its end is told once, after that notice, to the listener that heard its begin; the window
+// shows it no more, and no lock is held for it.
+TEST_F(SessionTest, AnActiveSessionThatAClientDestroysEndsOnceWhateverAListenerOfItsRemovalDoes)
+{
+    enum class Then { ClosesTheDocument, DestroysAgain, Throws, ShowsAnother };
+    struct Ends final : Kv::SessionEventSite {
+        std::vector<std::string>* told = nullptr;
+        Ends() { Kv::SessionEventSource::get().subscribe(this, true); }
+        ~Ends() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+        void sessionEndForAsset(Kv::AssetSessionEvent*) override { told->push_back("end"); }
+    };
+    for (const Then then : {Then::ClosesTheDocument, Then::DestroysAgain, Then::Throws, Then::ShowsAnother}) {
+        SCOPED_TRACE("then " + std::to_string(static_cast<int>(then)));
+        Hearing first(-100);
+        auto* other = open(L"Other");
+        auto* shown = open(L"Shown");
+        Kv::AssetSession* session = activate(shown);
+        Kv::SessionMgr::pushAssetSessionDocumentLock(session);
+        ASSERT_EQ(shown->lockCount(L"AssetSessionDocumentLock"), 1);
+        std::vector<std::string> told;
+        Ends ends;
+        ends.told = &told;
+        bool acted = false;
+        const auto& removed = primary()->assetSessionRemovedNotification();
+        removed->subscribe(&told, [&](Kv::AssetSession* left) {
+            told.push_back("removed");
+            if (left != session || std::exchange(acted, true))
+                return;
+            if (then == Then::ClosesTheDocument)
+                EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(shown));
+            else if (then == Then::DestroysAgain)
+                left->destroy();
+            else if (then == Then::ShowsAnother)
+                EXPECT_TRUE(primary()->currentAssetSession(sessionOf(other)));
+            else
+                throw std::runtime_error("the listener of the removal failed");
+        });
+        bool thrown = false;
+        try {
+            session->destroy();
+        } catch (const std::runtime_error&) {
+            thrown = true;
+        }
+        removed->unsubscribe(&told);
+        EXPECT_EQ(thrown, then == Then::Throws);
+        ASSERT_FALSE(told.empty());
+        EXPECT_EQ(told.front(), "removed");
+        EXPECT_EQ(told.back(), "end");
+        EXPECT_EQ(std::count(told.begin(), told.end(), "end"), 1);
+        EXPECT_EQ(first.heard[session], (std::vector<std::string>{"begin", "end"}));
+        EXPECT_NE(primary()->currentAssetSession(), session) << "the window still shows the session that went";
+        for (Kv::AssetSession* left : primary()->sessions())
+            EXPECT_TRUE(Kv::SessionMgr::assetSessionExists(left)) << "the window lists the session that went";
+        if (Kr::DocumentMgr::get().isValid(shown)) {
+            EXPECT_EQ(shown->lockCount(L"AssetSessionDocumentLock"), 0) << "the lock taken for it stands";
+        }
+        Kr::DocumentMgr::get().closeAll();
+    }
+}
+
 // A document session in which the user chose to go on with a first edit, which a client destroys:
 // the collaboration helper, which forgets a session as it ends, tracks it no more, and a document
 // session made at its address afterwards is not taken for it. Only an allocator that hands freed
