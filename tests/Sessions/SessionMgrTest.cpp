@@ -2846,6 +2846,48 @@ KV_INSTANCE_BODY_F(SessionTest, ADocumentSessionThatAClientDestroysIsTrackedNoMo
     EXPECT_FALSE(tracked.isDocumentSessionTracked(newcomer)) << "the newcomer is taken for the destroyed session";
 }
 
+// A client fires a document session's begin on a thread of its own, so that a copy of it is queued
+// for the user-interface thread, and then destroys the session; a document session is made at its
+// address before the copy's turn. The copy is dropped: no site is told of the newcomer by it. Only an
+// allocator that hands freed memory straight back puts the newcomer there: the body plays in an
+// instance of its own whose allocator does.
+TEST_F(SessionTest, AQueuedCopyOfASessionEventIsNotTakenForANewcomerAtItsFreedSessionsAddress)
+{
+    EXPECT_TRUE(KvTest::passesInAnInstanceOfItsOwn(
+        "SessionTest.AQueuedCopyOfASessionEventIsNotTakenForANewcomerAtItsFreedSessionsAddress",
+        KvTest::freedMemoryHandedBack()));
+}
+
+KV_INSTANCE_BODY_F(SessionTest, AQueuedCopyOfASessionEventIsNotTakenForANewcomerAtItsFreedSessionsAddress)
+{
+    struct Begins final : Kv::SessionEventSite {
+        std::vector<const Kv::Session*> heard;
+        Begins() { Kv::SessionEventSource::get().subscribe(this, true); }
+        ~Begins() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+        void sessionBeginForDocument(Kv::DocumentSessionEvent* event) override { heard.push_back(event->session()); }
+    } begins;
+    Kv::DocumentSession* session = Kv::SessionMgr::documentSession(open(L"Queued"));
+    ASSERT_NE(session, nullptr);
+    std::thread([session] {
+        Kv::DocumentSessionEvent event(session);
+        Kv::SessionEventSource::get().fireSessionBeginForDocument(&event);
+    }).join();
+    ASSERT_EQ(Kr::DelayedEventMgr::get().pendingCount(), 1U);
+    const void* const destroyedAt = session; // its address alone, once it is freed
+    session->destroy();
+    Kv::DocumentSession* newcomer = nullptr;
+    for (int attempt = 0; attempt < 32 && !newcomer; ++attempt) {
+        Kv::DocumentSession* made = Kv::SessionMgr::documentSession(open(L"Next"));
+        if (made == destroyedAt)
+            newcomer = made;
+    }
+    ASSERT_NE(newcomer, nullptr) << "no document session was made at the destroyed one's address";
+    begins.heard.clear();
+    EXPECT_EQ(Kr::DelayedEventMgr::get().fireQueuedEvents(), 0U);
+    EXPECT_EQ(Kr::DelayedEventMgr::get().pendingCount(), 0U);
+    EXPECT_TRUE(begins.heard.empty()) << "the copy told the newcomer's begin";
+}
+
 // A client fires a session event on a thread of its own, so that a copy of it is queued for the
 // user-interface thread; the session goes before the copy's turn comes, or a site told of the copy
 // first closes the session's document. Of each of the seven events: the copy reaches no site once
