@@ -101,6 +101,32 @@ struct Throws final : Kv::SessionEventSite, Kr::DocumentEventSite {
     std::map<const Kv::AssetSession*, int> leavings;
 };
 
+/// A session of the window and the name a failure gives it.
+struct Named {
+    Kv::AssetSession* session;
+    const char* name;
+};
+
+/// The window shows SHOWN (none where null), and of SESSIONS only that one is active, with its
+/// document, its commands and its environment; each was heard activated as often as left, once
+/// more where it is the one shown.
+void expectOnlyTheShownActive(Kv::SessionMgr* window, Throws& listener, const std::vector<Named>& sessions,
+                              Kv::AssetSession* shown, const std::string& after)
+{
+    SCOPED_TRACE(after);
+    EXPECT_EQ(window->activeAssetSession(), shown);
+    for (const auto& [one, name] : sessions) {
+        EXPECT_EQ(one->isActive(), one == shown) << name;
+        EXPECT_EQ(one->documentSession()->isActive(), one == shown) << name << "'s document";
+        EXPECT_EQ(one->commandManager()->isActive(), one == shown) << name << "'s commands";
+        if (Kv::EnvironmentState* state = one->activeEnvironmentState()) {
+            EXPECT_EQ(state->isActive(), one == shown) << name << "'s environment";
+        }
+        EXPECT_EQ(listener.activations[one] - listener.leavings[one], one == shown ? 1 : 0)
+            << name << " heard activated " << listener.activations[one] << " times, left " << listener.leavings[one];
+    }
+}
+
 } // namespace
 
 // Session A is made current in an active window showing B, and a listener throws: out of A's
@@ -185,23 +211,11 @@ TEST_F(SessionTest, AThrowOutOfASessionsActivationOrLeavingLeavesTheWindowOneAct
         primary()->activeSessionChangedNotification()->unsubscribe(&key);
         listener.armed = false;
 
+        const std::vector<Named> sessions = {
+            {session(Which::A), "A"}, {session(Which::B), "B"}, {session(Which::C), "C"}};
         const auto expectOneActive = [&](Kv::AssetSession* shown, const std::string& after) {
-            SCOPED_TRACE(after);
-            EXPECT_TRUE(primary()->active());
-            EXPECT_EQ(primary()->activeAssetSession(), shown);
-            for (Which which : {Which::A, Which::B, Which::C}) {
-                Kv::AssetSession* one = session(which);
-                const char* name = names[static_cast<int>(which)];
-                EXPECT_EQ(one->isActive(), one == shown) << name;
-                EXPECT_EQ(one->documentSession()->isActive(), one == shown) << name << "'s document";
-                EXPECT_EQ(one->commandManager()->isActive(), one == shown) << name << "'s commands";
-                if (Kv::EnvironmentState* state = one->activeEnvironmentState()) {
-                    EXPECT_EQ(state->isActive(), one == shown) << name << "'s environment";
-                }
-                EXPECT_EQ(listener.activations[one] - listener.leavings[one], one == shown ? 1 : 0)
-                    << name << " heard activated " << listener.activations[one] << " times, left "
-                    << listener.leavings[one];
-            }
+            EXPECT_TRUE(primary()->active()) << after;
+            expectOnlyTheShownActive(primary(), listener, sessions, shown, after);
         };
         Kv::AssetSession* shown = session(c.shown);
         expectOneActive(shown, "after the throw");
@@ -317,27 +331,12 @@ TEST_F(SessionTest, AListenerOfWhatAThrownSwitchTellsOnItsWayOutMayCloseDestroyT
             if (answer != Answer::CloseWindow) {
                 const bool gone = answer == Answer::CloseDocument || answer == Answer::Destroy;
                 Kv::AssetSession* shown = answer == Answer::Switch ? third : gone ? nullptr : told;
-                const auto expectOneActive = [&](Kv::AssetSession* expected, const std::string& after) {
-                    SCOPED_TRACE(after);
-                    EXPECT_EQ(primary()->activeAssetSession(), expected);
-                    for (Kv::AssetSession* one : {a, b, third}) {
-                        if (gone && one == told)
-                            continue;
-                        const char* name = one == a ? "A" : one == b ? "B" : "C";
-                        EXPECT_EQ(one->isActive(), one == expected) << name;
-                        EXPECT_EQ(one->documentSession()->isActive(), one == expected) << name << "'s document";
-                        EXPECT_EQ(one->commandManager()->isActive(), one == expected) << name << "'s commands";
-                        EXPECT_EQ(listener.activations[one] - listener.leavings[one], one == expected ? 1 : 0)
-                            << name << " heard activated " << listener.activations[one] << " times, left "
-                            << listener.leavings[one];
-                    }
-                };
-                expectOneActive(shown, "after the throw");
-                for (Kv::AssetSession* next : {a, b, third}) {
-                    if (gone && next == told)
-                        continue;
-                    EXPECT_TRUE(primary()->currentAssetSession(next));
-                    expectOneActive(next, "switched on");
+                std::vector<Named> left = {{a, "A"}, {b, "B"}, {third, "C"}};
+                std::erase_if(left, [&](const Named& one) { return gone && one.session == told; });
+                expectOnlyTheShownActive(primary(), listener, left, shown, "after the throw");
+                for (const Named& next : left) {
+                    EXPECT_TRUE(primary()->currentAssetSession(next.session));
+                    expectOnlyTheShownActive(primary(), listener, left, next.session, "switched on");
                 }
             }
             Kr::DocumentMgr::get().closeAll();
@@ -371,14 +370,7 @@ TEST_F(SessionTest, ASwitchMadeAsAnOvertakenSwitchShowsItsSessionAgainLeavesThat
     EXPECT_FALSE(primary()->currentAssetSession(a));
 
     EXPECT_FALSE(listener.armed || again.armed) << "both listeners were told";
-    EXPECT_EQ(primary()->activeAssetSession(), third);
-    for (Kv::AssetSession* one : {a, b, third}) {
-        const char* name = one == a ? "A" : one == b ? "B" : "C";
-        EXPECT_EQ(one->isActive(), one == third) << name;
-        EXPECT_EQ(one->documentSession()->isActive(), one == third) << name << "'s document";
-        EXPECT_EQ(one->commandManager()->isActive(), one == third) << name << "'s commands";
-        EXPECT_EQ(listener.activations[one] - listener.leavings[one], one == third ? 1 : 0) << name;
-    }
+    expectOnlyTheShownActive(primary(), listener, {{a, "A"}, {b, "B"}, {third, "C"}}, third, "once C was made current");
 }
 
 // Session A is made current in an active window showing B, and a listener of A's activation, or of
@@ -416,25 +408,12 @@ TEST_F(SessionTest, ASessionThatGoesAsItsActivationOrLeavingThrowsLeavesTheWindo
             EXPECT_FALSE(listener.armed) << "the listener was told";
             EXPECT_FALSE(Kv::SessionMgr::assetSessionExists(going));
 
-            std::vector<Kv::AssetSession*> left = {a, b, third};
-            std::erase(left, going);
-            const auto expectOneActive = [&](Kv::AssetSession* shown, const std::string& after) {
-                SCOPED_TRACE(after);
-                EXPECT_EQ(primary()->activeAssetSession(), shown);
-                for (Kv::AssetSession* one : left) {
-                    const char* name = one == a ? "A" : one == b ? "B" : "C";
-                    EXPECT_EQ(one->isActive(), one == shown) << name;
-                    EXPECT_EQ(one->documentSession()->isActive(), one == shown) << name << "'s document";
-                    EXPECT_EQ(one->commandManager()->isActive(), one == shown) << name << "'s commands";
-                    EXPECT_EQ(listener.activations[one] - listener.leavings[one], one == shown ? 1 : 0)
-                        << name << " heard activated " << listener.activations[one] << " times, left "
-                        << listener.leavings[one];
-                }
-            };
-            expectOneActive(nullptr, "after the throw");
-            for (Kv::AssetSession* next : left) {
-                EXPECT_TRUE(primary()->currentAssetSession(next));
-                expectOneActive(next, "switched on");
+            std::vector<Named> left = {{a, "A"}, {b, "B"}, {third, "C"}};
+            std::erase_if(left, [going](const Named& one) { return one.session == going; });
+            expectOnlyTheShownActive(primary(), listener, left, nullptr, "after the throw");
+            for (const Named& next : left) {
+                EXPECT_TRUE(primary()->currentAssetSession(next.session));
+                expectOnlyTheShownActive(primary(), listener, left, next.session, "switched on");
             }
             Kr::DocumentMgr::get().closeAll();
         }
