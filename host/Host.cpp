@@ -26,6 +26,7 @@
 #include "Foundation/AppLog.h"
 #include "Foundation/Events/EventSource.h"
 #include "Foundation/Files/PathInfo.h"
+#include "Foundation/FirstThrow.h"
 #include "Foundation/OS/OS.h"
 #include "Foundation/Object.h"
 #include "Foundation/Tasks/Application.h"
@@ -914,12 +915,16 @@ void Host::leaveTheWindows(std::vector<const Kv::CommandBase*> leftOpen)
         const int index = windowOf(*session);
         if (parts.givenUp(index, session))
             return;
+        // A listener that throws out of the environment's leaving leaves the commands suspended all
+        // the same, as a window's leaving does; the first throw goes on once both are done.
         tried(index, session, [session] {
             const Kv::Lifetime::Call kept(*session);
+            Kr::FirstThrow thrown;
             if (auto* state = session->activeEnvironmentState())
-                state->deactivate();
+                thrown.run([state] { state->deactivate(); });
             if (auto* stack = kept.lives() ? session->commandManager() : nullptr)
-                stack->suspend();
+                thrown.run([stack] { stack->suspend(); });
+            thrown.rethrow();
         });
     };
     // A design that runs in another window is left by its window, and one that no window shows, its

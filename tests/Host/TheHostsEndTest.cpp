@@ -3621,3 +3621,50 @@ TEST(TheHostsEndTest, ADesignWhoseWindowClosedIsLeftAtTheEndPastAThrowOfItsEnvir
     }
     EXPECT_EQ(failures, (std::vector<std::string>{"leaving the windows threw: a listener's own failure"}));
 }
+
+// Past the bound, a design shown again as the end deactivates its window is left once more as its
+// window would leave it, and only once: a listener of its environment's leaving then that throws is
+// said, and the design still runs no commands when the host has closed.
+TEST(TheHostsEndTest, ADesignShownAgainPastTheBoundIsLeftWholePastAThrowOfItsEnvironmentsLeaving)
+{
+    struct ThrowsAsTheEnvironmentIsLeftAfter final : Kv::EnvironmentEventSite {
+        ThrowsAsTheEnvironmentIsLeftAfter(const bool& after, bool& hushed)
+            : after(after)
+            , hushed(hushed)
+        {
+            Kv::EnvironmentEventSource::get().subscribe(this);
+        }
+        ~ThrowsAsTheEnvironmentIsLeftAfter() override { Kv::EnvironmentEventSource::get().unsubscribe(this); }
+        void environmentDeactivate(Kv::EnvironmentStateEvent*) override
+        {
+            if (!after)
+                return;
+            threw = hushed = true;
+            throw std::runtime_error("a failure as the environment is left");
+        }
+        const bool& after;
+        bool& hushed;
+        bool threw = false;
+    };
+    ThrowsAsAWindowIsLeft thrower(SwitchRoad::Suspend);
+    KeptDesigns kept;
+    ActsAsTheWindowsAreLeft keepsBringingForward(Act::KeepBringingForward, thrower, kept);
+    ActsAsTheEndDeactivatesAWindow listener(PastTheBound::ShowAgain, kept);
+    // From then on the environment's leaving throws each time, and no window is brought forward
+    // any more: what runs once the end is done is what the end's last leaving left running.
+    ThrowsAsTheEnvironmentIsLeftAfter environment(listener.acted, keepsBringingForward.hushed);
+    {
+        KvHost::Host host;
+        ASSERT_NO_FATAL_FAILURE(kept.open(host, {2, 1}));
+        keepsBringingForward.host = listener.host = &host;
+        thrower.armed = true;
+
+        // Each kept design's window says it once.
+        const std::string environmentThrew = "leaving the windows threw: a failure as the environment is left";
+        EXPECT_EQ(closed(host), (std::vector<std::string>{kSwitchThrew, environmentThrew, environmentThrew}));
+        keepsBringingForward.host = listener.host = nullptr;
+        EXPECT_TRUE(listener.acted) << "the listener showed the design again past the bound";
+        EXPECT_TRUE(environment.threw) << "the road was reached";
+        kept.expectNoneRunning();
+    }
+}
