@@ -309,26 +309,34 @@ TEST_F(SessionTest, ACloudDocumentIsWrittenByItsLineageAndFoundAgainAmongTheDocu
     EXPECT_EQ(helper.serializeDocument(unsent), L"\"" + unsent->filePath() + L"\"");
 }
 
+// A session of a design that hides others ends as its document closes, or as a client destroys it:
+// the designs it hides have their selections emptied, and a bystander keeps its own.
 TEST_F(SessionTest, EndingASessionEmptiesTheSelectionOfTheDesignsItHides)
 {
-    auto* owner = open(L"Owner");
-    auto* hiddenDocument = open(L"Hidden");
-    auto* bystanderDocument = open(L"Bystander");
-    auto* hidden = hiddenDocument->assets().front().get();
-    owner->assets().front()->addHiddenChildAsset(hidden);
-    auto select = [](Kr::Document* document) {
-        auto* face = document->assets().front()->createEntity(Kr::EntityMetaType::find("Face")).get();
-        auto* set = sessionOf(document)->selectionManager()->selectionSet();
-        set->add(Kr::StrongRef<Kr::Selection>(Kr::LogicalSelection::make(Kr::ObjectPath::make(face))));
-        return set;
-    };
-    auto* hiddenSet = select(hiddenDocument);
-    auto* bystanderSet = select(bystanderDocument);
-    ASSERT_EQ(hiddenSet->size(), 1u);
+    for (const bool destroyed : {false, true}) {
+        SCOPED_TRACE(destroyed ? "a client destroys the session" : "its document closes");
+        auto* owner = open(L"Owner");
+        auto* hiddenDocument = open(L"Hidden");
+        auto* bystanderDocument = open(L"Bystander");
+        owner->assets().front()->addHiddenChildAsset(hiddenDocument->assets().front().get());
+        auto select = [](Kr::Document* document) {
+            auto* face = document->assets().front()->createEntity(Kr::EntityMetaType::find("Face")).get();
+            auto* set = sessionOf(document)->selectionManager()->selectionSet();
+            set->add(Kr::StrongRef<Kr::Selection>(Kr::LogicalSelection::make(Kr::ObjectPath::make(face))));
+            return set;
+        };
+        auto* hiddenSet = select(hiddenDocument);
+        auto* bystanderSet = select(bystanderDocument);
+        ASSERT_EQ(hiddenSet->size(), 1u);
 
-    ASSERT_TRUE(Kr::DocumentMgr::get().closeDocument(owner));
-    EXPECT_TRUE(hiddenSet->empty());
-    EXPECT_EQ(bystanderSet->size(), 1u);
+        if (destroyed)
+            sessionOf(owner)->destroy();
+        else
+            ASSERT_TRUE(Kr::DocumentMgr::get().closeDocument(owner));
+        EXPECT_TRUE(hiddenSet->empty());
+        EXPECT_EQ(bystanderSet->size(), 1u);
+        Kr::DocumentMgr::get().closeAll();
+    }
 }
 
 // A listener of a window's session switch may make yet another session current, or the one just
@@ -2606,29 +2614,6 @@ TEST_F(SessionTest, ASessionThatGoesOnceItsBeginWasToldTellsItsEndToEveryListene
             listener->endedWithTheirDesign.clear();
         }
     }
-}
-
-// A client destroys the session of a design that hides others: the designs it hides have their
-// selections emptied, as its end does as its document closes, and a bystander keeps its own.
-TEST_F(SessionTest, AnAssetSessionThatAClientDestroysEmptiesTheSelectionOfTheDesignsItHides)
-{
-    auto* owner = open(L"Owner");
-    auto* hiddenDocument = open(L"Hidden");
-    auto* bystanderDocument = open(L"Bystander");
-    owner->assets().front()->addHiddenChildAsset(hiddenDocument->assets().front().get());
-    auto select = [](Kr::Document* document) {
-        auto* face = document->assets().front()->createEntity(Kr::EntityMetaType::find("Face")).get();
-        auto* set = sessionOf(document)->selectionManager()->selectionSet();
-        set->add(Kr::StrongRef<Kr::Selection>(Kr::LogicalSelection::make(Kr::ObjectPath::make(face))));
-        return set;
-    };
-    auto* hiddenSet = select(hiddenDocument);
-    auto* bystanderSet = select(bystanderDocument);
-    ASSERT_EQ(hiddenSet->size(), 1u);
-
-    sessionOf(owner)->destroy();
-    EXPECT_TRUE(hiddenSet->empty());
-    EXPECT_EQ(bystanderSet->size(), 1u);
 }
 
 // A listener of the end of a session that goes, told as it goes, destroys it again, closes its
