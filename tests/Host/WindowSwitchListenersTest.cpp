@@ -217,6 +217,22 @@ void expectOnlyWindowRunning(int running)
     }
 }
 
+/// Brings window 1 forward with a listener of ROAD that makes DESIGN current, answering in MADE
+/// whether it was, and then throws where THROWS: the throw comes out of the switch.
+void switchToWindow1WithAListenerThatShows(KvHost::Host& host, Road road, Kr::Document* design, bool throws, bool& made)
+{
+    SwitchListener listener(road, [&host, &made, design, throws] {
+        made = host.setCurrent(design);
+        if (throws)
+            throw std::runtime_error("the listener failed");
+    });
+    if (throws)
+        EXPECT_THROW(host.switchWindow(1), std::runtime_error);
+    else
+        host.switchWindow(1);
+    EXPECT_TRUE(listener.acted) << "the road was reached";
+}
+
 } // namespace
 
 TEST_F(HostTest, AListenerOfAWindowSwitchMayCloseEitherWindowOrTheDocumentItShows)
@@ -607,71 +623,70 @@ TEST_F(HostTest, ADesignShownAgainAsAWaitingDesignIsShownIsLeftToo)
             }
 }
 
-// A listener of a window's leaving may make current another design of that window: the window is
-// still the active one, so no switch waits, and the window shows that design as it is left. The
-// design is left with the window, its commands suspended and its environment left, and the window
-// come to is the only one whose commands run.
+// A listener of a window's leaving may make current another design of that window, and then throw or
+// not: the window is still the active one, so no switch waits, and the window shows that design as
+// it is left. The design is left with the window, its commands suspended and its environment left,
+// and the window come to is the only one whose commands run; a throw comes out of the switch, which
+// was made all the same.
 TEST_F(HostTest, ADesignMadeCurrentByAListenerOfItsWindowsLeavingIsLeftWithTheWindow)
 {
-    for (const Road road : {Road::End, Road::LeaveEnvironment, Road::Suspend}) {
-        SCOPED_TRACE(nameOf(road));
-        KvTest::Workspace workspace(L"SwitchedEnvironment");
-        std::vector<Kr::Document*> documents;
-        std::vector<Kv::AssetSession*> sessions;
-        ASSERT_NO_FATAL_FAILURE(openADesignInEachWindow(host(), workspace, documents, sessions));
-        documents.push_back(host().openDocument(L"Replaced"));
-        ASSERT_NE(documents.back(), nullptr);
-        Kv::AssetSession* replaced = host().activeSession();
-        replaced->activateEnvironment(&workspace);
-        run(L"Commands.Start HeldCommand");
-        bool made = false;
-        SwitchListener listener(road, [this, &made, design = documents[2]] { made = host().setCurrent(design); });
-
-        host().switchWindow(1);
-
-        EXPECT_TRUE(listener.acted) << "the road was reached";
-        EXPECT_TRUE(made);
-        EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 1);
-        EXPECT_EQ(Kv::SessionMgr::get(0, false)->currentAssetSession(), sessions[2]);
-        EXPECT_FALSE(replaced->isActive());
-        EXPECT_FALSE(replaced->commandManager()->isActive());
-        expectOnlyWindowRunning(1);
-        closeTheDesigns(host(), documents);
-    }
+    for (const bool throws : {false, true})
+        for (const Road road : {Road::End, Road::LeaveEnvironment, Road::Suspend}) {
+            if (throws && road == Road::Suspend)
+                continue; // a throw out of a command's suspension leaves that design running
+            SCOPED_TRACE(std::string(nameOf(road)) + (throws ? ", then throws" : ""));
+            KvTest::Workspace workspace(L"SwitchedEnvironment");
+            std::vector<Kr::Document*> documents;
+            std::vector<Kv::AssetSession*> sessions;
+            ASSERT_NO_FATAL_FAILURE(openADesignInEachWindow(host(), workspace, documents, sessions));
+            documents.push_back(host().openDocument(L"Replaced"));
+            ASSERT_NE(documents.back(), nullptr);
+            Kv::AssetSession* replaced = host().activeSession();
+            replaced->activateEnvironment(&workspace);
+            run(L"Commands.Start HeldCommand");
+            bool made = false;
+            switchToWindow1WithAListenerThatShows(host(), road, documents[2], throws, made);
+            EXPECT_TRUE(made);
+            EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 1);
+            EXPECT_EQ(Kv::SessionMgr::get(0, false)->currentAssetSession(), sessions[2]);
+            EXPECT_FALSE(replaced->isActive());
+            EXPECT_FALSE(replaced->commandManager()->isActive());
+            EXPECT_FALSE(replaced->activeEnvironmentState()->isActive());
+            expectOnlyWindowRunning(1);
+            closeTheDesigns(host(), documents);
+        }
 }
 
-// A listener of a window's coming may make current another design of that window, which is then
-// the active one: its showing enters that design whole, and the switch comes no further to the
-// design it left, whose commands stay suspended and whose environment stays left.
+// A listener of a window's coming may make current another design of that window, and then throw or
+// not. That design is then the active one: its showing enters it whole, and the switch comes no
+// further to the design it replaced, whose commands stay suspended and whose environment stays left;
+// a throw comes out of the switch.
 TEST_F(HostTest, ADesignMadeCurrentByAListenerOfItsWindowsComingIsTheOneComeTo)
 {
-    for (const Road road : {Road::Resume, Road::Activated, Road::EnterEnvironment}) {
-        SCOPED_TRACE(nameOf(road));
-        KvTest::Workspace workspace(L"SwitchedEnvironment");
-        std::vector<Kr::Document*> documents;
-        std::vector<Kv::AssetSession*> sessions;
-        ASSERT_NO_FATAL_FAILURE(openADesignInEachWindow(host(), workspace, documents, sessions));
-        host().switchWindow(1);
-        documents.push_back(host().openDocument(L"Replaced"));
-        ASSERT_NE(documents.back(), nullptr);
-        Kv::AssetSession* replaced = host().activeSession();
-        replaced->activateEnvironment(&workspace);
-        host().switchWindow(0);
-        bool made = false;
-        SwitchListener listener(road, [this, &made, design = documents[1]] { made = host().setCurrent(design); });
-
-        host().switchWindow(1);
-
-        EXPECT_TRUE(listener.acted) << "the road was reached";
-        EXPECT_TRUE(made);
-        EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 1);
-        EXPECT_EQ(Kv::SessionMgr::get(1, false)->currentAssetSession(), sessions[1]);
-        EXPECT_FALSE(replaced->isActive());
-        EXPECT_FALSE(replaced->commandManager()->isActive());
-        EXPECT_FALSE(replaced->activeEnvironmentState()->isActive());
-        expectOnlyWindowRunning(1);
-        closeTheDesigns(host(), documents);
-    }
+    for (const bool throws : {false, true})
+        for (const Road road : {Road::Resume, Road::Activated, Road::EnterEnvironment}) {
+            SCOPED_TRACE(std::string(nameOf(road)) + (throws ? ", then throws" : ""));
+            KvTest::Workspace workspace(L"SwitchedEnvironment");
+            std::vector<Kr::Document*> documents;
+            std::vector<Kv::AssetSession*> sessions;
+            ASSERT_NO_FATAL_FAILURE(openADesignInEachWindow(host(), workspace, documents, sessions));
+            host().switchWindow(1);
+            documents.push_back(host().openDocument(L"Replaced"));
+            ASSERT_NE(documents.back(), nullptr);
+            Kv::AssetSession* replaced = host().activeSession();
+            replaced->activateEnvironment(&workspace);
+            host().switchWindow(0);
+            bool made = false;
+            switchToWindow1WithAListenerThatShows(host(), road, documents[1], throws, made);
+            EXPECT_TRUE(made);
+            EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 1);
+            EXPECT_EQ(Kv::SessionMgr::get(1, false)->currentAssetSession(), sessions[1]);
+            EXPECT_FALSE(replaced->isActive());
+            EXPECT_FALSE(replaced->commandManager()->isActive());
+            EXPECT_FALSE(replaced->activeEnvironmentState()->isActive());
+            expectOnlyWindowRunning(1);
+            closeTheDesigns(host(), documents);
+        }
 }
 
 // Listeners that answer every leaving of their window by showing another of its designs would keep
@@ -895,84 +910,6 @@ TEST_F(HostTest, AListenerThatThrowsOutOfAWindowSwitchLeavesTheWindowComeToAlone
             EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), next);
             expectOnlyWindowRunning(next);
         }
-        closeTheDesigns(host(), documents);
-    }
-}
-
-// A listener of a window's leaving makes current another design of that window, and then throws. The
-// throw comes out of the switch, which was made all the same: the design shown is left with the
-// window, its commands suspended and its environment left, and the window come to is the only one
-// whose commands run.
-TEST_F(HostTest, ADesignMadeCurrentByAListenerThatThenThrowsAsItsWindowIsLeftIsLeftWithTheWindow)
-{
-    for (const Road road : {Road::End, Road::LeaveEnvironment}) {
-        SCOPED_TRACE(nameOf(road));
-        KvTest::Workspace workspace(L"SwitchedEnvironment");
-        std::vector<Kr::Document*> documents;
-        std::vector<Kv::AssetSession*> sessions;
-        ASSERT_NO_FATAL_FAILURE(openADesignInEachWindow(host(), workspace, documents, sessions));
-        documents.push_back(host().openDocument(L"Replaced"));
-        ASSERT_NE(documents.back(), nullptr);
-        Kv::AssetSession* replaced = host().activeSession();
-        replaced->activateEnvironment(&workspace);
-        run(L"Commands.Start HeldCommand");
-        bool made = false;
-        {
-            SwitchListener listener(road, [this, &made, design = documents[2]] {
-                made = host().setCurrent(design);
-                throw std::runtime_error("the listener failed");
-            });
-
-            EXPECT_THROW(host().switchWindow(1), std::runtime_error);
-
-            EXPECT_TRUE(listener.acted) << "the road was reached";
-        }
-        EXPECT_TRUE(made);
-        EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 1);
-        EXPECT_EQ(Kv::SessionMgr::get(0, false)->currentAssetSession(), sessions[2]);
-        EXPECT_FALSE(replaced->isActive());
-        EXPECT_FALSE(replaced->commandManager()->isActive());
-        EXPECT_FALSE(replaced->activeEnvironmentState()->isActive());
-        expectOnlyWindowRunning(1);
-        closeTheDesigns(host(), documents);
-    }
-}
-
-// A listener of a window's coming makes current another design of that window, and then throws. The
-// throw comes out of the switch: the design made current is the one come to, and the design it
-// replaced, whose commands the switch was resuming, runs no commands and stands in no environment.
-TEST_F(HostTest, ADesignMadeCurrentByAListenerThatThenThrowsAsItsWindowComesIsTheOneComeTo)
-{
-    for (const Road road : {Road::Resume, Road::Activated, Road::EnterEnvironment}) {
-        SCOPED_TRACE(nameOf(road));
-        KvTest::Workspace workspace(L"SwitchedEnvironment");
-        std::vector<Kr::Document*> documents;
-        std::vector<Kv::AssetSession*> sessions;
-        ASSERT_NO_FATAL_FAILURE(openADesignInEachWindow(host(), workspace, documents, sessions));
-        host().switchWindow(1);
-        documents.push_back(host().openDocument(L"Replaced"));
-        ASSERT_NE(documents.back(), nullptr);
-        Kv::AssetSession* replaced = host().activeSession();
-        replaced->activateEnvironment(&workspace);
-        host().switchWindow(0);
-        bool made = false;
-        {
-            SwitchListener listener(road, [this, &made, design = documents[1]] {
-                made = host().setCurrent(design);
-                throw std::runtime_error("the listener failed");
-            });
-
-            EXPECT_THROW(host().switchWindow(1), std::runtime_error);
-
-            EXPECT_TRUE(listener.acted) << "the road was reached";
-        }
-        EXPECT_TRUE(made);
-        EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 1);
-        EXPECT_EQ(Kv::SessionMgr::get(1, false)->currentAssetSession(), sessions[1]);
-        EXPECT_FALSE(replaced->isActive());
-        EXPECT_FALSE(replaced->commandManager()->isActive());
-        EXPECT_FALSE(replaced->activeEnvironmentState()->isActive());
-        expectOnlyWindowRunning(1);
         closeTheDesigns(host(), documents);
     }
 }
