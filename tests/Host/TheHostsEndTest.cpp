@@ -3190,6 +3190,34 @@ TEST(TheHostsEndTest, ARunAskedAsTheCommandsWithoutADocumentEndFailsAndPlacesNot
     }
 }
 
+// A listener of the manager of commands without a document, told as the host's end leaves it
+// inactive, begins that manager again and runs a command there: the begin does nothing while the
+// end is under way, so the run fails and places nothing, and the manager stays ended with the host.
+TEST(TheHostsEndTest, AManagerOfCommandsWithoutADocumentBegunAgainAsItEndsStaysEnded)
+{
+    const KvTest::TestCommandDefinition late(L"LateCommand");
+    Kv::CommandMgr* global = Kv::CommandMgr::get();
+    std::optional<Kr::Status> answered;
+    int tag = 0;
+    {
+        KvHost::Host host;
+        global->activeNotification()->subscribe(&tag, [&](bool active) {
+            if (active || answered)
+                return;
+            global->begin();
+            Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+            answered = global->executeCommand(L"LateCommand", context);
+        });
+        EXPECT_TRUE(host.close().empty());
+        global->activeNotification()->unsubscribe(&tag);
+    }
+    ASSERT_TRUE(answered) << "the road was reached";
+    EXPECT_FALSE(answered->isOk()) << "the run answered that it ran";
+    EXPECT_TRUE(global->commandStack().empty());
+    EXPECT_FALSE(global->isBegun()) << "the manager was begun again as it ended";
+    EXPECT_FALSE(global->isActive());
+}
+
 namespace {
 
 /// Whether the mode "EndingMode" ends the manager of commands without a document the next time it is

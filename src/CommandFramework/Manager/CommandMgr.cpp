@@ -229,7 +229,8 @@ void CommandMgr::removeDeferredRuns()
 
 void CommandMgr::begin()
 {
-    if (m_begun)
+    // A listener told as the manager ends begins nothing: the end goes on to leave it ended.
+    if (m_begun || m_endUnderWay)
         return;
     m_begun = true;
     m_endedUntilBegun = false;
