@@ -2875,8 +2875,9 @@ KV_INSTANCE_BODY_F(SessionTest, AQueuedCopyOfASessionEventIsNotTakenForANewcomer
 
 // A client fires a session event on a thread of its own, so that a copy of it is queued for the
 // user-interface thread; the session goes before the copy's turn comes, or a site told of the copy
-// first closes the session's document. Of each of the seven events: the copy reaches no site once
-// its session went, and nothing reads the freed session.
+// first closes the session's document (of an end, a later site then hears the close's end alone).
+// Of each of the seven events: the copy reaches no site once its session went, and nothing reads the
+// freed session.
 TEST_F(SessionTest, AQueuedCopyOfASessionEventWhoseSessionWentReachesNoSite)
 {
     ASSERT_TRUE(Kr::OS::platformIsUIThread());
@@ -2936,9 +2937,9 @@ TEST_F(SessionTest, AQueuedCopyOfASessionEventWhoseSessionWentReachesNoSite)
     for (const Kind kind : {Kind::BeginAsset, Kind::BeginDocument, Kind::Activate, Kind::PostActivate, Kind::Deactivate,
                             Kind::EndAsset, Kind::EndDocument})
         for (const bool byAnEarlierSite : {false, true}) {
-            // A site's closing tells every site the sessions' ends: only the other kinds show the copy.
-            if (byAnEarlierSite && (kind == Kind::EndAsset || kind == Kind::EndDocument))
-                continue;
+            // A site's closing tells every site the session's end: a later site hears that end once,
+            // and not the copy's.
+            const bool anEnd = kind == Kind::EndAsset || kind == Kind::EndDocument;
             SCOPED_TRACE(std::to_string(static_cast<int>(kind)) + (byAnEarlierSite ? ", by an earlier site" : ""));
             Kr::Document* document = open(L"Queued");
             Kv::AssetSession* asset = sessionOf(document);
@@ -2962,7 +2963,7 @@ TEST_F(SessionTest, AQueuedCopyOfASessionEventWhoseSessionWentReachesNoSite)
             } else {
                 EXPECT_TRUE(closer.heard.empty()) << "a copy of a freed session's event was delivered";
             }
-            EXPECT_EQ(std::count(later.heard.begin(), later.heard.end(), kind), 0)
+            EXPECT_EQ(std::count(later.heard.begin(), later.heard.end(), kind), byAnEarlierSite && anEnd ? 1 : 0)
                 << "a copy of a freed session's event was delivered";
             Kr::DocumentMgr::get().closeAll();
         }
