@@ -294,6 +294,10 @@ private:
     bool wentSince(bool begun) const;
     /// Whether the manager refuses every run as the global manager ended, saying so in STATUS.
     bool refusesAsEnded(const CommandDefinition& definition, Kr::Status& status) const;
+    /// Whether a run of DEFINITION in CONTEXT may go on: the definition may run, the manager has not
+    /// ended, and the active mode does not block it; a refusal is said in STATUS. The caller keeps
+    /// the definition across it.
+    bool admitsRun(CommandDefinition* definition, const CommandContext& context, Kr::Status& status);
     /// Whether the active mode, when there is one, lets the command of that id run.
     bool modeAdmits(const std::wstring& id, const CommandContext& context);
     void fillCommandContextWithAlternateSelectionSet(CommandBase* command, const std::vector<Kr::ObjectPath>& paths);

@@ -141,6 +141,13 @@ bool CommandMgr::refusesAsEnded(const CommandDefinition& definition, Kr::Status&
     return true;
 }
 
+bool CommandMgr::admitsRun(CommandDefinition* definition, const CommandContext& context, Kr::Status& status)
+{
+    // The definition is asked again once the mode answered, which may have deleted it.
+    return definition && definition->mayRun(status) && !refusesAsEnded(*definition, status)
+        && !isCommandBlocked(definition, context, status) && definition->mayRun(status);
+}
+
 bool CommandMgr::modeAdmits(const std::wstring& id, const CommandContext& context)
 {
     // The mode's handler may leave the manager as it is asked, or put another mode in its place:
@@ -218,8 +225,7 @@ Kr::Status CommandMgr::executeCommand(CommandDefinition* definition, const Comma
     Kr::Status status;
     // The active mode, asked whether the command is blocked, may delete the definition.
     const Lifetime::MaybeCall keptDefinition(definition);
-    if (!definition || !definition->mayRun(status) || refusesAsEnded(*definition, status)
-        || isCommandBlocked(definition, context, status) || !definition->mayRun(status))
+    if (!admitsRun(definition, context, status))
         return status;
     CommandContext copy(context);
     runOnOwnCopy(definition, copy, objectPaths, noUI, status);
@@ -233,8 +239,7 @@ Kr::Status CommandMgr::executeCommand(CommandDefinition* definition, CommandCont
     Kr::Status status;
     // The active mode, asked whether the command is blocked, may delete the definition.
     const Lifetime::MaybeCall keptDefinition(definition);
-    if (!definition || !definition->mayRun(status) || refusesAsEnded(*definition, status)
-        || isCommandBlocked(definition, context, status) || !definition->mayRun(status))
+    if (!admitsRun(definition, context, status))
         return status;
     runOnOwnCopy(definition, context, objectPaths, noUI, status);
     return status;
