@@ -327,7 +327,8 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
     const auto steps = [&]() -> bool {
         if (from) {
             std::erase(m_sessions, from);
-            m_sessions.push_back(from);
+            if (std::find(m_lettingGo.begin(), m_lettingGo.end(), from) == m_lettingGo.end())
+                m_sessions.push_back(from);
             from->deactivate();
             if (call.lives() && overtaken())
                 return stopOvertaken();
@@ -425,8 +426,15 @@ void SessionMgr::removeAssetSession(AssetSession* session)
     const auto found = std::find(m_sessions.begin(), m_sessions.end(), session);
     if (found != m_sessions.end()) {
         m_sessions.erase(found);
-        // A listener may close this window.
+        // A listener may close this window; one that makes another session current leaves this one,
+        // which goes no more into the history it was taken out of.
         const Lifetime::Call call(*this);
+        m_lettingGo.push_back(session);
+        struct LettingGo {
+            std::vector<AssetSession*>& sessions;
+            AssetSession* session;
+            ~LettingGo() { sessions.erase(std::find(sessions.begin(), sessions.end(), session)); }
+        } const lettingGo{m_lettingGo, session};
         thrown.run([this, session] { m_removed->notify(session); });
         if (!call.lives()) {
             thrown.rethrow();

@@ -100,7 +100,8 @@ public:
     void preActivate();
     void postActivate(std::shared_ptr<Kr::NWReqInfo> reqInfo);
 
-    /// In history order: a session left by a switch goes to the back.
+    /// In history order: a session left by a switch goes to the back, unless the window is letting it
+    /// go (a listener of its removal that makes another session current).
     const std::vector<AssetSession*>& sessions() const { return m_sessions; }
     void removeAssetSession(AssetSession* session);
     /// The most recently left session that was ever activated, else the first one.
@@ -154,6 +155,9 @@ private:
     /// The document a switch under way has left and not yet replaced: a listener's switch made
     /// meanwhile, which starts from the same session, does not leave it again.
     DocumentSession* m_documentLeft = nullptr;
+    /// The sessions whose removal the window is telling, each still current there until it has been
+    /// told: a listener's switch away from one of them leaves it out of the history it was taken out of.
+    std::vector<AssetSession*> m_lettingGo;
     NotificationField<AssetSession*> m_added;
     NotificationField<AssetSession*> m_removed;
     NotificationField<> m_activeChanged;

@@ -480,11 +480,9 @@ DocumentSession* SessionMgrGlobal::leave(const Session* session)
     if (entered != m_assetSessions.end())
         m_assetSessions.erase(entered);
     // Its lock goes whatever a listener of a window's leaving threw. A listener told that a window
-    // let it go may make another session current there, which files the one it replaces, this one,
-    // in the window's history again: each window lets it go a second time, as the registry's close
-    // does after the end.
+    // let it go may make another session current there, which leaves this one out of the window's
+    // history, and may name it current nowhere, since it is destroyed: one pass lets it go.
     Kr::FirstThrow thrown;
-    thrown.run([this, assetSession] { forgetInWindows(assetSession, nullptr); });
     thrown.run([this, assetSession] { forgetInWindows(assetSession, nullptr); });
     removeDocumentLock(assetSession);
     thrown.rethrow();

@@ -2796,6 +2796,41 @@ TEST_F(SessionTest, AnActiveSessionThatAClientDestroysEndsOnceWhateverAListenerO
     }
 }
 
+// The window lets go of the design's session it shows active: a client takes it out of the window, a
+// client destroys it, or its document closes; a listener told that the window let it go makes another
+// session current there. The switch leaves the session that went, which is not filed back into the
+// window's history: the window lists it no more, and tells of its removal once.
+TEST_F(SessionTest, ASessionTheWindowLetsGoOfIsNotFiledBackByAListenersSwitchAwayFromIt)
+{
+    enum class Goes { OutOfTheWindow, ByAClient, WithItsDocument };
+    for (const Goes goes : {Goes::OutOfTheWindow, Goes::ByAClient, Goes::WithItsDocument}) {
+        SCOPED_TRACE("goes " + std::to_string(static_cast<int>(goes)));
+        auto* other = open(L"Other");
+        auto* shown = open(L"Shown");
+        Kv::AssetSession* session = activate(shown);
+        int removals = 0;
+        const auto& removed = primary()->assetSessionRemovedNotification();
+        removed->subscribe(&removals, [&](Kv::AssetSession* left) {
+            if (left != session || ++removals > 1)
+                return;
+            EXPECT_TRUE(primary()->currentAssetSession(sessionOf(other)));
+        });
+        if (goes == Goes::OutOfTheWindow)
+            primary()->removeAssetSession(session);
+        else if (goes == Goes::ByAClient)
+            session->destroy();
+        else
+            EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(shown));
+        removed->unsubscribe(&removals);
+        EXPECT_EQ(removals, 1) << "the window told of the session's removal " << removals << " times";
+        EXPECT_EQ(primary()->activeAssetSession(), sessionOf(other));
+        const auto& listed = primary()->sessions();
+        EXPECT_EQ(std::find(listed.begin(), listed.end(), session), listed.end())
+            << "the window lists the session it let go";
+        Kr::DocumentMgr::get().closeAll();
+    }
+}
+
 // A document session in which the user chose to go on with a first edit, which a client destroys:
 // the collaboration helper, which forgets a session as it ends, tracks it no more, and a document
 // session made at its address afterwards is not taken for it. Only an allocator that hands freed
