@@ -29,8 +29,13 @@ Session::Session(int workspaceIndex)
 
 // The constructor's keep is still held only when a derived constructor threw, which frees the
 // memory as it unwinds: the keeps that the managers' makes and a retire took on the way have been
-// let go by then, and the count goes with the memory.
-Session::~Session() = default;
+// let go by then, and the count goes with the memory. A session that left the registry as it went is
+// forgotten there as it is freed.
+Session::~Session()
+{
+    if (auto* registry = SessionMgrGlobal::get())
+        registry->forgetGoing(this);
+}
 
 bool Session::onRetire(bool)
 {

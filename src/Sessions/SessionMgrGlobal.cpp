@@ -476,6 +476,9 @@ DocumentSession* SessionMgrGlobal::leave(const Session* session)
                                          : const_cast<AssetSession*>(dynamic_cast<const AssetSession*>(session));
     if (!assetSession)
         return nullptr;
+    if (std::none_of(m_going.begin(), m_going.end(),
+                     [session](const Going& going) { return going.session == session; }))
+        m_going.push_back({session, assetSession});
     // Out of the map first, so that a listener told that a window let it go finds it nowhere.
     if (entered != m_assetSessions.end())
         m_assetSessions.erase(entered);
@@ -487,6 +490,11 @@ DocumentSession* SessionMgrGlobal::leave(const Session* session)
     removeDocumentLock(assetSession);
     thrown.rethrow();
     return nullptr;
+}
+
+void SessionMgrGlobal::forgetGoing(const Session* session)
+{
+    std::erase_if(m_going, [session](const Going& going) { return going.session == session; });
 }
 
 void SessionMgrGlobal::announceClosed(DocumentSession* session)
@@ -511,10 +519,14 @@ void SessionMgrGlobal::assetClosing(Kr::AssetEvent* event)
     if (event->timing() == Kr::Event::Before)
         return;
     const auto found = m_assetSessions.find(event->asset());
-    if (found != m_assetSessions.end())
+    if (found != m_assetSessions.end()) {
         closeAssetSession(found->second);
-    else
-        closedWhileBeginning(event->asset());
+        return;
+    }
+    closedWhileBeginning(event->asset());
+    for (const Going& going : m_going)
+        if (going.assetSession->asset() == event->asset())
+            going.assetSession->forgetAsset();
 }
 
 void SessionMgrGlobal::assetDeleting(Kr::AssetEvent* event)

@@ -101,6 +101,9 @@ public:
     /// Answers a document session that was entered, unless the registry is closing it: the window
     /// is to announce that it closed (`announceClosed`) once it has ended.
     DocumentSession* leave(const Session* session);
+    /// Forgets a session that left it as it went, as the session is freed (its derived part may be
+    /// gone already, or never have been made whole).
+    void forgetGoing(const Session* session);
     /// Tells the active window's listeners that a document session closed, as its document's close
     /// does.
     void announceClosed(DocumentSession* session);
@@ -185,6 +188,14 @@ private:
     };
     /// One for each closing watch, the innermost last.
     std::vector<Beginning> m_beginning;
+    /// The asset sessions that left the registry as they went (`leave`), until they are freed: one
+    /// whose asset closes meanwhile (a listener told that a window let it go closes its document)
+    /// names it no more from then on, so that a design made at its address is not taken for it.
+    struct Going {
+        const Session* session;
+        AssetSession* assetSession;
+    };
+    std::vector<Going> m_going;
     /// The document sessions whose document's close is under way: the close announces them closed.
     std::vector<const Session*> m_documentSessionsClosing;
     int m_activeIndex = 0;

@@ -2866,6 +2866,54 @@ KV_INSTANCE_BODY_F(SessionTest, ADocumentSessionThatAClientDestroysIsTrackedNoMo
     EXPECT_FALSE(tracked.isDocumentSessionTracked(newcomer)) << "the newcomer is taken for the destroyed session";
 }
 
+// A client destroys the design's session that its window shows, and a listener told that the window
+// let it go closes the session's document and opens others, one of whose designs is made at the
+// address of the design that closed. The session's end, told as it goes after that, names no design:
+// neither the newcomer nor its document is taken for the session's. Only an allocator that hands
+// freed memory straight back puts the newcomer there: the body plays in an instance of its own whose
+// allocator does.
+TEST_F(SessionTest, ASessionThatAClientDestroysNamesNoNewcomerAtItsClosedDesignsAddressAsItEnds)
+{
+    EXPECT_TRUE(KvTest::passesInAnInstanceOfItsOwn(
+        "SessionTest.ASessionThatAClientDestroysNamesNoNewcomerAtItsClosedDesignsAddressAsItEnds",
+        KvTest::freedMemoryHandedBack()));
+}
+
+KV_INSTANCE_BODY_F(SessionTest, ASessionThatAClientDestroysNamesNoNewcomerAtItsClosedDesignsAddressAsItEnds)
+{
+    Kr::Document* shown = open(L"Shown");
+    Kv::AssetSession* session = activate(shown);
+    const void* const designAt = session->asset(); // its address alone, once it is closed
+    Kr::Asset* newcomer = nullptr;
+    const auto& removed = primary()->assetSessionRemovedNotification();
+    removed->subscribe(&newcomer, [&](Kv::AssetSession* left) {
+        if (left != session || !Kr::DocumentMgr::get().isValid(shown))
+            return;
+        EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(shown));
+        for (int attempt = 0; attempt < 32 && !newcomer; ++attempt) {
+            Kr::Asset* made = open(L"Next")->assets().front().get();
+            if (made == designAt)
+                newcomer = made;
+        }
+    });
+    Hearing ends(0);
+    const Kr::Asset* namedAtItsEnd = nullptr;
+    const Kv::DocumentSession* itsDocumentAtItsEnd = nullptr;
+    ends.onEnd = [&](Kv::Session* ended) {
+        if (ended != session)
+            return;
+        namedAtItsEnd = session->asset();
+        itsDocumentAtItsEnd = session->documentSession();
+    };
+    session->destroy();
+    removed->unsubscribe(&newcomer);
+    ASSERT_NE(newcomer, nullptr) << "no design was made at the closed one's address";
+    EXPECT_EQ(ends.heard[session], (std::vector<std::string>{"end"}));
+    EXPECT_NE(namedAtItsEnd, newcomer) << "the session's end named the newcomer as its design";
+    EXPECT_TRUE(ends.endedWithTheirDesign.empty()) << "the session's end named an open design";
+    EXPECT_EQ(itsDocumentAtItsEnd, nullptr) << "the session's end named the newcomer's document as its own";
+}
+
 // A client fires a document session's begin on a thread of its own, so that a copy of it is queued
 // for the user-interface thread, and then destroys the session; a document session is made at its
 // address before the copy's turn. The copy is dropped: no site is told of the newcomer by it. Only an
