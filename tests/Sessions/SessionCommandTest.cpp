@@ -162,6 +162,62 @@ TEST_F(SessionTest, ASessionThatGoesTellsItsEndBeforeItsCommandsEndAndItAnnounce
     }
 }
 
+// A listener of a design session's begin runs a command on it: the session's manager, begun and
+// suspended as the session begins, places the command without beginning it, and the run answers
+// that it went. The command waits there and begins once the session first becomes active, then ends
+// with the session, its end told; a session that goes before it was ever active ends the command it
+// never began, and an end of a command that never began tells nothing.
+TEST_F(SessionTest, ACommandRunAsItsSessionBeginsWaitsForTheSessionsActivationToBegin)
+{
+    struct Begins final : Kv::SessionEventSite {
+        std::function<void(Kv::AssetSession*)> onBegin;
+        Begins() { Kv::SessionEventSource::get().subscribe(this, true); }
+        ~Begins() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+        void sessionBeginForAsset(Kv::AssetSessionEvent* event) override
+        {
+            if (onBegin)
+                std::exchange(onBegin, {})(event->assetSession());
+        }
+    };
+    struct Begun final : Kv::CommandEventSite {
+        int begins = 0;
+        Begun() { Kv::CommandEventSource::get().subscribe(this, true); }
+        ~Begun() override { Kv::CommandEventSource::get().unsubscribe(this); }
+        void commandBegin(Kv::CommandBeginEvent*) override { ++begins; }
+    };
+    StayingDefinition definition;
+    for (const bool activated : {true, false}) {
+        SCOPED_TRACE(activated ? "the session becomes active" : "the session goes before it is active");
+        EndListener ends;
+        Begun begun;
+        Begins begins;
+        Kv::CommandBase* placed = nullptr;
+        bool ran = false;
+        begins.onBegin = [&](Kv::AssetSession* session) {
+            Kv::CommandContext context(Kv::CommandContext::eNoAccessPoint);
+            context.assetSession(session);
+            ran = session->commandManager()->executeCommand(&definition, context).isOk();
+            placed = session->commandManager()->activeCommand();
+        };
+        Kr::Document* document = open(L"Begun");
+        Kv::AssetSession* session = sessionOf(document);
+        EXPECT_TRUE(ran) << "the run failed";
+        ASSERT_NE(placed, nullptr) << "the run placed no command";
+        EXPECT_EQ(session->commandManager()->activeCommand(), placed);
+        EXPECT_FALSE(placed->isBegun()) << "the command began on a suspended manager";
+        if (activated) {
+            activate(document);
+            EXPECT_TRUE(placed->isBegun()) << "the command did not begin with the session";
+            EXPECT_TRUE(placed->isActive());
+            EXPECT_EQ(begun.begins, 1);
+        }
+        EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+        runTasks();
+        EXPECT_EQ(begun.begins, activated ? 1 : 0);
+        EXPECT_EQ(ends.reasons, activated ? std::vector<int>{Kv::CommandBase::eSessionEnded} : std::vector<int>{});
+    }
+}
+
 TEST_F(SessionTest, TheActiveAssetsAnswersFallBackToTheirDefaultsWithoutADesign)
 {
     EXPECT_EQ(Kv::ActiveAssetUtils::assetSession(), nullptr);
