@@ -3,6 +3,7 @@
 // session, whose commands alone run, every listener that heard a session come hears it go, and
 // every step of an end runs.
 
+#include "CountedRefreshes.h"
 #include "SessionFixture.h"
 
 #include "CommandFramework/Manager/CommandMgr.h"
@@ -457,6 +458,37 @@ TEST_F(SessionTest, TwoThrowsOutOfASessionsActivationOrLeavingLetTheFirstGoOn)
             EXPECT_EQ(one->isActive(), one == told);
             EXPECT_EQ(one->commandManager()->isActive(), one == told);
         }
+        Kr::DocumentMgr::get().closeAll();
+    }
+}
+
+// A listener throws out of a design's activation, or out of the leaving of the design that the window
+// showed, as the window switches between two designs of one document, whose document session stays
+// active. What the interface shows of the commands is brought up to date for that activation and
+// that leaving all the same, once each, as for a switch that nobody throws out of.
+TEST_F(SessionTest, AThrowOutOfASessionsActivationOrLeavingStillRefreshesTheDefinitionStates)
+{
+    for (const bool asAComes : {true, false}) {
+        SCOPED_TRACE(asAComes ? "A's activation" : "B's leaving");
+        Throws listener;
+        Kr::Document* document = open(L"AB");
+        Kv::AssetSession* b = activate(document);
+        Kv::AssetSession* a = Kv::SessionMgr::assetSession(addDesign(document, L"A"));
+        ASSERT_TRUE(a && b->isActive());
+        listener.road = Road::Session;
+        listener.comes = asAComes;
+        listener.told = asAComes ? a : b;
+        listener.armed = true;
+        std::map<std::string, int> refreshes;
+        {
+            const Kv::HookInstallation<CountedRefreshes, Kv::SessionCommands> counting(refreshes);
+            EXPECT_THROW(primary()->currentAssetSession(a), std::runtime_error);
+        }
+        EXPECT_FALSE(listener.armed) << "the listener was told";
+        // B, left, is shown again where its leaving threw.
+        EXPECT_EQ(primary()->activeAssetSession(), asAComes ? a : b);
+        EXPECT_EQ(refreshes["Kv::Session::activate"], 1);
+        EXPECT_EQ(refreshes["Kv::Session::deactivate"], 1);
         Kr::DocumentMgr::get().closeAll();
     }
 }
