@@ -6,6 +6,7 @@
 
 #include "Support/HostFixture.h"
 
+#include "CommandFramework/Commands/CommandContext.h"
 #include "CommandFramework/Manager/CommandMgr.h"
 #include "Common/Info/Info.h"
 #include "Common/Workspace/WorkspaceUIActions.h"
@@ -910,6 +911,56 @@ TEST_F(HostTest, AListenerThatThrowsOutOfAWindowSwitchLeavesTheWindowComeToAlone
             EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), next);
             expectOnlyWindowRunning(next);
         }
+        closeTheDesigns(host(), documents);
+    }
+}
+
+// A listener of the post-activation of the command that waits on the design of the window come to
+// (run there while another window was active) throws, the last step of the switch, alone or after a
+// listener of an earlier step of the window's coming threw. The first throw comes out of the switch, which was made all
+// the same: the window asked for is the active one, and its design alone runs its commands.
+TEST_F(HostTest, AThrowOutOfTheCommandsPostActivationAsTheirWindowComesLetsAnEarlierThrowGoOn)
+{
+    for (const std::optional<Road> earlier :
+         {std::optional<Road>{}, std::optional<Road>{Road::Activated}, std::optional<Road>{Road::EnterEnvironment}}) {
+        SCOPED_TRACE(earlier ? std::string("after ") + nameOf(*earlier) : std::string("alone"));
+        KvTest::Workspace workspace(L"SwitchedEnvironment");
+        std::vector<Kr::Document*> documents;
+        std::vector<Kv::AssetSession*> sessions;
+        ASSERT_NO_FATAL_FAILURE(openADesignInEachWindow(host(), workspace, documents, sessions));
+        Kv::CommandMgr* waiting = sessions[1]->commandManager();
+        Kv::CommandContext context(Kv::CommandContext::eNoAccessPoint);
+        context.assetSession(sessions[1]);
+        ASSERT_TRUE(waiting->executeCommand(held(), context).isOk());
+        Kv::CommandBase* comingBack = waiting->activeCommand();
+        ASSERT_NE(comingBack, nullptr);
+        ASSERT_EQ(comingBack->commandDefinition(), held());
+        int key = 0;
+        bool postActivated = false;
+        comingBack->postActivationNotification()->subscribe(&key, [&postActivated](bool) {
+            if (!std::exchange(postActivated, true))
+                throw std::runtime_error("the post-activation failed");
+        });
+        std::string thrown;
+        {
+            std::optional<SwitchListener> listener;
+            if (earlier)
+                listener.emplace(*earlier, [] { throw std::runtime_error("the earlier listener failed"); });
+            try {
+                host().switchWindow(1);
+            } catch (const std::runtime_error& error) {
+                thrown = error.what();
+            }
+            EXPECT_TRUE(!listener || listener->acted) << "the road was reached";
+        }
+        comingBack->postActivationNotification()->unsubscribe(&key);
+        EXPECT_TRUE(postActivated) << "the post-activation was not told";
+        EXPECT_EQ(thrown, earlier ? "the earlier listener failed" : "the post-activation failed")
+            << "the first throw goes on";
+        EXPECT_FALSE(Kv::SessionMgr::activeMgrSwitching());
+        EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 1);
+        EXPECT_EQ(activeCommand(), comingBack);
+        expectOnlyWindowRunning(1);
         closeTheDesigns(host(), documents);
     }
 }
