@@ -459,6 +459,12 @@ void SessionMgrGlobal::forgetInWindows(AssetSession* session, const SessionMgr* 
 
 DocumentSession* SessionMgrGlobal::leave(const Session* session)
 {
+    // Until it is freed, its design or document may close, a listener of its end or of a window's
+    // leaving closing it: it names that no more from then on (`assetClosing`, `documentClosed`).
+    if (std::none_of(m_going.begin(), m_going.end(),
+                     [session](const Going& going) { return going.session == session; }))
+        m_going.push_back({session, const_cast<AssetSession*>(dynamic_cast<const AssetSession*>(session)),
+                           const_cast<DocumentSession*>(dynamic_cast<const DocumentSession*>(session))});
     const auto isSession = [session](const auto& entry) { return entry.second == session; };
     const auto enteredDocument = std::find_if(m_documentSessions.begin(), m_documentSessions.end(), isSession);
     if (enteredDocument != m_documentSessions.end()) {
@@ -476,9 +482,6 @@ DocumentSession* SessionMgrGlobal::leave(const Session* session)
                                          : const_cast<AssetSession*>(dynamic_cast<const AssetSession*>(session));
     if (!assetSession)
         return nullptr;
-    if (std::none_of(m_going.begin(), m_going.end(),
-                     [session](const Going& going) { return going.session == session; }))
-        m_going.push_back({session, assetSession});
     // Out of the map first, so that a listener told that a window let it go finds it nowhere.
     if (entered != m_assetSessions.end())
         m_assetSessions.erase(entered);
@@ -525,7 +528,7 @@ void SessionMgrGlobal::assetClosing(Kr::AssetEvent* event)
     }
     closedWhileBeginning(event->asset());
     for (const Going& going : m_going)
-        if (going.assetSession->asset() == event->asset())
+        if (going.assetSession && going.assetSession->asset() == event->asset())
             going.assetSession->forgetAsset();
 }
 
@@ -608,6 +611,9 @@ void SessionMgrGlobal::documentClosed(Kr::DocumentEvent* event)
     const auto found = m_documentSessions.find(event->document());
     if (found == m_documentSessions.end()) {
         closedWhileBeginning(event->document());
+        for (const Going& going : m_going)
+            if (going.documentSession && going.documentSession->document() == event->document())
+                going.documentSession->document(nullptr);
         return;
     }
     auto* session = found->second;

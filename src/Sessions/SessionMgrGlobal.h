@@ -188,12 +188,14 @@ private:
     };
     /// One for each closing watch, the innermost last.
     std::vector<Beginning> m_beginning;
-    /// The asset sessions that left the registry as they went (`leave`), until they are freed: one
-    /// whose asset closes meanwhile (a listener told that a window let it go closes its document)
-    /// names it no more from then on, so that a design made at its address is not taken for it.
+    /// The sessions that left the registry as they went (`leave`), until they are freed: one whose
+    /// asset or document closes meanwhile (a listener told that a window let it go, or told of its
+    /// end, closes its document) names it no more from then on, so that a design or document made at
+    /// its address is not taken for it. Of an asset session or of a document session.
     struct Going {
         const Session* session;
         AssetSession* assetSession;
+        DocumentSession* documentSession;
     };
     std::vector<Going> m_going;
     /// The document sessions whose document's close is under way: the close announces them closed.

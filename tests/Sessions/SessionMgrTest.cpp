@@ -7,6 +7,7 @@
 #include "Sessions/SessionTranscriptingHelper.h"
 #include "Support/CompanionCreatorForATest.h"
 #include "Support/InstanceBodies.h"
+#include "Support/OpenedWhereOneClosed.h"
 #include "Support/ToldAsMade.h"
 
 #include "Foundation/AppLog.h"
@@ -2912,6 +2913,43 @@ KV_INSTANCE_BODY_F(SessionTest, ASessionThatAClientDestroysNamesNoNewcomerAtItsC
     EXPECT_NE(namedAtItsEnd, newcomer) << "the session's end named the newcomer as its design";
     EXPECT_TRUE(ends.endedWithTheirDesign.empty()) << "the session's end named an open design";
     EXPECT_EQ(itsDocumentAtItsEnd, nullptr) << "the session's end named the newcomer's document as its own";
+}
+
+// A client destroys a document's session, and the first listener told of its end closes the
+// document and opens others, one of which is made at the address of the one that closed. A listener
+// told of the end after it finds the session naming no document: the newcomer is not taken for the
+// session's. Only an allocator that hands freed memory straight back puts the newcomer there: the
+// body plays in an instance of its own whose allocator does.
+TEST_F(SessionTest, ADocumentSessionThatAClientDestroysNamesNoNewcomerAtItsClosedDocumentsAddressAsItEnds)
+{
+    EXPECT_TRUE(KvTest::passesInAnInstanceOfItsOwn(
+        "SessionTest.ADocumentSessionThatAClientDestroysNamesNoNewcomerAtItsClosedDocumentsAddressAsItEnds",
+        KvTest::freedMemoryHandedBack()));
+}
+
+KV_INSTANCE_BODY_F(SessionTest, ADocumentSessionThatAClientDestroysNamesNoNewcomerAtItsClosedDocumentsAddressAsItEnds)
+{
+    Kr::Document* document = open(L"Shown");
+    Kv::DocumentSession* session = Kv::SessionMgr::documentSession(document);
+    ASSERT_NE(session, nullptr);
+    Hearing closer(-100), later(100);
+    Kr::Document* newcomer = nullptr;
+    closer.onEnd = [&](Kv::Session* ended) {
+        if (ended != session || !Kr::DocumentMgr::get().isValid(document))
+            return;
+        EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+        newcomer = KvTest::openWhereOneClosed(document, [this] { return open(L"Next"); });
+    };
+    const Kr::Document* namedAtItsEnd = nullptr;
+    later.onEnd = [&](Kv::Session* ended) {
+        if (ended == session)
+            namedAtItsEnd = session->document();
+    };
+    session->destroy();
+    closer.onEnd = later.onEnd = {};
+    ASSERT_NE(newcomer, nullptr) << "no document was made at the closed one's address";
+    EXPECT_EQ(later.heard[session], (std::vector<std::string>{"end"}));
+    EXPECT_NE(namedAtItsEnd, newcomer) << "the session's end named the newcomer as its document";
 }
 
 // A client fires a document session's begin on a thread of its own, so that a copy of it is queued
