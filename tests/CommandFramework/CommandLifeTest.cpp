@@ -2183,6 +2183,53 @@ TEST_F(CommandStepsTest, ARestartOfAStepHoldingAnInnerStepTheCommandCommittedKee
     }
 }
 
+// An entity observer of a mid-command redo's replay may complete the command: the level it commits
+// holds the step the redo brings back, which stays, whether the step is inside the level or is the
+// committed level beside the lone one.
+TEST_F(CommandStepsTest, AMidCommandRedoWhoseObserverCompletesTheCommandKeepsTheStepItBringsBack)
+{
+    for (const bool inTheLevel : {true, false}) {
+        SCOPED_TRACE(inTheLevel ? "a step inside the level" : "the committed level beside a lone one");
+        const auto [sketch, before, made, transactions] = stageACase();
+        ASSERT_NE(sketch, nullptr);
+        ASSERT_NE(made, nullptr);
+        StepCommand& command = *made;
+        command.midCmdStepCommitBehavior(0);
+        command.beginStep(false, false);
+        sketch->setValue("width", 3.0);
+        if (inTheLevel) {
+            command.beginStep(false, false); // the step commits into the level
+        } else {
+            command.commitCommandAndRestart();
+            command.abortTransaction(); // the fresh level alone
+        }
+        command.undoStep();
+        ASSERT_EQ(widthIn(sketch), 0.0);
+        journal().clear();
+
+        EveryChangeObserver observer;
+        bool told = false;
+        observer.heard = [&](Kr::DataChange::ETransact transact) {
+            if (told || !(transact & Kr::DataChange::eRedo))
+                return;
+            told = true;
+            run(L"CommitCommand");
+        };
+        sketch->subscribe(&observer);
+        command.redoStep();
+        sketch->unsubscribe(&observer);
+
+        ASSERT_TRUE(told);
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_THAT(journalOf("Steps."), testing::Contains("end event 0/0"));
+        EXPECT_EQ(widthIn(sketch), 3.0) << "the completed command keeps the step brought back";
+        expectNothingLeftOpen(transactions);
+        while (transactions->canUndo())
+            transactions->undo();
+        transactions->trimRedo();
+    }
+}
+
 // A mid-command undo or redo with no step beside to replay: a top that holds steps the command
 // committed is not taken back for nothing, whether it is the lone command level or a step with its
 // committed inner step.
@@ -3966,6 +4013,158 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsRestartMayCloseADocumentOrStartA
             expectNothingLeftOpen(transactions);
             expectNothingLeftOpen(farTransactions);
             break;
+        }
+    }
+}
+
+// A mid-command undo or redo of a global command's step replays it document by document, an undo
+// the last document first. An entity observer told in the first or the last of them may commit the
+// command, cancel it, start another command or close the other document: the step is replayed in
+// every document still open all the same, so that they end alike, and a command that completes
+// keeps what the redo brought back. The end that an observer in the first asks for replays the step
+// in the other before it closes the levels, and an observer there may close the command's document.
+TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsReplayThatEndsOrStartsACommandLeavesEveryDocumentAlike)
+{
+    ProbeCommand* const* nested = defineProbe(L"Nested", [](ProbeCommand& command) {
+        command.onBeginWork = [](ProbeCommand& begun) { begun.beginStep(false, false); };
+    });
+    enum class Observer {
+        CommitsTheCommand,
+        CancelsTheCommand,
+        StartsAnotherCommand,
+        ClosesTheOtherDocument,
+        CommitsAsTheOtherClosesTheCommandsDocument
+    };
+    const struct {
+        const char* story;
+        Observer observer;
+    } observers[] = {
+        {"commits the command", Observer::CommitsTheCommand},
+        {"cancels the command", Observer::CancelsTheCommand},
+        {"starts another command", Observer::StartsAnotherCommand},
+        {"closes the other document", Observer::ClosesTheOtherDocument},
+        {"commits the command, whose document an observer in the other closes",
+         Observer::CommitsAsTheOtherClosesTheCommandsDocument},
+    };
+    int n = 0;
+    for (const bool redo : {false, true}) {
+        for (const bool inTheLevel : {true, false}) {
+            for (const bool toldFirst : {true, false}) {
+                for (const auto& c : observers) {
+                    // Told last, the observer finds the step replayed in the other document already.
+                    if (!toldFirst && c.observer == Observer::CommitsAsTheOtherClosesTheCommandsDocument)
+                        continue;
+                    SCOPED_TRACE(c.story);
+                    SCOPED_TRACE(toldFirst ? "in the document replayed first" : "in the document replayed last");
+                    SCOPED_TRACE(inTheLevel ? "a step inside the level" : "the committed level beside a lone one");
+                    SCOPED_TRACE(redo ? "redone" : "undone");
+                    const auto [stage, far, farTransactions] = stageAGlobalCase(L"Replayed" + std::to_wstring(n++));
+                    ASSERT_NE(stage.command, nullptr);
+                    ASSERT_NE(far, nullptr);
+                    StepCommand& command = *stage.command;
+                    const Kv::Lifetime* life = &command;
+                    Kr::TransactionMgr* transactions = stage.transactions;
+                    Kr::Document* second = farTransactions->document();
+                    command.beginStep(false, false);
+                    stage.sketch->setValue("width", 3.0);
+                    far->setValue("width", 3.0);
+                    if (inTheLevel) {
+                        command.beginStep(false, false); // the step commits into the level
+                    } else {
+                        command.commitCommandAndRestart();
+                        command.abortTransaction(); // the fresh level alone
+                    }
+                    if (redo)
+                        command.undoStep();
+                    ASSERT_EQ(widthIn(stage.sketch), redo ? 0.0 : 3.0);
+                    ASSERT_EQ(widthIn(far), redo ? 0.0 : 3.0);
+                    journal().clear();
+
+                    // A redo goes the command's document first, an undo the second one first.
+                    Kr::Entity* heard = redo == toldFirst ? stage.sketch : far;
+                    Kr::Entity* other = heard == far ? stage.sketch : far;
+                    const bool closesTheCommandsDocument =
+                        (c.observer == Observer::ClosesTheOtherDocument && heard == far)
+                        || c.observer == Observer::CommitsAsTheOtherClosesTheCommandsDocument;
+                    EveryChangeObserver observer;
+                    bool told = false;
+                    observer.heard = [&, how = c.observer](Kr::DataChange::ETransact transact) {
+                        if (told || !(transact & (Kr::DataChange::eUndo | Kr::DataChange::eRedo)))
+                            return;
+                        told = true;
+                        switch (how) {
+                        case Observer::CommitsTheCommand:
+                        case Observer::CommitsAsTheOtherClosesTheCommandsDocument: run(L"CommitCommand"); break;
+                        case Observer::CancelsTheCommand: run(L"CancelCommand"); break;
+                        case Observer::StartsAnotherCommand: run(L"Nested"); break;
+                        case Observer::ClosesTheOtherDocument:
+                            Kr::DocumentMgr::get().closeDocument(heard == far ? document : second);
+                            break;
+                        }
+                    };
+                    EveryChangeObserver closer;
+                    bool closed = false;
+                    closer.heard = [&](Kr::DataChange::ETransact transact) {
+                        if (!closed && told && (transact & (Kr::DataChange::eUndo | Kr::DataChange::eRedo)))
+                            closed = Kr::DocumentMgr::get().closeDocument(document);
+                    };
+                    heard->subscribe(&observer);
+                    if (c.observer == Observer::CommitsAsTheOtherClosesTheCommandsDocument)
+                        other->subscribe(&closer);
+                    redo ? command.redoStep() : command.undoStep();
+                    // The command's sketch went with its document.
+                    if (!closesTheCommandsDocument || heard == far)
+                        heard->unsubscribe(&observer);
+                    if (c.observer == Observer::CommitsAsTheOtherClosesTheCommandsDocument) {
+                        EXPECT_TRUE(closed);
+                        if (other == far)
+                            other->unsubscribe(&closer);
+                    }
+                    ASSERT_TRUE(told);
+
+                    if (closesTheCommandsDocument) {
+                        expectEndedWithItsDocument(life);
+                        expectNothingLeftOpen(farTransactions);
+                        continue;
+                    }
+                    const double replayed = redo ? 3.0 : 0.0;
+                    if (c.observer == Observer::ClosesTheOtherDocument) {
+                        EXPECT_EQ(widthIn(stage.sketch), replayed);
+                        ASSERT_EQ(manager->activeCommand(), &command);
+                        run(L"CancelCommand");
+                    } else {
+                        EXPECT_EQ(widthIn(stage.sketch), widthIn(far)) << "the step replayed in one document alone";
+                        if (c.observer != Observer::CancelsTheCommand) {
+                            EXPECT_EQ(widthIn(stage.sketch), replayed);
+                            EXPECT_EQ(widthIn(far), replayed);
+                        }
+                        if (c.observer == Observer::CommitsTheCommand) {
+                            EXPECT_THAT(journalOf("Steps."), testing::Contains("end event 0/0"));
+                        }
+                        if (c.observer == Observer::StartsAnotherCommand) {
+                            ASSERT_EQ(manager->activeCommand(), *nested);
+                            run(L"CommitCommand");
+                            ASSERT_EQ(manager->activeCommand(), &command);
+                            run(L"CancelCommand");
+                        }
+                        EXPECT_EQ(manager->activeCommand(), nullptr);
+                        EXPECT_EQ(widthIn(stage.sketch), widthIn(far)) << "the documents ended apart";
+                        if (c.observer == Observer::CommitsTheCommand) {
+                            EXPECT_EQ(widthIn(stage.sketch), replayed) << "the completed command keeps what stands";
+                            EXPECT_EQ(widthIn(far), replayed);
+                        }
+                        expectNothingLeftOpen(farTransactions);
+                        while (farTransactions->canUndo())
+                            farTransactions->undo();
+                    }
+                    EXPECT_EQ(manager->activeCommand(), nullptr);
+                    expectNothingLeftOpen(transactions);
+                    // Nothing undone is left to make the next case's redo stale.
+                    while (transactions->canUndo())
+                        transactions->undo();
+                    transactions->trimRedo();
+                }
+            }
         }
     }
 }

@@ -38,6 +38,19 @@ public:
     }
 };
 
+/// Runs its work once, as a change of an entity it observes is undone or redone.
+class EveryReplay final : public Kr::INonTxdEntityObserver {
+public:
+    std::function<void()> work;
+
+    void onObservedEntityPostChange(Kr::StrongRef<Kr::Entity>, Kr::DataChange::ETransact transact,
+                                    const Kr::DataChange::EChangeType&, Kr::DataChange*) override
+    {
+        if (Kr::DataChange::test(transact, Kr::DataChange::eUndo | Kr::DataChange::eRedo) && work)
+            std::exchange(work, nullptr)();
+    }
+};
+
 /// Three documents, each with a body 1 wide and an earlier step undone, which set it to 5, under one
 /// global transaction started over the three in that order, whose work set each width to 2.
 struct ThreeDocuments {
@@ -718,6 +731,62 @@ TEST_F(ModelTest, AReplayWhoseObserverTakesBackWhatItWalksUsesNothingFreed)
         std::vector<Kr::AppLogMgr::Line> said = Kr::AppLogMgr::get().lines();
         std::erase_if(said, [](const Kr::AppLogMgr::Line& line) { return line.infoType != Kr::AppLogMgr::Error; });
         EXPECT_TRUE(said.empty()) << (said.empty() ? std::string() : Kr::ToHString(said[0].text));
+    }
+}
+
+// An observer told as a global transaction's undo or redo replays the first document may ask for
+// the same replay again, which is refused, or have the replays under way finished, as a command that
+// it ends or starts does: either way the step is replayed once in every document, each of the
+// others at once for the finish, and the replay back brings every document back.
+TEST_F(ModelTest, AGlobalReplayAskedAgainOrFinishedFromInsideItReplaysEveryDocumentOnce)
+{
+    for (const bool redo : {false, true}) {
+        for (const bool finishes : {false, true}) {
+            SCOPED_TRACE(std::string(redo ? "redo" : "undo")
+                         + (finishes ? ", the observer finishes the replays under way" : ", the observer asks again"));
+            const ThreeDocuments three;
+            ASSERT_TRUE(three.global->commit());
+            // The earlier step undone in each would make the redo stale.
+            for (Kr::Document* document : three.documents)
+                document->transactionMgr()->trimRedo();
+            if (redo) {
+                ASSERT_TRUE(three.global->undo());
+            }
+            const Kr::EntityValue replayed(redo ? 2.0 : 1.0);
+            // An undo replays the last document first, a redo the first.
+            const std::size_t first = redo ? 0 : three.bodies.size() - 1;
+            std::vector<Kr::EntityValue> seen;
+            bool again = true;
+            EveryReplay observer;
+            observer.work = [&] {
+                if (finishes)
+                    Kr::GlobalTransaction::finishReplays();
+                else
+                    again = redo ? three.global->redo() : three.global->undo();
+                for (const Kr::Entity* body : three.bodies)
+                    seen.push_back(body->value("width"));
+            };
+            three.bodies[first]->subscribe(&observer);
+            EXPECT_TRUE(redo ? three.global->redo() : three.global->undo());
+            three.bodies[first]->unsubscribe(&observer);
+            ASSERT_EQ(observer.work, nullptr) << "the observer was told";
+
+            if (finishes) {
+                for (const Kr::EntityValue& width : seen)
+                    EXPECT_EQ(width, replayed) << "the others replayed at once";
+            } else {
+                EXPECT_FALSE(again) << "no replay inside its own";
+            }
+            for (std::size_t index = 0; index < three.bodies.size(); ++index) {
+                SCOPED_TRACE("document " + std::to_string(index));
+                EXPECT_EQ(three.bodies[index]->value("width"), replayed);
+                Kr::TransactionMgr* transactions = three.documents[index]->transactionMgr();
+                EXPECT_EQ(transactions->canUndo(), redo) << "replayed once";
+            }
+            ASSERT_TRUE(redo ? three.global->undo() : three.global->redo());
+            for (const Kr::Entity* body : three.bodies)
+                EXPECT_EQ(body->value("width"), Kr::EntityValue(redo ? 1.0 : 2.0));
+        }
     }
 }
 

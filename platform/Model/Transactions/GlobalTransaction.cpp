@@ -278,18 +278,65 @@ bool GlobalTransaction::abort(bool flag)
                         true);
 }
 
+namespace {
+/// The global transactions whose undo or redo is under way, each held by its own replay.
+thread_local std::vector<GlobalTransaction*> replaysUnderWay;
+} // namespace
+
 bool GlobalTransaction::undo()
 {
-    return eachDocument([](TransactionMgr* manager, Transaction* transaction,
-                           const KeptDocument&) { return manager->undo(transaction); },
-                        true);
+    return replay(false);
 }
 
 bool GlobalTransaction::redo()
 {
-    return eachDocument([](TransactionMgr* manager, Transaction* transaction, const KeptDocument&) {
-        return manager->redo(transaction);
-    });
+    return replay(true);
+}
+
+bool GlobalTransaction::replay(bool forward)
+{
+    if (m_replay)
+        return false;
+    StrongRef<GlobalTransaction> keep(this);
+    m_replay = Replay{forward, inOrder(!forward)};
+    replaysUnderWay.push_back(this);
+    struct Ends {
+        GlobalTransaction& global;
+        ~Ends()
+        {
+            std::erase(replaysUnderWay, &global);
+            global.m_replay.reset();
+        }
+    };
+    const Ends ends{*this};
+    while (replayNext()) {}
+    return m_replay->replayed;
+}
+
+bool GlobalTransaction::replayNext()
+{
+    if (m_replay->due.empty())
+        return false;
+    // Off the list before it is told: an observer there that asks for the rest replays the others.
+    const Listed entry = m_replay->due.front();
+    m_replay->due.erase(m_replay->due.begin());
+    if (!stillListed(entry))
+        return true;
+    // The replay tells the entities' observers, who may close the document: the keep holds its
+    // manager until the replay returns.
+    const KeptDocument kept(entry.document);
+    TransactionMgr* manager = entry.document->transactionMgr();
+    if (m_replay->forward ? manager->redo(entry.transaction) : manager->undo(entry.transaction))
+        m_replay->replayed = true;
+    return true;
+}
+
+void GlobalTransaction::finishReplays()
+{
+    // Each replay in the list is held by its own walk, which takes it out as it ends.
+    for (GlobalTransaction* global : std::vector(replaysUnderWay))
+        if (std::find(replaysUnderWay.begin(), replaysUnderWay.end(), global) != replaysUnderWay.end())
+            while (global->replayNext()) {}
 }
 
 } // namespace Kr

@@ -3,6 +3,7 @@
 #include "Model/Transactions/Transaction.h"
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -47,8 +48,17 @@ public:
     /// says so. True when something was committed.
     bool commit(bool flag = false);
     bool abort(bool flag = false);
+    /// Undoes or redoes the step in every document, an undo the last document first; true when it was
+    /// replayed in one of them. False, with nothing done, while an undo or a redo of this one is
+    /// under way.
     bool undo();
     bool redo();
+    /// Replays the step of every undo or redo under way in each document that replay has yet to
+    /// reach, which it then leaves alone; a document closed meanwhile is left out. An entity
+    /// observer told in one document may end a command or start one, whose levels then close or
+    /// open in the others: asked first, so that the rest of the replay is not refused there, the
+    /// step stands alike in every document.
+    static void finishReplays();
 
 protected:
     GlobalTransaction(std::wstring name, std::string commandId, Change::EChangeType type);
@@ -71,6 +81,11 @@ private:
     bool stillListed(const Listed& entry) const;
     template <class Action>
     bool eachDocument(Action action, bool reverse = false);
+    /// The body of `undo` (not FORWARD) and `redo`.
+    bool replay(bool forward);
+    /// Replays the step in the next document that the replay under way has yet to reach, taking
+    /// it off the list first; false once none is left.
+    bool replayNext();
     /// Commits, or when not COMMIT aborts, what was opened inside TRANSACTION in MANAGER, the
     /// innermost first, until TRANSACTION is current again; stops where an observer told so closed
     /// the document.
@@ -96,6 +111,13 @@ private:
     std::vector<Listed> m_transactions;
     std::uint64_t m_lastSerial = 0;
     bool m_lostWork = false;
+    /// An undo or a redo under way: the documents it has yet to reach, in its order.
+    struct Replay {
+        bool forward;
+        std::vector<Listed> due;
+        bool replayed = false;
+    };
+    std::optional<Replay> m_replay;
 };
 
 } // namespace Kr

@@ -464,18 +464,27 @@ bool TransactionMgr::stepThrough(Transaction* current, Transaction* target, bool
         ~Replaying() { flag = false; }
     } const replaying{m_replaying};
     bool stepped = false;
-    while (auto* step = forward ? current->transactionToRedo() : current->transactionToUndo()) {
-        if (!step->step(forward, document, *current))
-            return false;
+    // The count of undone steps follows each step that changes side.
+    const auto changeSide = [current, forward](const Transaction* step) {
         for (auto& entry : current->m_entries)
             if (entry.child.get() == step && entry.undone == forward) {
-                // The count of undone steps follows each step that changes side.
                 entry.undone = !forward;
                 if (forward)
                     --current->m_undoneSteps;
                 else
                     ++current->m_undoneSteps;
             }
+    };
+    while (auto* step = forward ? current->transactionToRedo() : current->transactionToUndo()) {
+        // A step brought back counts as done from before it is told, as each of its changes does:
+        // a commit that an observer of the redo asks for keeps it. One taken back counts as done
+        // until it is all out of the design.
+        if (forward)
+            changeSide(step);
+        if (!step->step(forward, document, *current))
+            return false;
+        if (!forward)
+            changeSide(step);
         stepped = true;
         if (!target || step == target)
             break;

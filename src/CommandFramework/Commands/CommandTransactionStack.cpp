@@ -335,6 +335,12 @@ Kr::Transaction* CommandTransactionStack::begin(bool innerStep)
     // nobody would close.
     if (m_command.destroyed() || m_closedOnEnd != CommandBase::eNotEnded)
         return nullptr;
+    // An entity observer of a global step's replay that starts a command would open its levels
+    // where the replay has yet to come, and have it refused there: the step is replayed in every
+    // document first. Those told so may end this command too.
+    Kr::GlobalTransaction::finishReplays();
+    if (m_command.destroyed() || m_closedOnEnd != CommandBase::eNotEnded)
+        return nullptr;
     Kr::TransactionMgr* transactions = manager();
     if (!transactions)
         return nullptr;
@@ -995,6 +1001,18 @@ CommandBase::ETerminationReason CommandTransactionStack::closeOnCommandEnd(Comma
 
 CommandBase::ETerminationReason CommandTransactionStack::closeEveryLevel(CommandBase::ETerminationReason reason)
 {
+    // An end that an entity observer of a global step's replay asks for closes the levels once the
+    // step was replayed in every document, as the end that a listener of a level's commit asks for
+    // finishes that commit: the levels close over the step alike in each. Those told so may close
+    // the command's document.
+    {
+        const DocumentWatch watch(manager());
+        Kr::GlobalTransaction::finishReplays();
+        if (watch.closed()) {
+            forgetAll();
+            return m_closedOnEnd = reason == CommandBase::eCancelled ? CommandBase::eCancelled : CommandBase::eAborted;
+        }
+    }
     // A step that went, whose end a listener is still being told, holds nothing any more.
     while (!m_held.empty() && !top())
         m_held.pop_back();

@@ -53,7 +53,9 @@ public:
     /// of its that stands alone, open in every document the command edits and in every document
     /// still open that joined one of its levels before; a step inside a level that spans documents
     /// opens in each document where that level stands, and alone in each still open that joined a
-    /// step of the command that went, which the level does not span.
+    /// step of the command that went, which the level does not span. A global step whose undo or
+    /// redo is under way (an entity observer of it starts a command) is replayed in every document
+    /// first.
     Kr::Transaction* begin(bool innerStep);
     /// Closes the current step, if any, and opens a new one. Asked by a listener told as the current
     /// level commits, it leaves that level to the commit under way, which opens the step once it
@@ -94,9 +96,11 @@ public:
     /// Commits step and command and opens both again; the command runs on as if not ended. Asked by
     /// a listener told as the current level commits, it is done once that commit closed the level.
     void commitCommandAndRestart();
-    /// Closes every level when the command ends; the answer is the reason, or Cancelled or
-    /// Aborted when the levels had to be aborted. When the command's own code throws on the way,
-    /// what is still open is taken back without telling the command, and the throw passes on.
+    /// Closes every level when the command ends, once a global step whose undo or redo is under
+    /// way (an entity observer of it ended the command) was replayed in every document; the answer
+    /// is the reason, or Cancelled or Aborted when the levels had to be aborted. When the command's
+    /// own code throws on the way, what is still open is taken back without telling the command,
+    /// and the throw passes on.
     CommandBase::ETerminationReason closeOnCommandEnd(CommandBase::ETerminationReason reason);
     /// Whether the top is open and another transaction above it is its manager's current one: a
     /// command started above this one, or a transaction someone left open, covers it. Nothing of
