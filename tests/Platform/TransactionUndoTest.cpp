@@ -660,18 +660,26 @@ TEST_F(ModelTest, AGlobalCommitAskedAsAPartIsTakenBackOrReplayedCommitsInNone)
 // A replay whose observer commits what the replay walks into the transaction below it, and then has
 // that one taken back, leaves the replay nothing freed to walk: so for a global commit that fails in
 // another document and takes back its part in the first, where the replay walks a transaction opened
-// above that part, and for a plain commit and abort. An observer of the part's taking back during
-// the replay may close its document or commit the global transaction again: the commit answers
-// false and keeps nothing anywhere.
+// above that part, or one opened two deep above it, and for a plain commit and abort. An observer of the part's taking
+// back during the replay may close its document or commit the global transaction again: the commit answers false and
+// keeps nothing anywhere.
 TEST_F(ModelTest, AReplayWhoseObserverTakesBackWhatItWalksUsesNothingFreed)
 {
-    enum class Road { AGlobalCommitTakesItInAndBack, APlainCommitAndAbort, ClosesTheDocument, CommitsAgain };
+    enum class Road {
+        AGlobalCommitTakesItInAndBack,
+        TwoDeepAboveThePart,
+        APlainCommitAndAbort,
+        ClosesTheDocument,
+        CommitsAgain
+    };
     const struct {
         const char* story;
         Road road;
     } roads[] = {
         {"a failing global commit takes in the transaction replayed above its part, then takes it back",
          Road::AGlobalCommitTakesItInAndBack},
+        {"a failing global commit takes in the transaction replayed two deep above its part, then takes it back",
+         Road::TwoDeepAboveThePart},
         {"a commit of the transaction replayed, then an abort of the one below it", Road::APlainCommitAndAbort},
         {"an observer of the part's taking back closes its document", Road::ClosesTheDocument},
         {"an observer of the part's taking back commits the global transaction again", Road::CommitsAgain},
@@ -681,10 +689,14 @@ TEST_F(ModelTest, AReplayWhoseObserverTakesBackWhatItWalksUsesNothingFreed)
         Kr::AppLogMgr::get().clear();
         const ThreeDocuments three;
         Kr::TransactionMgr* first = three.documents[0]->transactionMgr();
-        const bool above = road.road == Road::AGlobalCommitTakesItInAndBack || road.road == Road::APlainCommitAndAbort;
-        // The replay walks the part itself, or a transaction opened above it.
+        const bool twoDeep = road.road == Road::TwoDeepAboveThePart;
+        const bool above =
+            twoDeep || road.road == Road::AGlobalCommitTakesItInAndBack || road.road == Road::APlainCommitAndAbort;
+        // The replay walks the part itself, or a transaction opened above it, or one above that.
         if (above)
             first->start(L"Above", "AboveCommand");
+        if (twoDeep)
+            first->start(L"Further above", "AboveCommand");
         first->start(L"Inner", "InnerCommand");
         three.bodies[0]->setValue("width", 3.0);
         first->commit();
@@ -704,8 +716,8 @@ TEST_F(ModelTest, AReplayWhoseObserverTakesBackWhatItWalksUsesNothingFreed)
             }
             three.bodies[0]->subscribe(&takenBack);
             // The second document's part fails; with a transaction above the part, it is the third
-            // commit.
-            Kr::FaultInjection::failNth(above ? 3 : 2);
+            // commit, and with two, the fourth.
+            Kr::FaultInjection::failNth(twoDeep ? 4 : above ? 3 : 2);
             committed = three.global->commit();
             Kr::FaultInjection::disarm();
         };
