@@ -4169,6 +4169,83 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsReplayThatEndsOrStartsACommandLe
     }
 }
 
+// An entity observer told as a mid-command undo or redo of a global command's step replays the
+// first document may take the command's level over, as it may in one document: begin a step (which
+// commits the lone level), commit and restart the command, or take the level back. What it commits
+// holds the step replayed in every document, and a cancel after it leaves them alike.
+TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsReplayThatTakesTheLevelOverLeavesEveryDocumentAlike)
+{
+    enum class Observer { BeginsAStep, Restarts, TakesTheLevelBack };
+    const struct {
+        const char* story;
+        Observer observer;
+    } observers[] = {
+        {"begins a step", Observer::BeginsAStep},
+        {"commits and restarts the command", Observer::Restarts},
+        {"takes the level back", Observer::TakesTheLevelBack},
+    };
+    int n = 0;
+    for (const bool redo : {false, true}) {
+        for (const bool inTheLevel : {true, false}) {
+            for (const auto& c : observers) {
+                SCOPED_TRACE(c.story);
+                SCOPED_TRACE(inTheLevel ? "a step inside the level" : "the committed level beside a lone one");
+                SCOPED_TRACE(redo ? "redone" : "undone");
+                const auto [stage, far, farTransactions] = stageAGlobalCase(L"TakenOver" + std::to_wstring(n++));
+                ASSERT_NE(stage.command, nullptr);
+                ASSERT_NE(far, nullptr);
+                StepCommand& command = *stage.command;
+                Kr::TransactionMgr* transactions = stage.transactions;
+                command.beginStep(false, false);
+                stage.sketch->setValue("width", 3.0);
+                far->setValue("width", 3.0);
+                if (inTheLevel) {
+                    command.beginStep(false, false); // the step commits into the level
+                } else {
+                    command.commitCommandAndRestart();
+                    command.abortTransaction(); // the fresh level alone
+                }
+                if (redo)
+                    command.undoStep();
+
+                // A redo goes the command's document first, an undo the second one first.
+                Kr::Entity* heard = redo ? stage.sketch : far;
+                EveryChangeObserver observer;
+                bool told = false;
+                observer.heard = [&, how = c.observer](Kr::DataChange::ETransact transact) {
+                    if (told || !(transact & (Kr::DataChange::eUndo | Kr::DataChange::eRedo)))
+                        return;
+                    told = true;
+                    switch (how) {
+                    case Observer::BeginsAStep: command.beginStep(false, false); break;
+                    case Observer::Restarts: command.commitCommandAndRestart(); break;
+                    case Observer::TakesTheLevelBack: command.abortTransaction(); break;
+                    }
+                };
+                heard->subscribe(&observer);
+                redo ? command.redoStep() : command.undoStep();
+                heard->unsubscribe(&observer);
+                ASSERT_TRUE(told);
+
+                EXPECT_EQ(widthIn(stage.sketch), widthIn(far)) << "the step replayed in one document alone";
+                if (c.observer != Observer::TakesTheLevelBack) {
+                    EXPECT_EQ(widthIn(stage.sketch), redo ? 3.0 : 0.0);
+                }
+                ASSERT_EQ(manager->activeCommand(), &command);
+                run(L"CancelCommand");
+                EXPECT_EQ(manager->activeCommand(), nullptr);
+                EXPECT_EQ(widthIn(stage.sketch), widthIn(far)) << "the documents ended apart";
+                expectNothingLeftOpen(transactions);
+                expectNothingLeftOpen(farTransactions);
+                // Nothing undone is left to make the next case's redo stale.
+                while (transactions->canUndo())
+                    transactions->undo();
+                transactions->trimRedo();
+            }
+        }
+    }
+}
+
 // A global command's step that a client joined a document to commits in every document or in none:
 // where one document's part fails to commit (the command's own, or the joined one's), what the step
 // did in the joined document is taken back as in the others, and no completion keeps it there.

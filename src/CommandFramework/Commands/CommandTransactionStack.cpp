@@ -336,10 +336,8 @@ Kr::Transaction* CommandTransactionStack::begin(bool innerStep)
     if (m_command.destroyed() || m_closedOnEnd != CommandBase::eNotEnded)
         return nullptr;
     // An entity observer of a global step's replay that starts a command would open its levels
-    // where the replay has yet to come, and have it refused there: the step is replayed in every
-    // document first. Those told so may end this command too.
-    Kr::GlobalTransaction::finishReplays();
-    if (m_command.destroyed() || m_closedOnEnd != CommandBase::eNotEnded)
+    // where the replay has yet to come. Those told of the rest may end this command too.
+    if (!finishReplays() || m_command.destroyed() || m_closedOnEnd != CommandBase::eNotEnded)
         return nullptr;
     Kr::TransactionMgr* transactions = manager();
     if (!transactions)
@@ -448,6 +446,13 @@ CommandTransactionStack::Closing* CommandTransactionStack::takingBackTop() const
     return closing == m_closing.end() ? nullptr : *closing;
 }
 
+bool CommandTransactionStack::finishReplays()
+{
+    const DocumentWatch watch(manager());
+    Kr::GlobalTransaction::finishReplays();
+    return !watch.closed() || forgetAll();
+}
+
 bool CommandTransactionStack::forgetAll()
 {
     // A level that spans documents still stands in the others, holding the command's work there,
@@ -495,7 +500,9 @@ void CommandTransactionStack::beginStep(bool notUndoable, bool nonCancellable)
 
 bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
 {
-    if (m_held.empty())
+    // An entity observer of a global step's replay that ends the command, begins a step or restarts
+    // commits the level over the step replayed in every document, as it stands in the one told.
+    if (!finishReplays() || m_held.empty())
         return false;
     Kr::TransactionMgr* transactions = manager();
     if (!transactions)
@@ -1001,18 +1008,6 @@ CommandBase::ETerminationReason CommandTransactionStack::closeOnCommandEnd(Comma
 
 CommandBase::ETerminationReason CommandTransactionStack::closeEveryLevel(CommandBase::ETerminationReason reason)
 {
-    // An end that an entity observer of a global step's replay asks for closes the levels once the
-    // step was replayed in every document, as the end that a listener of a level's commit asks for
-    // finishes that commit: the levels close over the step alike in each. Those told so may close
-    // the command's document.
-    {
-        const DocumentWatch watch(manager());
-        Kr::GlobalTransaction::finishReplays();
-        if (watch.closed()) {
-            forgetAll();
-            return m_closedOnEnd = reason == CommandBase::eCancelled ? CommandBase::eCancelled : CommandBase::eAborted;
-        }
-    }
     // A step that went, whose end a listener is still being told, holds nothing any more.
     while (!m_held.empty() && !top())
         m_held.pop_back();

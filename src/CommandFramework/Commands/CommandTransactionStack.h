@@ -67,7 +67,9 @@ public:
     /// for one that an abort under way is taking back. A step that a hook of the level's closing
     /// opened inside it (requests run in a step of their own) is committed into it, untold. A hook
     /// that leaves another command's transaction current (it started that command) took the level
-    /// over: nothing of the other command's is closed.
+    /// over: nothing of the other command's is closed. A global step whose undo or redo is under
+    /// way (an entity observer of it ends the command, begins a step or restarts) is replayed in
+    /// every document first.
     bool commit(bool notUndoable, bool nonCancellable);
     /// Aborts the top level. False when the entities' observers closed the document, or when a
     /// listener of the abort's hooks or of the aborted step's end ended that level, began another
@@ -96,11 +98,9 @@ public:
     /// Commits step and command and opens both again; the command runs on as if not ended. Asked by
     /// a listener told as the current level commits, it is done once that commit closed the level.
     void commitCommandAndRestart();
-    /// Closes every level when the command ends, once a global step whose undo or redo is under
-    /// way (an entity observer of it ended the command) was replayed in every document; the answer
-    /// is the reason, or Cancelled or Aborted when the levels had to be aborted. When the command's
-    /// own code throws on the way, what is still open is taken back without telling the command,
-    /// and the throw passes on.
+    /// Closes every level when the command ends; the answer is the reason, or Cancelled or
+    /// Aborted when the levels had to be aborted. When the command's own code throws on the way,
+    /// what is still open is taken back without telling the command, and the throw passes on.
     CommandBase::ETerminationReason closeOnCommandEnd(CommandBase::ETerminationReason reason);
     /// Whether the top is open and another transaction above it is its manager's current one: a
     /// command started above this one, or a transaction someone left open, covers it. Nothing of
@@ -257,6 +257,10 @@ private:
     void forget(std::uint64_t serial);
     /// Keeps the place of the level held under SERIAL, whose transaction went, without it.
     void vacate(std::uint64_t serial);
+    /// Has a global step whose undo or redo is under way replayed in every document, before a level
+    /// commits or opens over it. False, with every level dropped, when an observer told so closed
+    /// the command's document.
+    bool finishReplays();
     /// Drops every level, once the entities' observers of an abort or a commit closed the
     /// command's document with its transactions, and takes back what a level that spans documents
     /// still holds open in the others; answers false, as a commit that did not commit.
