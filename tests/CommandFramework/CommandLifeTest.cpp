@@ -4019,8 +4019,8 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsRestartMayCloseADocumentOrStartA
 
 // A mid-command undo or redo of a global command's step replays it document by document, an undo
 // the last document first. An entity observer told in the first or the last of them may commit the
-// command, cancel it, start another command or close the other document: the step is replayed in
-// every document still open all the same, so that they end alike, and a command that completes
+// command, cancel it, start another command or close its own document or the other: the step is
+// replayed in every document still open all the same, so that they end alike, and a command that completes
 // keeps what the redo brought back. The end that an observer in the first asks for replays the step
 // in the other before it closes the levels, and an observer there may close the command's document.
 TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsReplayThatEndsOrStartsACommandLeavesEveryDocumentAlike)
@@ -4032,6 +4032,7 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsReplayThatEndsOrStartsACommandLe
         CommitsTheCommand,
         CancelsTheCommand,
         StartsAnotherCommand,
+        ClosesItsOwnDocument,
         ClosesTheOtherDocument,
         CommitsAsTheOtherClosesTheCommandsDocument
     };
@@ -4042,6 +4043,7 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsReplayThatEndsOrStartsACommandLe
         {"commits the command", Observer::CommitsTheCommand},
         {"cancels the command", Observer::CancelsTheCommand},
         {"starts another command", Observer::StartsAnotherCommand},
+        {"closes its own document", Observer::ClosesItsOwnDocument},
         {"closes the other document", Observer::ClosesTheOtherDocument},
         {"commits the command, whose document an observer in the other closes",
          Observer::CommitsAsTheOtherClosesTheCommandsDocument},
@@ -4083,9 +4085,13 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsReplayThatEndsOrStartsACommandLe
                     // A redo goes the command's document first, an undo the second one first.
                     Kr::Entity* heard = redo == toldFirst ? stage.sketch : far;
                     Kr::Entity* other = heard == far ? stage.sketch : far;
+                    Kr::Document* const heardIn = heard == far ? second : document;
+                    Kr::Document* const closes = c.observer == Observer::ClosesItsOwnDocument ? heardIn
+                                               : c.observer == Observer::ClosesTheOtherDocument
+                                                   ? (heardIn == document ? second : document)
+                                                   : nullptr;
                     const bool closesTheCommandsDocument =
-                        (c.observer == Observer::ClosesTheOtherDocument && heard == far)
-                        || c.observer == Observer::CommitsAsTheOtherClosesTheCommandsDocument;
+                        closes == document || c.observer == Observer::CommitsAsTheOtherClosesTheCommandsDocument;
                     EveryChangeObserver observer;
                     bool told = false;
                     observer.heard = [&, how = c.observer](Kr::DataChange::ETransact transact) {
@@ -4097,9 +4103,8 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsReplayThatEndsOrStartsACommandLe
                         case Observer::CommitsAsTheOtherClosesTheCommandsDocument: run(L"CommitCommand"); break;
                         case Observer::CancelsTheCommand: run(L"CancelCommand"); break;
                         case Observer::StartsAnotherCommand: run(L"Nested"); break;
-                        case Observer::ClosesTheOtherDocument:
-                            Kr::DocumentMgr::get().closeDocument(heard == far ? document : second);
-                            break;
+                        case Observer::ClosesItsOwnDocument:
+                        case Observer::ClosesTheOtherDocument: Kr::DocumentMgr::get().closeDocument(closes); break;
                         }
                     };
                     EveryChangeObserver closer;
@@ -4112,8 +4117,8 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsReplayThatEndsOrStartsACommandLe
                     if (c.observer == Observer::CommitsAsTheOtherClosesTheCommandsDocument)
                         other->subscribe(&closer);
                     redo ? command.redoStep() : command.undoStep();
-                    // The command's sketch went with its document.
-                    if (!closesTheCommandsDocument || heard == far)
+                    // The sketch that went with its document left its observers.
+                    if (Kr::DocumentMgr::get().isValid(heardIn))
                         heard->unsubscribe(&observer);
                     if (c.observer == Observer::CommitsAsTheOtherClosesTheCommandsDocument) {
                         EXPECT_TRUE(closed);
@@ -4128,7 +4133,7 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsReplayThatEndsOrStartsACommandLe
                         continue;
                     }
                     const double replayed = redo ? 3.0 : 0.0;
-                    if (c.observer == Observer::ClosesTheOtherDocument) {
+                    if (closes) {
                         EXPECT_EQ(widthIn(stage.sketch), replayed);
                         ASSERT_EQ(manager->activeCommand(), &command);
                         run(L"CancelCommand");
