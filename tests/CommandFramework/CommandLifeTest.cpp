@@ -7,6 +7,7 @@
 #include "CommandFramework/Commands/CommandTasks.h"
 #include "CommandFramework/Definitions/CommandUIData.h"
 #include "CommandFramework/Manager/StackingCategory.h"
+#include "Foundation/AppLog.h"
 #include "Foundation/Tasks/OperationContext.h"
 #include "Foundation/Test/FaultInjection.h"
 #include "Model/Documents/DocumentEvents.h"
@@ -3412,6 +3413,119 @@ TEST_F(CommandStepsTest, AStepsApplyThatAbortsTheStepMayGoOnInTheFreshStepAsInAn
         run(L"CancelCommand");
         expectNothingLeftOpen(transactions);
         EXPECT_EQ(document->snapshot(), before);
+    }
+}
+
+// Another command run in a window that shows the second document opens its levels inside the global
+// command's part there. The global command neither closes them nor counts their work as its own: a
+// step's commit is refused while they stand (committing the step would close them into it), and the
+// command's end closes its part beneath them, committed where the command did something, else taken
+// back, so that they stand on the document alone; its own work there, below theirs, cannot be taken
+// back from beneath them and stays, as the application log says. The other command's work stands
+// where it commits, and is gone where it is cancelled.
+TEST_F(GlobalStepsTest, AnotherCommandsLevelsAboveAGlobalPartInASecondDocumentStayTheirs)
+{
+    ProbeCommand* const* other = defineProbe(L"OtherInFar", [](ProbeCommand& command) {
+        command.onBeginWork = [](ProbeCommand& begun) { begun.beginStep(false, false); };
+    });
+    enum class Goes { StepCommits, Completes, IsCancelled };
+    const struct {
+        const char* story;
+        Goes goes;
+    } roads[] = {
+        {"the global step commits", Goes::StepCommits},
+        {"the global command completes", Goes::Completes},
+        {"the global command is cancelled", Goes::IsCancelled},
+    };
+    enum class Works { InTheMainDocument, InTheSecondFirst, Nowhere };
+    const struct {
+        const char* story;
+        Works works;
+    } works[] = {
+        {"the global step works in the main document", Works::InTheMainDocument},
+        {"the global step works in the second document first, and in the main one", Works::InTheSecondFirst},
+        {"the global step does nothing", Works::Nowhere},
+    };
+    int n = 0;
+    for (const auto& road : roads) {
+        for (const auto& work : works) {
+            for (const bool otherCommits : {true, false}) {
+                SCOPED_TRACE(road.story);
+                SCOPED_TRACE(work.story);
+                SCOPED_TRACE(otherCommits ? "the other command then commits" : "the other command is then cancelled");
+                Kr::AppLogMgr::get().clear();
+                const auto [stage, far, farTransactions] = stageAGlobalCase(L"OtherAbove" + std::to_wstring(n++));
+                ASSERT_NE(stage.command, nullptr);
+                ASSERT_NE(far, nullptr);
+                StepCommand& command = *stage.command;
+                command.beginStep(false, false);
+                if (work.works != Works::Nowhere)
+                    stage.sketch->setValue("width", 2.0);
+                const bool worksThere = work.works == Works::InTheSecondFirst;
+                if (worksThere)
+                    far->setValue("width", 2.0);
+                Kr::Document* farDocument = farTransactions->document();
+                Kv::CommandMgr* farManager = activate(farDocument)->commandManager();
+                const auto runThere = [&](const std::wstring& id) {
+                    Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+                    context.assetSession(sessionOf(farDocument));
+                    farManager->executeCommand(id, context);
+                };
+                runThere(L"OtherInFar");
+                ASSERT_NE(*other, nullptr);
+                far->setValue("width", 5.0);
+                activate(document);
+                ASSERT_EQ(openDepth(farTransactions), 4) << "the other's level and step above the global ones";
+                journal().clear();
+
+                switch (road.goes) {
+                case Goes::StepCommits:
+                    EXPECT_FALSE(command.commitTransaction(false, false)) << "refused while they stand";
+                    EXPECT_EQ(journalOf("Steps."), std::vector<std::string>()) << "nothing told";
+                    EXPECT_EQ(openDepth(farTransactions), 4);
+                    break;
+                case Goes::Completes: run(L"CommitCommand"); break;
+                case Goes::IsCancelled: run(L"CancelCommand"); break;
+                }
+                EXPECT_EQ(widthIn(far), 5.0) << "the other command's work is still there";
+                if (road.goes != Goes::StepCommits) {
+                    const bool kept = road.goes == Goes::Completes && work.works != Works::Nowhere;
+                    const char* stepEnd = road.goes == Goes::IsCancelled ? "onStepEnd 4"
+                                        : kept                           ? "onStepEnd 0"
+                                                                         : "onStepEnd 1";
+                    EXPECT_THAT(journalOf("Steps."), testing::Contains(stepEnd))
+                        << "the step holds only what the command did";
+                    EXPECT_EQ(widthIn(stage.sketch), kept ? 2.0 : 0.0);
+                    EXPECT_EQ(stage.transactions->canUndo(), kept);
+                    EXPECT_EQ(openDepth(farTransactions), 2) << "the other's levels stand on the document alone";
+                }
+                activate(farDocument);
+                runThere(otherCommits ? L"CommitCommand" : L"CancelCommand");
+                EXPECT_EQ(farManager->activeCommand(), nullptr);
+                EXPECT_THAT(journalOf("OtherInFar."),
+                            testing::Contains(otherCommits ? "end event 0/0" : "end event 1/1"));
+                activate(document);
+                if (road.goes == Goes::StepCommits) {
+                    EXPECT_EQ(command.commitTransaction(false, false), work.works != Works::Nowhere || otherCommits)
+                        << "once they went";
+                    run(L"CommitCommand");
+                }
+                EXPECT_EQ(manager->activeCommand(), nullptr);
+
+                EXPECT_EQ(widthIn(far), otherCommits ? 5.0 : worksThere ? 2.0 : 0.0);
+                const bool stays = worksThere && road.goes == Goes::IsCancelled;
+                std::vector<Kr::AppLogMgr::Line> said = Kr::AppLogMgr::get().lines();
+                std::erase_if(said,
+                              [](const Kr::AppLogMgr::Line& line) { return line.infoType != Kr::AppLogMgr::Error; });
+                EXPECT_EQ(said.size(), stays ? 1u : 0u) << "what cannot be taken back is said";
+                expectNothingLeftOpen(stage.transactions);
+                expectNothingLeftOpen(farTransactions);
+                while (stage.transactions->canUndo())
+                    stage.transactions->undo();
+                while (farTransactions->canUndo())
+                    farTransactions->undo();
+            }
+        }
     }
 }
 

@@ -148,20 +148,48 @@ bool GlobalTransaction::eachDocument(Action action, bool reverse)
     return any;
 }
 
+bool GlobalTransaction::isAnothersLevel(const Transaction& transaction) const
+{
+    const GlobalTransaction* global = transaction.globalTransaction();
+    const void* holder = transaction.holder() ? transaction.holder() : global ? global->m_holder : nullptr;
+    return holder && holder != m_holder;
+}
+
+const Transaction* GlobalTransaction::coverOf(const TransactionMgr& manager, const Transaction& part) const
+{
+    if (manager.document() == m_home || !manager.isOpen(&part))
+        return nullptr;
+    const Transaction* cover = nullptr;
+    for (const Transaction* open = manager.currentTransaction(); open && open != &part; open = open->parent())
+        if (isAnothersLevel(*open))
+            cover = open;
+    return cover;
+}
+
+bool GlobalTransaction::isCovered() const
+{
+    return std::any_of(m_transactions.begin(), m_transactions.end(), [this](const Listed& listed) {
+        return DocumentMgr::get().isValid(listed.document)
+            && coverOf(*listed.document->transactionMgr(), *listed.transaction);
+    });
+}
+
 bool GlobalTransaction::isChanged() const
 {
-    return std::any_of(m_transactions.begin(), m_transactions.end(), [](const Listed& listed) {
+    return std::any_of(m_transactions.begin(), m_transactions.end(), [this](const Listed& listed) {
         if (!DocumentMgr::get().isValid(listed.document))
             return false;
         if (listed.transaction->isChanged())
             return true;
         // What a client opened inside the part and left open there, in no global transaction, is
-        // committed into the part first: its work is the part's.
+        // committed into the part first: its work is the part's. Another holder's levels, and what
+        // stands on them, are not.
         const TransactionMgr* manager = listed.document->transactionMgr();
         if (!manager->isOpen(listed.transaction))
             return false;
-        for (const Transaction* open = manager->currentTransaction(); open && open != listed.transaction;
-             open = open->parent())
+        const Transaction* cover = coverOf(*manager, *listed.transaction);
+        for (const Transaction* open = cover ? cover->parent() : manager->currentTransaction();
+             open && open != listed.transaction; open = open->parent())
             if (!open->globalTransaction() && open->isChanged())
                 return true;
         return false;
@@ -186,6 +214,14 @@ bool GlobalTransaction::commit(bool flag)
         if (!manager->isOpen(transaction)) {
             if (transaction->m_reverting)
                 failed = index;
+            continue;
+        }
+        // Another holder's levels inside the part are theirs to close: the part goes beneath them,
+        // which changes nothing in the design, and they stand on its parent from then on.
+        if (const Transaction* cover = coverOf(*manager, *transaction)) {
+            const bool sick = transaction->m_parent->m_redoSick;
+            closeBeneath(*manager, *transaction, *cover, true);
+            committed.emplace_back(entry.serial, sick);
             continue;
         }
         // What was opened inside the part is committed into it first. One of those commits may
@@ -235,8 +271,35 @@ bool GlobalTransaction::abortPart(TransactionMgr& manager, Transaction& transact
 {
     if (!manager.isOpen(&transaction))
         return false;
+    // Another holder's levels inside the part are theirs to close. The part leaves from beneath
+    // them where it holds nothing in the design; its work below theirs cannot be taken back from
+    // under them, which would break what they did on it, and stays.
+    if (const Transaction* cover = coverOf(manager, transaction)) {
+        if (closeBeneath(manager, transaction, *cover, false))
+            return true;
+        if (transaction.m_parent == manager.sessionTransaction())
+            AppLogMgr::get().appLog(AppLogMgr::Error,
+                                    L"\"" + m_name + L"\" cannot be taken back in " + manager.document()->displayName()
+                                        + L", where the work of another command stands open on it: it stays there.");
+        return false;
+    }
     closeWhatOpenedInside(manager, transaction, kept, false, flag);
     return kept.open() && manager.currentTransaction() == &transaction && manager.abort(flag);
+}
+
+bool GlobalTransaction::closeBeneath(TransactionMgr& manager, Transaction& part, const Transaction& cover, bool keep)
+{
+    // The innermost first, as a commit closes them.
+    std::vector<Transaction*> inside;
+    for (Transaction* open = cover.parent(); open && open != &part; open = open->parent())
+        inside.push_back(open);
+    inside.push_back(&part);
+    const bool drops = !keep && std::all_of(inside.begin(), inside.end(), [](const Transaction* transaction) {
+        return transaction->doneChanges().empty() && !transaction->m_reverting && transaction->m_replays == 0;
+    });
+    for (Transaction* transaction : inside)
+        manager.closeBeneath(transaction, !drops);
+    return keep || drops;
 }
 
 void GlobalTransaction::closeWhatOpenedInside(TransactionMgr& manager, const Transaction& transaction,
@@ -273,9 +336,11 @@ bool GlobalTransaction::abort(bool flag)
 {
     // Everything is taken back: what went with a closed document would have been taken back too.
     m_lostWork = false;
-    return eachDocument([flag](TransactionMgr* manager, Transaction* transaction,
-                               const KeptDocument& kept) { return abortPart(*manager, *transaction, kept, flag); },
-                        true);
+    return eachDocument(
+        [this, flag](TransactionMgr* manager, Transaction* transaction, const KeptDocument& kept) {
+            return abortPart(*manager, *transaction, kept, flag);
+        },
+        true);
 }
 
 namespace {

@@ -30,11 +30,28 @@ public:
     /// The document's transaction, or null.
     Transaction* documentTransaction(const Document* document) const;
 
+    /// Who holds it (the command whose level it is), or null, and the holder's own document, where
+    /// what stands above its part is the holder's to close (a command nested in it); see
+    /// `Transaction::holder`. Only compared, never read.
+    void heldBy(const void* holder, const Document* home)
+    {
+        m_holder = holder;
+        m_home = home;
+    }
+    const void* holder() const { return m_holder; }
+    /// Whether TRANSACTION is another holder's level: held, itself or as a part of its global
+    /// transaction, by someone other than this transaction's holder.
+    bool isAnothersLevel(const Transaction& transaction) const;
+    /// Whether another holder's level stands open above one of the parts outside the holder's own
+    /// document: the part cannot close where it is without closing that level with it.
+    bool isCovered() const;
+
     /// Starts a transaction in every document that has no open one; one closed but not freed yet
     /// (an abort under way further out frees it) counts for none.
     void start(std::string environmentId = {}, std::wstring assetName = {});
     /// Whether a document's transaction holds changes, counting those of what a client opened
-    /// inside it and left open, which the commit closes into it first.
+    /// inside it and left open, which the commit closes into it first; another holder's levels
+    /// above it, and what stands on them, are theirs.
     bool isChanged() const;
     /// Whether a document's transaction went with its document while it held changes: work that
     /// was neither committed nor taken back, and is gone. An abort, which takes everything back,
@@ -45,8 +62,14 @@ public:
     /// before it are taken back and those after it aborted, and the answer is false. A document
     /// closed meanwhile drops out, which is no failure of the others. A part that cannot be taken
     /// back, its document's work having gone on above it, stays committed, and the application log
-    /// says so. True when something was committed.
+    /// says so. A part inside which another holder's levels stand open is committed beneath them,
+    /// with what a client opened below them, and they stand on its parent from then on. True when
+    /// something was committed.
     bool commit(bool flag = false);
+    /// Takes every document's transaction back, with what was opened inside it. A part inside which
+    /// another holder's levels stand open leaves from beneath them where it holds nothing in the
+    /// design; where it does, its work cannot be taken back from under theirs, and it is committed
+    /// beneath them instead, which the application log says once it stays in the document.
     bool abort(bool flag = false);
     /// Undoes or redoes the step in every document, an undo the last document first; true when it was
     /// replayed in one of them. False, with nothing done, while an undo or a redo of this one is
@@ -92,7 +115,14 @@ private:
     static void closeWhatOpenedInside(TransactionMgr& manager, const Transaction& transaction, const KeptDocument& kept,
                                       bool commit, bool flag);
     /// Aborts TRANSACTION, open in MANAGER, and what was opened inside it first.
-    static bool abortPart(TransactionMgr& manager, Transaction& transaction, const KeptDocument& kept, bool flag);
+    bool abortPart(TransactionMgr& manager, Transaction& transaction, const KeptDocument& kept, bool flag);
+    /// The lowest of the transactions open above PART in MANAGER that is another holder's level, or
+    /// null; null in the holder's own document.
+    const Transaction* coverOf(const TransactionMgr& manager, const Transaction& part) const;
+    /// Commits PART, and what a client opened inside it below COVER, beneath COVER, or when not KEEP
+    /// drops them where none of them holds anything in the design. False where they were kept
+    /// though not asked to be.
+    static bool closeBeneath(TransactionMgr& manager, Transaction& part, const Transaction& cover, bool keep);
     /// Opens TRANSACTION, just committed in MANAGER, again where it was and aborts it, its parent's
     /// redo list as sick as it was before; false, with nothing done, once the work there went on
     /// above it.
@@ -118,6 +148,8 @@ private:
         bool replayed = false;
     };
     std::optional<Replay> m_replay;
+    const void* m_holder = nullptr;
+    const Document* m_home = nullptr;
 };
 
 } // namespace Kr

@@ -8,6 +8,7 @@
 #include "Model/Transactions/GlobalTransaction.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace Kr {
 
@@ -400,6 +401,7 @@ Transaction* TransactionMgr::abortAndRestart()
     auto environmentId = old->m_environmentId;
     auto assetName = old->m_assetName;
     const bool preview = old->m_preview, nonCancellable = old->m_nonCancellable, undoable = old->m_undoable;
+    const void* holder = old->m_holder;
     GlobalTransaction* global = old->m_global;
     const KeptDocument document(m_document);
     abort();
@@ -409,6 +411,7 @@ Transaction* TransactionMgr::abortAndRestart()
     fresh->m_preview = preview;
     fresh->m_nonCancellable = nonCancellable;
     fresh->m_undoable = undoable;
+    fresh->m_holder = holder;
     if (global)
         global->addDocumentTransaction(fresh);
     return fresh;
@@ -490,6 +493,22 @@ bool TransactionMgr::stepThrough(Transaction* current, Transaction* target, bool
             break;
     }
     return stepped;
+}
+
+bool TransactionMgr::closeBeneath(Transaction* transaction, bool keep)
+{
+    const auto open = std::find_if(m_open.begin(), m_open.end(),
+                                   [transaction](const auto& candidate) { return candidate.get() == transaction; });
+    if (open == m_open.end() || std::next(open) == m_open.end())
+        return false;
+    (*std::next(open))->m_parent = transaction->m_parent;
+    std::unique_ptr<Transaction> closed = std::move(*open);
+    m_open.erase(open);
+    if (keep) {
+        Transaction* parent = closed->m_parent;
+        parent->adopt(std::move(closed));
+    }
+    return true;
 }
 
 bool TransactionMgr::isRedoSick() const

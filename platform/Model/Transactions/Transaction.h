@@ -120,6 +120,11 @@ public:
     /// A transaction that is not undoable joins its parent for good when committed.
     void undoable(bool value) { m_undoable = value; }
     bool isUndoable() const { return m_undoable; }
+    /// Who holds it open as a level of their own (a command, for its levels), or null for one that
+    /// a client opened. Only compared, never read: a global transaction's part is not closed with
+    /// another holder's levels opened above it.
+    void heldBy(const void* holder) { m_holder = holder; }
+    const void* holder() const { return m_holder; }
 
     /// True while it holds a change that is in the design.
     bool isChanged() const;
@@ -199,6 +204,7 @@ private:
     bool m_nonCancellable = false;
     bool m_undoable = true;
     bool m_redoSick = false;
+    const void* m_holder = nullptr;
     /// From the start of its abort: the entries before `m_unreverted` are still to be taken back.
     bool m_reverting = false;
     std::size_t m_unreverted = 0;
@@ -277,6 +283,10 @@ private:
     /// the document or aborted CURRENT on the way: the replay stops there, and the document or
     /// CURRENT is deleted as it ends.
     bool stepThrough(Transaction* current, Transaction* target, bool forward);
+    /// Closes TRANSACTION, open beneath others, into its parent, or when not KEEP drops it, which
+    /// must hold nothing in the design: those opened above it stand on that parent from then on, and
+    /// nothing in the design changes. False for one that is not open beneath another.
+    bool closeBeneath(Transaction* transaction, bool keep);
 
     Document* m_document;
     std::unique_ptr<Transaction> m_session;

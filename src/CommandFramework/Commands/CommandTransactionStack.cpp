@@ -106,7 +106,19 @@ Kr::Transaction* CommandTransactionStack::top() const
 
 void CommandTransactionStack::push(Kr::Transaction* transaction, bool step)
 {
+    // Marked as the command's, so that another command's global level does not close it with its
+    // part.
+    if (transaction)
+        transaction->heldBy(&m_command);
     m_held.push_back({transaction, transaction ? transaction->serial() : 0, step});
+}
+
+bool CommandTransactionStack::levelsAreCoveredElsewhere() const
+{
+    Kr::TransactionMgr* transactions = manager();
+    return transactions && std::any_of(m_held.begin(), m_held.end(), [transactions](const Held& held) {
+               return held.global && isOpenIn(held, transactions) && held.global->isCovered();
+           });
 }
 
 bool CommandTransactionStack::topIsStill(std::uint64_t serial, Kr::TransactionMgr* manager) const
@@ -269,7 +281,8 @@ CommandTransactionStack::nestWhatJoinedTheStepAlone(Kr::GlobalTransaction& step,
             continue;
         // Only a part that stands alone on its document's session: one that a level spans is nested
         // in that level's part already. Above it may stand only what the client opened there and
-        // left open, which is inside the part and goes with it, not another global transaction's.
+        // left open, which is inside the part and goes with it, not another global transaction's,
+        // nor another command's levels.
         Kr::TransactionMgr* parts = document->transactionMgr();
         if (!parts->isOpen(part) || part->parent() != parts->sessionTransaction()
             || std::any_of(levels.begin(), levels.end(), [document](const Held* level) {
@@ -278,7 +291,7 @@ CommandTransactionStack::nestWhatJoinedTheStepAlone(Kr::GlobalTransaction& step,
             continue;
         bool clientsOwnAbove = true;
         for (const Kr::Transaction* above = parts->currentTransaction(); above != part; above = above->parent())
-            if (!above || above->globalTransaction()) {
+            if (!above || above->globalTransaction() || step.isAnothersLevel(*above)) {
                 clientsOwnAbove = false;
                 break;
             }
@@ -340,7 +353,7 @@ Kr::Transaction* CommandTransactionStack::begin(bool innerStep)
     if (!finishReplays() || m_command.destroyed() || m_closedOnEnd != CommandBase::eNotEnded)
         return nullptr;
     Kr::TransactionMgr* transactions = manager();
-    if (!transactions)
+    if (!transactions || (innerStep && levelsAreCoveredElsewhere()))
         return nullptr;
     std::wstring name = m_command.commandTransactionName();
     if (innerStep)
@@ -368,6 +381,7 @@ Kr::Transaction* CommandTransactionStack::begin(bool innerStep)
     Kr::StrongRef<Kr::GlobalTransaction> global;
     if (!spans.empty()) {
         global = Kr::GlobalTransaction::make(name, commandKey, type);
+        global->heldBy(&m_command, transactions->document());
         for (Kr::Document* document : spans)
             global->addDocument(document);
         global->start(environmentId, assetName);
@@ -520,6 +534,10 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
     // does it, once. An entity observer of the level's abort commits nothing: the abort under way
     // takes the level back, once.
     if (closingOfTop(false) || takingBackTop())
+        return false;
+    // Another command's levels inside ours elsewhere would be closed into the level: the commit
+    // waits until they went, telling nothing. The command's end closes beneath them.
+    if (!m_closingAll && levelsAreCoveredElsewhere())
         return false;
     const std::size_t place = m_held.size() - 1;
     Closing closing{committing, place};
@@ -709,7 +727,9 @@ bool CommandTransactionStack::abort()
     Kr::Transaction* current = top();
     const std::uint64_t aborting = topSerial();
     // A listener of this level's own abort that asks for it again: the abort under way does it.
-    if (closingOfTop(true))
+    // Another command's levels inside ours elsewhere would be taken back with it: the abort waits
+    // until they went.
+    if (closingOfTop(true) || (!m_closingAll && levelsAreCoveredElsewhere()))
         return false;
     // The command level whose commit under way told its end, or is telling it, is taken back from
     // inside that commit without telling its end again; so too when its own commit failed and the
@@ -837,8 +857,9 @@ void CommandTransactionStack::abortAndRestart()
         return;
     }
     // Another command started above this one covers the top with levels of its own: the manager
-    // would restart that command's step.
-    if (topIsCovered())
+    // would restart that command's step. So would the restart in another document, where another
+    // command's levels stand inside ours.
+    if (topIsCovered() || levelsAreCoveredElsewhere())
         return;
     // A level that holds steps the command committed (the command level, or a step with its
     // committed inner steps) would lose them to a restart: a fresh step opens above it instead,
@@ -929,6 +950,9 @@ void CommandTransactionStack::commitCommandAndRestart()
         closing->restartAsked = true;
         return;
     }
+    // Nothing of ours commits while another command's levels stand inside ours elsewhere.
+    if (levelsAreCoveredElsewhere())
+        return;
     CommandOperation operation("lclzCommitCommandAndRestart", L"commitCommandAndRestart: ", m_command);
     {
         const Kr::RaisedFlag restarting(m_command.m_commitAndRestartInProgress);
@@ -952,6 +976,8 @@ void CommandTransactionStack::commitCommandAndRestart()
 
 bool CommandTransactionStack::commitLevelAndReopen(std::size_t below, std::uint64_t level)
 {
+    if (levelsAreCoveredElsewhere())
+        return false;
     const DocumentWatch watch(manager());
     const std::uint64_t keptBefore = m_keptLevels;
     if (commit(false, false) || m_keptLevels != keptBefore)

@@ -69,14 +69,16 @@ public:
     /// that leaves another command's transaction current (it started that command) took the level
     /// over: nothing of the other command's is closed. A global step whose undo or redo is under
     /// way (an entity observer of it ends the command, begins a step or restarts) is replayed in
-    /// every document first.
+    /// every document first. Refused, telling nothing, while another command's levels stand inside
+    /// the command's elsewhere (`levelsAreCoveredElsewhere`), but at the command's end.
     bool commit(bool notUndoable, bool nonCancellable);
     /// Aborts the top level. False when the entities' observers closed the document, or when a
     /// listener of the abort's hooks or of the aborted step's end ended that level, began another
     /// step in its place, started another command or ended the command: the caller goes no further,
     /// and a step that such a listener began stays current. False too for a level whose abort is
     /// already under way, which is not aborted again inside it. A step that a hook of the abort
-    /// opened inside the level is taken back with it, untold.
+    /// opened inside the level is taken back with it, untold. Refused as a commit is while another
+    /// command's levels stand inside the command's elsewhere.
     bool abort();
     /// Aborts the top two levels under a lock of the edited documents; only the first when a
     /// listener took that abort over.
@@ -106,6 +108,13 @@ public:
     /// command started above this one, or a transaction someone left open, covers it. Nothing of
     /// the command's is restarted or opened there, which would change what is not its own.
     bool topIsCovered() const;
+    /// Whether another command's levels stand open inside one of the command's levels in another
+    /// document than its own (a command run in a window that shows that document): the level
+    /// cannot close there without closing them with it, nor a step open there but above them, in
+    /// their work. Until they went, a step neither commits, is taken back, restarts nor opens, and
+    /// the command does not restart; its end closes its levels beneath them
+    /// (`Kr::GlobalTransaction`).
+    bool levelsAreCoveredElsewhere() const;
     /// Whether the top's transaction is being taken back by its manager, for an abort or for a
     /// commit that failed: what the entities' observers told so record there stays in the design
     /// as the transaction goes, held by nothing.
