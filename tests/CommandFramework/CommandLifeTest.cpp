@@ -5,7 +5,9 @@
 #include <set>
 
 #include "CommandFramework/Commands/CommandTasks.h"
+#include "CommandFramework/Definitions/CommandGroupMode.h"
 #include "CommandFramework/Definitions/CommandUIData.h"
+#include "CommandFramework/Interactive/SequentialCommand.h"
 #include "CommandFramework/Manager/StackingCategory.h"
 #include "Foundation/AppLog.h"
 #include "Foundation/Tasks/OperationContext.h"
@@ -499,6 +501,8 @@ protected:
         run(L"Steps");
         return m_made;
     }
+    /// The "Steps" command made last, however it was started; null before.
+    StepCommand* lastSteps() const { return m_made; }
 
     /// The step command ended once with its closed document, heard no step after its end and is
     /// freed; a new document is then open for the next case.
@@ -3272,6 +3276,135 @@ TEST_F(GlobalStepsTest, AGlobalCommandWhoseRestartFoundItsWorkGoneEndsByWhatStan
         }
         while (stage.transactions->canUndo())
             stage.transactions->undo();
+    }
+}
+
+namespace {
+
+/// Runs "Sketching" and then "Steps", each a child of its own.
+class SketchThenSteps final : public Kv::SequentialCommand {
+public:
+    SketchThenSteps(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
+        : Kv::SequentialCommand(definition, context)
+    {
+        commandsToSequence({L"Sketching", L"Steps"});
+    }
+};
+
+/// A mode entered by the "Steps" command that allows every command in it.
+class StepsMode final : public Kv::CommandGroupModeHandler {
+public:
+    int onCommandExecutableInMode(const std::wstring&, const Kv::CommandContext&) override { return eAllow; }
+    void onCommandEndOutOfMode(const Kv::CommandDefinition*, const Kv::CommandContext*, int) override {}
+    void onModeActivated(const std::wstring&) override {}
+    void onModeDeactivated(const std::wstring&) override {}
+    void getModeCommands(std::wstring* enter, std::wstring* exit) override
+    {
+        *enter = L"Steps";
+        *exit = L"ExitStepsMode";
+    }
+    CommandGroupModeHandler* clone() override { return new StepsMode(*this); }
+};
+
+} // namespace
+
+// A global command whose commit found its only work gone with a closed document, preempted with
+// nothing it did since standing, ends aborted (precise reason preempted), which its clients read as
+// an end that kept nothing: the mode it entered is left, as after a cancel, and a sequence whose
+// child it is cancels itself once it resumes, taking back what its earlier children did. With work
+// since that stands it ends preempted: the mode stays, and the sequence, resumed, runs that child
+// again, keeping the work.
+TEST_F(GlobalStepsTest, AGlobalCommandPreemptedAfterItsWorkWentEndsItsModeOrSequenceByWhatStands)
+{
+    static const auto mode = Kv::CommandGroupMode::make(L"StepsMode", new StepsMode);
+    ProbeDefinition sequence(L"Sequence", [](Kv::CommandDefinition* owner, Kv::CommandContext* context) {
+        return new SketchThenSteps(owner, context);
+    });
+    Kr::Entity* sketch = document->assets().front()->createEntity(sketchType()).get();
+    ASSERT_NE(sketch, nullptr);
+    defineProbe(L"Sketching", [sketch](ProbeCommand& command) {
+        command.onBeginWork = [sketch](ProbeCommand& begun) {
+            begun.beginStep(false, false);
+            sketch->setValue("width", 1.0);
+        };
+    });
+    defineProbe(L"Preempting");
+    const struct {
+        const char* story;
+        bool inASequence;
+        bool worksSince;
+        const char* ends;
+    } cases[] = {
+        {"entering a mode, work that stands since", false, true, "end event 2/2"},
+        {"entering a mode, nothing since", false, false, "end event 4/2"},
+        {"a sequence's child, work that stands since", true, true, "end event 2/2"},
+        {"a sequence's child, nothing since", true, false, "end event 4/2"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        Kr::Asset* far = open(L"Preempted" + std::to_wstring(n++))->assets().front().get();
+        Kr::Entity* farSketch = far->createEntity(sketchType()).get();
+        ASSERT_NE(farSketch, nullptr);
+        journal().clear();
+        if (c.inASequence) {
+            run(L"Sequence");
+            runTasks();
+            run(L"CommitCommand"); // "Sketching" completes, and "Steps" runs
+            runTasks();
+        } else {
+            run(L"Steps");
+            // The manager takes its copy of the mode as it is activated; from then on the mode is
+            // entered as "Steps" begins.
+            manager->suspend();
+            manager->activate();
+            manager->activateCommandGroupMode(L"StepsMode", false);
+            ASSERT_NE(manager->activeCommandGroupMode(), nullptr);
+        }
+        StepCommand* steps = lastSteps();
+        ASSERT_NE(steps, nullptr);
+        ASSERT_EQ(manager->activeCommand(), steps);
+        steps->addAssetForEdit(far);
+        steps->globalCommand(true);
+        steps->beginStep(false, false);
+        farSketch->setValue("width", 2.0);
+        steps->beginStep(false, false);
+        ASSERT_TRUE(Kr::DocumentMgr::get().closeDocument(far->document()));
+        steps->commitCommandAndRestart(); // keeps nothing: the work went
+        if (c.worksSince)
+            sketch->setValue("width", 3.0);
+        steps->supportsSuspend = false;
+        journal().clear();
+        run(L"Preempting");
+        EXPECT_THAT(journalOf("Steps."), testing::Contains(c.ends));
+
+        if (!c.inASequence) {
+            EXPECT_EQ(manager->activeCommandGroupMode() != nullptr, c.worksSince);
+            EXPECT_EQ(widthIn(sketch), c.worksSince ? 3.0 : 0.0);
+            run(L"CancelCommand"); // "Preempting"
+            if (manager->activeCommandGroupMode())
+                manager->deactivateCommandGroupMode(L"StepsMode", false);
+        } else {
+            journal().clear();
+            run(L"CancelCommand"); // "Preempting"; the sequence resumes
+            runTasks();
+            if (c.worksSince) {
+                EXPECT_EQ(manager->activeCommand(), lastSteps());
+                EXPECT_THAT(journalOf("Steps."), testing::Contains("begin event")) << "the child runs again";
+                EXPECT_EQ(widthIn(sketch), 3.0);
+                run(L"CommitCommand");
+                runTasks();
+                EXPECT_THAT(journalOf("Sequence."), testing::Contains("end event 0/0"));
+            } else {
+                EXPECT_THAT(journalOf("Sequence."), testing::Contains("end event 1/1"));
+            }
+            EXPECT_EQ(widthIn(sketch), c.worksSince ? 3.0 : 0.0);
+        }
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        expectNothingLeftOpen(document->transactionMgr());
+        while (document->transactionMgr()->canUndo())
+            document->transactionMgr()->undo();
+        sketch->setValue("width", 0.0);
     }
 }
 
