@@ -3204,7 +3204,13 @@ TEST_F(GlobalStepsTest, AGlobalCommandWhoseCommitFoundItsOnlyWorkGoneEndsAborted
 // that work. A cancel after the loss ends it cancelled.
 TEST_F(GlobalStepsTest, AGlobalCommandWhoseRestartFoundItsWorkGoneEndsByWhatStandsOfWhatItDidSince)
 {
-    enum class Then { KeepsAStepInAStepTakenBack, KeepsAStepInAStepCommitted, Works, Nothing };
+    enum class Then {
+        KeepsAStepInAStepTakenBack,
+        KeepsAStepItsClosingOpenedInAStepTakenBack,
+        KeepsAStepInAStepCommitted,
+        Works,
+        Nothing
+    };
     enum class Ends { Completes, IsPreempted, IsCancelled };
     const struct {
         const char* story;
@@ -3214,6 +3220,8 @@ TEST_F(GlobalStepsTest, AGlobalCommandWhoseRestartFoundItsWorkGoneEndsByWhatStan
     } cases[] = {
         {"a step kept inside a step, which was taken back", Then::KeepsAStepInAStepTakenBack, Ends::Completes,
          Kv::CommandBase::eAborted},
+        {"a step that the step's closing opened, kept inside it untold, which was taken back with the level",
+         Then::KeepsAStepItsClosingOpenedInAStepTakenBack, Ends::Completes, Kv::CommandBase::eAborted},
         {"a step kept inside a step, which was committed", Then::KeepsAStepInAStepCommitted, Ends::Completes,
          Kv::CommandBase::eCompleted},
         {"nothing, then another command preempts it", Then::Nothing, Ends::IsPreempted, Kv::CommandBase::eAborted},
@@ -3244,6 +3252,14 @@ TEST_F(GlobalStepsTest, AGlobalCommandWhoseRestartFoundItsWorkGoneEndsByWhatStan
             EXPECT_TRUE(command.commitTransaction(false, false)) << "the inner step is kept in the step";
             if (c.then == Then::KeepsAStepInAStepTakenBack)
                 command.abortTransaction(); // the step goes, with the inner step it kept
+            break;
+        case Then::KeepsAStepItsClosingOpenedInAStepTakenBack:
+            // Requests run in a step of their own as the step ends: the step takes it in untold.
+            command.whileItsStepEnds = [&command, sketch = stage.sketch] {
+                runWidthRequest(command, sketch, 3.0, Kv::eNewInnerStep);
+            };
+            EXPECT_TRUE(command.commitTransaction(false, false)) << "the step is kept in the level";
+            command.abortTransaction(); // the level goes, with the step and what it took in
             break;
         case Then::Works: stage.sketch->setValue("width", 3.0); break;
         case Then::Nothing: break;
@@ -3414,12 +3430,15 @@ TEST_F(GlobalStepsTest, AGlobalCommandPreemptedAfterItsWorkWentEndsItsModeOrSequ
 // commits. A cancellable step's work is taken back wherever it is.
 TEST_F(GlobalStepsTest, AGlobalCommandsNonCancellableStepIsKeptThroughACancelInEveryDocument)
 {
-    enum class Work { InTheSecondOnly, InBoth, InAJoinedDocumentOnly };
+    enum class Work { InTheSecondOnly, InBoth, InAJoinedDocumentOnly, InAJoinedDocumentOnlyInAMarkedLevel };
     const struct {
         const char* story;
         bool nonCancellable;
         Work work;
     } cases[] = {
+        {"cancellable, its work in a document a client joined to it only, inside a level the client marked "
+         "non-cancellable",
+         false, Work::InAJoinedDocumentOnlyInAMarkedLevel},
         {"non-cancellable, its work in the second document only", true, Work::InTheSecondOnly},
         {"non-cancellable, its work in both documents", true, Work::InBoth},
         {"cancellable", false, Work::InBoth},
@@ -3435,7 +3454,10 @@ TEST_F(GlobalStepsTest, AGlobalCommandsNonCancellableStepIsKeptThroughACancelInE
         ASSERT_NE(far, nullptr);
         StepCommand& command = *stage.command;
         command.beginStep(false, false);
-        const bool joins = c.work == Work::InAJoinedDocumentOnly;
+        const bool marked = c.work == Work::InAJoinedDocumentOnlyInAMarkedLevel;
+        if (marked)
+            stage.transactions->currentTransaction()->parent()->markAsNonCancellableStepTxn(true);
+        const bool joins = c.work == Work::InAJoinedDocumentOnly || marked;
         const ClientsDocument joined =
             joins ? joinToTheStep(L"KeptJoined" + name, stage.transactions) : ClientsDocument{};
         if (joins) {
@@ -3450,7 +3472,8 @@ TEST_F(GlobalStepsTest, AGlobalCommandsNonCancellableStepIsKeptThroughACancelInE
         run(L"CancelCommand");
 
         EXPECT_EQ(manager->activeCommand(), nullptr);
-        const double kept = c.nonCancellable ? 2.0 : 0.0;
+        // The joined document's work goes to the level, whose own mark it takes too.
+        const double kept = c.nonCancellable || marked ? 2.0 : 0.0;
         EXPECT_EQ(widthIn(far), joins ? 0.0 : kept);
         EXPECT_EQ(widthIn(stage.sketch), c.work == Work::InBoth ? kept : 0.0);
         expectNothingLeftOpen(stage.transactions);
