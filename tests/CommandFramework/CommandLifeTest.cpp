@@ -3685,6 +3685,59 @@ TEST_F(GlobalStepsTest, AnotherCommandsLevelsAboveAGlobalPartInASecondDocumentSt
     }
 }
 
+// A global transaction of a client's own, opened above the part of a document the client joined to
+// a global command's step, is closed by the client, all or nothing, as another command's levels are
+// by that command: the step's commit waits until it went, telling nothing, and neither counts its
+// work nor closes it, and what it committed into the part there is then the step's.
+TEST_F(GlobalStepsTest, AClientsGlobalTransactionAboveAPartOfAGlobalStepIsTheClients)
+{
+    int n = 0;
+    for (const bool clientCommits : {true, false}) {
+        for (const bool completes : {true, false}) {
+            SCOPED_TRACE(clientCommits ? "the client commits its global transaction" : "the client aborts it");
+            SCOPED_TRACE(completes ? "the command completes" : "the command is cancelled");
+            const std::wstring name = std::to_wstring(n++);
+            const auto [stage, far, farTransactions] = stageAGlobalCase(L"ClientsGlobal" + name);
+            ASSERT_NE(stage.command, nullptr);
+            StepCommand& command = *stage.command;
+            command.beginStep(false, false);
+            stage.sketch->setValue("width", 2.0);
+            const ClientsDocument joined = joinToTheStep(L"ClientsGlobalJoined" + name, stage.transactions);
+            ASSERT_NE(joined.sketch, nullptr);
+            Kr::Document* beside = open(L"ClientsGlobalBeside" + name);
+            Kr::Entity* besideSketch = beside->assets().front()->createEntity(sketchType()).get();
+            ASSERT_NE(besideSketch, nullptr);
+            const Kr::StrongRef<Kr::GlobalTransaction> clients(Kr::GlobalTransaction::make(L"Clients", "clients"));
+            clients->addDocument(joined.document);
+            clients->addDocument(beside);
+            clients->start();
+            joined.sketch->setValue("width", 3.0);
+            besideSketch->setValue("width", 3.0);
+            journal().clear();
+
+            EXPECT_FALSE(command.commitTransaction(false, false)) << "refused while it stands";
+            EXPECT_EQ(journalOf("Steps."), std::vector<std::string>()) << "nothing told";
+            EXPECT_EQ(openDepth(joined.transactions), 2) << "the client's part above the step's";
+            EXPECT_EQ(clientCommits ? clients->commit() : clients->abort(), true);
+            const double clientsWork = clientCommits ? 3.0 : 0.0;
+            EXPECT_EQ(widthIn(joined.sketch), clientsWork);
+            EXPECT_EQ(widthIn(besideSketch), clientsWork);
+            EXPECT_TRUE(command.commitTransaction(false, false)) << "once it went";
+            run(completes ? L"CommitCommand" : L"CancelCommand");
+
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+            EXPECT_EQ(widthIn(stage.sketch), completes ? 2.0 : 0.0);
+            EXPECT_EQ(widthIn(joined.sketch), completes ? clientsWork : 0.0) << "the step's, once committed into it";
+            EXPECT_EQ(widthIn(besideSketch), clientsWork);
+            expectNothingLeftOpen(stage.transactions);
+            expectNothingLeftOpen(joined.transactions);
+            expectNothingLeftOpen(beside->transactionMgr());
+            while (stage.transactions->canUndo())
+                stage.transactions->undo();
+        }
+    }
+}
+
 // A global command's inner step spans every document its level spans: what its preview did in the
 // second document is held by the step, so that a restart takes it back there too (the previews do
 // not pile up in the level, to be kept as the command completes), an abort of the step takes it

@@ -151,8 +151,12 @@ bool GlobalTransaction::eachDocument(Action action, bool reverse)
 bool GlobalTransaction::isAnothersLevel(const Transaction& transaction) const
 {
     const GlobalTransaction* global = transaction.globalTransaction();
+    if (global == this)
+        return false;
     const void* holder = transaction.holder() ? transaction.holder() : global ? global->m_holder : nullptr;
-    return holder && holder != m_holder;
+    // A part of another global transaction that nobody holds (a client's own) is closed by that
+    // transaction, all or nothing, as another holder's level is by its holder.
+    return holder ? holder != m_holder : global != nullptr;
 }
 
 const Transaction* GlobalTransaction::coverOf(const TransactionMgr& manager, const Transaction& part) const

@@ -40,7 +40,8 @@ public:
     }
     const void* holder() const { return m_holder; }
     /// Whether TRANSACTION is another holder's level: held, itself or as a part of its global
-    /// transaction, by someone other than this transaction's holder.
+    /// transaction, by someone other than this transaction's holder, or a part of another global
+    /// transaction that nobody holds.
     bool isAnothersLevel(const Transaction& transaction) const;
     /// Whether another holder's level stands open above one of the parts outside the holder's own
     /// document: the part cannot close where it is without closing that level with it.
