@@ -521,15 +521,17 @@ void SessionMgrGlobal::assetClosing(Kr::AssetEvent* event)
 {
     if (event->timing() == Kr::Event::Before)
         return;
+    // A session that went names the design no more, also where the design was announced again as it
+    // went and so has a new session, which this close ends.
+    for (const Going& going : m_going)
+        if (going.assetSession && going.assetSession->asset() == event->asset())
+            going.assetSession->forgetAsset();
     const auto found = m_assetSessions.find(event->asset());
     if (found != m_assetSessions.end()) {
         closeAssetSession(found->second);
         return;
     }
     closedWhileBeginning(event->asset());
-    for (const Going& going : m_going)
-        if (going.assetSession && going.assetSession->asset() == event->asset())
-            going.assetSession->forgetAsset();
 }
 
 void SessionMgrGlobal::assetDeleting(Kr::AssetEvent* event)
@@ -608,12 +610,12 @@ void SessionMgrGlobal::documentSaved(Kr::DocumentEvent*)
 
 void SessionMgrGlobal::documentClosed(Kr::DocumentEvent* event)
 {
+    for (const Going& going : m_going)
+        if (going.documentSession && going.documentSession->document() == event->document())
+            going.documentSession->document(nullptr);
     const auto found = m_documentSessions.find(event->document());
     if (found == m_documentSessions.end()) {
         closedWhileBeginning(event->document());
-        for (const Going& going : m_going)
-            if (going.documentSession && going.documentSession->document() == event->document())
-                going.documentSession->document(nullptr);
         return;
     }
     auto* session = found->second;

@@ -2952,6 +2952,73 @@ KV_INSTANCE_BODY_F(SessionTest, ADocumentSessionThatAClientDestroysNamesNoNewcom
     EXPECT_NE(namedAtItsEnd, newcomer) << "the session's end named the newcomer as its document";
 }
 
+// A client destroys a design's session, or its document's, and the first listener told of its end
+// announces the design or the document again, which makes it a new session, then closes the document
+// and opens others, one of which lays a design or a document at the address of the one that closed.
+// The close ends the new session; a listener told of the first session's end after that finds it
+// naming neither what closed nor the newcomer. Only an allocator that hands freed memory straight
+// back puts the newcomer there: the body plays in an instance of its own whose allocator does.
+TEST_F(SessionTest, ASessionThatAClientDestroysNamesNoNewcomerThoughItsDesignOrDocumentHadANewSessionAsItClosed)
+{
+    EXPECT_TRUE(KvTest::passesInAnInstanceOfItsOwn(
+        "SessionTest.ASessionThatAClientDestroysNamesNoNewcomerThoughItsDesignOrDocumentHadANewSessionAsItClosed",
+        KvTest::freedMemoryHandedBack()));
+}
+
+KV_INSTANCE_BODY_F(SessionTest,
+                   ASessionThatAClientDestroysNamesNoNewcomerThoughItsDesignOrDocumentHadANewSessionAsItClosed)
+{
+    for (const bool ofTheDesign : {true, false}) {
+        SCOPED_TRACE(ofTheDesign ? "the design's session" : "the document's session");
+        Kr::Document* document = open(L"Shown");
+        Kr::Asset* design = document->assets().front().get();
+        Kv::Session* session =
+            ofTheDesign ? static_cast<Kv::Session*>(activate(document)) : Kv::SessionMgr::documentSession(document);
+        ASSERT_NE(session, nullptr);
+        const void* const closedAt = ofTheDesign ? static_cast<const void*>(design) : document;
+        Hearing closer(-100), later(100);
+        const void* newcomer = nullptr;
+        Kv::Session* again = nullptr;
+        closer.onEnd = [&](Kv::Session* ended) {
+            if (ended != session || !Kr::DocumentMgr::get().isValid(document))
+                return;
+            if (ofTheDesign) {
+                Kr::AssetEvent event(design);
+                Kr::AssetEventSource::get().fireAssetHalfOpened(&event);
+                again = Kv::SessionMgr::assetSession(design);
+            } else {
+                Kr::DocumentEvent event(document);
+                Kr::DocumentEventSource::get().fireDocumentHalfOpened(&event);
+                again = Kv::SessionMgr::documentSession(document);
+            }
+            EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+            for (int attempt = 0; attempt < 32 && !newcomer; ++attempt) {
+                Kr::Document* next = open(L"Next");
+                const void* at = ofTheDesign ? static_cast<const void*>(next->assets().front().get()) : next;
+                if (at == closedAt)
+                    newcomer = at;
+            }
+        };
+        const void* namedAtItsEnd = nullptr;
+        later.onEnd = [&](Kv::Session* ended) {
+            if (ended != session)
+                return;
+            if (ofTheDesign)
+                namedAtItsEnd = static_cast<Kv::AssetSession*>(session)->asset();
+            else
+                namedAtItsEnd = static_cast<Kv::DocumentSession*>(session)->document();
+        };
+        session->destroy();
+        closer.onEnd = later.onEnd = {};
+        ASSERT_NE(again, nullptr) << "announcing it again made no new session";
+        EXPECT_NE(again, session);
+        ASSERT_NE(newcomer, nullptr) << "nothing was made at the closed one's address";
+        EXPECT_EQ(later.heard[session], (std::vector<std::string>{"end"}));
+        EXPECT_EQ(namedAtItsEnd, nullptr) << "the session's end named what lies at its closed one's address";
+        Kr::DocumentMgr::get().closeAll();
+    }
+}
+
 // A client fires a document session's begin on a thread of its own, so that a copy of it is queued
 // for the user-interface thread, and then destroys the session; a document session is made at its
 // address before the copy's turn. The copy is dropped: no site is told of the newcomer by it. Only an
