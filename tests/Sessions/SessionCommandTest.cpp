@@ -166,7 +166,9 @@ TEST_F(SessionTest, ASessionThatGoesTellsItsEndBeforeItsCommandsEndAndItAnnounce
 // suspended as the session begins, places the command without beginning it, and the run answers
 // that it went. The command waits there and begins once the session first becomes active, then ends
 // with the session, its end told; a session that goes before it was ever active ends the command it
-// never began, and an end of a command that never began tells nothing.
+// never began, and an end of a command that never began tells no end of its own. Either way the
+// manager says the command finished and its post-end is told, once, so that a client that waits on
+// the command's end is not left waiting.
 TEST_F(SessionTest, ACommandRunAsItsSessionBeginsWaitsForTheSessionsActivationToBegin)
 {
     struct Begins final : Kv::SessionEventSite {
@@ -184,6 +186,9 @@ TEST_F(SessionTest, ACommandRunAsItsSessionBeginsWaitsForTheSessionsActivationTo
         Begun() { Kv::CommandEventSource::get().subscribe(this, true); }
         ~Begun() override { Kv::CommandEventSource::get().unsubscribe(this); }
         void commandBegin(Kv::CommandBeginEvent*) override { ++begins; }
+        // What a client that waits on the command's end hears, begun or not.
+        void commandPostEnd(Kv::CommandPostEndEvent* event) override { postEnds.push_back(event->command()); }
+        std::vector<const Kv::CommandBase*> postEnds;
     };
     StayingDefinition definition;
     for (const bool activated : {true, false}) {
@@ -192,12 +197,18 @@ TEST_F(SessionTest, ACommandRunAsItsSessionBeginsWaitsForTheSessionsActivationTo
         Begun begun;
         Begins begins;
         Kv::CommandBase* placed = nullptr;
+        std::vector<const Kv::CommandBase*> finished;
         bool ran = false;
         begins.onBegin = [&](Kv::AssetSession* session) {
             Kv::CommandContext context(Kv::CommandContext::eNoAccessPoint);
             context.assetSession(session);
             ran = session->commandManager()->executeCommand(&definition, context).isOk();
             placed = session->commandManager()->activeCommand();
+            session->commandManager()->commandFinishedNotification()->subscribe(&finished,
+                                                                                [&](Kv::CommandBase* command, bool) {
+                                                                                    if (command)
+                                                                                        finished.push_back(command);
+                                                                                });
         };
         Kr::Document* document = open(L"Begun");
         Kv::AssetSession* session = sessionOf(document);
@@ -215,6 +226,8 @@ TEST_F(SessionTest, ACommandRunAsItsSessionBeginsWaitsForTheSessionsActivationTo
         runTasks();
         EXPECT_EQ(begun.begins, activated ? 1 : 0);
         EXPECT_EQ(ends.reasons, activated ? std::vector<int>{Kv::CommandBase::eSessionEnded} : std::vector<int>{});
+        EXPECT_EQ(finished, std::vector<const Kv::CommandBase*>{placed}) << "the manager did not say it finished";
+        EXPECT_EQ(begun.postEnds, std::vector<const Kv::CommandBase*>{placed}) << "the command's post-end was not told";
     }
 }
 
