@@ -2832,6 +2832,50 @@ TEST_F(SessionTest, ASessionTheWindowLetsGoOfIsNotFiledBackByAListenersSwitchAwa
     }
 }
 
+// A client destroys the design's session that its window lists and shows, and that a second window
+// shows too, and a listener told that the first window let it go makes another session current in
+// the second window, which still shows the one that goes, and may then throw. That switch files the
+// session that goes in the second window's history, which lets it go in turn: no window lists or
+// shows it once it is destroyed, and what the windows answer afterwards reads nothing freed.
+TEST_F(SessionTest, ASessionThatAClientDestroysIsListedByNoWindowThatAListenerSwitchesAwayFromIt)
+{
+    Kv::SessionMgr* second = Kv::SessionMgr::get(1, true);
+    for (const bool throws : {false, true}) {
+        SCOPED_TRACE(throws ? "the listener throws" : "the listener returns");
+        auto* other = open(L"Other");
+        auto* shown = open(L"Shown");
+        Kv::AssetSession* session = activate(shown);
+        ASSERT_TRUE(second->currentAssetSession(session));
+        second->activate();
+        const auto& removed = primary()->assetSessionRemovedNotification();
+        bool acted = false;
+        removed->subscribe(&acted, [&](Kv::AssetSession* left) {
+            if (left != session || std::exchange(acted, true))
+                return;
+            EXPECT_TRUE(second->currentAssetSession(sessionOf(other)));
+            if (throws)
+                throw std::runtime_error("the listener of the removal failed");
+        });
+        bool thrown = false;
+        try {
+            session->destroy();
+        } catch (const std::runtime_error&) {
+            thrown = true;
+        }
+        removed->unsubscribe(&acted);
+        EXPECT_TRUE(acted);
+        EXPECT_EQ(thrown, throws);
+        for (Kv::SessionMgr* window : {primary(), second}) {
+            EXPECT_NE(window->currentAssetSession(), session) << "a window still shows the session that went";
+            for (Kv::AssetSession* left : window->sessions())
+                EXPECT_TRUE(Kv::SessionMgr::assetSessionExists(left)) << "a window lists the session that went";
+            window->getOpenAssetSession();
+        }
+        EXPECT_EQ(second->currentAssetSession(), sessionOf(other));
+        Kr::DocumentMgr::get().closeAll();
+    }
+}
+
 // A document session in which the user chose to go on with a first edit, which a client destroys:
 // the collaboration helper, which forgets a session as it ends, tracks it no more, and a document
 // session made at its address afterwards is not taken for it. Only an allocator that hands freed
