@@ -24,6 +24,7 @@
 #include <fstream>
 #include <functional>
 #include <locale>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -228,6 +229,75 @@ TEST_F(SessionTest, ACommandRunAsItsSessionBeginsWaitsForTheSessionsActivationTo
         EXPECT_EQ(ends.reasons, activated ? std::vector<int>{Kv::CommandBase::eSessionEnded} : std::vector<int>{});
         EXPECT_EQ(finished, std::vector<const Kv::CommandBase*>{placed}) << "the manager did not say it finished";
         EXPECT_EQ(begun.postEnds, std::vector<const Kv::CommandBase*>{placed}) << "the command's post-end was not told";
+    }
+}
+
+// A listener of a design session's begin runs a command on it, and a listener told of the begin after
+// it destroys the session, closes its document or throws, so that the session goes as it begins,
+// never active. The command it placed ends unbegun with it: the manager says it finished and its
+// post-end is told, once, so that a client that waits on the command's end is not left waiting.
+TEST_F(SessionTest, ACommandRunAsItsSessionBeginsIsToldFinishedWhenALaterListenerOfTheBeginEndsTheSession)
+{
+    struct Begins final : Kv::SessionEventSite {
+        std::function<void(Kv::AssetSession*)> onBegin;
+        explicit Begins(int order)
+        {
+            eventOrder(order);
+            Kv::SessionEventSource::get().subscribe(this, true);
+        }
+        ~Begins() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+        void sessionBeginForAsset(Kv::AssetSessionEvent* event) override
+        {
+            if (onBegin)
+                std::exchange(onBegin, {})(event->assetSession());
+        }
+    };
+    struct PostEnds final : Kv::CommandEventSite {
+        PostEnds() { Kv::CommandEventSource::get().subscribe(this, true); }
+        ~PostEnds() override { Kv::CommandEventSource::get().unsubscribe(this); }
+        void commandPostEnd(Kv::CommandPostEndEvent* event) override { told.push_back(event->command()); }
+        std::vector<const Kv::CommandBase*> told;
+    };
+    enum class Then { DestroysTheSession, ClosesTheDocument, Throws };
+    StayingDefinition definition;
+    for (const Then then : {Then::DestroysTheSession, Then::ClosesTheDocument, Then::Throws}) {
+        SCOPED_TRACE("then " + std::to_string(static_cast<int>(then)));
+        PostEnds postEnds;
+        Begins runs(-100), ends(100);
+        const Kv::CommandBase* placed = nullptr;
+        std::vector<const Kv::CommandBase*> finished;
+        runs.onBegin = [&](Kv::AssetSession* session) {
+            Kv::CommandContext context(Kv::CommandContext::eNoAccessPoint);
+            context.assetSession(session);
+            EXPECT_TRUE(session->commandManager()->executeCommand(&definition, context).isOk());
+            placed = session->commandManager()->activeCommand();
+            session->commandManager()->commandFinishedNotification()->subscribe(&finished,
+                                                                                [&](Kv::CommandBase* command, bool) {
+                                                                                    if (command)
+                                                                                        finished.push_back(command);
+                                                                                });
+        };
+        ends.onBegin = [&](Kv::AssetSession* session) {
+            if (then == Then::DestroysTheSession)
+                session->destroy();
+            else if (then == Then::ClosesTheDocument)
+                EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(session->asset()->document()));
+            else
+                throw std::runtime_error("the listener of the begin failed");
+        };
+        bool thrown = false;
+        try {
+            // The design alone: a listener may close its document as the design is made.
+            Kr::DocumentMgr::get().createDocument(L"Begun")->createAsset(L"Design", "TalvexAssetType");
+        } catch (const std::runtime_error&) {
+            thrown = true;
+        }
+        runTasks();
+        EXPECT_EQ(thrown, then == Then::Throws);
+        ASSERT_NE(placed, nullptr) << "the run placed no command";
+        EXPECT_EQ(finished, std::vector<const Kv::CommandBase*>{placed}) << "the manager did not say it finished";
+        EXPECT_EQ(postEnds.told, std::vector<const Kv::CommandBase*>{placed}) << "the command's post-end was not told";
+        Kr::DocumentMgr::get().closeAll();
     }
 }
 
