@@ -3115,3 +3115,121 @@ TEST_F(CommandManagerTest, AnOverrideOfADefinitionThatClosesItsSessionsDocumentA
         activate(document);
     }
 }
+
+namespace {
+
+/// Where a listener throws once as a manager is suspended or resumed.
+enum class ThrowsOutOf { TheTopsDeactivation, TheTopsSuspension, TheTopsResumption };
+
+/// Throws once, once armed, out of the suspension or resumption event of the command whose id ends
+/// with "Top", or out of the notice that its definition is no longer active.
+class ThrowsOutOfTheTopsChange final : public Kv::CommandEventSite {
+public:
+    explicit ThrowsOutOfTheTopsChange(ThrowsOutOf where)
+        : m_where(where)
+    {
+        Kv::CommandEventSource::get().subscribe(this, true);
+    }
+    ~ThrowsOutOfTheTopsChange() override { Kv::CommandEventSource::get().unsubscribe(this); }
+
+    bool armed = false;
+    bool threw = false;
+
+    void deactivated(const Kv::CommandBase* command)
+    {
+        if (m_where == ThrowsOutOf::TheTopsDeactivation)
+            throwFor(command);
+    }
+
+private:
+    void commandSuspend(Kv::CommandSuspendEvent* event) override
+    {
+        if (m_where == ThrowsOutOf::TheTopsSuspension)
+            throwFor(event->command());
+    }
+    void commandResume(Kv::CommandResumeEvent* event) override
+    {
+        if (m_where == ThrowsOutOf::TheTopsResumption)
+            throwFor(event->command());
+    }
+    void throwFor(const Kv::CommandBase* command)
+    {
+        if (armed && idOf(command).ends_with("Top") && !std::exchange(threw, true))
+            throw std::runtime_error("a listener's own failure");
+    }
+
+    ThrowsOutOf m_where;
+};
+
+} // namespace
+
+// A listener that throws out of the top's part of its manager's suspension or resumption (its
+// deactivation, its suspension or its resumption) stops neither the manager nor the top halfway:
+// the manager is suspended, or resumed with its top made active, and the top counts suspended or
+// not as the manager does; the throw goes on once the change is made, and the next changes find
+// them as they should, the top told each change once.
+TEST_F(CommandManagerTest, AThrowOutOfTheTopsSuspensionOrResumptionLeavesTheManagerChangedWhole)
+{
+    const struct {
+        const char* name;
+        ThrowsOutOf where;
+    } roads[] = {
+        {"ThrowsOutOfTheTopsDeactivation", ThrowsOutOf::TheTopsDeactivation},
+        {"ThrowsOutOfTheTopsSuspension", ThrowsOutOf::TheTopsSuspension},
+        {"ThrowsOutOfTheTopsResumption", ThrowsOutOf::TheTopsResumption},
+    };
+    onADocumentEach(
+        roads, [&](const auto& road, Kr::Document* opened, const std::string& below, const std::string& top) {
+            const bool resumption = road.where == ThrowsOutOf::TheTopsResumption;
+            ProbeCommand* const* lower = defineProbe(Kr::fromUtf8(below));
+            ProbeCommand* const* upper = defineProbe(Kr::fromUtf8(top));
+            run(Kr::fromUtf8(below));
+            run(Kr::fromUtf8(top));
+            ASSERT_EQ(manager->commandStack().size(), 2u);
+            ThrowsOutOfTheTopsChange thrower(road.where);
+            int key = 0;
+            (*upper)->commandDefinition()->activeNotification()->subscribe(&key, [&](bool active, Kv::AssetSession*) {
+                if (!active)
+                    thrower.deactivated(*upper);
+            });
+            if (resumption)
+                manager->suspend();
+            journal().clear();
+            thrower.armed = true;
+            EXPECT_THROW(resumption ? manager->resume() : manager->suspend(), std::runtime_error);
+            thrower.armed = false;
+            EXPECT_TRUE(thrower.threw) << "the road was reached";
+
+            const auto expectChanged = [&](bool active) {
+                EXPECT_EQ(manager->isActive(), active) << "the manager";
+                EXPECT_EQ((*upper)->isActive(), active) << "the top";
+                EXPECT_EQ((*upper)->isSuspended(), !active) << "the top";
+                EXPECT_TRUE((*lower)->isSuspended()) << "the command below";
+                EXPECT_FALSE((*lower)->isActive()) << "the command below";
+            };
+            {
+                SCOPED_TRACE("the change that threw");
+                expectChanged(resumption);
+            }
+            if (resumption) {
+                manager->suspend();
+                manager->resume();
+            } else {
+                manager->resume();
+                manager->suspend();
+                manager->resume();
+            }
+            {
+                SCOPED_TRACE("the changes after it");
+                expectChanged(true);
+            }
+            const std::vector<std::string> lines = journalOf(top + ".");
+            const auto told = [&lines](const char* line) { return std::count(lines.begin(), lines.end(), line); };
+            EXPECT_EQ(told("onSuspend"), resumption ? 1 : 2);
+            EXPECT_EQ(told("onResume"), 2);
+            EXPECT_EQ(told("onActivate"), 2);
+            (*upper)->commandDefinition()->activeNotification()->unsubscribe(&key);
+            Kr::DocumentMgr::get().closeDocument(opened);
+            runTasks();
+        });
+}

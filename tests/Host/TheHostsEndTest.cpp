@@ -430,6 +430,16 @@ public:
             Kv::SessionMgr::documentSession(documents.back())->closeVetoNotification()->subscribe(this, refuse);
         }
     }
+    /// Opens one more in WINDOW, which then closes under the design while it runs, and brings BACK
+    /// forward again: the design runs in no window, which a switch of windows does not leave. It is
+    /// the last one opened.
+    void openInAWindowThatCloses(KvHost::Host& host, int window, int back)
+    {
+        ASSERT_NO_FATAL_FAILURE(open(host, {window}));
+        Kv::SessionMgr::remove(window);
+        host.switchWindow(back);
+        ASSERT_TRUE(sessions.back()->commandManager()->isActive()) << "the design runs in no window";
+    }
     /// Stops refusing the document's close.
     void letGo(Kr::Document* document)
     {
@@ -623,8 +633,10 @@ std::vector<std::string> closed(KvHost::Host& host)
     return failures;
 }
 
-/// Makes a host, opens KEPT's designs in its windows 2 and 1 and ends it, THROWER armed and LISTENER
-/// acting on the host meanwhile; the end says FAILURES. WHILE_IT_LIVES runs once the end is done,
+/// Makes a host, opens KEPT's designs in its windows 2 and 1, and a third in window 3, which closes
+/// under it, and ends it, THROWER armed and LISTENER acting on the host meanwhile: the switch to the
+/// primary window leaves window 1 and its design, and the end leaves the third as its window would.
+/// The end says FAILURES. WHILE_IT_LIVES runs once the end is done,
 /// before the host goes. The host lives for this call alone: KEPT, LISTENER and THROWER are the
 /// caller's and outlive it.
 void endWithTheListenerActing(ThrowsAsAWindowIsLeft& thrower, KeptDesigns& kept, ActsAsTheWindowsAreLeft& listener,
@@ -633,6 +645,7 @@ void endWithTheListenerActing(ThrowsAsAWindowIsLeft& thrower, KeptDesigns& kept,
 {
     KvHost::Host host;
     ASSERT_NO_FATAL_FAILURE(kept.open(host, {2, 1}));
+    ASSERT_NO_FATAL_FAILURE(kept.openInAWindowThatCloses(host, 3, 1));
     listener.host = &host;
     thrower.armed = true;
 
@@ -743,10 +756,11 @@ TEST(TheHostsEndTest, ADesignShownAgainAsThePrimaryWindowIsDeactivatedAtTheEndIs
     }
 }
 
-// A throw out of the switch to the primary window at the end left another window the active one;
-// a listener of the end's leaving of the windows may then bring yet another window forward, which
-// resumes its design, and throw as that window is left in turn, bring the window being left
-// forward again behind it, close the window or the design being left, or open a design. The end
+// A throw out of the switch to the primary window at the end is said, the switch made all the same,
+// and the end leaves a design whose window closed under it as its window would; a listener of the
+// end's leaving of the windows may then bring yet another window forward, which resumes its design,
+// and throw as that window is left in turn, bring another window forward and then the active one
+// again, close the window or the design being left, or open a design. The end
 // leaves each window again until none runs its design, and closes what was opened on the way: no
 // design kept open runs its commands or stands in its environment, none opened is left open, and
 // the primary window is named active, on whose design lines that name no window act.
@@ -758,22 +772,22 @@ TEST(TheHostsEndTest, WhatAListenerDoesAsTheWindowsAreLeftAtTheEndLeavesNoDesign
         std::vector<std::string> failures;
         std::size_t keptOpen;
     } roads[] = {
-        {Act::BringForward, "brings a window forward", {kSwitchThrew}, 2},
+        {Act::BringForward, "brings a window forward", {kSwitchThrew}, 3},
         {Act::BringForwardThenThrow,
          "brings a window forward and throws as it is left",
          {kSwitchThrew, "leaving the windows threw: a later failure"},
-         2},
+         3},
         {Act::BringForwardAndBack,
          "brings another window forward and then the one being left again",
          {kSwitchThrew},
-         2},
-        {Act::CloseWindow, "closes the window being left", {kSwitchThrew}, 2},
-        {Act::CloseDesign, "closes the design being left", {kSwitchThrew}, 1},
-        {Act::OpenDesign, "opens a design", {kSwitchThrew}, 2},
-        {Act::ShowInAnotherWindow, "shows the design of a window that is not active again", {kSwitchThrew}, 2},
-        {Act::BringForwardAndClose, "brings a window forward and closes it", {kSwitchThrew}, 2},
-        {Act::StartCommand, "starts a command", {kSwitchThrew}, 2},
-        {Act::StartRefusingCommand, "starts a command that refuses to be cancelled", {kSwitchThrew}, 2},
+         3},
+        {Act::CloseWindow, "closes the window being left", {kSwitchThrew}, 3},
+        {Act::CloseDesign, "closes the design being left", {kSwitchThrew}, 2},
+        {Act::OpenDesign, "opens a design", {kSwitchThrew}, 3},
+        {Act::ShowInAnotherWindow, "shows the design of a window that is not active again", {kSwitchThrew}, 3},
+        {Act::BringForwardAndClose, "brings a window forward and closes it", {kSwitchThrew}, 3},
+        {Act::StartCommand, "starts a command", {kSwitchThrew}, 3},
+        {Act::StartRefusingCommand, "starts a command that refuses to be cancelled", {kSwitchThrew}, 3},
     };
     const KvTest::TestCommandDefinition held(L"HeldCommand");
     const KvTest::TestCommandDefinition refusing(L"RefusingCommand",
@@ -824,7 +838,7 @@ TEST(TheHostsEndTest, AListenerThatBringsAWindowForwardAtEveryLeavingAtTheEndIsS
     // The application log lasts for the program: only what this end wrote is counted.
     const long stoppedBefore = stoppedLeavingTheWindows();
     ASSERT_NO_FATAL_FAILURE(endWithTheListenerActing(thrower, kept, listener, {kSwitchThrew}, [&](KvHost::Host&) {
-        EXPECT_EQ(kept.stillOpen(), 2u);
+        EXPECT_EQ(kept.stillOpen(), 3u);
         kept.expectNoneRunning();
     }));
     EXPECT_GT(listener.broughtForward, 1) << "the road was reached";
@@ -834,9 +848,9 @@ TEST(TheHostsEndTest, AListenerThatBringsAWindowForwardAtEveryLeavingAtTheEndIsS
     EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
 }
 
-// A listener that throws each time the end leaves its window stops that leaving where it was. The
-// end tries it again, as a throw once may have been, and then asks no more: what the listener
-// throws is said once, the host ends, and the log does not say that listeners kept the end going.
+// A listener that throws each time the end leaves a window stops none of that leaving: the design is
+// left whole, so that the end need not try it again, what the listener throws is said once, the host
+// ends, and the log does not say that listeners kept the end going.
 TEST(TheHostsEndTest, AListenerThatThrowsAtEveryLeavingAtTheEndIsSaidOnceAndAskedNoMore)
 {
     ThrowsAsAWindowIsLeft thrower(SwitchRoad::Suspend);
@@ -846,7 +860,7 @@ TEST(TheHostsEndTest, AListenerThatThrowsAtEveryLeavingAtTheEndIsSaidOnceAndAske
     ASSERT_NO_FATAL_FAILURE(endWithTheListenerActing(
         thrower, kept, listener, {kSwitchThrew, "leaving the windows threw: a failure each time"},
         [&](KvHost::Host& host) {
-            EXPECT_EQ(listener.heard, 2) << "the leaving was tried again once";
+            EXPECT_EQ(listener.heard, 1) << "the leaving was made whole at once";
             EXPECT_TRUE(host.close().empty());
         }));
     EXPECT_EQ(stoppedLeavingTheWindows(), stoppedBefore);
@@ -1358,12 +1372,12 @@ TEST(TheHostsEndTest, WhatAListenerDoesAsTheEndDeactivatesAWindowPastTheBoundLea
         std::vector<std::string> failures;
         std::size_t keptOpen;
     } roads[] = {
-        {PastTheBound::OpenDesign, "opens a design", {kSwitchThrew}, 2},
-        {PastTheBound::StartCommand, "starts a command", {kSwitchThrew}, 2},
-        {PastTheBound::Throw, "throws", {kSwitchThrew, "leaving the windows threw: a failure past the bound"}, 2},
-        {PastTheBound::CloseDesign, "closes the design", {kSwitchThrew}, 1},
-        {PastTheBound::BringForwardAgain, "brings the window forward again", {kSwitchThrew}, 2},
-        {PastTheBound::ShowAgain, "shows the design again", {kSwitchThrew}, 2},
+        {PastTheBound::OpenDesign, "opens a design", {kSwitchThrew}, 3},
+        {PastTheBound::StartCommand, "starts a command", {kSwitchThrew}, 3},
+        {PastTheBound::Throw, "throws", {kSwitchThrew, "leaving the windows threw: a failure past the bound"}, 3},
+        {PastTheBound::CloseDesign, "closes the design", {kSwitchThrew}, 2},
+        {PastTheBound::BringForwardAgain, "brings the window forward again", {kSwitchThrew}, 3},
+        {PastTheBound::ShowAgain, "shows the design again", {kSwitchThrew}, 3},
     };
     const KvTest::TestCommandDefinition held(L"HeldCommand");
     for (const auto& each : roads) {
@@ -1375,6 +1389,7 @@ TEST(TheHostsEndTest, WhatAListenerDoesAsTheEndDeactivatesAWindowPastTheBoundLea
             ActsAsTheEndDeactivatesAWindow listener(each.act, kept);
             KvHost::Host host;
             ASSERT_NO_FATAL_FAILURE(kept.open(host, {2, 1}));
+            ASSERT_NO_FATAL_FAILURE(kept.openInAWindowThatCloses(host, 3, 1));
             keepsBringingForward.host = listener.host = &host;
             thrower.armed = true;
 
@@ -3263,10 +3278,10 @@ TEST(TheHostsEndTest, ARunWhoseModeEndsTheCommandsWithoutADocumentFailsAndPlaces
     EXPECT_TRUE(Kv::CommandMgr::get()->commandStack().empty());
 }
 
-// A listener that throws each time the end leaves its window has that window given up, and what it
-// threw said once; an add-in's terminate that then brings another window forward, whose design runs
-// again, has the end leave the windows a second time, which asks the window given up no more and
-// says nothing twice.
+// A switch of windows at the end whose suspension threw leaves the window left whole: a listener that
+// throws each time the end leaves a window hears no leaving, neither before the add-ins terminate nor
+// once an add-in's terminate brought another window forward, whose design the end leaves again by a
+// switch, and the switch's throw alone is said, once.
 TEST(TheHostsEndTest, AWindowGivenUpAtTheEndIsAskedNoMoreWhenALateShowingHasTheWindowsLeftAgain)
 {
     ThrowsAsAWindowIsLeft thrower(SwitchRoad::Suspend);
@@ -3301,16 +3316,16 @@ TEST(TheHostsEndTest, AWindowGivenUpAtTheEndIsAskedNoMoreWhenALateShowingHasTheW
         EXPECT_EQ(host.activeSession(), nullptr);
         EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
     }
-    EXPECT_EQ(heardAtTheFirstLeaving, 2) << "the leaving was tried again once";
-    EXPECT_EQ(listener.heard, 2) << "the window given up was asked no more";
-    EXPECT_EQ(failures, (std::vector<std::string>{kSwitchThrew, "leaving the windows threw: a failure each time"}));
+    EXPECT_EQ(heardAtTheFirstLeaving, 0) << "the switch that threw left the window whole";
+    EXPECT_EQ(listener.heard, 0) << "the switches of the second leaving are heard by no listener of a leaving";
+    EXPECT_EQ(failures, std::vector<std::string>{kSwitchThrew});
 }
 
 namespace {
 
-/// A road of the end's second leaving of the windows, after the first gave a window up: the listener
-/// throws each time a window is left, once THROWER's road threw, and an add-in's terminate shows a
-/// design again.
+/// A road of the end's second leaving of the windows, once an add-in's terminate showed a design
+/// again: the listener throws each time a window is left, once THROWER's road threw, and a window
+/// whose leaving throws the same again is given up.
 struct GivenUpRoad {
     const char* does;
     std::initializer_list<int> windows;
@@ -3318,8 +3333,9 @@ struct GivenUpRoad {
     LateShowing showing;
     int window;
     std::vector<std::string> failures;
-    /// The leavings that the listener heard: twice, for the window given up, and once before where
-    /// the primary window's deactivation threw, which suspends its design's commands all the same.
+    /// The leavings that the listener heard: none where the switch's suspension threw, which leaves
+    /// the window whole; for the primary window, whose deactivation threw and leaves it showing its
+    /// design, each deactivation and leaving of that design.
     int heard;
     /// False where the design given up runs again, its window brought forward.
     bool noneRuns;
@@ -3329,8 +3345,6 @@ struct GivenUpRoad {
     /// Whether the terminate closes the design given up before it shows another in its window.
     bool closesTheDesignGivenUp = false;
 };
-
-const std::vector<std::string> kGivenUpSaidOnce = {kSwitchThrew, "leaving the windows threw: a failure each time"};
 
 /// Opens the road's designs kept open in its windows, the last one named active, ends the host and
 /// expects what the road says.
@@ -3375,39 +3389,42 @@ void endWithAWindowGivenUp(const GivenUpRoad& road)
 
 } // namespace
 
-// The end gives a window up for the design it showed as its leaving threw the same again. An add-in's
-// terminate that then brings that window forward again has it asked no more, and the primary window
-// is named active all the same; one that shows another design in it has the window left again, so
-// that the newcomer runs nothing once the end returns; and a primary window given up is neither
-// brought forward again by the second leaving, which would resume its design, nor deactivated again:
-// nothing is said twice.
+// The end gives a window up for the design it showed as its leaving threw the same again. The primary
+// window, whose deactivation leaves it showing its design where a listener throws there, is given up
+// once the end, leaving the windows again after an add-in's terminate brought another window forward,
+// has its leaving throw the same again: it is named active with that design, and nothing is said
+// twice. A switch of windows whose suspension threw leaves the window left whole, though: a listener
+// that throws at every leaving then hears none and no window is given up, and a terminate that brings
+// that window forward again, or shows another design in it, has the end leave it: no design runs once
+// the end returns.
 TEST(TheHostsEndTest, AWindowIsGivenUpAtTheEndForTheDesignItShowedAsItThrew)
 {
     const GivenUpRoad roads[] = {
-        {"a terminate brings the window given up forward again",
+        {"a terminate brings the window left by the switch that threw forward again",
          {2, 1},
          SwitchRoad::Suspend,
          LateShowing::ATerminateBringsAWindowForward,
          1,
-         kGivenUpSaidOnce,
-         2,
-         false},
-        {"a terminate shows another design in the window given up",
+         {kSwitchThrew},
+         0,
+         true},
+        {"a terminate shows another design in the window left by the switch that threw",
          {2, 1},
          SwitchRoad::Suspend,
          LateShowing::ATerminateOpensInAWindow,
          1,
-         kGivenUpSaidOnce,
-         2,
+         {kSwitchThrew},
+         0,
          true},
-        {"a terminate brings another window forward past the primary window given up",
+        {"a terminate brings another window forward, and the primary window is given up after it",
          {2, 0},
          SwitchRoad::LeaveSession,
          LateShowing::ATerminateBringsAWindowForward,
          2,
          {"deactivating the primary window threw: a listener's own failure",
-          "leaving the windows threw: a failure each time"},
-         3,
+          "leaving the windows threw: a failure each time",
+          "deactivating the primary window threw: a failure each time"},
+         4,
          true,
          true},
     };
@@ -3430,16 +3447,17 @@ TEST(TheHostsEndTest, AWindowGivenUpForADesignThatWentIsLeftWithTheOneShownThere
 
 KV_INSTANCE_BODY(TheHostsEndTest, AWindowGivenUpForADesignThatWentIsLeftWithTheOneShownThereSince)
 {
-    endWithAWindowGivenUp({"a terminate closes the design given up and shows another in its window",
-                           {2, 1},
-                           SwitchRoad::Suspend,
-                           LateShowing::ATerminateOpensInAWindow,
-                           1,
-                           kGivenUpSaidOnce,
-                           2,
-                           true,
-                           false,
-                           true});
+    endWithAWindowGivenUp(
+        {"a terminate closes the design left by the switch that threw and shows another in its window",
+         {2, 1},
+         SwitchRoad::Suspend,
+         LateShowing::ATerminateOpensInAWindow,
+         1,
+         {kSwitchThrew},
+         0,
+         true,
+         false,
+         true});
 }
 
 namespace {
@@ -3598,9 +3616,9 @@ TEST(TheHostsEndTest, ADesignThatAListenerClosesAsItsLeavingThrowsAgainIsNotGive
 {
     KeptDesigns kept;
     ClosesAsItThrowsAtALeaving listener(kept);
-    // Heard three times for the design given up (its deactivation and two leavings), then as the end
-    // deactivates the primary window again, and at the leaving after it.
-    listener.closesAt = 5;
+    // Heard twice for the design given up (its deactivation, which leaves it shown, and the leaving
+    // after it), then as the end deactivates the primary window again, and at the leaving after it.
+    listener.closesAt = 4;
     std::vector<std::string> failures;
     {
         KvHost::Host host;
@@ -3684,6 +3702,7 @@ TEST(TheHostsEndTest, ADesignShownAgainPastTheBoundIsLeftWholePastAThrowOfItsEnv
     {
         KvHost::Host host;
         ASSERT_NO_FATAL_FAILURE(kept.open(host, {2, 1}));
+        ASSERT_NO_FATAL_FAILURE(kept.openInAWindowThatCloses(host, 3, 1));
         keepsBringingForward.host = listener.host = &host;
         thrower.armed = true;
 
@@ -3694,5 +3713,62 @@ TEST(TheHostsEndTest, ADesignShownAgainPastTheBoundIsLeftWholePastAThrowOfItsEnv
         EXPECT_TRUE(listener.acted) << "the listener showed the design again past the bound";
         EXPECT_TRUE(environment.threw) << "the road was reached";
         kept.expectNoneRunning();
+    }
+}
+
+// A listener that throws each time a command is suspended, as the end leaves the windows, stops no
+// leaving halfway: a design kept open in the window left active or in the primary window, running a
+// command that stays open, has its commands suspended all the same, what the listener threw is
+// said, and the design runs no commands once the end is done.
+TEST(TheHostsEndTest, AListenerThatThrowsAtEverySuspensionLeavesNoKeptDesignRunningAtTheEnd)
+{
+    struct ThrowsAtEverySuspension final : Kv::CommandEventSite {
+        ThrowsAtEverySuspension() { Kv::CommandEventSource::get().subscribe(this, true); }
+        ~ThrowsAtEverySuspension() override { Kv::CommandEventSource::get().unsubscribe(this); }
+        void commandSuspend(Kv::CommandSuspendEvent*) override
+        {
+            if (!armed)
+                return;
+            ++threw;
+            throw std::runtime_error("a failure each time");
+        }
+        bool armed = false;
+        int threw = 0;
+    };
+    const KvTest::TestCommandDefinition refusing(L"RefusingCommand",
+                                                 [](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+                                                     return new RefusesToBeCancelled(definition, context);
+                                                 });
+    const struct {
+        int window;
+        std::vector<std::string> failures;
+    } roads[] = {
+        {1, {"bringing the primary window forward threw: a failure each time"}},
+        // The primary window stays activated with its design where its deactivation threw, and the
+        // end leaves that design again.
+        {0,
+         {"deactivating the primary window threw: a failure each time",
+          "leaving the windows threw: a failure each time"}},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE("kept in window " + std::to_string(road.window));
+        ThrowsAtEverySuspension thrower;
+        KeptDesigns kept;
+        {
+            KvHost::Host host;
+            ASSERT_NO_FATAL_FAILURE(kept.open(host, {road.window}));
+            ASSERT_TRUE(host.run(L"Commands.Start RefusingCommand").succeeded());
+            thrower.armed = true;
+            EXPECT_EQ(closed(host), road.failures);
+            thrower.armed = false;
+            EXPECT_GT(thrower.threw, 0) << "the road was reached";
+            ASSERT_EQ(kept.stillOpen(), 1u);
+            kept.expectNoneRunning();
+            const Kv::CommandBase* top = kept.sessions.front()->commandManager()->activeCommand();
+            ASSERT_NE(top, nullptr);
+            EXPECT_EQ(top->commandDefinition(), &refusing) << "the command stayed open";
+            EXPECT_FALSE(top->isActive());
+            EXPECT_TRUE(top->isSuspended());
+        }
     }
 }

@@ -633,8 +633,6 @@ TEST_F(HostTest, ADesignMadeCurrentByAListenerOfItsWindowsLeavingIsLeftWithTheWi
 {
     for (const bool throws : {false, true})
         for (const Road road : {Road::End, Road::LeaveEnvironment, Road::Suspend}) {
-            if (throws && road == Road::Suspend)
-                continue; // a throw out of a command's suspension leaves that design running
             SCOPED_TRACE(std::string(nameOf(road)) + (throws ? ", then throws" : ""));
             KvTest::Workspace workspace(L"SwitchedEnvironment");
             std::vector<Kr::Document*> documents;
@@ -881,13 +879,22 @@ TEST_F(HostTest, ListenersThatAnswerEveryWindowSwitchWithAnotherAreStoppedInTheE
 }
 
 // A listener of a window switch throws, on the side left (the busy command's end, the environment
-// left) or on the side come to (the commands resumed or activated, the environment entered). The
-// throw comes out of the switch, which was made all the same: the window asked for is the active
-// one, and its design alone runs its commands and stands in its environment, also once the windows
-// are switched on from there.
+// left, a command suspended) or on the side come to (the commands resumed or activated, the
+// environment entered). The throw comes out of the switch, which was made all the same: the window
+// asked for is the active one, and its design alone runs its commands and stands in its environment,
+// its top command the active one, also once the windows are switched on from there.
 TEST_F(HostTest, AListenerThatThrowsOutOfAWindowSwitchLeavesTheWindowComeToAloneRunning)
 {
-    for (const Road road : {Road::End, Road::LeaveEnvironment, Road::Resume, Road::Activated, Road::EnterEnvironment}) {
+    const auto expectTopsActiveIn = [](int running) {
+        for (const int window : {0, 1, 2})
+            if (const Kv::CommandBase* top =
+                    Kv::SessionMgr::get(window, false)->currentAssetSession()->commandManager()->activeCommand()) {
+                EXPECT_EQ(top->isActive(), window == running) << "the top command of window " << window;
+                EXPECT_EQ(top->isSuspended(), window != running) << "the top command of window " << window;
+            }
+    };
+    for (const Road road :
+         {Road::End, Road::LeaveEnvironment, Road::Suspend, Road::Resume, Road::Activated, Road::EnterEnvironment}) {
         SCOPED_TRACE(nameOf(road));
         KvTest::Workspace workspace(L"SwitchedEnvironment");
         std::vector<Kr::Document*> documents;
@@ -905,11 +912,13 @@ TEST_F(HostTest, AListenerThatThrowsOutOfAWindowSwitchLeavesTheWindowComeToAlone
         EXPECT_FALSE(Kv::SessionMgr::activeMgrSwitching());
         EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 1);
         expectOnlyWindowRunning(1);
+        expectTopsActiveIn(1);
         for (const int next : {2, 0, 1}) {
             host().switchWindow(next);
             SCOPED_TRACE("switched to window " + std::to_string(next));
             EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), next);
             expectOnlyWindowRunning(next);
+            expectTopsActiveIn(next);
         }
         closeTheDesigns(host(), documents);
     }

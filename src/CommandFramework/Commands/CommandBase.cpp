@@ -431,11 +431,15 @@ void CommandBase::deactivate()
     if (!isActive())
         return;
     const Call call(*this);
+    // A listener that throws out of the definition's notice keeps the command from nothing: it is
+    // deactivated all the same, and the first throw goes on after.
+    Kr::FirstThrow thrown;
     if (m_definition)
-        m_definition->active(assetSession(), false);
-    onDeactivate();
+        thrown.run([this] { m_definition->active(assetSession(), false); });
+    thrown.run([this] { onDeactivate(); });
     if (call.lives())
-        m_active.change(false);
+        thrown.run([this] { m_active.change(false); });
+    thrown.rethrow();
 }
 
 void CommandBase::postActivate()
@@ -494,29 +498,34 @@ void CommandBase::suspend(CommandBase* cause)
         m_causeForSuspend = cause;
         return true;
     };
+    // A throw out of one step, the command's own or a listener's, keeps it from none of the later
+    // ones: the command is suspended whole, as its manager is, and the first throw goes on after.
+    Kr::FirstThrow thrown;
     {
         const Kr::RaisedFlag suspending(m_suspendInProgress);
         m_causeForSuspend = cause;
         // Suspending the inputs reaches their listeners, who may end the command.
-        onPreSuspend();
-        if (!call.lives())
-            return;
-        // The cause as it stands now, for which `onSuspend` settles the transaction: a command
-        // stacked meanwhile, else the one asked for, or none once that one went.
-        namedAgain();
-        updateCommandTxnBehaviorForSuspend(m_causeForSuspend ? m_causeForSuspend->onAffectsParentTransaction() : false);
-        onSuspend();
-        if (!call.lives())
-            return;
-        CommandSuspendEvent event(this);
-        CommandEventSource::get().fireSuspend(&event);
-        // Named again while the suspension is still under way, an affecting cause takes back the
-        // transaction that `onSuspend` has settled for the one before.
-        if (call.lives() && namedAgain())
-            updateCommandTxnBehaviorForSuspend(cause->onAffectsParentTransaction());
+        thrown.run([this] { onPreSuspend(); });
+        if (call.lives()) {
+            // The cause as it stands now, for which `onSuspend` settles the transaction: a command
+            // stacked meanwhile, else the one asked for, or none once that one went.
+            namedAgain();
+            updateCommandTxnBehaviorForSuspend(m_causeForSuspend ? m_causeForSuspend->onAffectsParentTransaction()
+                                                                 : false);
+            thrown.run([this] { onSuspend(); });
+        }
+        if (call.lives()) {
+            CommandSuspendEvent event(this);
+            thrown.run([&event] { CommandEventSource::get().fireSuspend(&event); });
+            // Named again while the suspension is still under way, an affecting cause takes back the
+            // transaction that `onSuspend` has settled for the one before.
+            if (call.lives() && namedAgain())
+                updateCommandTxnBehaviorForSuspend(cause->onAffectsParentTransaction());
+        }
     }
     if (call.lives())
-        m_suspended.change(true);
+        thrown.run([this] { m_suspended.change(true); });
+    thrown.rethrow();
 }
 
 void CommandBase::resume()
@@ -532,26 +541,29 @@ void CommandBase::resume()
     if (!isSuspended())
         return;
     const Call call(*this);
+    // Its resume notice comes before the suspension ends: a throw out of one step keeps the command
+    // from none of the later ones, so that it is not left suspended while its manager runs, and the
+    // first throw goes on once it is resumed.
+    Kr::FirstThrow thrown;
     {
         // Made in the middle of a begin that a resumption makes, it leaves that resumption under way.
         const Kr::RaisedFlag resuming(m_resumeInProgress, Kr::RaisedFlag::OnExit::Restore);
         // Resuming the inputs, and the command's own resumption, reach listeners who may end it.
-        onPreResume();
-        if (!call.lives())
-            return;
-        m_resumeNotification->notify(true);
-        if (!call.lives())
-            return;
-        onResume();
-        if (!call.lives())
-            return;
-        CommandResumeEvent event(this);
-        CommandEventSource::get().fireResume(&event);
+        thrown.run([this] { onPreResume(); });
+        if (call.lives())
+            thrown.run([this] { m_resumeNotification->notify(true); });
+        if (call.lives())
+            thrown.run([this] { onResume(); });
+        if (call.lives()) {
+            CommandResumeEvent event(this);
+            thrown.run([&event] { CommandEventSource::get().fireResume(&event); });
+        }
     }
-    if (!call.lives())
-        return;
-    updateCommandTxnBehaviorForSuspend(false);
-    m_suspended.change(false);
+    if (call.lives()) {
+        updateCommandTxnBehaviorForSuspend(false);
+        thrown.run([this] { m_suspended.change(false); });
+    }
+    thrown.rethrow();
 }
 
 void CommandBase::beginAsResumed()

@@ -339,6 +339,9 @@ protected:
     // Life cycle, driven by the command manager. A destroyed command begins, activates, suspends
     // and resumes no more; a listener of one of these steps may destroy it, and the step stops
     // there. Its `end` runs out whoever destroys it meanwhile, as its destruction's own end does.
+    // A throw out of one step of its suspension, resumption or deactivation, its own or a
+    // listener's, keeps it from none of the later ones: it counts suspended, resumed or inactive,
+    // and the first throw goes on after.
     void begin();
     void activate();
     void postActivate();

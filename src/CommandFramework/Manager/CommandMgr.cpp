@@ -327,19 +327,23 @@ void CommandMgr::suspendOnce()
     // end is under way, where a listener of its end asked for the suspension, is told nothing more;
     // nor is one whose begin is under way, where the begin asked for it: its push suspends it once
     // it has begun. The command below such a top was suspended when the top came.
+    // A listener that throws out of one command's deactivation or suspension keeps none of the later
+    // steps from being made: the manager is suspended whole, and the first throw goes on after.
+    Kr::FirstThrow thrown;
     Lifetime::Walk<CommandBase> walk;
     for (CommandBase* handled = nullptr; CommandBase* top = activeCommand(); handled = top) {
         if (top == handled || leftOutOfActivityChange(top))
             break;
         walk.keep(top);
-        deactivateCommand(top);
-        suspendCommand(top, nullptr);
+        thrown.run([this, top] { deactivateCommand(top); });
+        thrown.run([this, top] { suspendCommand(top, nullptr); });
     }
     tellRunningCommands(
         m_running, [this](const CommandBase* command) { return leftOutOfActivityChange(command); },
-        [this](CommandBase* command) { suspendCommand(command, nullptr); });
+        [this, &thrown](CommandBase* command) { thrown.run([this, command] { suspendCommand(command, nullptr); }); });
     m_activated = false;
-    m_active.change(false);
+    thrown.run([this] { m_active.change(false); });
+    thrown.rethrow();
 }
 
 void CommandMgr::resumeOnce()
@@ -350,10 +354,16 @@ void CommandMgr::resumeOnce()
     // A command whose end is under way, where a listener of its end asked for the resumption, is
     // told nothing more: its end brings back the command below it where it should. One whose begin
     // is under way was left running by the suspension, and its push makes it active.
+    // A listener that throws out of one command's resumption keeps the others, and the top's, from
+    // nothing: the first throw goes on once the manager is resumed whole.
+    Kr::FirstThrow thrown;
     const auto leftOut = [this](const CommandBase* command) { return leftOutOfActivityChange(command); };
-    tellRunningCommands(m_running, leftOut, [this](CommandBase* command) { resumeCommand(command); });
+    tellRunningCommands(m_running, leftOut, [this, &thrown](CommandBase* command) {
+        thrown.run([this, command] { resumeCommand(command); });
+    });
     if (CommandBase* top = activeCommand(); top && !leftOut(top))
-        resumeTop(top, false);
+        thrown.run([this, top] { resumeTop(top, false); });
+    thrown.rethrow();
 }
 
 bool CommandMgr::leftOutOfActivityChange(const CommandBase* command) const

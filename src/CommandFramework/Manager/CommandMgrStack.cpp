@@ -319,31 +319,37 @@ void CommandMgr::resumeTop(CommandBase* command, bool andPostActivate)
         return;
     const Lifetime::Call keep(*command);
     const bool wasActive = command->isActive();
-    resumeCommand(command);
-    if (!keep.lives())
-        return;
-    // Its resumption, or the begin that a command pushed under a suspended manager makes as it
-    // comes back, has suspended the manager, which found it still suspended or left it to its begin:
-    // it stays suspended with the manager, and inactive.
-    if (!isActive()) {
-        if (activeCommand() == command && command->isBegun())
-            suspendWithTheManager(command);
-        return;
-    }
-    if (activeCommand() != command) {
-        suspendUnderNewTop(command);
-        return;
-    }
-    // Brought back in the middle of its begin, as a command that the begin stacked went, the
-    // command is made active by its own push once it has begun.
-    if (command->m_beginInProgress)
-        return;
-    // A pop inside its resumption has brought it back already.
-    if (!wasActive && command->isActive())
-        return;
-    activateCommand(command);
-    if (andPostActivate && keep.lives() && activeCommand() == command)
-        postActivateCommand(command);
+    // A listener that throws out of its resumption leaves it resumed all the same: it is made active
+    // as it would have been, and the throw goes on after.
+    Kr::FirstThrow thrown;
+    thrown.run([this, command] { resumeCommand(command); });
+    thrown.run([&] {
+        if (!keep.lives())
+            return;
+        // Its resumption, or the begin that a command pushed under a suspended manager makes as it
+        // comes back, has suspended the manager, which found it still suspended or left it to its
+        // begin: it stays suspended with the manager, and inactive.
+        if (!isActive()) {
+            if (activeCommand() == command && command->isBegun())
+                suspendWithTheManager(command);
+            return;
+        }
+        if (activeCommand() != command) {
+            suspendUnderNewTop(command);
+            return;
+        }
+        // Brought back in the middle of its begin, as a command that the begin stacked went, the
+        // command is made active by its own push once it has begun.
+        if (command->m_beginInProgress)
+            return;
+        // A pop inside its resumption has brought it back already.
+        if (!wasActive && command->isActive())
+            return;
+        activateCommand(command);
+        if (andPostActivate && keep.lives() && activeCommand() == command)
+            postActivateCommand(command);
+    });
+    thrown.rethrow();
 }
 
 void CommandMgr::suspendUnderNewTop(CommandBase* command)
