@@ -594,6 +594,17 @@ TEST_F(ListenersThatEndTheCommandTest, ADocumentClosedAsTheCommandsGiveWayToAPre
     } preferring(&preferringInfo);
     defineProbe(L"HeldCommand");
     ProbeCommand* const* defaultMade = defineProbe(L"DefaultCommand");
+    // Where the window shows no design the command runs on the manager of commands without a
+    // document, which a host begins before anything runs; it is left ended, as a host leaves it.
+    struct CommandsWithoutADocumentBegun {
+        const bool before = Kv::CommandMgr::get()->isBegun();
+        CommandsWithoutADocumentBegun() { Kv::CommandMgr::get()->begin(); }
+        ~CommandsWithoutADocumentBegun()
+        {
+            if (!before)
+                Kv::CommandMgr::get()->end();
+        }
+    } const begun;
     for (const bool asked : {false, true}) {
         SCOPED_TRACE(asked ? "as the default command is asked for" : "as the commands give way");
         Kr::Document* switching = open(L"Switching");

@@ -3155,6 +3155,42 @@ TEST(TheHostsEndTest, ACommandRunWithoutADocumentOnceTheHostHasClosedIsRefused)
     }
 }
 
+// The manager of commands without a document places nothing before a host first begins it: a run
+// asked of it then, with the context kept or given up, fails, where it left a command waiting on it
+// that the host's begin would never begin nor its end tell, and `canExecuteCommand` answers false; an
+// end asked of it meanwhile leaves it so, not begun. Once a host has begun it, the same run runs and
+// its end is told. It plays in an instance of its own, where no host began that manager before.
+KV_TEST_IN_AN_INSTANCE(TheHostsEndTest, ACommandRunWithoutADocumentBeforeAHostFirstBeganItsManagerIsRefused)
+{
+    KvTest::TestCommandDefinition held(L"HeldCommand");
+    KvTest::CommandEnds ends;
+    Kv::CommandMgr* global = Kv::CommandMgr::get();
+    ASSERT_FALSE(global->isBegun());
+    for (const bool endedFirst : {false, true}) {
+        SCOPED_TRACE(endedFirst ? "ended before it was begun" : "never begun");
+        if (endedFirst)
+            global->end();
+        Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+        EXPECT_FALSE(global->canExecuteCommand(L"HeldCommand", context));
+        for (const Kr::Status& answer : {global->executeCommand(L"HeldCommand", context),
+                                         global->executeCommand(&held, Kv::CommandContext(context), nullptr, false)}) {
+            EXPECT_FALSE(answer.isOk()) << "the run answered that it ran";
+            EXPECT_TRUE(
+                contains(Kr::toUtf8(answer.toString()), "HeldCommand not run: its command manager has not begun"))
+                << Kr::toUtf8(answer.toString());
+        }
+        EXPECT_TRUE(global->commandStack().empty()) << "a command waits on the manager not begun";
+    }
+    {
+        KvHost::Host host;
+        EXPECT_TRUE(host.run(L"Commands.Start HeldCommand").succeeded());
+        ASSERT_EQ(global->commandStack().size(), 1u);
+        EXPECT_TRUE(global->activeCommand()->isBegun());
+        EXPECT_TRUE(host.close().empty());
+    }
+    EXPECT_EQ(ends.ends, std::vector<std::wstring>{L"HeldCommand:Session Ended"});
+}
+
 // The end of a command without a document, told as the host ends the manager of those commands,
 // runs a command there, straight or once it has ended that manager again itself: the run fails and
 // places nothing, and the command whose end it is ends once.
@@ -3238,9 +3274,12 @@ namespace {
 /// Whether the mode "EndingMode" ends the manager of commands without a document the next time it is
 /// asked whether a command may run.
 bool s_modeEndsTheGlobalManager = false;
+/// The times the mode "EndingMode" was asked.
+int s_endingModeAsked = 0;
 
 int endTheGlobalManagerWhenArmed()
 {
+    ++s_endingModeAsked;
     if (std::exchange(s_modeEndsTheGlobalManager, false))
         Kv::CommandMgr::get()->end();
     return Kv::CommandGroupModeHandler::eAllow;
@@ -3249,7 +3288,9 @@ int endTheGlobalManagerWhenArmed()
 } // namespace
 
 // The active mode of the manager of commands without a document ends that manager as it is asked
-// whether a line's command may run there: the run fails and places nothing on the ended manager.
+// whether a line's command may run there: the run fails and places nothing on the ended manager. A
+// run asked of it afterwards, by a line or straight with the context given up, fails before the mode
+// is asked again.
 TEST(TheHostsEndTest, ARunWhoseModeEndsTheCommandsWithoutADocumentFailsAndPlacesNothing)
 {
     // A prototype stays declared for the process; its handler does nothing unless a test arms it.
@@ -3270,6 +3311,14 @@ TEST(TheHostsEndTest, ARunWhoseModeEndsTheCommandsWithoutADocumentFailsAndPlaces
         EXPECT_TRUE(contains(Kr::toUtf8(result.message()), "HeldCommand not run: its command manager has ended"))
             << Kr::toUtf8(result.message());
         EXPECT_TRUE(global->commandStack().empty()) << "a command was placed on the ended manager";
+        const int asked = s_endingModeAsked;
+        EXPECT_FALSE(host.run(L"Commands.Start HeldCommand").succeeded());
+        Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+        EXPECT_FALSE(
+            global
+                ->executeCommand(const_cast<KvTest::TestCommandDefinition*>(&held), std::move(context), nullptr, false)
+                .isOk());
+        EXPECT_EQ(s_endingModeAsked, asked) << "the ended manager's mode was asked";
         Kv::CommandGroupMode::deactivateCommandGroupMode(*global, L"EndingMode", false);
         Kv::CommandGroupMode::unregisterCommandGroupMode(*global, L"EndingMode");
         EXPECT_TRUE(host.close().empty());

@@ -233,6 +233,7 @@ void CommandMgr::begin()
     if (m_begun || m_endUnderWay)
         return;
     m_begun = true;
+    m_begunOnce = true;
     m_endedUntilBegun = false;
     m_active.change(true);
 }

@@ -118,8 +118,9 @@ public:
     /// it meanwhile, which wait on it unbegun, and tells nothing more. A run that a listener asks of
     /// the manager while its end is under way (a command's end, the notice that it finished or is
     /// no longer active) places nothing, as a run on a manager that went, and answers as that does.
-    /// The global manager has no session to end what would wait on it: from its end on, until it is
-    /// begun again, a run places nothing and fails, and `canExecuteCommand` answers false.
+    /// The global manager has no session to end what would wait on it, nor to begin it: until it is
+    /// first begun, and from its end on until it is begun again, a run places nothing and fails, and
+    /// `canExecuteCommand` answers false.
     void end();
 
     // Execution.
@@ -146,7 +147,7 @@ public:
     /// status, when no definition has the id.
     static CommandDefinition* getCommandDefAndStatus(const std::wstring& id, Kr::Status& status);
     /// False once the manager went as it asked (the active mode or the definition closed its
-    /// document), and for the global manager ended: a run would place nothing.
+    /// document), and for the global manager not begun or ended: a run would place nothing.
     bool canExecuteCommand(const std::wstring& id, const CommandContext& context);
     /// Adds nothing to the status; the reason of a refusal shows in the application log. A manager
     /// that went as the test asked (the active mode closed its document) blocks every run.
@@ -294,8 +295,11 @@ private:
     /// its end under way. A manager that was not begun says so by its session alone, destroyed then
     /// too. Such a manager places no command any more.
     bool wentSince(bool begun) const;
-    /// Whether the manager refuses every run as the global manager ended, saying so in STATUS.
+    /// Whether the manager refuses every run, as the global manager does until it is first begun and
+    /// once it has ended, saying so in STATUS.
     bool refusesAsEnded(const CommandDefinition& definition, Kr::Status& status) const;
+    /// Whether the global manager places nothing until it is begun: never begun yet, or ended.
+    bool placesNothingUntilBegun() const { return m_endedUntilBegun || (!m_assetSession && !m_begunOnce); }
     /// Whether a run of DEFINITION in CONTEXT may go on: the definition may run, the manager has not
     /// ended, and the active mode does not block it; a refusal is said in STATUS. The caller keeps
     /// the definition across it.
@@ -361,6 +365,8 @@ private:
     bool m_endUnderWay = false;
     /// The global manager, from the start of its end until it is begun again: a run fails.
     bool m_endedUntilBegun = false;
+    /// Whether the manager was ever begun: the global manager places nothing before.
+    bool m_begunOnce = false;
     NotifiedValue<bool> m_active;
     bool m_activated = false;
     int m_executing = 0;

@@ -134,10 +134,13 @@ CommandDefinition* CommandMgr::getCommandDefAndStatus(const std::wstring& id, Kr
 bool CommandMgr::refusesAsEnded(const CommandDefinition& definition, Kr::Status& status) const
 {
     // The global manager, ended as the application closes, runs nothing until it is begun again: no
-    // session's end would ever end a command left on it. The run fails, as nothing ran.
-    if (!m_endedUntilBegun)
+    // session's end would ever end a command left on it. Nor does it before the application first
+    // begins it: no session's activation would begin a command waiting on it, nor would that begin.
+    // The run fails, as nothing ran.
+    if (!placesNothingUntilBegun())
         return false;
-    status.addError(L"Command " + definition.id() + L" not run: its command manager has ended");
+    status.addError(L"Command " + definition.id() + L" not run: its command manager has "
+                    + (m_endedUntilBegun ? L"ended" : L"not begun"));
     return true;
 }
 
@@ -161,7 +164,7 @@ bool CommandMgr::canExecuteCommand(const std::wstring& id, const CommandContext&
     // The mode's handler may close the manager's document as it is asked: the manager is held
     // until the test returns, and one that went admits nothing.
     CallScope call(*this);
-    if (m_endedUntilBegun || !modeAdmits(id, context) || wentSince(false))
+    if (placesNothingUntilBegun() || !modeAdmits(id, context) || wentSince(false))
         return false;
     CommandDefinitionMgr* definitions = CommandDefinitionMgr::get();
     CommandDefinition* definition = definitions ? definitions->findCommandDefinitionById(id) : nullptr;
