@@ -9,7 +9,6 @@
 #include "CommandFramework/Definitions/CommandUIData.h"
 #include "CommandFramework/Interactive/SequentialCommand.h"
 #include "CommandFramework/Manager/StackingCategory.h"
-#include "Foundation/AppLog.h"
 #include "Foundation/Tasks/OperationContext.h"
 #include "Foundation/Test/FaultInjection.h"
 #include "Model/Documents/DocumentEvents.h"
@@ -3572,108 +3571,122 @@ TEST_F(CommandStepsTest, AStepsApplyThatAbortsTheStepMayGoOnInTheFreshStepAsInAn
     }
 }
 
-// Another command run in a window that shows the second document opens its levels inside the global
-// command's part there. The global command neither closes them nor counts their work as its own: a
-// step's commit is refused while they stand (committing the step would close them into it), and the
-// command's end closes its part beneath them, committed where the command did something, else taken
-// back, so that they stand on the document alone; its own work there, below theirs, cannot be taken
-// back from beneath them and stays, as the application log says. The other command's work stands
-// where it commits, and is gone where it is cancelled.
-TEST_F(GlobalStepsTest, AnotherCommandsLevelsAboveAGlobalPartInASecondDocumentStayTheirs)
+// One command's levels never nest inside another's in a document that the other spans as a guest:
+// a cancel of the outer would take back what the inner was told it completed. Another command run in
+// a window that shows the second document, inside the global command's part there, opens no level
+// while the part stands; a global command whose level would open above another command's levels
+// there opens none while they stand. Once the one that stands went, the other's levels open on the
+// document alone, and each command's work stands or goes by its own end.
+TEST_F(GlobalStepsTest, OneCommandsLevelsNeverOpenInsideAnothersInASecondDocument)
 {
     ProbeCommand* const* other = defineProbe(L"OtherInFar", [](ProbeCommand& command) {
         command.onBeginWork = [](ProbeCommand& begun) { begun.beginStep(false, false); };
     });
-    enum class Goes { StepCommits, Completes, IsCancelled };
     const struct {
         const char* story;
-        Goes goes;
+        bool globalFirst;
     } roads[] = {
-        {"the global step commits", Goes::StepCommits},
-        {"the global command completes", Goes::Completes},
-        {"the global command is cancelled", Goes::IsCancelled},
-    };
-    enum class Works { InTheMainDocument, InTheSecondFirst, Nowhere };
-    const struct {
-        const char* story;
-        Works works;
-    } works[] = {
-        {"the global step works in the main document", Works::InTheMainDocument},
-        {"the global step works in the second document first, and in the main one", Works::InTheSecondFirst},
-        {"the global step does nothing", Works::Nowhere},
+        {"the other command runs inside the global command's part", true},
+        {"the global command's level would open above the other's levels", false},
     };
     int n = 0;
     for (const auto& road : roads) {
-        for (const auto& work : works) {
+        for (const bool globalCompletes : {true, false}) {
             for (const bool otherCommits : {true, false}) {
                 SCOPED_TRACE(road.story);
-                SCOPED_TRACE(work.story);
-                SCOPED_TRACE(otherCommits ? "the other command then commits" : "the other command is then cancelled");
-                Kr::AppLogMgr::get().clear();
-                const auto [stage, far, farTransactions] = stageAGlobalCase(L"OtherAbove" + std::to_wstring(n++));
+                SCOPED_TRACE(globalCompletes ? "the global command completes" : "the global command is cancelled");
+                SCOPED_TRACE(otherCommits ? "the other command commits" : "the other command is cancelled");
+                const auto [stage, far, farTransactions] = stageAGlobalCase(L"NoNesting" + std::to_wstring(n++));
                 ASSERT_NE(stage.command, nullptr);
                 ASSERT_NE(far, nullptr);
                 StepCommand& command = *stage.command;
-                command.beginStep(false, false);
-                if (work.works != Works::Nowhere)
-                    stage.sketch->setValue("width", 2.0);
-                const bool worksThere = work.works == Works::InTheSecondFirst;
-                if (worksThere)
-                    far->setValue("width", 2.0);
                 Kr::Document* farDocument = farTransactions->document();
                 Kv::CommandMgr* farManager = activate(farDocument)->commandManager();
+                activate(document);
                 const auto runThere = [&](const std::wstring& id) {
+                    activate(farDocument);
                     Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
                     context.assetSession(sessionOf(farDocument));
                     farManager->executeCommand(id, context);
+                    activate(document);
                 };
-                runThere(L"OtherInFar");
-                ASSERT_NE(*other, nullptr);
-                far->setValue("width", 5.0);
-                activate(document);
-                ASSERT_EQ(openDepth(farTransactions), 4) << "the other's level and step above the global ones";
-                journal().clear();
+                // Each command's work is a request of its own: where its level did not open, it runs
+                // nowhere and says so, and the command's end then takes its work back as after any
+                // failed last request; its next request, once its level stands, runs there.
+                const auto request = [](Kv::CommandBase& by, Kr::Entity* entity, double width) {
+                    auto made =
+                        Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([entity, width](bool, Kr::Status&) {
+                            entity->setValue("width", width);
+                            return true;
+                        }));
+                    std::vector<Kr::Request*> requests{made.get()};
+                    Kr::Status status;
+                    by.executeRequests(requests, false, Kv::ExecutionOptions(0), status);
+                    return status.isOk();
+                };
+                const auto requestIsRefused = [&request](Kv::CommandBase& by, Kr::Entity* entity) {
+                    const double before = widthIn(entity);
+                    EXPECT_FALSE(request(by, entity, 9.0)) << "the run says it did not happen";
+                    EXPECT_EQ(widthIn(entity), before);
+                };
+                // Each command works in the second document, the global one in the main one too,
+                // once its levels stand.
+                const auto globalWorks = [&] {
+                    command.beginStep(false, false);
+                    ASSERT_EQ(openDepth(stage.transactions), 2);
+                    ASSERT_EQ(openDepth(farTransactions), 2) << "its level and step alone there";
+                    EXPECT_TRUE(request(command, stage.sketch, 2.0));
+                    EXPECT_TRUE(request(command, far, 3.0));
+                };
+                const auto otherWorks = [&] {
+                    ASSERT_EQ(openDepth(farTransactions), 2) << "the other's level and step alone there";
+                    EXPECT_TRUE(request(**other, far, 5.0));
+                };
+                const auto globalEnds = [&] {
+                    journal().clear();
+                    run(globalCompletes ? L"CommitCommand" : L"CancelCommand");
+                    EXPECT_EQ(manager->activeCommand(), nullptr);
+                    EXPECT_THAT(journalOf("Steps."),
+                                testing::Contains(globalCompletes ? "end event 0/0" : "end event 1/1"));
+                };
+                const auto otherEnds = [&] {
+                    journal().clear();
+                    runThere(otherCommits ? L"CommitCommand" : L"CancelCommand");
+                    EXPECT_EQ(farManager->activeCommand(), nullptr);
+                    EXPECT_THAT(journalOf("OtherInFar."),
+                                testing::Contains(otherCommits ? "end event 0/0" : "end event 1/1"));
+                };
 
-                switch (road.goes) {
-                case Goes::StepCommits:
-                    EXPECT_FALSE(command.commitTransaction(false, false)) << "refused while they stand";
-                    EXPECT_EQ(journalOf("Steps."), std::vector<std::string>()) << "nothing told";
-                    EXPECT_EQ(openDepth(farTransactions), 4);
-                    break;
-                case Goes::Completes: run(L"CommitCommand"); break;
-                case Goes::IsCancelled: run(L"CancelCommand"); break;
+                if (road.globalFirst) {
+                    globalWorks();
+                    runThere(L"OtherInFar");
+                    ASSERT_NE(*other, nullptr);
+                    EXPECT_EQ(openDepth(farTransactions), 2) << "no level of the other inside the global part";
+                    requestIsRefused(**other, far);
+                    globalEnds();
+                    EXPECT_EQ(widthIn(far), globalCompletes ? 3.0 : 0.0) << "the global command's own end";
+                    (*other)->beginStep(false, false);
+                    otherWorks();
+                    otherEnds();
+                } else {
+                    runThere(L"OtherInFar");
+                    ASSERT_NE(*other, nullptr);
+                    otherWorks();
+                    command.beginStep(false, false);
+                    EXPECT_EQ(openDepth(stage.transactions), 0) << "no global level above the other's levels";
+                    EXPECT_EQ(openDepth(farTransactions), 2);
+                    requestIsRefused(command, stage.sketch);
+                    EXPECT_EQ(openDepth(stage.transactions), 0);
+                    otherEnds();
+                    EXPECT_EQ(widthIn(far), otherCommits ? 5.0 : 0.0) << "the other command's own end";
+                    globalWorks();
+                    globalEnds();
                 }
-                EXPECT_EQ(widthIn(far), 5.0) << "the other command's work is still there";
-                if (road.goes != Goes::StepCommits) {
-                    const bool kept = road.goes == Goes::Completes && work.works != Works::Nowhere;
-                    const char* stepEnd = road.goes == Goes::IsCancelled ? "onStepEnd 4"
-                                        : kept                           ? "onStepEnd 0"
-                                                                         : "onStepEnd 1";
-                    EXPECT_THAT(journalOf("Steps."), testing::Contains(stepEnd))
-                        << "the step holds only what the command did";
-                    EXPECT_EQ(widthIn(stage.sketch), kept ? 2.0 : 0.0);
-                    EXPECT_EQ(stage.transactions->canUndo(), kept);
-                    EXPECT_EQ(openDepth(farTransactions), 2) << "the other's levels stand on the document alone";
-                }
-                activate(farDocument);
-                runThere(otherCommits ? L"CommitCommand" : L"CancelCommand");
-                EXPECT_EQ(farManager->activeCommand(), nullptr);
-                EXPECT_THAT(journalOf("OtherInFar."),
-                            testing::Contains(otherCommits ? "end event 0/0" : "end event 1/1"));
-                activate(document);
-                if (road.goes == Goes::StepCommits) {
-                    EXPECT_EQ(command.commitTransaction(false, false), work.works != Works::Nowhere || otherCommits)
-                        << "once they went";
-                    run(L"CommitCommand");
-                }
-                EXPECT_EQ(manager->activeCommand(), nullptr);
-
-                EXPECT_EQ(widthIn(far), otherCommits ? 5.0 : worksThere ? 2.0 : 0.0);
-                const bool stays = worksThere && road.goes == Goes::IsCancelled;
-                std::vector<Kr::AppLogMgr::Line> said = Kr::AppLogMgr::get().lines();
-                std::erase_if(said,
-                              [](const Kr::AppLogMgr::Line& line) { return line.infoType != Kr::AppLogMgr::Error; });
-                EXPECT_EQ(said.size(), stays ? 1u : 0u) << "what cannot be taken back is said";
+                const double farBefore = road.globalFirst ? (globalCompletes ? 3.0 : 0.0) : (otherCommits ? 5.0 : 0.0);
+                const double farLast =
+                    road.globalFirst ? (otherCommits ? 5.0 : farBefore) : (globalCompletes ? 3.0 : farBefore);
+                EXPECT_EQ(widthIn(far), farLast) << "each command's work stands or goes by its own end";
+                EXPECT_EQ(widthIn(stage.sketch), globalCompletes ? 2.0 : 0.0);
                 expectNothingLeftOpen(stage.transactions);
                 expectNothingLeftOpen(farTransactions);
                 while (stage.transactions->canUndo())
@@ -3682,6 +3695,50 @@ TEST_F(GlobalStepsTest, AnotherCommandsLevelsAboveAGlobalPartInASecondDocumentSt
                     farTransactions->undo();
             }
         }
+    }
+}
+
+// In the global command's own document, a command run above it is nested in it by the manager's
+// stack, as anywhere: its levels open inside the global command's, and a global command nested
+// above another command opens its levels above that command's there and in the documents it spans.
+TEST_F(GlobalStepsTest, ACommandNestedInItsOwnDocumentOpensItsLevelsInsideTheGlobalCommandsOrAboveThem)
+{
+    Kr::Asset* farAsset = open(L"NestedFar")->assets().front().get();
+    ASSERT_NE(farAsset, nullptr);
+    Kr::TransactionMgr* farTransactions = farAsset->transactionMgr();
+    ProbeCommand* const* inner = defineProbe(L"PlainInner", [](ProbeCommand& command) {
+        command.onBeginWork = [](ProbeCommand& begun) { begun.beginStep(false, false); };
+    });
+    ProbeCommand* const* globalInner = defineProbe(L"GlobalInner", [farAsset](ProbeCommand& command) {
+        command.addAssetForEdit(farAsset);
+        command.globalCommand(true);
+        command.onBeginWork = [](ProbeCommand& begun) { begun.beginStep(false, false); };
+    });
+    for (const bool globalOutside : {true, false}) {
+        SCOPED_TRACE(globalOutside ? "a plain command nested in a global one"
+                                   : "a global command nested in a plain one");
+        Stage stage = stageACase();
+        ASSERT_NE(stage.command, nullptr);
+        if (globalOutside) {
+            stage.command->addAssetForEdit(farAsset);
+            stage.command->globalCommand(true);
+        }
+        stage.command->beginStep(false, false);
+        ASSERT_EQ(openDepth(farTransactions), globalOutside ? 2 : 0);
+        run(globalOutside ? L"PlainInner" : L"GlobalInner");
+        ASSERT_NE(globalOutside ? *inner : *globalInner, nullptr);
+        EXPECT_EQ(openDepth(stage.transactions), 4) << "the nested command's level and step inside the outer's";
+        EXPECT_EQ(openDepth(farTransactions), 2);
+        stage.sketch->setValue("width", 4.0);
+        run(L"CommitCommand");
+        EXPECT_EQ(openDepth(stage.transactions), 2) << "the outer's level and step";
+        run(L"CommitCommand");
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(widthIn(stage.sketch), 4.0);
+        expectNothingLeftOpen(stage.transactions);
+        expectNothingLeftOpen(farTransactions);
+        while (stage.transactions->canUndo())
+            stage.transactions->undo();
     }
 }
 

@@ -39,6 +39,7 @@ public:
         m_home = home;
     }
     const void* holder() const { return m_holder; }
+    const Document* home() const { return m_home; }
     /// Whether TRANSACTION is another holder's level: held, itself or as a part of its global
     /// transaction, by someone other than this transaction's holder, or a part of another global
     /// transaction that nobody holds.

@@ -121,6 +121,34 @@ bool CommandTransactionStack::levelsAreCoveredElsewhere() const
            });
 }
 
+bool CommandTransactionStack::wouldNestAcrossCommands(Kr::TransactionMgr* transactions,
+                                                      const std::vector<Kr::Document*>& spans) const
+{
+    const auto anothers = [this](const Kr::Transaction& open) {
+        const Kr::GlobalTransaction* global = open.globalTransaction();
+        const void* holder = open.holder() ? open.holder() : global ? global->holder() : nullptr;
+        return holder && holder != &m_command;
+    };
+    // Inside another command's global level, where this is not that command's own document (there
+    // its manager stacks the commands it nests).
+    for (const Kr::Transaction* open = transactions->currentTransaction();
+         open && open != transactions->sessionTransaction(); open = open->parent())
+        if (const Kr::GlobalTransaction* global = open->globalTransaction();
+            global && anothers(*open) && global->home() != transactions->document())
+            return true;
+    // A global level above another command's levels in a document other than this command's own.
+    for (Kr::Document* document : spans) {
+        if (document == transactions->document() || !Kr::DocumentMgr::get().isValid(document))
+            continue;
+        const Kr::TransactionMgr* there = document->transactionMgr();
+        for (const Kr::Transaction* open = there->currentTransaction(); open && open != there->sessionTransaction();
+             open = open->parent())
+            if (anothers(*open))
+                return true;
+    }
+    return false;
+}
+
 bool CommandTransactionStack::topIsStill(std::uint64_t serial, Kr::TransactionMgr* manager) const
 {
     return serial != 0 && topSerial() == serial && topIsOpenIn(manager);
@@ -378,6 +406,11 @@ Kr::Transaction* CommandTransactionStack::begin(bool innerStep)
     // global transaction: its level holds it, or it would be freed as it started and leave its
     // transactions in the other documents open, closed by nobody.
     const std::vector<Kr::Document*> spans = documentsToSpan(innerStep, transactions);
+    // One command's levels never open inside another's in a document where the other command runs
+    // as a guest (its global level), nor a global level above another's there: a cancel of the
+    // outer would take back what the inner completed. The level does not open.
+    if (wouldNestAcrossCommands(transactions, spans))
+        return nullptr;
     Kr::StrongRef<Kr::GlobalTransaction> global;
     if (!spans.empty()) {
         global = Kr::GlobalTransaction::make(name, commandKey, type);
