@@ -3795,6 +3795,53 @@ TEST_F(GlobalStepsTest, AClientsGlobalTransactionAboveAPartOfAGlobalStepIsTheCli
     }
 }
 
+// While a client's own global transaction stands above the part of a document joined to a global
+// command's step, the step neither restarts nor opens an inner step. A run of requests that asks for
+// either then runs nothing and says so: the requests would otherwise pile a second preview on the
+// first, which the restart was there to take back, and report success.
+TEST_F(GlobalStepsTest, RequestsWhoseRestartOrNewStepAClientsGlobalTransactionHoldsBackSayTheyDidNotRun)
+{
+    int n = 0;
+    for (const Kv::ExecutionOptions options : {Kv::eRestartTransaction, Kv::eNewInnerStep}) {
+        SCOPED_TRACE(options == Kv::eRestartTransaction ? "a restart" : "a new inner step");
+        const std::wstring name = std::to_wstring(n++);
+        const auto [stage, far, farTransactions] = stageAGlobalCase(L"HeldBack" + name);
+        ASSERT_NE(stage.command, nullptr);
+        StepCommand& command = *stage.command;
+        Kr::Asset* asset = document->assets().front().get();
+        command.beginStep(false, false);
+        const std::size_t sketches = asset->entities().size();
+        executeOn(command, asset, options);
+        const ClientsDocument joined = joinToTheStep(L"HeldBackJoined" + name, stage.transactions);
+        ASSERT_NE(joined.sketch, nullptr);
+        Kr::Document* beside = open(L"HeldBackBeside" + name);
+        const Kr::StrongRef<Kr::GlobalTransaction> clients(Kr::GlobalTransaction::make(L"Clients", "clients"));
+        clients->addDocument(joined.document);
+        clients->addDocument(beside);
+        clients->start();
+        const std::size_t depth = openDepth(stage.transactions);
+
+        auto request = addSketch(asset);
+        std::vector<Kr::Request*> requests{request.get()};
+        Kr::Status status;
+        command.executeRequests(requests, true, options, status);
+        EXPECT_TRUE(status.isError()) << "the run says it did not happen";
+        EXPECT_EQ(asset->entities().size(), sketches + 1) << "nothing run on top of what stands";
+        EXPECT_EQ(openDepth(stage.transactions), depth);
+
+        EXPECT_TRUE(clients->abort());
+        executeOn(command, asset, options);
+        EXPECT_EQ(asset->entities().size(), sketches + (options == Kv::eRestartTransaction ? 1 : 2))
+            << "once it went, as asked";
+        run(L"CancelCommand");
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(asset->entities().size(), sketches);
+        expectNothingLeftOpen(stage.transactions);
+        expectNothingLeftOpen(joined.transactions);
+        expectNothingLeftOpen(beside->transactionMgr());
+    }
+}
+
 // A global command's inner step spans every document its level spans: what its preview did in the
 // second document is held by the step, so that a restart takes it back there too (the previews do
 // not pile up in the level, to be kept as the command completes), an abort of the step takes it

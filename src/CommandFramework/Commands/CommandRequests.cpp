@@ -120,6 +120,15 @@ void CommandRequests::run(std::vector<Kr::Request*>& requests, bool preview, Exe
     if (levels.topIsCovered() && stopsHere(true))
         return;
     if (m_command.transaction()) {
+        // What stands open above one of the command's levels elsewhere holds back a restart and a
+        // new step: the requests would run on top of the preview they were to replace, or in the
+        // step they were to leave. They run nowhere, and the run says so.
+        if ((options == eRestartTransaction || options == eNewInnerStep || levels.topIsBeingReverted())
+            && levels.levelsAreCoveredElsewhere()) {
+            status.addError(CommandServices::localText("TALVEX_OPERATION_INTERRUPTED", L"Operation Canceled."),
+                            operationInterruptedCode());
+            return;
+        }
         // Heard as the command's level is taken back (an entity observer of its abort, or of its
         // commit that failed), requests that joined it or opened a step inside it would leave their
         // change in the design as the level goes, held by no transaction: they get the level

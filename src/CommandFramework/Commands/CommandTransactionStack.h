@@ -108,8 +108,9 @@ public:
     /// command started above this one, or a transaction someone left open, covers it. Nothing of
     /// the command's is restarted or opened there, which would change what is not its own.
     bool topIsCovered() const;
-    /// Whether another command's levels stand open inside one of the command's levels in another
-    /// document than its own (a command run in a window that shows that document): the level
+    /// Whether another's levels (a global transaction of a client's own; another command's do not
+    /// open there) stand open inside one of the command's levels in another document than its own:
+    /// the level
     /// cannot close there without closing them with it, nor a step open there but above them, in
     /// their work. Until they went, a step neither commits, is taken back, restarts nor opens, and
     /// the command does not restart; its end closes its levels beneath them
