@@ -4678,6 +4678,145 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsReplayThatTakesTheLevelOverLeave
     }
 }
 
+// An entity observer told as a mid-command undo or redo of a global command's step replays the
+// first document may begin a step or restart the command, whose commit replays the step in the
+// other document first. An observer told there may take the level over before that commit: begin a
+// step or restart itself, or start another command. The commit asked first then goes no further:
+// the level's end is told once, the step that the second observer opened stays open, and the other
+// command's levels stand above ours, its own.
+TEST_F(GlobalStepsTest, AnObserverOfTheRestOfAGlobalStepsReplayThatTakesTheLevelOverStopsTheCommitThatReplaysIt)
+{
+    ProbeCommand* const* nested = defineProbe(L"Nested", [](ProbeCommand& command) {
+        command.onBeginWork = [](ProbeCommand& begun) { begun.beginStep(false, false); };
+    });
+    enum class Observer { BeginsAStep, Restarts, StartsAnotherCommand, CommitsTheCommand, EndsTheCommand };
+    const struct {
+        const char* story;
+        Observer observer;
+    } firsts[] =
+        {
+            {"the first begins a step", Observer::BeginsAStep},
+            {"the first commits and restarts the command", Observer::Restarts},
+            {"the first commits the command", Observer::CommitsTheCommand},
+            {"the first ends the command completed", Observer::EndsTheCommand},
+        },
+      seconds[] = {
+          {"the second begins a step", Observer::BeginsAStep},
+          {"the second commits and restarts the command", Observer::Restarts},
+          {"the second starts another command", Observer::StartsAnotherCommand},
+      };
+    int n = 0;
+    for (const bool redo : {false, true}) {
+        for (const auto& first : firsts) {
+            for (const auto& second : seconds) {
+                SCOPED_TRACE(second.story);
+                SCOPED_TRACE(first.story);
+                SCOPED_TRACE(redo ? "redone" : "undone");
+                const auto [stage, far, farTransactions] = stageAGlobalCase(L"TakenOverToo" + std::to_wstring(n++));
+                ASSERT_NE(stage.command, nullptr);
+                ASSERT_NE(far, nullptr);
+                StepCommand& command = *stage.command;
+                Kr::TransactionMgr* transactions = stage.transactions;
+                command.beginStep(false, false);
+                stage.sketch->setValue("width", 3.0);
+                far->setValue("width", 3.0);
+                command.beginStep(false, false); // the step commits into the level
+                if (redo)
+                    command.undoStep();
+                journal().clear();
+
+                const auto takeOver = [&](Observer how) {
+                    switch (how) {
+                    case Observer::BeginsAStep: command.beginStep(false, false); break;
+                    case Observer::Restarts: command.commitCommandAndRestart(); break;
+                    case Observer::StartsAnotherCommand: run(L"Nested"); break;
+                    case Observer::CommitsTheCommand: run(L"CommitCommand"); break;
+                    case Observer::EndsTheCommand: command.destroy(Kv::CommandBase::eCompleted); break;
+                    }
+                };
+                // A redo goes the command's document first, an undo the second one first.
+                Kr::Entity* heardFirst = redo ? stage.sketch : far;
+                Kr::Entity* heardSecond = redo ? far : stage.sketch;
+                EveryChangeObserver firstObserver;
+                EveryChangeObserver secondObserver;
+                bool toldFirst = false;
+                bool toldSecond = false;
+                firstObserver.heard = [&, how = first.observer](Kr::DataChange::ETransact transact) {
+                    if (toldFirst || !(transact & (Kr::DataChange::eUndo | Kr::DataChange::eRedo)))
+                        return;
+                    toldFirst = true;
+                    takeOver(how);
+                };
+                secondObserver.heard = [&, how = second.observer](Kr::DataChange::ETransact transact) {
+                    if (!toldFirst || toldSecond || !(transact & (Kr::DataChange::eUndo | Kr::DataChange::eRedo)))
+                        return;
+                    toldSecond = true;
+                    takeOver(how);
+                };
+                heardFirst->subscribe(&firstObserver);
+                heardSecond->subscribe(&secondObserver);
+                redo ? command.redoStep() : command.undoStep();
+                heardFirst->unsubscribe(&firstObserver);
+                heardSecond->unsubscribe(&secondObserver);
+                ASSERT_TRUE(toldSecond);
+
+                const auto told = [this](const std::string& what) {
+                    const std::vector<std::string> lines = journalOf("Steps.");
+                    return std::count(lines.begin(), lines.end(), what);
+                };
+                EXPECT_LE(told("onPreCommandEnd commit"), 1) << "the level's end told again";
+                EXPECT_LE(told("onStepBegin"), 1);
+                EXPECT_EQ(told("onStepEnd 1"), 0) << "the second observer's step closed by the first's commit";
+                EXPECT_EQ(widthIn(stage.sketch), widthIn(far)) << "the step replayed in one document alone";
+                if (first.observer == Observer::CommitsTheCommand || first.observer == Observer::EndsTheCommand) {
+                    // The end closes whatever stands as it goes, and completes.
+                    EXPECT_THAT(journalOf("Steps."), testing::Contains("end event 0/0"));
+                    EXPECT_EQ(widthIn(stage.sketch), redo ? 3.0 : 0.0) << "the completed command keeps what stands";
+                    EXPECT_EQ(openDepth(farTransactions), 0);
+                    if (second.observer == Observer::StartsAnotherCommand) {
+                        ASSERT_EQ(manager->activeCommand(), *nested);
+                        run(L"CancelCommand");
+                    }
+                    EXPECT_EQ(manager->activeCommand(), nullptr);
+                    expectNothingLeftOpen(transactions);
+                    while (transactions->canUndo())
+                        transactions->undo();
+                    transactions->trimRedo();
+                    while (farTransactions->canUndo())
+                        farTransactions->undo();
+                    farTransactions->trimRedo();
+                    continue;
+                }
+                if (second.observer == Observer::StartsAnotherCommand) {
+                    ASSERT_EQ(manager->activeCommand(), *nested);
+                    const Kr::Transaction* current = transactions->currentTransaction();
+                    ASSERT_NE(current->parent(), nullptr);
+                    EXPECT_EQ(current->cmdKey(), "Nested") << "the other command's step is the current transaction";
+                    EXPECT_EQ(current->parent()->cmdKey(), "Nested") << "above the other command's level";
+                    run(L"CommitCommand");
+                } else {
+                    EXPECT_EQ(openDepth(transactions), second.observer == Observer::Restarts ? 2 : 1);
+                    EXPECT_EQ(openDepth(farTransactions), openDepth(transactions));
+                }
+                ASSERT_EQ(manager->activeCommand(), &command);
+                EXPECT_EQ(command.transactionSerial(), transactions->currentTransaction()->serial());
+                run(L"CancelCommand");
+                EXPECT_EQ(manager->activeCommand(), nullptr);
+                EXPECT_EQ(widthIn(stage.sketch), widthIn(far)) << "the documents ended apart";
+                expectNothingLeftOpen(transactions);
+                expectNothingLeftOpen(farTransactions);
+                // Nothing undone is left to make the next case's redo stale.
+                while (transactions->canUndo())
+                    transactions->undo();
+                transactions->trimRedo();
+                while (farTransactions->canUndo())
+                    farTransactions->undo();
+                farTransactions->trimRedo();
+            }
+        }
+    }
+}
+
 // A global command's step that a client joined a document to commits in every document or in none:
 // where one document's part fails to commit (the command's own, or the joined one's), what the step
 // did in the joined document is taken back as in the others, and no completion keeps it there.

@@ -378,7 +378,7 @@ Kr::Transaction* CommandTransactionStack::begin(bool innerStep)
         return nullptr;
     // An entity observer of a global step's replay that starts a command would open its levels
     // where the replay has yet to come. Those told of the rest may end this command too.
-    if (!finishReplays() || m_command.destroyed() || m_closedOnEnd != CommandBase::eNotEnded)
+    if (!finishReplays(Level::MayChange) || m_command.destroyed() || m_closedOnEnd != CommandBase::eNotEnded)
         return nullptr;
     Kr::TransactionMgr* transactions = manager();
     if (!transactions || (innerStep && levelsAreCoveredElsewhere()))
@@ -493,11 +493,17 @@ CommandTransactionStack::Closing* CommandTransactionStack::takingBackTop() const
     return closing == m_closing.end() ? nullptr : *closing;
 }
 
-bool CommandTransactionStack::finishReplays()
+bool CommandTransactionStack::finishReplays(Level level)
 {
+    const std::uint64_t top = topSerial();
+    const bool covered = coveredByAnotherCommand();
     const DocumentWatch watch(manager());
     Kr::GlobalTransaction::finishReplays();
-    return !watch.closed() || forgetAll();
+    if (watch.closed())
+        return forgetAll();
+    // The observers told in the documents replayed now act before what was asked of the top: one
+    // that took it over, or started another command above it, has done so first.
+    return level == Level::MayChange || (topSerial() == top && (covered || !coveredByAnotherCommand()));
 }
 
 bool CommandTransactionStack::forgetAll()
@@ -548,8 +554,9 @@ void CommandTransactionStack::beginStep(bool notUndoable, bool nonCancellable)
 bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
 {
     // An entity observer of a global step's replay that ends the command, begins a step or restarts
-    // commits the level over the step replayed in every document, as it stands in the one told.
-    if (!finishReplays() || m_held.empty())
+    // commits the level over the step replayed in every document, as it stands in the one told. One
+    // told in the others that takes the level over first has this commit go no further.
+    if (!finishReplays(Level::MustStand) || m_held.empty())
         return false;
     Kr::TransactionMgr* transactions = manager();
     if (!transactions)
@@ -983,8 +990,9 @@ void CommandTransactionStack::commitCommandAndRestart()
         closing->restartAsked = true;
         return;
     }
-    // Nothing of ours commits while another command's levels stand inside ours elsewhere.
-    if (levelsAreCoveredElsewhere())
+    // Nothing of ours commits while another command's levels stand inside ours elsewhere, nor once an
+    // entity observer told as the rest of a global step's replay is done took the level over.
+    if (levelsAreCoveredElsewhere() || !finishReplays(Level::MustStand))
         return;
     CommandOperation operation("lclzCommitCommandAndRestart", L"commitCommandAndRestart: ", m_command);
     {

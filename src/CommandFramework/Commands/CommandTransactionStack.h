@@ -69,7 +69,8 @@ public:
     /// that leaves another command's transaction current (it started that command) took the level
     /// over: nothing of the other command's is closed. A global step whose undo or redo is under
     /// way (an entity observer of it ends the command, begins a step or restarts) is replayed in
-    /// every document first. Refused, telling nothing, while another command's levels stand inside
+    /// every document first; an observer told so that takes the level over, or starts another
+    /// command, has the commit go no further. Refused, telling nothing, while another command's levels stand inside
     /// the command's elsewhere (`levelsAreCoveredElsewhere`), but at the command's end.
     bool commit(bool notUndoable, bool nonCancellable);
     /// Aborts the top level. False when the entities' observers closed the document, or when a
@@ -99,6 +100,8 @@ public:
     void abortAndRestart();
     /// Commits step and command and opens both again; the command runs on as if not ended. Asked by
     /// a listener told as the current level commits, it is done once that commit closed the level.
+    /// Asked by an entity observer of a global step's undo or redo, it replays the step in every
+    /// document first, and does nothing where an observer told so took the level over.
     void commitCommandAndRestart();
     /// Closes every level when the command ends; the answer is the reason, or Cancelled or
     /// Aborted when the levels had to be aborted. When the command's own code throws on the way,
@@ -274,8 +277,11 @@ private:
     void vacate(std::uint64_t serial);
     /// Has a global step whose undo or redo is under way replayed in every document, before a level
     /// commits or opens over it. False, with every level dropped, when an observer told so closed
-    /// the command's document.
-    bool finishReplays();
+    /// the command's document; with `Level::MustStand`, false too when one of them took the top over
+    /// (began a step, restarted, took it back, ended the command) or started another command above
+    /// it: what was asked of the top goes no further.
+    enum class Level { MayChange, MustStand };
+    bool finishReplays(Level level);
     /// Drops every level, once the entities' observers of an abort or a commit closed the
     /// command's document with its transactions, and takes back what a level that spans documents
     /// still holds open in the others; answers false, as a commit that did not commit.
