@@ -4817,6 +4817,94 @@ TEST_F(GlobalStepsTest, AnObserverOfTheRestOfAGlobalStepsReplayThatTakesTheLevel
     }
 }
 
+// A mid-command undo or redo of a global command's step that a run asks for (a command whose begin
+// steps back) replays it while that run is under way: an entity observer told in the first or the
+// last document that runs a command then has it run beside the stack, begun and ended at once. Its
+// level opens and commits over the step replayed alike in both documents, and the command whose
+// step it is goes on over them.
+TEST_F(GlobalStepsTest, AGlobalStepsReplayAskedByARunWhoseObserverRunsACommandBesideLeavesEveryDocumentAlike)
+{
+    StepCommand* stepping = nullptr;
+    bool redo = false;
+    defineProbe(
+        L"StepBack",
+        [&stepping, &redo](ProbeCommand& command) {
+            command.onBeginWork = [&stepping, &redo](ProbeCommand&) {
+                redo ? stepping->redoStep() : stepping->undoStep();
+            };
+        },
+        false);
+    defineProbe(
+        L"Beside",
+        [](ProbeCommand& command) { command.onBeginWork = [](ProbeCommand& begun) { begun.beginStep(false, false); }; },
+        false);
+    int n = 0;
+    for (const bool redone : {false, true}) {
+        for (const bool inTheLevel : {true, false}) {
+            for (const bool toldFirst : {true, false}) {
+                SCOPED_TRACE(toldFirst ? "in the document replayed first" : "in the document replayed last");
+                SCOPED_TRACE(inTheLevel ? "a step inside the level" : "the committed level beside a lone one");
+                SCOPED_TRACE(redone ? "redone" : "undone");
+                redo = redone;
+                const auto [stage, far, farTransactions] = stageAGlobalCase(L"AskedByARun" + std::to_wstring(n++));
+                ASSERT_NE(stage.command, nullptr);
+                ASSERT_NE(far, nullptr);
+                StepCommand& command = *stage.command;
+                stepping = &command;
+                Kr::TransactionMgr* transactions = stage.transactions;
+                command.beginStep(false, false);
+                stage.sketch->setValue("width", 3.0);
+                far->setValue("width", 3.0);
+                if (inTheLevel) {
+                    command.beginStep(false, false); // the step commits into the level
+                } else {
+                    command.commitCommandAndRestart();
+                    command.abortTransaction(); // the fresh level alone
+                }
+                if (redo)
+                    command.undoStep();
+                journal().clear();
+
+                // A redo goes the command's document first, an undo the second one first.
+                Kr::Entity* heard = redo == toldFirst ? stage.sketch : far;
+                EveryChangeObserver observer;
+                bool told = false;
+                observer.heard = [&](Kr::DataChange::ETransact transact) {
+                    if (told || !(transact & (Kr::DataChange::eUndo | Kr::DataChange::eRedo)))
+                        return;
+                    told = true;
+                    EXPECT_EQ(manager->numCommandsExecuting(), 1) << "told inside the run that stepped back";
+                    run(L"Beside");
+                };
+                heard->subscribe(&observer);
+                run(L"StepBack");
+                heard->unsubscribe(&observer);
+                ASSERT_TRUE(told);
+
+                EXPECT_THAT(journalOf("Beside."), testing::Contains("end event 0/0"));
+                EXPECT_THAT(journalOf("Steps."), testing::Contains(redo ? "onStepRedo" : "onStepUndo"));
+                EXPECT_EQ(widthIn(stage.sketch), redo ? 3.0 : 0.0);
+                EXPECT_EQ(widthIn(far), widthIn(stage.sketch)) << "the step replayed in one document alone";
+                ASSERT_EQ(manager->activeCommand(), &command);
+                EXPECT_EQ(command.transactionSerial(), transactions->currentTransaction()->serial());
+                EXPECT_EQ(openDepth(farTransactions), openDepth(transactions));
+                run(L"CancelCommand");
+                EXPECT_EQ(manager->activeCommand(), nullptr);
+                EXPECT_EQ(widthIn(far), widthIn(stage.sketch)) << "the documents ended apart";
+                expectNothingLeftOpen(transactions);
+                expectNothingLeftOpen(farTransactions);
+                // Nothing undone is left to make the next case's redo stale.
+                while (transactions->canUndo())
+                    transactions->undo();
+                transactions->trimRedo();
+                while (farTransactions->canUndo())
+                    farTransactions->undo();
+                farTransactions->trimRedo();
+            }
+        }
+    }
+}
+
 // A global command's step that a client joined a document to commits in every document or in none:
 // where one document's part fails to commit (the command's own, or the joined one's), what the step
 // did in the joined document is taken back as in the others, and no completion keeps it there.
