@@ -320,6 +320,37 @@ TEST_F(ModelTest, AGlobalTransactionCommitsUndoesAndRedoesEveryDocument)
     EXPECT_EQ(other->snapshot(), afterThere);
 }
 
+// An edit that an entity observer makes as a redo brings a step back stands after that step, which
+// is done from before its changes are told: the redo list is stale for the steps still undone, and
+// for none where that step was the last of them.
+TEST_F(ModelTest, AnEditAsARedoBringsAStepBackMakesOnlyTheStepsStillUndoneStale)
+{
+    for (const bool anotherUndone : {false, true}) {
+        SCOPED_TRACE(anotherUndone ? "another step is still undone" : "the step was the last undone");
+        auto* body = makeBody(1.0);
+        auto* other = makeBody(1.0);
+        for (const double width : {2.0, 3.0}) {
+            transactions->start(L"Step", "StepCommand");
+            body->setValue("width", width);
+            transactions->commit();
+        }
+        transactions->undo();
+        if (anotherUndone)
+            transactions->undo();
+        EveryReplay observer;
+        observer.work = [other] { other->setValue("width", 9.0); };
+        body->subscribe(&observer);
+        ASSERT_TRUE(transactions->redo());
+        body->unsubscribe(&observer);
+        ASSERT_EQ(observer.work, nullptr) << "the observer was told";
+        EXPECT_EQ(body->value("width"), Kr::EntityValue(2.0 + (anotherUndone ? 0.0 : 1.0)));
+        EXPECT_EQ(transactions->isRedoSick(), anotherUndone);
+        while (transactions->canUndo())
+            transactions->undo();
+        transactions->trimRedo();
+    }
+}
+
 TEST_F(ModelTest, UndoingOrRedoingAGlobalTransactionTwiceLeavesTheNeighbouringStepsAlone)
 {
     auto* body = makeBody(1.0);
