@@ -3795,6 +3795,51 @@ TEST_F(GlobalStepsTest, AClientsGlobalTransactionAboveAPartOfAGlobalStepIsTheCli
     }
 }
 
+// A global command that ends while a client's own global transaction still stands above the part of
+// a document joined to its step closes its part there beneath it, committed as it completes and
+// dropped as it is cancelled, the part holding nothing of its own there: the client's transaction
+// stands on the document alone, and the client commits or aborts it whole after.
+TEST_F(GlobalStepsTest, AGlobalCommandEndingBeneathAClientsGlobalTransactionLeavesItTheClients)
+{
+    int n = 0;
+    for (const bool completes : {true, false}) {
+        for (const bool clientCommits : {true, false}) {
+            SCOPED_TRACE(completes ? "the command completes" : "the command is cancelled");
+            SCOPED_TRACE(clientCommits ? "the client then commits its global transaction" : "the client aborts it");
+            const std::wstring name = std::to_wstring(n++);
+            const auto [stage, far, farTransactions] = stageAGlobalCase(L"EndsBeneath" + name);
+            ASSERT_NE(stage.command, nullptr);
+            stage.command->beginStep(false, false);
+            stage.sketch->setValue("width", 2.0);
+            const ClientsDocument joined = joinToTheStep(L"EndsBeneathJoined" + name, stage.transactions);
+            ASSERT_NE(joined.sketch, nullptr);
+            Kr::Document* beside = open(L"EndsBeneathBeside" + name);
+            Kr::Entity* besideSketch = beside->assets().front()->createEntity(sketchType()).get();
+            ASSERT_NE(besideSketch, nullptr);
+            const Kr::StrongRef<Kr::GlobalTransaction> clients(Kr::GlobalTransaction::make(L"Clients", "clients"));
+            clients->addDocument(joined.document);
+            clients->addDocument(beside);
+            clients->start();
+            joined.sketch->setValue("width", 3.0);
+            besideSketch->setValue("width", 3.0);
+
+            run(completes ? L"CommitCommand" : L"CancelCommand");
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+            EXPECT_EQ(widthIn(stage.sketch), completes ? 2.0 : 0.0);
+            EXPECT_EQ(openDepth(joined.transactions), 1) << "the client's part on the document alone";
+            EXPECT_EQ(clientCommits ? clients->commit() : clients->abort(), true);
+            const double clientsWork = clientCommits ? 3.0 : 0.0;
+            EXPECT_EQ(widthIn(joined.sketch), clientsWork) << "all or nothing, the client's";
+            EXPECT_EQ(widthIn(besideSketch), clientsWork);
+            expectNothingLeftOpen(stage.transactions);
+            expectNothingLeftOpen(joined.transactions);
+            expectNothingLeftOpen(beside->transactionMgr());
+            while (stage.transactions->canUndo())
+                stage.transactions->undo();
+        }
+    }
+}
+
 // While a client's own global transaction stands above the part of a document joined to a global
 // command's step, the step neither restarts nor opens an inner step. A run of requests that asks for
 // either then runs nothing and says so: the requests would otherwise pile a second preview on the
