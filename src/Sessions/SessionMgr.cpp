@@ -182,10 +182,18 @@ void SessionMgr::deactivate()
     const Lifetime::Call call(*this);
     // A listener may switch the window to another session on the way: that switch holds, and the
     // window stays activated with it.
+    // A listener that throws out of the leaving leaves the window inactive all the same, its session
+    // left whole, and the throw goes on after.
     const unsigned switchNumber = m_switches + 1;
-    activateSession(m_currentSession, nullptr);
-    if (call.lives() && m_switches == switchNumber)
-        m_activated = false;
+    Kr::FirstThrow thrown;
+    m_leavingWindow = true;
+    thrown.run([this] { activateSession(m_currentSession, nullptr); });
+    if (call.lives()) {
+        m_leavingWindow = false;
+        if (m_switches == switchNumber)
+            m_activated = false;
+    }
+    thrown.rethrow();
 }
 
 DocumentSession* SessionMgr::activeDocumentSession() const
@@ -257,6 +265,9 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
     // A listener's switch is made inside the one it heard: listeners that answer every switch with
     // another are refused at the bound, and the switches under way end as they do when overtaken.
     const SwitchBound::Call counted(s_sessionSwitches);
+    // The window's own leaving, where the window shows no session after it: a switch that a listener
+    // makes meanwhile is one of its own.
+    const bool leavesWindow = std::exchange(m_leavingWindow, false) && from && !to;
     if (!s_sessionSwitches.admits())
         return false;
     if (to && !to->canActivate())
@@ -324,6 +335,8 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
     // Whether the window was made to show TO, and whether that was announced.
     bool showing = false;
     bool announced = false;
+    // The steps of the leaving document begun: its leaving before, its leaving, its leaving after.
+    int documentLeaving = 0;
     const auto steps = [&]() -> bool {
         if (from) {
             std::erase(m_sessions, from);
@@ -335,9 +348,12 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
             if (documentChanges) {
                 m_documentLeft = fromDocument;
                 if (keptFromDocument.lives() && fromDocument != documentLeft.before) {
+                    documentLeaving = 1;
                     fromDocument->onPreDeactivate();
+                    documentLeaving = 2;
                     if (keptFromDocument.lives())
                         fromDocument->deactivate();
+                    documentLeaving = 3;
                     if (keptFromDocument.lives())
                         fromDocument->onPostDeactivate();
                 }
@@ -401,7 +417,28 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
     // does: a session it made active that the window does not show leaves again, and the one shown
     // is active, also where the listener switched the window before it threw. A window that shows TO
     // announces it, as the switch would have. The first throw goes on after.
-    if (call.lives()) {
+    // The window's own leaving goes on past the throw instead, unless a listener switched it: the
+    // session and its document are left, and the window shows none.
+    if (call.lives() && leavesWindow && !overtaken()) {
+        if (keptFrom.lives() && from->isActive())
+            thrown.run([from] { from->deactivate(); });
+        if (documentChanges && call.lives() && !overtaken() && keptFromDocument.lives()
+            && fromDocument != documentLeft.before) {
+            m_documentLeft = fromDocument;
+            if (documentLeaving < 1 && keptFromDocument.lives())
+                thrown.run([fromDocument] { fromDocument->onPreDeactivate(); });
+            if (documentLeaving < 2 && keptFromDocument.lives())
+                thrown.run([fromDocument] { fromDocument->deactivate(); });
+            if (documentLeaving < 3 && keptFromDocument.lives())
+                thrown.run([fromDocument] { fromDocument->onPostDeactivate(); });
+        }
+        if (call.lives() && !overtaken()) {
+            m_currentSession = nullptr;
+            if (!std::exchange(announced, true))
+                thrown.run([this] { m_activeChanged->notify(); });
+        }
+    }
+    if (call.lives() && !(leavesWindow && !overtaken())) {
         thrown.run(stopOvertaken);
         if (showing && !announced && !overtaken() && call.lives() && m_activated && m_currentSession == to)
             thrown.run([this] { m_activeChanged->notify(); });

@@ -155,6 +155,8 @@ private:
     /// The document a switch under way has left and not yet replaced: a listener's switch made
     /// meanwhile, which starts from the same session, does not leave it again.
     DocumentSession* m_documentLeft = nullptr;
+    /// Raised by the window's leaving for the switch that leaves its session.
+    bool m_leavingWindow = false;
     /// The sessions whose removal the window is telling, each still current there until it has been
     /// told: a listener's switch away from one of them leaves it out of the history it was taken out of.
     std::vector<AssetSession*> m_lettingGo;

@@ -3383,13 +3383,13 @@ struct GivenUpRoad {
     int window;
     std::vector<std::string> failures;
     /// The leavings that the listener heard: none where the switch's suspension threw, which leaves
-    /// the window whole; for the primary window, whose deactivation threw and leaves it showing its
-    /// design, each deactivation and leaving of that design.
+    /// the window whole; for the primary window, whose deactivation threw and leaves it whole too,
+    /// that one deactivation.
     int heard;
     /// False where the design given up runs again, its window brought forward.
     bool noneRuns;
-    /// Whether the window given up is the primary one, whose design's leavings alone the listener
-    /// hears: its deactivation threw, so that it stays activated with that design.
+    /// Whether the window whose leaving throws is the primary one, whose design's leavings alone the
+    /// listener hears.
     bool primaryGivenUp = false;
     /// Whether the terminate closes the design given up before it shows another in its window.
     bool closesTheDesignGivenUp = false;
@@ -3424,7 +3424,8 @@ void endWithAWindowGivenUp(const GivenUpRoad& road)
         listener.host = nullptr;
         EXPECT_TRUE(road.showing == LateShowing::ATerminateOpensInAWindow ? late.opened != nullptr : late.acted)
             << "the road was reached";
-        EXPECT_EQ(host.activeSession(), road.primaryGivenUp ? kept.sessions.back() : nullptr);
+        // A window whose leaving threw is left whole, the primary one too: none shows a design.
+        EXPECT_EQ(host.activeSession(), nullptr);
         EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
         if (road.noneRuns) {
             EXPECT_FALSE(anyDesignRuns()) << "a design runs once the host has closed";
@@ -3438,11 +3439,11 @@ void endWithAWindowGivenUp(const GivenUpRoad& road)
 
 } // namespace
 
-// The end gives a window up for the design it showed as its leaving threw the same again. The primary
-// window, whose deactivation leaves it showing its design where a listener throws there, is given up
-// once the end, leaving the windows again after an add-in's terminate brought another window forward,
-// has its leaving throw the same again: it is named active with that design, and nothing is said
-// twice. A switch of windows whose suspension threw leaves the window left whole, though: a listener
+// The end would give a window up for the design it showed as its leaving threw the same again. The
+// primary window's deactivation, where a listener throws there, leaves it whole: an add-in's
+// terminate that brings another window forward has the end leave nothing of it again, so that it is
+// given up for no design, none is named active, and what was thrown is said once. A switch of
+// windows whose suspension threw leaves the window left whole too: a listener
 // that throws at every leaving then hears none and no window is given up, and a terminate that brings
 // that window forward again, or shows another design in it, has the end leave it: no design runs once
 // the end returns.
@@ -3465,15 +3466,13 @@ TEST(TheHostsEndTest, AWindowIsGivenUpAtTheEndForTheDesignItShowedAsItThrew)
          {kSwitchThrew},
          0,
          true},
-        {"a terminate brings another window forward, and the primary window is given up after it",
+        {"a terminate brings another window forward after the primary window's deactivation threw",
          {2, 0},
          SwitchRoad::LeaveSession,
          LateShowing::ATerminateBringsAWindowForward,
          2,
-         {"deactivating the primary window threw: a listener's own failure",
-          "leaving the windows threw: a failure each time",
-          "deactivating the primary window threw: a failure each time"},
-         4,
+         {"deactivating the primary window threw: a listener's own failure"},
+         1,
          true,
          true},
     };
@@ -3559,7 +3558,8 @@ TEST(TheHostsEndTest, WhatTheDeactivationOfThePrimaryWindowThrowsEachTimeIsSaidO
         late.keeps = false;
         Kr::DocumentMgr::get().closeAll();
     }
-    EXPECT_EQ(thrower.heard, 2) << "the windows were left again";
+    // Left whole by its first deactivation, the primary window is not deactivated again.
+    EXPECT_EQ(thrower.heard, 1) << "the primary window was left again";
     EXPECT_EQ(failures,
               std::vector<std::string>{"deactivating the primary window threw: a deactivation's own failure"});
 }
@@ -3657,17 +3657,19 @@ private:
 
 } // namespace
 
-// The primary window is given up for its design, its leaving having thrown the same again; an
-// add-in's terminate then shows the other design there, whose leaving throws the same as it did. A
-// listener that closes that design as it throws again leaves nothing given up for it: the window is
-// given up for no design that went, and nothing freed is kept.
+// A listener throws at every suspension of a kept design's commands, and would close the other
+// design once it is heard again after an add-in's terminate has shown that one in the primary
+// window. The primary window's deactivation throws, and leaves the window whole: it is given up for
+// no design and not left again, so that the listener is heard that once and closes nothing, what it
+// threw is said once, and no design runs once the host has closed. (Before a window's leaving went
+// on past a throw, the window stayed activated with its design and was given up for it, and the
+// listener closed the other design as it threw again there.)
 TEST(TheHostsEndTest, ADesignThatAListenerClosesAsItsLeavingThrowsAgainIsNotGivenUp)
 {
     KeptDesigns kept;
     ClosesAsItThrowsAtALeaving listener(kept);
-    // Heard twice for the design given up (its deactivation, which leaves it shown, and the leaving
-    // after it), then as the end deactivates the primary window again, and at the leaving after it.
-    listener.closesAt = 4;
+    // Not reached: the primary window's deactivation is heard alone.
+    listener.closesAt = 2;
     std::vector<std::string> failures;
     {
         KvHost::Host host;
@@ -3686,14 +3688,14 @@ TEST(TheHostsEndTest, ADesignThatAListenerClosesAsItsLeavingThrowsAgainIsNotGive
         failures = closed(host);
         listener.armed = false;
         EXPECT_TRUE(late.acted) << "the road was reached";
-        EXPECT_EQ(listener.closed, kept.documents.front()) << "the road was reached";
+        EXPECT_EQ(listener.heard, 1) << "the primary window was left again";
+        EXPECT_EQ(listener.closed, nullptr);
         EXPECT_FALSE(anyDesignRuns()) << "a design runs once the host has closed";
         EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
         late.keeps = false;
         Kr::DocumentMgr::get().closeAll();
     }
-    EXPECT_EQ(failures, (std::vector<std::string>{"deactivating the primary window threw: a failure each time",
-                                                  "leaving the windows threw: a failure each time"}));
+    EXPECT_EQ(failures, (std::vector<std::string>{"deactivating the primary window threw: a failure each time"}));
 }
 
 // A design that no window shows any more, its window closed under it while it ran, is left by the
@@ -3793,11 +3795,8 @@ TEST(TheHostsEndTest, AListenerThatThrowsAtEverySuspensionLeavesNoKeptDesignRunn
         std::vector<std::string> failures;
     } roads[] = {
         {1, {"bringing the primary window forward threw: a failure each time"}},
-        // The primary window stays activated with its design where its deactivation threw, and the
-        // end leaves that design again.
-        {0,
-         {"deactivating the primary window threw: a failure each time",
-          "leaving the windows threw: a failure each time"}},
+        // The primary window is left whole where its deactivation threw: the end leaves nothing again.
+        {0, {"deactivating the primary window threw: a failure each time"}},
     };
     for (const auto& road : roads) {
         SCOPED_TRACE("kept in window " + std::to_string(road.window));

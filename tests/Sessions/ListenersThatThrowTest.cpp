@@ -750,3 +750,52 @@ TEST_F(SessionTest, ASessionThatAListenerOfItsBeginDestroysBeginsForNoListenerTo
         EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
     }
 }
+
+// The window showing B is deactivated, and a listener throws out of B's leaving, its commands'
+// suspension, its flag, its environment's leaving or its document's leaving, before or after. The
+// throw comes out of the deactivation, and the window is left whole all the same: it counts
+// inactive, B is inactive with its document, its environment and its commands, and B was heard left
+// as often as activated. Shown and activated again, the window has B alone active.
+TEST_F(SessionTest, AThrowOutOfTheLeavingOfAWindowsSessionLeavesTheWindowInactive)
+{
+    KvTest::Workspace bWorkspace(L"LeftEnvironment");
+    for (Road road :
+         {Road::Session, Road::Commands, Road::Flag, Road::Environment, Road::DocumentBefore, Road::DocumentAfter}) {
+        SCOPED_TRACE(static_cast<int>(road));
+        Throws listener;
+        Kr::Document* bDocument = open(L"B");
+        Kv::AssetSession* b = activate(bDocument);
+        ASSERT_TRUE(b && b->isActive() && primary()->active());
+        b->activateEnvironment(&bWorkspace);
+        listener.road = road;
+        listener.comes = false;
+        listener.told =
+            road == Road::DocumentBefore || road == Road::DocumentAfter ? static_cast<const void*>(bDocument) : b;
+        listener.armed = true;
+        int key = 0;
+        const auto throwsAs = [&listener](bool active) {
+            if (!active)
+                listener.act();
+        };
+        if (road == Road::Commands)
+            b->commandManager()->activeNotification()->subscribe(&key, throwsAs);
+        if (road == Road::Flag)
+            b->activeNotification()->subscribe(&key, throwsAs);
+        if (road == Road::Environment)
+            bWorkspace.onSwitched = throwsAs;
+
+        EXPECT_THROW(primary()->deactivate(), std::runtime_error);
+        EXPECT_FALSE(listener.armed) << "the listener was told";
+        b->commandManager()->activeNotification()->unsubscribe(&key);
+        b->activeNotification()->unsubscribe(&key);
+        bWorkspace.onSwitched = {};
+
+        EXPECT_FALSE(primary()->active());
+        expectOnlyTheShownActive(primary(), listener, {{b, "B"}}, nullptr, "after the throw");
+        ASSERT_TRUE(primary()->currentAssetSession(b));
+        primary()->activate();
+        EXPECT_TRUE(primary()->active());
+        expectOnlyTheShownActive(primary(), listener, {{b, "B"}}, b, "shown again");
+        Kr::DocumentMgr::get().closeAll();
+    }
+}
