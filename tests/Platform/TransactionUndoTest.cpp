@@ -351,6 +351,27 @@ TEST_F(ModelTest, AnEditAsARedoBringsAStepBackMakesOnlyTheStepsStillUndoneStale)
     }
 }
 
+// An edit that an entity observer makes as an undo takes a step back stands after that step, which
+// is done until it is all out of the design: the design changed since the step was taken back, and
+// a redo of it, which would replay it over that edit, is refused until the list is trimmed.
+TEST_F(ModelTest, AnEditAsAnUndoTakesAStepBackMakesThatStepStale)
+{
+    auto* body = makeBody(1.0);
+    transactions->start(L"Step", "StepCommand");
+    body->setValue("width", 3.0);
+    transactions->commit();
+    EveryReplay observer;
+    observer.work = [body] { body->setValue("width", 9.0); };
+    body->subscribe(&observer);
+    ASSERT_TRUE(transactions->undo());
+    body->unsubscribe(&observer);
+    ASSERT_EQ(observer.work, nullptr) << "the observer was told";
+    EXPECT_EQ(body->value("width"), Kr::EntityValue(9.0));
+    EXPECT_TRUE(transactions->isRedoSick());
+    EXPECT_FALSE(transactions->redo()) << "the step replayed over the edit";
+    EXPECT_EQ(body->value("width"), Kr::EntityValue(9.0));
+}
+
 TEST_F(ModelTest, UndoingOrRedoingAGlobalTransactionTwiceLeavesTheNeighbouringStepsAlone)
 {
     auto* body = makeBody(1.0);

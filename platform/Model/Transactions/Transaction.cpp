@@ -189,7 +189,7 @@ bool Transaction::hasRedo() const
 void Transaction::add(Change change)
 {
     change.m_transaction = this;
-    if (hasRedo())
+    if (hasRedo() || m_stepsTakingBack > 0)
         m_redoSick = true;
     // A step usually holds a few changes: room for them comes with the first.
     if (m_entries.empty())
@@ -199,7 +199,7 @@ void Transaction::add(Change change)
 
 void Transaction::adopt(std::unique_ptr<Transaction> child)
 {
-    if (hasRedo())
+    if (hasRedo() || m_stepsTakingBack > 0)
         m_redoSick = true;
     m_entries.push_back({nullptr, std::move(child), false});
 }
@@ -460,6 +460,27 @@ bool TransactionMgr::stepThrough(Transaction* current, Transaction* target, bool
         Replay(const Replay&) = delete;
         Replay& operator=(const Replay&) = delete;
     } const replay(*current);
+    // A step taken back counts as done until it is all out of the design, but what is recorded
+    // meanwhile stands after it: a redo of it would replay it over that work. Put back before the
+    // replay above may free CURRENT.
+    struct TakingBack {
+        Transaction& current;
+        bool undo;
+        TakingBack(Transaction& replayed, bool forward)
+            : current(replayed)
+            , undo(!forward)
+        {
+            if (undo)
+                ++current.m_stepsTakingBack;
+        }
+        ~TakingBack()
+        {
+            if (undo)
+                --current.m_stepsTakingBack;
+        }
+        TakingBack(const TakingBack&) = delete;
+        TakingBack& operator=(const TakingBack&) = delete;
+    } const takingBack(*current, forward);
     // The keep above holds this manager until after the flag is put back.
     m_replaying = true;
     struct Replaying {

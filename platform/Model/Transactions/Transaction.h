@@ -212,6 +212,8 @@ private:
     /// of them to free, which stops at once.
     int m_replays = 0;
     bool m_closedInReplay = false;
+    /// The undos of its steps under way: a change recorded meanwhile makes its redo list stale.
+    int m_stepsTakingBack = 0;
     std::uint64_t m_serial;
 };
 
@@ -264,7 +266,8 @@ public:
     bool redo(Transaction* target = nullptr);
     bool canUndo() const { return currentTransaction()->transactionToUndo() != nullptr; }
     bool canRedo() const { return !isRedoSick() && currentTransaction()->transactionToRedo() != nullptr; }
-    /// True when the design changed after an undo, so that redoing would replay stale steps.
+    /// True when the design changed after an undo, or while it took a step back (an entity
+    /// observer's edit), so that redoing would replay stale steps.
     bool isRedoSick() const;
     /// Drops the undone steps of the current transaction.
     void trimRedo();
