@@ -2901,12 +2901,8 @@ KV_INSTANCE_BODY_F(SessionTest, ADocumentSessionThatAClientDestroysIsTrackedNoMo
     session->destroy();
     EXPECT_FALSE(tracked.isDocumentSessionTracked(static_cast<const Kv::DocumentSession*>(destroyedAt)))
         << "a destroyed session is still tracked";
-    Kv::DocumentSession* newcomer = nullptr;
-    for (int attempt = 0; attempt < 32 && !newcomer; ++attempt) {
-        Kv::DocumentSession* made = Kv::SessionMgr::documentSession(open(L"Next"));
-        if (made == destroyedAt)
-            newcomer = made;
-    }
+    Kv::DocumentSession* newcomer =
+        KvTest::madeWhereOneWent(destroyedAt, [this] { return Kv::SessionMgr::documentSession(open(L"Next")); });
     ASSERT_NE(newcomer, nullptr) << "no document session was made at the destroyed one's address";
     EXPECT_FALSE(tracked.isDocumentSessionTracked(newcomer)) << "the newcomer is taken for the destroyed session";
 }
@@ -2935,11 +2931,7 @@ KV_INSTANCE_BODY_F(SessionTest, ASessionThatAClientDestroysNamesNoNewcomerAtItsC
         if (left != session || !Kr::DocumentMgr::get().isValid(shown))
             return;
         EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(shown));
-        for (int attempt = 0; attempt < 32 && !newcomer; ++attempt) {
-            Kr::Asset* made = open(L"Next")->assets().front().get();
-            if (made == designAt)
-                newcomer = made;
-        }
+        newcomer = KvTest::madeWhereOneWent(designAt, [this] { return open(L"Next")->assets().front().get(); });
     });
     Hearing ends(0);
     const Kr::Asset* namedAtItsEnd = nullptr;
@@ -3036,12 +3028,10 @@ KV_INSTANCE_BODY_F(SessionTest,
                 again = Kv::SessionMgr::documentSession(document);
             }
             EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
-            for (int attempt = 0; attempt < 32 && !newcomer; ++attempt) {
+            newcomer = KvTest::madeWhereOneWent(closedAt, [&] {
                 Kr::Document* next = open(L"Next");
-                const void* at = ofTheDesign ? static_cast<const void*>(next->assets().front().get()) : next;
-                if (at == closedAt)
-                    newcomer = at;
-            }
+                return ofTheDesign ? static_cast<const void*>(next->assets().front().get()) : next;
+            });
         };
         const void* namedAtItsEnd = nullptr;
         later.onEnd = [&](Kv::Session* ended) {
@@ -3092,12 +3082,8 @@ KV_INSTANCE_BODY_F(SessionTest, AQueuedCopyOfASessionEventIsNotTakenForANewcomer
     ASSERT_EQ(Kr::DelayedEventMgr::get().pendingCount(), 1U);
     const void* const destroyedAt = session; // its address alone, once it is freed
     session->destroy();
-    Kv::DocumentSession* newcomer = nullptr;
-    for (int attempt = 0; attempt < 32 && !newcomer; ++attempt) {
-        Kv::DocumentSession* made = Kv::SessionMgr::documentSession(open(L"Next"));
-        if (made == destroyedAt)
-            newcomer = made;
-    }
+    Kv::DocumentSession* newcomer =
+        KvTest::madeWhereOneWent(destroyedAt, [this] { return Kv::SessionMgr::documentSession(open(L"Next")); });
     ASSERT_NE(newcomer, nullptr) << "no document session was made at the destroyed one's address";
     begins.heard.clear();
     EXPECT_EQ(Kr::DelayedEventMgr::get().fireQueuedEvents(), 0U);
