@@ -392,6 +392,9 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
                 return stopOvertaken();
             m_activated = true;
             m_currentSession = to;
+            // A session the window lets go of that a listener shows again is the window's again:
+            // leaving it files it in the history.
+            std::erase(m_lettingGo, to);
             showing = true;
             to->activate();
             if (!call.lives())
@@ -461,6 +464,10 @@ void SessionMgr::removeAssetSession(AssetSession* session)
     // it is no longer current here once the throw goes on.
     Kr::FirstThrow thrown;
     const auto found = std::find(m_sessions.begin(), m_sessions.end(), session);
+    // A listener of the removal may destroy the session, or close its document: it is freed once the
+    // removal returns, so that a later listener is told of a destroyed session and not of freed
+    // memory, and nothing made meanwhile lands at its address to be taken for it here.
+    const Lifetime::MaybeCall keptSession(found != m_sessions.end() || m_currentSession == session ? session : nullptr);
     if (found != m_sessions.end()) {
         m_sessions.erase(found);
         // A listener may close this window; one that makes another session current leaves this one,
@@ -470,7 +477,12 @@ void SessionMgr::removeAssetSession(AssetSession* session)
         struct LettingGo {
             std::vector<AssetSession*>& sessions;
             AssetSession* session;
-            ~LettingGo() { sessions.erase(std::find(sessions.begin(), sessions.end(), session)); }
+            // A listener that showed the session again took it off the note already.
+            ~LettingGo()
+            {
+                if (const auto noted = std::find(sessions.begin(), sessions.end(), session); noted != sessions.end())
+                    sessions.erase(noted);
+            }
         } const lettingGo{m_lettingGo, session};
         thrown.run([this, session] { m_removed->notify(session); });
         if (!call.lives()) {

@@ -101,7 +101,8 @@ public:
     void postActivate(std::shared_ptr<Kr::NWReqInfo> reqInfo);
 
     /// In history order: a session left by a switch goes to the back, unless the window is letting it
-    /// go (a listener of its removal that makes another session current).
+    /// go (a listener of its removal that makes another session current, unless it showed the
+    /// session again first).
     const std::vector<AssetSession*>& sessions() const { return m_sessions; }
     void removeAssetSession(AssetSession* session);
     /// The most recently left session that was ever activated, else the first one.
@@ -158,7 +159,8 @@ private:
     /// Raised by the window's leaving for the switch that leaves its session.
     bool m_leavingWindow = false;
     /// The sessions whose removal the window is telling, each still current there until it has been
-    /// told: a listener's switch away from one of them leaves it out of the history it was taken out of.
+    /// told: a listener's switch away from one of them leaves it out of the history it was taken out of,
+    /// until a listener shows it again.
     std::vector<AssetSession*> m_lettingGo;
     NotificationField<AssetSession*> m_added;
     NotificationField<AssetSession*> m_removed;

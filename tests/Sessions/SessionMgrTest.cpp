@@ -2876,6 +2876,147 @@ TEST_F(SessionTest, ASessionThatAClientDestroysIsListedByNoWindowThatAListenerSw
     }
 }
 
+// A client takes the design's session out of the window that shows it, and the first listener told
+// of it destroys the session or closes its document. The session is kept until every listener of the
+// removal was told: a later listener is told of a session that answers `destroyed()` and names no
+// design, not of freed memory, and the window neither shows nor lists it afterwards.
+TEST_F(SessionTest, ASessionThatAListenerOfItsRemovalDestroysIsToldDestroyedToTheListenersAfterIt)
+{
+    for (const bool closesItsDocument : {false, true}) {
+        SCOPED_TRACE(closesItsDocument ? "the first listener closes its document" : "the first listener destroys it");
+        Kr::Document* shown = open(L"Shown");
+        Kv::AssetSession* session = activate(shown);
+        int first = 0, later = 0;
+        bool destroyedAsToldLater = false;
+        const Kr::Asset* namedAsToldLater = nullptr;
+        const auto& removed = primary()->assetSessionRemovedNotification();
+        removed->subscribe(&first, [&](Kv::AssetSession* left) {
+            if (left != session || ++first > 1)
+                return;
+            if (closesItsDocument)
+                EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(shown));
+            else
+                session->destroy();
+        });
+        removed->subscribe(&later, [&](Kv::AssetSession* left) {
+            if (left != session || ++later > 1)
+                return;
+            destroyedAsToldLater = left->destroyed();
+            namedAsToldLater = left->asset();
+        });
+        primary()->removeAssetSession(session);
+        removed->unsubscribe(&first);
+        removed->unsubscribe(&later);
+        EXPECT_EQ(first, 1);
+        EXPECT_EQ(later, 1);
+        EXPECT_TRUE(destroyedAsToldLater) << "a later listener was told of a session that lives";
+        EXPECT_EQ(namedAsToldLater, nullptr) << "a later listener was told of a session naming its design";
+        EXPECT_EQ(primary()->currentAssetSession(), nullptr);
+        for (Kv::AssetSession* left : primary()->sessions())
+            EXPECT_TRUE(Kv::SessionMgr::assetSessionExists(left)) << "the window lists the session that went";
+        Kr::DocumentMgr::get().closeAll();
+    }
+}
+
+// A client takes the design's session out of the window that shows it; a listener told of it
+// destroys the session, opens documents, one of whose sessions may be made at the address of the one
+// destroyed, makes the newest of them current and, in one row, then makes another session current.
+// The window shows the session the listener made current, or files the one it left in its history:
+// nothing made meanwhile is taken for the session let go. Only an allocator that hands freed memory
+// straight back would put the newcomer there: the body plays in an instance of its own whose
+// allocator does.
+TEST_F(SessionTest, ASessionMadeCurrentByAListenerThatDestroyedTheOneTheWindowLetsGoIsShownAndFiledThere)
+{
+    EXPECT_TRUE(KvTest::passesInAnInstanceOfItsOwn(
+        "SessionTest.ASessionMadeCurrentByAListenerThatDestroyedTheOneTheWindowLetsGoIsShownAndFiledThere",
+        KvTest::freedMemoryHandedBack()));
+}
+
+KV_INSTANCE_BODY_F(SessionTest, ASessionMadeCurrentByAListenerThatDestroyedTheOneTheWindowLetsGoIsShownAndFiledThere)
+{
+    for (const bool switchesAway : {false, true}) {
+        SCOPED_TRACE(switchesAway ? "the listener switches away from the newcomer" : "the newcomer stays current");
+        Kr::Document* other = open(L"Other");
+        Kr::Document* shown = open(L"Shown");
+        Kv::AssetSession* session = activate(shown);
+        const void* const sessionAt = session; // its address alone, once it is freed
+        Kv::AssetSession* newcomer = nullptr;
+        bool acted = false;
+        const auto& removed = primary()->assetSessionRemovedNotification();
+        removed->subscribe(&acted, [&](Kv::AssetSession* left) {
+            if (static_cast<const void*>(left) != sessionAt || std::exchange(acted, true))
+                return;
+            session->destroy();
+            // The one made at its address where one lands there, else the last one made.
+            KvTest::madeWhereOneWent(sessionAt, [&] { return newcomer = sessionOf(open(L"Next")); });
+            EXPECT_TRUE(primary()->currentAssetSession(newcomer));
+            if (switchesAway) {
+                EXPECT_TRUE(primary()->currentAssetSession(sessionOf(other)));
+            }
+        });
+        primary()->removeAssetSession(session);
+        removed->unsubscribe(&acted);
+        ASSERT_NE(newcomer, nullptr);
+        const auto& listed = primary()->sessions();
+        if (switchesAway) {
+            EXPECT_EQ(primary()->activeAssetSession(), sessionOf(other));
+            EXPECT_NE(std::find(listed.begin(), listed.end(), newcomer), listed.end())
+                << "the window left the newcomer out of its history";
+        } else {
+            EXPECT_EQ(primary()->activeAssetSession(), newcomer) << "the window dropped the newcomer it shows";
+        }
+        Kr::DocumentMgr::get().closeAll();
+    }
+}
+
+// A client takes the design's session out of the window that shows it, and the session is shown
+// there again and then left for another: by a listener told of the removal, or by the client once
+// the removal returned or its listener threw. The window files a session it leaves in its history,
+// as every switch does: its note that it lets the session go lasts until the session is shown again,
+// and not past the removal.
+TEST_F(SessionTest, ASessionShownAgainDuringOrAfterItsRemovalIsFiledWhenTheWindowLeavesIt)
+{
+    enum class When { DuringTheRemoval, AfterItReturned, AfterItsListenerThrew };
+    for (const When when : {When::DuringTheRemoval, When::AfterItReturned, When::AfterItsListenerThrew}) {
+        SCOPED_TRACE("when " + std::to_string(static_cast<int>(when)));
+        Kr::Document* other = open(L"Other");
+        Kr::Document* shown = open(L"Shown");
+        Kv::AssetSession* session = activate(shown);
+        const auto showAgainAndLeave = [&] {
+            EXPECT_TRUE(primary()->currentAssetSession(session));
+            EXPECT_TRUE(primary()->currentAssetSession(sessionOf(other)));
+        };
+        int told = 0;
+        const auto& removed = primary()->assetSessionRemovedNotification();
+        removed->subscribe(&told, [&](Kv::AssetSession* left) {
+            if (left != session || ++told > 1)
+                return;
+            if (when == When::DuringTheRemoval) {
+                EXPECT_TRUE(primary()->currentAssetSession(sessionOf(other)));
+                showAgainAndLeave();
+            } else if (when == When::AfterItsListenerThrew) {
+                throw std::runtime_error("the listener of the removal failed");
+            }
+        });
+        bool thrown = false;
+        try {
+            primary()->removeAssetSession(session);
+        } catch (const std::runtime_error&) {
+            thrown = true;
+        }
+        removed->unsubscribe(&told);
+        EXPECT_EQ(told, 1);
+        EXPECT_EQ(thrown, when == When::AfterItsListenerThrew);
+        if (when != When::DuringTheRemoval)
+            showAgainAndLeave();
+        EXPECT_EQ(primary()->activeAssetSession(), sessionOf(other));
+        const auto& listed = primary()->sessions();
+        EXPECT_NE(std::find(listed.begin(), listed.end(), session), listed.end())
+            << "the window left the session it showed again out of its history";
+        Kr::DocumentMgr::get().closeAll();
+    }
+}
+
 // A document session in which the user chose to go on with a first edit, which a client destroys:
 // the collaboration helper, which forgets a session as it ends, tracks it no more, and a document
 // session made at its address afterwards is not taken for it. Only an allocator that hands freed
