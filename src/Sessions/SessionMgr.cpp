@@ -14,6 +14,7 @@
 #include "Model/Documents/Document.h"
 
 #include <algorithm>
+#include <iterator>
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::SessionMgr);
 
@@ -337,6 +338,17 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
     bool announced = false;
     // The steps of the leaving document begun: its leaving before, its leaving, its leaving after.
     int documentLeaving = 0;
+    // Tells the leaving document's steps from the first one not begun yet, each counted as begun
+    // before it is told, while the document lives. TELL tells a step: straight, where a throw stops
+    // the switch, or past a throw, where the window's own leaving goes on.
+    const auto leaveDocument = [fromDocument, &keptFromDocument, &documentLeaving](const auto& tell) {
+        void (DocumentSession::*const steps[])() = {&DocumentSession::onPreDeactivate, &Session::deactivate,
+                                                    &DocumentSession::onPostDeactivate};
+        while (documentLeaving < static_cast<int>(std::size(steps)) && keptFromDocument.lives()) {
+            const auto step = steps[documentLeaving++];
+            tell([fromDocument, step] { (fromDocument->*step)(); });
+        }
+    };
     const auto steps = [&]() -> bool {
         if (from) {
             std::erase(m_sessions, from);
@@ -347,16 +359,8 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
                 return stopOvertaken();
             if (documentChanges) {
                 m_documentLeft = fromDocument;
-                if (keptFromDocument.lives() && fromDocument != documentLeft.before) {
-                    documentLeaving = 1;
-                    fromDocument->onPreDeactivate();
-                    documentLeaving = 2;
-                    if (keptFromDocument.lives())
-                        fromDocument->deactivate();
-                    documentLeaving = 3;
-                    if (keptFromDocument.lives())
-                        fromDocument->onPostDeactivate();
-                }
+                if (fromDocument != documentLeft.before)
+                    leaveDocument([](const auto& step) { step(); });
             }
         }
         // A window closed as it left its session activates nothing of the next one.
@@ -428,12 +432,7 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
         if (documentChanges && call.lives() && !overtaken() && keptFromDocument.lives()
             && fromDocument != documentLeft.before) {
             m_documentLeft = fromDocument;
-            if (documentLeaving < 1 && keptFromDocument.lives())
-                thrown.run([fromDocument] { fromDocument->onPreDeactivate(); });
-            if (documentLeaving < 2 && keptFromDocument.lives())
-                thrown.run([fromDocument] { fromDocument->deactivate(); });
-            if (documentLeaving < 3 && keptFromDocument.lives())
-                thrown.run([fromDocument] { fromDocument->onPostDeactivate(); });
+            leaveDocument([&thrown](const auto& step) { thrown.run(step); });
         }
         if (call.lives() && !overtaken()) {
             m_currentSession = nullptr;
