@@ -3742,6 +3742,132 @@ TEST_F(GlobalStepsTest, ACommandNestedInItsOwnDocumentOpensItsLevelsInsideTheGlo
     }
 }
 
+// A command that the manager stacks above a global command opens its levels inside the global
+// command's wherever the two meet, as it does in their main document: a global command nested so,
+// that spans the outer's second document too, opens its level there above the outer's part, since
+// the manager that stacks them ends the nested one first. Its work stands or goes by its own end,
+// and the outer's cancel then takes back what stands of it. A command of the second document's own
+// window, though its levels are held in the main document, is no part of that stack: it opens no
+// level inside the global command's in either document, and its requests say they did not run.
+TEST_F(GlobalStepsTest, ACommandStackedAboveAGlobalCommandOpensItsLevelsInsideItsInEveryDocumentTheyShare)
+{
+    enum class Nested { Plain, GlobalOverBoth, FromTheSecondsWindowOverBoth, FromTheSecondsWindowInTheMainAlone };
+    const struct {
+        const char* story;
+        Nested nested;
+        bool outerSpansTheSecond;
+    } cases[] = {
+        {"a plain command in a global one over both documents", Nested::Plain, true},
+        {"a plain command in a global one over its own document", Nested::Plain, false},
+        {"a global command over both in a global one over both", Nested::GlobalOverBoth, true},
+        {"a global command over both in a global one over its own document", Nested::GlobalOverBoth, false},
+        {"a global command of the second document's window, held in the main one, over both",
+         Nested::FromTheSecondsWindowOverBoth, true},
+        {"a global command of the second document's window, held in the main one alone",
+         Nested::FromTheSecondsWindowInTheMainAlone, true},
+    };
+    Kr::Asset* mainAsset = document->assets().front().get();
+    Kr::Asset* farAsset = nullptr;
+    Nested kind = Nested::Plain;
+    ProbeCommand* const* nested = defineProbe(L"StackedOnGlobal", [&](ProbeCommand& command) {
+        if (kind == Nested::FromTheSecondsWindowOverBoth || kind == Nested::FromTheSecondsWindowInTheMainAlone) {
+            command.removeAssetForEdit(0); // its window's asset: its levels are held in the main document
+            command.addAssetForEdit(mainAsset);
+        }
+        if (kind == Nested::GlobalOverBoth || kind == Nested::FromTheSecondsWindowOverBoth)
+            command.addAssetForEdit(farAsset);
+        if (kind != Nested::Plain)
+            command.globalCommand(true);
+        command.onBeginWork = [](ProbeCommand& begun) { begun.beginStep(false, false); };
+    });
+    int n = 0;
+    for (const auto& c : cases) {
+        for (const bool nestedCommits : {true, false}) {
+            SCOPED_TRACE(c.story);
+            SCOPED_TRACE(nestedCommits ? "the nested command commits" : "the nested command is cancelled");
+            kind = c.nested;
+            Kr::Document* farDocument = open(L"StackedOnGlobalFar" + std::to_wstring(n++));
+            farAsset = farDocument->assets().front().get();
+            Kr::Entity* far = farAsset->createEntity(sketchType()).get();
+            ASSERT_NE(far, nullptr);
+            Kr::TransactionMgr* farTransactions = farAsset->transactionMgr();
+            Stage stage = stageACase();
+            ASSERT_NE(stage.command, nullptr);
+            StepCommand& outer = *stage.command;
+            if (c.outerSpansTheSecond)
+                outer.addAssetForEdit(farAsset);
+            outer.globalCommand(true);
+            outer.midCmdStepCommitBehavior(0);
+            outer.beginStep(false, false);
+            stage.sketch->setValue("width", 2.0);
+            if (c.outerSpansTheSecond)
+                far->setValue("width", 2.0);
+
+            const bool fromTheSecondsWindow = c.nested == Nested::FromTheSecondsWindowOverBoth
+                                           || c.nested == Nested::FromTheSecondsWindowInTheMainAlone;
+            Kv::CommandMgr* farManager = activate(farDocument)->commandManager();
+            activate(document);
+            const auto runNested = [&](const std::wstring& id) {
+                if (!fromTheSecondsWindow)
+                    return run(id);
+                activate(farDocument);
+                Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+                context.assetSession(sessionOf(farDocument));
+                const Kr::Status status = farManager->executeCommand(id, context);
+                activate(document);
+                return status;
+            };
+            const int mainBefore = openDepth(stage.transactions), farBefore = openDepth(farTransactions);
+            const double farWidth = widthIn(far);
+            const std::size_t sketches = mainAsset->entities().size();
+            runNested(L"StackedOnGlobal");
+            ASSERT_NE(*nested, nullptr);
+            const bool opens = !fromTheSecondsWindow;
+            const bool spansTheSecond =
+                c.nested != Nested::Plain && c.nested != Nested::FromTheSecondsWindowInTheMainAlone;
+            EXPECT_EQ(openDepth(stage.transactions), opens ? mainBefore + 2 : mainBefore)
+                << (opens ? "its level and step inside the outer's" : "no level inside the global command's");
+            EXPECT_EQ(openDepth(farTransactions), opens && spansTheSecond ? farBefore + 2 : farBefore);
+
+            auto sketch = addSketch(mainAsset);
+            auto widen = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([far](bool, Kr::Status&) {
+                far->setValue("width", 7.0);
+                return true;
+            }));
+            std::vector<Kr::Request*> requests{sketch.get()};
+            if (spansTheSecond)
+                requests.push_back(widen.get());
+            Kr::Status status;
+            (*nested)->executeRequests(requests, false, Kv::ExecutionOptions(0), status);
+            EXPECT_EQ(status.isOk(), opens) << (opens ? "its requests ran" : "the run says it did not happen");
+            EXPECT_EQ(mainAsset->entities().size(), sketches + (opens ? 1 : 0));
+            EXPECT_EQ(widthIn(far), opens && spansTheSecond ? 7.0 : farWidth);
+
+            runNested(nestedCommits ? L"CommitCommand" : L"CancelCommand");
+            ASSERT_EQ(manager->activeCommand(), &outer);
+            EXPECT_EQ(openDepth(stage.transactions), mainBefore) << "the outer's levels, as they stood";
+            EXPECT_EQ(openDepth(farTransactions), farBefore);
+            const bool kept = opens && nestedCommits;
+            EXPECT_EQ(mainAsset->entities().size(), sketches + (kept ? 1 : 0)) << "the nested command's own end";
+            EXPECT_EQ(widthIn(far), kept && spansTheSecond ? 7.0 : farWidth);
+            EXPECT_EQ(widthIn(stage.sketch), 2.0) << "the outer's work stands";
+
+            run(L"CancelCommand");
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+            EXPECT_EQ(document->snapshot(), stage.before) << "the outer's cancel takes back what stands in it";
+            if (c.outerSpansTheSecond) {
+                EXPECT_EQ(widthIn(far), 0.0) << "there too";
+            }
+            expectNothingLeftOpen(stage.transactions);
+            expectNothingLeftOpen(farTransactions);
+            while (stage.transactions->canUndo())
+                stage.transactions->undo();
+            while (farTransactions->canUndo())
+                farTransactions->undo();
+        }
+    }
+}
+
 // A global transaction of a client's own, opened above the part of a document the client joined to
 // a global command's step, is closed by the client, all or nothing, as another command's levels are
 // by that command: the step's commit waits until it went, telling nothing, and neither counts its

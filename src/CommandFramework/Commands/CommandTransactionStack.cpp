@@ -7,6 +7,7 @@
 #include "CommandFramework/Definitions/CommandDefinition.h"
 #include "CommandFramework/Definitions/CommandDefinitionMgr.h"
 #include "CommandFramework/Events/CommandEvents.h"
+#include "CommandFramework/Manager/CommandMgr.h"
 #include "Foundation/AppLog.h"
 #include "Foundation/RaisedFlag.h"
 #include "Foundation/Tasks/OperationContext.h"
@@ -121,20 +122,32 @@ bool CommandTransactionStack::levelsAreCoveredElsewhere() const
            });
 }
 
+bool CommandTransactionStack::isStackedBeneath(const void* holder) const
+{
+    const CommandMgr* commands = holder ? m_command.commandManager() : nullptr;
+    if (!commands)
+        return false;
+    // A command beside the stack runs and ends inside a run, while every stacked command stands.
+    const std::vector<CommandBase*>& stack = commands->commandStack();
+    const auto ours = std::find(stack.begin(), stack.end(), &m_command);
+    return std::any_of(stack.begin(), ours, [holder](const CommandBase* below) { return below == holder; });
+}
+
 bool CommandTransactionStack::wouldNestAcrossCommands(Kr::TransactionMgr* transactions,
                                                       const std::vector<Kr::Document*>& spans) const
 {
+    // Another command's level, unless that command's manager stacks this one above it: that manager
+    // ends this command first, so that its levels nest in the other's, in every document alike.
     const auto anothers = [this](const Kr::Transaction& open) {
         const Kr::GlobalTransaction* global = open.globalTransaction();
         const void* holder = open.holder() ? open.holder() : global ? global->holder() : nullptr;
-        return holder && holder != &m_command;
+        return holder && holder != &m_command && !isStackedBeneath(holder);
     };
-    // Inside another command's global level, where this is not that command's own document (there
-    // its manager stacks the commands it nests).
+    // Inside another command's global level, in this command's own document too: a command of
+    // another window may hold its levels here.
     for (const Kr::Transaction* open = transactions->currentTransaction();
          open && open != transactions->sessionTransaction(); open = open->parent())
-        if (const Kr::GlobalTransaction* global = open->globalTransaction();
-            global && anothers(*open) && global->home() != transactions->document())
+        if (open->globalTransaction() && anothers(*open))
             return true;
     // A global level above another command's levels in a document other than this command's own.
     for (Kr::Document* document : spans) {

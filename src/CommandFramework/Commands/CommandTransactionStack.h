@@ -120,9 +120,10 @@ public:
     /// (`Kr::GlobalTransaction`).
     bool levelsAreCoveredElsewhere() const;
     /// Whether a level opened now in TRANSACTIONS, spanning SPANS, would nest across commands: inside
-    /// another command's global level open in a document other than that command's own, or, for a
-    /// global level, above another command's levels in a document other than this command's own.
-    /// Strict nesting would close the work of one into the other's and give it the other's end.
+    /// another command's global level, or, for a global level, above another command's levels in a
+    /// document other than this command's own, where that command is not one that this command's
+    /// manager stacks beneath it. Strict nesting would close the work of one into the other's and
+    /// give it the other's end.
     bool wouldNestAcrossCommands(Kr::TransactionMgr* transactions, const std::vector<Kr::Document*>& spans) const;
     /// Whether the top's transaction is being taken back by its manager, for an abort or for a
     /// commit that failed: what the entities' observers told so record there stays in the design
@@ -321,6 +322,10 @@ private:
     Kr::Transaction* ownStepBeside(StepDirection direction) const;
     /// Whether HELD is still the open transaction of its serial in that manager.
     static bool isOpenIn(const Held& held, Kr::TransactionMgr* manager);
+    /// Whether HOLDER, that holds another's level, is a command that this command's manager stacks
+    /// beneath it (any stacked command, for a command run beside the stack): the manager ends this
+    /// command first, so that its levels may nest in that one's wherever they meet.
+    bool isStackedBeneath(const void* holder) const;
     /// Whether another command, started above this one by a hook, covers the top with its levels.
     bool coveredByAnotherCommand() const;
     /// Whether the top is still the open transaction of its serial in that manager.
