@@ -390,6 +390,7 @@ public:
     using Kv::CommandBase::abortStepAndRestart;
     using Kv::CommandBase::abortTransaction;
     using Kv::CommandBase::beginStep;
+    using Kv::CommandBase::beginTransaction;
     using Kv::CommandBase::commitCommandAndRestart;
     using Kv::CommandBase::commitTransaction;
     using Kv::CommandBase::midCmdStepCommitBehavior;
@@ -4010,6 +4011,76 @@ TEST_F(GlobalStepsTest, RequestsWhoseRestartOrNewStepAClientsGlobalTransactionHo
         expectNothingLeftOpen(stage.transactions);
         expectNothingLeftOpen(joined.transactions);
         expectNothingLeftOpen(beside->transactionMgr());
+    }
+}
+
+// What the command asks of its step itself while a client's own global transaction stands above the
+// part of a document joined to the step, a restart, a step after it or an inner step opened straight
+// away, waits as a run of requests does: nothing restarts or opens, the step's work and the client's
+// stand, and the client's abort then takes its own work back whole. Once it went, the command asks
+// again and is answered.
+TEST_F(GlobalStepsTest, AStepOrRestartTheCommandAsksBeneathAClientsGlobalTransactionWaitsForIt)
+{
+    enum class Asks { Restart, NextStep, InnerStep };
+    const struct {
+        const char* story;
+        Asks asks;
+    } cases[] = {
+        {"a restart", Asks::Restart},
+        {"the step after it", Asks::NextStep},
+        {"an inner step opened straight away", Asks::InnerStep},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        const std::wstring name = std::to_wstring(n++);
+        const auto [stage, far, farTransactions] = stageAGlobalCase(L"AskedBeneath" + name);
+        ASSERT_NE(stage.command, nullptr);
+        StepCommand& command = *stage.command;
+        command.beginStep(false, false);
+        stage.sketch->setValue("width", 2.0);
+        const ClientsDocument joined = joinToTheStep(L"AskedBeneathJoined" + name, stage.transactions);
+        ASSERT_NE(joined.sketch, nullptr);
+        Kr::Document* beside = open(L"AskedBeneathBeside" + name);
+        const Kr::StrongRef<Kr::GlobalTransaction> clients(Kr::GlobalTransaction::make(L"Clients", "clients"));
+        clients->addDocument(joined.document);
+        clients->addDocument(beside);
+        clients->start();
+        joined.sketch->setValue("width", 3.0);
+        const int depth = openDepth(stage.transactions), joinedDepth = openDepth(joined.transactions);
+        const auto ask = [&] {
+            switch (c.asks) {
+            case Asks::Restart: command.abortStepAndRestart(); return true;
+            case Asks::NextStep: command.beginStep(false, false); return true;
+            case Asks::InnerStep: return command.beginTransaction(true) != nullptr;
+            }
+            return false;
+        };
+        journal().clear();
+
+        const bool opened = ask();
+        if (c.asks == Asks::InnerStep) {
+            EXPECT_FALSE(opened) << "no step opens";
+        }
+        EXPECT_EQ(journalOf("Steps."), std::vector<std::string>()) << "nothing told";
+        EXPECT_EQ(openDepth(stage.transactions), depth) << "nothing restarted or opened";
+        EXPECT_EQ(openDepth(joined.transactions), joinedDepth);
+        EXPECT_EQ(widthIn(stage.sketch), 2.0) << "the step's work stands";
+        EXPECT_EQ(widthIn(joined.sketch), 3.0) << "the client's work stands";
+        EXPECT_TRUE(clients->abort());
+        EXPECT_EQ(widthIn(joined.sketch), 0.0) << "the client's transaction taken back whole";
+        EXPECT_EQ(widthIn(stage.sketch), 2.0);
+
+        EXPECT_TRUE(ask()) << "once it went";
+        EXPECT_EQ(widthIn(stage.sketch), c.asks == Asks::Restart ? 0.0 : 2.0);
+        EXPECT_EQ(openDepth(stage.transactions), c.asks == Asks::InnerStep ? depth + 1 : depth);
+        run(L"CancelCommand");
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(widthIn(stage.sketch), 0.0);
+        expectNothingLeftOpen(stage.transactions);
+        expectNothingLeftOpen(joined.transactions);
+        expectNothingLeftOpen(beside->transactionMgr());
+        expectNothingLeftOpen(farTransactions);
     }
 }
 

@@ -186,6 +186,9 @@ TEST_F(ModelTest, AbortAndRestartDropsTheChangesAndKeepsNamesAndMarks)
     auto* step = transactions->start(L"Move Inner Step", "MoveCommand", Kr::Change::eUnidentified, "Design", L"A");
     step->markAsPreview(true);
     step->markAsNonCancellableStepTxn(true);
+    // Held by whoever's level it is: the fresh one is that level still, not a newcomer's.
+    const int holder = 0;
+    step->heldBy(&holder);
     body->setValue("width", 5.0);
 
     auto* fresh = transactions->abortAndRestart();
@@ -198,6 +201,7 @@ TEST_F(ModelTest, AbortAndRestartDropsTheChangesAndKeepsNamesAndMarks)
     EXPECT_EQ(fresh->environmentId(), "Design");
     EXPECT_TRUE(fresh->isPreview());
     EXPECT_TRUE(fresh->isNonCancellableStepTxn());
+    EXPECT_EQ(fresh->holder(), &holder);
     EXPECT_FALSE(fresh->isChanged());
     EXPECT_EQ(body->value("width"), Kr::EntityValue(1.0));
 }
