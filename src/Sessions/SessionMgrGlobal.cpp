@@ -383,6 +383,22 @@ void SessionMgrGlobal::closedWhileBeginning(const void* of)
         }
 }
 
+void SessionMgrGlobal::closedUnderSessionsInFlux(const Kr::Asset* asset)
+{
+    for (const Going& going : m_going)
+        if (going.assetSession && going.assetSession->asset() == asset)
+            going.assetSession->forgetAsset();
+    closedWhileBeginning(asset);
+}
+
+void SessionMgrGlobal::closedUnderSessionsInFlux(const Kr::Document* document)
+{
+    for (const Going& going : m_going)
+        if (going.documentSession && going.documentSession->document() == document)
+            going.documentSession->document(nullptr);
+    closedWhileBeginning(document);
+}
+
 void SessionMgrGlobal::openAsset(Kr::Asset* asset)
 {
     // A listener of its new session's begin may announce the asset again: the session being begun
@@ -523,15 +539,10 @@ void SessionMgrGlobal::assetClosing(Kr::AssetEvent* event)
         return;
     // A session that went names the design no more, also where the design was announced again as it
     // went and so has a new session, which this close ends.
-    for (const Going& going : m_going)
-        if (going.assetSession && going.assetSession->asset() == event->asset())
-            going.assetSession->forgetAsset();
+    closedUnderSessionsInFlux(event->asset());
     const auto found = m_assetSessions.find(event->asset());
-    if (found != m_assetSessions.end()) {
+    if (found != m_assetSessions.end())
         closeAssetSession(found->second);
-        return;
-    }
-    closedWhileBeginning(event->asset());
 }
 
 void SessionMgrGlobal::assetDeleting(Kr::AssetEvent* event)
@@ -610,14 +621,12 @@ void SessionMgrGlobal::documentSaved(Kr::DocumentEvent*)
 
 void SessionMgrGlobal::documentClosed(Kr::DocumentEvent* event)
 {
-    for (const Going& going : m_going)
-        if (going.documentSession && going.documentSession->document() == event->document())
-            going.documentSession->document(nullptr);
+    // Also where the document has a session: a second one, announced again meanwhile, is being
+    // begun, and goes rather than be entered for a document that closed.
+    closedUnderSessionsInFlux(event->document());
     const auto found = m_documentSessions.find(event->document());
-    if (found == m_documentSessions.end()) {
-        closedWhileBeginning(event->document());
+    if (found == m_documentSessions.end())
         return;
-    }
     auto* session = found->second;
     // A listener of its end may destroy the session: it is freed as the close returns. One that
     // throws leaves it going all the same, since its document goes: no lookup may find it then.

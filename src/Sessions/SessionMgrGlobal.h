@@ -150,6 +150,13 @@ private:
     static bool beginUnregistered(Session* session, const ClosingWatch& watch);
     /// Notes that `of` closed before its session was registered, if a watch follows it.
     void closedWhileBeginning(const void* of);
+    /// The asset or document closed under the sessions in flux: one on its way out (`m_going`) or
+    /// one being made and begun (`m_beginning`) names it no more from then on, and a watch of it
+    /// notes the close. Told of every close, before the registry closes its own session of it: a
+    /// design announced again as its session went has a new one, and a document announced again
+    /// while its session stands has a second one being begun.
+    void closedUnderSessionsInFlux(const Kr::Asset* asset);
+    void closedUnderSessionsInFlux(const Kr::Document* document);
     void openAsset(Kr::Asset* asset);
     /// Whether a document comes new or from a file: its notice and its autorun scripts.
     enum class DocumentArrival { Created, Opened };

@@ -3017,6 +3017,40 @@ TEST_F(SessionTest, ASessionShownAgainDuringOrAfterItsRemovalIsFiledWhenTheWindo
     }
 }
 
+// A document that has a session is announced opened again, which makes it a second session, and a
+// listener of that session's begin closes the document. The close ends the first session, and the
+// second, whose document closed as it began, goes too, told its end after its begin: the registry
+// holds no session for the closed document and none names it, so that a document opened at its
+// address is not taken for it.
+TEST_F(SessionTest, ADocumentClosedAsTheSessionOfItsSecondAnnouncementBeginsLeavesNoSessionOfIt)
+{
+    Kr::Document* document = open(L"Again");
+    Kv::DocumentSession* first = Kv::SessionMgr::documentSession(document);
+    ASSERT_NE(first, nullptr);
+    const void* const documentAt = document; // its address alone, once it is closed
+    Hearing closer(0);
+    const Kv::Session* second = nullptr;
+    closer.onBegin = [&](Kv::Session* begun) {
+        if (second || begun == first || !dynamic_cast<Kv::DocumentSession*>(begun))
+            return;
+        second = begun;
+        EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+    };
+    Kr::DocumentEvent again(document);
+    Kr::DocumentEventSource::get().fireDocumentHalfOpened(&again);
+    closer.onBegin = {};
+    ASSERT_NE(second, nullptr) << "announcing the document again made no second session";
+    EXPECT_FALSE(Kr::DocumentMgr::get().isValid(document));
+    EXPECT_EQ(closer.heard[first], (std::vector<std::string>{"end"}));
+    EXPECT_EQ(closer.heard[second], (std::vector<std::string>{"begin", "end"}));
+    EXPECT_EQ(Kv::SessionMgr::documentSession(static_cast<const Kr::Document*>(documentAt)), nullptr)
+        << "the closed document's place finds a session";
+    std::vector<Kv::DocumentSession*> documents;
+    Kv::SessionMgr::documentSessions(documents);
+    for (Kv::DocumentSession* left : documents)
+        EXPECT_NE(static_cast<const void*>(left->document()), documentAt) << "a session names the closed document";
+}
+
 // A document session in which the user chose to go on with a first edit, which a client destroys:
 // the collaboration helper, which forgets a session as it ends, tracks it no more, and a document
 // session made at its address afterwards is not taken for it. Only an allocator that hands freed
