@@ -4084,6 +4084,108 @@ TEST_F(GlobalStepsTest, AStepOrRestartTheCommandAsksBeneathAClientsGlobalTransac
     }
 }
 
+// A listener of a global command's step end, as a commit-and-restart commits the step, that opens a
+// global transaction of its own above the step's part in the second document: the step is committed
+// beneath it, and the restart goes no further while it stands above the level there, so that no
+// fresh level opens inside the old one, above the client's work. The client's abort takes its own
+// work back whole, and the command then restarts as asked.
+TEST_F(GlobalStepsTest, ACommitAndRestartWhoseStepEndOpensAClientsGlobalTransactionAboveItReopensNothingInIt)
+{
+    const auto [stage, far, farTransactions] = stageAGlobalCase(L"ReopensNothing");
+    ASSERT_NE(stage.command, nullptr);
+    ASSERT_NE(far, nullptr);
+    StepCommand& command = *stage.command;
+    Kr::Document* beside = open(L"ReopensNothingBeside");
+    command.beginStep(false, false);
+    stage.sketch->setValue("width", 2.0);
+    far->setValue("width", 2.0);
+    Kr::StrongRef<Kr::GlobalTransaction> clients;
+    command.whileItsStepEnds = [&] {
+        clients = Kr::GlobalTransaction::make(L"Clients", "clients");
+        clients->addDocument(farTransactions->document());
+        clients->addDocument(beside);
+        clients->start();
+        far->setValue("width", 3.0);
+    };
+    int restarts = 0;
+    command.commitAndRestartNotification()->subscribe(&restarts, [&restarts](bool) { ++restarts; });
+
+    command.commitCommandAndRestart();
+    ASSERT_NE(clients, nullptr) << "the step's end was told";
+    EXPECT_EQ(restarts, 0) << "no restart";
+    EXPECT_EQ(openDepth(stage.transactions), 1) << "the level alone, the step committed into it";
+    EXPECT_EQ(openDepth(farTransactions), 2) << "the client's part above the level's";
+    EXPECT_TRUE(clients->abort());
+    EXPECT_EQ(widthIn(far), 2.0) << "the client's work taken back, the step's kept";
+    EXPECT_EQ(widthIn(stage.sketch), 2.0);
+
+    command.commitCommandAndRestart();
+    EXPECT_EQ(restarts, 1) << "once it went";
+    EXPECT_EQ(openDepth(stage.transactions), 2);
+    EXPECT_EQ(openDepth(farTransactions), 2);
+    command.commitAndRestartNotification()->unsubscribe(&restarts);
+    run(L"CancelCommand");
+    EXPECT_EQ(manager->activeCommand(), nullptr);
+    EXPECT_EQ(widthIn(stage.sketch), 2.0) << "the level the restart committed stands";
+    EXPECT_EQ(widthIn(far), 2.0);
+    expectNothingLeftOpen(stage.transactions);
+    expectNothingLeftOpen(farTransactions);
+    expectNothingLeftOpen(beside->transactionMgr());
+}
+
+// Requests that an entity observer runs as a global command's end takes its step back, its commit
+// having failed in the main document, while a client's own global transaction stands above the part
+// of a document joined to the step: the step cannot restart there for them, and they would run in
+// what is being taken back, their work left in the design held by nothing. They run nothing and say
+// so; the command's work goes, and the client's transaction stays the client's to abort whole.
+TEST_F(GlobalStepsTest, RequestsRunAsAGlobalStepIsTakenBackBeneathAClientsGlobalTransactionSayTheyDidNotRun)
+{
+    const auto [stage, far, farTransactions] = stageAGlobalCase(L"TakenBackBeneath");
+    ASSERT_NE(stage.command, nullptr);
+    StepCommand& command = *stage.command;
+    Kr::Asset* asset = document->assets().front().get();
+    command.beginStep(false, false);
+    stage.sketch->setValue("width", 2.0);
+    far->setValue("width", 2.0);
+    const ClientsDocument joined = joinToTheStep(L"TakenBackBeneathJoined", stage.transactions);
+    ASSERT_NE(joined.sketch, nullptr);
+    Kr::Document* beside = open(L"TakenBackBeneathBeside");
+    const Kr::StrongRef<Kr::GlobalTransaction> clients(Kr::GlobalTransaction::make(L"Clients", "clients"));
+    clients->addDocument(joined.document);
+    clients->addDocument(beside);
+    clients->start();
+    joined.sketch->setValue("width", 3.0);
+    const std::size_t sketches = asset->entities().size();
+    AbortingObserver observer;
+    std::optional<bool> ran;
+    observer.onAbort = [&] {
+        auto request = addSketch(asset);
+        std::vector<Kr::Request*> requests{request.get()};
+        Kr::Status status;
+        command.executeRequests(requests, false, Kv::ExecutionOptions(0), status);
+        ran = status.isOk();
+    };
+    stage.sketch->subscribe(&observer);
+    Kr::FaultInjection::failNth(1); // the main document's part
+    run(L"CommitCommand");
+    Kr::FaultInjection::disarm();
+    stage.sketch->unsubscribe(&observer);
+
+    ASSERT_TRUE(ran.has_value()) << "the observer was told";
+    EXPECT_FALSE(*ran) << "the run says it did not happen";
+    EXPECT_EQ(manager->activeCommand(), nullptr);
+    EXPECT_EQ(asset->entities().size(), sketches) << "nothing of the requests stays";
+    EXPECT_EQ(widthIn(stage.sketch), 0.0) << "the command's work went";
+    EXPECT_EQ(widthIn(far), 0.0);
+    EXPECT_EQ(widthIn(joined.sketch), 3.0);
+    EXPECT_TRUE(clients->abort());
+    EXPECT_EQ(widthIn(joined.sketch), 0.0) << "the client's transaction taken back whole";
+    expectNothingLeftOpen(stage.transactions);
+    expectNothingLeftOpen(farTransactions);
+    expectNothingLeftOpen(joined.transactions);
+    expectNothingLeftOpen(beside->transactionMgr());
+}
+
 // A global command's inner step spans every document its level spans: what its preview did in the
 // second document is held by the step, so that a restart takes it back there too (the previews do
 // not pile up in the level, to be kept as the command completes), an abort of the step takes it
