@@ -4186,6 +4186,133 @@ TEST_F(GlobalStepsTest, RequestsRunAsAGlobalStepIsTakenBackBeneathAClientsGlobal
     expectNothingLeftOpen(beside->transactionMgr());
 }
 
+// Requests that an entity observer runs as a global step's commit fails in the main document and
+// takes the step back, while a client's own global transaction, which a listener of the step's end
+// opened, stands above the step's part in the second document: the step cannot restart there for
+// them, and they would run in what is being taken back, their work left in the design held by
+// nothing. They run nothing and say so; the step's work goes, the level stands, and the client's
+// transaction stays the client's to abort whole.
+TEST_F(GlobalStepsTest, RequestsRunAsAGlobalStepsCommitFailsBeneathAClientsGlobalTransactionSayTheyDidNotRun)
+{
+    const auto [stage, far, farTransactions] = stageAGlobalCase(L"FailsBeneath");
+    ASSERT_NE(stage.command, nullptr);
+    ASSERT_NE(far, nullptr);
+    StepCommand& command = *stage.command;
+    Kr::Asset* asset = document->assets().front().get();
+    Kr::Document* beside = open(L"FailsBeneathBeside");
+    command.beginStep(false, false);
+    stage.sketch->setValue("width", 2.0);
+    Kr::StrongRef<Kr::GlobalTransaction> clients;
+    command.whileItsStepEnds = [&] {
+        clients = Kr::GlobalTransaction::make(L"Clients", "clients");
+        clients->addDocument(farTransactions->document());
+        clients->addDocument(beside);
+        clients->start();
+        far->setValue("width", 3.0);
+    };
+    const std::size_t sketches = asset->entities().size();
+    AbortingObserver observer;
+    std::optional<bool> ran;
+    observer.onAbort = [&] {
+        auto request = addSketch(asset);
+        std::vector<Kr::Request*> requests{request.get()};
+        Kr::Status status;
+        command.executeRequests(requests, false, Kv::ExecutionOptions(0), status);
+        ran = status.isOk();
+    };
+    stage.sketch->subscribe(&observer);
+    Kr::FaultInjection::failNth(1); // the main document's part
+    EXPECT_FALSE(command.commitTransaction(false, false));
+    Kr::FaultInjection::disarm();
+    stage.sketch->unsubscribe(&observer);
+
+    ASSERT_NE(clients, nullptr) << "the step's end was told";
+    ASSERT_TRUE(ran.has_value()) << "the observer was told";
+    EXPECT_FALSE(*ran) << "the run says it did not happen";
+    EXPECT_EQ(manager->activeCommand(), &command);
+    EXPECT_EQ(asset->entities().size(), sketches) << "nothing of the requests stays";
+    EXPECT_EQ(widthIn(stage.sketch), 0.0) << "the step's work went";
+    EXPECT_EQ(widthIn(far), 3.0);
+    EXPECT_EQ(openDepth(stage.transactions), 1) << "the level stands";
+    EXPECT_TRUE(clients->abort());
+    EXPECT_EQ(widthIn(far), 0.0) << "the client's transaction taken back whole";
+    run(L"CancelCommand");
+    EXPECT_EQ(manager->activeCommand(), nullptr);
+    EXPECT_EQ(asset->entities().size(), sketches);
+    expectNothingLeftOpen(stage.transactions);
+    expectNothingLeftOpen(farTransactions);
+    expectNothingLeftOpen(beside->transactionMgr());
+}
+
+// Requests that an entity observer runs as the command's end takes its step back (a cancel, or a
+// completion whose commit fails in one of the documents) come too late: the command is ending, and
+// nothing it would open for them is closed by anyone but that end. They run nothing and say so,
+// so that nothing of theirs stays where the command's own work went, and the documents end alike.
+TEST_F(GlobalStepsTest, RequestsRunAsTheCommandsEndTakesItsStepBackRunNothing)
+{
+    enum class Ends { Cancelled, CommitFailsInTheMainDocument, CommitFailsInTheSecond };
+    const struct {
+        const char* story;
+        Ends ends;
+        bool global;
+    } cases[] = {
+        {"a global command cancelled", Ends::Cancelled, true},
+        {"a global command whose commit fails in its main document", Ends::CommitFailsInTheMainDocument, true},
+        {"a global command whose commit fails in the second document", Ends::CommitFailsInTheSecond, true},
+        {"a plain command cancelled", Ends::Cancelled, false},
+        {"a plain command whose commit fails", Ends::CommitFailsInTheMainDocument, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        auto [stage, far, farTransactions] = stageAGlobalCase(L"TooLate" + std::to_wstring(n++));
+        ASSERT_NE(stage.command, nullptr);
+        ASSERT_NE(far, nullptr);
+        StepCommand& command = *stage.command;
+        if (!c.global) {
+            command.removeAssetForEdit(1);
+            command.globalCommand(false);
+        }
+        Kr::Asset* asset = document->assets().front().get();
+        command.beginStep(false, false);
+        stage.sketch->setValue("width", 2.0);
+        if (c.global)
+            far->setValue("width", 2.0);
+        const std::size_t sketches = asset->entities().size();
+        AbortingObserver observer;
+        std::optional<bool> ran;
+        observer.onAbort = [&] {
+            auto request = addSketch(asset);
+            std::vector<Kr::Request*> requests{request.get()};
+            Kr::Status status;
+            command.executeRequests(requests, false, Kv::ExecutionOptions(0), status);
+            ran = status.isOk();
+        };
+        Kr::Entity* heard = c.ends == Ends::CommitFailsInTheSecond ? far : stage.sketch;
+        heard->subscribe(&observer);
+        journal().clear();
+        if (c.ends == Ends::Cancelled) {
+            run(L"CancelCommand");
+        } else {
+            Kr::FaultInjection::failNth(c.ends == Ends::CommitFailsInTheSecond ? 2 : 1);
+            run(L"CommitCommand");
+            Kr::FaultInjection::disarm();
+        }
+        heard->unsubscribe(&observer);
+
+        ASSERT_TRUE(ran.has_value()) << "the observer was told";
+        EXPECT_FALSE(*ran) << "the run says it did not happen";
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_THAT(journalOf("Steps."),
+                    testing::Contains(c.ends == Ends::Cancelled ? "end event 1/1" : "end event 4/0"));
+        EXPECT_EQ(asset->entities().size(), sketches) << "nothing of the requests stays";
+        EXPECT_EQ(widthIn(stage.sketch), 0.0) << "the command's work went";
+        EXPECT_EQ(widthIn(far), 0.0);
+        expectNothingLeftOpen(stage.transactions);
+        expectNothingLeftOpen(farTransactions);
+    }
+}
+
 // A global command's inner step spans every document its level spans: what its preview did in the
 // second document is held by the step, so that a restart takes it back there too (the previews do
 // not pile up in the level, to be kept as the command completes), an abort of the step takes it

@@ -122,9 +122,12 @@ void CommandRequests::run(std::vector<Kr::Request*>& requests, bool preview, Exe
     if (m_command.transaction()) {
         // What stands open above one of the command's levels elsewhere holds back a restart and a
         // new step: the requests would run on top of the preview they were to replace, or in the
-        // step they were to leave. They run nowhere, and the run says so.
-        if ((options == eRestartTransaction || options == eNewInnerStep || levels.topIsBeingReverted())
-            && levels.levelsAreCoveredElsewhere()) {
+        // step they were to leave. Heard as the command's end takes its step back, they come too
+        // late: that end would keep what they did where it took the command's own work back. They
+        // run nowhere, and the run says so.
+        if (((options == eRestartTransaction || options == eNewInnerStep || levels.topIsBeingReverted())
+             && levels.levelsAreCoveredElsewhere())
+            || (levels.topIsBeingReverted() && levels.closingEveryLevel())) {
             status.addError(CommandServices::localText("TALVEX_OPERATION_INTERRUPTED", L"Operation Canceled."),
                             operationInterruptedCode());
             return;

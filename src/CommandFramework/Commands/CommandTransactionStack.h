@@ -129,6 +129,8 @@ public:
     /// commit that failed: what the entities' observers told so record there stays in the design
     /// as the transaction goes, held by nothing.
     bool topIsBeingReverted() const;
+    /// Whether the command's end is closing every level.
+    bool closingEveryLevel() const { return m_closingAll; }
     /// What the command's end answered as it closed every level: the reason it ended with when the
     /// levels were kept, Cancelled or Aborted when they were taken back; NotEnded until then.
     CommandBase::ETerminationReason closedOnEnd() const { return m_closedOnEnd; }
