@@ -3869,6 +3869,81 @@ TEST_F(GlobalStepsTest, ACommandStackedAboveAGlobalCommandOpensItsLevelsInsideIt
     }
 }
 
+// A command run beside the stack of a global command's manager, begun and ended inside a run while
+// the stacked commands stand, nests in the global command as a stacked one does: its level opens
+// inside the global command's, a global one's above the outer's part in the second document too, and
+// its completion leaves its work in the outer's level, which the outer's cancel takes back.
+TEST_F(GlobalStepsTest, ACommandRunBesideAGlobalCommandsStackNestsInItInEveryDocumentTheyShare)
+{
+    Kr::Asset* mainAsset = document->assets().front().get();
+    Kr::Asset* farAsset = nullptr;
+    Kr::Entity* far = nullptr;
+    bool global = false;
+    std::optional<bool> ran;
+    int depthThere = 0;
+    defineProbe(
+        L"BesideTheStack",
+        [&](ProbeCommand& command) {
+            if (global) {
+                command.addAssetForEdit(farAsset);
+                command.globalCommand(true);
+            }
+            command.onBeginWork = [&](ProbeCommand& begun) {
+                begun.beginStep(false, false);
+                depthThere = openDepth(farAsset->transactionMgr());
+                auto sketch = addSketch(mainAsset);
+                auto widen = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([&far](bool, Kr::Status&) {
+                    far->setValue("width", 7.0);
+                    return true;
+                }));
+                std::vector<Kr::Request*> requests{sketch.get()};
+                if (global)
+                    requests.push_back(widen.get());
+                Kr::Status status;
+                begun.executeRequests(requests, false, Kv::ExecutionOptions(0), status);
+                ran = status.isOk();
+            };
+        },
+        false);
+    // A command whose begin runs another, which the manager then runs beside its stack.
+    defineProbe(L"RunsBeside", [this](ProbeCommand& command) {
+        command.onBeginWork = [this](ProbeCommand&) { run(L"BesideTheStack"); };
+    });
+    int n = 0;
+    for (const bool besideIsGlobal : {false, true}) {
+        SCOPED_TRACE(besideIsGlobal ? "a global command over both documents" : "a plain command");
+        global = besideIsGlobal;
+        ran.reset();
+        const auto [stage, farSketch, farTransactions] = stageAGlobalCase(L"BesideTheStack" + std::to_wstring(n++));
+        ASSERT_NE(stage.command, nullptr);
+        ASSERT_NE(farSketch, nullptr);
+        far = farSketch;
+        farAsset = farTransactions->document()->assets().front().get();
+        StepCommand& outer = *stage.command;
+        outer.beginStep(false, false);
+        stage.sketch->setValue("width", 2.0);
+        far->setValue("width", 2.0);
+        const std::size_t sketches = mainAsset->entities().size();
+
+        run(L"RunsBeside");
+        ASSERT_TRUE(ran.has_value()) << "the command beside the stack began";
+        EXPECT_TRUE(*ran) << "its requests ran";
+        EXPECT_EQ(depthThere, besideIsGlobal ? 4 : 2) << "its level and step above the outer's part there";
+        EXPECT_EQ(mainAsset->entities().size(), sketches + 1) << "its completion kept its work";
+        EXPECT_EQ(widthIn(far), besideIsGlobal ? 7.0 : 2.0);
+        EXPECT_EQ(openDepth(stage.transactions), 2) << "in the outer's level";
+        EXPECT_EQ(openDepth(farTransactions), 2);
+        run(L"CommitCommand"); // the command that ran it
+        ASSERT_EQ(manager->activeCommand(), &outer);
+        run(L"CancelCommand");
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(document->snapshot(), stage.before) << "the outer's cancel takes it back";
+        EXPECT_EQ(widthIn(far), 0.0);
+        expectNothingLeftOpen(stage.transactions);
+        expectNothingLeftOpen(farTransactions);
+    }
+}
+
 // A global transaction of a client's own, opened above the part of a document the client joined to
 // a global command's step, is closed by the client, all or nothing, as another command's levels are
 // by that command: the step's commit waits until it went, telling nothing, and neither counts its
