@@ -4096,7 +4096,7 @@ TEST_F(GlobalStepsTest, RequestsWhoseRestartOrNewStepAClientsGlobalTransactionHo
 // again and is answered.
 TEST_F(GlobalStepsTest, AStepOrRestartTheCommandAsksBeneathAClientsGlobalTransactionWaitsForIt)
 {
-    enum class Asks { Restart, NextStep, InnerStep };
+    enum class Asks { Restart, NextStep, InnerStep, CommitAndRestart };
     const struct {
         const char* story;
         Asks asks;
@@ -4104,6 +4104,7 @@ TEST_F(GlobalStepsTest, AStepOrRestartTheCommandAsksBeneathAClientsGlobalTransac
         {"a restart", Asks::Restart},
         {"the step after it", Asks::NextStep},
         {"an inner step opened straight away", Asks::InnerStep},
+        {"a commit-and-restart", Asks::CommitAndRestart},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -4128,6 +4129,7 @@ TEST_F(GlobalStepsTest, AStepOrRestartTheCommandAsksBeneathAClientsGlobalTransac
             case Asks::Restart: command.abortStepAndRestart(); return true;
             case Asks::NextStep: command.beginStep(false, false); return true;
             case Asks::InnerStep: return command.beginTransaction(true) != nullptr;
+            case Asks::CommitAndRestart: command.commitCommandAndRestart(); return true;
             }
             return false;
         };
@@ -4151,7 +4153,8 @@ TEST_F(GlobalStepsTest, AStepOrRestartTheCommandAsksBeneathAClientsGlobalTransac
         EXPECT_EQ(openDepth(stage.transactions), c.asks == Asks::InnerStep ? depth + 1 : depth);
         run(L"CancelCommand");
         EXPECT_EQ(manager->activeCommand(), nullptr);
-        EXPECT_EQ(widthIn(stage.sketch), 0.0);
+        EXPECT_EQ(widthIn(stage.sketch), c.asks == Asks::CommitAndRestart ? 2.0 : 0.0)
+            << "what a commit-and-restart committed stands";
         expectNothingLeftOpen(stage.transactions);
         expectNothingLeftOpen(joined.transactions);
         expectNothingLeftOpen(beside->transactionMgr());
