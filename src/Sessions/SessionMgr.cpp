@@ -467,6 +467,9 @@ void SessionMgr::removeAssetSession(AssetSession* session)
     // removal returns, so that a later listener is told of a destroyed session and not of freed
     // memory, and nothing made meanwhile lands at its address to be taken for it here.
     const Lifetime::MaybeCall keptSession(found != m_sessions.end() || m_currentSession == session ? session : nullptr);
+    // A listener that shows the session again, the window active, has the last word: the window
+    // goes on showing it rather than show none while the session stays active.
+    bool shownAgain = false;
     if (found != m_sessions.end()) {
         m_sessions.erase(found);
         // A listener may close this window; one that makes another session current leaves this one,
@@ -488,8 +491,10 @@ void SessionMgr::removeAssetSession(AssetSession* session)
             thrown.rethrow();
             return;
         }
+        shownAgain = keptSession.lives() && m_activated && m_currentSession == session && session->isActive()
+                  && std::find(m_lettingGo.begin(), m_lettingGo.end(), session) == m_lettingGo.end();
     }
-    if (m_currentSession == session)
+    if (m_currentSession == session && !shownAgain)
         m_currentSession = nullptr;
     thrown.rethrow();
 }

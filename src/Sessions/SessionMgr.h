@@ -104,6 +104,8 @@ public:
     /// go (a listener of its removal that makes another session current, unless it showed the
     /// session again first).
     const std::vector<AssetSession*>& sessions() const { return m_sessions; }
+    /// Takes the session out of the history, and it is current here no more, unless a listener of
+    /// the removal showed it again while the window is active.
     void removeAssetSession(AssetSession* session);
     /// The most recently left session that was ever activated, else the first one.
     AssetSession* getOpenAssetSession() const;

@@ -3361,3 +3361,47 @@ TEST_F(SessionTest, AQueuedCopyOfASessionEventWhoseSessionWentReachesNoSite)
             Kr::DocumentMgr::get().closeAll();
         }
 }
+
+// A client takes the design's session that the window shows out of the window: the window shows
+// none from then on. A listener of the removal that shows the session there again, the one the window
+// showed or one the window did not show, has the last word: the window shows the session, which is
+// active with its document, rather than show nothing while the session it dropped stays active; and
+// leaving it afterwards files it in the history and leaves it.
+TEST_F(SessionTest, ASessionThatAListenerOfItsRemovalShowsAgainStaysCurrentWhereItIsActive)
+{
+    enum class Listener { ShowsNothing, ShowsItAgain, ShowsItInsteadOfAnother };
+    for (const Listener listener :
+         {Listener::ShowsNothing, Listener::ShowsItAgain, Listener::ShowsItInsteadOfAnother}) {
+        SCOPED_TRACE("listener " + std::to_string(static_cast<int>(listener)));
+        Kr::Document* other = open(L"Other");
+        Kr::Document* shown = open(L"Shown");
+        Kv::AssetSession* session = sessionOf(shown);
+        activate(listener == Listener::ShowsItInsteadOfAnother ? other : shown);
+        bool acted = false;
+        const auto& removed = primary()->assetSessionRemovedNotification();
+        removed->subscribe(&acted, [&](Kv::AssetSession* left) {
+            if (left == session && !std::exchange(acted, true) && listener != Listener::ShowsNothing) {
+                EXPECT_TRUE(primary()->currentAssetSession(session));
+            }
+        });
+        primary()->removeAssetSession(session);
+        removed->unsubscribe(&acted);
+        ASSERT_TRUE(acted);
+        if (listener == Listener::ShowsNothing) {
+            EXPECT_EQ(primary()->activeAssetSession(), nullptr) << "the window shows the session it let go";
+            Kr::DocumentMgr::get().closeAll();
+            continue;
+        }
+        EXPECT_EQ(primary()->activeAssetSession(), session) << "the window shows none of its active sessions";
+        EXPECT_TRUE(session->isActive());
+        EXPECT_TRUE(session->documentSession()->isActive());
+        EXPECT_FALSE(sessionOf(other)->isActive());
+
+        EXPECT_TRUE(primary()->currentAssetSession(sessionOf(other)));
+        EXPECT_FALSE(session->isActive());
+        EXPECT_FALSE(session->documentSession()->isActive());
+        const auto& listed = primary()->sessions();
+        EXPECT_NE(std::find(listed.begin(), listed.end(), session), listed.end());
+        Kr::DocumentMgr::get().closeAll();
+    }
+}
