@@ -3119,86 +3119,116 @@ TEST_F(CommandManagerTest, AnOverrideOfADefinitionThatClosesItsSessionsDocumentA
 namespace {
 
 /// Where a listener throws once as a manager is suspended or resumed.
-enum class ThrowsOutOf { TheTopsDeactivation, TheTopsSuspension, TheTopsResumption };
+enum class ThrowsOutOf { TheTopsDeactivation, TheTopsSuspension, TheTopsResumption, TheManagersNotice };
 
-/// Throws once, once armed, out of the suspension or resumption event of the command whose id ends
-/// with "Top", or out of the notice that its definition is no longer active.
+/// What a listener throws out of a place, which names it.
+std::string thrownOutOf(ThrowsOutOf place)
+{
+    switch (place) {
+    case ThrowsOutOf::TheTopsDeactivation: return "thrown out of the top's deactivation";
+    case ThrowsOutOf::TheTopsSuspension: return "thrown out of the top's suspension";
+    case ThrowsOutOf::TheTopsResumption: return "thrown out of the top's resumption";
+    case ThrowsOutOf::TheManagersNotice: return "thrown out of the manager's notice";
+    }
+    return {};
+}
+
+/// Throws once from each of its places, once armed: out of the suspension or resumption event of
+/// the command whose id ends with "Top", out of the notice that its definition is no longer active,
+/// or out of the manager's own notice that it is active or not.
 class ThrowsOutOfTheTopsChange final : public Kv::CommandEventSite {
 public:
-    explicit ThrowsOutOfTheTopsChange(ThrowsOutOf where)
-        : m_where(where)
+    explicit ThrowsOutOfTheTopsChange(std::vector<ThrowsOutOf> places)
+        : m_places(std::move(places))
     {
         Kv::CommandEventSource::get().subscribe(this, true);
     }
     ~ThrowsOutOfTheTopsChange() override { Kv::CommandEventSource::get().unsubscribe(this); }
 
     bool armed = false;
-    bool threw = false;
+    /// The places it threw from.
+    std::set<ThrowsOutOf> threw;
 
     void deactivated(const Kv::CommandBase* command)
     {
-        if (m_where == ThrowsOutOf::TheTopsDeactivation)
-            throwFor(command);
+        if (idOf(command).ends_with("Top"))
+            throwFrom(ThrowsOutOf::TheTopsDeactivation);
     }
+    void managerChanged() { throwFrom(ThrowsOutOf::TheManagersNotice); }
 
 private:
     void commandSuspend(Kv::CommandSuspendEvent* event) override
     {
-        if (m_where == ThrowsOutOf::TheTopsSuspension)
-            throwFor(event->command());
+        if (idOf(event->command()).ends_with("Top"))
+            throwFrom(ThrowsOutOf::TheTopsSuspension);
     }
     void commandResume(Kv::CommandResumeEvent* event) override
     {
-        if (m_where == ThrowsOutOf::TheTopsResumption)
-            throwFor(event->command());
+        if (idOf(event->command()).ends_with("Top"))
+            throwFrom(ThrowsOutOf::TheTopsResumption);
     }
-    void throwFor(const Kv::CommandBase* command)
+    void throwFrom(ThrowsOutOf place)
     {
-        if (armed && idOf(command).ends_with("Top") && !std::exchange(threw, true))
-            throw std::runtime_error("a listener's own failure");
+        if (armed && std::count(m_places.begin(), m_places.end(), place) && threw.insert(place).second)
+            throw std::runtime_error(thrownOutOf(place));
     }
 
-    ThrowsOutOf m_where;
+    std::vector<ThrowsOutOf> m_places;
 };
 
 } // namespace
 
-// A listener that throws out of the top's part of its manager's suspension or resumption (its
-// deactivation, its suspension or its resumption) stops neither the manager nor the top halfway:
-// the manager is suspended, or resumed with its top made active, and the top counts suspended or
-// not as the manager does; the throw goes on once the change is made, and the next changes find
-// them as they should, the top told each change once.
+// A listener that throws out of a manager's suspension or resumption (the top's deactivation, its
+// suspension or its resumption, or the manager's own notice) stops neither the manager nor the top
+// halfway: the manager is suspended, or resumed with its top made active, and the top counts
+// suspended or not as the manager does; the first throw goes on once the change is made, and the
+// next changes find them as they should, the top told each change once.
 TEST_F(CommandManagerTest, AThrowOutOfTheTopsSuspensionOrResumptionLeavesTheManagerChangedWhole)
 {
     const struct {
         const char* name;
-        ThrowsOutOf where;
+        bool resumption;
+        std::vector<ThrowsOutOf> throwsOutOf;
     } roads[] = {
-        {"ThrowsOutOfTheTopsDeactivation", ThrowsOutOf::TheTopsDeactivation},
-        {"ThrowsOutOfTheTopsSuspension", ThrowsOutOf::TheTopsSuspension},
-        {"ThrowsOutOfTheTopsResumption", ThrowsOutOf::TheTopsResumption},
+        {"ThrowsOutOfTheTopsDeactivation", false, {ThrowsOutOf::TheTopsDeactivation}},
+        {"ThrowsOutOfTheTopsSuspension", false, {ThrowsOutOf::TheTopsSuspension}},
+        {"ThrowsOutOfTheManagersSuspension", false, {ThrowsOutOf::TheManagersNotice}},
+        {"ThrowsOutOfTheTopsSuspensionThenTheManagers",
+         false,
+         {ThrowsOutOf::TheTopsSuspension, ThrowsOutOf::TheManagersNotice}},
+        {"ThrowsOutOfTheTopsResumption", true, {ThrowsOutOf::TheTopsResumption}},
+        {"ThrowsOutOfTheManagersResumption", true, {ThrowsOutOf::TheManagersNotice}},
+        {"ThrowsOutOfTheManagersResumptionThenTheTops",
+         true,
+         {ThrowsOutOf::TheManagersNotice, ThrowsOutOf::TheTopsResumption}},
     };
     onADocumentEach(
         roads, [&](const auto& road, Kr::Document* opened, const std::string& below, const std::string& top) {
-            const bool resumption = road.where == ThrowsOutOf::TheTopsResumption;
             ProbeCommand* const* lower = defineProbe(Kr::fromUtf8(below));
             ProbeCommand* const* upper = defineProbe(Kr::fromUtf8(top));
             run(Kr::fromUtf8(below));
             run(Kr::fromUtf8(top));
             ASSERT_EQ(manager->commandStack().size(), 2u);
-            ThrowsOutOfTheTopsChange thrower(road.where);
+            ThrowsOutOfTheTopsChange thrower(road.throwsOutOf);
             int key = 0;
             (*upper)->commandDefinition()->activeNotification()->subscribe(&key, [&](bool active, Kv::AssetSession*) {
                 if (!active)
                     thrower.deactivated(*upper);
             });
-            if (resumption)
+            manager->activeNotification()->subscribe(&key, [&](bool) { thrower.managerChanged(); });
+            if (road.resumption)
                 manager->suspend();
             journal().clear();
             thrower.armed = true;
-            EXPECT_THROW(resumption ? manager->resume() : manager->suspend(), std::runtime_error);
+            std::string thrown = "nothing";
+            try {
+                road.resumption ? manager->resume() : manager->suspend();
+            } catch (const std::runtime_error& error) {
+                thrown = error.what();
+            }
             thrower.armed = false;
-            EXPECT_TRUE(thrower.threw) << "the road was reached";
+            EXPECT_EQ(thrower.threw.size(), road.throwsOutOf.size()) << "the road was reached";
+            EXPECT_EQ(thrown, thrownOutOf(road.throwsOutOf.front())) << "the first throw goes on";
 
             const auto expectChanged = [&](bool active) {
                 EXPECT_EQ(manager->isActive(), active) << "the manager";
@@ -3209,9 +3239,9 @@ TEST_F(CommandManagerTest, AThrowOutOfTheTopsSuspensionOrResumptionLeavesTheMana
             };
             {
                 SCOPED_TRACE("the change that threw");
-                expectChanged(resumption);
+                expectChanged(road.resumption);
             }
-            if (resumption) {
+            if (road.resumption) {
                 manager->suspend();
                 manager->resume();
             } else {
@@ -3225,9 +3255,10 @@ TEST_F(CommandManagerTest, AThrowOutOfTheTopsSuspensionOrResumptionLeavesTheMana
             }
             const std::vector<std::string> lines = journalOf(top + ".");
             const auto told = [&lines](const char* line) { return std::count(lines.begin(), lines.end(), line); };
-            EXPECT_EQ(told("onSuspend"), resumption ? 1 : 2);
+            EXPECT_EQ(told("onSuspend"), road.resumption ? 1 : 2);
             EXPECT_EQ(told("onResume"), 2);
             EXPECT_EQ(told("onActivate"), 2);
+            manager->activeNotification()->unsubscribe(&key);
             (*upper)->commandDefinition()->activeNotification()->unsubscribe(&key);
             Kr::DocumentMgr::get().closeDocument(opened);
             runTasks();

@@ -351,13 +351,14 @@ void CommandMgr::resumeOnce()
 {
     if (!m_begun || isActive())
         return;
-    m_active.change(true);
     // A command whose end is under way, where a listener of its end asked for the resumption, is
     // told nothing more: its end brings back the command below it where it should. One whose begin
     // is under way was left running by the suspension, and its push makes it active.
-    // A listener that throws out of one command's resumption keeps the others, and the top's, from
-    // nothing: the first throw goes on once the manager is resumed whole.
+    // A listener that throws out of the manager's own notice or out of one command's resumption
+    // keeps the others, and the top's, from nothing: the first throw goes on once the manager is
+    // resumed whole.
     Kr::FirstThrow thrown;
+    thrown.run([this] { m_active.change(true); });
     const auto leftOut = [this](const CommandBase* command) { return leftOutOfActivityChange(command); };
     tellRunningCommands(m_running, leftOut, [this, &thrown](CommandBase* command) {
         thrown.run([this, command] { resumeCommand(command); });
