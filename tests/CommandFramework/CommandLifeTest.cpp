@@ -2,7 +2,11 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "CommandFramework/Commands/CommandTasks.h"
 #include "CommandFramework/Definitions/CommandGroupMode.h"
@@ -185,6 +189,131 @@ TEST_F(CommandLifeTest, SuspendingAndResumingTheManagerSuspendsAndResumesTheTop)
     manager->resume();
     EXPECT_FALSE((*probe)->isSuspended());
     EXPECT_TRUE((*probe)->isActive());
+}
+
+namespace {
+
+/// A stacked probe that throws, once armed, out of the hooks named in `throwsAt`, each once, with
+/// a text that names the hook.
+class ThrowsAtItsSteps final : public ProbeCommand {
+public:
+    ThrowsAtItsSteps(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
+        : ProbeCommand(definition, context, true)
+    {
+    }
+
+    bool armed = false;
+    std::vector<std::string> throwsAt;
+    std::set<std::string> threw;
+
+    /// Throws out of STEP, a hook or a notice, when it is one of `throwsAt` and has not thrown yet.
+    void reach(const std::string& step)
+    {
+        if (armed && std::count(throwsAt.begin(), throwsAt.end(), step) && threw.insert(step).second)
+            throw std::runtime_error("thrown at " + step);
+    }
+
+private:
+    void onDeactivate() override
+    {
+        ProbeCommand::onDeactivate();
+        reach("onDeactivate");
+    }
+    void onPreSuspend() override { reach("onPreSuspend"); }
+    void onSuspend() override
+    {
+        ProbeCommand::onSuspend();
+        reach("onSuspend");
+    }
+    void onPreResume() override { reach("onPreResume"); }
+    void onResume() override
+    {
+        ProbeCommand::onResume();
+        reach("onResume");
+    }
+};
+
+} // namespace
+
+// A throw out of a step of a command's deactivation, suspension or resumption, from its own hook or
+// a listener of its notices, keeps it from none of the later steps: as its manager is suspended it
+// ends inactive and suspended, as it is resumed active and no longer suspended, each later step told
+// once; the first throw goes on, and the next changes find the command as they should.
+TEST_F(CommandLifeTest, AThrowOutOfAStepOfACommandsSuspensionOrResumptionLeavesItChangedWhole)
+{
+    const struct {
+        const char* name;
+        bool resumption;
+        std::vector<std::string> throwsAt;
+    } roads[] = {
+        {"its deactivation's own hook", false, {"onDeactivate"}},
+        {"its deactivation's own hook, then the active notice", false, {"onDeactivate", "active notice"}},
+        {"the hook before its suspension", false, {"onPreSuspend"}},
+        {"its suspension's own hook", false, {"onSuspend"}},
+        {"its suspension's own hook, then the suspended notice", false, {"onSuspend", "suspended notice"}},
+        {"the hook before its resumption", true, {"onPreResume"}},
+        {"the resume notice", true, {"resume notice"}},
+        {"its resumption's own hook", true, {"onResume"}},
+        {"its resumption's own hook, then the suspended notice", true, {"onResume", "suspended notice"}},
+    };
+    ThrowsAtItsSteps* made = nullptr;
+    const ProbeDefinition definition(L"Stepper",
+                                     [&made](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+                                         return made = new ThrowsAtItsSteps(definition, context);
+                                     });
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        ASSERT_TRUE(run(L"Stepper").isOk());
+        ThrowsAtItsSteps* const command = made;
+        ASSERT_EQ(manager->activeCommand(), command);
+        command->throwsAt = road.throwsAt;
+        int key = 0;
+        command->activeNotification()->subscribe(&key, [command](bool) { command->reach("active notice"); });
+        command->suspendedNotification()->subscribe(&key, [command](bool) { command->reach("suspended notice"); });
+        command->resumeNotification()->subscribe(&key, [command](bool) { command->reach("resume notice"); });
+        if (road.resumption)
+            manager->suspend();
+        journal().clear();
+        command->armed = true;
+        std::string thrown = "nothing";
+        try {
+            road.resumption ? manager->resume() : manager->suspend();
+        } catch (const std::runtime_error& error) {
+            thrown = error.what();
+        }
+        command->armed = false;
+        EXPECT_EQ(command->threw.size(), road.throwsAt.size()) << "the road was reached";
+        EXPECT_EQ(thrown, "thrown at " + road.throwsAt.front()) << "the first throw goes on";
+
+        const auto expectChanged = [&](bool active) {
+            EXPECT_EQ(manager->isActive(), active) << "the manager";
+            EXPECT_EQ(command->isActive(), active) << "the command";
+            EXPECT_EQ(command->isSuspended(), !active) << "the command";
+        };
+        {
+            SCOPED_TRACE("the change that threw");
+            expectChanged(road.resumption);
+            const std::vector<std::string> lines = journalOf("Stepper.");
+            for (const char* later : road.resumption
+                                         ? std::vector<const char*>{"onResume", "resume event", "onActivate"}
+                                         : std::vector<const char*>{"onDeactivate", "onSuspend", "suspend event"})
+                EXPECT_EQ(std::count(lines.begin(), lines.end(), later), 1) << later;
+        }
+        if (!road.resumption)
+            manager->resume();
+        manager->suspend();
+        manager->resume();
+        {
+            SCOPED_TRACE("the changes after it");
+            expectChanged(true);
+        }
+        command->resumeNotification()->unsubscribe(&key);
+        command->suspendedNotification()->unsubscribe(&key);
+        command->activeNotification()->unsubscribe(&key);
+        run(L"CancelCommand");
+        ASSERT_EQ(manager->activeCommand(), nullptr);
+        runTasks();
+    }
 }
 
 TEST_F(CommandLifeTest, ACommandThatDestroysItselfWhileBeginningEndsAloneAndIsCollectedLater)
