@@ -64,10 +64,11 @@ struct CancelledCommand {
 /// whichever window it is shown or in none. What client code throws while the host cancels its commands or closes (a
 /// listener of a closing document, of a command's end, of a message it cancels, of the primary window's switch or
 /// deactivation or of a window's leaving, a command's `onEnd` or `onDestroy`, a task left to run) does not stop it, nor
-/// leaves a window's design running its commands, unless a listener of the window's leaving throws the same each time
-/// it is left: `close` answers it, each thing thrown once. Such a window is given up for the design it showed then,
-/// while that design lives: brought forward again, it is not left again (the primary window is still named active, and
-/// one given up is neither brought forward nor deactivated again), and a design shown in it since is left.
+/// leaves a window's design running its commands, unless a listener of the window's leaving brings a window forward
+/// again and throws the same each time it is left: `close` answers it, each thing thrown once. A window whose leaving
+/// threw the same again is given up for the design it showed then, while that design lives: brought forward again, it
+/// is not left again (the primary window is still named active, and one given up is neither brought forward nor
+/// deactivated again), and a design shown in it since is left.
 class Host {
 public:
     Host();

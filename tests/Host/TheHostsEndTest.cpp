@@ -3614,22 +3614,23 @@ TEST(TheHostsEndTest, WhatAWrappersGoodbyeOpensAsTheEndReleasesTheWrappersRunsNo
 
 namespace {
 
-/// Throws, once armed, each time the commands of a kept design are suspended outside a switch of
-/// windows, as the end leaves the windows; at its leaving number CLOSES_AT it closes that design
-/// first.
-class ClosesAsItThrowsAtALeaving final : public Kv::CommandEventSite {
+/// Throws the same, once armed, each time the commands of a kept design are suspended outside a
+/// switch of windows, as the end leaves the windows, and first brings forward the other of windows 1
+/// and 2, whose design then runs again; at its hearing number CLOSES_AT it closes the design being
+/// left first.
+class BringsAnotherForwardAsItThrowsAtALeaving final : public Kv::CommandEventSite {
 public:
-    explicit ClosesAsItThrowsAtALeaving(KeptDesigns& kept)
+    explicit BringsAnotherForwardAsItThrowsAtALeaving(KeptDesigns& kept)
         : m_kept(kept)
     {
         Kv::CommandEventSource::get().subscribe(this, true);
     }
-    ~ClosesAsItThrowsAtALeaving() override { Kv::CommandEventSource::get().unsubscribe(this); }
-    ClosesAsItThrowsAtALeaving(const ClosesAsItThrowsAtALeaving&) = delete;
-    ClosesAsItThrowsAtALeaving& operator=(const ClosesAsItThrowsAtALeaving&) = delete;
+    ~BringsAnotherForwardAsItThrowsAtALeaving() override { Kv::CommandEventSource::get().unsubscribe(this); }
+    BringsAnotherForwardAsItThrowsAtALeaving(const BringsAnotherForwardAsItThrowsAtALeaving&) = delete;
+    BringsAnotherForwardAsItThrowsAtALeaving& operator=(const BringsAnotherForwardAsItThrowsAtALeaving&) = delete;
 
-    bool armed = false;
-    bool hushed = false;
+    /// Cleared before the host goes.
+    KvHost::Host* host = nullptr;
     int heard = 0;
     int closesAt = 0;
     /// The document it closed.
@@ -3638,7 +3639,7 @@ public:
 private:
     void commandSuspend(Kv::CommandSuspendEvent* event) override
     {
-        if (!armed || hushed || Kv::SessionMgr::activeMgrSwitching())
+        if (!host || Kv::SessionMgr::activeMgrSwitching())
             return;
         if (++heard == closesAt) {
             const auto at = std::find(m_kept.sessions.begin(), m_kept.sessions.end(), event->command()->assetSession());
@@ -3649,53 +3650,73 @@ private:
                 Kr::DocumentMgr::get().closeDocument(document);
             }
         }
+        host->switchWindow(Kv::SessionMgr::activeSessionMgrIndex() == 1 ? 2 : 1);
         throw std::runtime_error("a failure each time");
     }
 
     KeptDesigns& m_kept;
 };
 
+/// What the end says of a listener that throws the same at the primary window's deactivation and at
+/// the leaving of windows 1 and 2: each once.
+const std::vector<std::string> kThrownAtEachLeaving = {"deactivating the primary window threw: a failure each time",
+                                                       "leaving the windows threw: a failure each time",
+                                                       "leaving the windows threw: a failure each time"};
+
 } // namespace
 
-// A listener throws at every suspension of a kept design's commands, and would close the other
-// design once it is heard again after an add-in's terminate has shown that one in the primary
-// window. The primary window's deactivation throws, and leaves the window whole: it is given up for
-// no design and not left again, so that the listener is heard that once and closes nothing, what it
-// threw is said once, and no design runs once the host has closed. (Before a window's leaving went
-// on past a throw, the window stayed activated with its design and was given up for it, and the
-// listener closed the other design as it threw again there.)
-TEST(TheHostsEndTest, ADesignThatAListenerClosesAsItsLeavingThrowsAgainIsNotGivenUp)
+// A listener that brings another window forward each time the end leaves a window, and throws the
+// same: the end leaves the windows again while a window threw that only once, and gives a window up
+// for the design it showed as it threw the same again. The design of window 1, given up as it was
+// brought forward, is asked no more and is left running, as the client's guide says; the listener
+// is heard five times, short of the bound of the end's switches, and what it threw is said once for
+// each window.
+TEST(TheHostsEndTest, AWindowWhoseLeavingBringsAnotherForwardAndThrowsTheSameAgainIsGivenUp)
 {
     KeptDesigns kept;
-    ClosesAsItThrowsAtALeaving listener(kept);
-    // Not reached: the primary window's deactivation is heard alone.
-    listener.closesAt = 2;
+    BringsAnotherForwardAsItThrowsAtALeaving listener(kept);
+    const long stoppedBefore = stoppedLeavingTheWindows();
     std::vector<std::string> failures;
     {
         KvHost::Host host;
-        ShowsADesignLate late(host, LateShowing::ATerminateBringsAWindowForward);
-        late.window = 0;
-        late.hushes = &listener.hushed;
-        ASSERT_NO_FATAL_FAILURE(kept.open(host, {2, 0}));
-        // The design of window 2 becomes the primary window's, and runs once that window comes forward.
-        late.first = [&kept, &host] {
-            Kv::SessionMgr::get(0, false)->currentAssetSession(kept.sessions.front());
-            host.switchWindow(2);
-        };
-        ASSERT_EQ(Kr::toUtf8(host.addAddIn(&late)), "");
-        listener.armed = true;
-
+        ASSERT_NO_FATAL_FAILURE(kept.open(host, {1, 2, 0}));
+        listener.host = &host;
         failures = closed(host);
-        listener.armed = false;
-        EXPECT_TRUE(late.acted) << "the road was reached";
-        EXPECT_EQ(listener.heard, 1) << "the primary window was left again";
-        EXPECT_EQ(listener.closed, nullptr);
+        listener.host = nullptr;
+        EXPECT_EQ(listener.heard, 5) << "a window given up was asked again";
+        EXPECT_EQ(stoppedLeavingTheWindows(), stoppedBefore) << "the end went on to its bound";
+        EXPECT_TRUE(kept.sessions[0]->commandManager()->isActive()) << "the design given up was left";
+        EXPECT_FALSE(kept.sessions[1]->commandManager()->isActive());
+        EXPECT_FALSE(kept.sessions[2]->commandManager()->isActive());
+        EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
+    }
+    EXPECT_EQ(failures, kThrownAtEachLeaving);
+}
+
+// The same listener closes the design of window 1 as it is left the time its window would be given
+// up for it, and brings window 2 forward as it throws: the window is given up for no design that
+// went, and nothing freed is kept; the end leaves window 2's design as it comes again, its window
+// given up for it once it threw the same again, so that no design runs once the host has closed,
+// and what was thrown is said once for each window.
+TEST(TheHostsEndTest, ADesignThatAListenerClosesAsItsLeavingThrowsAgainIsNotGivenUp)
+{
+    KeptDesigns kept;
+    BringsAnotherForwardAsItThrowsAtALeaving listener(kept);
+    // Heard at the primary window's deactivation, at the leaving of windows 1 and 2, then at window
+    // 1's leaving again.
+    listener.closesAt = 4;
+    std::vector<std::string> failures;
+    {
+        KvHost::Host host;
+        ASSERT_NO_FATAL_FAILURE(kept.open(host, {1, 2, 0}));
+        listener.host = &host;
+        failures = closed(host);
+        listener.host = nullptr;
+        EXPECT_EQ(listener.closed, kept.documents[0]) << "the road was reached";
         EXPECT_FALSE(anyDesignRuns()) << "a design runs once the host has closed";
         EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
-        late.keeps = false;
-        Kr::DocumentMgr::get().closeAll();
     }
-    EXPECT_EQ(failures, (std::vector<std::string>{"deactivating the primary window threw: a failure each time"}));
+    EXPECT_EQ(failures, kThrownAtEachLeaving);
 }
 
 // A design that no window shows any more, its window closed under it while it ran, is left by the
