@@ -586,22 +586,42 @@ void SessionMgrGlobal::openDocument(Kr::Document* document, int wndIndex, Docume
         return;
     // The new session is kept to the end of the call, past its watch, since a listener of its
     // begin, or of the notices that follow, may destroy it.
-    std::optional<Lifetime::Call> kept;
+    std::optional<Lifetime::Call> keptReplaced, kept;
     ClosingWatch watch(*this, document);
+    // A document announced again while its session stands has a new session in that one's place:
+    // the one standing goes first, ended and announced closed, rather than stay begun where nobody
+    // reaches it, and is freed as the call returns, so that the new one is not made at its address.
+    // A listener of its end may close the document, which then has no session; one that throws
+    // leaves the new session to come all the same, and the throw goes on after.
+    Kr::FirstThrow thrown;
+    if (const auto standing = m_documentSessions.find(document); standing != m_documentSessions.end()) {
+        DocumentSession* const replaced = standing->second;
+        keptReplaced.emplace(*replaced);
+        thrown.run([replaced] { replaced->destroy(); });
+        if (watch.closed()) {
+            thrown.rethrow();
+            return;
+        }
+    }
     auto* session = DocumentSession::make(document, wndIndex, [&watch](DocumentSession& made) { watch.follow(made); });
-    if (!session)
+    if (!session) {
+        thrown.rethrow();
         return;
+    }
     kept.emplace(*session);
     // A listener of the begin may close the window that was active: it then hears nothing.
     SessionMgr* owner = manager(-1, false);
     const Lifetime::MaybeCall keptOwner(owner);
-    if (!beginUnregistered(session, watch))
+    bool begun = false;
+    thrown.run([&] { begun = beginUnregistered(session, watch); });
+    if (!begun) {
+        thrown.rethrow();
         return;
+    }
     m_documentSessions[document] = session;
     const bool created = arrival == DocumentArrival::Created;
     // The autorun scripts are told of the document whatever a listener of the window's notice threw;
     // the throw goes on after.
-    Kr::FirstThrow thrown;
     if (keptOwner.lives())
         thrown.run([&] { (created ? owner->m_documentCreated : owner->m_documentOpened)->notify(session); });
     Kr::Status status;

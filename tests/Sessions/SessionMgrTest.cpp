@@ -3405,3 +3405,72 @@ TEST_F(SessionTest, ASessionThatAListenerOfItsRemovalShowsAgainStaysCurrentWhere
         Kr::DocumentMgr::get().closeAll();
     }
 }
+
+// A document whose session stands is announced opened again, which makes it a new session in the
+// first one's place. The first one goes as the second comes: it is told its end, the window that
+// announced it made announces it closed, and it is freed, rather than stay begun where nobody can
+// reach it. A listener of its end may close the document, which then has no session, or throw, which
+// comes out of the announcement once the second session stands.
+TEST_F(SessionTest, ADocumentAnnouncedAgainWhileItsSessionStandsEndsThatSessionForTheNewOne)
+{
+    countForThisTest<Kv::Session>();
+    enum class AtItsEnd { NothingHappens, AListenerClosesTheDocument, AListenerThrows };
+    for (const AtItsEnd atItsEnd :
+         {AtItsEnd::NothingHappens, AtItsEnd::AListenerClosesTheDocument, AtItsEnd::AListenerThrows}) {
+        SCOPED_TRACE("at its end " + std::to_string(static_cast<int>(atItsEnd)));
+        Hearing hearing(0);
+        std::vector<std::pair<std::string, const Kv::Session*>> announced;
+        primary()->documentSessionCreatedNotification()->subscribe(
+            &announced, [&announced](Kv::DocumentSession* made) { announced.emplace_back("created", made); });
+        primary()->documentSessionOpenedNotification()->subscribe(
+            &announced, [&announced](Kv::DocumentSession* made) { announced.emplace_back("opened", made); });
+        primary()->documentSessionClosedNotification()->subscribe(
+            &announced, [&announced](Kv::DocumentSession* closed) { announced.emplace_back("closed", closed); });
+        Kr::Document* document = open(L"Again");
+        Kv::DocumentSession* first = Kv::SessionMgr::documentSession(document);
+        ASSERT_NE(first, nullptr);
+        hearing.onEnd = [&](Kv::Session* ended) {
+            if (ended != first)
+                return;
+            if (atItsEnd == AtItsEnd::AListenerClosesTheDocument) {
+                EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+            }
+            if (atItsEnd == AtItsEnd::AListenerThrows)
+                throw std::runtime_error("at the end");
+        };
+        const int madeBefore = CountingSide<Kv::Session>::s_made;
+        bool thrown = false;
+        try {
+            Kr::DocumentEvent again(document);
+            Kr::DocumentEventSource::get().fireDocumentHalfOpened(&again);
+        } catch (const std::runtime_error&) {
+            thrown = true;
+        }
+        hearing.onEnd = {};
+        EXPECT_EQ(thrown, atItsEnd == AtItsEnd::AListenerThrows);
+        EXPECT_EQ(hearing.heard[first], (std::vector<std::string>{"begin", "end"}));
+        std::vector<Kv::DocumentSession*> documents;
+        Kv::SessionMgr::documentSessions(documents);
+        if (atItsEnd == AtItsEnd::AListenerClosesTheDocument) {
+            EXPECT_TRUE(documents.empty()) << "a session stands for the closed document";
+            EXPECT_EQ(CountingSide<Kv::Session>::s_made, madeBefore) << "a session was made for the closed document";
+            EXPECT_EQ(announced,
+                      (std::vector<std::pair<std::string, const Kv::Session*>>{{"created", first}, {"closed", first}}));
+        } else {
+            Kv::DocumentSession* second = Kv::SessionMgr::documentSession(document);
+            ASSERT_NE(second, nullptr);
+            EXPECT_NE(second, first);
+            EXPECT_EQ(documents, std::vector<Kv::DocumentSession*>{second});
+            EXPECT_EQ(hearing.heard[second], (std::vector<std::string>{"begin"}));
+            EXPECT_TRUE(second->isBegun());
+            EXPECT_EQ(announced, (std::vector<std::pair<std::string, const Kv::Session*>>{
+                                     {"created", first}, {"closed", first}, {"opened", second}}));
+        }
+        Kr::DocumentMgr::get().closeAll();
+        primary()->documentSessionCreatedNotification()->unsubscribe(&announced);
+        primary()->documentSessionOpenedNotification()->unsubscribe(&announced);
+        primary()->documentSessionClosedNotification()->unsubscribe(&announced);
+        EXPECT_EQ(CountingSide<Kv::Session>::s_gone, CountingSide<Kv::Session>::s_made)
+            << "a session of the closed document was never freed";
+    }
+}
