@@ -584,6 +584,13 @@ void SessionMgrGlobal::openDocument(Kr::Document* document, int wndIndex, Docume
     // begun is its one.
     if (beingBegun(m_beginning, document))
         return;
+    // A document whose close is ending its session, announced again by a listener there, gets no
+    // new one either: it would stand for the closed document.
+    if (std::any_of(m_documentSessionsClosing.begin(), m_documentSessionsClosing.end(),
+                    [document](const Session* closing) {
+                        return static_cast<const DocumentSession*>(closing)->document() == document;
+                    }))
+        return;
     // The new session is kept to the end of the call, past its watch, since a listener of its
     // begin, or of the notices that follow, may destroy it.
     std::optional<Lifetime::Call> keptReplaced, kept;

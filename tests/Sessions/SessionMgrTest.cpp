@@ -3474,3 +3474,35 @@ TEST_F(SessionTest, ADocumentAnnouncedAgainWhileItsSessionStandsEndsThatSessionF
             << "a session of the closed document was never freed";
     }
 }
+
+// A document closes, and a listener of its session's end announces it created again, or opened
+// again. The close under way makes no new session of it: none is left in the registry for the closed
+// document, naming it, for one opened later at its address to be taken for.
+TEST_F(SessionTest, ADocumentAnnouncedAgainAsItsCloseEndsItsSessionHasNoNewSession)
+{
+    for (const bool created : {true, false}) {
+        SCOPED_TRACE(created ? "announced created" : "announced opened");
+        Hearing hearing(0);
+        Kr::Document* document = open(L"Closing");
+        const void* const documentAt = document; // its address alone, once it is closed
+        Kv::DocumentSession* session = Kv::SessionMgr::documentSession(document);
+        bool announced = false;
+        hearing.onEnd = [&](Kv::Session* ended) {
+            if (ended != session || std::exchange(announced, true))
+                return;
+            Kr::DocumentEvent again(document);
+            if (created)
+                Kr::DocumentEventSource::get().fireDocumentCreated(&again);
+            else
+                Kr::DocumentEventSource::get().fireDocumentHalfOpened(&again);
+        };
+        EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+        hearing.onEnd = {};
+        EXPECT_TRUE(announced);
+        EXPECT_EQ(Kv::SessionMgr::documentSession(static_cast<const Kr::Document*>(documentAt)), nullptr)
+            << "the closed document's place finds a session";
+        std::vector<Kv::DocumentSession*> documents;
+        Kv::SessionMgr::documentSessions(documents);
+        EXPECT_TRUE(documents.empty()) << "a session stands for the closed document";
+    }
+}
