@@ -3366,12 +3366,13 @@ TEST_F(SessionTest, AQueuedCopyOfASessionEventWhoseSessionWentReachesNoSite)
 // none from then on. A listener of the removal that shows the session there again, the one the window
 // showed or one the window did not show, has the last word: the window shows the session, which is
 // active with its document, rather than show nothing while the session it dropped stays active; and
-// leaving it afterwards files it in the history and leaves it.
+// leaving it afterwards files it in the history and leaves it. So it does where the listener throws
+// then; where it closes the session's document, the window shows none.
 TEST_F(SessionTest, ASessionThatAListenerOfItsRemovalShowsAgainStaysCurrentWhereItIsActive)
 {
-    enum class Listener { ShowsNothing, ShowsItAgain, ShowsItInsteadOfAnother };
-    for (const Listener listener :
-         {Listener::ShowsNothing, Listener::ShowsItAgain, Listener::ShowsItInsteadOfAnother}) {
+    enum class Listener { ShowsNothing, ShowsItAgain, ShowsItInsteadOfAnother, ShowsItAndThrows, ShowsItAndClosesIt };
+    for (const Listener listener : {Listener::ShowsNothing, Listener::ShowsItAgain, Listener::ShowsItInsteadOfAnother,
+                                    Listener::ShowsItAndThrows, Listener::ShowsItAndClosesIt}) {
         SCOPED_TRACE("listener " + std::to_string(static_cast<int>(listener)));
         Kr::Document* other = open(L"Other");
         Kr::Document* shown = open(L"Shown");
@@ -3380,14 +3381,25 @@ TEST_F(SessionTest, ASessionThatAListenerOfItsRemovalShowsAgainStaysCurrentWhere
         bool acted = false;
         const auto& removed = primary()->assetSessionRemovedNotification();
         removed->subscribe(&acted, [&](Kv::AssetSession* left) {
-            if (left == session && !std::exchange(acted, true) && listener != Listener::ShowsNothing) {
-                EXPECT_TRUE(primary()->currentAssetSession(session));
+            if (left != session || std::exchange(acted, true) || listener == Listener::ShowsNothing)
+                return;
+            EXPECT_TRUE(primary()->currentAssetSession(session));
+            if (listener == Listener::ShowsItAndThrows)
+                throw std::runtime_error("shown again");
+            if (listener == Listener::ShowsItAndClosesIt) {
+                EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(shown));
             }
         });
-        primary()->removeAssetSession(session);
+        bool thrown = false;
+        try {
+            primary()->removeAssetSession(session);
+        } catch (const std::runtime_error&) {
+            thrown = true;
+        }
         removed->unsubscribe(&acted);
         ASSERT_TRUE(acted);
-        if (listener == Listener::ShowsNothing) {
+        EXPECT_EQ(thrown, listener == Listener::ShowsItAndThrows);
+        if (listener == Listener::ShowsNothing || listener == Listener::ShowsItAndClosesIt) {
             EXPECT_EQ(primary()->activeAssetSession(), nullptr) << "the window shows the session it let go";
             Kr::DocumentMgr::get().closeAll();
             continue;
