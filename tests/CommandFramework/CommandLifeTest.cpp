@@ -13,6 +13,7 @@
 #include "CommandFramework/Definitions/CommandUIData.h"
 #include "CommandFramework/Interactive/SequentialCommand.h"
 #include "CommandFramework/Manager/StackingCategory.h"
+#include "Foundation/AppLog.h"
 #include "Foundation/Tasks/OperationContext.h"
 #include "Foundation/Test/FaultInjection.h"
 #include "Model/Documents/DocumentEvents.h"
@@ -4070,6 +4071,75 @@ TEST_F(GlobalStepsTest, ACommandRunBesideAGlobalCommandsStackNestsInItInEveryDoc
         EXPECT_EQ(widthIn(far), 0.0);
         expectNothingLeftOpen(stage.transactions);
         expectNothingLeftOpen(farTransactions);
+    }
+}
+
+// A global command destroyed while a command that its manager stacked above it still holds levels
+// inside its own (a client's listener lets it go beneath the top) ends with the documents alike:
+// the nested command's work goes with the outer's cancel, or stays with the outer's completion, in
+// the second document as in the main one, and nothing of either stays open there.
+TEST_F(GlobalStepsTest, AGlobalCommandDestroyedBeneathACommandNestedInItLeavesEveryDocumentAlike)
+{
+    Kr::Asset* mainAsset = document->assets().front().get();
+    Kr::Asset* farAsset = nullptr;
+    bool nestedIsGlobal = false;
+    ProbeCommand* const* nested = defineProbe(L"NestedInADestroyed", [&](ProbeCommand& command) {
+        if (nestedIsGlobal) {
+            command.addAssetForEdit(farAsset);
+            command.globalCommand(true);
+        }
+        command.onBeginWork = [](ProbeCommand& begun) { begun.beginStep(false, false); };
+    });
+    int n = 0;
+    for (const bool global : {false, true}) {
+        for (const auto reason : {Kv::CommandBase::eCancelled, Kv::CommandBase::eCompleted}) {
+            SCOPED_TRACE(global ? "a global command over both nested" : "a plain command nested");
+            SCOPED_TRACE(reason == Kv::CommandBase::eCancelled ? "the outer cancelled" : "the outer completed");
+            nestedIsGlobal = global;
+            const auto [stage, far, farTransactions] = stageAGlobalCase(L"DestroyedBeneath" + std::to_wstring(n++));
+            ASSERT_NE(stage.command, nullptr);
+            ASSERT_NE(far, nullptr);
+            farAsset = farTransactions->document()->assets().front().get();
+            StepCommand& outer = *stage.command;
+            outer.beginStep(false, false);
+            stage.sketch->setValue("width", 2.0);
+            far->setValue("width", 2.0);
+            const std::size_t sketches = mainAsset->entities().size();
+
+            run(L"NestedInADestroyed");
+            ASSERT_NE(*nested, nullptr);
+            auto sketch = addSketch(mainAsset);
+            auto widen = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([far = far](bool, Kr::Status&) {
+                far->setValue("width", 7.0);
+                return true;
+            }));
+            std::vector<Kr::Request*> requests{sketch.get()};
+            if (global)
+                requests.push_back(widen.get());
+            Kr::Status status;
+            (*nested)->executeRequests(requests, false, Kv::ExecutionOptions(0), status);
+            ASSERT_TRUE(status.isOk());
+            ASSERT_EQ(openDepth(farTransactions), global ? 4 : 2) << "the nested level and step above the outer's";
+
+            Kr::clearBugAlerts();
+            outer.destroy(reason);
+            // Committing another's global level above its own still says that it met one.
+            EXPECT_EQ(!Kr::bugAlerts().empty(), global && reason == Kv::CommandBase::eCompleted);
+            Kr::clearBugAlerts();
+            ASSERT_EQ(manager->activeCommand(), *nested) << "the nested command stays on top";
+            EXPECT_EQ(openDepth(stage.transactions), 0) << "the outer's end closed what stood in its level";
+            EXPECT_EQ(openDepth(farTransactions), 0) << "there too";
+            run(L"CommitCommand");
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+            const bool kept = reason == Kv::CommandBase::eCompleted;
+            EXPECT_EQ(mainAsset->entities().size(), sketches + (kept ? 1 : 0));
+            EXPECT_EQ(widthIn(far), kept ? (global ? 7.0 : 2.0) : 0.0);
+            if (!kept) {
+                EXPECT_EQ(document->snapshot(), stage.before) << "the outer's cancel took back what stood in it";
+            }
+            expectNothingLeftOpen(stage.transactions);
+            expectNothingLeftOpen(farTransactions);
+        }
     }
 }
 

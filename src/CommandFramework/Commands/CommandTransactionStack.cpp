@@ -450,6 +450,25 @@ Kr::Transaction* CommandTransactionStack::begin(bool innerStep)
     return pushed;
 }
 
+void CommandTransactionStack::closeCurrentAbove(Kr::TransactionMgr* transactions, bool keep)
+{
+    // Another command's global level stands above ours only where its manager stacked it above this
+    // command: it closes whole, so that what that command did ends alike in every document it spans,
+    // and none of its parts is left open elsewhere above ours, for nobody to close.
+    Kr::GlobalTransaction* global = transactions->currentTransaction()->globalTransaction();
+    if (global && global->holder() && global->holder() != &m_command && !isOwnGlobal(global)) {
+        const Kr::StrongRef<Kr::GlobalTransaction> held(global);
+        if (keep)
+            global->commit(false);
+        else
+            global->abort(false);
+    } else if (keep) {
+        transactions->commit(false);
+    } else {
+        transactions->abort(false);
+    }
+}
+
 bool CommandTransactionStack::isOwnGlobal(const Kr::GlobalTransaction* global) const
 {
     return std::any_of(m_held.begin(), m_held.end(), [global](const Held& held) { return held.global.get() == global; })
@@ -603,7 +622,7 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
             global && !isOwnGlobal(global))
             Kr::bugAlertInternal("pTxnMgr->currentTransaction()->globalTransaction() == NULL",
                                  "Kv::CommandBase::commitTransaction", __FILE__, __LINE__);
-        transactions->commit(false);
+        closeCurrentAbove(transactions, true);
         if (watch.closed())
             return forgetAll();
         // A commit that fails takes that transaction back, and an entity observer of the abort may
@@ -796,7 +815,7 @@ bool CommandTransactionStack::abort()
     const DocumentWatch watch(transactions);
     while (transactions->currentTransaction() != current
            && transactions->currentTransaction() != transactions->sessionTransaction()) {
-        transactions->abort(false);
+        closeCurrentAbove(transactions, false);
         if (watch.closed())
             return forgetAll();
         // An entity observer of that abort may have ended the command, or committed this level or
@@ -1182,10 +1201,7 @@ bool CommandTransactionStack::closeUntold(bool keep)
     const DocumentWatch watch(transactions);
     while (transactions->currentTransaction() != level
            && transactions->currentTransaction() != transactions->sessionTransaction()) {
-        if (keep)
-            transactions->commit(false);
-        else
-            transactions->abort(false);
+        closeCurrentAbove(transactions, keep);
         if (watch.closed())
             return forgetAll();
         // A commit that fails takes that transaction back, and an entity observer of either abort

@@ -268,6 +268,10 @@ private:
     enum class StepDirection { Undo, Redo };
 
     void push(Kr::Transaction* transaction, bool step);
+    /// Closes the current transaction of TRANSACTIONS, above a level of the command being closed:
+    /// committed when KEEP, else aborted. A part of another command's global level, one that the
+    /// manager stacked above this command, closes in every document that level spans.
+    void closeCurrentAbove(Kr::TransactionMgr* transactions, bool keep);
     /// Whether GLOBAL is the global transaction of one of the command's levels, held or closing: a
     /// step of its own that a commit or an abort under way further out is closing may still be open
     /// above the level that a listener there commits.
