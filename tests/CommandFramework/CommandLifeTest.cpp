@@ -3988,6 +3988,14 @@ TEST_F(GlobalStepsTest, ACommandStackedAboveAGlobalCommandOpensItsLevelsInsideIt
             EXPECT_EQ(document->snapshot(), stage.before) << "the outer's cancel takes back what stands in it";
             if (c.outerSpansTheSecond) {
                 EXPECT_EQ(widthIn(far), 0.0) << "there too";
+            } else if (kept && spansTheSecond) {
+                // The outer has no level in the second document: what the nested command committed
+                // there is a step of that document's own, out of the outer's reach, which its undo
+                // takes back.
+                EXPECT_EQ(widthIn(far), 7.0) << "the nested command's work in the second document stands";
+                ASSERT_TRUE(farTransactions->canUndo());
+                farTransactions->undo();
+                EXPECT_EQ(widthIn(far), farWidth);
             }
             expectNothingLeftOpen(stage.transactions);
             expectNothingLeftOpen(farTransactions);
