@@ -3018,10 +3018,10 @@ TEST_F(SessionTest, ASessionShownAgainDuringOrAfterItsRemovalIsFiledWhenTheWindo
 }
 
 // A document that has a session is announced opened again, which makes it a second session, and a
-// listener of that session's begin closes the document. The close ends the first session, and the
-// second, whose document closed as it began, goes too, told its end after its begin: the registry
-// holds no session for the closed document and none names it, so that a document opened at its
-// address is not taken for it.
+// listener of that session's begin closes the document. The first session has ended as the second
+// came, and the second, whose document closed as it began, goes too, told its end after its begin:
+// the registry holds no session for the closed document and none names it, so that a document
+// opened at its address is not taken for it.
 TEST_F(SessionTest, ADocumentClosedAsTheSessionOfItsSecondAnnouncementBeginsLeavesNoSessionOfIt)
 {
     Kr::Document* document = open(L"Again");
