@@ -4010,13 +4010,15 @@ TEST_F(GlobalStepsTest, ACommandStackedAboveAGlobalCommandOpensItsLevelsInsideIt
 // A command run beside the stack of a global command's manager, begun and ended inside a run while
 // the stacked commands stand, nests in the global command as a stacked one does: its level opens
 // inside the global command's, a global one's above the outer's part in the second document too, and
-// its completion leaves its work in the outer's level, which the outer's cancel takes back.
+// its completion leaves its work in the outer's level, which the outer's cancel takes back; its own
+// cancel takes its work back in every document.
 TEST_F(GlobalStepsTest, ACommandRunBesideAGlobalCommandsStackNestsInItInEveryDocumentTheyShare)
 {
     Kr::Asset* mainAsset = document->assets().front().get();
     Kr::Asset* farAsset = nullptr;
     Kr::Entity* far = nullptr;
     bool global = false;
+    bool cancels = false;
     std::optional<bool> ran;
     int depthThere = 0;
     defineProbe(
@@ -4040,6 +4042,8 @@ TEST_F(GlobalStepsTest, ACommandRunBesideAGlobalCommandsStackNestsInItInEveryDoc
                 Kr::Status status;
                 begun.executeRequests(requests, false, Kv::ExecutionOptions(0), status);
                 ran = status.isOk();
+                if (cancels)
+                    begun.destroy(Kv::CommandBase::eCancelled);
             };
         },
         false);
@@ -4048,46 +4052,60 @@ TEST_F(GlobalStepsTest, ACommandRunBesideAGlobalCommandsStackNestsInItInEveryDoc
         command.onBeginWork = [this](ProbeCommand&) { run(L"BesideTheStack"); };
     });
     int n = 0;
-    for (const bool besideIsGlobal : {false, true}) {
-        SCOPED_TRACE(besideIsGlobal ? "a global command over both documents" : "a plain command");
-        global = besideIsGlobal;
-        ran.reset();
-        const auto [stage, farSketch, farTransactions] = stageAGlobalCase(L"BesideTheStack" + std::to_wstring(n++));
-        ASSERT_NE(stage.command, nullptr);
-        ASSERT_NE(farSketch, nullptr);
-        far = farSketch;
-        farAsset = farTransactions->document()->assets().front().get();
-        StepCommand& outer = *stage.command;
-        outer.beginStep(false, false);
-        stage.sketch->setValue("width", 2.0);
-        far->setValue("width", 2.0);
-        const std::size_t sketches = mainAsset->entities().size();
+    for (const bool besideIsGlobal : {false, true})
+        for (const bool besideCancels : {false, true}) {
+            SCOPED_TRACE(besideIsGlobal ? "a global command over both documents" : "a plain command");
+            SCOPED_TRACE(besideCancels ? "the command beside the stack is cancelled" : "it completes");
+            global = besideIsGlobal;
+            cancels = besideCancels;
+            ran.reset();
+            const auto [stage, farSketch, farTransactions] = stageAGlobalCase(L"BesideTheStack" + std::to_wstring(n++));
+            ASSERT_NE(stage.command, nullptr);
+            ASSERT_NE(farSketch, nullptr);
+            far = farSketch;
+            farAsset = farTransactions->document()->assets().front().get();
+            StepCommand& outer = *stage.command;
+            outer.beginStep(false, false);
+            stage.sketch->setValue("width", 2.0);
+            far->setValue("width", 2.0);
+            const std::size_t sketches = mainAsset->entities().size();
 
-        run(L"RunsBeside");
-        ASSERT_TRUE(ran.has_value()) << "the command beside the stack began";
-        EXPECT_TRUE(*ran) << "its requests ran";
-        EXPECT_EQ(depthThere, besideIsGlobal ? 4 : 2) << "its level and step above the outer's part there";
-        EXPECT_EQ(mainAsset->entities().size(), sketches + 1) << "its completion kept its work";
-        EXPECT_EQ(widthIn(far), besideIsGlobal ? 7.0 : 2.0);
-        EXPECT_EQ(openDepth(stage.transactions), 2) << "in the outer's level";
-        EXPECT_EQ(openDepth(farTransactions), 2);
-        run(L"CommitCommand"); // the command that ran it
-        ASSERT_EQ(manager->activeCommand(), &outer);
-        run(L"CancelCommand");
-        EXPECT_EQ(manager->activeCommand(), nullptr);
-        EXPECT_EQ(document->snapshot(), stage.before) << "the outer's cancel takes it back";
-        EXPECT_EQ(widthIn(far), 0.0);
-        expectNothingLeftOpen(stage.transactions);
-        expectNothingLeftOpen(farTransactions);
-    }
+            run(L"RunsBeside");
+            ASSERT_TRUE(ran.has_value()) << "the command beside the stack began";
+            EXPECT_TRUE(*ran) << "its requests ran";
+            EXPECT_EQ(depthThere, besideIsGlobal ? 4 : 2) << "its level and step above the outer's part there";
+            EXPECT_EQ(mainAsset->entities().size(), sketches + (besideCancels ? 0 : 1))
+                << (besideCancels ? "its cancel took its work back" : "its completion kept its work");
+            EXPECT_EQ(widthIn(far), besideIsGlobal && !besideCancels ? 7.0 : 2.0) << "there too";
+            EXPECT_EQ(openDepth(stage.transactions), 2) << "in the outer's level";
+            EXPECT_EQ(openDepth(farTransactions), 2);
+            run(L"CommitCommand"); // the command that ran it
+            ASSERT_EQ(manager->activeCommand(), &outer);
+            run(L"CancelCommand");
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+            EXPECT_EQ(document->snapshot(), stage.before) << "the outer's cancel takes it back";
+            EXPECT_EQ(widthIn(far), 0.0);
+            expectNothingLeftOpen(stage.transactions);
+            expectNothingLeftOpen(farTransactions);
+        }
 }
 
 // A global command destroyed while a command that its manager stacked above it still holds levels
 // inside its own (a client's listener lets it go beneath the top) ends with the documents alike:
 // the nested command's work goes with the outer's cancel, or stays with the outer's completion, in
-// the second document as in the main one, and nothing of either stays open there.
+// the second document as in the main one, whether the outer spans it or not, and nothing of either
+// stays open there.
 TEST_F(GlobalStepsTest, AGlobalCommandDestroyedBeneathACommandNestedInItLeavesEveryDocumentAlike)
 {
+    const struct {
+        const char* story;
+        bool nestedIsGlobal;
+        bool outerSpansTheSecond;
+    } cases[] = {
+        {"a plain command nested in a global one over both documents", false, true},
+        {"a global command over both nested in a global one over both", true, true},
+        {"a global command over both nested in a global one over its own document", true, false},
+    };
     Kr::Asset* mainAsset = document->assets().front().get();
     Kr::Asset* farAsset = nullptr;
     bool nestedIsGlobal = false;
@@ -4099,19 +4117,23 @@ TEST_F(GlobalStepsTest, AGlobalCommandDestroyedBeneathACommandNestedInItLeavesEv
         command.onBeginWork = [](ProbeCommand& begun) { begun.beginStep(false, false); };
     });
     int n = 0;
-    for (const bool global : {false, true}) {
+    for (const auto& c : cases) {
         for (const auto reason : {Kv::CommandBase::eCancelled, Kv::CommandBase::eCompleted}) {
-            SCOPED_TRACE(global ? "a global command over both nested" : "a plain command nested");
+            SCOPED_TRACE(c.story);
             SCOPED_TRACE(reason == Kv::CommandBase::eCancelled ? "the outer cancelled" : "the outer completed");
-            nestedIsGlobal = global;
+            nestedIsGlobal = c.nestedIsGlobal;
             const auto [stage, far, farTransactions] = stageAGlobalCase(L"DestroyedBeneath" + std::to_wstring(n++));
             ASSERT_NE(stage.command, nullptr);
             ASSERT_NE(far, nullptr);
             farAsset = farTransactions->document()->assets().front().get();
             StepCommand& outer = *stage.command;
+            if (!c.outerSpansTheSecond)
+                outer.removeAssetForEdit(1);
             outer.beginStep(false, false);
             stage.sketch->setValue("width", 2.0);
-            far->setValue("width", 2.0);
+            if (c.outerSpansTheSecond)
+                far->setValue("width", 2.0);
+            const double farWidth = widthIn(far);
             const std::size_t sketches = mainAsset->entities().size();
 
             run(L"NestedInADestroyed");
@@ -4122,17 +4144,18 @@ TEST_F(GlobalStepsTest, AGlobalCommandDestroyedBeneathACommandNestedInItLeavesEv
                 return true;
             }));
             std::vector<Kr::Request*> requests{sketch.get()};
-            if (global)
+            if (c.nestedIsGlobal)
                 requests.push_back(widen.get());
             Kr::Status status;
             (*nested)->executeRequests(requests, false, Kv::ExecutionOptions(0), status);
             ASSERT_TRUE(status.isOk());
-            ASSERT_EQ(openDepth(farTransactions), global ? 4 : 2) << "the nested level and step above the outer's";
+            ASSERT_EQ(openDepth(farTransactions), (c.outerSpansTheSecond ? 2 : 0) + (c.nestedIsGlobal ? 2 : 0))
+                << "the nested level and step above the outer's";
 
             Kr::clearBugAlerts();
             outer.destroy(reason);
             // Committing another's global level above its own still says that it met one.
-            EXPECT_EQ(!Kr::bugAlerts().empty(), global && reason == Kv::CommandBase::eCompleted);
+            EXPECT_EQ(!Kr::bugAlerts().empty(), c.nestedIsGlobal && reason == Kv::CommandBase::eCompleted);
             Kr::clearBugAlerts();
             ASSERT_EQ(manager->activeCommand(), *nested) << "the nested command stays on top";
             EXPECT_EQ(openDepth(stage.transactions), 0) << "the outer's end closed what stood in its level";
@@ -4141,7 +4164,7 @@ TEST_F(GlobalStepsTest, AGlobalCommandDestroyedBeneathACommandNestedInItLeavesEv
             EXPECT_EQ(manager->activeCommand(), nullptr);
             const bool kept = reason == Kv::CommandBase::eCompleted;
             EXPECT_EQ(mainAsset->entities().size(), sketches + (kept ? 1 : 0));
-            EXPECT_EQ(widthIn(far), kept ? (global ? 7.0 : 2.0) : 0.0);
+            EXPECT_EQ(widthIn(far), kept && c.nestedIsGlobal ? 7.0 : kept ? farWidth : 0.0);
             if (!kept) {
                 EXPECT_EQ(document->snapshot(), stage.before) << "the outer's cancel took back what stood in it";
             }
