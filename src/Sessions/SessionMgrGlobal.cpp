@@ -405,6 +405,10 @@ void SessionMgrGlobal::openAsset(Kr::Asset* asset)
     // is its one, and a second would be entered in its place, never to end.
     if (!asset || m_assetSessions.count(asset) || beingBegun(m_beginning, asset))
         return;
+    // A design of a document that is closing, announced again by a listener of the close, gets no
+    // new one either: its own close may have been told already, and it goes with the document.
+    if (const auto* document = asset->document(); document && document->isClosing())
+        return;
     // The new session is kept to the end of the call, past its watch, since a listener of its
     // begin may destroy it: it is then freed once nothing follows it any more.
     std::optional<Lifetime::Call> kept;

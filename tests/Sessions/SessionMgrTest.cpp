@@ -3518,3 +3518,45 @@ TEST_F(SessionTest, ADocumentAnnouncedAgainAsItsCloseEndsItsSessionHasNoNewSessi
         EXPECT_TRUE(documents.empty()) << "a session stands for the closed document";
     }
 }
+
+// A document closes, and a listener of its session's end, or of the end of its second design's
+// session once the first design has closed, announces that first design created or opened again.
+// The close under way makes no new session of it: none is left in the registry for a design that is
+// deleted with its document, naming it, for a newcomer at its address to be taken for.
+TEST_F(SessionTest, ADesignAnnouncedAgainAsItsDocumentClosesHasNoNewSession)
+{
+    for (const bool byTheDocument : {true, false})
+        for (const bool created : {true, false}) {
+            SCOPED_TRACE(std::string(byTheDocument ? "the document's session" : "the second design's session")
+                         + (created ? " announces it created" : " announces it opened"));
+            Hearing hearing(0);
+            Kr::Document* document = open(L"Closing");
+            Kr::Asset* design = document->assets().front().get();
+            const void* const designAt = design; // its address alone, once it is closed
+            Kv::Session* announcer = byTheDocument
+                                       ? static_cast<Kv::Session*>(Kv::SessionMgr::documentSession(document))
+                                       : Kv::SessionMgr::assetSession(addDesign(document, L"Second"));
+            ASSERT_NE(announcer, nullptr);
+            bool announced = false;
+            hearing.onEnd = [&](Kv::Session* ended) {
+                if (ended != announcer || std::exchange(announced, true))
+                    return;
+                Kr::AssetEvent again(design);
+                if (created)
+                    Kr::AssetEventSource::get().fireAssetCreated(&again);
+                else
+                    Kr::AssetEventSource::get().fireAssetHalfOpened(&again);
+            };
+            EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+            hearing.onEnd = {};
+            EXPECT_TRUE(announced);
+            EXPECT_EQ(Kv::SessionMgr::assetSession(static_cast<const Kr::Asset*>(designAt)), nullptr)
+                << "the closed design's place finds a session";
+            std::vector<Kv::AssetSession*> sessions;
+            Kv::SessionMgr::assetSessions(sessions);
+            EXPECT_TRUE(sessions.empty()) << "a session stands for the closed design";
+            // What stood for the closed design goes, so that the tests after this one find none.
+            for (Kv::AssetSession* left : sessions)
+                left->destroy();
+        }
+}
