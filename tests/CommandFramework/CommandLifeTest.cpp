@@ -4621,6 +4621,56 @@ TEST_F(GlobalStepsTest, RequestsRunAsTheCommandsEndTakesItsStepBackRunNothing)
     }
 }
 
+// Requests that an entity observer runs as a restart of the step takes the step back come while the
+// step is going and before the fresh one opens: their work would stay in the design held by no
+// transaction, out of reach of the command's cancel. They run nothing and say so, and the command's
+// cancel then leaves the design as it was, in every document.
+TEST_F(GlobalStepsTest, RequestsRunAsARestartTakesTheStepBackRunNothing)
+{
+    int n = 0;
+    for (const bool global : {false, true}) {
+        SCOPED_TRACE(global ? "a global command" : "a plain command");
+        auto [stage, far, farTransactions] = stageAGlobalCase(L"RestartTakesBack" + std::to_wstring(n++));
+        ASSERT_NE(stage.command, nullptr);
+        ASSERT_NE(far, nullptr);
+        StepCommand& command = *stage.command;
+        if (!global) {
+            command.removeAssetForEdit(1);
+            command.globalCommand(false);
+        }
+        Kr::Asset* asset = document->assets().front().get();
+        command.beginStep(false, false);
+        stage.sketch->setValue("width", 2.0);
+        if (global)
+            far->setValue("width", 2.0);
+        const std::size_t sketches = asset->entities().size();
+        AbortingObserver observer;
+        std::optional<bool> ran;
+        observer.onAbort = [&] {
+            auto request = addSketch(asset);
+            std::vector<Kr::Request*> requests{request.get()};
+            Kr::Status status;
+            command.executeRequests(requests, false, Kv::ExecutionOptions(0), status);
+            ran = status.isOk();
+        };
+        stage.sketch->subscribe(&observer);
+        command.abortStepAndRestart();
+        stage.sketch->unsubscribe(&observer);
+
+        ASSERT_TRUE(ran.has_value()) << "the observer was told";
+        EXPECT_FALSE(*ran) << "the run says it did not happen";
+        EXPECT_EQ(asset->entities().size(), sketches) << "nothing of the requests stays";
+        EXPECT_EQ(widthIn(stage.sketch), 0.0) << "the step's preview went";
+        EXPECT_EQ(openDepth(stage.transactions), 2) << "the level and its fresh step";
+        run(L"CancelCommand");
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(document->snapshot(), stage.before) << "the cancel leaves the design as it was";
+        EXPECT_EQ(widthIn(far), 0.0);
+        expectNothingLeftOpen(stage.transactions);
+        expectNothingLeftOpen(farTransactions);
+    }
+}
+
 // A global command's inner step spans every document its level spans: what its preview did in the
 // second document is held by the step, so that a restart takes it back there too (the previews do
 // not pile up in the level, to be kept as the command completes), an abort of the step takes it

@@ -123,11 +123,12 @@ void CommandRequests::run(std::vector<Kr::Request*>& requests, bool preview, Exe
         // What stands open above one of the command's levels elsewhere holds back a restart and a
         // new step: the requests would run on top of the preview they were to replace, or in the
         // step they were to leave. Heard as the command's end takes its step back, they come too
-        // late: that end would keep what they did where it took the command's own work back. They
-        // run nowhere, and the run says so.
+        // late: that end would keep what they did where it took the command's own work back. Heard
+        // as a restart takes the step back, before the fresh one opens, what they did would stay in
+        // the design held by no transaction. They run nowhere, and the run says so.
         if (((options == eRestartTransaction || options == eNewInnerStep || levels.topIsBeingReverted())
              && levels.levelsAreCoveredElsewhere())
-            || (levels.topIsBeingReverted() && levels.closingEveryLevel())) {
+            || (levels.topIsBeingReverted() && levels.closingEveryLevel()) || levels.restartIsTakingBack()) {
             status.addError(CommandServices::localText("TALVEX_OPERATION_INTERRUPTED", L"Operation Canceled."),
                             operationInterruptedCode());
             return;

@@ -949,7 +949,11 @@ void CommandTransactionStack::abortAndRestart()
     const DocumentWatch watch(transactions);
     // A global level's preview is in every document it spans: its restart takes it back in each.
     const Kr::StrongRef<Kr::GlobalTransaction> global(top()->globalTransaction());
-    Kr::Transaction* fresh = global ? restartEveryDocument(*global) : transactions->abortAndRestart();
+    Kr::Transaction* fresh = nullptr;
+    {
+        const Kr::RaisedFlag takingBack(m_restartTakingBack, Kr::RaisedFlag::OnExit::Restore);
+        fresh = global ? restartEveryDocument(*global) : transactions->abortAndRestart();
+    }
     if (watch.closed()) {
         forgetAll();
         return;

@@ -131,6 +131,8 @@ public:
     bool topIsBeingReverted() const;
     /// Whether the command's end is closing every level.
     bool closingEveryLevel() const { return m_closingAll; }
+    /// Whether a restart of the top is taking it back, before the fresh transaction opens.
+    bool restartIsTakingBack() const { return m_restartTakingBack; }
     /// What the command's end answered as it closed every level: the reason it ended with when the
     /// levels were kept, Cancelled or Aborted when they were taken back; NotEnded until then.
     CommandBase::ETerminationReason closedOnEnd() const { return m_closedOnEnd; }
@@ -374,6 +376,8 @@ private:
     std::vector<Closing*> m_closing;
     /// Raised while the command's end closes every level: nothing is opened then.
     bool m_closingAll = false;
+    /// Raised while a restart takes the top back, for the entities' observers told so.
+    bool m_restartTakingBack = false;
     CommandBase::ETerminationReason m_closedOnEnd = CommandBase::eNotEnded;
 };
 
