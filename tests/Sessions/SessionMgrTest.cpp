@@ -3370,9 +3370,18 @@ TEST_F(SessionTest, AQueuedCopyOfASessionEventWhoseSessionWentReachesNoSite)
 // then; where it closes the session's document, the window shows none.
 TEST_F(SessionTest, ASessionThatAListenerOfItsRemovalShowsAgainStaysCurrentWhereItIsActive)
 {
-    enum class Listener { ShowsNothing, ShowsItAgain, ShowsItInsteadOfAnother, ShowsItAndThrows, ShowsItAndClosesIt };
+    // The last row's session has ended before its removal: showing it again makes it active no more,
+    // and the window shows none after all.
+    enum class Listener {
+        ShowsNothing,
+        ShowsItAgain,
+        ShowsItInsteadOfAnother,
+        ShowsItAndThrows,
+        ShowsItAndClosesIt,
+        ShowsItEnded
+    };
     for (const Listener listener : {Listener::ShowsNothing, Listener::ShowsItAgain, Listener::ShowsItInsteadOfAnother,
-                                    Listener::ShowsItAndThrows, Listener::ShowsItAndClosesIt}) {
+                                    Listener::ShowsItAndThrows, Listener::ShowsItAndClosesIt, Listener::ShowsItEnded}) {
         SCOPED_TRACE("listener " + std::to_string(static_cast<int>(listener)));
         Kr::Document* other = open(L"Other");
         Kr::Document* shown = open(L"Shown");
@@ -3390,6 +3399,8 @@ TEST_F(SessionTest, ASessionThatAListenerOfItsRemovalShowsAgainStaysCurrentWhere
                 EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(shown));
             }
         });
+        if (listener == Listener::ShowsItEnded)
+            session->end();
         bool thrown = false;
         try {
             primary()->removeAssetSession(session);
@@ -3399,7 +3410,8 @@ TEST_F(SessionTest, ASessionThatAListenerOfItsRemovalShowsAgainStaysCurrentWhere
         removed->unsubscribe(&acted);
         ASSERT_TRUE(acted);
         EXPECT_EQ(thrown, listener == Listener::ShowsItAndThrows);
-        if (listener == Listener::ShowsNothing || listener == Listener::ShowsItAndClosesIt) {
+        if (listener == Listener::ShowsNothing || listener == Listener::ShowsItAndClosesIt
+            || listener == Listener::ShowsItEnded) {
             EXPECT_EQ(primary()->activeAssetSession(), nullptr) << "the window shows the session it let go";
             Kr::DocumentMgr::get().closeAll();
             continue;
