@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 using KvTest::CommandEnds;
 using KvTest::HostTest;
@@ -197,6 +198,129 @@ TEST_F(HostTest, ACommandRunFromTheUserInterfaceIsRecordedOnceAndReplaysToTheSam
     EXPECT_TRUE(transcript.replayScript(lines).isOk());
     host().drain();
     EXPECT_EQ(fresh->snapshot(), recorded) << fresh->snapshot().toString() << "\n" << recorded.toString();
+}
+
+namespace {
+
+/// Where a command's begin throws, once armed.
+enum class BeginThrowsOutOf { ThePreBeginHook, TheBeginHook, ThePostBeginHook, ItsBeginNotice };
+
+/// A plain command that throws, once armed, out of one step of its begin, and counts its begins.
+class ThrowsAsItBegins final : public Kv::CommandBase {
+public:
+    ThrowsAsItBegins(Kv::CommandDefinition* definition, const Kv::CommandContext* context,
+                     const BeginThrowsOutOf& place, const bool& armed)
+        : Kv::CommandBase(definition, context)
+        , m_place(place)
+        , m_armed(armed)
+    {
+    }
+
+    void reach(BeginThrowsOutOf place) const
+    {
+        if (m_armed && m_place == place)
+            throw std::runtime_error("the begin failed");
+    }
+
+private:
+    ECommandType commandType() const override { return eOrdinary; }
+    void onPreBegin() override { reach(BeginThrowsOutOf::ThePreBeginHook); }
+    void onBegin() override { reach(BeginThrowsOutOf::TheBeginHook); }
+    void onPostBegin() override { reach(BeginThrowsOutOf::ThePostBeginHook); }
+
+    const BeginThrowsOutOf& m_place;
+    const bool& m_armed;
+};
+
+/// Counts the begins of that definition's commands, and has a begun one throw out of the notice
+/// where it asks.
+class BeginsOf final : public Kv::CommandEventSite {
+public:
+    explicit BeginsOf(const Kv::CommandDefinition* definition)
+        : m_definition(definition)
+    {
+        Kv::CommandEventSource::get().subscribe(this, true);
+    }
+    ~BeginsOf() override { Kv::CommandEventSource::get().unsubscribe(this); }
+
+    int begun = 0;
+
+private:
+    void commandBegin(Kv::CommandBeginEvent* event) override
+    {
+        const auto* command = dynamic_cast<const ThrowsAsItBegins*>(event->command());
+        if (!command || command->commandDefinition() != m_definition)
+            return;
+        ++begun;
+        command->reach(BeginThrowsOutOf::ItsBeginNotice);
+    }
+
+    const Kv::CommandDefinition* m_definition;
+};
+
+} // namespace
+
+// A command whose begin throws before it has begun never ran for the user: the recording holds no
+// line of it, and a replay, where it would begin, goes as the user's session went. One that had
+// begun when its begin notice threw keeps its line, begun once in each.
+TEST_F(HostTest, ACommandWhoseBeginThrowsIsRecordedOnlyWhereItHadBegun)
+{
+    const struct {
+        const char* name;
+        BeginThrowsOutOf place;
+        bool began;
+    } roads[] = {
+        {"the hook before its begin", BeginThrowsOutOf::ThePreBeginHook, false},
+        {"its begin's own hook", BeginThrowsOutOf::TheBeginHook, false},
+        {"the hook after its begin", BeginThrowsOutOf::ThePostBeginHook, false},
+        {"its begin notice, begun", BeginThrowsOutOf::ItsBeginNotice, true},
+    };
+    BeginThrowsOutOf place = BeginThrowsOutOf::TheBeginHook;
+    bool armed = false;
+    TestCommandDefinition failing(L"FailingCommand",
+                                  [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+                                      return new ThrowsAsItBegins(definition, context, place, armed);
+                                  });
+    BeginsOf begins(&failing);
+    auto& transcript = Kr::TranscriptMgr::get();
+    Kr::Document* current = design();
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        // Each recording starts on a design of its own, as the replay does.
+        if (&road != roads) {
+            ASSERT_TRUE(host().closeDocument(current));
+            current = host().openSampleDesign();
+        }
+        place = road.place;
+        begins.begun = 0;
+        transcript.startRecording(true);
+        ASSERT_TRUE(definition(L"AddHoleCommand")->executeCommand(addHoleContext(L"Before", 2.5)).isOk());
+        armed = true;
+        EXPECT_THROW(failing.executeCommand(Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned)),
+                     std::runtime_error);
+        armed = false;
+        ASSERT_TRUE(definition(L"AddHoleCommand")->executeCommand(addHoleContext(L"After", 3.5)).isOk());
+        host().drain();
+        transcript.stopRecording();
+        const std::vector<std::wstring> lines = transcript.lines();
+        const Kr::DesignSnapshot recorded = current->snapshot();
+        EXPECT_EQ(begins.begun, road.began ? 1 : 0);
+        EXPECT_EQ(
+            std::count_if(lines.begin(), lines.end(),
+                          [](const std::wstring& line) { return line.starts_with(L"Commands.Start FailingCommand"); }),
+            road.began ? 1 : 0)
+            << Kr::toUtf8(transcript.script());
+
+        ASSERT_TRUE(host().closeDocument(current));
+        Kr::Document* fresh = current = host().openSampleDesign();
+        begins.begun = 0;
+        EXPECT_TRUE(transcript.replayScript(lines).isOk()) << Kr::toUtf8(transcript.script());
+        host().drain();
+        EXPECT_EQ(begins.begun, road.began ? 1 : 0) << "begun in the replay as for the user";
+        EXPECT_EQ(fresh->snapshot().toString(), recorded.toString());
+        if (HasFatalFailure())
+            return;
+    }
 }
 
 TEST(HostProgramTest, TheFirstFailingLineCancelsTheOpenCommandAndStopsTheRun)

@@ -448,7 +448,15 @@ void CommandMgr::beginCommand(CommandBase* command)
             return;
         }
     }
-    command->begin();
+    // A begin that throws before the command has begun writes no line, which a replay would run
+    // to begin what never began; one that had begun when a listener of it threw keeps its line.
+    try {
+        command->begin();
+    } catch (...) {
+        if (!command->isBegun())
+            trigger->enabled(false);
+        throw;
+    }
     CommandDefinitionMgr::invalidateOld("Kv::CommandMgr::beginCommand");
     if (command->repeatable())
         m_lastCommandId = definitionId(command);
