@@ -3264,3 +3264,114 @@ TEST_F(CommandManagerTest, AThrowOutOfTheTopsSuspensionOrResumptionLeavesTheMana
             runTasks();
         });
 }
+
+// A listener of the manager's own notice as it is resumed that suspends the manager again, ends
+// it, closes its document or runs a command, and then throws, leaves the manager as that act leaves
+// it, made whole past the throw, which goes on: the suspension asked goes with the throw, and the
+// manager is resumed with its top made active; an ended manager, or the closed document's, tells
+// each command its end once and resumes none of them; the command run comes on top, active, over
+// the old top, which stays suspended.
+TEST_F(CommandManagerTest, AListenerOfTheManagersResumptionThatActsAndThrowsLeavesItAsTheActLeavesIt)
+{
+    enum class Act { SuspendsAgain, EndsTheManager, ClosesTheDocument, RunsACommand };
+    const struct {
+        const char* name;
+        Act act;
+    } roads[] = {
+        {"SuspendsAgain", Act::SuspendsAgain},
+        {"EndsTheManager", Act::EndsTheManager},
+        {"ClosesTheDocument", Act::ClosesTheDocument},
+        {"RunsACommand", Act::RunsACommand},
+    };
+    ProbeCommand* const* ran = defineProbe(L"RunFromTheNotice");
+    onADocumentEach(
+        roads, [&](const auto& road, Kr::Document* opened, const std::string& below, const std::string& top) {
+            ProbeCommand* const* lower = defineProbe(Kr::fromUtf8(below));
+            ProbeCommand* const* upper = defineProbe(Kr::fromUtf8(top));
+            run(Kr::fromUtf8(below));
+            run(Kr::fromUtf8(top));
+            ASSERT_EQ(manager->commandStack().size(), 2u);
+            const Kv::Lifetime* lowerLife = *lower;
+            const Kv::Lifetime* upperLife = *upper;
+            manager->suspend();
+            journal().clear();
+            bool acted = false;
+            int key = 0;
+            manager->activeNotification()->subscribe(&key, [&](bool active) {
+                if (!active || std::exchange(acted, true))
+                    return;
+                switch (road.act) {
+                case Act::SuspendsAgain: manager->suspend(); break;
+                case Act::EndsTheManager: manager->end(); break;
+                case Act::ClosesTheDocument: Kr::DocumentMgr::get().closeDocument(opened); break;
+                case Act::RunsACommand: EXPECT_TRUE(run(L"RunFromTheNotice").isOk()); break;
+                }
+                throw std::runtime_error("the listener's own failure");
+            });
+            Kv::CommandMgr* const resumed = manager;
+            std::string thrown = "nothing";
+            try {
+                manager->resume();
+            } catch (const std::runtime_error& error) {
+                thrown = error.what();
+            }
+            EXPECT_TRUE(acted) << "the road was reached";
+            EXPECT_EQ(thrown, "the listener's own failure") << "the throw goes on";
+            const std::vector<std::string> upperLines = journalOf(top + ".");
+            const std::vector<std::string> lowerLines = journalOf(below + ".");
+            const auto told = [](const std::vector<std::string>& lines, const std::string& line) {
+                return std::count(lines.begin(), lines.end(), line);
+            };
+
+            if (road.act == Act::EndsTheManager || road.act == Act::ClosesTheDocument) {
+                for (const auto* lines : {&upperLines, &lowerLines}) {
+                    EXPECT_EQ(std::count_if(lines->begin(), lines->end(),
+                                            [](const std::string& line) { return line.starts_with("end event"); }),
+                              1)
+                        << "each command is told its end once";
+                    EXPECT_EQ(told(*lines, "onResume"), 0) << "nothing is resumed";
+                    EXPECT_EQ(told(*lines, "onActivate"), 0) << "nothing is made active";
+                }
+                if (road.act == Act::EndsTheManager) {
+                    EXPECT_FALSE(resumed->isBegun());
+                    EXPECT_FALSE(resumed->isActive());
+                    EXPECT_TRUE(resumed->commandStack().empty());
+                    resumed->activeNotification()->unsubscribe(&key);
+                } else
+                    EXPECT_FALSE(Kr::DocumentMgr::get().isValid(opened));
+                Kr::DocumentMgr::get().closeDocument(opened);
+                runTasks();
+                EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(lowerLife));
+                EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(upperLife));
+                return;
+            }
+
+            EXPECT_TRUE(manager->isActive()) << "the manager is resumed";
+            EXPECT_TRUE((*lower)->isSuspended());
+            EXPECT_FALSE((*lower)->isActive());
+            if (road.act == Act::RunsACommand) {
+                ASSERT_EQ(manager->commandStack().size(), 3u);
+                ASSERT_EQ(manager->activeCommand(), *ran);
+                EXPECT_TRUE((*ran)->isActive());
+                EXPECT_FALSE((*ran)->isSuspended());
+                EXPECT_TRUE((*upper)->isSuspended()) << "the old top stays under the command run";
+                EXPECT_FALSE((*upper)->isActive());
+                EXPECT_EQ(told(upperLines, "onActivate"), 0);
+            } else {
+                ASSERT_EQ(manager->activeCommand(), *upper);
+                EXPECT_TRUE((*upper)->isActive());
+                EXPECT_FALSE((*upper)->isSuspended());
+                EXPECT_EQ(told(upperLines, "onResume"), 1);
+                EXPECT_EQ(told(upperLines, "onActivate"), 1);
+            }
+            EXPECT_EQ(told(lowerLines, "onResume"), 0) << "the command below stays suspended";
+            manager->suspend();
+            manager->resume();
+            EXPECT_TRUE(manager->activeCommand()->isActive()) << "the next changes find the top as they should";
+            EXPECT_FALSE(manager->activeCommand()->isSuspended());
+            manager->activeNotification()->unsubscribe(&key);
+            Kr::DocumentMgr::get().closeDocument(opened);
+            runTasks();
+            EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(upperLife));
+        });
+}
