@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -232,6 +233,11 @@ private:
         ProbeCommand::onResume();
         reach("onResume");
     }
+    void onActivate() override
+    {
+        ProbeCommand::onActivate();
+        reach("onActivate");
+    }
 };
 
 } // namespace
@@ -256,6 +262,9 @@ TEST_F(CommandLifeTest, AThrowOutOfAStepOfACommandsSuspensionOrResumptionLeavesI
         {"the resume notice", true, {"resume notice"}},
         {"its resumption's own hook", true, {"onResume"}},
         {"its resumption's own hook, then the suspended notice", true, {"onResume", "suspended notice"}},
+        {"its activation's own hook", true, {"onActivate"}},
+        {"the active notice", true, {"active notice"}},
+        {"its activation's own hook, then the active notice", true, {"onActivate", "active notice"}},
     };
     ThrowsAtItsSteps* made = nullptr;
     const ProbeDefinition definition(L"Stepper",
@@ -272,6 +281,10 @@ TEST_F(CommandLifeTest, AThrowOutOfAStepOfACommandsSuspensionOrResumptionLeavesI
         command->activeNotification()->subscribe(&key, [command](bool) { command->reach("active notice"); });
         command->suspendedNotification()->subscribe(&key, [command](bool) { command->reach("suspended notice"); });
         command->resumeNotification()->subscribe(&key, [command](bool) { command->reach("resume notice"); });
+        // What the definition last told of its command's activity, as a toolbar shows it.
+        std::optional<bool> definitionActive;
+        command->commandDefinition()->activeNotification()->subscribe(
+            &key, [&definitionActive](bool active, Kv::AssetSession*) { definitionActive = active; });
         if (road.resumption)
             manager->suspend();
         journal().clear();
@@ -290,6 +303,7 @@ TEST_F(CommandLifeTest, AThrowOutOfAStepOfACommandsSuspensionOrResumptionLeavesI
             EXPECT_EQ(manager->isActive(), active) << "the manager";
             EXPECT_EQ(command->isActive(), active) << "the command";
             EXPECT_EQ(command->isSuspended(), !active) << "the command";
+            EXPECT_EQ(definitionActive, active) << "the definition's last notice";
         };
         {
             SCOPED_TRACE("the change that threw");
@@ -308,6 +322,7 @@ TEST_F(CommandLifeTest, AThrowOutOfAStepOfACommandsSuspensionOrResumptionLeavesI
             SCOPED_TRACE("the changes after it");
             expectChanged(true);
         }
+        command->commandDefinition()->activeNotification()->unsubscribe(&key);
         command->resumeNotification()->unsubscribe(&key);
         command->suspendedNotification()->unsubscribe(&key);
         command->activeNotification()->unsubscribe(&key);

@@ -417,13 +417,16 @@ void CommandBase::activate()
     if (destroyed() || isActive())
         return;
     const Call call(*this);
-    onActivate();
-    if (!call.lives())
-        return;
-    m_active.change(true);
+    // A throw out of its own hook or a listener of its notice keeps it from none of the later
+    // steps: the command is made active, its definition told so, and the first throw goes on after.
+    Kr::FirstThrow thrown;
+    thrown.run([this] { onActivate(); });
+    if (call.lives())
+        thrown.run([this] { m_active.change(true); });
     // A listener of the change that destroyed it has deactivated it, which told the definition.
     if (call.lives() && m_definition)
-        m_definition->active(assetSession(), true);
+        thrown.run([this] { m_definition->active(assetSession(), true); });
+    thrown.rethrow();
 }
 
 void CommandBase::deactivate()

@@ -106,9 +106,9 @@ public:
     /// A suspension or resumption that a listener asks for while one is under way is made once
     /// that one has finished; of several, the last one asked. It is dropped if a listener throws
     /// out of the one under way, which is made whole all the same: a throw out of one command's
-    /// deactivation, suspension or resumption, or out of the manager's own notice, keeps none of the
-    /// others from theirs, the manager counts suspended or active, and the first throw goes on once
-    /// the change is made. Changes that listeners keep asking for stop after a hundred in one call.
+    /// deactivation, suspension, resumption or activation, or out of the manager's own notice, keeps
+    /// none of the others from theirs, the manager counts suspended or active, and the first throw
+    /// goes on once the change is made. Changes that listeners keep asking for stop after a hundred in one call.
     /// A command whose begin asks for them is begun first and then suspended or made active as the
     /// manager stands.
     void suspend();
