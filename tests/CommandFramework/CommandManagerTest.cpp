@@ -3265,6 +3265,69 @@ TEST_F(CommandManagerTest, AThrowOutOfTheTopsSuspensionOrResumptionLeavesTheMana
         });
 }
 
+// A listener of the manager's own notice as it is suspended that resumes the manager again or runs
+// a command, and then throws, leaves the manager suspended whole past the throw, which goes on: the
+// resumption asked goes with the throw, and the command run waits on top, unbegun, until the
+// manager's next resumption begins it over the old top, which stays suspended.
+TEST_F(CommandManagerTest, AListenerOfTheManagersSuspensionThatActsAndThrowsLeavesItSuspendedWhole)
+{
+    enum class Act { ResumesAgain, RunsACommand };
+    const struct {
+        const char* name;
+        Act act;
+    } roads[] = {
+        {"ResumesAgain", Act::ResumesAgain},
+        {"RunsACommand", Act::RunsACommand},
+    };
+    ProbeCommand* const* ran = defineProbe(L"RunFromTheSuspensionNotice");
+    onADocumentEach(
+        roads, [&](const auto& road, Kr::Document* opened, const std::string& below, const std::string& top) {
+            ProbeCommand* const* lower = defineProbe(Kr::fromUtf8(below));
+            ProbeCommand* const* upper = defineProbe(Kr::fromUtf8(top));
+            run(Kr::fromUtf8(below));
+            run(Kr::fromUtf8(top));
+            ASSERT_EQ(manager->commandStack().size(), 2u);
+            bool acted = false;
+            int key = 0;
+            manager->activeNotification()->subscribe(&key, [&](bool active) {
+                if (active || std::exchange(acted, true))
+                    return;
+                if (road.act == Act::ResumesAgain)
+                    manager->resume();
+                else
+                    EXPECT_TRUE(run(L"RunFromTheSuspensionNotice").isOk());
+                throw std::runtime_error("the listener's own failure");
+            });
+            std::string thrown = "nothing";
+            try {
+                manager->suspend();
+            } catch (const std::runtime_error& error) {
+                thrown = error.what();
+            }
+            EXPECT_TRUE(acted) << "the road was reached";
+            EXPECT_EQ(thrown, "the listener's own failure") << "the throw goes on";
+            EXPECT_FALSE(manager->isActive()) << "the manager stays suspended";
+            EXPECT_TRUE((*upper)->isSuspended());
+            EXPECT_FALSE((*upper)->isActive());
+            EXPECT_TRUE((*lower)->isSuspended());
+            if (road.act == Act::RunsACommand) {
+                ASSERT_EQ(manager->commandStack().size(), 3u);
+                ASSERT_EQ(manager->activeCommand(), *ran);
+                EXPECT_FALSE((*ran)->isBegun()) << "a command run on a suspended manager waits unbegun";
+            }
+            manager->resume();
+            ASSERT_NE(manager->activeCommand(), nullptr);
+            EXPECT_EQ(manager->activeCommand(), road.act == Act::RunsACommand ? *ran : *upper);
+            EXPECT_TRUE(manager->activeCommand()->isBegun());
+            EXPECT_TRUE(manager->activeCommand()->isActive()) << "the next resumption finds the top as it should";
+            EXPECT_FALSE(manager->activeCommand()->isSuspended());
+            EXPECT_EQ((*upper)->isSuspended(), road.act == Act::RunsACommand);
+            manager->activeNotification()->unsubscribe(&key);
+            Kr::DocumentMgr::get().closeDocument(opened);
+            runTasks();
+        });
+}
+
 // A listener of the manager's own notice as it is resumed that suspends the manager again, ends
 // it, closes its document or runs a command, and then throws, leaves the manager as that act leaves
 // it, made whole past the throw, which goes on: the suspension asked goes with the throw, and the
