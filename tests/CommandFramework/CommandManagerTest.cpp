@@ -47,6 +47,7 @@
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 using namespace CommandFixture;
@@ -72,6 +73,18 @@ protected:
             ASSERT_NO_FATAL_FAILURE(
                 go(road, documents[i], std::string(road.name) + "Below", std::string(road.name) + "Top"));
         }
+    }
+
+    /// Defines two probes named BELOW and TOP and runs them in turn, so that the manager stacks the
+    /// second above the first; gives back where each keeps its command.
+    std::pair<ProbeCommand* const*, ProbeCommand* const*> stackTwoProbes(const std::string& below,
+                                                                         const std::string& top)
+    {
+        ProbeCommand* const* lower = defineProbe(Kr::fromUtf8(below));
+        ProbeCommand* const* upper = defineProbe(Kr::fromUtf8(top));
+        run(Kr::fromUtf8(below));
+        run(Kr::fromUtf8(top));
+        return {lower, upper};
     }
 };
 
@@ -3204,10 +3217,7 @@ TEST_F(CommandManagerTest, AThrowOutOfTheTopsSuspensionOrResumptionLeavesTheMana
     };
     onADocumentEach(
         roads, [&](const auto& road, Kr::Document* opened, const std::string& below, const std::string& top) {
-            ProbeCommand* const* lower = defineProbe(Kr::fromUtf8(below));
-            ProbeCommand* const* upper = defineProbe(Kr::fromUtf8(top));
-            run(Kr::fromUtf8(below));
-            run(Kr::fromUtf8(top));
+            const auto [lower, upper] = stackTwoProbes(below, top);
             ASSERT_EQ(manager->commandStack().size(), 2u);
             ThrowsOutOfTheTopsChange thrower(road.throwsOutOf);
             int key = 0;
@@ -3282,10 +3292,7 @@ TEST_F(CommandManagerTest, AListenerOfTheManagersSuspensionThatActsAndThrowsLeav
     ProbeCommand* const* ran = defineProbe(L"RunFromTheSuspensionNotice");
     onADocumentEach(
         roads, [&](const auto& road, Kr::Document* opened, const std::string& below, const std::string& top) {
-            ProbeCommand* const* lower = defineProbe(Kr::fromUtf8(below));
-            ProbeCommand* const* upper = defineProbe(Kr::fromUtf8(top));
-            run(Kr::fromUtf8(below));
-            run(Kr::fromUtf8(top));
+            const auto [lower, upper] = stackTwoProbes(below, top);
             ASSERT_EQ(manager->commandStack().size(), 2u);
             bool acted = false;
             int key = 0;
@@ -3349,10 +3356,7 @@ TEST_F(CommandManagerTest, AListenerOfTheManagersResumptionThatActsAndThrowsLeav
     ProbeCommand* const* ran = defineProbe(L"RunFromTheNotice");
     onADocumentEach(
         roads, [&](const auto& road, Kr::Document* opened, const std::string& below, const std::string& top) {
-            ProbeCommand* const* lower = defineProbe(Kr::fromUtf8(below));
-            ProbeCommand* const* upper = defineProbe(Kr::fromUtf8(top));
-            run(Kr::fromUtf8(below));
-            run(Kr::fromUtf8(top));
+            const auto [lower, upper] = stackTwoProbes(below, top);
             ASSERT_EQ(manager->commandStack().size(), 2u);
             const Kv::Lifetime* lowerLife = *lower;
             const Kv::Lifetime* upperLife = *upper;
