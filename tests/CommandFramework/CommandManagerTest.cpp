@@ -1240,6 +1240,8 @@ TEST_F(CommandManagerTest, ASessionClosedUnderTheRunOfItsDestroyedManagerWaitsFo
         }
         ~FreedWitness() override { freed = true; }
     };
+    freed = false;
+    freedUnderTheRun = false;
     closing = document;
     KvTest::addCompanionCreatorForThisTest<Kv::AssetSession>(
         [](Kv::AssetSession* made) { return Kv::createCompanionOnce<FreedWitness>(made); });

@@ -2488,6 +2488,9 @@ private:
 // destroyed: the levels it opened are closed all the same, and later work is not made inside them.
 TEST_F(InteractiveCommandTest, ACommandDestroyedInItsBeginFromItsStepsEndClosesTheLevelsItOpened)
 {
+    // The counts outlive one run of the program.
+    EarlyStepsExtrude<true>::s_destroyed = 0;
+    EarlyStepsExtrude<false>::s_destroyed = 0;
     for (const bool abortsTheStep : {true, false}) {
         SCOPED_TRACE(abortsTheStep ? "aborted step" : "empty step committed");
         if (abortsTheStep) {

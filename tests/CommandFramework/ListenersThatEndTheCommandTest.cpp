@@ -918,6 +918,8 @@ TEST_F(ListenersThatEndTheCommandTest, ListenersThatAnswerEveryChangeOfTheManage
                 manager->resume();
         }
     });
+    // Only the line of this test is counted.
+    Kr::AppLogMgr::get().clear();
     manager->suspend();
     EXPECT_LT(asked, givesUpAfter) << "the changes went on";
     EXPECT_EQ((*probe)->isActive(), manager->isActive());
