@@ -10,6 +10,8 @@
 #include "Foundation/OS/OS.h"
 #include "Foundation/Status.h"
 #include "Services/Analytics.h"
+#include "Support/InstanceBodies.h"
+#include "Support/TestEnvironment.h"
 
 #include <QVariant>
 
@@ -38,7 +40,8 @@ private:
     }
 };
 
-TEST(ApplicationEventsTest, ReadyEventsArriveOnceAndClosingIsLoggedEvenForANullEvent)
+// The ready events are told once a process, so the test has a process of its own.
+KV_TEST_IN_AN_INSTANCE(ApplicationEventsTest, ReadyEventsArriveOnceAndClosingIsLoggedEvenForANullEvent)
 {
     Kr::OS::platformIsUIThread();
     auto& source = Kv::ApplicationEventSource::get();
@@ -130,6 +133,8 @@ TEST(UIBaseOptionsTest, DefaultsEnvironmentOverrideAnalyticsAndFiles)
     EXPECT_EQ(group->name(), L"GeneralDI");
     EXPECT_TRUE(group->rememberLastSettings());
     EXPECT_FALSE(group->displayDebugEnvironment());
+    // The group outlives the test; the option it switches on below is put back.
+    KvTest::restoreAfterThisTest([group] { group->showDebugEnvironmentOption()->value(false); });
     EXPECT_EQ(group->renderedOptions(), std::vector<Kr::OptionBase*>{group->showDebugEnvironmentOption()});
 
     for (const wchar_t* value : {L"debug", L"Debug"}) {

@@ -1,6 +1,7 @@
 #include "Common/Busy/BusyOperation.h"
 
 #include "Replication/DataCatalog.h"
+#include "Support/CompanionCreatorForATest.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +97,9 @@ TEST(BusyOperationTest, NestedOperationsPairTheirSignalsAndHoldTheMachineBusy)
 
 TEST(BusyOperationTest, CompanionsExistWhenTheConstructorReturnsAndHearTheEnd)
 {
-    Kv::CompanionClassFactoryForBusyOperation::get().addCreator(
+    BusyCompanion::created = 0;
+    BusyCompanion::destroyed = 0;
+    KvTest::addCompanionCreatorForThisTest<Kv::BusyOperation>(
         [](Kv::BusyOperation* busy) { return Kv::createCompanionOnce<BusyCompanion>(busy); });
     {
         Kv::BusyOperation busy;

@@ -161,6 +161,9 @@ TEST_F(CommandLineActionTest, SignInSecretsReachNoLogConsoleOrFile)
 TEST_F(CommandLineActionTest, EnableAndDisableNameAddInsAndAllSweepsWhatWasNotEnabled)
 {
     auto& addIns = Kr::AddInMgr::get();
+    // The requests stay with the process's manager: the test begins and ends without any.
+    addIns.clear();
+    KvTest::restoreAfterThisTest([] { Kr::AddInMgr::get().clear(); });
     auto& apps = Kr::AppMgr::get();
     for (const char* name : {"Sketch", "Render", "Cam", "Base", "Drawing"})
         apps.addApp(name);

@@ -3,6 +3,7 @@
 #include "Foundation/Text/TextCommandMgr.h"
 #include "Foundation/UniqueString.h"
 #include "Sessions/SessionMgr.h"
+#include "Support/InstanceBodies.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,8 @@ TEST(LoadedLibraryTest, CommandsSessionsAndSelectionsAreRegisteredFromLoadOn)
     EXPECT_EQ(commands.executeCommand(L"Commands.Start").exitCode(), 1) << "known, and refusing a line without id";
 }
 
-TEST(LoadedLibraryTest, TheDataModelOptionsWaitForTheInitialisersAndTheirCommandIsThereFromLoadOn)
+// The initialisers run once a process, so the test has a process of its own.
+KV_TEST_IN_AN_INSTANCE(LoadedLibraryTest, TheDataModelOptionsWaitForTheInitialisersAndTheirCommandIsThereFromLoadOn)
 {
     const Kr::Initializer* initializer = Kr::Initializer::find("dmOptionGroupInitializer");
     ASSERT_NE(initializer, nullptr);

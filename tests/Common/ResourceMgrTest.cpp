@@ -47,8 +47,15 @@ std::wstring generic(const fs::path& path)
     return fs::path(path).generic_wstring();
 }
 
+/// The trees go with each test, so that a file one test writes is not found by the next.
 class ResourceMgrTest : public testing::Test {
 protected:
+    void TearDown() override
+    {
+        fs::remove_all(installed);
+        fs::remove_all(development);
+    }
+
     fs::path installed = KvTest::testRoot() / "installed";
     fs::path development = KvTest::testRoot() / "development";
 };
