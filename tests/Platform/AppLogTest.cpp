@@ -78,6 +78,8 @@ TEST_F(AppLogTest, TheFileGetsEveryLineWholeOneEntryAPhysicalLine)
 {
     const auto path = KvTest::testRoot() / "log" / "AppLog.txt";
     std::filesystem::create_directories(path.parent_path());
+    // The file is appended to: a later run of the test starts without it.
+    KvTest::restoreAfterThisTest([folder = path.parent_path()] { std::filesystem::remove_all(folder); });
     ASSERT_TRUE(log.openFile(path.string()));
     log.appLog(Kr::AppLogMgr::Warning, L"two\nlines");
     log.appLog(Kr::AppLogMgr::Error, L"\r\nbroken at both ends\n");
@@ -105,6 +107,7 @@ TEST_F(AppLogTest, AGrownFileBecomesThePreviousLogAndANodeThatIsNoFileIsRefused)
 {
     const auto folder = KvTest::testRoot() / "rotated";
     std::filesystem::create_directories(folder);
+    KvTest::restoreAfterThisTest([folder] { std::filesystem::remove_all(folder); });
     const auto path = folder / "AppLog.txt";
     {
         std::ofstream(path) << "old run\n";

@@ -315,6 +315,8 @@ TEST(FileTest, TheUserFoldersMoveWhenTheHostSaysSo)
     const auto userData = Kr::PathInfo::userDataDirectoryLocal(false, false);
     const auto cache = Kr::PathInfo::cloudCacheDirectory(false);
 
+    // The cache folder that is asked for below is made, and goes with the test.
+    KvTest::restoreAfterThisTest([root] { fs::remove_all(root / "other"); });
     Kr::PathInfo::moveUserFolders(root / "other" / "." / "data", root / "other" / "cache");
     EXPECT_EQ(Kr::PathInfo::userDataDirectoryLocal(false, false), root / "other" / "data");
     EXPECT_EQ(Kr::PathInfo::userDataDirectoryLocal(true, false), root / "other" / "data" / "10");
@@ -412,6 +414,7 @@ TEST(FileTest, ScopedFileLockRefusesAFifoInPlaceOfTheSideFileWithoutWaiting)
     const auto path = (fs::path(KvTest::testRoot().string()) / "presets.json").string();
     const auto lockFile = Kr::ScopedFileLock::lockFilePath(path);
     ASSERT_EQ(::mkfifo(lockFile.c_str(), 0600), 0);
+    KvTest::restoreAfterThisTest([lockFile] { fs::remove(lockFile); });
     // In a child that the alarm ends, should taking the lock wait for a reader of the FIFO.
     const pid_t child = ::fork();
     if (child == 0) {

@@ -1,4 +1,5 @@
 #include "Foundation/AddIns/Initializer.h"
+#include "Support/InstanceBodies.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +7,8 @@
 #include <string>
 #include <vector>
 
-TEST(InitializerTest, FunctionsRunOnceInOrderWhenTheInitialisersRunAndLateOnesAtOnce)
+// The initialisers run once a process, so the test has a process of its own.
+KV_TEST_IN_AN_INSTANCE(InitializerTest, FunctionsRunOnceInOrderWhenTheInitialisersRunAndLateOnesAtOnce)
 {
     std::vector<std::string> runs;
     Kr::Initializer early(

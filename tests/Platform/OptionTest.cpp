@@ -250,6 +250,15 @@ TEST(OptionTest, StandardGroupsStartWithTheirDefaultsAndPersist)
     EXPECT_FALSE(bootstrap->enableAnalyticsApplog());
     EXPECT_FALSE(Kr::GeneralOptionGroup::get()->showSubscribeErrors());
 
+    // The groups outlive the test: their values and files are put back as they were.
+    std::vector<std::wstring> alternatives;
+    for (const std::wstring& file :
+         {bootstrap->persistFile(alternatives), Kr::GeneralOptionGroup::get()->persistFile(alternatives)})
+        KvTest::restoreFileAfterThisTest(file);
+    KvTest::restoreAfterThisTest([bootstrap] {
+        bootstrap->userLanguageId(1033);
+        Kr::GeneralOptionGroup::get()->showSubscribeErrors(false);
+    });
     bootstrap->userLanguageId(1031);
     Kr::GeneralOptionGroup::get()->showSubscribeErrors(true);
     ASSERT_TRUE(Kr::OptionMgr::get()->save(false, true, true));

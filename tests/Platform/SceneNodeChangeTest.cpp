@@ -1,6 +1,7 @@
 #include "Scene/NodeChange.h"
 #include "Scene/NodePath.h"
 #include "Scene/SceneAssetAdapter.h"
+#include "Support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -261,6 +262,9 @@ TEST(SceneAssetAdapterTest, TheOccurrenceManagerGoesSilentAndActivationEndsTheSi
 
     auto& options = Kr::Scene::GraphicsOptionGroup::get();
     EXPECT_EQ(options.occurrenceTreeCleanupTime(), Kr::Scene::GraphicsOptionGroup::kDefaultOccurrenceTreeCleanupTime);
+    KvTest::restoreAfterThisTest([&options] {
+        options.occurrenceTreeCleanupTime(Kr::Scene::GraphicsOptionGroup::kDefaultOccurrenceTreeCleanupTime);
+    });
     options.occurrenceTreeCleanupTime(0);
     EXPECT_EQ(Kr::Scene::GraphicsOptionGroup::get().occurrenceTreeCleanupTime(), 0);
 }

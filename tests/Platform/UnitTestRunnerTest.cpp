@@ -1,5 +1,6 @@
 #include "Foundation/AddIns/AppMgr.h"
 #include "Foundation/Test/TestMgr.h"
+#include "Support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,7 @@ TEST(UnitTestRunnerTest, TestingIsOffUnlessTurnedOnAndRunningACaseIsATestingCont
 TEST(UnitTestRunnerTest, TheApplicationHasAUserInterfaceUntilToldOtherwise)
 {
     EXPECT_FALSE(Kr::AppMgr::isRunningHeadlessApp());
+    KvTest::restoreAfterThisTest([] { Kr::AppMgr::setRunningHeadlessApp(false); });
     Kr::AppMgr::setRunningHeadlessApp(true);
     EXPECT_TRUE(Kr::AppMgr::isRunningHeadlessApp());
 }

@@ -81,6 +81,14 @@ TEST(WriteTemporariesTest, AWriteRemovesOnlyTheTemporariesOfItsFileThatNoWriterH
         plant(path);
     const fs::path outside = KvTest::testRoot() / "outside.txt";
     plant(outside, "outside");
+    // What the test planted goes with it; the folder is the process's own options folder.
+    std::vector<fs::path> planted = lookAlikes;
+    planted.insert(planted.end(),
+                   {file, stale, live, outside, folder / "Presets.json.123456", folder / "Presets.json.abcdef"});
+    KvTest::restoreAfterThisTest([planted] {
+        for (const fs::path& path : planted)
+            fs::remove_all(path);
+    });
     fs::create_symlink(outside, folder / "Presets.json.123456");
     fs::create_directory(folder / "Presets.json.abcdef");
 
