@@ -722,6 +722,8 @@ TEST_F(HostTest, ListenersThatShowAnotherDesignEachTimeTheirWindowIsLeftAreStopp
     pingPong.designs[0] = sessions[2];
     pingPong.designs[1] = Kv::SessionMgr::assetSession(documents.back()->activeAsset());
 
+    // Only the line of this test is counted.
+    Kr::AppLogMgr::get().clear();
     host().switchWindow(1);
 
     EXPECT_GT(pingPong.asked, 1) << "the road was reached";

@@ -593,6 +593,8 @@ TEST_F(SessionTest, ListenersThatAnswerEverySessionSwitchWithAnotherAreStoppedIn
     pingPong.first = first;
     pingPong.second = second;
 
+    // Only the line of this test is counted.
+    Kr::AppLogMgr::get().clear();
     primary()->currentAssetSession(second);
 
     EXPECT_GT(pingPong.asked, 1) << "the road was reached";
@@ -734,6 +736,8 @@ TEST_F(SessionTest, AWindowManagerItsCompanionDeletesAsItIsMadeIsNotHandedBack)
     KvTest::restoreAfterThisTest([activeBefore] {
         s_destroyNext = MadeAndGone::Nothing;
         Kv::SessionMgr::setActiveSessionMgrIndex(activeBefore);
+        // The windows' managers outlive the test: the one it made goes.
+        delete Kv::SessionMgr::get(5, false);
     });
 
     s_destroyNext = MadeAndGone::WindowManager;
@@ -1333,7 +1337,10 @@ TEST_F(SessionTest, ASessionThatANewWindowsCompanionDestroysIsNotShownThere)
 {
     constexpr int newWindow = 3;
     Kv::SessionMgr::setActiveSessionMgrIndex(newWindow);
-    KvTest::restoreAfterThisTest([] { Kv::SessionMgr::setActiveSessionMgrIndex(0); });
+    KvTest::restoreAfterThisTest([] {
+        Kv::SessionMgr::setActiveSessionMgrIndex(0);
+        delete Kv::SessionMgr::get(newWindow, false);
+    });
     ASSERT_EQ(Kv::SessionMgr::get(newWindow, false), nullptr);
     std::function<void(Kv::SessionMgr*)>& windowMade = tellMadeForThisTest<Kv::SessionMgr>();
     windowMade = [](Kv::SessionMgr*) {
