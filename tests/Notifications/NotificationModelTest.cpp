@@ -1,4 +1,5 @@
 #include "Notifications/NotificationModel.h"
+#include "Support/TestEnvironment.h"
 
 #include <QDateTime>
 #include <QMetaMethod>
@@ -33,10 +34,19 @@ TEST(NotificationModelTest, PostingKeepsOrderSignalsEachModelAndTakesOwnership)
 {
     auto* centre = Kv::NotificationCenterModel::get();
     std::vector<Kv::NotificationModel*> signalled;
-    QObject::connect(centre, &Kv::NotificationCenterModel::onNewNotification,
-                     [&](Kv::NotificationModel* model) { signalled.push_back(model); });
+    const QMetaObject::Connection heard =
+        QObject::connect(centre, &Kv::NotificationCenterModel::onNewNotification,
+                         [&](Kv::NotificationModel* model) { signalled.push_back(model); });
     auto* first = new StampedNotification("a", 1);
     auto* second = new StampedNotification("b", 2);
+    // The centre outlives the test: it stops telling this test and lets go of what it posted.
+    KvTest::restoreAfterThisTest([centre, heard, first, second] {
+        QObject::disconnect(heard);
+        for (Kv::NotificationModel* posted : {first, second}) {
+            centre->removeChild(posted);
+            delete posted;
+        }
+    });
     centre->post(first);
     centre->post(second);
     EXPECT_EQ(centre->childCount(), 2);
