@@ -63,6 +63,8 @@ TEST(KilledSave, AnInstanceKilledWhileSavingLeavesTheOldFileOrACompleteNewOne)
 
     const std::wstring path = Kr::toWidePath(Kr::PathInfo::optionsDirectory(true)
                                              / ("CommandPresets-" + Kr::HStringfromUuid(kSavedSet) + ".json"));
+    // The instances' presets go with the test, so that a later run saves names of its own anew.
+    KvTest::restoreFileAfterThisTest(path);
 
     std::multiset<std::wstring> kept;
     for (int kill = 0; kill < run.rounds && !HasFailure(); ++kill) {
@@ -98,7 +100,8 @@ TEST(KilledSave, AnInstanceKilledWhileSavingLeavesTheOldFileOrACompleteNewOne)
     }
 
     // A temporary file of a killed save may be left beside the file; it is never read for it.
-    Kv::CommandPresets* set = registerSet(kSavedSet);
+    const SharedSet shared(kSavedSet);
+    Kv::CommandPresets* set = shared.get();
     ASSERT_NE(set, nullptr);
     std::multiset<std::wstring> read;
     for (const Kv::CommandPreset* preset : set->sortedUserPresets())
