@@ -23,6 +23,18 @@ void appendNewInterfaces(InterfaceList& ids, const InterfaceList& more)
             ids.push_back(id);
 }
 
+const InterfaceList& keptInterfaceList(InterfaceList ids)
+{
+    struct Kept {
+        std::mutex mutex;
+        std::list<InterfaceList> lists;
+    };
+    // Never destroyed: the lists are read while the libraries unload.
+    static auto* kept = new Kept;
+    std::lock_guard lock(kept->mutex);
+    return kept->lists.emplace_back(std::move(ids));
+}
+
 bool answerInterfaceQuery(const InterfaceList& ids, const UniqueString* id, InterfaceList* interfaces)
 {
     if (interfaces) {

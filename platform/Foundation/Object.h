@@ -24,6 +24,12 @@ KR_PLATFORM_API InterfaceList prependInterface(UniqueString* own, const Interfac
 /// Appends the ids of `more` that `ids` does not hold yet, in their order.
 KR_PLATFORM_API void appendNewInterfaces(InterfaceList& ids, const InterfaceList& more);
 KR_PLATFORM_API bool answerInterfaceQuery(const InterfaceList& ids, const UniqueString* id, InterfaceList* interfaces);
+/// Keeps a class's id list in the platform for the rest of the process and answers the kept list.
+/// A class's list is made where it is first asked for, perhaps in a library that the host unloads
+/// later, while the static that remembers it may be the platform's own (a platform class that the
+/// library derives from): a list that the library owned would be freed with it and then read by
+/// the next load. Each load of a library keeps its own classes' lists once more.
+KR_PLATFORM_API const InterfaceList& keptInterfaceList(InterfaceList ids);
 inline bool containsInterface(const InterfaceList& ids, const UniqueString* id)
 {
     return id && std::find(ids.begin(), ids.end(), id) != ids.end();
@@ -196,7 +202,7 @@ public:                                                                         
     }                                                                                                                  \
     static const ::Kr::InterfaceList& staticInterfaceIds()                                                             \
     {                                                                                                                  \
-        static const ::Kr::InterfaceList ids = __VA_ARGS__;                                                            \
+        static const ::Kr::InterfaceList& ids = ::Kr::detail::keptInterfaceList(__VA_ARGS__);                          \
         return ids;                                                                                                    \
     }
 

@@ -267,6 +267,28 @@ TEST(HandleRegistrationsLoadTest, EveryHandleKindIsKnownWhileLoadedAndNoneAfterU
         EXPECT_EQ(Kr::InterfaceRegister::find(name), nullptr) << name;
 }
 
+// A host may unload the library and load it again. The interfaces a class of the library lists
+// include those of the platform's classes it derives from (a task's, say), which the platform
+// keeps: the second load lists them as the first did, and reads nothing the first unload freed.
+TEST(HandleRegistrationsLoadTest, ALibraryLoadedAgainListsEveryKindsInterfacesAsTheFirstTime)
+{
+    useTemporaryUserFolders("kvreload-");
+    std::vector<Kr::InterfaceList> loads;
+    for (int load = 0; load < 2; ++load) {
+        void* library = dlopen(KV_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(library, nullptr) << dlerror();
+        Kr::InterfaceList listed;
+        for (const char* name : handleRegistrations) {
+            const Kr::InterfaceQuery query = Kr::InterfaceRegister::find(name);
+            ASSERT_NE(query, nullptr) << name;
+            query(nullptr, &listed);
+        }
+        dlclose(library);
+        loads.push_back(std::move(listed));
+    }
+    EXPECT_EQ(loads.front(), loads.back());
+}
+
 namespace {
 
 using Names = std::vector<std::string>;
