@@ -1,4 +1,5 @@
 #include "Common/WebBrowser/WebBrowserSettings.h"
+#include "Support/InstanceBodies.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -53,13 +54,18 @@ TEST(WebBrowserSettingsTest, ANewObjectHasItsDocumentedDefaultsAndEverySetterSto
     EXPECT_TRUE(copied.useCustomCache());
 }
 
-TEST(WebBrowserSettingsTest, SharedProfilesAreCountedAndTheLastReleaseDeletesThem)
+// The browser engine starts once a process and cannot start again once its application has gone,
+// so the test has a process of its own.
+KV_TEST_IN_AN_INSTANCE(WebBrowserSettingsTest, SharedProfilesAreCountedAndTheLastReleaseDeletesThem)
 {
     int argc = 1;
     char name[] = "test";
     char* argv[] = {name, nullptr};
     // The engine refuses its sandbox to a process that runs as root, as test machines often do.
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // The test shows no window: without a platform named for it, it needs no display either.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QGuiApplication app(argc, argv);
 
