@@ -588,8 +588,12 @@ void SessionMgrGlobal::openDocument(Kr::Document* document, int wndIndex, Docume
     // begun is its one.
     if (beingBegun(m_beginning, document))
         return;
-    // A document whose close is ending its session, announced again by a listener there, gets no
-    // new one either: it would stand for the closed document.
+    // A document whose close can no longer be refused, announced again by any listener of that
+    // close, gets no new one either, as a design of it gets none: it would stand for the document
+    // deleted as the close ends, or be begun only for the close under way to end it. So does one
+    // whose close is ending its session.
+    if (document && document->isClosing())
+        return;
     if (std::any_of(m_documentSessionsClosing.begin(), m_documentSessionsClosing.end(),
                     [document](const Session* closing) {
                         return static_cast<const DocumentSession*>(closing)->document() == document;

@@ -3579,3 +3579,119 @@ TEST_F(SessionTest, ADesignAnnouncedAgainAsItsDocumentClosesHasNoNewSession)
                 left->destroy();
         }
 }
+
+namespace {
+
+/// A listener of the document events told after the registry, which announces a document again as
+/// it hears that its close can no longer be refused, or that it closed.
+struct AnnouncesAgainAsItCloses final : Kr::DocumentEventSite {
+    enum class When { Closing, Closed };
+    Kr::Document* target = nullptr;
+    When when = When::Closed;
+    bool created = true;
+    bool announced = false;
+    AnnouncesAgainAsItCloses()
+    {
+        eventOrder(1);
+        Kr::DocumentEventSource::get().subscribe(this);
+    }
+    ~AnnouncesAgainAsItCloses() override { Kr::DocumentEventSource::get().unsubscribe(this); }
+    void documentClosing(Kr::DocumentClosingEvent* event) override
+    {
+        if (when == When::Closing && event->timing() == Kr::Event::After)
+            announce(event->document());
+    }
+    void documentClosed(Kr::DocumentEvent* event) override
+    {
+        if (when == When::Closed)
+            announce(event->document());
+    }
+    void announce(Kr::Document* document)
+    {
+        if (!target || document != target || std::exchange(announced, true))
+            return;
+        Kr::DocumentEvent again(document);
+        if (created)
+            Kr::DocumentEventSource::get().fireDocumentCreated(&again);
+        else
+            Kr::DocumentEventSource::get().fireDocumentHalfOpened(&again);
+    }
+};
+
+} // namespace
+
+// A document closes, and a listener told after the registry that its close can no longer be refused,
+// or that it closed, announces it created or opened again. No new session is made for a document
+// that goes: none is left in the registry for it once it closed, nor begun for it and ended by the
+// close under way, and its own session ends once.
+TEST_F(SessionTest, ADocumentAnnouncedAgainByAListenerOfItsCloseHasNoNewSession)
+{
+    using When = AnnouncesAgainAsItCloses::When;
+    for (const When when : {When::Closing, When::Closed})
+        for (const bool created : {true, false}) {
+            SCOPED_TRACE(std::string(when == When::Closing ? "as it closes" : "once it closed")
+                         + (created ? ", announced created" : ", announced opened"));
+            Hearing hearing(0);
+            Kr::Document* document = open(L"Closing");
+            const void* const documentAt = document; // its address alone, once it is closed
+            Kv::Session* const session = Kv::SessionMgr::documentSession(document);
+            Kv::Session* const design = sessionOf(document);
+            AnnouncesAgainAsItCloses announcer;
+            announcer.target = document;
+            announcer.when = when;
+            announcer.created = created;
+            EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+            EXPECT_TRUE(announcer.announced);
+            EXPECT_EQ(Kv::SessionMgr::documentSession(static_cast<const Kr::Document*>(documentAt)), nullptr)
+                << "the closed document's place finds a session";
+            const std::vector<std::string> whole{"begin", "end"};
+            EXPECT_EQ(hearing.heard,
+                      (std::map<const Kv::Session*, std::vector<std::string>>{{session, whole}, {design, whole}}))
+                << "a session was begun for the closing document";
+            std::vector<Kv::DocumentSession*> documents;
+            Kv::SessionMgr::documentSessions(documents);
+            EXPECT_TRUE(documents.empty()) << "a session stands for the closed document";
+            // What stood for the closed document goes, so that the tests after this one find none.
+            for (Kv::DocumentSession* left : documents)
+                left->destroy();
+        }
+}
+
+// A listener told after the registry that a document closed announces it created again, and a
+// document is opened later at its address. The newcomer has a session of its own, and its coming
+// ends no session: none was left for the closed document to be taken for the newcomer's. Only an
+// allocator that hands freed memory straight back puts the newcomer there: the body plays in an
+// instance of its own whose allocator does.
+TEST_F(SessionTest, ADocumentAnnouncedAgainOnceItClosedLeavesNoSessionForANewcomerAtItsAddress)
+{
+    EXPECT_TRUE(KvTest::passesInAnInstanceOfItsOwn(
+        "SessionTest.ADocumentAnnouncedAgainOnceItClosedLeavesNoSessionForANewcomerAtItsAddress",
+        KvTest::freedMemoryHandedBack()));
+}
+
+KV_INSTANCE_BODY_F(SessionTest, ADocumentAnnouncedAgainOnceItClosedLeavesNoSessionForANewcomerAtItsAddress)
+{
+    Kr::Document* document = Kr::DocumentMgr::get().createDocument(L"Closing");
+    const void* const documentAt = document; // its address alone, once it is closed
+    {
+        AnnouncesAgainAsItCloses announcer;
+        announcer.target = document;
+        EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+        EXPECT_TRUE(announcer.announced);
+    }
+    Hearing hearing(0);
+    Kr::Document* newcomer =
+        KvTest::openWhereOneClosed(documentAt, [] { return Kr::DocumentMgr::get().createDocument(L"Newcomer"); });
+    ASSERT_NE(newcomer, nullptr) << "no document was made at the closed one's address";
+    Kv::DocumentSession* its = Kv::SessionMgr::documentSession(newcomer);
+    ASSERT_NE(its, nullptr) << "the newcomer has no session";
+    EXPECT_EQ(its->document(), newcomer);
+    // The documents opened on the way that landed elsewhere were closed again, each session ending
+    // once it began; none made before heard its end.
+    for (const auto& [session, heard] : hearing.heard)
+        EXPECT_EQ(heard.front(), "begin") << "the newcomer's coming ended a session";
+    EXPECT_EQ(hearing.heard[its], (std::vector<std::string>{"begin"}));
+    std::vector<Kv::DocumentSession*> documents;
+    Kv::SessionMgr::documentSessions(documents);
+    EXPECT_EQ(documents, std::vector<Kv::DocumentSession*>{its});
+}
