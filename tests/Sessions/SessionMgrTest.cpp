@@ -3695,3 +3695,51 @@ KV_INSTANCE_BODY_F(SessionTest, ADocumentAnnouncedAgainOnceItClosedLeavesNoSessi
     Kv::SessionMgr::documentSessions(documents);
     EXPECT_EQ(documents, std::vector<Kv::DocumentSession*>{its});
 }
+
+// A document is announced opened again while the window shows one of its designs, and its new
+// session takes the place of the active one. A document session is activated only by a switch
+// between designs of different documents: the new one starts inactive, stays so while the window
+// switches between the document's designs, and the next switch to another document leaves the
+// document once, as the data model hears it, and the switch back activates the new session.
+TEST_F(SessionTest, ADocumentSessionThatReplacesTheActiveOneStartsInactiveUntilTheWindowSwitchesDocuments)
+{
+    Kr::Document* other = open(L"Other");
+    Kr::Document* document = open(L"Shown");
+    Kv::AssetSession* design = activate(document);
+    Kv::AssetSession* part = Kv::SessionMgr::assetSession(addDesign(document, L"Part"));
+    ASSERT_TRUE(Kv::SessionMgr::documentSession(document)->isActive());
+    struct Told final : Kr::DocumentEventSite {
+        const Kr::Document* document = nullptr;
+        std::vector<std::string> heard;
+        Told() { Kr::DocumentEventSource::get().subscribe(this); }
+        ~Told() override { Kr::DocumentEventSource::get().unsubscribe(this); }
+        void note(Kr::DocumentEvent* event, const char* what)
+        {
+            if (event->document() == document)
+                heard.push_back(what);
+        }
+        void documentPreActivate(Kr::DocumentEvent* event) override { note(event, "coming"); }
+        void documentPostDeactivate(Kr::DocumentEvent* event) override { note(event, "left"); }
+    } told;
+    told.document = document;
+
+    Kr::DocumentEvent again(document);
+    Kr::DocumentEventSource::get().fireDocumentHalfOpened(&again);
+    Kv::DocumentSession* second = Kv::SessionMgr::documentSession(document);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(primary()->activeAssetSession(), design);
+    EXPECT_EQ(primary()->activeDocumentSession(), second);
+    EXPECT_TRUE(second->isBegun());
+    EXPECT_FALSE(second->isActive());
+    EXPECT_TRUE(primary()->currentAssetSession(part));
+    EXPECT_FALSE(second->isActive()) << "a switch within the document activated its session";
+    EXPECT_TRUE(told.heard.empty());
+
+    EXPECT_TRUE(primary()->currentAssetSession(sessionOf(other)));
+    EXPECT_FALSE(second->isActive());
+    EXPECT_TRUE(Kv::SessionMgr::documentSession(other)->isActive());
+    EXPECT_TRUE(primary()->currentAssetSession(design));
+    EXPECT_TRUE(second->isActive());
+    EXPECT_FALSE(Kv::SessionMgr::documentSession(other)->isActive());
+    EXPECT_EQ(told.heard, (std::vector<std::string>{"left", "coming"}));
+}
