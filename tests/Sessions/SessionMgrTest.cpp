@@ -3743,3 +3743,178 @@ TEST_F(SessionTest, ADocumentSessionThatReplacesTheActiveOneStartsInactiveUntilT
     EXPECT_FALSE(Kv::SessionMgr::documentSession(other)->isActive());
     EXPECT_EQ(told.heard, (std::vector<std::string>{"left", "coming"}));
 }
+
+// A listener told that the document of the session a window leaves is about to be left closes it, as
+// the window switches to another document's session or is left itself. The leaving tells nothing more
+// of the closed document: its later steps would name the deleted document.
+TEST_F(SessionTest, ADocumentClosedAsItIsAboutToBeLeftIsToldNothingMoreOfItsLeaving)
+{
+    struct Closer final : Kr::DocumentEventSite {
+        Kr::Document* target = nullptr;
+        const void* closedAt = nullptr; // its address alone, once it is closed
+        int toldAfter = 0;
+        Closer() { Kr::DocumentEventSource::get().subscribe(this); }
+        ~Closer() override { Kr::DocumentEventSource::get().unsubscribe(this); }
+        void documentPreDeactivate(Kr::DocumentEvent* event) override
+        {
+            if (!target || event->document() != target)
+                return;
+            closedAt = std::exchange(target, nullptr);
+            EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(event->document()));
+        }
+        void documentPostDeactivate(Kr::DocumentEvent* event) override
+        {
+            if (closedAt && static_cast<const void*>(event->document()) == closedAt)
+                ++toldAfter;
+        }
+    };
+    for (const bool theWindowIsLeft : {false, true}) {
+        SCOPED_TRACE(theWindowIsLeft ? "the window is left" : "another document's session is shown");
+        Kr::Document* other = open(L"Other");
+        activate(open(L"Leaving"));
+        Closer closer;
+        closer.target = Kv::SessionMgr::get(0, true)->activeDocumentSession()->document();
+        if (theWindowIsLeft)
+            primary()->deactivate();
+        else
+            EXPECT_TRUE(primary()->currentAssetSession(sessionOf(other)));
+        ASSERT_NE(closer.closedAt, nullptr) << "the road was reached";
+        EXPECT_EQ(closer.toldAfter, 0) << "the closed document was told it was left";
+        EXPECT_EQ(primary()->activeAssetSession(), theWindowIsLeft ? nullptr : sessionOf(other));
+        EXPECT_EQ(Kv::SessionMgr::documentSession(other)->isActive(), !theWindowIsLeft);
+        Kr::DocumentMgr::get().closeAll();
+    }
+}
+
+// A document is announced opened again while its session stands; a listener of that session's end
+// throws, and one of the new session's begin throws too. The first throw comes out of the
+// announcement, the standing session has ended, and the new one went with its begin's throw, as
+// any does: no session of the document stands.
+TEST_F(SessionTest, AThrowOutOfAReplacedSessionsEndComesOutThoughTheNewSessionsBeginThrowsToo)
+{
+    Hearing hearing(0);
+    Kr::Document* document = open(L"Again");
+    Kv::DocumentSession* first = Kv::SessionMgr::documentSession(document);
+    ASSERT_NE(first, nullptr);
+    hearing.onEnd = [&](Kv::Session* ended) {
+        if (ended == first)
+            throw std::runtime_error("the end");
+    };
+    const Kv::Session* second = nullptr;
+    hearing.onBegin = [&](Kv::Session* begun) {
+        if (begun == first || !dynamic_cast<Kv::DocumentSession*>(begun))
+            return;
+        second = begun;
+        throw std::runtime_error("the begin");
+    };
+    std::string thrown;
+    try {
+        Kr::DocumentEvent again(document);
+        Kr::DocumentEventSource::get().fireDocumentHalfOpened(&again);
+    } catch (const std::runtime_error& error) {
+        thrown = error.what();
+    }
+    hearing.onEnd = {};
+    hearing.onBegin = {};
+    ASSERT_NE(second, nullptr) << "the road was reached";
+    EXPECT_EQ(thrown, "the end");
+    EXPECT_EQ(hearing.heard[first], (std::vector<std::string>{"begin", "end"}));
+    EXPECT_EQ(hearing.heard[second], (std::vector<std::string>{"begin", "end"}));
+    EXPECT_EQ(Kv::SessionMgr::documentSession(document), nullptr);
+    std::vector<Kv::DocumentSession*> documents;
+    Kv::SessionMgr::documentSessions(documents);
+    EXPECT_TRUE(documents.empty()) << "a session stands that nobody begun";
+}
+
+// A listener of the removal of the session a window shows names it current there again, leaves the
+// window, has a second window show the session, and names it current in the first one again, which,
+// inactive, keeps it only for its next activation. A session shown again stays current where the
+// window and it are active: the first window lets it go as a plain removal does, though it is active
+// in the second.
+TEST_F(SessionTest, ASessionThatAListenerOfItsRemovalNamesCurrentInTheWindowItLeftIsCurrentThereNoMore)
+{
+    Kv::AssetSession* session = activate(open(L"Shown"));
+    Kv::SessionMgr* second = Kv::SessionMgr::get(1, true);
+    bool acted = false;
+    const auto& removed = primary()->assetSessionRemovedNotification();
+    removed->subscribe(&acted, [&](Kv::AssetSession* left) {
+        if (left != session || std::exchange(acted, true))
+            return;
+        EXPECT_TRUE(primary()->currentAssetSession(session));
+        primary()->deactivate();
+        EXPECT_TRUE(second->currentAssetSession(session));
+        second->activate();
+        EXPECT_TRUE(primary()->currentAssetSession(session));
+    });
+    primary()->removeAssetSession(session);
+    removed->unsubscribe(&acted);
+    ASSERT_TRUE(acted);
+    EXPECT_FALSE(primary()->active());
+    EXPECT_EQ(primary()->currentAssetSession(), nullptr) << "the window it let go of keeps it current";
+    EXPECT_EQ(second->activeAssetSession(), session);
+    EXPECT_TRUE(session->isActive());
+    Kv::SessionMgr::remove(1);
+    Kr::DocumentMgr::get().closeAll();
+}
+
+namespace {
+
+/// A client's own design session, made plainly, that destroys itself as it is about to be shown
+/// once it is asked to.
+class GoneAsItIsShown final : public Kv::AssetSession {
+public:
+    static GoneAsItIsShown* make(Kr::Asset* asset)
+    {
+        auto* session = new GoneAsItIsShown(asset);
+        return session->postCreation() ? session : nullptr;
+    }
+    bool goes = false;
+    void onPreActivate() override
+    {
+        Kv::AssetSession::onPreActivate();
+        if (std::exchange(goes, false))
+            destroy();
+    }
+
+private:
+    explicit GoneAsItIsShown(Kr::Asset* asset)
+        : Kv::AssetSession(asset, 0)
+    {
+    }
+};
+
+} // namespace
+
+// A client's session is shown in a second window and is in the first one's history. A listener of
+// its removal from the first window names it current there, and the session destroys itself as it
+// is about to be shown, active still in the second window. The first window names it current no
+// more: the session is freed as the removal returns.
+TEST_F(SessionTest, ASessionDestroyedAsAListenerOfItsRemovalShowsItAgainIsCurrentThereNoMore)
+{
+    Kv::AssetSession* other = activate(open(L"Other"));
+    GoneAsItIsShown* session = GoneAsItIsShown::make(open(L"Shown")->assets().front().get());
+    ASSERT_NE(session, nullptr);
+    session->begin();
+    EXPECT_TRUE(primary()->currentAssetSession(session));
+    EXPECT_TRUE(primary()->currentAssetSession(other));
+    Kv::SessionMgr* second = Kv::SessionMgr::get(1, true);
+    EXPECT_TRUE(second->currentAssetSession(session));
+    second->activate();
+    ASSERT_TRUE(session->isActive());
+    bool acted = false;
+    const auto& removed = primary()->assetSessionRemovedNotification();
+    removed->subscribe(&acted, [&](Kv::AssetSession* left) {
+        if (left != session || std::exchange(acted, true))
+            return;
+        session->goes = true;
+        primary()->currentAssetSession(session);
+        EXPECT_TRUE(session->destroyed());
+    });
+    primary()->removeAssetSession(session);
+    removed->unsubscribe(&acted);
+    ASSERT_TRUE(acted);
+    EXPECT_EQ(primary()->currentAssetSession(), nullptr) << "the window names a session that is freed";
+    EXPECT_EQ(second->currentAssetSession(), nullptr);
+    Kv::SessionMgr::remove(1);
+    Kr::DocumentMgr::get().closeAll();
+}
