@@ -615,6 +615,14 @@ private:
 
 const std::string kSwitchThrew = "bringing the primary window forward threw: a listener's own failure";
 
+/// Empties the application log before an end whose lines a test counts. The log keeps only its
+/// tail, which the lines of earlier tests leave as the end writes: a count taken before the end on
+/// a full log could only shrink.
+void startTheLogEmpty()
+{
+    Kr::AppLogMgr::get().clear();
+}
+
 /// The lines of the application log that say the end stopped leaving the windows.
 long stoppedLeavingTheWindows()
 {
@@ -794,6 +802,7 @@ TEST(TheHostsEndTest, WhatAListenerDoesAsTheWindowsAreLeftAtTheEndLeavesNoDesign
                                                  [](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
                                                      return new RefusesToBeCancelled(definition, context);
                                                  });
+    startTheLogEmpty();
     const long stoppedBefore = stoppedLeavingTheWindows();
     for (const auto& each : roads) {
         SCOPED_TRACE(each.does);
@@ -836,6 +845,7 @@ TEST(TheHostsEndTest, AListenerThatBringsAWindowForwardAtEveryLeavingAtTheEndIsS
     KeptDesigns kept;
     ActsAsTheWindowsAreLeft listener(Act::KeepBringingForward, thrower, kept);
     // The application log lasts for the program: only what this end wrote is counted.
+    startTheLogEmpty();
     const long stoppedBefore = stoppedLeavingTheWindows();
     ASSERT_NO_FATAL_FAILURE(endWithTheListenerActing(thrower, kept, listener, {kSwitchThrew}, [&](KvHost::Host&) {
         EXPECT_EQ(kept.stillOpen(), 3u);
@@ -856,6 +866,7 @@ TEST(TheHostsEndTest, AListenerThatThrowsAtEveryLeavingAtTheEndIsSaidOnceAndAske
     ThrowsAsAWindowIsLeft thrower(SwitchRoad::Suspend);
     KeptDesigns kept;
     ActsAsTheWindowsAreLeft listener(Act::ThrowEachTime, thrower, kept);
+    startTheLogEmpty();
     const long stoppedBefore = stoppedLeavingTheWindows();
     ASSERT_NO_FATAL_FAILURE(endWithTheListenerActing(
         thrower, kept, listener, {kSwitchThrew, "leaving the windows threw: a failure each time"},
@@ -1315,8 +1326,9 @@ public:
     ActsAsTheEndDeactivatesAWindow(PastTheBound act, KeptDesigns& kept)
         : m_act(act)
         , m_kept(kept)
-        , m_stoppedBefore(stoppedLeavingTheWindows())
     {
+        startTheLogEmpty();
+        m_stoppedBefore = stoppedLeavingTheWindows();
         Kv::SessionEventSource::get().subscribe(this, true);
     }
     ~ActsAsTheEndDeactivatesAWindow() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
@@ -1354,7 +1366,7 @@ private:
 
     PastTheBound m_act;
     KeptDesigns& m_kept;
-    long m_stoppedBefore;
+    long m_stoppedBefore = 0;
 };
 
 } // namespace
@@ -1461,6 +1473,7 @@ long stoppedClosingTheDocuments()
 TEST(TheHostsEndTest, AListenerThatOpensADesignAtEveryCloseAtTheEndIsStoppedAndTheLogSaysSo)
 {
     OpensAtEveryClose listener;
+    startTheLogEmpty();
     const long stoppedBefore = stoppedClosingTheDocuments();
     bool leftOpen = false;
     {
@@ -1486,6 +1499,7 @@ TEST(TheHostsEndTest, AListenerThatOpensADesignAtEveryCloseAtTheEndIsStoppedAndT
 // more designs open than the bound has every one closed, and the log says nothing of listeners.
 TEST(TheHostsEndTest, MoreDesignsOpenAsTheEndBeginsThanTheBoundAreAllClosed)
 {
+    startTheLogEmpty();
     const long stoppedBefore = stoppedClosingTheDocuments();
     bool leftOpen = true;
     {
@@ -3675,6 +3689,7 @@ TEST(TheHostsEndTest, AWindowWhoseLeavingBringsAnotherForwardAndThrowsTheSameAga
 {
     KeptDesigns kept;
     BringsAnotherForwardAsItThrowsAtALeaving listener(kept);
+    startTheLogEmpty();
     const long stoppedBefore = stoppedLeavingTheWindows();
     std::vector<std::string> failures;
     {
