@@ -15,6 +15,7 @@
 
 #include "Foundation/Data/Uuid.h"
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -162,9 +163,12 @@ TEST(PresetSaveListenersInKvhost,
                                    "CommandPresets.Add 0B5E7A10-0000-4000-8000-000000000002 \"Second\"\n";
     for (const char* notice : {"Added", "SavedBefore", "LoadedDirty", "SavedAfter"}) {
         SCOPED_TRACE(notice);
-        // Folders of its own, so that each run starts without the presets of the one before.
+        // Folders of its own, so that each run starts without the presets of the one before; they go
+        // with the test, so that the test run again starts without the presets of this one.
+        const std::filesystem::path folders = KvTest::testRoot() / notice;
+        KvTest::restoreAfterThisTest([folders] { std::filesystem::remove_all(folders); });
         QStringList environment{QStringLiteral("KV_PRESET_LISTENER=") + notice};
-        for (const auto& [name, value] : KvTest::testFolderVariables(KvTest::testRoot() / notice))
+        for (const auto& [name, value] : KvTest::testFolderVariables(folders))
             environment.push_back(QString::fromStdString(name + "=" + value));
         const KvTest::KvhostOutcome run = KvTest::kvhost({"--add-in", KV_PRESET_LISTENER_ADDIN, "-"},
                                                          QByteArray::fromStdString(transcript), environment);
