@@ -130,6 +130,10 @@ TEST(OptionTest, GroupsSharingAFileKeepEachOthersEntriesAndTheStoredStubs)
 TEST(OptionTest, AGroupFoundOnlyInAnAlternativeFileLoadsFromItAndIsWrittenToItsOwn)
 {
     const auto old = Kr::fromUtf8(KvTest::testRoot().string()) + L"/old/Options.xml";
+    // The group is written to the shared file and to the old one: the test run again must find it
+    // only in the old file once more.
+    for (const std::wstring& file : {sharedFile(), old})
+        KvTest::restoreFileAfterThisTest(std::filesystem::path(Kr::toUtf8(file)));
     {
         FileGroup writer("MovedGroup", old);
         Kr::Option<int> count("count", L"Count", L"", 0, &writer);
