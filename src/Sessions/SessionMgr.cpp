@@ -394,6 +394,9 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
                 return false;
             if (overtaken())
                 return stopOvertaken();
+        }
+        // Its own pre-activation may destroy it: the window then shows none rather than name it.
+        if (keptTo.lives()) {
             m_activated = true;
             m_currentSession = to;
             // A session the window lets go of that a listener shows again is the window's again:

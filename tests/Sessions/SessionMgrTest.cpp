@@ -3918,3 +3918,22 @@ TEST_F(SessionTest, ASessionDestroyedAsAListenerOfItsRemovalShowsItAgainIsCurren
     Kv::SessionMgr::remove(1);
     Kr::DocumentMgr::get().closeAll();
 }
+
+// A client's session destroys itself as it is about to be shown: the switch to it answers that it did
+// not switch, and the window, whose session was left, shows none, rather than name the session that
+// is freed as the switch returns. The next switch shows what it names.
+TEST_F(SessionTest, ASessionThatDestroysItselfAsItIsAboutToBeShownIsShownNowhere)
+{
+    Kv::AssetSession* other = activate(open(L"Other"));
+    GoneAsItIsShown* session = GoneAsItIsShown::make(open(L"Shown")->assets().front().get());
+    ASSERT_NE(session, nullptr);
+    session->begin();
+    session->goes = true;
+    EXPECT_FALSE(primary()->currentAssetSession(session));
+    EXPECT_EQ(primary()->currentAssetSession(), nullptr) << "the window names a session that is freed";
+    EXPECT_FALSE(other->isActive());
+    EXPECT_FALSE(other->documentSession()->isActive());
+    EXPECT_TRUE(primary()->currentAssetSession(other));
+    EXPECT_EQ(primary()->activeAssetSession(), other);
+    EXPECT_TRUE(other->isActive());
+}
