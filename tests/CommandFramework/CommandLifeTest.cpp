@@ -564,6 +564,12 @@ protected:
         const Kr::OperationContext::Entry* operation = Kr::OperationContext::current();
         note(this, "onPreStepAbort " + (operation ? operation->stringId : std::string()));
     }
+    bool onCommitTransactionOnDestroy(ETerminationReason reason) override
+    {
+        if (whileItsEndWishes)
+            std::exchange(whileItsEndWishes, nullptr)();
+        return ProbeCommand::onCommitTransactionOnDestroy(reason);
+    }
     void onPreCommandEndNotification(bool committing) override
     {
         note(this, committing ? "onPreCommandEnd commit" : "onPreCommandEnd abort");
@@ -585,6 +591,8 @@ public:
     std::function<void()> whileItsStepEnds;
     /// Run once as a step applies, before its end is told.
     std::function<void()> whileItsStepApplies;
+    /// Run once as the command's end asks whether it wishes to commit, before any level closes.
+    std::function<void()> whileItsEndWishes;
 };
 
 } // namespace
@@ -2951,6 +2959,23 @@ protected:
         }
         return {joined, sketch, joinedTransactions};
     }
+
+    /// Runs, in COMMAND, a request that gives FAR the WIDTH and, given MAIN, one that adds a sketch
+    /// there; answers whether the run went through.
+    static bool widenAndSketch(Kv::CommandBase& command, Kr::Entity* far, double width, Kr::Asset* main)
+    {
+        auto sketch = main ? addSketch(main) : Kr::StrongRef<Kr::Request>();
+        auto widen = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([far, width](bool, Kr::Status&) {
+            far->setValue("width", width);
+            return true;
+        }));
+        std::vector<Kr::Request*> requests{widen.get()};
+        if (main)
+            requests.push_back(sketch.get());
+        Kr::Status status;
+        command.executeRequests(requests, false, Kv::ExecutionOptions(0), status);
+        return status.isOk();
+    }
 };
 
 // A global command's step that stands alone where its level went (the lone level committed, or
@@ -4186,6 +4211,143 @@ TEST_F(GlobalStepsTest, AGlobalCommandDestroyedBeneathACommandNestedInItLeavesEv
             expectNothingLeftOpen(stage.transactions);
             expectNothingLeftOpen(farTransactions);
         }
+    }
+}
+
+// A global command that the manager stacks above a global one may hold its levels in the second
+// document (its editing asset there) and have none in the main one. The outer destroyed beneath it
+// closes them whole there too, before its own part: the outer's cancel takes back what stood in it
+// in both documents, and its completion leaves one undo entry in each, the nested work inside it.
+TEST_F(GlobalStepsTest, AGlobalCommandHeldInTheSecondDocumentClosesWithTheOuterDestroyedBeneathIt)
+{
+    Kr::Asset* mainAsset = document->assets().front().get();
+    Kr::Asset* farAsset = nullptr;
+    bool spansTheMain = false;
+    StepCommand* nested = nullptr;
+    ProbeDefinition definition(L"HeldInTheSecond", [&](Kv::CommandDefinition* owner, Kv::CommandContext* context) {
+        nested = new StepCommand(owner, context);
+        nested->editingAsset = farAsset;
+        if (!spansTheMain)
+            nested->removeAssetForEdit(0);
+        nested->addAssetForEdit(farAsset);
+        nested->globalCommand(true);
+        nested->onBeginWork = [](ProbeCommand& begun) { begun.beginStep(false, false); };
+        return nested;
+    });
+    int n = 0;
+    for (const bool main : {false, true})
+        for (const auto reason : {Kv::CommandBase::eCancelled, Kv::CommandBase::eCompleted}) {
+            SCOPED_TRACE(main ? "the nested command over both" : "the nested command over the second alone");
+            SCOPED_TRACE(reason == Kv::CommandBase::eCancelled ? "the outer cancelled" : "the outer completed");
+            spansTheMain = main;
+            nested = nullptr;
+            const auto [stage, far, farTransactions] = stageAGlobalCase(L"HeldInTheSecond" + std::to_wstring(n++));
+            ASSERT_NE(stage.command, nullptr);
+            ASSERT_NE(far, nullptr);
+            farAsset = farTransactions->document()->assets().front().get();
+            StepCommand& outer = *stage.command;
+            outer.beginStep(false, false);
+            stage.sketch->setValue("width", 2.0);
+            far->setValue("width", 2.0);
+            const std::size_t sketches = mainAsset->entities().size();
+
+            run(L"HeldInTheSecond");
+            ASSERT_NE(nested, nullptr);
+            EXPECT_EQ(openDepth(farTransactions), 4) << "its level and step above the outer's part";
+            EXPECT_EQ(openDepth(stage.transactions), main ? 4 : 2);
+            EXPECT_TRUE(widenAndSketch(*nested, far, 7.0, main ? mainAsset : nullptr));
+
+            Kr::clearBugAlerts();
+            outer.destroy(reason);
+            Kr::clearBugAlerts();
+            ASSERT_EQ(manager->activeCommand(), nested) << "the nested command stays on top";
+            EXPECT_EQ(openDepth(stage.transactions), 0);
+            EXPECT_EQ(openDepth(farTransactions), 0) << "the nested levels closed with the outer's";
+            run(L"CommitCommand");
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+            const bool kept = reason == Kv::CommandBase::eCompleted;
+            EXPECT_EQ(widthIn(far), kept ? 7.0 : 0.0);
+            EXPECT_EQ(widthIn(stage.sketch), kept ? 2.0 : 0.0);
+            EXPECT_EQ(mainAsset->entities().size(), sketches + (kept && main ? 1 : 0));
+            expectNothingLeftOpen(stage.transactions);
+            expectNothingLeftOpen(farTransactions);
+            if (kept) {
+                ASSERT_TRUE(farTransactions->canUndo());
+                farTransactions->undo();
+                EXPECT_EQ(widthIn(far), 0.0) << "one undo takes back the outer's step with the nested work";
+                EXPECT_FALSE(farTransactions->canUndo()) << "one entry in the second document";
+                ASSERT_TRUE(stage.transactions->canUndo());
+                stage.transactions->undo();
+                EXPECT_EQ(document->snapshot(), stage.before) << "and one in the main";
+            } else {
+                EXPECT_FALSE(farTransactions->canUndo()) << "nothing of the outer's kept in the second document";
+                EXPECT_EQ(document->snapshot(), stage.before);
+            }
+        }
+}
+
+// A global command whose end throws before it closes a level (its wish to commit) takes back what is
+// open without telling it: a global command nested in it closes whole there too, in every document,
+// whether its levels are held in the main document or in the second alone, and whether the outer
+// spans the second or not; its commit after keeps nothing of what stood in the outer.
+TEST_F(GlobalStepsTest, AGlobalCommandWhoseEndThrowsTakesBackACommandNestedInItWholeInEveryDocument)
+{
+    Kr::Asset* mainAsset = document->assets().front().get();
+    Kr::Asset* farAsset = nullptr;
+    bool heldInTheSecond = false;
+    StepCommand* nested = nullptr;
+    ProbeDefinition definition(L"NestedInAThrower", [&](Kv::CommandDefinition* owner, Kv::CommandContext* context) {
+        nested = new StepCommand(owner, context);
+        if (heldInTheSecond) {
+            nested->editingAsset = farAsset;
+            nested->removeAssetForEdit(0);
+        }
+        nested->addAssetForEdit(farAsset);
+        nested->globalCommand(true);
+        nested->onBeginWork = [](ProbeCommand& begun) { begun.beginStep(false, false); };
+        return nested;
+    });
+    const struct {
+        const char* story;
+        bool heldInTheSecond;
+        bool outerSpansTheSecond;
+    } cases[] = {
+        {"the nested levels over both, held in the main document", false, true},
+        {"the nested levels held in the second document alone", true, true},
+        {"the nested levels over both, in an outer over its own document", false, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        heldInTheSecond = c.heldInTheSecond;
+        nested = nullptr;
+        const auto [stage, far, farTransactions] = stageAGlobalCase(L"NestedInAThrower" + std::to_wstring(n++));
+        ASSERT_NE(stage.command, nullptr);
+        ASSERT_NE(far, nullptr);
+        farAsset = farTransactions->document()->assets().front().get();
+        StepCommand& outer = *stage.command;
+        if (!c.outerSpansTheSecond)
+            outer.removeAssetForEdit(1);
+        outer.beginStep(false, false);
+        stage.sketch->setValue("width", 2.0);
+        const std::size_t sketches = mainAsset->entities().size();
+        run(L"NestedInAThrower");
+        ASSERT_NE(nested, nullptr);
+        EXPECT_TRUE(widenAndSketch(*nested, far, 7.0, c.heldInTheSecond ? nullptr : mainAsset));
+        ASSERT_EQ(openDepth(farTransactions), c.outerSpansTheSecond ? 4 : 2);
+
+        outer.whileItsEndWishes = [] { throw std::runtime_error("the outer's wish throws"); };
+        EXPECT_THROW(outer.destroy(Kv::CommandBase::eCompleted), std::runtime_error);
+        ASSERT_EQ(manager->activeCommand(), nested) << "the nested command stays on top";
+        EXPECT_EQ(openDepth(stage.transactions), 0);
+        EXPECT_EQ(openDepth(farTransactions), 0) << "the nested levels closed with the outer's";
+        run(L"CommitCommand");
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(widthIn(far), 0.0) << "taken back in the second document";
+        EXPECT_EQ(mainAsset->entities().size(), sketches);
+        EXPECT_EQ(document->snapshot(), stage.before) << "and in the main one";
+        expectNothingLeftOpen(stage.transactions);
+        expectNothingLeftOpen(farTransactions);
     }
 }
 

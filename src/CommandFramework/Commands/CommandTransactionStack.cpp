@@ -469,6 +469,34 @@ void CommandTransactionStack::closeCurrentAbove(Kr::TransactionMgr* transactions
     }
 }
 
+void CommandTransactionStack::closeAboveItsPartsElsewhere(const Kr::Transaction& level, bool keep)
+{
+    // A global command that the manager stacked above this one may hold its levels in another
+    // document that this level spans, above the level's part there, and have none in this command's
+    // own document, where the walk above meets them. They close whole too, before the level does: a
+    // client's global transaction there stays the client's, which the level closes beneath.
+    const Kr::StrongRef<Kr::GlobalTransaction> ours(level.globalTransaction());
+    Kr::TransactionMgr* own = manager();
+    if (!ours || !own)
+        return;
+    for (Kr::Document* document : ours->documents()) {
+        if (!document || document == own->document() || !Kr::DocumentMgr::get().isValid(document))
+            continue;
+        Kr::Transaction* part = ours->documentTransaction(document);
+        Kr::TransactionMgr* there = document->transactionMgr();
+        if (!part || !there->isOpen(part))
+            continue;
+        const std::uint64_t serial = part->serial();
+        const Kr::KeptDocument kept(document);
+        while (kept.open() && there->isOpen(part) && part->serial() == serial && there->currentTransaction() != part) {
+            const Kr::GlobalTransaction* global = there->currentTransaction()->globalTransaction();
+            if (!global || !global->holder() || global->holder() == &m_command)
+                break;
+            closeCurrentAbove(there, keep);
+        }
+    }
+}
+
 bool CommandTransactionStack::isOwnGlobal(const Kr::GlobalTransaction* global) const
 {
     return std::any_of(m_held.begin(), m_held.end(), [global](const Held& held) { return held.global.get() == global; })
@@ -628,6 +656,13 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
         // A commit that fails takes that transaction back, and an entity observer of the abort may
         // take this level back too, begin another in its place or end the command: the level is no
         // longer ours to commit, nor is anything below it.
+        if (!topIsStill(committing, transactions))
+            return false;
+    }
+    if (m_closingAll) {
+        closeAboveItsPartsElsewhere(*current, true);
+        if (watch.closed())
+            return forgetAll();
         if (!topIsStill(committing, transactions))
             return false;
     }
@@ -820,6 +855,13 @@ bool CommandTransactionStack::abort()
             return forgetAll();
         // An entity observer of that abort may have ended the command, or committed this level or
         // begun a step in its place: what took its place stays, and nothing below it is taken back.
+        if (!topIsStill(aborting, transactions))
+            return false;
+    }
+    if (m_closingAll) {
+        closeAboveItsPartsElsewhere(*current, false);
+        if (watch.closed())
+            return forgetAll();
         if (!topIsStill(aborting, transactions))
             return false;
     }
@@ -1214,6 +1256,11 @@ bool CommandTransactionStack::closeUntold(bool keep)
         if (!topIsStill(closing, transactions))
             return true;
     }
+    closeAboveItsPartsElsewhere(*level, keep);
+    if (watch.closed())
+        return forgetAll();
+    if (!topIsStill(closing, transactions))
+        return true;
     // A global command's level closes in every document it spans.
     keepJoined(m_held.back());
     const Kr::StrongRef<Kr::GlobalTransaction> global(level->globalTransaction());

@@ -274,6 +274,9 @@ private:
     /// committed when KEEP, else aborted. A part of another command's global level, one that the
     /// manager stacked above this command, closes in every document that level spans.
     void closeCurrentAbove(Kr::TransactionMgr* transactions, bool keep);
+    /// Closes whole, committed when KEEP, else aborted, the global levels of other commands that
+    /// stand above LEVEL's parts in the other documents it spans, as the command's end closes it.
+    void closeAboveItsPartsElsewhere(const Kr::Transaction& level, bool keep);
     /// Whether GLOBAL is the global transaction of one of the command's levels, held or closing: a
     /// step of its own that a commit or an abort under way further out is closing may still be open
     /// above the level that a listener there commits.
