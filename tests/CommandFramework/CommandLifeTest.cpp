@@ -4351,6 +4351,79 @@ TEST_F(GlobalStepsTest, AGlobalCommandWhoseEndThrowsTakesBackACommandNestedInItW
     }
 }
 
+// A global command suspended beneath a command that its manager stacked above it, asked by a client
+// for its next step, a commit or an abort of its step or a restart while the stacked command's
+// levels stand inside its own, waits, telling nothing: doing it would close the stacked command's
+// work into the outer's step, or take it back, under the stacked command. That command's cancel then
+// takes its own work back, and the outer's cancel the rest.
+TEST_F(GlobalStepsTest, AGlobalCommandAskedForItsStepBeneathAStackedCommandsLevelsWaitsForThem)
+{
+    enum class Asks { NextStep, Commit, AbortStep, Restart };
+    const struct {
+        const char* story;
+        Asks asks;
+    } asked[] = {
+        {"the next step", Asks::NextStep},
+        {"a commit of its step", Asks::Commit},
+        {"an abort of its step", Asks::AbortStep},
+        {"a restart of its step", Asks::Restart},
+    };
+    Kr::Asset* mainAsset = document->assets().front().get();
+    Kr::Asset* farAsset = nullptr;
+    bool stackedIsGlobal = false;
+    ProbeCommand* const* stacked = defineProbe(L"StackedAbove", [&](ProbeCommand& command) {
+        if (stackedIsGlobal) {
+            command.addAssetForEdit(farAsset);
+            command.globalCommand(true);
+        }
+        command.onBeginWork = [](ProbeCommand& begun) { begun.beginStep(false, false); };
+    });
+    int n = 0;
+    for (const bool global : {false, true})
+        for (const auto& a : asked) {
+            SCOPED_TRACE(global ? "a global command stacked above" : "a plain command stacked above");
+            SCOPED_TRACE(a.story);
+            stackedIsGlobal = global;
+            const auto [stage, far, farTransactions] = stageAGlobalCase(L"StackedAbove" + std::to_wstring(n++));
+            ASSERT_NE(stage.command, nullptr);
+            ASSERT_NE(far, nullptr);
+            farAsset = farTransactions->document()->assets().front().get();
+            StepCommand& outer = *stage.command;
+            outer.beginStep(false, false);
+            stage.sketch->setValue("width", 2.0);
+            far->setValue("width", 2.0);
+            const std::size_t sketches = mainAsset->entities().size();
+            run(L"StackedAbove");
+            ASSERT_NE(*stacked, nullptr);
+            EXPECT_TRUE(widenAndSketch(**stacked, far, global ? 7.0 : 2.0, mainAsset));
+            const int mainDepth = openDepth(stage.transactions), farDepth = openDepth(farTransactions);
+            ASSERT_EQ(mainDepth, 4);
+
+            journal().clear();
+            switch (a.asks) {
+            case Asks::NextStep: outer.beginStep(false, false); break;
+            case Asks::Commit: EXPECT_FALSE(outer.commitTransaction(false, false)); break;
+            case Asks::AbortStep: outer.abortStep(); break;
+            case Asks::Restart: outer.abortStepAndRestart(); break;
+            }
+            EXPECT_EQ(journalOf("Steps."), std::vector<std::string>()) << "the outer is told nothing";
+            EXPECT_EQ(openDepth(stage.transactions), mainDepth) << "the levels stand as they stood";
+            EXPECT_EQ(openDepth(farTransactions), farDepth);
+
+            run(L"CancelCommand"); // the stacked one
+            ASSERT_EQ(manager->activeCommand(), &outer);
+            EXPECT_EQ(mainAsset->entities().size(), sketches) << "the stacked command's cancel took its work back";
+            EXPECT_EQ(widthIn(far), 2.0);
+            EXPECT_EQ(widthIn(stage.sketch), 2.0) << "the outer's step stands";
+            run(L"CancelCommand");
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+            EXPECT_EQ(document->snapshot(), stage.before);
+            EXPECT_EQ(widthIn(far), 0.0);
+            expectNothingLeftOpen(stage.transactions);
+            expectNothingLeftOpen(farTransactions);
+        }
+}
+
 // A global transaction of a client's own, opened above the part of a document the client joined to
 // a global command's step, is closed by the client, all or nothing, as another command's levels are
 // by that command: the step's commit waits until it went, telling nothing, and neither counts its

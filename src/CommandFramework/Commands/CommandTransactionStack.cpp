@@ -635,9 +635,10 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
     // takes the level back, once.
     if (closingOfTop(false) || takingBackTop())
         return false;
-    // Another command's levels inside ours elsewhere would be closed into the level: the commit
-    // waits until they went, telling nothing. The command's end closes beneath them.
-    if (!m_closingAll && levelsAreCoveredElsewhere())
+    // Another command's levels inside ours, elsewhere or those of a command stacked above this one,
+    // would be closed into the level: the commit waits until they went, telling nothing. The
+    // command's end closes beneath them, or closes them whole.
+    if (!m_closingAll && (levelsAreCoveredElsewhere() || coveredByAnotherCommand()))
         return false;
     const std::size_t place = m_held.size() - 1;
     Closing closing{committing, place};
@@ -834,9 +835,9 @@ bool CommandTransactionStack::abort()
     Kr::Transaction* current = top();
     const std::uint64_t aborting = topSerial();
     // A listener of this level's own abort that asks for it again: the abort under way does it.
-    // Another command's levels inside ours elsewhere would be taken back with it: the abort waits
-    // until they went.
-    if (closingOfTop(true) || (!m_closingAll && levelsAreCoveredElsewhere()))
+    // Another command's levels inside ours, elsewhere or those of a command stacked above this one,
+    // would be taken back with it: the abort waits until they went.
+    if (closingOfTop(true) || (!m_closingAll && (levelsAreCoveredElsewhere() || coveredByAnotherCommand())))
         return false;
     // The command level whose commit under way told its end, or is telling it, is taken back from
     // inside that commit without telling its end again; so too when its own commit failed and the

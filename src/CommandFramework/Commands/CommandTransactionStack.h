@@ -71,7 +71,8 @@ public:
     /// way (an entity observer of it ends the command, begins a step or restarts) is replayed in
     /// every document first; an observer told so that takes the level over, or starts another
     /// command, has the commit go no further. Refused, telling nothing, while another command's levels stand inside
-    /// the command's elsewhere (`levelsAreCoveredElsewhere`), but at the command's end.
+    /// the command's elsewhere (`levelsAreCoveredElsewhere`), or those of a command started above it
+    /// cover its top (`coveredByAnotherCommand`), but at the command's end.
     bool commit(bool notUndoable, bool nonCancellable);
     /// Aborts the top level. False when the entities' observers closed the document, or when a
     /// listener of the abort's hooks or of the aborted step's end ended that level, began another
@@ -79,7 +80,7 @@ public:
     /// and a step that such a listener began stays current. False too for a level whose abort is
     /// already under way, which is not aborted again inside it. A step that a hook of the abort
     /// opened inside the level is taken back with it, untold. Refused as a commit is while another
-    /// command's levels stand inside the command's elsewhere.
+    /// command's levels stand inside the command's, elsewhere or above its top.
     bool abort();
     /// Aborts the top two levels under a lock of the edited documents; only the first when a
     /// listener took that abort over.
