@@ -3444,3 +3444,94 @@ TEST_F(CommandManagerTest, AListenerOfTheManagersResumptionThatActsAndThrowsLeav
             EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(upperLife));
         });
 }
+
+namespace {
+
+/// A stacked probe whose own activation hook runs the work given by the test, once.
+class ActsAsActivated final : public ProbeCommand {
+public:
+    using ProbeCommand::ProbeCommand;
+    std::function<void()> onActivateWork;
+
+protected:
+    void onActivate() override
+    {
+        ProbeCommand::onActivate();
+        if (auto work = std::exchange(onActivateWork, nullptr))
+            work();
+    }
+};
+
+} // namespace
+
+// A command whose activation at its push suspends the manager, from its own hook, a listener of its
+// active notice or one of its definition's, and then throws or not, stays inactive and suspended
+// under the suspended manager, its definition told "inactive" last; the manager's resumption brings
+// it back as any suspended top, active and its definition told so.
+TEST_F(CommandManagerTest, ACommandWhoseActivationAtItsPushSuspendsTheManagerStaysInactiveUntilItsResumption)
+{
+    enum class Where { TheHook, TheCommandsNotice, TheDefinitionsNotice };
+    const struct {
+        const char* name;
+        Where where;
+        bool throws;
+    } roads[] = {
+        {"TheHook", Where::TheHook, false},
+        {"TheHookThenThrows", Where::TheHook, true},
+        {"TheCommandsNotice", Where::TheCommandsNotice, false},
+        {"TheCommandsNoticeThenThrows", Where::TheCommandsNotice, true},
+        {"TheDefinitionsNotice", Where::TheDefinitionsNotice, false},
+        {"TheDefinitionsNoticeThenThrows", Where::TheDefinitionsNotice, true},
+    };
+    onADocumentEach(roads, [&](const auto& road, Kr::Document* opened, const std::string&, const std::string& top) {
+        ActsAsActivated* made = nullptr;
+        bool acted = false;
+        int key = 0;
+        std::optional<bool> definitionActive;
+        const auto suspends = [&] {
+            if (std::exchange(acted, true))
+                return;
+            manager->suspend();
+            if (road.throws)
+                throw std::runtime_error("the listener's own failure");
+        };
+        ProbeDefinition definition(Kr::fromUtf8(top), [&](Kv::CommandDefinition* by, Kv::CommandContext* context) {
+            made = new ActsAsActivated(by, context, true);
+            if (road.where == Where::TheHook)
+                made->onActivateWork = suspends;
+            if (road.where == Where::TheCommandsNotice)
+                made->activeNotification()->subscribe(&key, [&](bool active) {
+                    if (active)
+                        suspends();
+                });
+            return made;
+        });
+        definition.activeNotification()->subscribe(&key, [&](bool active, Kv::AssetSession*) {
+            definitionActive = active;
+            if (active && road.where == Where::TheDefinitionsNotice)
+                suspends();
+        });
+        std::string thrown = "nothing";
+        try {
+            run(Kr::fromUtf8(top));
+        } catch (const std::runtime_error& error) {
+            thrown = error.what();
+        }
+        EXPECT_TRUE(acted) << "the road was reached";
+        EXPECT_EQ(thrown, road.throws ? "the listener's own failure" : "nothing") << "the throw goes on";
+        ASSERT_NE(made, nullptr);
+        ASSERT_EQ(manager->activeCommand(), made) << "the command stays on top";
+        EXPECT_FALSE(manager->isActive()) << "the manager stays suspended";
+        EXPECT_FALSE(made->isActive()) << "a command under a suspended manager is inactive";
+        EXPECT_TRUE(made->isSuspended());
+        EXPECT_NE(definitionActive, std::optional<bool>(true)) << "the definition's last notice is \"active\"";
+        manager->resume();
+        EXPECT_TRUE(made->isActive()) << "the resumption brings it back";
+        EXPECT_FALSE(made->isSuspended());
+        EXPECT_EQ(definitionActive, std::optional<bool>(true)) << "the definition's last notice after it";
+        made->activeNotification()->unsubscribe(&key);
+        definition.activeNotification()->unsubscribe(&key);
+        Kr::DocumentMgr::get().closeDocument(opened);
+        runTasks();
+    });
+}

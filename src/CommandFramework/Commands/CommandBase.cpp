@@ -421,10 +421,13 @@ void CommandBase::activate()
     // steps: the command is made active, its definition told so, and the first throw goes on after.
     Kr::FirstThrow thrown;
     thrown.run([this] { onActivate(); });
-    if (call.lives())
+    // Its own hook may have suspended its manager, which suspended the command: it stays inactive
+    // until the manager's resumption makes it active, as any suspended top.
+    if (call.lives() && !isSuspended())
         thrown.run([this] { m_active.change(true); });
-    // A listener of the change that destroyed it has deactivated it, which told the definition.
-    if (call.lives() && m_definition)
+    // A listener of the change that destroyed it, or that suspended its manager, has deactivated
+    // it, which told the definition.
+    if (call.lives() && m_definition && isActive())
         thrown.run([this] { m_definition->active(assetSession(), true); });
     thrown.rethrow();
 }
