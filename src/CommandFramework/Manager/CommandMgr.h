@@ -108,9 +108,9 @@ public:
     /// out of the one under way, which is made whole all the same: a throw out of one command's
     /// deactivation, suspension, resumption or activation, or out of the manager's own notice, keeps
     /// none of the others from theirs, the manager counts suspended or active, and the first throw
-    /// goes on once the change is made. Changes that listeners keep asking for stop after a hundred in one call.
-    /// A command whose begin asks for them is begun first and then suspended or made active as the
-    /// manager stands.
+    /// goes on once the change is made. Changes that listeners keep asking for stop after a hundred
+    /// in one call. A command whose begin asks for them is begun first and then suspended or made
+    /// active as the manager stands.
     void suspend();
     void resume();
     /// Ends every command, the stacked ones from the top and those beside the stack, tells that
