@@ -4130,6 +4130,90 @@ TEST_F(GlobalStepsTest, ACommandRunBesideAGlobalCommandsStackNestsInItInEveryDoc
         }
 }
 
+// A command run beside the stack that, with its own step open, runs an interactive global command,
+// which the manager stacks: the beside command ends first, with its run, and would close the stacked
+// command's levels with its own. The stacked command opens no level inside it, and its requests say
+// they did not run; the beside command's work stands or goes by its own end, the stacked command's
+// cancel or completion then leaves the documents as they are, and the outer's cancel takes back what
+// stood in it.
+TEST_F(GlobalStepsTest, AGlobalCommandStackedFromTheStepOfACommandBesideTheStackOpensNoLevelInIt)
+{
+    Kr::Asset* mainAsset = document->assets().front().get();
+    Kr::Asset* farAsset = nullptr;
+    Kr::Entity* far = nullptr;
+    bool besideIsGlobal = false;
+    std::optional<bool> stackedRan, besideRan;
+    int farDepthUnderTheStacked = -1;
+    ProbeCommand* const* stacked = defineProbe(L"StackedFromBeside", [&](ProbeCommand& command) {
+        command.addAssetForEdit(farAsset);
+        command.globalCommand(true);
+        command.onBeginWork = [&](ProbeCommand& begun) {
+            begun.beginStep(false, false);
+            stackedRan = widenAndSketch(begun, far, 7.0, mainAsset);
+            farDepthUnderTheStacked = openDepth(farAsset->transactionMgr());
+        };
+    });
+    defineProbe(
+        L"BesideWithAStep",
+        [&](ProbeCommand& command) {
+            if (besideIsGlobal) {
+                command.addAssetForEdit(farAsset);
+                command.globalCommand(true);
+            }
+            command.onBeginWork = [&](ProbeCommand& begun) {
+                begun.beginStep(false, false);
+                run(L"StackedFromBeside");
+                besideRan = widenAndSketch(begun, far, 5.0, mainAsset);
+            };
+        },
+        false);
+    defineProbe(L"RunsBesideWithAStep", [this](ProbeCommand& command) {
+        command.onBeginWork = [this](ProbeCommand&) { run(L"BesideWithAStep"); };
+    });
+    int n = 0;
+    for (const bool global : {false, true})
+        for (const bool stackedCommits : {false, true}) {
+            SCOPED_TRACE(global ? "a global command beside the stack" : "a plain command beside the stack");
+            SCOPED_TRACE(stackedCommits ? "the stacked command then completes" : "the stacked command is cancelled");
+            besideIsGlobal = global;
+            stackedRan.reset();
+            besideRan.reset();
+            const auto [stage, farSketch, farTransactions] =
+                stageAGlobalCase(L"StackedFromBeside" + std::to_wstring(n++));
+            ASSERT_NE(stage.command, nullptr);
+            ASSERT_NE(farSketch, nullptr);
+            far = farSketch;
+            farAsset = farTransactions->document()->assets().front().get();
+            StepCommand& outer = *stage.command;
+            outer.beginStep(false, false);
+            stage.sketch->setValue("width", 2.0);
+            far->setValue("width", 2.0);
+            const std::size_t sketches = mainAsset->entities().size();
+
+            run(L"RunsBesideWithAStep");
+            ASSERT_NE(*stacked, nullptr);
+            ASSERT_TRUE(stackedRan.has_value()) << "the stacked command began";
+            EXPECT_FALSE(*stackedRan) << "the stacked command's run says it did not happen";
+            EXPECT_EQ(farDepthUnderTheStacked, global ? 4 : 2) << "no level of the stacked command";
+            ASSERT_TRUE(besideRan.has_value());
+            EXPECT_TRUE(*besideRan) << "the beside command's requests ran";
+            EXPECT_EQ(openDepth(stage.transactions), 2) << "the beside command ended into the outer's level";
+            EXPECT_EQ(openDepth(farTransactions), 2);
+            ASSERT_EQ(manager->activeCommand(), *stacked);
+            run(stackedCommits ? L"CommitCommand" : L"CancelCommand");
+            EXPECT_EQ(widthIn(far), 5.0) << "the beside command's work, nothing of the stacked one's";
+            EXPECT_EQ(mainAsset->entities().size(), sketches + 1);
+            run(L"CommitCommand"); // the command that ran the beside one
+            ASSERT_EQ(manager->activeCommand(), &outer);
+            run(L"CancelCommand");
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+            EXPECT_EQ(document->snapshot(), stage.before) << "the outer's cancel takes it back";
+            EXPECT_EQ(widthIn(far), 0.0);
+            expectNothingLeftOpen(stage.transactions);
+            expectNothingLeftOpen(farTransactions);
+        }
+}
+
 // A global command destroyed while a command that its manager stacked above it still holds levels
 // inside its own (a client's listener lets it go beneath the top) ends with the documents alike:
 // the nested command's work goes with the outer's cancel, or stays with the outer's completion, in

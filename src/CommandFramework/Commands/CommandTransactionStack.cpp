@@ -144,10 +144,12 @@ bool CommandTransactionStack::wouldNestAcrossCommands(Kr::TransactionMgr* transa
         return holder && holder != &m_command && !isStackedBeneath(holder);
     };
     // Inside another command's global level, in this command's own document too: a command of
-    // another window may hold its levels here.
+    // another window may hold its levels here. A global level opens inside no level of another
+    // command, whatever its kind, that is not stacked beneath this one: a command run beside the
+    // stack that started this one ends first, and would close this command's levels with its own.
     for (const Kr::Transaction* open = transactions->currentTransaction();
          open && open != transactions->sessionTransaction(); open = open->parent())
-        if (open->globalTransaction() && anothers(*open))
+        if ((open->globalTransaction() || !spans.empty()) && anothers(*open))
             return true;
     // A global level above another command's levels in a document other than this command's own.
     for (Kr::Document* document : spans) {

@@ -121,10 +121,10 @@ public:
     /// (`Kr::GlobalTransaction`).
     bool levelsAreCoveredElsewhere() const;
     /// Whether a level opened now in TRANSACTIONS, spanning SPANS, would nest across commands: inside
-    /// another command's global level, or, for a global level, above another command's levels in a
-    /// document other than this command's own, where that command is not one that this command's
-    /// manager stacks beneath it. Strict nesting would close the work of one into the other's and
-    /// give it the other's end.
+    /// another command's global level, or, for a global level, inside another command's level of any
+    /// kind or above another command's levels in a document other than this command's own, where that
+    /// command is not one that this command's manager stacks beneath it. Strict nesting would close
+    /// the work of one into the other's and give it the other's end.
     bool wouldNestAcrossCommands(Kr::TransactionMgr* transactions, const std::vector<Kr::Document*>& spans) const;
     /// Whether the top's transaction is being taken back by its manager, for an abort or for a
     /// commit that failed: what the entities' observers told so record there stays in the design
