@@ -295,9 +295,7 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
     // The document this switch brought, unless it is the one the listener's switch shows, is left
     // again too, and the document of the session shown is brought back if this switch had left it.
     bool documentCame = false;
-    const auto stopOvertaken = [this, to, toDocument, &keptTo, &keptToDocument, &documentCame, &call, &showsTo] {
-        if (keptTo.lives() && to != m_currentSession && to->isActive())
-            to->deactivate();
+    const auto leaveDocumentBrought = [this, toDocument, &keptToDocument, &documentCame, &call] {
         if (documentCame && keptToDocument.lives() && toDocument->isActive() && call.lives()
             && (!m_currentSession || m_currentSession->documentSession() != toDocument)) {
             toDocument->onPreDeactivate();
@@ -306,6 +304,11 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
             if (keptToDocument.lives())
                 toDocument->onPostDeactivate();
         }
+    };
+    const auto stopOvertaken = [this, to, &keptTo, &leaveDocumentBrought, &call, &showsTo] {
+        if (keptTo.lives() && to != m_currentSession && to->isActive())
+            to->deactivate();
+        leaveDocumentBrought();
         auto* shown = call.lives() && m_activated ? m_currentSession : nullptr;
         const Lifetime::MaybeCall keptShown(shown);
         if (auto* document = shown ? shown->documentSession() : nullptr; document && !document->isActive()) {
@@ -409,7 +412,13 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
             if (overtaken())
                 return stopOvertaken();
         } else {
+            // The document this switch brought for it is left again, as an overtaken switch leaves it.
             m_currentSession = nullptr;
+            leaveDocumentBrought();
+            if (!call.lives())
+                return false;
+            if (overtaken())
+                return stopOvertaken();
         }
         announced = true;
         m_activeChanged->notify();

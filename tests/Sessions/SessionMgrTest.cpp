@@ -3919,21 +3919,61 @@ TEST_F(SessionTest, ASessionDestroyedAsAListenerOfItsRemovalShowsItAgainIsCurren
     Kr::DocumentMgr::get().closeAll();
 }
 
-// A client's session destroys itself as it is about to be shown: the switch to it answers that it did
-// not switch, and the window, whose session was left, shows none, rather than name the session that
-// is freed as the switch returns. The next switch shows what it names.
-TEST_F(SessionTest, ASessionThatDestroysItselfAsItIsAboutToBeShownIsShownNowhere)
+// A session goes as the window switches to it, once its document came: a client's session destroys
+// itself as it is about to be shown, or a listener told that its document came destroys it. The switch
+// answers that it did not switch, and the window, whose session was left, shows none, rather than name
+// the session that is freed as the switch returns; the document the switch brought for it is left
+// again, rather than stay active beside the next one. The next switch shows what it names.
+TEST_F(SessionTest, ASessionThatGoesAsTheWindowSwitchesToItIsShownNowhereNorIsItsDocumentLeftActive)
 {
-    Kv::AssetSession* other = activate(open(L"Other"));
-    GoneAsItIsShown* session = GoneAsItIsShown::make(open(L"Shown")->assets().front().get());
-    ASSERT_NE(session, nullptr);
-    session->begin();
-    session->goes = true;
-    EXPECT_FALSE(primary()->currentAssetSession(session));
-    EXPECT_EQ(primary()->currentAssetSession(), nullptr) << "the window names a session that is freed";
-    EXPECT_FALSE(other->isActive());
-    EXPECT_FALSE(other->documentSession()->isActive());
-    EXPECT_TRUE(primary()->currentAssetSession(other));
-    EXPECT_EQ(primary()->activeAssetSession(), other);
-    EXPECT_TRUE(other->isActive());
+    struct Destroyer final : Kr::DocumentEventSite {
+        Kr::Document* document = nullptr;
+        Kv::AssetSession* session = nullptr;
+        std::vector<std::string> heard;
+        Destroyer() { Kr::DocumentEventSource::get().subscribe(this); }
+        ~Destroyer() override { Kr::DocumentEventSource::get().unsubscribe(this); }
+        void documentPostActivate(Kr::DocumentEvent* event) override
+        {
+            if (event->document() != document)
+                return;
+            heard.push_back("came");
+            if (session)
+                std::exchange(session, nullptr)->destroy();
+        }
+        void documentPostDeactivate(Kr::DocumentEvent* event) override
+        {
+            if (event->document() == document)
+                heard.push_back("left");
+        }
+    };
+    for (const bool byAListener : {false, true}) {
+        SCOPED_TRACE(byAListener ? "a listener told that its document came destroys it"
+                                 : "it destroys itself as it is about to be shown");
+        Kv::AssetSession* other = activate(open(L"Other"));
+        Kr::Document* shown = open(L"Shown");
+        Kv::AssetSession* session = sessionOf(shown);
+        if (!byAListener) {
+            GoneAsItIsShown* own = GoneAsItIsShown::make(shown->assets().front().get());
+            ASSERT_NE(own, nullptr);
+            own->begin();
+            own->goes = true;
+            session = own;
+        }
+        Destroyer destroyer;
+        destroyer.document = shown;
+        destroyer.session = byAListener ? session : nullptr;
+        EXPECT_FALSE(primary()->currentAssetSession(session));
+        EXPECT_EQ(primary()->currentAssetSession(), nullptr) << "the window names a session that is freed";
+        EXPECT_FALSE(other->isActive());
+        EXPECT_FALSE(other->documentSession()->isActive());
+        EXPECT_FALSE(Kv::SessionMgr::documentSession(shown)->isActive())
+            << "the document stays active though the window shows none of its designs";
+        EXPECT_EQ(destroyer.heard, (std::vector<std::string>{"came", "left"}));
+        EXPECT_TRUE(primary()->currentAssetSession(other));
+        EXPECT_EQ(primary()->activeAssetSession(), other);
+        EXPECT_TRUE(other->isActive());
+        EXPECT_TRUE(other->documentSession()->isActive());
+        EXPECT_FALSE(Kv::SessionMgr::documentSession(shown)->isActive());
+        Kr::DocumentMgr::get().closeAll();
+    }
 }
