@@ -265,6 +265,7 @@ TEST_F(CommandLifeTest, AThrowOutOfAStepOfACommandsSuspensionOrResumptionLeavesI
         {"its activation's own hook", true, {"onActivate"}},
         {"the active notice", true, {"active notice"}},
         {"its activation's own hook, then the active notice", true, {"onActivate", "active notice"}},
+        {"its activation's own hook, then its definition's notice", true, {"onActivate", "definition notice"}},
     };
     ThrowsAtItsSteps* made = nullptr;
     const ProbeDefinition definition(L"Stepper",
@@ -284,7 +285,11 @@ TEST_F(CommandLifeTest, AThrowOutOfAStepOfACommandsSuspensionOrResumptionLeavesI
         // What the definition last told of its command's activity, as a toolbar shows it.
         std::optional<bool> definitionActive;
         command->commandDefinition()->activeNotification()->subscribe(
-            &key, [&definitionActive](bool active, Kv::AssetSession*) { definitionActive = active; });
+            &key, [&definitionActive, command](bool active, Kv::AssetSession*) {
+                definitionActive = active;
+                if (active)
+                    command->reach("definition notice");
+            });
         if (road.resumption)
             manager->suspend();
         journal().clear();
@@ -4508,6 +4513,56 @@ TEST_F(GlobalStepsTest, AGlobalCommandAskedForItsStepBeneathAStackedCommandsLeve
         }
 }
 
+// A command that holds no level, beneath a global command that its manager stacked above it, asked
+// by a client for a step opens none inside the stacked command's levels, which that command's end
+// would close with its own: nothing opens and nothing is told. Once the stacked command ended, the
+// step opens as asked.
+TEST_F(GlobalStepsTest, ACommandBeneathAStackedGlobalCommandOpensNoLevelInsideIt)
+{
+    Kr::Asset* farAsset = nullptr;
+    ProbeCommand* const* stacked = defineProbe(L"GlobalAboveTheEmpty", [&](ProbeCommand& command) {
+        command.addAssetForEdit(farAsset);
+        command.globalCommand(true);
+        command.onBeginWork = [](ProbeCommand& begun) { begun.beginStep(false, false); };
+    });
+    int n = 0;
+    for (const bool outerIsGlobal : {false, true}) {
+        SCOPED_TRACE(outerIsGlobal ? "a global command beneath" : "a plain command beneath");
+        const auto [stage, far, farTransactions] = stageAGlobalCase(L"AboveTheEmpty" + std::to_wstring(n++));
+        ASSERT_NE(stage.command, nullptr);
+        ASSERT_NE(far, nullptr);
+        farAsset = farTransactions->document()->assets().front().get();
+        StepCommand& outer = *stage.command;
+        if (!outerIsGlobal) {
+            outer.removeAssetForEdit(1);
+            outer.globalCommand(false);
+        }
+        run(L"GlobalAboveTheEmpty");
+        ASSERT_NE(*stacked, nullptr);
+        ASSERT_EQ(openDepth(stage.transactions), 2);
+        ASSERT_EQ(openDepth(farTransactions), 2);
+
+        journal().clear();
+        outer.beginStep(false, false);
+        EXPECT_EQ(journalOf("Steps."), std::vector<std::string>()) << "nothing told";
+        EXPECT_EQ(openDepth(stage.transactions), 2) << "no level inside the stacked command's";
+        EXPECT_EQ(openDepth(farTransactions), 2);
+
+        run(L"CancelCommand"); // the stacked one
+        ASSERT_EQ(manager->activeCommand(), &outer);
+        EXPECT_EQ(openDepth(stage.transactions), 0);
+        outer.beginStep(false, false);
+        EXPECT_EQ(openDepth(stage.transactions), 2) << "its level and step, once the stacked command ended";
+        EXPECT_EQ(openDepth(farTransactions), outerIsGlobal ? 2 : 0);
+        stage.sketch->setValue("width", 2.0);
+        run(L"CancelCommand");
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(document->snapshot(), stage.before);
+        expectNothingLeftOpen(stage.transactions);
+        expectNothingLeftOpen(farTransactions);
+    }
+}
+
 // A global transaction of a client's own, opened above the part of a document the client joined to
 // a global command's step, is closed by the client, all or nothing, as another command's levels are
 // by that command: the step's commit waits until it went, telling nothing, and neither counts its
@@ -4604,6 +4659,57 @@ TEST_F(GlobalStepsTest, AGlobalCommandEndingBeneathAClientsGlobalTransactionLeav
                 stage.transactions->undo();
         }
     }
+}
+
+// A client's own global transaction over the command's main document and another, opened above the
+// command's step in the main document and left open at the command's end, is closed there alone, as
+// any transaction left open above a level in its own document: committed into the step as the
+// command completes, with the alert that a global transaction was met there, and taken back with it as
+// the command is cancelled. Its part in the other document stays the client's, whose commit or abort
+// after closes it and answers true; the main document's part is no longer the client's to decide.
+TEST_F(GlobalStepsTest, AClientsGlobalTransactionLeftOpenAboveTheStepInTheMainDocumentClosesThereWithTheCommand)
+{
+    int n = 0;
+    for (const bool completes : {true, false})
+        for (const bool clientCommits : {true, false}) {
+            SCOPED_TRACE(completes ? "the command completes" : "the command is cancelled");
+            SCOPED_TRACE(clientCommits ? "the client then commits its global transaction" : "the client aborts it");
+            const std::wstring name = std::to_wstring(n++);
+            const auto [stage, far, farTransactions] = stageAGlobalCase(L"ClientsInTheMain" + name);
+            ASSERT_NE(stage.command, nullptr);
+            stage.command->beginStep(false, false);
+            stage.sketch->setValue("width", 2.0);
+            Kr::Document* beside = open(L"ClientsInTheMainBeside" + name);
+            Kr::Entity* besideSketch = beside->assets().front()->createEntity(sketchType()).get();
+            ASSERT_NE(besideSketch, nullptr);
+            Kr::Asset* mainAsset = document->assets().front().get();
+            const std::size_t sketches = mainAsset->entities().size();
+            const Kr::StrongRef<Kr::GlobalTransaction> clients(Kr::GlobalTransaction::make(L"Clients", "clients"));
+            clients->addDocument(document);
+            clients->addDocument(beside);
+            clients->start();
+            ASSERT_NE(mainAsset->createEntity(sketchType()), nullptr);
+            besideSketch->setValue("width", 3.0);
+
+            Kr::clearBugAlerts();
+            run(completes ? L"CommitCommand" : L"CancelCommand");
+            EXPECT_EQ(!Kr::bugAlerts().empty(), completes) << "a global transaction met above the level";
+            Kr::clearBugAlerts();
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+            EXPECT_EQ(openDepth(stage.transactions), 0) << "the client's part there closed with the command";
+            EXPECT_EQ(openDepth(beside->transactionMgr()), 1) << "its part in the other document stands";
+            EXPECT_EQ(mainAsset->entities().size(), sketches + (completes ? 1 : 0))
+                << "the client's work in the main document went with the command's end";
+            EXPECT_EQ(widthIn(stage.sketch), completes ? 2.0 : 0.0);
+            EXPECT_TRUE(clientCommits ? clients->commit() : clients->abort());
+            EXPECT_EQ(widthIn(besideSketch), clientCommits ? 3.0 : 0.0) << "the client's own in the other";
+            EXPECT_EQ(mainAsset->entities().size(), sketches + (completes ? 1 : 0));
+            expectNothingLeftOpen(stage.transactions);
+            expectNothingLeftOpen(beside->transactionMgr());
+            expectNothingLeftOpen(farTransactions);
+            while (stage.transactions->canUndo())
+                stage.transactions->undo();
+        }
 }
 
 // While a client's own global transaction stands above the part of a document joined to a global

@@ -456,9 +456,11 @@ void CommandTransactionStack::closeCurrentAbove(Kr::TransactionMgr* transactions
 {
     // Another command's global level stands above ours only where its manager stacked it above this
     // command: it closes whole, so that what that command did ends alike in every document it spans,
-    // and none of its parts is left open elsewhere above ours, for nobody to close.
+    // and none of its parts is left open elsewhere above ours, for nobody to close. Every global
+    // level of this command is held by it, and a client's global transaction by nobody: that one is
+    // closed here alone, as any transaction left open above the level.
     Kr::GlobalTransaction* global = transactions->currentTransaction()->globalTransaction();
-    if (global && global->holder() && global->holder() != &m_command && !isOwnGlobal(global)) {
+    if (global && global->holder() && global->holder() != &m_command) {
         const Kr::StrongRef<Kr::GlobalTransaction> held(global);
         if (keep)
             global->commit(false);
