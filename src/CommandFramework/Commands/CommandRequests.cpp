@@ -17,6 +17,18 @@
 
 namespace Kv {
 
+namespace {
+
+/// Adds the error of an interrupted run: one that stopped, or ran nothing, where what was left
+/// would not be the command's work, or one that the user interrupted.
+void addInterrupted(Kr::Status& status)
+{
+    status.addError(CommandServices::localText("TALVEX_OPERATION_INTERRUPTED", L"Operation Canceled."),
+                    CommandRequests::operationInterruptedCode());
+}
+
+} // namespace
+
 CommandRequests::CommandRequests(CommandBase& command)
     : m_command(command)
 {
@@ -110,8 +122,7 @@ void CommandRequests::run(std::vector<Kr::Request*>& requests, bool preview, Exe
                                   ? !gone && levels.top() != nullptr
                                   : closedAs != CommandBase::eCancelled && closedAs != CommandBase::eAborted;
         if (closed || requestsLeft || !workStands)
-            status.addError(CommandServices::localText("TALVEX_OPERATION_INTERRUPTED", L"Operation Canceled."),
-                            operationInterruptedCode());
+            addInterrupted(status);
         return true;
     };
 
@@ -126,11 +137,13 @@ void CommandRequests::run(std::vector<Kr::Request*>& requests, bool preview, Exe
         // late: that end would keep what they did where it took the command's own work back. Heard
         // as a restart takes the step back, before the fresh one opens, what they did would stay in
         // the design held by no transaction. They run nowhere, and the run says so.
-        if (((options == eRestartTransaction || options == eNewInnerStep || levels.topIsBeingReverted())
-             && levels.levelsAreCoveredElsewhere())
-            || (levels.topIsBeingReverted() && levels.closingEveryLevel()) || levels.restartIsTakingBack()) {
-            status.addError(CommandServices::localText("TALVEX_OPERATION_INTERRUPTED", L"Operation Canceled."),
-                            operationInterruptedCode());
+        const bool leavesTheStep = options == eRestartTransaction || options == eNewInnerStep;
+        const bool heldBackElsewhere =
+            (leavesTheStep || levels.topIsBeingReverted()) && levels.levelsAreCoveredElsewhere();
+        const bool asTheEndTakesItBack = levels.topIsBeingReverted() && levels.closingEveryLevel();
+        const bool beforeTheFreshStep = levels.restartIsTakingBack();
+        if (heldBackElsewhere || asTheEndTakesItBack || beforeTheFreshStep) {
+            addInterrupted(status);
             return;
         }
         // Heard as the command's level is taken back (an entity observer of its abort, or of its
@@ -202,8 +215,7 @@ void CommandRequests::run(std::vector<Kr::Request*>& requests, bool preview, Exe
         return;
 
     if (Kr::OperationInterrupter::isCanceled())
-        status.addError(CommandServices::localText("TALVEX_OPERATION_INTERRUPTED", L"Operation Canceled."),
-                        operationInterruptedCode());
+        addInterrupted(status);
 }
 
 } // namespace Kv
