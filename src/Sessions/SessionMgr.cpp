@@ -412,9 +412,16 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
             if (overtaken())
                 return stopOvertaken();
         } else {
-            // The document this switch brought for it is left again, as an overtaken switch leaves it.
+            // The document this switch brought for it is left again, as an overtaken switch leaves it,
+            // and the one it kept, which the session left shares with it, is left now: the window
+            // shows none of their designs.
             m_currentSession = nullptr;
             leaveDocumentBrought();
+            if (from && !documentChanges && call.lives() && !overtaken()) {
+                m_documentLeft = fromDocument;
+                if (fromDocument != documentLeft.before)
+                    leaveDocument([](const auto& step) { step(); });
+            }
             if (!call.lives())
                 return false;
             if (overtaken())

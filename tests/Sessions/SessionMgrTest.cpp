@@ -3919,26 +3919,27 @@ TEST_F(SessionTest, ASessionDestroyedAsAListenerOfItsRemovalShowsItAgainIsCurren
     Kr::DocumentMgr::get().closeAll();
 }
 
-// A session goes as the window switches to it, once its document came: a client's session destroys
-// itself as it is about to be shown, or a listener told that its document came destroys it. The switch
-// answers that it did not switch, and the window, whose session was left, shows none, rather than name
-// the session that is freed as the switch returns; the document the switch brought for it is left
-// again, rather than stay active beside the next one. The next switch shows what it names.
+// A session goes as the window switches to it: a client's session destroys itself as it is about to
+// be shown, a listener told that its document came destroys it, or a listener of the leaving of the
+// design it follows, of the same document, does. The switch answers that it did not switch, and the
+// window, whose session was left, shows none, rather than name the session that is freed as the switch
+// returns; the document is left, as where the window shows none of its designs, rather than stay
+// active beside the next one. The next switch shows what it names.
 TEST_F(SessionTest, ASessionThatGoesAsTheWindowSwitchesToItIsShownNowhereNorIsItsDocumentLeftActive)
 {
-    struct Destroyer final : Kr::DocumentEventSite {
+    struct DocumentTold final : Kr::DocumentEventSite {
         Kr::Document* document = nullptr;
-        Kv::AssetSession* session = nullptr;
+        Kv::AssetSession* destroyedAsItCame = nullptr;
         std::vector<std::string> heard;
-        Destroyer() { Kr::DocumentEventSource::get().subscribe(this); }
-        ~Destroyer() override { Kr::DocumentEventSource::get().unsubscribe(this); }
+        DocumentTold() { Kr::DocumentEventSource::get().subscribe(this); }
+        ~DocumentTold() override { Kr::DocumentEventSource::get().unsubscribe(this); }
         void documentPostActivate(Kr::DocumentEvent* event) override
         {
             if (event->document() != document)
                 return;
             heard.push_back("came");
-            if (session)
-                std::exchange(session, nullptr)->destroy();
+            if (destroyedAsItCame)
+                std::exchange(destroyedAsItCame, nullptr)->destroy();
         }
         void documentPostDeactivate(Kr::DocumentEvent* event) override
         {
@@ -3946,29 +3947,51 @@ TEST_F(SessionTest, ASessionThatGoesAsTheWindowSwitchesToItIsShownNowhereNorIsIt
                 heard.push_back("left");
         }
     };
-    for (const bool byAListener : {false, true}) {
-        SCOPED_TRACE(byAListener ? "a listener told that its document came destroys it"
-                                 : "it destroys itself as it is about to be shown");
-        Kv::AssetSession* other = activate(open(L"Other"));
+    struct DesignLeft final : Kv::SessionEventSite {
+        Kv::AssetSession* left = nullptr;
+        Kv::AssetSession* destroyed = nullptr;
+        DesignLeft() { Kv::SessionEventSource::get().subscribe(this, true); }
+        ~DesignLeft() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+        void sessionDeactivateForAsset(Kv::AssetSessionEvent* event) override
+        {
+            if (event->assetSession() == left && destroyed)
+                std::exchange(destroyed, nullptr)->destroy();
+        }
+    };
+    enum class Goes { ByItsOwnPreActivation, AsItsDocumentCame, AsTheDesignItFollowsIsLeft };
+    for (const Goes goes : {Goes::ByItsOwnPreActivation, Goes::AsItsDocumentCame, Goes::AsTheDesignItFollowsIsLeft}) {
+        SCOPED_TRACE("goes " + std::to_string(static_cast<int>(goes)));
+        Kr::Document* otherDocument = open(L"Other");
+        Kv::AssetSession* other = sessionOf(otherDocument);
         Kr::Document* shown = open(L"Shown");
-        Kv::AssetSession* session = sessionOf(shown);
-        if (!byAListener) {
+        Kv::AssetSession* followed = sessionOf(shown);
+        Kv::AssetSession* session = Kv::SessionMgr::assetSession(addDesign(shown, L"Part"));
+        DocumentTold told;
+        DesignLeft designLeft;
+        if (goes == Goes::ByItsOwnPreActivation) {
             GoneAsItIsShown* own = GoneAsItIsShown::make(shown->assets().front().get());
             ASSERT_NE(own, nullptr);
             own->begin();
             own->goes = true;
             session = own;
         }
-        Destroyer destroyer;
-        destroyer.document = shown;
-        destroyer.session = byAListener ? session : nullptr;
+        if (goes == Goes::AsItsDocumentCame)
+            told.destroyedAsItCame = session;
+        if (goes == Goes::AsTheDesignItFollowsIsLeft) {
+            designLeft.left = followed;
+            designLeft.destroyed = session;
+        }
+        activate(goes == Goes::AsTheDesignItFollowsIsLeft ? shown : otherDocument);
+        told.document = shown;
         EXPECT_FALSE(primary()->currentAssetSession(session));
         EXPECT_EQ(primary()->currentAssetSession(), nullptr) << "the window names a session that is freed";
         EXPECT_FALSE(other->isActive());
+        EXPECT_FALSE(followed->isActive());
         EXPECT_FALSE(other->documentSession()->isActive());
         EXPECT_FALSE(Kv::SessionMgr::documentSession(shown)->isActive())
             << "the document stays active though the window shows none of its designs";
-        EXPECT_EQ(destroyer.heard, (std::vector<std::string>{"came", "left"}));
+        const std::vector<std::string> leftOnly{"left"}, cameAndLeft{"came", "left"};
+        EXPECT_EQ(told.heard, goes == Goes::AsTheDesignItFollowsIsLeft ? leftOnly : cameAndLeft);
         EXPECT_TRUE(primary()->currentAssetSession(other));
         EXPECT_EQ(primary()->activeAssetSession(), other);
         EXPECT_TRUE(other->isActive());
