@@ -641,36 +641,12 @@ struct Host::Parts {
     /// windows.
     std::map<int, std::set<std::wstring>> windowsThrown;
     std::set<std::wstring> primaryThrown;
-    /// A window whose leaving threw the same again, given up for the design it showed then (null for
-    /// none), which the end leaves there no more while it lives. The design is kept, so that no later
-    /// one comes at its address; a window that shows another since is left again.
-    struct GivenUp {
-        int window;
-        const Kv::AssetSession* design;
-        std::unique_ptr<Kv::Lifetime::MaybeCall> kept;
-    };
-    std::vector<GivenUp> windowsGivenUp;
 
-    /// Whether the end gave the window up for the design.
-    bool givenUp(int window, const Kv::AssetSession* design) const
-    {
-        return std::any_of(windowsGivenUp.begin(), windowsGivenUp.end(), [&](const GivenUp& each) {
-            return each.window == window && each.design == design && !each.kept->destroyed();
-        });
-    }
-    /// KEPT keeps the design from before its leaving, since a listener there may close it.
-    void giveUp(int window, const Kv::AssetSession* design, std::unique_ptr<Kv::Lifetime::MaybeCall> kept)
-    {
-        if (!givenUp(window, design))
-            windowsGivenUp.push_back({window, design, std::move(kept)});
-    }
-
-    /// Lets go of the commands that stayed open and of the designs given up that went since. Their
-    /// code may be an add-in's, so this runs before the add-in's library may close.
+    /// Lets go of the commands that stayed open and went since. Their code may be an add-in's, so
+    /// this runs before the add-in's library may close.
     void forgetWhatWent()
     {
         std::erase_if(stayedOpen, [](const auto& stayed) { return stayed.second->destroyed(); });
-        std::erase_if(windowsGivenUp, [](const GivenUp& each) { return each.kept->destroyed(); });
     }
 
     /// Terminates the add-in and closes its library, unless something of the library is still
@@ -820,46 +796,28 @@ void Host::endLateWorkAndMessages()
             break;
     }
     // The windows were left before: a design that was shown since, one opened and kept open or one
-    // whose window was brought forward, would still run once the end returns. A window brought
-    // forward whose design the end gave up needs no leaving, and the primary window is named active
-    // all the same.
-    if (designRunsInAWindowAskedStill())
+    // whose window was brought forward, would still run once the end returns. The primary window is
+    // named active all the same.
+    if (!runningDesigns().empty())
         leaveEveryWindow(openCommands());
     else
         namePrimaryWindowActive();
 }
 
-bool Host::designRunsInAWindowAskedStill() const
-{
-    const std::vector<Kv::AssetSession*> running = runningDesigns();
-    return std::any_of(running.begin(), running.end(), [this](const Kv::AssetSession* session) {
-        return !m_parts->givenUp(windowOf(*session), session);
-    });
-}
-
 void Host::leaveEveryWindow(const std::vector<const Kv::CommandBase*>& leftOpen)
 {
     // A design that a listener kept open is still shown, and what the listeners of its leaving
-    // throw does not stop the end. A primary window given up for the design it shows is neither
-    // brought forward, which would resume that design, nor deactivated again: the active window is
-    // left as every other one is.
-    const auto primaryGivenUp = [this] {
-        const Kv::SessionMgr* window = Kv::SessionMgr::get(0, false);
-        return window && m_parts->givenUp(0, window->currentAssetSession());
-    };
-    // What they throw is said once, as what a window's leaving throws is.
+    // throw does not stop the end. What they throw is said once, as what a window's leaving throws is.
     const auto tried = [this](const std::wstring& step, const std::function<void()>& run) {
         std::vector<std::wstring> failure;
         if (!guarded(failure, step, run) && m_parts->primaryThrown.insert(failure.front()).second)
             m_parts->failures.push_back(failure.front());
     };
-    if (!primaryGivenUp())
-        tried(L"bringing the primary window forward", [this] { switchWindow(0); });
-    if (!primaryGivenUp())
-        tried(L"deactivating the primary window", [] {
-            if (Kv::SessionMgr* window = primaryWindow())
-                window->deactivate();
-        });
+    tried(L"bringing the primary window forward", [this] { switchWindow(0); });
+    tried(L"deactivating the primary window", [] {
+        if (Kv::SessionMgr* window = primaryWindow())
+            window->deactivate();
+    });
     leaveTheWindows(leftOpen);
     // A switch that threw may also have left another window the active one. The windows are left
     // by now, unless listeners kept bringing them forward past the bound.
@@ -885,39 +843,26 @@ void Host::leaveTheWindows(std::vector<const Kv::CommandBase*> leftOpen)
     // brought forward, open a design, which the closing of the documents has passed, start a
     // command, or throw, which stops the leaving of that window where it was: each is left again,
     // or closed or cancelled, in another round, until no design runs. Listeners that keep doing so
-    // are stopped at the bound of switches.
+    // are stopped at the bound of switches, as are those that throw the same at each leaving.
     Kv::SwitchBound rounds(L"Window switches asked by listeners as the host leaves its windows");
     const Kv::SwitchBound::Call counted(rounds);
-    // A window whose leaving throws what it threw before gets no further each time: it is asked no
-    // more, as a document or a command whose close threw is not, and what it threw is said once,
-    // however often the end leaves the windows. It is given up for the design it showed as it threw,
-    // so that a design shown there since is left again.
+    // What a window's leaving throws is said once, however often the end leaves the windows.
     Parts& parts = *m_parts;
-    // The design is kept across its leaving, since a listener there may close it before it throws:
-    // one that went is given up for by no window.
-    const auto tried = [&parts](int index, const Kv::AssetSession* shown, const std::function<void()>& leaving) {
-        auto kept = std::make_unique<Kv::Lifetime::MaybeCall>(shown);
+    const auto tried = [&parts](int index, const std::function<void()>& leaving) {
         std::vector<std::wstring> failure;
-        if (guarded(failure, L"leaving the windows", leaving))
-            return;
-        if (parts.windowsThrown[index].insert(failure.front()).second)
+        if (!guarded(failure, L"leaving the windows", leaving)
+            && parts.windowsThrown[index].insert(failure.front()).second)
             parts.failures.push_back(failure.front());
-        else
-            parts.giveUp(index, shown, std::move(kept));
     };
-    const auto leave = [&tried, &parts](int index) {
-        Kv::SessionMgr* window = Kv::SessionMgr::get(index, false);
-        if (window && !parts.givenUp(index, window->currentAssetSession()))
-            tried(index, window->currentAssetSession(), [window] { window->leaveShownSessions(); });
+    const auto leave = [&tried](int index) {
+        if (Kv::SessionMgr* window = Kv::SessionMgr::get(index, false))
+            tried(index, [window] { window->leaveShownSessions(); });
     };
     // Leaves the design as its window would, wherever it is shown.
-    const auto leaveAlone = [&tried, &parts](Kv::AssetSession* session) {
-        const int index = windowOf(*session);
-        if (parts.givenUp(index, session))
-            return;
+    const auto leaveAlone = [&tried](Kv::AssetSession* session) {
         // A listener that throws out of the environment's leaving leaves the commands suspended all
         // the same, as a window's leaving does; the first throw goes on once both are done.
-        tried(index, session, [session] {
+        tried(windowOf(*session), [session] {
             const Kv::Lifetime::Call kept(*session);
             Kr::FirstThrow thrown;
             if (auto* state = session->activeEnvironmentState())
@@ -951,7 +896,7 @@ void Host::leaveTheWindows(std::vector<const Kv::CommandBase*> leftOpen)
             if (runs(*session) && rounds.admits())
                 leaveDesign(session);
         });
-        settled = !designRunsInAWindowAskedStill();
+        settled = runningDesigns().empty();
         if (documentsLeftToClose() || startedSince(leftOpen)) {
             endLateWork();
             leftOpen = openCommands();
@@ -967,7 +912,7 @@ void Host::leaveTheWindows(std::vector<const Kv::CommandBase*> leftOpen)
     // cancelled; and a design that runs even so, shown again as its window was deactivated or shown
     // in no window, is left as its window would leave it, once.
     std::set<int> deactivated;
-    const auto windowStillActivated = [&parts, &deactivated]() -> Kv::SessionMgr* {
+    const auto windowStillActivated = [&deactivated]() -> Kv::SessionMgr* {
         std::vector<Kv::AssetSession*> designs;
         Kv::SessionMgr::assetSessions(designs);
         for (const Kv::AssetSession* session : designs) {
@@ -975,7 +920,7 @@ void Host::leaveTheWindows(std::vector<const Kv::CommandBase*> leftOpen)
             if (deactivated.count(index))
                 continue;
             Kv::SessionMgr* window = Kv::SessionMgr::get(index, false);
-            if (window && window->active() && !parts.givenUp(index, window->currentAssetSession())) {
+            if (window && window->active()) {
                 deactivated.insert(index);
                 return window;
             }
@@ -983,7 +928,7 @@ void Host::leaveTheWindows(std::vector<const Kv::CommandBase*> leftOpen)
         return nullptr;
     };
     while (Kv::SessionMgr* window = windowStillActivated())
-        tried(window->wndIndex(), window->currentAssetSession(), [window] { window->deactivate(); });
+        tried(window->wndIndex(), [window] { window->deactivate(); });
     if (documentsLeftToClose() || startedSince(leftOpen))
         endLateWork();
     Kv::Lifetime::Walk<Kv::AssetSession> designs;
@@ -1033,9 +978,6 @@ std::vector<std::wstring> Host::close()
             failures.push_back(std::move(failure));
     m_parts->addIns.clear();
     failures.insert(failures.end(), m_parts->failures.begin(), m_parts->failures.end());
-    // The windows are left for the last time: the designs given up go before the library's work
-    // stops, should they have gone meanwhile.
-    m_parts->windowsGivenUp.clear();
 
     Pw::DataCatalog* root = Pw::DataRegistry::get()->primaryRootData();
     root->variableCleared("applicationState");

@@ -64,11 +64,9 @@ struct CancelledCommand {
 /// whichever window it is shown or in none. What client code throws while the host cancels its commands or closes (a
 /// listener of a closing document, of a command's end, of a message it cancels, of the primary window's switch or
 /// deactivation or of a window's leaving, a command's `onEnd` or `onDestroy`, a task left to run) does not stop it, nor
-/// leaves a window's design running its commands, unless a listener of the window's leaving brings a window forward
-/// again and throws the same each time it is left: `close` answers it, each thing thrown once. A window whose leaving
-/// threw the same again is given up for the design it showed then, while that design lives: brought forward again, it
-/// is not left again (the primary window is still named active, and one given up is neither brought forward nor
-/// deactivated again), and a design shown in it since is left.
+/// leaves a window's design running its commands: `close` answers it, each thing thrown once however often the end
+/// leaves the windows, and a listener of a window's leaving that brings a window forward again and throws the same
+/// each time is asked again until the bound of the end's switches.
 class Host {
 public:
     Host();
@@ -233,10 +231,8 @@ private:
     /// is closed or ended too; then leaves the windows again when a design was shown since they were
     /// left.
     void endLateWorkAndMessages();
-    /// Whether a design runs that the end has not given up its window for.
-    bool designRunsInAWindowAskedStill() const;
-    /// Brings the primary window forward and deactivates it, unless the end gave it up for the design
-    /// it shows, leaves every window (`leaveTheWindows`), then names the primary window active.
+    /// Brings the primary window forward and deactivates it, leaves every window (`leaveTheWindows`),
+    /// then names the primary window active.
     void leaveEveryWindow(const std::vector<const Kv::CommandBase*>& leftOpen);
     /// Whether a document is open that no listener kept open as the host closed.
     bool documentsLeftToClose() const;

@@ -3345,7 +3345,7 @@ TEST(TheHostsEndTest, ARunWhoseModeEndsTheCommandsWithoutADocumentFailsAndPlaces
 // throws each time the end leaves a window hears no leaving, neither before the add-ins terminate nor
 // once an add-in's terminate brought another window forward, whose design the end leaves again by a
 // switch, and the switch's throw alone is said, once.
-TEST(TheHostsEndTest, AWindowGivenUpAtTheEndIsAskedNoMoreWhenALateShowingHasTheWindowsLeftAgain)
+TEST(TheHostsEndTest, AWindowLeftWholeByASwitchThatThrewHearsNoLeavingWhenALateShowingHasTheWindowsLeftAgain)
 {
     ThrowsAsAWindowIsLeft thrower(SwitchRoad::Suspend);
     KeptDesigns kept;
@@ -3387,9 +3387,8 @@ TEST(TheHostsEndTest, AWindowGivenUpAtTheEndIsAskedNoMoreWhenALateShowingHasTheW
 namespace {
 
 /// A road of the end's second leaving of the windows, once an add-in's terminate showed a design
-/// again: the listener throws each time a window is left, once THROWER's road threw, and a window
-/// whose leaving throws the same again is given up.
-struct GivenUpRoad {
+/// again: the listener throws each time a window is left, once THROWER's road threw.
+struct ALateShowingRoad {
     const char* does;
     std::initializer_list<int> windows;
     SwitchRoad road;
@@ -3400,18 +3399,17 @@ struct GivenUpRoad {
     /// the window whole; for the primary window, whose deactivation threw and leaves it whole too,
     /// that one deactivation.
     int heard;
-    /// False where the design given up runs again, its window brought forward.
-    bool noneRuns;
     /// Whether the window whose leaving throws is the primary one, whose design's leavings alone the
     /// listener hears.
-    bool primaryGivenUp = false;
-    /// Whether the terminate closes the design given up before it shows another in its window.
-    bool closesTheDesignGivenUp = false;
+    bool primaryThrows = false;
+    /// Whether the terminate closes the design that the switch left before it shows another in its
+    /// window.
+    bool closesTheDesignLeft = false;
 };
 
 /// Opens the road's designs kept open in its windows, the last one named active, ends the host and
 /// expects what the road says.
-void endWithAWindowGivenUp(const GivenUpRoad& road)
+void endAfterALateShowing(const ALateShowingRoad& road)
 {
     ThrowsAsAWindowIsLeft thrower(road.road);
     KeptDesigns kept;
@@ -3423,9 +3421,9 @@ void endWithAWindowGivenUp(const GivenUpRoad& road)
         late.window = road.window;
         late.hushes = &listener.hushed;
         ASSERT_NO_FATAL_FAILURE(kept.open(host, road.windows));
-        if (road.primaryGivenUp)
+        if (road.primaryThrows)
             listener.only = kept.sessions.back();
-        if (road.closesTheDesignGivenUp)
+        if (road.closesTheDesignLeft)
             late.first = [&kept] {
                 kept.letGo(kept.documents.back());
                 Kr::DocumentMgr::get().closeDocument(kept.documents.back());
@@ -3441,45 +3439,39 @@ void endWithAWindowGivenUp(const GivenUpRoad& road)
         // A window whose leaving threw is left whole, the primary one too: none shows a design.
         EXPECT_EQ(host.activeSession(), nullptr);
         EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
-        if (road.noneRuns) {
-            EXPECT_FALSE(anyDesignRuns()) << "a design runs once the host has closed";
-        }
+        EXPECT_FALSE(anyDesignRuns()) << "a design runs once the host has closed";
         late.keeps = false;
         Kr::DocumentMgr::get().closeAll();
     }
-    EXPECT_EQ(failures, road.failures) << "what the window given up threw is said once";
-    EXPECT_EQ(listener.heard, road.heard) << "the window given up was asked again";
+    EXPECT_EQ(failures, road.failures) << "what the leavings threw is said once";
+    EXPECT_EQ(listener.heard, road.heard) << "the leavings that the listener heard";
 }
 
 } // namespace
 
-// The end would give a window up for the design it showed as its leaving threw the same again. The
-// primary window's deactivation, where a listener throws there, leaves it whole: an add-in's
-// terminate that brings another window forward has the end leave nothing of it again, so that it is
-// given up for no design, none is named active, and what was thrown is said once. A switch of
-// windows whose suspension threw leaves the window left whole too: a listener
-// that throws at every leaving then hears none and no window is given up, and a terminate that brings
-// that window forward again, or shows another design in it, has the end leave it: no design runs once
-// the end returns.
-TEST(TheHostsEndTest, AWindowIsGivenUpAtTheEndForTheDesignItShowedAsItThrew)
+// The primary window's deactivation, where a listener throws there, leaves it whole: an add-in's
+// terminate that brings another window forward has the end leave nothing of it again, none is named
+// active, and what was thrown is said once. A switch of windows whose suspension threw leaves the
+// window left whole too: a listener that throws at every leaving then hears none, and a terminate
+// that brings that window forward again, or shows another design in it, has the end leave it: no
+// design runs once the end returns.
+TEST(TheHostsEndTest, AWindowLeftWholeAsItsLeavingThrewIsLeftAgainWhereALateShowingBringsItForward)
 {
-    const GivenUpRoad roads[] = {
+    const ALateShowingRoad roads[] = {
         {"a terminate brings the window left by the switch that threw forward again",
          {2, 1},
          SwitchRoad::Suspend,
          LateShowing::ATerminateBringsAWindowForward,
          1,
          {kSwitchThrew},
-         0,
-         true},
+         0},
         {"a terminate shows another design in the window left by the switch that threw",
          {2, 1},
          SwitchRoad::Suspend,
          LateShowing::ATerminateOpensInAWindow,
          1,
          {kSwitchThrew},
-         0,
-         true},
+         0},
         {"a terminate brings another window forward after the primary window's deactivation threw",
          {2, 0},
          SwitchRoad::LeaveSession,
@@ -3487,39 +3479,36 @@ TEST(TheHostsEndTest, AWindowIsGivenUpAtTheEndForTheDesignItShowedAsItThrew)
          2,
          {"deactivating the primary window threw: a listener's own failure"},
          1,
-         true,
          true},
     };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.does);
-        endWithAWindowGivenUp(road);
+        endAfterALateShowing(road);
     }
 }
 
-// A window is given up for a design while the design lives: a terminate that closes it and shows
-// another in its window has the window left again, though an allocator that hands freed memory
-// straight back would make the newcomer where the one that went was. The body plays in an instance
-// of its own whose allocator does, in the sanitised build as in the optimised one.
-TEST(TheHostsEndTest, AWindowGivenUpForADesignThatWentIsLeftWithTheOneShownThereSince)
+// A terminate that closes the design left by the switch that threw and shows another in its window
+// has the end leave the newcomer, though an allocator that hands freed memory straight back would
+// make it where the one that went was. The body plays in an instance of its own whose allocator
+// does, in the sanitised build as in the optimised one.
+TEST(TheHostsEndTest, ADesignShownWhereALeftOneWentIsLeftThoughItComesAtItsAddress)
 {
     EXPECT_TRUE(KvTest::passesInAnInstanceOfItsOwn(
-        "TheHostsEndTest.AWindowGivenUpForADesignThatWentIsLeftWithTheOneShownThereSince",
+        "TheHostsEndTest.ADesignShownWhereALeftOneWentIsLeftThoughItComesAtItsAddress",
         KvTest::freedMemoryHandedBack()));
 }
 
-KV_INSTANCE_BODY(TheHostsEndTest, AWindowGivenUpForADesignThatWentIsLeftWithTheOneShownThereSince)
+KV_INSTANCE_BODY(TheHostsEndTest, ADesignShownWhereALeftOneWentIsLeftThoughItComesAtItsAddress)
 {
-    endWithAWindowGivenUp(
-        {"a terminate closes the design left by the switch that threw and shows another in its window",
-         {2, 1},
-         SwitchRoad::Suspend,
-         LateShowing::ATerminateOpensInAWindow,
-         1,
-         {kSwitchThrew},
-         0,
-         true,
-         false,
-         true});
+    endAfterALateShowing({"a terminate closes the design left by the switch that threw and shows another in its window",
+                          {2, 1},
+                          SwitchRoad::Suspend,
+                          LateShowing::ATerminateOpensInAWindow,
+                          1,
+                          {kSwitchThrew},
+                          0,
+                          false,
+                          true});
 }
 
 namespace {
@@ -3630,8 +3619,8 @@ namespace {
 
 /// Throws the same, once armed, each time the commands of a kept design are suspended outside a
 /// switch of windows, as the end leaves the windows, and first brings forward the other of windows 1
-/// and 2, whose design then runs again; at its hearing number CLOSES_AT it closes the design being
-/// left first.
+/// and 2, whose design then runs again; at its hearing number CLOSES_AT it closes first the design
+/// being left, or the kept one numbered CLOSES, and then opens a newcomer in window 1 where asked.
 class BringsAnotherForwardAsItThrowsAtALeaving final : public Kv::CommandEventSite {
 public:
     explicit BringsAnotherForwardAsItThrowsAtALeaving(KeptDesigns& kept)
@@ -3647,8 +3636,14 @@ public:
     KvHost::Host* host = nullptr;
     int heard = 0;
     int closesAt = 0;
-    /// The document it closed.
+    /// The kept design closed at CLOSES_AT, or none for the one being left.
+    std::optional<std::size_t> closes;
+    bool opensNewcomer = false;
+    /// The document it closed, and its design.
     const Kr::Document* closed = nullptr;
+    const Kv::Lifetime* closedDesign = nullptr;
+    /// The document it opened in window 1, which may have gone since.
+    Kr::Document* newcomer = nullptr;
 
 private:
     void commandSuspend(Kv::CommandSuspendEvent* event) override
@@ -3656,12 +3651,19 @@ private:
         if (!host || Kv::SessionMgr::activeMgrSwitching())
             return;
         if (++heard == closesAt) {
-            const auto at = std::find(m_kept.sessions.begin(), m_kept.sessions.end(), event->command()->assetSession());
+            const auto at =
+                closes ? m_kept.sessions.begin() + static_cast<std::ptrdiff_t>(*closes)
+                       : std::find(m_kept.sessions.begin(), m_kept.sessions.end(), event->command()->assetSession());
             if (at != m_kept.sessions.end()) {
                 Kr::Document* document = m_kept.documents[at - m_kept.sessions.begin()];
                 m_kept.letGo(document);
                 closed = document;
+                closedDesign = *at;
                 Kr::DocumentMgr::get().closeDocument(document);
+            }
+            if (opensNewcomer) {
+                host->switchWindow(1);
+                newcomer = host->openSampleDesign(L"Newcomer");
             }
         }
         host->switchWindow(Kv::SessionMgr::activeSessionMgrIndex() == 1 ? 2 : 1);
@@ -3680,58 +3682,75 @@ const std::vector<std::string> kThrownAtEachLeaving = {"deactivating the primary
 } // namespace
 
 // A listener that brings another window forward each time the end leaves a window, and throws the
-// same: the end leaves the windows again while a window threw that only once, and gives a window up
-// for the design it showed as it threw the same again. The design of window 1, given up as it was
-// brought forward, is asked no more and is left running, as the client's guide says; the listener
-// is heard five times, short of the bound of the end's switches, and what it threw is said once for
-// each window.
-TEST(TheHostsEndTest, AWindowWhoseLeavingBringsAnotherForwardAndThrowsTheSameAgainIsGivenUp)
+// same, has the end leave the windows again until the bound of its switches ends the road: no design
+// runs once the host has closed, none is left half-left (its commands suspended, its environment
+// active), none runs after the host has gone, where a run on one begins nothing, and what the
+// listener threw is said once for each window. So too where the listener closes a design on the
+// way, the one being left or window 1's once that window was left twice, and opens a newcomer in
+// window 1 then: the design it closed is freed by the time the host has gone.
+TEST(TheHostsEndTest, AListenerThatBringsAnotherWindowForwardAndThrowsTheSameAtEachLeavingLeavesNoDesignRunning)
 {
-    KeptDesigns kept;
-    BringsAnotherForwardAsItThrowsAtALeaving listener(kept);
-    startTheLogEmpty();
-    const long stoppedBefore = stoppedLeavingTheWindows();
-    std::vector<std::string> failures;
-    {
-        KvHost::Host host;
-        ASSERT_NO_FATAL_FAILURE(kept.open(host, {1, 2, 0}));
-        listener.host = &host;
-        failures = closed(host);
-        listener.host = nullptr;
-        EXPECT_EQ(listener.heard, 5) << "a window given up was asked again";
-        EXPECT_EQ(stoppedLeavingTheWindows(), stoppedBefore) << "the end went on to its bound";
-        EXPECT_TRUE(kept.sessions[0]->commandManager()->isActive()) << "the design given up was left";
-        EXPECT_FALSE(kept.sessions[1]->commandManager()->isActive());
-        EXPECT_FALSE(kept.sessions[2]->commandManager()->isActive());
-        EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
+    const KvTest::TestCommandDefinition held(L"HeldCommand");
+    const struct {
+        const char* does;
+        int closesAt;
+        std::optional<std::size_t> closes;
+        bool opensNewcomer;
+        /// Whether the bound of the end's switches ends the road: with one of the two designs that
+        /// the listener brings forward closed, the end settles short of it.
+        bool stopsAtTheBound;
+    } roads[] = {
+        {"it closes nothing", 0, std::nullopt, false, true},
+        // Heard at the primary window's deactivation, at the leaving of windows 1 and 2, then at
+        // window 1's leaving again.
+        {"it closes the design being left the second time its window is left", 4, std::nullopt, false, false},
+        {"it closes window 1's design once that window was left twice", 5, 0, false, false},
+        {"it closes window 1's design once that window was left twice and opens a newcomer there", 5, 0, true, false},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.does);
+        KeptDesigns kept;
+        BringsAnotherForwardAsItThrowsAtALeaving listener(kept);
+        listener.closesAt = road.closesAt;
+        listener.closes = road.closes;
+        listener.opensNewcomer = road.opensNewcomer;
+        std::vector<std::string> failures;
+        startTheLogEmpty();
+        const long stoppedBefore = stoppedLeavingTheWindows();
+        {
+            KvHost::Host host;
+            ASSERT_NO_FATAL_FAILURE(kept.open(host, {1, 2, 0}));
+            listener.host = &host;
+            failures = closed(host);
+            listener.host = nullptr;
+            EXPECT_EQ(listener.closed, road.closesAt ? kept.documents[0] : nullptr) << "the road was reached";
+            EXPECT_EQ(listener.newcomer != nullptr, road.opensNewcomer) << "the road was reached";
+            EXPECT_FALSE(anyDesignRuns()) << "a design runs once the host has closed";
+            kept.expectNoneRunning();
+            EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
+        }
+        EXPECT_EQ(stoppedLeavingTheWindows(), stoppedBefore + (road.stopsAtTheBound ? 1 : 0))
+            << "the log says once why the end stopped, where the bound ended the road";
+        EXPECT_EQ(failures, kThrownAtEachLeaving);
+        EXPECT_FALSE(anyDesignRuns()) << "a design runs once the host has gone";
+        if (listener.closedDesign) {
+            EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(listener.closedDesign)) << "the closed design is freed";
+        }
+        // Window 1's design, or window 2's where the listener closed that one.
+        const std::size_t open = listener.closed ? 1 : 0;
+        ASSERT_TRUE(Kr::DocumentMgr::get().isValid(kept.documents[open]));
+        Kv::CommandMgr* stack = kept.sessions[open]->commandManager();
+        Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+        context.assetSession(kept.sessions[open]);
+        stack->executeCommand(L"HeldCommand", context);
+        const Kv::CommandBase* top = stack->activeCommand();
+        EXPECT_FALSE(top && top->commandDefinition() == &held && top->isBegun())
+            << "a run on a design the end left begins its command";
+        if (listener.newcomer && Kr::DocumentMgr::get().isValid(listener.newcomer)) {
+            ADD_FAILURE() << "the newcomer was left open";
+            Kr::DocumentMgr::get().closeDocument(listener.newcomer);
+        }
     }
-    EXPECT_EQ(failures, kThrownAtEachLeaving);
-}
-
-// The same listener closes the design of window 1 as it is left the time its window would be given
-// up for it, and brings window 2 forward as it throws: the window is given up for no design that
-// went, and nothing freed is kept; the end leaves window 2's design as it comes again, its window
-// given up for it once it threw the same again, so that no design runs once the host has closed,
-// and what was thrown is said once for each window.
-TEST(TheHostsEndTest, ADesignThatAListenerClosesAsItsLeavingThrowsAgainIsNotGivenUp)
-{
-    KeptDesigns kept;
-    BringsAnotherForwardAsItThrowsAtALeaving listener(kept);
-    // Heard at the primary window's deactivation, at the leaving of windows 1 and 2, then at window
-    // 1's leaving again.
-    listener.closesAt = 4;
-    std::vector<std::string> failures;
-    {
-        KvHost::Host host;
-        ASSERT_NO_FATAL_FAILURE(kept.open(host, {1, 2, 0}));
-        listener.host = &host;
-        failures = closed(host);
-        listener.host = nullptr;
-        EXPECT_EQ(listener.closed, kept.documents[0]) << "the road was reached";
-        EXPECT_FALSE(anyDesignRuns()) << "a design runs once the host has closed";
-        EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
-    }
-    EXPECT_EQ(failures, kThrownAtEachLeaving);
 }
 
 // A design that no window shows any more, its window closed under it while it ran, is left by the
