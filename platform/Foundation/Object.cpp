@@ -2,6 +2,7 @@
 
 #include <list>
 #include <mutex>
+#include <set>
 
 namespace Kr {
 
@@ -23,16 +24,36 @@ void appendNewInterfaces(InterfaceList& ids, const InterfaceList& more)
             ids.push_back(id);
 }
 
+namespace {
+
+struct KeptLists {
+    std::mutex mutex;
+    // By content: a library loaded again makes its classes' lists anew, of the same unique
+    // strings, and finds those of its first load. A set's elements stay where they are.
+    std::set<InterfaceList> lists;
+
+    static KeptLists& get()
+    {
+        // Never destroyed: the lists are read while the libraries unload.
+        static auto* kept = new KeptLists;
+        return *kept;
+    }
+};
+
+} // namespace
+
 const InterfaceList& keptInterfaceList(InterfaceList ids)
 {
-    struct Kept {
-        std::mutex mutex;
-        std::list<InterfaceList> lists;
-    };
-    // Never destroyed: the lists are read while the libraries unload.
-    static auto* kept = new Kept;
-    std::lock_guard lock(kept->mutex);
-    return kept->lists.emplace_back(std::move(ids));
+    auto& kept = KeptLists::get();
+    std::lock_guard lock(kept.mutex);
+    return *kept.lists.insert(std::move(ids)).first;
+}
+
+std::size_t keptInterfaceLists()
+{
+    auto& kept = KeptLists::get();
+    std::lock_guard lock(kept.mutex);
+    return kept.lists.size();
 }
 
 bool answerInterfaceQuery(const InterfaceList& ids, const UniqueString* id, InterfaceList* interfaces)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <type_traits>
@@ -28,8 +29,12 @@ KR_PLATFORM_API bool answerInterfaceQuery(const InterfaceList& ids, const Unique
 /// A class's list is made where it is first asked for, perhaps in a library that the host unloads
 /// later, while the static that remembers it may be the platform's own (a platform class that the
 /// library derives from): a list that the library owned would be freed with it and then read by
-/// the next load. Each load of a library keeps its own classes' lists once more.
+/// the next load. Each distinct list is kept once: a library loaded again asks for its classes'
+/// lists anew and is answered those kept for its first load, so that what is kept is bounded by
+/// the classes ever loaded, however often a host unloads and loads a library. Safe from any thread.
 KR_PLATFORM_API const InterfaceList& keptInterfaceList(InterfaceList ids);
+/// How many distinct lists `keptInterfaceList` keeps.
+KR_PLATFORM_API std::size_t keptInterfaceLists();
 inline bool containsInterface(const InterfaceList& ids, const UniqueString* id)
 {
     return id && std::find(ids.begin(), ids.end(), id) != ids.end();

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -287,6 +288,49 @@ TEST(HandleRegistrationsLoadTest, ALibraryLoadedAgainListsEveryKindsInterfacesAs
         loads.push_back(std::move(listed));
     }
     EXPECT_EQ(loads.front(), loads.back());
+}
+
+// A host may unload the library and load it again as often as it likes. What the platform keeps of
+// the interfaces that the library's classes list stays what the first load kept, however many
+// loads follow, and threads that all ask every list at once, the first time after a load, are all
+// answered what the first load listed.
+TEST(HandleRegistrationsLoadTest, LoadsAgainKeepNoMoreInterfaceListsWhateverThreadsAskThem)
+{
+    useTemporaryUserFolders("kvreload-");
+    const std::vector<std::string> before = Kr::InterfaceRegister::registeredNames();
+    constexpr int loads = 4;
+    constexpr std::size_t askers = 8;
+    std::vector<std::size_t> kept;
+    std::vector<Kr::InterfaceList> firstLoad;
+    for (int load = 0; load < loads; ++load) {
+        SCOPED_TRACE("load " + std::to_string(load));
+        void* library = dlopen(KV_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(library, nullptr) << dlerror();
+        std::vector<Kr::InterfaceQuery> queries;
+        for (const std::string& name : Kr::InterfaceRegister::registeredNames())
+            if (std::find(before.begin(), before.end(), name) == before.end())
+                queries.push_back(Kr::InterfaceRegister::find(name));
+        std::vector<std::vector<Kr::InterfaceList>> answers(askers);
+        std::vector<std::thread> threads;
+        for (auto& answer : answers)
+            threads.emplace_back([&queries, &answer] {
+                for (const Kr::InterfaceQuery query : queries) {
+                    Kr::InterfaceList ids;
+                    query(nullptr, &ids);
+                    answer.push_back(std::move(ids));
+                }
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        dlclose(library);
+
+        if (load == 0)
+            firstLoad = answers.front();
+        for (const auto& answer : answers)
+            EXPECT_EQ(answer, firstLoad);
+        kept.push_back(Kr::detail::keptInterfaceLists());
+    }
+    EXPECT_EQ(kept, std::vector<std::size_t>(loads, kept.front())) << "a load kept its classes' lists once more";
 }
 
 namespace {
