@@ -4135,23 +4135,26 @@ TEST_F(GlobalStepsTest, ACommandRunBesideAGlobalCommandsStackNestsInItInEveryDoc
         }
 }
 
-// A command run beside the stack that, with its own step open, runs an interactive global command,
-// which the manager stacks: the beside command ends first, with its run, and would close the stacked
-// command's levels with its own. The stacked command opens no level inside it, and its requests say
-// they did not run; the beside command's work stands or goes by its own end, the stacked command's
-// cancel or completion then leaves the documents as they are, and the outer's cancel takes back what
-// stood in it.
-TEST_F(GlobalStepsTest, AGlobalCommandStackedFromTheStepOfACommandBesideTheStackOpensNoLevelInIt)
+// A command run beside the stack that, with its own step open, runs an interactive command, which the
+// manager stacks: the beside command ends first, with its run, and would close the stacked command's
+// levels with its own. The stacked command, plain or global, opens no level inside it, and its
+// requests say they did not run; the beside command's work stands or goes by its own end, the
+// stacked command's cancel or completion then leaves the documents as they are, and the outer's
+// cancel takes back what stood in it.
+TEST_F(GlobalStepsTest, ACommandStackedFromTheStepOfACommandBesideTheStackOpensNoLevelInIt)
 {
     Kr::Asset* mainAsset = document->assets().front().get();
     Kr::Asset* farAsset = nullptr;
     Kr::Entity* far = nullptr;
     bool besideIsGlobal = false;
+    bool stackedIsGlobal = false;
     std::optional<bool> stackedRan, besideRan;
     int farDepthUnderTheStacked = -1;
     ProbeCommand* const* stacked = defineProbe(L"StackedFromBeside", [&](ProbeCommand& command) {
-        command.addAssetForEdit(farAsset);
-        command.globalCommand(true);
+        if (stackedIsGlobal) {
+            command.addAssetForEdit(farAsset);
+            command.globalCommand(true);
+        }
         command.onBeginWork = [&](ProbeCommand& begun) {
             begun.beginStep(false, false);
             stackedRan = widenAndSketch(begun, far, 7.0, mainAsset);
@@ -4175,12 +4178,24 @@ TEST_F(GlobalStepsTest, AGlobalCommandStackedFromTheStepOfACommandBesideTheStack
     defineProbe(L"RunsBesideWithAStep", [this](ProbeCommand& command) {
         command.onBeginWork = [this](ProbeCommand&) { run(L"BesideWithAStep"); };
     });
+    const struct {
+        const char* story;
+        bool besideIsGlobal;
+        bool stackedIsGlobal;
+    } cases[] = {
+        {"a global command stacked from a plain one beside the stack", false, true},
+        {"a global command stacked from a global one beside the stack", true, true},
+        {"a plain command stacked from a plain one beside the stack", false, false},
+        {"a plain command stacked from a global one beside the stack", true, false},
+    };
     int n = 0;
-    for (const bool global : {false, true})
+    for (const auto& c : cases)
         for (const bool stackedCommits : {false, true}) {
-            SCOPED_TRACE(global ? "a global command beside the stack" : "a plain command beside the stack");
+            SCOPED_TRACE(c.story);
             SCOPED_TRACE(stackedCommits ? "the stacked command then completes" : "the stacked command is cancelled");
-            besideIsGlobal = global;
+            const bool global = c.besideIsGlobal;
+            besideIsGlobal = c.besideIsGlobal;
+            stackedIsGlobal = c.stackedIsGlobal;
             stackedRan.reset();
             besideRan.reset();
             const auto [stage, farSketch, farTransactions] =

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <set>
 #include <utility>
 
 namespace Kv {
@@ -133,23 +134,39 @@ bool CommandTransactionStack::isStackedBeneath(const void* holder) const
     return std::any_of(stack.begin(), ours, [holder](const CommandBase* below) { return below == holder; });
 }
 
+bool CommandTransactionStack::runsBesideTheStack(const void* holder) const
+{
+    const CommandMgr* commands = holder ? m_command.commandManager() : nullptr;
+    if (!commands)
+        return false;
+    const std::vector<CommandBase*>& stack = commands->commandStack();
+    const std::set<CommandBase*>& beside = commands->nonStackedCommands();
+    return std::find(stack.begin(), stack.end(), &m_command) != stack.end()
+        && std::any_of(beside.begin(), beside.end(),
+                       [holder](const CommandBase* running) { return running == holder; });
+}
+
 bool CommandTransactionStack::wouldNestAcrossCommands(Kr::TransactionMgr* transactions,
                                                       const std::vector<Kr::Document*>& spans) const
 {
     // Another command's level, unless that command's manager stacks this one above it: that manager
     // ends this command first, so that its levels nest in the other's, in every document alike.
-    const auto anothers = [this](const Kr::Transaction& open) {
+    const auto holderOf = [](const Kr::Transaction& open) -> const void* {
         const Kr::GlobalTransaction* global = open.globalTransaction();
-        const void* holder = open.holder() ? open.holder() : global ? global->holder() : nullptr;
+        return open.holder() ? open.holder() : global ? global->holder() : nullptr;
+    };
+    const auto anothers = [this, &holderOf](const Kr::Transaction& open) {
+        const void* holder = holderOf(open);
         return holder && holder != &m_command && !isStackedBeneath(holder);
     };
     // Inside another command's global level, in this command's own document too: a command of
-    // another window may hold its levels here. A global level opens inside no level of another
-    // command, whatever its kind, that is not stacked beneath this one: a command run beside the
-    // stack that started this one ends first, and would close this command's levels with its own.
+    // another window may hold its levels here. Nor inside a level of a command run beside the stack
+    // that started this stacked one: it ends first, with its run, and would close this command's
+    // levels with its own. A global level opens inside no level of another command, whatever its
+    // kind, that is not stacked beneath this one.
     for (const Kr::Transaction* open = transactions->currentTransaction();
          open && open != transactions->sessionTransaction(); open = open->parent())
-        if ((open->globalTransaction() || !spans.empty()) && anothers(*open))
+        if ((open->globalTransaction() || !spans.empty() || runsBesideTheStack(holderOf(*open))) && anothers(*open))
             return true;
     // A global level above another command's levels in a document other than this command's own.
     for (Kr::Document* document : spans) {
