@@ -4390,6 +4390,78 @@ TEST_F(GlobalStepsTest, AGlobalCommandHeldInTheSecondDocumentClosesWithTheOuterD
         }
 }
 
+// As the outer's cancel closes a nested global command's levels held in the second document alone,
+// an entity observer of the nested work there may close the main document, destroy the nested
+// command or run another command: each is told once, nothing freed is used, and nothing of either
+// command stays open or in the design.
+TEST_F(GlobalStepsTest, AnObserverOfTheNestedLevelsClosingInTheSecondDocumentMayEndOrStartACommand)
+{
+    enum class Act { ClosesTheMain, DestroysTheNested, RunsANewcomer };
+    Kr::Asset* farAsset = nullptr;
+    StepCommand* nested = nullptr;
+    ProbeDefinition definition(L"WatchedThere", [&](Kv::CommandDefinition* owner, Kv::CommandContext* context) {
+        nested = new StepCommand(owner, context);
+        nested->editingAsset = farAsset;
+        nested->removeAssetForEdit(0);
+        nested->addAssetForEdit(farAsset);
+        nested->globalCommand(true);
+        nested->onBeginWork = [](ProbeCommand& begun) { begun.beginStep(false, false); };
+        return nested;
+    });
+    defineProbe(L"NewcomerThere", [](ProbeCommand& command) {
+        command.onBeginWork = [](ProbeCommand& begun) { begun.beginStep(false, false); };
+    });
+    int n = 0;
+    for (const Act act : {Act::ClosesTheMain, Act::DestroysTheNested, Act::RunsANewcomer}) {
+        SCOPED_TRACE(act == Act::ClosesTheMain       ? "the observer closes the main document"
+                     : act == Act::DestroysTheNested ? "the observer destroys the nested command"
+                                                     : "the observer runs another command");
+        nested = nullptr;
+        const auto [stage, far, farTransactions] = stageAGlobalCase(L"WatchedThere" + std::to_wstring(n++));
+        ASSERT_NE(stage.command, nullptr);
+        ASSERT_NE(far, nullptr);
+        farAsset = farTransactions->document()->assets().front().get();
+        StepCommand& outer = *stage.command;
+        outer.beginStep(false, false);
+        stage.sketch->setValue("width", 2.0);
+        far->setValue("width", 2.0);
+        run(L"WatchedThere");
+        ASSERT_NE(nested, nullptr);
+        EXPECT_TRUE(widenAndSketch(*nested, far, 7.0, nullptr));
+
+        AbortingObserver observer;
+        int told = 0;
+        Kr::Document* mainDocument = document;
+        observer.onAbort = [&] {
+            ++told;
+            switch (act) {
+            case Act::ClosesTheMain: Kr::DocumentMgr::get().closeDocument(mainDocument); break;
+            case Act::DestroysTheNested: nested->destroy(Kv::CommandBase::eCancelled); break;
+            case Act::RunsANewcomer: run(L"NewcomerThere"); break;
+            }
+        };
+        far->subscribe(&observer);
+        outer.destroy(Kv::CommandBase::eCancelled);
+        far->unsubscribe(&observer);
+        EXPECT_EQ(told, 1) << "told as the nested levels closed";
+        runTasks();
+        const bool mainOpen = Kr::DocumentMgr::get().isValid(mainDocument);
+        EXPECT_EQ(mainOpen, act != Act::ClosesTheMain);
+        if (mainOpen) {
+            for (int i = 0; i < 4 && manager->activeCommand(); ++i)
+                run(L"CancelCommand");
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+            EXPECT_EQ(document->snapshot(), stage.before);
+            expectNothingLeftOpen(stage.transactions);
+        }
+        EXPECT_EQ(widthIn(far), 0.0) << "nothing of either command in the second document";
+        expectNothingLeftOpen(farTransactions);
+        runTasks();
+        if (!mainOpen)
+            openTheDesign();
+    }
+}
+
 // A global command whose end throws before it closes a level (its wish to commit) takes back what is
 // open without telling it: a global command nested in it closes whole there too, in every document,
 // whether its levels are held in the main document or in the second alone, and whether the outer
