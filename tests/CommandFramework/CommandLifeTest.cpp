@@ -4650,6 +4650,31 @@ TEST_F(GlobalStepsTest, ACommandBeneathAStackedGlobalCommandOpensNoLevelInsideIt
     }
 }
 
+// A transaction that a client leaves open above the step of a command suspended with its manager is
+// no other command's level: the command's commit, asked meanwhile, closes it into the step, as it does
+// for an active command, and the step then holds the client's work.
+TEST_F(GlobalStepsTest, AClientsTransactionAboveASuspendedCommandsStepIsCommittedIntoIt)
+{
+    const auto [stage, far, farTransactions] = stageAGlobalCase(L"AboveTheSuspended");
+    ASSERT_NE(stage.command, nullptr);
+    StepCommand& command = *stage.command;
+    command.removeAssetForEdit(1);
+    command.globalCommand(false);
+    command.beginStep(false, false);
+    manager->suspend();
+    ASSERT_TRUE(command.isSuspended());
+    stage.transactions->start(L"Clients", std::string(), Kr::Change::eNormal, std::string(), std::wstring());
+    stage.sketch->setValue("width", 5.0);
+    EXPECT_TRUE(command.commitTransaction(false, false)) << "the step committed with the client's work";
+    EXPECT_EQ(openDepth(stage.transactions), 1) << "the command level alone";
+    manager->resume();
+    run(L"CommitCommand");
+    EXPECT_EQ(manager->activeCommand(), nullptr);
+    EXPECT_EQ(widthIn(stage.sketch), 5.0);
+    expectNothingLeftOpen(stage.transactions);
+    expectNothingLeftOpen(farTransactions);
+}
+
 // A global transaction of a client's own, opened above the part of a document the client joined to
 // a global command's step, is closed by the client, all or nothing, as another command's levels are
 // by that command: the step's commit waits until it went, telling nothing, and neither counts its

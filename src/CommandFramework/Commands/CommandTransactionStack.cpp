@@ -659,7 +659,7 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
     // Another command's levels inside ours, elsewhere or those of a command stacked above this one,
     // would be closed into the level: the commit waits until they went, telling nothing. The
     // command's end closes beneath them, or closes them whole.
-    if (!m_closingAll && (levelsAreCoveredElsewhere() || coveredByAnotherCommand()))
+    if (!m_closingAll && (levelsAreCoveredElsewhere() || anotherCommandsLevelsAboveTheTop()))
         return false;
     const std::size_t place = m_held.size() - 1;
     Closing closing{committing, place};
@@ -858,7 +858,7 @@ bool CommandTransactionStack::abort()
     // A listener of this level's own abort that asks for it again: the abort under way does it.
     // Another command's levels inside ours, elsewhere or those of a command stacked above this one,
     // would be taken back with it: the abort waits until they went.
-    if (closingOfTop(true) || (!m_closingAll && (levelsAreCoveredElsewhere() || coveredByAnotherCommand())))
+    if (closingOfTop(true) || (!m_closingAll && (levelsAreCoveredElsewhere() || anotherCommandsLevelsAboveTheTop())))
         return false;
     // The command level whose commit under way told its end, or is telling it, is taken back from
     // inside that commit without telling its end again; so too when its own commit failed and the
@@ -1389,6 +1389,23 @@ bool CommandTransactionStack::coveredByAnotherCommand() const
     // A command started above this one suspends it; a transaction that a hook merely left open
     // above the top is closed with the level that holds it.
     return m_command.isSuspended() && topIsCovered();
+}
+
+bool CommandTransactionStack::anotherCommandsLevelsAboveTheTop() const
+{
+    Kr::TransactionMgr* transactions = manager();
+    if (!coveredByAnotherCommand())
+        return false;
+    // A transaction that a client left open there holds nobody's level, and is the command's to
+    // close with its own.
+    for (const Kr::Transaction* open = transactions->currentTransaction(); open && open != top();
+         open = open->parent()) {
+        const Kr::GlobalTransaction* global = open->globalTransaction();
+        const void* holder = open->holder() ? open->holder() : global ? global->holder() : nullptr;
+        if (holder && holder != &m_command)
+            return true;
+    }
+    return false;
 }
 
 bool CommandTransactionStack::topIsBeingReverted() const

@@ -72,7 +72,7 @@ public:
     /// every document first; an observer told so that takes the level over, or starts another
     /// command, has the commit go no further. Refused, telling nothing, while another command's levels stand inside
     /// the command's elsewhere (`levelsAreCoveredElsewhere`), or those of a command started above it
-    /// cover its top (`coveredByAnotherCommand`), but at the command's end.
+    /// cover its top (`anotherCommandsLevelsAboveTheTop`), but at the command's end.
     bool commit(bool notUndoable, bool nonCancellable);
     /// Aborts the top level. False when the entities' observers closed the document, or when a
     /// listener of the abort's hooks or of the aborted step's end ended that level, began another
@@ -344,6 +344,9 @@ private:
     bool runsBesideTheStack(const void* holder) const;
     /// Whether another command, started above this one by a hook, covers the top with its levels.
     bool coveredByAnotherCommand() const;
+    /// As `coveredByAnotherCommand`, where what stands above the top holds that command's levels,
+    /// not only a transaction that a client left open there.
+    bool anotherCommandsLevelsAboveTheTop() const;
     /// Whether the top is still the open transaction of its serial in that manager.
     bool topIsOpenIn(Kr::TransactionMgr* manager) const;
     /// Whether the level held under SERIAL is still the top and open in MANAGER, after a call that
