@@ -295,20 +295,29 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
     // The document this switch brought, unless it is the one the listener's switch shows, is left
     // again too, and the document of the session shown is brought back if this switch had left it.
     bool documentCame = false;
-    const auto leaveDocumentBrought = [this, toDocument, &keptToDocument, &documentCame, &call] {
-        if (documentCame && keptToDocument.lives() && toDocument->isActive() && call.lives()
-            && (!m_currentSession || m_currentSession->documentSession() != toDocument)) {
-            toDocument->onPreDeactivate();
-            if (keptToDocument.lives())
-                toDocument->deactivate();
-            if (keptToDocument.lives())
-                toDocument->onPostDeactivate();
+    // Its steps are told from the first one not begun: a leaving that a listener threw out of goes on
+    // from there, each step told once. TELL tells a step, straight or past a throw.
+    int broughtLeaving = 0;
+    const auto leaveDocumentBrought = [this, toDocument, &keptToDocument, &documentCame, &broughtLeaving,
+                                       &call](const auto& tell) {
+        if (!documentCame || !keptToDocument.lives() || !call.lives())
+            return;
+        if (broughtLeaving == 0
+            && !(toDocument->isActive() && (!m_currentSession || m_currentSession->documentSession() != toDocument)))
+            return;
+        void (DocumentSession::*const steps[])() = {&DocumentSession::onPreDeactivate, &Session::deactivate,
+                                                    &DocumentSession::onPostDeactivate};
+        while (broughtLeaving < static_cast<int>(std::size(steps)) && keptToDocument.lives()) {
+            const auto step = steps[broughtLeaving++];
+            tell([toDocument, step] { (toDocument->*step)(); });
         }
+        broughtLeaving = 0;
     };
-    const auto stopOvertaken = [this, to, &keptTo, &leaveDocumentBrought, &call, &showsTo] {
+    const auto straight = [](const auto& step) { step(); };
+    const auto stopOvertaken = [this, to, &keptTo, &leaveDocumentBrought, &straight, &call, &showsTo] {
         if (keptTo.lives() && to != m_currentSession && to->isActive())
             to->deactivate();
-        leaveDocumentBrought();
+        leaveDocumentBrought(straight);
         auto* shown = call.lives() && m_activated ? m_currentSession : nullptr;
         const Lifetime::MaybeCall keptShown(shown);
         if (auto* document = shown ? shown->documentSession() : nullptr; document && !document->isActive()) {
@@ -336,8 +345,10 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
         DocumentSession* before;
         ~DocumentLeft() { field = before; }
     } const documentLeft{m_documentLeft, m_documentLeft};
-    // Whether the window was made to show TO, and whether that was announced.
+    // Whether the window was made to show TO, and whether that was announced; whether it shows none
+    // since TO went on the way.
     bool showing = false;
+    bool showsNone = false;
     bool announced = false;
     // The steps of the leaving document begun: its leaving before, its leaving, its leaving after.
     int documentLeaving = 0;
@@ -416,11 +427,12 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
             // and the one it kept, which the session left shares with it, is left now: the window
             // shows none of their designs.
             m_currentSession = nullptr;
-            leaveDocumentBrought();
+            showsNone = true;
+            leaveDocumentBrought(straight);
             if (from && !documentChanges && call.lives() && !overtaken()) {
                 m_documentLeft = fromDocument;
                 if (fromDocument != documentLeft.before)
-                    leaveDocument([](const auto& step) { step(); });
+                    leaveDocument(straight);
             }
             if (!call.lives())
                 return false;
@@ -458,6 +470,18 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
             if (!std::exchange(announced, true))
                 thrown.run([this] { m_activeChanged->notify(); });
         }
+    }
+    // A window that shows none since TO went leaves the documents of the sessions it left past the
+    // throw too, as its own leaving does, and announces that it shows none, unless a listener switched
+    // it: no document stays active, nor half left, beside the next one shown.
+    if (call.lives() && showsNone && !overtaken()) {
+        leaveDocumentBrought([&thrown](const auto& step) { thrown.run(step); });
+        if (from && !documentChanges && call.lives() && !overtaken() && fromDocument != documentLeft.before) {
+            m_documentLeft = fromDocument;
+            leaveDocument([&thrown](const auto& step) { thrown.run(step); });
+        }
+        if (call.lives() && !overtaken() && !m_currentSession && !std::exchange(announced, true))
+            thrown.run([this] { m_activeChanged->notify(); });
     }
     if (call.lives() && !(leavesWindow && !overtaken())) {
         thrown.run(stopOvertaken);

@@ -4000,3 +4000,133 @@ TEST_F(SessionTest, ASessionThatGoesAsTheWindowSwitchesToItIsShownNowhereNorIsIt
         Kr::DocumentMgr::get().closeAll();
     }
 }
+
+// A session goes as the window switches to it, by each road of the test above, and a listener told
+// that its document is being left, as the window shows none, answers that leaving: it closes the
+// document, shows the session the window left, shows a design of the same document or of a third
+// one, or throws. A window switched on shows what the listener named, that session alone active
+// with its document alone; a window that shows none has no document active; the document hears of
+// its leaving once, before and after, and a throw comes out once the document was left all the same.
+TEST_F(SessionTest, AListenerOfTheLeavingOfTheDocumentOfASessionThatGoesAsItIsShownMayCloseSwitchOrThrow)
+{
+    enum class Goes { ByItsOwnPreActivation, AsItsDocumentCame, AsTheDesignItFollowsIsLeft };
+    enum class Answer { ClosesTheDocument, ShowsTheSessionLeft, ShowsAnotherOfItsDesigns, ShowsAThirdDocument, Throws };
+    struct Told final : Kr::DocumentEventSite, Kv::SessionEventSite {
+        Told()
+        {
+            Kr::DocumentEventSource::get().subscribe(static_cast<Kr::DocumentEventSite*>(this));
+            Kv::SessionEventSource::get().subscribe(static_cast<Kv::SessionEventSite*>(this), true);
+        }
+        ~Told() override
+        {
+            Kv::SessionEventSource::get().unsubscribe(static_cast<Kv::SessionEventSite*>(this), true);
+            Kr::DocumentEventSource::get().unsubscribe(static_cast<Kr::DocumentEventSite*>(this));
+        }
+        void documentPostActivate(Kr::DocumentEvent* event) override
+        {
+            if (event->document() == document && destroyedAsItCame)
+                std::exchange(destroyedAsItCame, nullptr)->destroy();
+        }
+        void documentPreDeactivate(Kr::DocumentEvent* event) override
+        {
+            if (event->document() != document)
+                return;
+            ++leftBefore;
+            if (std::exchange(armed, false))
+                answer();
+        }
+        void documentPostDeactivate(Kr::DocumentEvent* event) override
+        {
+            if (event->document() == document)
+                ++leftAfter;
+        }
+        void sessionDeactivateForAsset(Kv::AssetSessionEvent* event) override
+        {
+            if (event->assetSession() == followed && destroyedAsItIsLeft)
+                std::exchange(destroyedAsItIsLeft, nullptr)->destroy();
+        }
+        Kr::Document* document = nullptr;
+        Kv::AssetSession* followed = nullptr;
+        Kv::AssetSession* destroyedAsItCame = nullptr;
+        Kv::AssetSession* destroyedAsItIsLeft = nullptr;
+        std::function<void()> answer;
+        bool armed = false;
+        int leftBefore = 0;
+        int leftAfter = 0;
+    };
+    for (const Goes goes : {Goes::ByItsOwnPreActivation, Goes::AsItsDocumentCame, Goes::AsTheDesignItFollowsIsLeft})
+        for (const Answer answer : {Answer::ClosesTheDocument, Answer::ShowsTheSessionLeft,
+                                    Answer::ShowsAnotherOfItsDesigns, Answer::ShowsAThirdDocument, Answer::Throws}) {
+            SCOPED_TRACE("goes " + std::to_string(static_cast<int>(goes)) + ", answers "
+                         + std::to_string(static_cast<int>(answer)));
+            Kr::Document* otherDocument = open(L"Other");
+            Kv::AssetSession* other = sessionOf(otherDocument);
+            Kv::AssetSession* third = sessionOf(open(L"Third"));
+            Kr::Document* shown = open(L"Shown");
+            Kv::AssetSession* followed = sessionOf(shown);
+            Kv::AssetSession* session = Kv::SessionMgr::assetSession(addDesign(shown, L"Part"));
+            Kv::AssetSession* sibling = Kv::SessionMgr::assetSession(addDesign(shown, L"Sibling"));
+            ASSERT_TRUE(other && third && followed && session && sibling);
+            Told told;
+            told.followed = followed;
+            if (goes == Goes::ByItsOwnPreActivation) {
+                GoneAsItIsShown* own = GoneAsItIsShown::make(shown->assets().front().get());
+                ASSERT_NE(own, nullptr);
+                own->begin();
+                own->goes = true;
+                session = own;
+            }
+            Kv::AssetSession* left = goes == Goes::AsTheDesignItFollowsIsLeft ? followed : other;
+            activate(goes == Goes::AsTheDesignItFollowsIsLeft ? shown : otherDocument);
+            if (goes == Goes::AsItsDocumentCame)
+                told.destroyedAsItCame = session;
+            if (goes == Goes::AsTheDesignItFollowsIsLeft)
+                told.destroyedAsItIsLeft = session;
+            told.document = shown;
+            bool closed = false;
+            Kv::AssetSession* named = nullptr;
+            told.answer = [&] {
+                switch (answer) {
+                case Answer::ClosesTheDocument: closed = Kr::DocumentMgr::get().closeDocument(shown); break;
+                case Answer::ShowsTheSessionLeft: named = left; break;
+                case Answer::ShowsAnotherOfItsDesigns: named = sibling; break;
+                case Answer::ShowsAThirdDocument: named = third; break;
+                case Answer::Throws: throw std::runtime_error("the listener failed");
+                }
+                if (named)
+                    primary()->currentAssetSession(named);
+            };
+            told.armed = true;
+            if (answer == Answer::Throws) {
+                EXPECT_THROW(primary()->currentAssetSession(session), std::runtime_error);
+            } else {
+                EXPECT_FALSE(primary()->currentAssetSession(session));
+            }
+            EXPECT_FALSE(told.armed) << "the listener was told";
+            EXPECT_EQ(closed, answer == Answer::ClosesTheDocument);
+            EXPECT_EQ(primary()->currentAssetSession(), named);
+            std::vector<Kv::AssetSession*> sessions{other, third};
+            if (!closed)
+                sessions.insert(sessions.end(), {followed, sibling});
+            for (Kv::AssetSession* one : sessions) {
+                EXPECT_EQ(one->isActive(), one == named) << "a session the window does not show is active";
+                EXPECT_EQ(one->documentSession()->isActive(),
+                          named && one->documentSession() == named->documentSession())
+                    << "a document the window shows none of is active, or the one it shows is not";
+            }
+            if (!closed) {
+                EXPECT_EQ(told.leftBefore, 1) << "the document hears of its leaving once";
+                EXPECT_EQ(told.leftAfter, 1);
+            }
+            told.document = nullptr;
+            // The next switch shows what it names, its document alone active.
+            EXPECT_TRUE(primary()->currentAssetSession(other));
+            EXPECT_TRUE(other->isActive());
+            EXPECT_TRUE(other->documentSession()->isActive());
+            EXPECT_FALSE(third->documentSession()->isActive());
+            if (!closed) {
+                EXPECT_FALSE(Kv::SessionMgr::documentSession(shown)->isActive()) << "two documents are active";
+            }
+            Kr::DocumentMgr::get().closeAll();
+        }
+}
