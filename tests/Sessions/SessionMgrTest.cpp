@@ -3590,9 +3590,10 @@ struct AnnouncesAgainAsItCloses final : Kr::DocumentEventSite {
     When when = When::Closed;
     bool created = true;
     bool announced = false;
-    AnnouncesAgainAsItCloses()
+    /// Told after the registry, or before it where ORDER is below the registry's.
+    explicit AnnouncesAgainAsItCloses(int order = 1)
     {
-        eventOrder(1);
+        eventOrder(order);
         Kr::DocumentEventSource::get().subscribe(this);
     }
     ~AnnouncesAgainAsItCloses() override { Kr::DocumentEventSource::get().unsubscribe(this); }
@@ -3620,41 +3621,43 @@ struct AnnouncesAgainAsItCloses final : Kr::DocumentEventSite {
 
 } // namespace
 
-// A document closes, and a listener told after the registry that its close can no longer be refused,
-// or that it closed, announces it created or opened again. No new session is made for a document
-// that goes: none is left in the registry for it once it closed, nor begun for it and ended by the
-// close under way, and its own session ends once.
+// A document closes, and a listener told after the registry, or before it, that its close can no
+// longer be refused, or that it closed, announces it created or opened again. No new session is made
+// for a document that goes: none is left in the registry for it once it closed, nor begun for it and
+// ended by the close under way, and its own session ends once.
 TEST_F(SessionTest, ADocumentAnnouncedAgainByAListenerOfItsCloseHasNoNewSession)
 {
     using When = AnnouncesAgainAsItCloses::When;
-    for (const When when : {When::Closing, When::Closed})
-        for (const bool created : {true, false}) {
-            SCOPED_TRACE(std::string(when == When::Closing ? "as it closes" : "once it closed")
-                         + (created ? ", announced created" : ", announced opened"));
-            Hearing hearing(0);
-            Kr::Document* document = open(L"Closing");
-            const void* const documentAt = document; // its address alone, once it is closed
-            Kv::Session* const session = Kv::SessionMgr::documentSession(document);
-            Kv::Session* const design = sessionOf(document);
-            AnnouncesAgainAsItCloses announcer;
-            announcer.target = document;
-            announcer.when = when;
-            announcer.created = created;
-            EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
-            EXPECT_TRUE(announcer.announced);
-            EXPECT_EQ(Kv::SessionMgr::documentSession(static_cast<const Kr::Document*>(documentAt)), nullptr)
-                << "the closed document's place finds a session";
-            const std::vector<std::string> whole{"begin", "end"};
-            EXPECT_EQ(hearing.heard,
-                      (std::map<const Kv::Session*, std::vector<std::string>>{{session, whole}, {design, whole}}))
-                << "a session was begun for the closing document";
-            std::vector<Kv::DocumentSession*> documents;
-            Kv::SessionMgr::documentSessions(documents);
-            EXPECT_TRUE(documents.empty()) << "a session stands for the closed document";
-            // What stood for the closed document goes, so that the tests after this one find none.
-            for (Kv::DocumentSession* left : documents)
-                left->destroy();
-        }
+    for (const int order : {1, -1})
+        for (const When when : {When::Closing, When::Closed})
+            for (const bool created : {true, false}) {
+                SCOPED_TRACE(std::string(order < 0 ? "before the registry, " : "after the registry, ")
+                             + (when == When::Closing ? "as it closes" : "once it closed")
+                             + (created ? ", announced created" : ", announced opened"));
+                Hearing hearing(0);
+                Kr::Document* document = open(L"Closing");
+                const void* const documentAt = document; // its address alone, once it is closed
+                Kv::Session* const session = Kv::SessionMgr::documentSession(document);
+                Kv::Session* const design = sessionOf(document);
+                AnnouncesAgainAsItCloses announcer(order);
+                announcer.target = document;
+                announcer.when = when;
+                announcer.created = created;
+                EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+                EXPECT_TRUE(announcer.announced);
+                EXPECT_EQ(Kv::SessionMgr::documentSession(static_cast<const Kr::Document*>(documentAt)), nullptr)
+                    << "the closed document's place finds a session";
+                const std::vector<std::string> whole{"begin", "end"};
+                EXPECT_EQ(hearing.heard,
+                          (std::map<const Kv::Session*, std::vector<std::string>>{{session, whole}, {design, whole}}))
+                    << "a session was begun for the closing document";
+                std::vector<Kv::DocumentSession*> documents;
+                Kv::SessionMgr::documentSessions(documents);
+                EXPECT_TRUE(documents.empty()) << "a session stands for the closed document";
+                // What stood for the closed document goes, so that the tests after this one find none.
+                for (Kv::DocumentSession* left : documents)
+                    left->destroy();
+            }
 }
 
 // A listener told after the registry that a document closed announces it created again, and a
