@@ -157,6 +157,8 @@ TEST_F(SessionTest, AThrowOutOfASessionsActivationOrLeavingLeavesTheWindowOneAct
         {Road::Flag, Which::B, Which::None, Which::B},           {Road::Environment, Which::B, Which::None, Which::B},
         {Road::DocumentBefore, Which::B, Which::None, Which::B}, {Road::DocumentAfter, Which::B, Which::None, Which::B},
         {Road::Session, Which::B, Which::C, Which::C},           {Road::Session, Which::B, Which::B, Which::B},
+        {Road::DocumentBefore, Which::A, Which::C, Which::C},    {Road::DocumentAfter, Which::A, Which::C, Which::C},
+        {Road::DocumentBefore, Which::B, Which::C, Which::C},    {Road::DocumentAfter, Which::B, Which::C, Which::C},
     };
     constexpr const char* roads[] = {"session", "commands", "flag", "environment", "document before", "document after"};
     constexpr const char* names[] = {"none", "A", "B", "C"};

@@ -4006,14 +4006,24 @@ TEST_F(SessionTest, ASessionThatGoesAsTheWindowSwitchesToItIsShownNowhereNorIsIt
 
 // A session goes as the window switches to it, by each road of the test above, and a listener told
 // that its document is being left, as the window shows none, answers that leaving: it closes the
-// document, shows the session the window left, shows a design of the same document or of a third
-// one, or throws. A window switched on shows what the listener named, that session alone active
-// with its document alone; a window that shows none has no document active; the document hears of
-// its leaving once, before and after, and a throw comes out once the document was left all the same.
+// document or the window, shows the session the window left, shows a design of the same document or
+// of a third one, throws, or shows one of those designs and throws. A window switched on shows what
+// the listener named, that session alone active with its document alone; a window that shows none
+// has no document active; the document hears of its leaving once, before and after, and a throw comes
+// out once the document was left all the same.
 TEST_F(SessionTest, AListenerOfTheLeavingOfTheDocumentOfASessionThatGoesAsItIsShownMayCloseSwitchOrThrow)
 {
     enum class Goes { ByItsOwnPreActivation, AsItsDocumentCame, AsTheDesignItFollowsIsLeft };
-    enum class Answer { ClosesTheDocument, ShowsTheSessionLeft, ShowsAnotherOfItsDesigns, ShowsAThirdDocument, Throws };
+    enum class Answer {
+        ClosesTheDocument,
+        ClosesTheWindow,
+        ShowsTheSessionLeft,
+        ShowsAnotherOfItsDesigns,
+        ShowsAThirdDocument,
+        Throws,
+        ShowsAnotherOfItsDesignsAndThrows,
+        ShowsAThirdDocumentAndThrows
+    };
     struct Told final : Kr::DocumentEventSite, Kv::SessionEventSite {
         Told()
         {
@@ -4058,8 +4068,9 @@ TEST_F(SessionTest, AListenerOfTheLeavingOfTheDocumentOfASessionThatGoesAsItIsSh
         int leftAfter = 0;
     };
     for (const Goes goes : {Goes::ByItsOwnPreActivation, Goes::AsItsDocumentCame, Goes::AsTheDesignItFollowsIsLeft})
-        for (const Answer answer : {Answer::ClosesTheDocument, Answer::ShowsTheSessionLeft,
-                                    Answer::ShowsAnotherOfItsDesigns, Answer::ShowsAThirdDocument, Answer::Throws}) {
+        for (const Answer answer : {Answer::ClosesTheDocument, Answer::ClosesTheWindow, Answer::ShowsTheSessionLeft,
+                                    Answer::ShowsAnotherOfItsDesigns, Answer::ShowsAThirdDocument, Answer::Throws,
+                                    Answer::ShowsAnotherOfItsDesignsAndThrows, Answer::ShowsAThirdDocumentAndThrows}) {
             SCOPED_TRACE("goes " + std::to_string(static_cast<int>(goes)) + ", answers "
                          + std::to_string(static_cast<int>(answer)));
             Kr::Document* otherDocument = open(L"Other");
@@ -4086,6 +4097,8 @@ TEST_F(SessionTest, AListenerOfTheLeavingOfTheDocumentOfASessionThatGoesAsItIsSh
             if (goes == Goes::AsTheDesignItFollowsIsLeft)
                 told.destroyedAsItIsLeft = session;
             told.document = shown;
+            const bool throws = answer == Answer::Throws || answer == Answer::ShowsAnotherOfItsDesignsAndThrows
+                             || answer == Answer::ShowsAThirdDocumentAndThrows;
             bool closed = false;
             Kv::AssetSession* named = nullptr;
             told.answer = [&] {
@@ -4095,12 +4108,17 @@ TEST_F(SessionTest, AListenerOfTheLeavingOfTheDocumentOfASessionThatGoesAsItIsSh
                 case Answer::ShowsAnotherOfItsDesigns: named = sibling; break;
                 case Answer::ShowsAThirdDocument: named = third; break;
                 case Answer::Throws: throw std::runtime_error("the listener failed");
+                case Answer::ClosesTheWindow: Kv::SessionMgr::remove(0); break;
+                case Answer::ShowsAnotherOfItsDesignsAndThrows: named = sibling; break;
+                case Answer::ShowsAThirdDocumentAndThrows: named = third; break;
                 }
                 if (named)
                     primary()->currentAssetSession(named);
+                if (throws)
+                    throw std::runtime_error("the listener failed");
             };
             told.armed = true;
-            if (answer == Answer::Throws) {
+            if (throws) {
                 EXPECT_THROW(primary()->currentAssetSession(session), std::runtime_error);
             } else {
                 EXPECT_FALSE(primary()->currentAssetSession(session));
@@ -4122,8 +4140,10 @@ TEST_F(SessionTest, AListenerOfTheLeavingOfTheDocumentOfASessionThatGoesAsItIsSh
                 EXPECT_EQ(told.leftAfter, 1);
             }
             told.document = nullptr;
-            // The next switch shows what it names, its document alone active.
+            // The next switch shows what it names, its document alone active; a window made anew in the
+            // place of the one closed is switched on first.
             EXPECT_TRUE(primary()->currentAssetSession(other));
+            primary()->activate();
             EXPECT_TRUE(other->isActive());
             EXPECT_TRUE(other->documentSession()->isActive());
             EXPECT_FALSE(third->documentSession()->isActive());
