@@ -4153,3 +4153,48 @@ TEST_F(SessionTest, AListenerOfTheLeavingOfTheDocumentOfASessionThatGoesAsItIsSh
             Kr::DocumentMgr::get().closeAll();
         }
 }
+
+// A client's session destroys itself as it is about to be shown, and another is made at its address
+// once it is freed. Nothing of the window takes the newcomer for the session that went: the window
+// shows none and lists it nowhere, and the newcomer is shown, and left, as any session is. Only an
+// allocator that hands freed memory straight back puts the newcomer there: the body plays in an
+// instance of its own whose allocator does.
+TEST_F(SessionTest, ASessionThatGoesAsItIsShownLeavesNothingToTakeANewcomerAtItsAddressFor)
+{
+    EXPECT_TRUE(KvTest::passesInAnInstanceOfItsOwn(
+        "SessionTest.ASessionThatGoesAsItIsShownLeavesNothingToTakeANewcomerAtItsAddressFor",
+        KvTest::freedMemoryHandedBack()));
+}
+
+KV_INSTANCE_BODY_F(SessionTest, ASessionThatGoesAsItIsShownLeavesNothingToTakeANewcomerAtItsAddressFor)
+{
+    Kv::AssetSession* other = activate(open(L"Other"));
+    Kr::Document* shown = open(L"Shown");
+    Kr::Asset* design = shown->assets().front().get();
+    GoneAsItIsShown* gone = GoneAsItIsShown::make(design);
+    ASSERT_NE(gone, nullptr);
+    gone->begin();
+    gone->goes = true;
+    const void* const goneAt = gone; // its address alone, once it is freed
+    EXPECT_FALSE(primary()->currentAssetSession(gone));
+    std::vector<GoneAsItIsShown*> made;
+    GoneAsItIsShown* newcomer = KvTest::madeWhereOneWent(goneAt, [&] {
+        made.push_back(GoneAsItIsShown::make(design));
+        return made.back();
+    });
+    ASSERT_NE(newcomer, nullptr) << "no session was made at the address of the one that went";
+    newcomer->begin();
+    EXPECT_EQ(primary()->currentAssetSession(), nullptr) << "the window takes the newcomer for the one that went";
+    EXPECT_EQ(std::count(primary()->sessions().begin(), primary()->sessions().end(), newcomer), 0);
+    EXPECT_FALSE(newcomer->isActive());
+    EXPECT_TRUE(primary()->currentAssetSession(newcomer));
+    EXPECT_TRUE(newcomer->isActive());
+    EXPECT_TRUE(newcomer->documentSession()->isActive());
+    EXPECT_FALSE(other->documentSession()->isActive());
+    EXPECT_TRUE(primary()->currentAssetSession(other));
+    EXPECT_FALSE(newcomer->isActive());
+    EXPECT_FALSE(newcomer->documentSession()->isActive());
+    for (GoneAsItIsShown* one : made)
+        if (one)
+            one->destroy();
+}
