@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::SessionMgr);
 
@@ -314,19 +315,38 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
         broughtLeaving = 0;
     };
     const auto straight = [](const auto& step) { step(); };
-    const auto stopOvertaken = [this, to, &keptTo, &leaveDocumentBrought, &straight, &call, &showsTo] {
+    // The document of the session shown that is being brought back, kept while its coming, which a
+    // listener threw out of, is under way: the next stop goes on with its steps from the first one
+    // not begun, each told once.
+    DocumentSession* broughtBack = nullptr;
+    std::optional<Lifetime::Call> keptBroughtBack;
+    int broughtBackSteps = 0;
+    const auto stopOvertaken = [this, to, &keptTo, &leaveDocumentBrought, &straight, &call, &showsTo, &broughtBack,
+                                &keptBroughtBack, &broughtBackSteps] {
         if (keptTo.lives() && to != m_currentSession && to->isActive())
             to->deactivate();
         leaveDocumentBrought(straight);
         auto* shown = call.lives() && m_activated ? m_currentSession : nullptr;
         const Lifetime::MaybeCall keptShown(shown);
-        if (auto* document = shown ? shown->documentSession() : nullptr; document && !document->isActive()) {
-            const Lifetime::Call keptDocument(*document);
-            document->onPreActivate();
-            if (keptDocument.lives())
-                document->activate();
-            if (keptDocument.lives())
-                document->onPostActivate();
+        auto* document = shown ? shown->documentSession() : nullptr;
+        if (document && document != broughtBack) {
+            keptBroughtBack.reset();
+            broughtBack = nullptr;
+            if (!document->isActive()) {
+                broughtBack = document;
+                keptBroughtBack.emplace(*document);
+                broughtBackSteps = 0;
+            }
+        }
+        if (document && document == broughtBack) {
+            void (DocumentSession::*const steps[])() = {&DocumentSession::onPreActivate, &Session::activate,
+                                                        &DocumentSession::onPostActivate};
+            while (broughtBackSteps < static_cast<int>(std::size(steps)) && keptBroughtBack->lives()) {
+                const auto step = steps[broughtBackSteps++];
+                (document->*step)();
+            }
+            keptBroughtBack.reset();
+            broughtBack = nullptr;
         }
         if (call.lives() && keptShown.lives() && m_activated && m_currentSession == shown && !shown->isActive()) {
             shown->activate();

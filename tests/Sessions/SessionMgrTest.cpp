@@ -4198,3 +4198,47 @@ KV_INSTANCE_BODY_F(SessionTest, ASessionThatGoesAsItIsShownLeavesNothingToTakeAN
         if (one)
             one->destroy();
 }
+
+// A listener of the leaving of the document shown makes the session just left current again, so that
+// the switch under way, overtaken, brings that document back once it was left, and a listener throws
+// out of that coming. The throw comes out of the switch, the window shows the session named, active
+// with its document alone, and the document hears of its coming once.
+TEST_F(SessionTest, ADocumentBroughtBackForTheSessionAListenerShowsAgainComesOnceThoughItsComingThrows)
+{
+    Kr::Document* leftDocument = open(L"Left");
+    Kv::AssetSession* left = activate(leftDocument);
+    Kv::AssetSession* asked = sessionOf(open(L"Asked"));
+    struct Switcher final : Kr::DocumentEventSite {
+        Switcher() { Kr::DocumentEventSource::get().subscribe(this); }
+        ~Switcher() override { Kr::DocumentEventSource::get().unsubscribe(this); }
+        void documentPreDeactivate(Kr::DocumentEvent* event) override
+        {
+            if (event->document() != leftDocument || acted)
+                return;
+            acted = true;
+            Kv::SessionMgr::get(0, true)->currentAssetSession(left);
+            armed = true;
+        }
+        void documentPreActivate(Kr::DocumentEvent* event) override
+        {
+            if (event->document() != leftDocument)
+                return;
+            ++comings;
+            if (std::exchange(armed, false))
+                throw std::runtime_error("the listener failed");
+        }
+        Kr::Document* leftDocument = nullptr;
+        Kv::AssetSession* left = nullptr;
+        bool acted = false;
+        bool armed = false;
+        int comings = 0;
+    } switcher;
+    switcher.leftDocument = leftDocument;
+    switcher.left = left;
+    EXPECT_THROW(primary()->currentAssetSession(asked), std::runtime_error);
+    EXPECT_EQ(primary()->currentAssetSession(), left);
+    EXPECT_TRUE(left->isActive());
+    EXPECT_TRUE(left->documentSession()->isActive());
+    EXPECT_FALSE(asked->documentSession()->isActive());
+    EXPECT_EQ(switcher.comings, 1) << "the document hears of its coming twice";
+}
