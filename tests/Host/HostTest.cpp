@@ -323,6 +323,183 @@ TEST_F(HostTest, ACommandWhoseBeginThrowsIsRecordedOnlyWhereItHadBegun)
     }
 }
 
+namespace {
+
+/// Where a listener of a command's begin does its work.
+enum class ListensTo { ThePreBeginEvent, TheBeginningNotice };
+
+/// Runs the sample's hole "Inner" from the begin of that definition's commands, once per begin,
+/// while armed: from the pre-begin event, or from the beginning notice of the manager it is given.
+class RunsAHoleAsItBegins final : public Kv::CommandEventSite {
+public:
+    RunsAHoleAsItBegins(const Kv::CommandDefinition* of, ListensTo place)
+        : m_of(of)
+        , m_place(place)
+    {
+        Kv::CommandEventSource::get().subscribe(this, true);
+    }
+    ~RunsAHoleAsItBegins() override
+    {
+        listenTo(nullptr);
+        Kv::CommandEventSource::get().unsubscribe(this);
+    }
+    RunsAHoleAsItBegins(const RunsAHoleAsItBegins&) = delete;
+    RunsAHoleAsItBegins& operator=(const RunsAHoleAsItBegins&) = delete;
+
+    bool armed = true;
+    int ran = 0;
+
+    /// The manager whose beginning notice it hears, none for null.
+    void listenTo(Kv::CommandMgr* manager)
+    {
+        if (m_manager)
+            m_manager->commandBeginningNotification()->unsubscribe(this);
+        m_manager = manager;
+        if (m_manager && m_place == ListensTo::TheBeginningNotice)
+            m_manager->commandBeginningNotification()->subscribe(this, [this](Kv::CommandBase* command) {
+                if (command->commandDefinition() == m_of)
+                    runHole();
+            });
+    }
+
+private:
+    void commandPreBegin(Kv::CommandPreBeginEvent* event) override
+    {
+        if (m_place == ListensTo::ThePreBeginEvent && event->command()->commandDefinition() == m_of)
+            runHole();
+    }
+    void runHole()
+    {
+        if (!armed)
+            return;
+        ++ran;
+        EXPECT_TRUE(definition(L"AddHoleCommand")->executeCommand(addHoleContext(L"Inner", 1.5)).isOk());
+    }
+
+    const Kv::CommandDefinition* m_of;
+    ListensTo m_place;
+    Kv::CommandMgr* m_manager = nullptr;
+};
+
+Kv::CommandMgr* managerOf(Kr::Document* document)
+{
+    return Kv::SessionMgr::assetSession(document->activeAsset())->commandManager();
+}
+
+/// How many of the lines hold the text.
+std::ptrdiff_t linesWith(const std::vector<std::wstring>& lines, std::wstring_view text)
+{
+    return std::count_if(lines.begin(), lines.end(),
+                         [text](const std::wstring& line) { return line.find(text) != std::wstring::npos; });
+}
+
+} // namespace
+
+// A listener of a command's begin runs a hole, which the user sees in the design, and then the
+// command's own begin throws before it has begun: the command has no line, but the hole's stands
+// in its place, so that the replay reaches the user's design without beginning the command. Where
+// the begin goes on, the command's line stands for the hole, which its listener runs again.
+TEST_F(HostTest, WorkThatAListenerOfABeginRanBeforeTheBeginThrewIsRecordedAndReplayed)
+{
+    const struct {
+        const char* name;
+        ListensTo place;
+        bool throws;
+    } roads[] = {
+        {"from the pre-begin event, the begin throws", ListensTo::ThePreBeginEvent, true},
+        {"from the beginning notice, the begin throws", ListensTo::TheBeginningNotice, true},
+        {"from the pre-begin event, the begin goes on", ListensTo::ThePreBeginEvent, false},
+        {"from the beginning notice, the begin goes on", ListensTo::TheBeginningNotice, false},
+    };
+    const BeginThrowsOutOf place = BeginThrowsOutOf::TheBeginHook;
+    bool armed = false;
+    TestCommandDefinition failing(L"FailingCommand",
+                                  [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+                                      return new ThrowsAsItBegins(definition, context, place, armed);
+                                  });
+    auto& transcript = Kr::TranscriptMgr::get();
+    Kr::Document* current = design();
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        if (&road != roads) {
+            ASSERT_TRUE(host().closeDocument(current));
+            current = host().openSampleDesign();
+        }
+        RunsAHoleAsItBegins listener(&failing, road.place);
+        listener.listenTo(managerOf(current));
+        armed = road.throws;
+        transcript.startRecording(true);
+        ASSERT_TRUE(definition(L"AddHoleCommand")->executeCommand(addHoleContext(L"Before", 2.5)).isOk());
+        try {
+            failing.executeCommand(Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned));
+        } catch (const std::runtime_error&) {
+        }
+        ASSERT_TRUE(definition(L"AddHoleCommand")->executeCommand(addHoleContext(L"After", 3.5)).isOk());
+        host().drain();
+        transcript.stopRecording();
+        const std::vector<std::wstring> lines = transcript.lines();
+        const Kr::DesignSnapshot recorded = current->snapshot();
+        EXPECT_EQ(listener.ran, 1);
+        EXPECT_EQ(linesWith(lines, L"Commands.Start FailingCommand"), road.throws ? 0 : 1)
+            << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(linesWith(lines, L"string::Inner"), road.throws ? 1 : 0) << Kr::toUtf8(transcript.script());
+
+        listener.listenTo(nullptr);
+        ASSERT_TRUE(host().closeDocument(current));
+        Kr::Document* fresh = current = host().openSampleDesign();
+        listener.listenTo(managerOf(fresh));
+        listener.ran = 0;
+        EXPECT_TRUE(transcript.replayScript(lines).isOk()) << Kr::toUtf8(transcript.script());
+        host().drain();
+        EXPECT_EQ(listener.ran, road.throws ? 0 : 1) << "the hole is run by its line or by the command's";
+        EXPECT_EQ(fresh->snapshot().toString(), recorded.toString()) << "the replay reaches the design the user saw";
+        armed = false;
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// A command stacked on a held one, whose begin throws before it has begun, has no line, and the
+// held command comes back on top as it was: its line is recorded once, and the replay leaves it
+// open on the same design.
+TEST_F(HostTest, ACommandWhoseBeginThrowsOverAHeldOneLeavesOnlyTheHeldOnesLine)
+{
+    const BeginThrowsOutOf place = BeginThrowsOutOf::TheBeginHook;
+    bool armed = true;
+    TestCommandDefinition failing(L"FailingCommand",
+                                  [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+                                      return new ThrowsAsItBegins(definition, context, place, armed);
+                                  });
+    auto& transcript = Kr::TranscriptMgr::get();
+    transcript.startRecording(true);
+    ASSERT_TRUE(definition(L"AddHoleCommand")->executeCommand(addHoleContext(L"Before", 2.5)).isOk());
+    ASSERT_TRUE(held()->executeCommand(Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned)).isOk());
+    Kv::CommandBase* below = managerOf(design())->activeCommand();
+    ASSERT_TRUE(below && below->commandDefinition() == held());
+    Kv::CommandContext stacked = Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned);
+    stacked.executionBehavior(Kv::CommandContext::eBehaviorChained);
+    EXPECT_THROW(failing.executeCommand(stacked), std::runtime_error);
+    host().drain();
+    transcript.stopRecording();
+    armed = false;
+    const std::vector<std::wstring> lines = transcript.lines();
+    EXPECT_EQ(managerOf(design())->activeCommand(), below);
+    EXPECT_TRUE(below->isActive() && !below->isSuspended());
+    EXPECT_EQ(linesWith(lines, L"FailingCommand"), 0) << Kr::toUtf8(transcript.script());
+    EXPECT_EQ(linesWith(lines, L"Commands.Start HeldCommand"), 1) << Kr::toUtf8(transcript.script());
+    const Kr::DesignSnapshot recorded = design()->snapshot();
+
+    host().cancelOpenCommands();
+    ASSERT_TRUE(host().closeDocument(design()));
+    Kr::Document* fresh = host().openSampleDesign();
+    EXPECT_TRUE(transcript.replayScript(lines).isOk()) << Kr::toUtf8(transcript.script());
+    host().drain();
+    Kv::CommandBase* top = managerOf(fresh)->activeCommand();
+    EXPECT_TRUE(top && top->commandDefinition() == held() && top->isActive());
+    EXPECT_EQ(fresh->snapshot().toString(), recorded.toString());
+    host().cancelOpenCommands();
+}
+
 TEST(HostProgramTest, TheFirstFailingLineCancelsTheOpenCommandAndStopsTheRun)
 {
     TestCommandDefinition held(L"HeldCommand");

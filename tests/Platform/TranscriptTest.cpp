@@ -133,6 +133,74 @@ TEST_F(TranscriptTest, LinesWrittenWhileAnOuterTriggerLivesAreSuppressed)
                                          L"Commands.Start After", L"Commands.Start Last"}));
 }
 
+// A holder that writes no line of its own passes on, in order and as it goes, the lines that it
+// and the holders in it kept: a kept line whose holder wrote stands by that line, a guard silences
+// what reaches it, and what a holder that keeps nothing held back is dropped as before.
+TEST_F(TranscriptTest, AHolderThatWritesNoLineOfItsOwnPassesOnTheLinesItKept)
+{
+    const auto kept = [](CountingTrigger& trigger, bool passesOn = false) -> CountingTrigger& {
+        trigger.keepHeldLines(true);
+        trigger.passOnHeldLines(passesOn);
+        return trigger;
+    };
+    transcript.startRecording(true);
+    {
+        CountingTrigger failed(L"Commands.Start Failed");
+        kept(failed, true);
+        {
+            // The holder's own work went: a line of it is never asked for.
+            CountingTrigger own(L"Commands.SetString k v");
+            own.writeTranscriptEntry();
+            EXPECT_EQ(own.asked, 0);
+        }
+        {
+            CountingTrigger first(L"Commands.Start First");
+            {
+                CountingTrigger within(L"Commands.Start Within");
+                kept(within).writeTranscriptEntry();
+            }
+            kept(first).writeTranscriptEntry();
+        }
+        {
+            CountingTrigger alsoFailed(L"Commands.Start AlsoFailed");
+            kept(alsoFailed, true);
+            CountingTrigger second(L"Commands.Start Second");
+            kept(second).writeTranscriptEntry();
+        }
+        {
+            Kr::DisableNestedTranscriptTrigger quiet;
+            CountingTrigger silenced(L"Commands.Start Silenced");
+            kept(silenced, true);
+            CountingTrigger hidden(L"Commands.Start Hidden");
+            kept(hidden).writeTranscriptEntry();
+        }
+        {
+            CountingTrigger plain(L"Commands.SetString j w");
+            {
+                CountingTrigger under(L"Commands.Start Under");
+                kept(under).writeTranscriptEntry();
+                EXPECT_EQ(under.asked, 0);
+            }
+            plain.writeTranscriptEntry();
+        }
+        EXPECT_EQ(failed.asked, 0);
+        EXPECT_TRUE(transcript.lines().empty()) << "passed on as the holder goes";
+    }
+    {
+        CountingTrigger wrote(L"Commands.Start Wrote");
+        kept(wrote, true);
+        {
+            CountingTrigger inner(L"Commands.Start Inner");
+            kept(inner).writeTranscriptEntry();
+        }
+        wrote.writeTranscriptEntry();
+    }
+    transcript.stopRecording();
+
+    EXPECT_EQ(transcript.lines(),
+              (std::vector<std::wstring>{L"Commands.Start First", L"Commands.Start Second", L"Commands.Start Wrote"}));
+}
+
 TEST_F(TranscriptTest, AnEntryWithLineBreaksStaysOneLineThatReadsBackTheSame)
 {
     const std::wstring value = L"a\r\nCommands.Start Evil";

@@ -5,6 +5,7 @@
 #include "Foundation/Text/TextSyntax.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace Kr {
@@ -87,12 +88,6 @@ TranscriptMgr& TranscriptMgr::get()
     // Never destroyed: observers and triggers of other libraries outlive ordinary statics.
     static auto* manager = new TranscriptMgr;
     return *manager;
-}
-
-int& TranscriptMgr::nestingDepth()
-{
-    thread_local int depth = 0;
-    return depth;
 }
 
 void TranscriptMgr::startRecording(bool newScript)
@@ -259,27 +254,96 @@ IReplayObserver::~IReplayObserver()
     TranscriptMgr::get().remove(this);
 }
 
+namespace {
+
+/// A trigger or a guard alive on this thread that holds back the lines of the triggers made while
+/// it lives; a guard has no trigger.
+struct Holder {
+    const void* identity;
+    TranscriptTrigger* trigger;
+};
+
+/// Innermost last. A holder may go before one made after it, so each leaves by its identity.
+std::vector<Holder>& holders()
+{
+    thread_local std::vector<Holder> held;
+    return held;
+}
+
+void leave(const void* identity)
+{
+    auto& held = holders();
+    const auto found =
+        std::find_if(held.rbegin(), held.rend(), [identity](const Holder& each) { return each.identity == identity; });
+    if (found != held.rend())
+        held.erase(std::next(found).base());
+}
+
+/// What holds back the lines of TRIGGER: the innermost holder made before it, or the innermost
+/// of all for a trigger that holds nothing back itself; null when none lives.
+const Holder* holderOf(const TranscriptTrigger* trigger)
+{
+    const auto& held = holders();
+    auto below =
+        std::find_if(held.rbegin(), held.rend(), [trigger](const Holder& each) { return each.identity == trigger; });
+    below = below == held.rend() ? held.rbegin() : std::next(below);
+    return below != held.rend() ? &*below : nullptr;
+}
+
+} // namespace
+
 TranscriptTrigger::TranscriptTrigger(bool holdsNestedLines)
     : m_holdsNestedLines(holdsNestedLines)
-    , m_nested(TranscriptMgr::nestingDepth() > 0)
+    , m_nested(!holders().empty())
 {
     if (m_holdsNestedLines)
-        ++TranscriptMgr::nestingDepth();
+        holders().push_back({this, this});
 }
 
 TranscriptTrigger::~TranscriptTrigger()
 {
+    if (!m_written && m_passesOnHeldLines && !m_heldLines.empty()) {
+        if (const Holder* holder = holderOf(this)) {
+            // A guard silences what it holds back.
+            if (holder->trigger)
+                holder->trigger->keep(std::move(m_heldLines));
+        } else {
+            for (const std::wstring& line : m_heldLines)
+                TranscriptMgr::get().addTranscriptEntry(line);
+        }
+    }
     if (m_holdsNestedLines)
-        --TranscriptMgr::nestingDepth();
+        leave(this);
+}
+
+void TranscriptTrigger::keep(std::vector<std::wstring> lines)
+{
+    if (!m_keepsHeldLines)
+        return;
+    m_heldLines.insert(m_heldLines.end(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
 }
 
 void TranscriptTrigger::writeTranscriptEntry()
 {
     auto& transcript = TranscriptMgr::get();
-    if (!transcript.recording() || (m_nested && m_ignoreNested))
+    if (!transcript.recording())
         return;
+    if (m_nested && m_ignoreNested) {
+        // Held back: its holder's line stands for it, and the lines it held back itself go with
+        // it. Only a holder that keeps them asks for it.
+        m_written = true;
+        const Holder* holder = holderOf(this);
+        if (!m_keepsHeldLines || !holder || !holder->trigger || !holder->trigger->m_keepsHeldLines)
+            return;
+        std::wstring entry;
+        onCreateTextCommandTranscriptEntry(entry);
+        if (!isBlankText(entry))
+            holder->trigger->keep({std::move(entry)});
+        return;
+    }
     std::wstring entry;
     onCreateTextCommandTranscriptEntry(entry);
+    m_written = !isBlankText(entry);
     transcript.addTranscriptEntry(entry);
 }
 
@@ -303,12 +367,12 @@ void FunctionTranscriptTrigger::onCreateTextCommandTranscriptEntry(std::wstring&
 
 DisableNestedTranscriptTrigger::DisableNestedTranscriptTrigger()
 {
-    ++TranscriptMgr::nestingDepth();
+    holders().push_back({this, nullptr});
 }
 
 DisableNestedTranscriptTrigger::~DisableNestedTranscriptTrigger()
 {
-    --TranscriptMgr::nestingDepth();
+    leave(this);
 }
 
 } // namespace Kr

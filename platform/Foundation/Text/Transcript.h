@@ -82,17 +82,12 @@ public:
 
 private:
     friend class IReplayObserver;
-    friend class TranscriptTrigger;
-    friend class DisableNestedTranscriptTrigger;
 
     TranscriptMgr() = default;
 
     void add(IReplayObserver* observer);
     void remove(IReplayObserver* observer);
     void notify(const std::function<void(IReplayObserver&)>& call);
-
-    /// Triggers and guards alive on this thread that hold back the lines of later triggers.
-    static int& nestingDepth();
 
     mutable std::mutex m_mutex;
     std::vector<std::wstring> m_lines;
@@ -137,6 +132,10 @@ private:
 /// when the trigger is not nested: a trigger made while another trigger made with
 /// `holdsNestedLines` (or a `DisableNestedTranscriptTrigger`) lives on the same thread is nested,
 /// and writes nothing unless told with `setIgnoreNestedTrigger(false)`.
+///
+/// The line of a nested trigger is held back by the innermost of those, its holder, whose own line
+/// stands for it. A holder that may end up writing none keeps the lines of the nested triggers that
+/// keep lines too (`keepHeldLines`), and passes them on as it goes (`passOnHeldLines`).
 class KR_PLATFORM_API TranscriptTrigger {
 public:
     explicit TranscriptTrigger(bool holdsNestedLines = true);
@@ -150,15 +149,30 @@ public:
     bool isNested() const { return m_nested; }
     /// False lets a nested trigger write all the same.
     void setIgnoreNestedTrigger(bool value) { m_ignoreNested = value; }
+    /// True keeps the lines that this trigger holds back, and hands its own line, held back, to a
+    /// holder that keeps them too; off by default, when what is held back is dropped.
+    void keepHeldLines(bool value) { m_keepsHeldLines = value; }
+    /// True has this trigger, should it have written no line of its own by the time it goes, pass
+    /// on in order the lines it kept: to its holder when that one keeps them, to the transcript
+    /// when no trigger or guard holds it back; its work went, and theirs stands.
+    void passOnHeldLines(bool value) { m_passesOnHeldLines = value; }
 
 protected:
     /// Fills the line; leaving it empty writes nothing.
     virtual void onCreateTextCommandTranscriptEntry(std::wstring& entry) = 0;
 
 private:
+    /// Takes LINES held back for this trigger, or drops them where it keeps none.
+    void keep(std::vector<std::wstring> lines);
+
     bool m_holdsNestedLines;
     bool m_nested;
     bool m_ignoreNested = true;
+    bool m_keepsHeldLines = false;
+    bool m_passesOnHeldLines = false;
+    /// Whether its line was written, or held back by its holder.
+    bool m_written = false;
+    std::vector<std::wstring> m_heldLines;
 };
 
 /// A transcript trigger whose line comes from a function: a trigger states only its line.

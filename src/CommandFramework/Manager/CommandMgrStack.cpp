@@ -449,12 +449,13 @@ void CommandMgr::beginCommand(CommandBase* command)
         }
     }
     // A begin that throws before the command has begun writes no line, which a replay would run
-    // to begin what never began; one that had begun when a listener of it threw keeps its line.
+    // to begin what never began, but what its listeners ran meanwhile stands, and keeps its lines;
+    // one that had begun when a listener of it threw keeps its line.
     try {
         command->begin();
     } catch (...) {
         if (!command->isBegun())
-            trigger->enabled(false);
+            trigger->neverBegan();
         throw;
     }
     CommandDefinitionMgr::invalidateOld("Kv::CommandMgr::beginCommand");

@@ -143,12 +143,19 @@ TranscriptCommandTrigger::TranscriptCommandTrigger(const CommandDefinition* defi
     , m_definition(definition)
     , m_context(context)
 {
+    keepHeldLines(true);
 }
 
 TranscriptCommandTrigger::~TranscriptCommandTrigger()
 {
     if (m_enabled)
         writeTranscriptEntry();
+}
+
+void TranscriptCommandTrigger::neverBegan()
+{
+    m_enabled = false;
+    passOnHeldLines(true);
 }
 
 void TranscriptCommandTrigger::onCreateTextCommandTranscriptEntry(std::wstring& entry)

@@ -16,7 +16,8 @@ class CommandDefinition;
 KV_API std::wstring commandTranscriptLine(const CommandDefinition* definition, const CommandContext* context);
 
 /// Made by the command manager before a command begins; hands the command's line over when it is
-/// destroyed, after the begin operations, while enabled.
+/// destroyed, after the begin operations, while enabled. The lines of what the begin's listeners
+/// run meanwhile are held back, as the command's line stands for them.
 class KV_API TranscriptCommandTrigger : public Kr::TranscriptTrigger {
 public:
     TranscriptCommandTrigger(const CommandDefinition* definition, const CommandContext* context);
@@ -24,6 +25,9 @@ public:
 
     bool enabled() const { return m_enabled; }
     void enabled(bool value) { m_enabled = value; }
+    /// The command never began: no line of its own is written, which a replay would run to begin
+    /// it, and the lines of the commands run meanwhile go on in order, as their work stands.
+    void neverBegan();
 
 protected:
     void onCreateTextCommandTranscriptEntry(std::wstring& entry) override;
