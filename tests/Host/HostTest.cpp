@@ -459,6 +459,138 @@ TEST_F(HostTest, WorkThatAListenerOfABeginRanBeforeTheBeginThrewIsRecordedAndRep
     }
 }
 
+namespace {
+
+/// Counts the begins of that definition's commands.
+class BegunOf final : public Kv::CommandEventSite {
+public:
+    explicit BegunOf(const Kv::CommandDefinition* of)
+        : m_of(of)
+    {
+        Kv::CommandEventSource::get().subscribe(this, true);
+    }
+    ~BegunOf() override { Kv::CommandEventSource::get().unsubscribe(this); }
+    BegunOf(const BegunOf&) = delete;
+    BegunOf& operator=(const BegunOf&) = delete;
+
+    int begun = 0;
+
+private:
+    void commandBegin(Kv::CommandBeginEvent* event) override
+    {
+        if (event->command()->commandDefinition() == m_of)
+            ++begun;
+    }
+
+    const Kv::CommandDefinition* m_of;
+};
+
+/// A command that stays on the stack once it has begun, and whose begin throws while armed.
+class HeldUnlessItThrows final : public Kv::CommandBase {
+public:
+    HeldUnlessItThrows(Kv::CommandDefinition* definition, const Kv::CommandContext* context, const bool& armed)
+        : Kv::CommandBase(definition, context)
+        , m_armed(armed)
+    {
+        commandCategory(eInteractiveCategory);
+    }
+
+private:
+    ECommandType commandType() const override { return eOrdinary; }
+    void onBegin() override
+    {
+        if (m_armed)
+            throw std::runtime_error("the begin failed");
+    }
+
+    const bool& m_armed;
+};
+
+} // namespace
+
+// A listener of its manager's beginning notice suspends the manager as a held command is pushed,
+// which defers the command's begin to the resumption. Begun there, it has its line once, and the
+// replay begins it too; cancelled while deferred, or throwing out of that begin before it has
+// begun, it never began and has none. Resumed by the listener within the notice, it begins with its
+// push and has its line once as well.
+TEST_F(HostTest, ACommandWhoseBeginAListenerDefersByASuspensionIsRecordedWhereItBegins)
+{
+    enum class Then { Resumed, CancelledWhileDeferred, ThrowsAsResumed, ResumedWithinTheNotice };
+    const struct {
+        const char* name;
+        Then then;
+        bool began;
+    } roads[] = {
+        {"begun by the resumption", Then::Resumed, true},
+        {"cancelled while deferred", Then::CancelledWhileDeferred, false},
+        {"throws as the resumption begins it", Then::ThrowsAsResumed, false},
+        {"resumed within the notice", Then::ResumedWithinTheNotice, true},
+    };
+    bool throws = false;
+    TestCommandDefinition deferred(L"DeferredCommand",
+                                   [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+                                       return new HeldUnlessItThrows(definition, context, throws);
+                                   });
+    BegunOf begins(&deferred);
+    auto& transcript = Kr::TranscriptMgr::get();
+    int key = 0;
+    Kr::Document* current = design();
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        if (&road != roads) {
+            ASSERT_TRUE(host().closeDocument(current));
+            current = host().openSampleDesign();
+        }
+        Kv::CommandMgr* manager = managerOf(current);
+        bool suspends = true;
+        manager->commandBeginningNotification()->subscribe(&key, [&, manager](Kv::CommandBase* command) {
+            if (command->commandDefinition() != &deferred || !std::exchange(suspends, false))
+                return;
+            manager->suspend();
+            if (road.then == Then::ResumedWithinTheNotice)
+                manager->resume();
+        });
+        throws = road.then == Then::ThrowsAsResumed;
+        begins.begun = 0;
+        transcript.startRecording(true);
+        ASSERT_TRUE(definition(L"AddHoleCommand")->executeCommand(addHoleContext(L"Before", 2.5)).isOk());
+        (void)deferred.executeCommand(Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned));
+        EXPECT_FALSE(suspends) << "the road was reached";
+        if (road.then == Then::CancelledWhileDeferred)
+            host().cancelOpenCommands();
+        bool threw = false;
+        try {
+            manager->resume();
+        } catch (const std::runtime_error&) {
+            threw = true;
+        }
+        EXPECT_EQ(threw, throws);
+        throws = false;
+        host().drain();
+        transcript.stopRecording();
+        const std::vector<std::wstring> lines = transcript.lines();
+        EXPECT_EQ(begins.begun, road.began ? 1 : 0);
+        EXPECT_EQ(linesWith(lines, L"Commands.Start DeferredCommand"), road.began ? 1 : 0)
+            << Kr::toUtf8(transcript.script());
+        manager->commandBeginningNotification()->unsubscribe(&key);
+        host().cancelOpenCommands();
+        const Kr::DesignSnapshot recorded = current->snapshot();
+
+        ASSERT_TRUE(host().closeDocument(current));
+        Kr::Document* fresh = current = host().openSampleDesign();
+        begins.begun = 0;
+        EXPECT_TRUE(transcript.replayScript(lines).isOk()) << Kr::toUtf8(transcript.script());
+        host().drain();
+        EXPECT_EQ(begins.begun, road.began ? 1 : 0) << "begun in the replay as for the user";
+        Kv::CommandBase* top = managerOf(fresh)->activeCommand();
+        EXPECT_EQ(top && top->commandDefinition() == &deferred && top->isBegun(), road.began);
+        host().cancelOpenCommands();
+        EXPECT_EQ(fresh->snapshot().toString(), recorded.toString());
+        if (HasFatalFailure())
+            return;
+    }
+}
+
 // A command stacked on a held one, whose begin throws before it has begun, has no line, and the
 // held command comes back on top as it was: its line is recorded once, and the replay leaves it
 // open on the same design.

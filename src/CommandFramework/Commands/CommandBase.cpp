@@ -12,6 +12,7 @@
 #include "CommandFramework/Definitions/CommandUIData.h"
 #include "CommandFramework/Events/CommandEvents.h"
 #include "CommandFramework/Manager/CommandMgr.h"
+#include "CommandFramework/Transcripts/CommandTranscriptTriggers.h"
 #include "Foundation/AddIns/AppMgr.h"
 #include "Foundation/AppLog.h"
 #include "Foundation/FirstThrow.h"
@@ -591,7 +592,23 @@ void CommandBase::beginAsResumed()
         if (!call.lives())
             return;
     }
-    begin();
+    // The line that its push withheld is written as this begin ends, as a push writes it, whatever
+    // holds back the lines of the resumption.
+    std::optional<TranscriptCommandTrigger> trigger;
+    if (std::exchange(m_lineWithheld, false)) {
+        trigger.emplace(m_definition, m_context);
+        trigger->setIgnoreNestedTrigger(false);
+    }
+    const CommandDefinition* definition = m_definition;
+    try {
+        begin();
+    } catch (...) {
+        if (trigger && !isBegun())
+            trigger->neverBegan();
+        throw;
+    }
+    if (trigger && m_definition != definition)
+        trigger->enabled(false);
 }
 
 CommandBase::ETerminationReason CommandBase::end(ETerminationReason reason)

@@ -442,8 +442,10 @@ void CommandMgr::beginCommand(CommandBase* command)
             return;
         // A listener has suspended the manager, which begins no command: as when it was suspended
         // before, a stacked command is begun by the resumption and one beside the stack ends with
-        // its run, never begun; neither has a line of its own yet.
+        // its run, never begun; neither has a line of its own yet. The begin that the resumption
+        // makes writes the line held here.
         if (!isActive()) {
+            command->m_lineWithheld = trigger->enabled();
             trigger->enabled(false);
             return;
         }
