@@ -3535,3 +3535,150 @@ TEST_F(CommandManagerTest, ACommandWhoseActivationAtItsPushSuspendsTheManagerSta
         runTasks();
     });
 }
+
+// A command whose activation at its push suspends the manager and resumes it again, from its own
+// hook, a listener of its active notice or one of its definition's, ends active under the active
+// manager, activated once for each time it was made inactive: its hook is not run again inside
+// itself, and its definition hears "active" first and last, never the same twice running. So too
+// where the window switches to another design and back.
+TEST_F(CommandManagerTest, ACommandWhoseActivationAtItsPushSuspendsAndResumesTheManagerIsActivatedOnce)
+{
+    enum class Where { TheHook, TheCommandsNotice, TheDefinitionsNotice };
+    const struct {
+        const char* name;
+        Where where;
+        bool throws;
+        /// Whether the window switches to another design and back, rather than the manager being
+        /// suspended and resumed.
+        bool switches = false;
+    } roads[] = {
+        {"TheHook", Where::TheHook, false},
+        {"TheHookThenThrows", Where::TheHook, true},
+        {"TheHookSwitchingDesigns", Where::TheHook, false, true},
+        {"TheCommandsNotice", Where::TheCommandsNotice, false},
+        {"TheCommandsNoticeThenThrows", Where::TheCommandsNotice, true},
+        {"TheCommandsNoticeSwitchingDesigns", Where::TheCommandsNotice, false, true},
+        {"TheDefinitionsNotice", Where::TheDefinitionsNotice, false},
+    };
+    Kr::Document* other = open(L"Other");
+    onADocumentEach(roads, [&](const auto& road, Kr::Document* opened, const std::string&, const std::string& top) {
+        ActsAsActivated* made = nullptr;
+        bool acted = false;
+        int key = 0;
+        std::vector<std::string> told;
+        const auto suspendsAndResumes = [&] {
+            if (std::exchange(acted, true))
+                return;
+            if (road.switches) {
+                activate(other);
+                activate(opened);
+            } else {
+                manager->suspend();
+                manager->resume();
+            }
+            if (road.throws)
+                throw std::runtime_error("the listener's own failure");
+        };
+        ProbeDefinition definition(Kr::fromUtf8(top), [&](Kv::CommandDefinition* by, Kv::CommandContext* context) {
+            made = new ActsAsActivated(by, context, true);
+            if (road.where == Where::TheHook)
+                made->onActivateWork = suspendsAndResumes;
+            if (road.where == Where::TheCommandsNotice)
+                made->activeNotification()->subscribe(&key, [&](bool active) {
+                    if (active)
+                        suspendsAndResumes();
+                });
+            return made;
+        });
+        definition.activeNotification()->subscribe(&key, [&](bool active, Kv::AssetSession*) {
+            told.push_back(active ? "active" : "inactive");
+            if (active && road.where == Where::TheDefinitionsNotice)
+                suspendsAndResumes();
+        });
+        std::string thrown = "nothing";
+        try {
+            run(Kr::fromUtf8(top));
+        } catch (const std::runtime_error& error) {
+            thrown = error.what();
+        }
+        EXPECT_TRUE(acted) << "the road was reached";
+        EXPECT_EQ(thrown, road.throws ? "the listener's own failure" : "nothing") << "the throw goes on";
+        ASSERT_NE(made, nullptr);
+        ASSERT_EQ(manager->activeCommand(), made) << "the command stays on top";
+        EXPECT_TRUE(manager->isActive());
+        EXPECT_TRUE(made->isActive());
+        EXPECT_FALSE(made->isSuspended());
+        std::vector<std::string> hooks;
+        for (const std::string& line : journalOf(top + "."))
+            if (line == "onActivate" || line == "onDeactivate")
+                hooks.push_back(line);
+        ASSERT_FALSE(hooks.empty());
+        EXPECT_EQ(hooks.back(), "onActivate");
+        for (std::size_t i = 0; i < hooks.size(); ++i)
+            EXPECT_EQ(hooks[i], i % 2 ? "onDeactivate" : "onActivate") << "hook " << i << " of " << hooks.size();
+        ASSERT_FALSE(told.empty());
+        EXPECT_EQ(told.front(), "active") << "the definition's first notice";
+        EXPECT_EQ(told.back(), "active") << "the definition's last notice";
+        for (std::size_t i = 1; i < told.size(); ++i)
+            EXPECT_NE(told[i], told[i - 1]) << "the definition's notice " << i << " of " << told.size();
+        made->activeNotification()->unsubscribe(&key);
+        definition.activeNotification()->unsubscribe(&key);
+        Kr::DocumentMgr::get().closeDocument(opened);
+        runTasks();
+    });
+    Kr::DocumentMgr::get().closeDocument(other);
+    runTasks();
+}
+
+// A command whose activation at its push suspends the manager, from its own hook or a listener of
+// its active notice, and whose suspension then ends it, leaves the stack without it: nothing is told
+// "active" after its end, and the manager's resumption has nothing of it to bring back.
+TEST_F(CommandManagerTest, ACommandThatItsActivationsSuspensionOfTheManagerEndsLeavesTheStack)
+{
+    enum class Where { TheHook, TheCommandsNotice };
+    const struct {
+        const char* name;
+        Where where;
+        Reason reason;
+    } roads[] = {
+        {"TheHookCancelled", Where::TheHook, Reason::eCancelled},
+        {"TheHookCompleted", Where::TheHook, Reason::eCompleted},
+        {"TheCommandsNoticeCancelled", Where::TheCommandsNotice, Reason::eCancelled},
+    };
+    onADocumentEach(roads, [&](const auto& road, Kr::Document* opened, const std::string&, const std::string& top) {
+        ActsAsActivated* made = nullptr;
+        bool acted = false;
+        int key = 0;
+        std::vector<std::string> told;
+        const auto suspends = [&] {
+            if (!std::exchange(acted, true))
+                manager->suspend();
+        };
+        ProbeDefinition definition(Kr::fromUtf8(top), [&](Kv::CommandDefinition* by, Kv::CommandContext* context) {
+            made = new ActsAsActivated(by, context, true);
+            made->onPreSuspendWork = [&](ProbeCommand& command) { command.destroy(road.reason); };
+            if (road.where == Where::TheHook)
+                made->onActivateWork = suspends;
+            else
+                made->activeNotification()->subscribe(&key, [&](bool active) {
+                    if (active)
+                        suspends();
+                });
+            return made;
+        });
+        definition.activeNotification()->subscribe(
+            &key, [&](bool active, Kv::AssetSession*) { told.push_back(active ? "active" : "inactive"); });
+        run(Kr::fromUtf8(top));
+        EXPECT_TRUE(acted) << "the road was reached";
+        EXPECT_TRUE(manager->commandStack().empty()) << "the ended command left the stack";
+        EXPECT_FALSE(manager->isActive());
+        EXPECT_TRUE(told.empty() || told.back() == "inactive") << "the definition's last notice";
+        EXPECT_THAT(journalOf(top + "."), testing::Contains("onDestroy"));
+        manager->resume();
+        EXPECT_TRUE(manager->isActive());
+        EXPECT_TRUE(manager->commandStack().empty());
+        definition.activeNotification()->unsubscribe(&key);
+        Kr::DocumentMgr::get().closeDocument(opened);
+        runTasks();
+    });
+}

@@ -134,6 +134,12 @@ struct CommandBase::Parts {
     CommandRequests requests;
     CommandTransactionStack transactionStack;
     std::optional<RequestSite> requestSite;
+    /// While the command's own activation hook runs: an activation asked meanwhile, as by the
+    /// resumption of a manager that the hook suspended, is left to the one under way.
+    bool activating = false;
+    /// Whether the definition was told last that the command is active: it hears "active" and
+    /// "inactive" in turn, once each time.
+    bool definitionToldActive = false;
 
     /// The stacking rule's answer for COMMAND, leaving its context and the one of the command on
     /// top as they were.
@@ -415,21 +421,29 @@ bool CommandBase::mayEditAsItBegins(const std::set<Kr::Document*>& documents)
 
 void CommandBase::activate()
 {
-    if (destroyed() || isActive())
+    // Asked again inside its own hook, which suspended and resumed its manager, the command is made
+    // active by the activation under way once the hook returns: the hook is not run inside itself.
+    if (destroyed() || isActive() || m_parts->activating)
         return;
     const Call call(*this);
     // A throw out of its own hook or a listener of its notice keeps it from none of the later
     // steps: the command is made active, its definition told so, and the first throw goes on after.
     Kr::FirstThrow thrown;
-    thrown.run([this] { onActivate(); });
+    {
+        const Kr::RaisedFlag activating(m_parts->activating);
+        thrown.run([this] { onActivate(); });
+    }
     // Its own hook may have suspended its manager, which suspended the command: it stays inactive
     // until the manager's resumption makes it active, as any suspended top.
     if (call.lives() && !isSuspended())
         thrown.run([this] { m_active.change(true); });
     // A listener of the change that destroyed it, or that suspended its manager, has deactivated
-    // it, which told the definition.
-    if (call.lives() && m_definition && isActive())
-        thrown.run([this] { m_definition->active(assetSession(), true); });
+    // it; one that resumed the manager too has had it activated again, which told the definition.
+    if (call.lives() && m_definition && isActive() && !m_parts->definitionToldActive)
+        thrown.run([this] {
+            m_parts->definitionToldActive = true;
+            m_definition->active(assetSession(), true);
+        });
     thrown.rethrow();
 }
 
@@ -441,7 +455,9 @@ void CommandBase::deactivate()
     // A listener that throws out of the definition's notice keeps the command from nothing: it is
     // deactivated all the same, and the first throw goes on after.
     Kr::FirstThrow thrown;
-    if (m_definition)
+    // A definition that was not told the command is active, its listener of the command's notice
+    // having deactivated it first, is not told it is inactive either.
+    if (m_definition && std::exchange(m_parts->definitionToldActive, false))
         thrown.run([this] { m_definition->active(assetSession(), false); });
     thrown.run([this] { onDeactivate(); });
     if (call.lives())
