@@ -3638,23 +3638,28 @@ public:
     int closesAt = 0;
     /// The kept design closed at CLOSES_AT, or none for the one being left.
     std::optional<std::size_t> closes;
+    /// Whether it closes no design at CLOSES_AT, and whether it acts there at each hearing after too.
+    bool closesNone = false;
+    bool eachTime = false;
     bool opensNewcomer = false;
-    /// The document it closed, and its design.
+    /// The document it closed last, and its design.
     const Kr::Document* closed = nullptr;
     const Kv::Lifetime* closedDesign = nullptr;
-    /// The document it opened in window 1, which may have gone since.
-    Kr::Document* newcomer = nullptr;
+    /// The documents it opened in window 1, which may have gone since.
+    std::vector<Kr::Document*> newcomers;
 
 private:
     void commandSuspend(Kv::CommandSuspendEvent* event) override
     {
         if (!host || Kv::SessionMgr::activeMgrSwitching())
             return;
-        if (++heard == closesAt) {
+        if (++heard == closesAt || (eachTime && closesAt && heard > closesAt)) {
             const auto at =
-                closes ? m_kept.sessions.begin() + static_cast<std::ptrdiff_t>(*closes)
-                       : std::find(m_kept.sessions.begin(), m_kept.sessions.end(), event->command()->assetSession());
-            if (at != m_kept.sessions.end()) {
+                closesNone ? m_kept.sessions.end()
+                : closes   ? m_kept.sessions.begin() + static_cast<std::ptrdiff_t>(*closes)
+                         : std::find(m_kept.sessions.begin(), m_kept.sessions.end(), event->command()->assetSession());
+            if (at != m_kept.sessions.end()
+                && Kr::DocumentMgr::get().isValid(m_kept.documents[at - m_kept.sessions.begin()])) {
                 Kr::Document* document = m_kept.documents[at - m_kept.sessions.begin()];
                 m_kept.letGo(document);
                 closed = document;
@@ -3663,7 +3668,7 @@ private:
             }
             if (opensNewcomer) {
                 host->switchWindow(1);
-                newcomer = host->openSampleDesign(L"Newcomer");
+                newcomers.push_back(host->openSampleDesign(L"Newcomer " + std::to_wstring(heard)));
             }
         }
         host->switchWindow(Kv::SessionMgr::activeSessionMgrIndex() == 1 ? 2 : 1);
@@ -3687,7 +3692,8 @@ const std::vector<std::string> kThrownAtEachLeaving = {"deactivating the primary
 // active), none runs after the host has gone, where a run on one begins nothing, and what the
 // listener threw is said once for each window. So too where the listener closes a design on the
 // way, the one being left or window 1's once that window was left twice, and opens a newcomer in
-// window 1 then: the design it closed is freed by the time the host has gone.
+// window 1 then, or does either at each leaving: the design it closed is freed by the time the host
+// has gone, and no newcomer is left open.
 TEST(TheHostsEndTest, AListenerThatBringsAnotherWindowForwardAndThrowsTheSameAtEachLeavingLeavesNoDesignRunning)
 {
     const KvTest::TestCommandDefinition held(L"HeldCommand");
@@ -3699,6 +3705,8 @@ TEST(TheHostsEndTest, AListenerThatBringsAnotherWindowForwardAndThrowsTheSameAtE
         /// Whether the bound of the end's switches ends the road: with one of the two designs that
         /// the listener brings forward closed, the end settles short of it.
         bool stopsAtTheBound;
+        bool closesNone = false;
+        bool eachTime = false;
     } roads[] = {
         {"it closes nothing", 0, std::nullopt, false, true},
         // Heard at the primary window's deactivation, at the leaving of windows 1 and 2, then at
@@ -3706,6 +3714,10 @@ TEST(TheHostsEndTest, AListenerThatBringsAnotherWindowForwardAndThrowsTheSameAtE
         {"it closes the design being left the second time its window is left", 4, std::nullopt, false, false},
         {"it closes window 1's design once that window was left twice", 5, 0, false, false},
         {"it closes window 1's design once that window was left twice and opens a newcomer there", 5, 0, true, false},
+        {"it opens a newcomer in window 1 at each leaving", 1, std::nullopt, true, false, true, true},
+        {"it closes the design being left at each leaving from the second", 2, std::nullopt, false, false, false, true},
+        {"it closes the design being left and opens a newcomer at each leaving", 1, std::nullopt, true, false, false,
+         true},
     };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.does);
@@ -3713,6 +3725,8 @@ TEST(TheHostsEndTest, AListenerThatBringsAnotherWindowForwardAndThrowsTheSameAtE
         BringsAnotherForwardAsItThrowsAtALeaving listener(kept);
         listener.closesAt = road.closesAt;
         listener.closes = road.closes;
+        listener.closesNone = road.closesNone;
+        listener.eachTime = road.eachTime;
         listener.opensNewcomer = road.opensNewcomer;
         std::vector<std::string> failures;
         startTheLogEmpty();
@@ -3723,33 +3737,50 @@ TEST(TheHostsEndTest, AListenerThatBringsAnotherWindowForwardAndThrowsTheSameAtE
             listener.host = &host;
             failures = closed(host);
             listener.host = nullptr;
-            EXPECT_EQ(listener.closed, road.closesAt ? kept.documents[0] : nullptr) << "the road was reached";
-            EXPECT_EQ(listener.newcomer != nullptr, road.opensNewcomer) << "the road was reached";
+            if (!road.eachTime) {
+                EXPECT_EQ(listener.closed, road.closesAt ? kept.documents[0] : nullptr) << "the road was reached";
+            }
+            EXPECT_EQ(!listener.newcomers.empty(), road.opensNewcomer) << "the road was reached";
             EXPECT_FALSE(anyDesignRuns()) << "a design runs once the host has closed";
             kept.expectNoneRunning();
+            for (std::size_t i = 0; i < kept.documents.size(); ++i) {
+                if (!Kr::DocumentMgr::get().isValid(kept.documents[i]))
+                    continue;
+                for (const Kv::CommandBase* command : kept.sessions[i]->commandManager()->commandStack()) {
+                    EXPECT_TRUE(command->isSuspended() && !command->isActive())
+                        << "a command of a kept design is left suspended";
+                }
+            }
             EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
         }
         EXPECT_EQ(stoppedLeavingTheWindows(), stoppedBefore + (road.stopsAtTheBound ? 1 : 0))
             << "the log says once why the end stopped, where the bound ended the road";
-        EXPECT_EQ(failures, kThrownAtEachLeaving);
+        // Said once for each window whose leaving threw: where it opens a newcomer at each leaving,
+        // the end settles after the primary window's deactivation and one window's leaving threw.
+        EXPECT_EQ(failures, road.opensNewcomer && road.eachTime
+                                ? std::vector<std::string>(kThrownAtEachLeaving.begin(), kThrownAtEachLeaving.end() - 1)
+                                : kThrownAtEachLeaving);
         EXPECT_FALSE(anyDesignRuns()) << "a design runs once the host has gone";
         if (listener.closedDesign) {
             EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(listener.closedDesign)) << "the closed design is freed";
         }
-        // Window 1's design, or window 2's where the listener closed that one.
-        const std::size_t open = listener.closed ? 1 : 0;
-        ASSERT_TRUE(Kr::DocumentMgr::get().isValid(kept.documents[open]));
-        Kv::CommandMgr* stack = kept.sessions[open]->commandManager();
-        Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
-        context.assetSession(kept.sessions[open]);
-        stack->executeCommand(L"HeldCommand", context);
-        const Kv::CommandBase* top = stack->activeCommand();
-        EXPECT_FALSE(top && top->commandDefinition() == &held && top->isBegun())
-            << "a run on a design the end left begins its command";
-        if (listener.newcomer && Kr::DocumentMgr::get().isValid(listener.newcomer)) {
-            ADD_FAILURE() << "the newcomer was left open";
-            Kr::DocumentMgr::get().closeDocument(listener.newcomer);
+        // Each kept design still open: a run on it begins nothing.
+        for (std::size_t open = 0; open < kept.documents.size(); ++open) {
+            if (!Kr::DocumentMgr::get().isValid(kept.documents[open]))
+                continue;
+            Kv::CommandMgr* stack = kept.sessions[open]->commandManager();
+            Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+            context.assetSession(kept.sessions[open]);
+            stack->executeCommand(L"HeldCommand", context);
+            const Kv::CommandBase* top = stack->activeCommand();
+            EXPECT_FALSE(top && top->commandDefinition() == &held && top->isBegun())
+                << "a run on a design the end left begins its command";
         }
+        for (Kr::Document* newcomer : listener.newcomers)
+            if (newcomer && Kr::DocumentMgr::get().isValid(newcomer)) {
+                ADD_FAILURE() << "a newcomer was left open";
+                Kr::DocumentMgr::get().closeDocument(newcomer);
+            }
     }
 }
 
