@@ -512,10 +512,11 @@ private:
 // which defers the command's begin to the resumption. Begun there, it has its line once, and the
 // replay begins it too; cancelled while deferred, or throwing out of that begin before it has
 // begun, it never began and has none. Resumed by the listener within the notice, it begins with its
-// push and has its line once as well.
+// push and has its line once as well; pushed while the manager was suspended already, it is begun
+// and recorded by the resumption alike.
 TEST_F(HostTest, ACommandWhoseBeginAListenerDefersByASuspensionIsRecordedWhereItBegins)
 {
-    enum class Then { Resumed, CancelledWhileDeferred, ThrowsAsResumed, ResumedWithinTheNotice };
+    enum class Then { Resumed, CancelledWhileDeferred, ThrowsAsResumed, ResumedWithinTheNotice, SuspendedBefore };
     const struct {
         const char* name;
         Then then;
@@ -525,6 +526,7 @@ TEST_F(HostTest, ACommandWhoseBeginAListenerDefersByASuspensionIsRecordedWhereIt
         {"cancelled while deferred", Then::CancelledWhileDeferred, false},
         {"throws as the resumption begins it", Then::ThrowsAsResumed, false},
         {"resumed within the notice", Then::ResumedWithinTheNotice, true},
+        {"pushed while the manager was suspended", Then::SuspendedBefore, true},
     };
     bool throws = false;
     TestCommandDefinition deferred(L"DeferredCommand",
@@ -542,7 +544,7 @@ TEST_F(HostTest, ACommandWhoseBeginAListenerDefersByASuspensionIsRecordedWhereIt
             current = host().openSampleDesign();
         }
         Kv::CommandMgr* manager = managerOf(current);
-        bool suspends = true;
+        bool suspends = road.then != Then::SuspendedBefore;
         manager->commandBeginningNotification()->subscribe(&key, [&, manager](Kv::CommandBase* command) {
             if (command->commandDefinition() != &deferred || !std::exchange(suspends, false))
                 return;
@@ -554,6 +556,8 @@ TEST_F(HostTest, ACommandWhoseBeginAListenerDefersByASuspensionIsRecordedWhereIt
         begins.begun = 0;
         transcript.startRecording(true);
         ASSERT_TRUE(definition(L"AddHoleCommand")->executeCommand(addHoleContext(L"Before", 2.5)).isOk());
+        if (road.then == Then::SuspendedBefore)
+            manager->suspend();
         (void)deferred.executeCommand(Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned));
         EXPECT_FALSE(suspends) << "the road was reached";
         if (road.then == Then::CancelledWhileDeferred)

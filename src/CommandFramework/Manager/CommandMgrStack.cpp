@@ -405,11 +405,18 @@ void CommandMgr::clearStackingCommands()
 
 void CommandMgr::beginCommand(CommandBase* command)
 {
-    if (!isActive() || command->destroyed())
+    if (command->destroyed())
         return;
-    ManagerOperation operation(Kr::OperationContext::CommandBegin, "lclzBeginCommand", L"Command begin: ", command);
     CommandDefinition* definition = command->commandDefinition();
     CommandContext* context = command->commandContext();
+    const bool scriptable = definition && definition->scriptable() && context && context->scriptable();
+    // Suspended, the manager begins no command: a stacked one is begun by the resumption, which
+    // writes the line held here.
+    if (!isActive()) {
+        command->m_lineWithheld = scriptable;
+        return;
+    }
+    ManagerOperation operation(Kr::OperationContext::CommandBegin, "lclzBeginCommand", L"Command begin: ", command);
     if (command->reportable()) {
         const bool spawned = context && context->commandAccessPoint() == CommandContext::eSpawned;
         const std::wstring addin =
@@ -427,7 +434,7 @@ void CommandMgr::beginCommand(CommandBase* command)
     }
     // Writes the command's transcript line as it goes, at the end of the begin.
     std::optional<TranscriptCommandTrigger> trigger(std::in_place, definition, context);
-    trigger->enabled(definition && definition->scriptable() && context && context->scriptable());
+    trigger->enabled(scriptable);
     // From the notice on, the manager's suspension and resumption leave the command to this begin.
     struct Beginning {
         CommandList& commands;
