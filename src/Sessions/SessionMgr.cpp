@@ -477,11 +477,12 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
     // announces it, as the switch would have. The first throw goes on after.
     // The window's own leaving goes on past the throw instead, unless a listener switched it: the
     // session and its document are left, and the window shows none.
-    // A listener that switched the window and then threw out of the leaving of the document left has
-    // that leaving go on past the throw, each step told once, as it goes on past a switch that throws
-    // nothing, rather than leave the document active beside the one the listener showed; that
-    // document is brought back below where the listener showed a design of it.
-    if (call.lives() && overtaken() && documentLeaving > 0)
+    // A listener that throws out of the leaving of the document left has that leaving go on past the
+    // throw, each step told once, rather than leave the document half left: told that its leaving
+    // began and never that it ended, or active beside the one a listener showed before it threw. It
+    // is brought back below where the window shows a design of it again, the one it showed or one a
+    // listener showed.
+    if (call.lives() && documentLeaving > 0)
         leaveDocument([&thrown](const auto& step) { thrown.run(step); });
     if (call.lives() && leavesWindow && !overtaken()) {
         if (keptFrom.lives() && from->isActive())
