@@ -511,8 +511,8 @@ private:
     /// resumption after a suspension that the begin's own work made resumes it without beginning
     /// it, and its manager's suspension and resumption leave it to its push.
     bool m_beginInProgress = false;
-    /// Set by its push when a listener of its beginning suspended the manager: the begin that its
-    /// resumption makes writes the command's line.
+    /// Set by its push when the manager was suspended, before or by a listener of its beginning,
+    /// so that the begin its resumption makes writes the command's line.
     bool m_lineWithheld = false;
     /// Set by an end that cut the command's `begin` short.
     bool m_endedInBegin = false;
