@@ -4220,9 +4220,17 @@ TEST_F(GlobalStepsTest, ACommandStackedFromTheStepOfACommandBesideTheStackOpensN
             EXPECT_EQ(openDepth(stage.transactions), 2) << "the beside command ended into the outer's level";
             EXPECT_EQ(openDepth(farTransactions), 2);
             ASSERT_EQ(manager->activeCommand(), *stacked);
+            // Once the beside command ended, the stacked command's next step opens inside the
+            // outer's level, and its own end keeps that work or takes it back.
+            Kr::Entity* widened = c.stackedIsGlobal ? far : stage.sketch;
+            const double widthBefore = widthIn(widened);
+            (*stacked)->beginStep(false, false);
+            EXPECT_TRUE(widenAndSketch(**stacked, widened, 7.0, mainAsset)) << "its next requests ran";
             run(stackedCommits ? L"CommitCommand" : L"CancelCommand");
-            EXPECT_EQ(widthIn(far), 5.0) << "the beside command's work, nothing of the stacked one's";
-            EXPECT_EQ(mainAsset->entities().size(), sketches + 1);
+            EXPECT_EQ(widthIn(widened), stackedCommits ? 7.0 : widthBefore);
+            EXPECT_EQ(widthIn(far), c.stackedIsGlobal && stackedCommits ? 7.0 : 5.0)
+                << "the beside command's work, and the stacked one's as it ended";
+            EXPECT_EQ(mainAsset->entities().size(), sketches + (stackedCommits ? 2 : 1));
             run(L"CommitCommand"); // the command that ran the beside one
             ASSERT_EQ(manager->activeCommand(), &outer);
             run(L"CancelCommand");
@@ -4383,6 +4391,10 @@ TEST_F(GlobalStepsTest, AGlobalCommandHeldInTheSecondDocumentClosesWithTheOuterD
                 ASSERT_TRUE(stage.transactions->canUndo());
                 stage.transactions->undo();
                 EXPECT_EQ(document->snapshot(), stage.before) << "and one in the main";
+                ASSERT_TRUE(farTransactions->canRedo());
+                farTransactions->redo();
+                EXPECT_EQ(widthIn(far), 7.0) << "one redo brings the nested work back with the outer's step";
+                EXPECT_FALSE(farTransactions->canRedo());
             } else {
                 EXPECT_FALSE(farTransactions->canUndo()) << "nothing of the outer's kept in the second document";
                 EXPECT_EQ(document->snapshot(), stage.before);
@@ -4591,6 +4603,10 @@ TEST_F(GlobalStepsTest, AGlobalCommandAskedForItsStepBeneathAStackedCommandsLeve
             EXPECT_EQ(mainAsset->entities().size(), sketches) << "the stacked command's cancel took its work back";
             EXPECT_EQ(widthIn(far), 2.0);
             EXPECT_EQ(widthIn(stage.sketch), 2.0) << "the outer's step stands";
+            if (a.asks == Asks::Commit) {
+                EXPECT_TRUE(outer.commitTransaction(false, false)) << "asked again, once the stacked command went";
+                EXPECT_EQ(openDepth(stage.transactions), 1) << "its command level alone";
+            }
             run(L"CancelCommand");
             EXPECT_EQ(manager->activeCommand(), nullptr);
             EXPECT_EQ(document->snapshot(), stage.before);
@@ -4600,54 +4616,61 @@ TEST_F(GlobalStepsTest, AGlobalCommandAskedForItsStepBeneathAStackedCommandsLeve
         }
 }
 
-// A command that holds no level, beneath a global command that its manager stacked above it, asked
-// by a client for a step opens none inside the stacked command's levels, which that command's end
-// would close with its own: nothing opens and nothing is told. Once the stacked command ended, the
-// step opens as asked.
-TEST_F(GlobalStepsTest, ACommandBeneathAStackedGlobalCommandOpensNoLevelInsideIt)
+// A command that holds no level, beneath a command that its manager stacked above it, asked by a
+// client for a step opens none inside the stacked command's levels, which that command's end would
+// close with its own, a global one whole: nothing opens and nothing is told, a global level inside a
+// plain command's level as well. Once the stacked command ended, the step opens as asked.
+TEST_F(GlobalStepsTest, ACommandBeneathAStackedCommandOpensNoLevelInsideIt)
 {
     Kr::Asset* farAsset = nullptr;
-    ProbeCommand* const* stacked = defineProbe(L"GlobalAboveTheEmpty", [&](ProbeCommand& command) {
-        command.addAssetForEdit(farAsset);
-        command.globalCommand(true);
+    bool stackedIsGlobal = true;
+    ProbeCommand* const* stacked = defineProbe(L"StackedAboveTheEmpty", [&](ProbeCommand& command) {
+        if (stackedIsGlobal) {
+            command.addAssetForEdit(farAsset);
+            command.globalCommand(true);
+        }
         command.onBeginWork = [](ProbeCommand& begun) { begun.beginStep(false, false); };
     });
     int n = 0;
-    for (const bool outerIsGlobal : {false, true}) {
-        SCOPED_TRACE(outerIsGlobal ? "a global command beneath" : "a plain command beneath");
-        const auto [stage, far, farTransactions] = stageAGlobalCase(L"AboveTheEmpty" + std::to_wstring(n++));
-        ASSERT_NE(stage.command, nullptr);
-        ASSERT_NE(far, nullptr);
-        farAsset = farTransactions->document()->assets().front().get();
-        StepCommand& outer = *stage.command;
-        if (!outerIsGlobal) {
-            outer.removeAssetForEdit(1);
-            outer.globalCommand(false);
+    for (const bool aboveIsGlobal : {true, false})
+        for (const bool outerIsGlobal : {false, true}) {
+            SCOPED_TRACE(aboveIsGlobal ? "a global command above" : "a plain command above");
+            SCOPED_TRACE(outerIsGlobal ? "a global command beneath" : "a plain command beneath");
+            stackedIsGlobal = aboveIsGlobal;
+            const auto [stage, far, farTransactions] = stageAGlobalCase(L"AboveTheEmpty" + std::to_wstring(n++));
+            ASSERT_NE(stage.command, nullptr);
+            ASSERT_NE(far, nullptr);
+            farAsset = farTransactions->document()->assets().front().get();
+            StepCommand& outer = *stage.command;
+            if (!outerIsGlobal) {
+                outer.removeAssetForEdit(1);
+                outer.globalCommand(false);
+            }
+            run(L"StackedAboveTheEmpty");
+            ASSERT_NE(*stacked, nullptr);
+            const int farDepth = aboveIsGlobal ? 2 : 0;
+            ASSERT_EQ(openDepth(stage.transactions), 2);
+            ASSERT_EQ(openDepth(farTransactions), farDepth);
+
+            journal().clear();
+            outer.beginStep(false, false);
+            EXPECT_EQ(journalOf("Steps."), std::vector<std::string>()) << "nothing told";
+            EXPECT_EQ(openDepth(stage.transactions), 2) << "no level inside the stacked command's";
+            EXPECT_EQ(openDepth(farTransactions), farDepth);
+
+            run(L"CancelCommand"); // the stacked one
+            ASSERT_EQ(manager->activeCommand(), &outer);
+            EXPECT_EQ(openDepth(stage.transactions), 0);
+            outer.beginStep(false, false);
+            EXPECT_EQ(openDepth(stage.transactions), 2) << "its level and step, once the stacked command ended";
+            EXPECT_EQ(openDepth(farTransactions), outerIsGlobal ? 2 : 0);
+            stage.sketch->setValue("width", 2.0);
+            run(L"CancelCommand");
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+            EXPECT_EQ(document->snapshot(), stage.before);
+            expectNothingLeftOpen(stage.transactions);
+            expectNothingLeftOpen(farTransactions);
         }
-        run(L"GlobalAboveTheEmpty");
-        ASSERT_NE(*stacked, nullptr);
-        ASSERT_EQ(openDepth(stage.transactions), 2);
-        ASSERT_EQ(openDepth(farTransactions), 2);
-
-        journal().clear();
-        outer.beginStep(false, false);
-        EXPECT_EQ(journalOf("Steps."), std::vector<std::string>()) << "nothing told";
-        EXPECT_EQ(openDepth(stage.transactions), 2) << "no level inside the stacked command's";
-        EXPECT_EQ(openDepth(farTransactions), 2);
-
-        run(L"CancelCommand"); // the stacked one
-        ASSERT_EQ(manager->activeCommand(), &outer);
-        EXPECT_EQ(openDepth(stage.transactions), 0);
-        outer.beginStep(false, false);
-        EXPECT_EQ(openDepth(stage.transactions), 2) << "its level and step, once the stacked command ended";
-        EXPECT_EQ(openDepth(farTransactions), outerIsGlobal ? 2 : 0);
-        stage.sketch->setValue("width", 2.0);
-        run(L"CancelCommand");
-        EXPECT_EQ(manager->activeCommand(), nullptr);
-        EXPECT_EQ(document->snapshot(), stage.before);
-        expectNothingLeftOpen(stage.transactions);
-        expectNothingLeftOpen(farTransactions);
-    }
 }
 
 // A transaction that a client leaves open above the step of a command suspended with its manager is

@@ -134,16 +134,18 @@ bool CommandTransactionStack::isStackedBeneath(const void* holder) const
     return std::any_of(stack.begin(), ours, [holder](const CommandBase* below) { return below == holder; });
 }
 
-bool CommandTransactionStack::runsBesideTheStack(const void* holder) const
+bool CommandTransactionStack::endsFirst(const void* holder) const
 {
     const CommandMgr* commands = holder ? m_command.commandManager() : nullptr;
     if (!commands)
         return false;
     const std::vector<CommandBase*>& stack = commands->commandStack();
+    const auto ours = std::find(stack.begin(), stack.end(), &m_command);
+    if (ours == stack.end())
+        return false;
     const std::set<CommandBase*>& beside = commands->nonStackedCommands();
-    return std::find(stack.begin(), stack.end(), &m_command) != stack.end()
-        && std::any_of(beside.begin(), beside.end(),
-                       [holder](const CommandBase* running) { return running == holder; });
+    const auto isHolder = [holder](const CommandBase* running) { return running == holder; };
+    return std::any_of(std::next(ours), stack.end(), isHolder) || std::any_of(beside.begin(), beside.end(), isHolder);
 }
 
 bool CommandTransactionStack::wouldNestAcrossCommands(Kr::TransactionMgr* transactions,
@@ -160,13 +162,13 @@ bool CommandTransactionStack::wouldNestAcrossCommands(Kr::TransactionMgr* transa
         return holder && holder != &m_command && !isStackedBeneath(holder);
     };
     // Inside another command's global level, in this command's own document too: a command of
-    // another window may hold its levels here. Nor inside a level of a command run beside the stack
-    // that started this stacked one: it ends first, with its run, and would close this command's
-    // levels with its own. A global level opens inside no level of another command, whatever its
-    // kind, that is not stacked beneath this one.
+    // another window may hold its levels here. Nor inside a level of a command stacked above this
+    // one, or run beside the stack that started this stacked one: it ends first, and would close
+    // this command's levels with its own. A global level opens inside no level of another command,
+    // whatever its kind, that is not stacked beneath this one.
     for (const Kr::Transaction* open = transactions->currentTransaction();
          open && open != transactions->sessionTransaction(); open = open->parent())
-        if ((open->globalTransaction() || !spans.empty() || runsBesideTheStack(holderOf(*open))) && anothers(*open))
+        if ((open->globalTransaction() || !spans.empty() || endsFirst(holderOf(*open))) && anothers(*open))
             return true;
     // A global level above another command's levels in a document other than this command's own.
     for (Kr::Document* document : spans) {

@@ -121,11 +121,11 @@ public:
     /// (`Kr::GlobalTransaction`).
     bool levelsAreCoveredElsewhere() const;
     /// Whether a level opened now in TRANSACTIONS, spanning SPANS, would nest across commands: inside
-    /// another command's global level or a level of a command run beside the stack, or, for a global
-    /// level, inside another command's level of any kind or above another command's levels in a
-    /// document other than this command's own, where that command is not one that this command's
-    /// manager stacks beneath it. Strict nesting would close
-    /// the work of one into the other's and give it the other's end.
+    /// another command's global level or a level of a command stacked above this one or run beside
+    /// the stack, or, for a global level, inside another command's level of any kind or above another
+    /// command's levels in a document other than this command's own, where that command is not one
+    /// that this command's manager stacks beneath it. Strict nesting would close the work of one into
+    /// the other's and give it the other's end.
     bool wouldNestAcrossCommands(Kr::TransactionMgr* transactions, const std::vector<Kr::Document*>& spans) const;
     /// Whether the top's transaction is being taken back by its manager, for an abort or for a
     /// commit that failed: what the entities' observers told so record there stays in the design
@@ -339,9 +339,9 @@ private:
     /// beneath it (any stacked command, for a command run beside the stack): the manager ends this
     /// command first, so that its levels may nest in that one's wherever they meet.
     bool isStackedBeneath(const void* holder) const;
-    /// Whether HOLDER is a command that this command's manager runs beside its stack while this
-    /// command is stacked: it ends with its run, before this one.
-    bool runsBesideTheStack(const void* holder) const;
+    /// Whether HOLDER is a command that this command's manager ends before this stacked one: one
+    /// stacked above it, or one run beside the stack, which ends with its run.
+    bool endsFirst(const void* holder) const;
     /// Whether another command, started above this one by a hook, covers the top with its levels.
     bool coveredByAnotherCommand() const;
     /// As `coveredByAnotherCommand`, where what stands above the top holds that command's levels,
