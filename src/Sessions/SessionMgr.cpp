@@ -339,6 +339,10 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
             }
         }
         if (document && document == broughtBack) {
+            // Brought back, it is left no more: a listener of its coming that switches the window on
+            // leaves it as any switch from one of its designs does.
+            if (m_documentLeft == document)
+                m_documentLeft = nullptr;
             void (DocumentSession::*const steps[])() = {&DocumentSession::onPreActivate, &Session::activate,
                                                         &DocumentSession::onPostActivate};
             while (broughtBackSteps < static_cast<int>(std::size(steps)) && keptBroughtBack->lives()) {

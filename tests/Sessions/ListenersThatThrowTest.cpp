@@ -308,6 +308,91 @@ TEST_F(SessionTest, AThrowOutOfTheLeavingOfADocumentWithNoSwitchLeavesItWholeAnd
     }
 }
 
+// Session A is made current in an active window showing B, and a listener throws out of the leaving
+// of B's document, before; a listener told what the switch goes on to tell past that throw, B's
+// document left after or come back after, answers it: it closes the window, closes B's document or
+// makes a third session C current. The throw comes out and nothing freed is read. A window still
+// open shows C where the listener made it current, B where B is still there, and none otherwise,
+// that session's document alone active; switched on to A, it has A's document alone active, also
+// where the listener made C current as B's document came back, which that switch leaves.
+TEST_F(SessionTest, AListenerOfWhatTheLeavingOfADocumentTellsPastAThrowMayCloseOrSwitch)
+{
+    enum class Where { LeftAfter, BackAfter };
+    enum class Answer { ClosesTheWindow, ClosesTheDocument, ShowsAThird };
+    struct Told final : Kr::DocumentEventSite {
+        Told() { Kr::DocumentEventSource::get().subscribe(this); }
+        ~Told() override { Kr::DocumentEventSource::get().unsubscribe(this); }
+        void documentPreDeactivate(Kr::DocumentEvent* event) override
+        {
+            if (event->document() == told && std::exchange(throws, false))
+                throw std::runtime_error("the listener failed");
+        }
+        void documentPostDeactivate(Kr::DocumentEvent* event) override
+        {
+            if (event->document() == told && where == Where::LeftAfter && std::exchange(armed, false))
+                answer();
+        }
+        void documentPostActivate(Kr::DocumentEvent* event) override
+        {
+            if (event->document() == told && where == Where::BackAfter && std::exchange(armed, false))
+                answer();
+        }
+        const Kr::Document* told = nullptr;
+        Where where = Where::LeftAfter;
+        std::function<void()> answer;
+        bool throws = false;
+        bool armed = false;
+    };
+    for (const Where where : {Where::LeftAfter, Where::BackAfter})
+        for (const Answer answer : {Answer::ClosesTheWindow, Answer::ClosesTheDocument, Answer::ShowsAThird}) {
+            SCOPED_TRACE(std::string(where == Where::LeftAfter ? "left after, " : "come back after, ")
+                         + std::to_string(static_cast<int>(answer)));
+            Kr::Document* bDocument = open(L"B");
+            Kv::AssetSession* b = activate(bDocument);
+            Kv::AssetSession* a = sessionOf(open(L"A"));
+            Kv::AssetSession* third = sessionOf(open(L"C"));
+            ASSERT_TRUE(a && b && third && b->isActive());
+            Told told;
+            told.told = bDocument;
+            told.where = where;
+            told.answer = [&] {
+                switch (answer) {
+                case Answer::ClosesTheWindow: Kv::SessionMgr::remove(0); break;
+                case Answer::ClosesTheDocument: Kr::DocumentMgr::get().closeDocument(bDocument); break;
+                case Answer::ShowsAThird: Kv::SessionMgr::get(0, true)->currentAssetSession(third); break;
+                }
+            };
+            told.throws = told.armed = true;
+
+            EXPECT_THROW(primary()->currentAssetSession(a), std::runtime_error);
+            EXPECT_FALSE(told.throws || told.armed) << "both listeners were told";
+
+            if (answer != Answer::ClosesTheWindow) {
+                Kv::AssetSession* shown = answer == Answer::ShowsAThird       ? third
+                                        : answer == Answer::ClosesTheDocument ? nullptr
+                                                                              : b;
+                EXPECT_EQ(primary()->activeAssetSession(), shown);
+                EXPECT_FALSE(a->documentSession()->isActive());
+                EXPECT_EQ(third->documentSession()->isActive(), shown == third);
+                if (answer != Answer::ClosesTheDocument) {
+                    EXPECT_EQ(b->documentSession()->isActive(), shown == b) << "B's document";
+                }
+            }
+            EXPECT_TRUE(primary()->currentAssetSession(a));
+            primary()->activate();
+            EXPECT_TRUE(a->isActive());
+            EXPECT_TRUE(a->documentSession()->isActive());
+            EXPECT_FALSE(third->documentSession()->isActive());
+            // A window that closes leaves none of its documents: the one it had brought B's back for
+            // says nothing of it.
+            if (answer == Answer::ShowsAThird || (answer == Answer::ClosesTheWindow && where == Where::LeftAfter)) {
+                EXPECT_FALSE(b->documentSession()->isActive()) << "B's document";
+            }
+            Kr::DocumentMgr::get().closeAll();
+            Kv::SessionMgr::remove(0);
+        }
+}
+
 namespace {
 
 /// What a listener of what a switch tells on its way out of a throw does: closes the document of
