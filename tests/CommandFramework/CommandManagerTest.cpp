@@ -3462,6 +3462,30 @@ protected:
     }
 };
 
+/// Where a probe's activation at its push runs the work a test gives it.
+enum class ActsFrom { TheHook, TheCommandsNotice, TheDefinitionsNotice };
+
+/// The factory of `ActsAsActivated` probes that run WORK as they are first activated, from their
+/// own hook or a listener of their active notice (a listener of the definition's own notice is the
+/// test's), and name the probe made in MADE; ALSO readies each probe further.
+ProbeDefinition::Factory actingAtActivation(ActsFrom from, const std::function<void()>& work, ActsAsActivated*& made,
+                                            int& key, const std::function<void(ActsAsActivated&)>& also = {})
+{
+    return [from, work, also, &made, &key](Kv::CommandDefinition* by, Kv::CommandContext* context) {
+        made = new ActsAsActivated(by, context, true);
+        if (also)
+            also(*made);
+        if (from == ActsFrom::TheHook)
+            made->onActivateWork = work;
+        if (from == ActsFrom::TheCommandsNotice)
+            made->activeNotification()->subscribe(&key, [work](bool active) {
+                if (active)
+                    work();
+            });
+        return made;
+    };
+}
+
 } // namespace
 
 // A command whose activation at its push suspends the manager, from its own hook, a listener of its
@@ -3470,18 +3494,17 @@ protected:
 // it back as any suspended top, active and its definition told so.
 TEST_F(CommandManagerTest, ACommandWhoseActivationAtItsPushSuspendsTheManagerStaysInactiveUntilItsResumption)
 {
-    enum class Where { TheHook, TheCommandsNotice, TheDefinitionsNotice };
     const struct {
         const char* name;
-        Where where;
+        ActsFrom where;
         bool throws;
     } roads[] = {
-        {"TheHook", Where::TheHook, false},
-        {"TheHookThenThrows", Where::TheHook, true},
-        {"TheCommandsNotice", Where::TheCommandsNotice, false},
-        {"TheCommandsNoticeThenThrows", Where::TheCommandsNotice, true},
-        {"TheDefinitionsNotice", Where::TheDefinitionsNotice, false},
-        {"TheDefinitionsNoticeThenThrows", Where::TheDefinitionsNotice, true},
+        {"TheHook", ActsFrom::TheHook, false},
+        {"TheHookThenThrows", ActsFrom::TheHook, true},
+        {"TheCommandsNotice", ActsFrom::TheCommandsNotice, false},
+        {"TheCommandsNoticeThenThrows", ActsFrom::TheCommandsNotice, true},
+        {"TheDefinitionsNotice", ActsFrom::TheDefinitionsNotice, false},
+        {"TheDefinitionsNoticeThenThrows", ActsFrom::TheDefinitionsNotice, true},
     };
     onADocumentEach(roads, [&](const auto& road, Kr::Document* opened, const std::string&, const std::string& top) {
         ActsAsActivated* made = nullptr;
@@ -3495,20 +3518,10 @@ TEST_F(CommandManagerTest, ACommandWhoseActivationAtItsPushSuspendsTheManagerSta
             if (road.throws)
                 throw std::runtime_error("the listener's own failure");
         };
-        ProbeDefinition definition(Kr::fromUtf8(top), [&](Kv::CommandDefinition* by, Kv::CommandContext* context) {
-            made = new ActsAsActivated(by, context, true);
-            if (road.where == Where::TheHook)
-                made->onActivateWork = suspends;
-            if (road.where == Where::TheCommandsNotice)
-                made->activeNotification()->subscribe(&key, [&](bool active) {
-                    if (active)
-                        suspends();
-                });
-            return made;
-        });
+        ProbeDefinition definition(Kr::fromUtf8(top), actingAtActivation(road.where, suspends, made, key));
         definition.activeNotification()->subscribe(&key, [&](bool active, Kv::AssetSession*) {
             definitionActive = active;
-            if (active && road.where == Where::TheDefinitionsNotice)
+            if (active && road.where == ActsFrom::TheDefinitionsNotice)
                 suspends();
         });
         std::string thrown = "nothing";
@@ -3543,22 +3556,21 @@ TEST_F(CommandManagerTest, ACommandWhoseActivationAtItsPushSuspendsTheManagerSta
 // where the window switches to another design and back.
 TEST_F(CommandManagerTest, ACommandWhoseActivationAtItsPushSuspendsAndResumesTheManagerIsActivatedOnce)
 {
-    enum class Where { TheHook, TheCommandsNotice, TheDefinitionsNotice };
     const struct {
         const char* name;
-        Where where;
+        ActsFrom where;
         bool throws;
         /// Whether the window switches to another design and back, rather than the manager being
         /// suspended and resumed.
         bool switches = false;
     } roads[] = {
-        {"TheHook", Where::TheHook, false},
-        {"TheHookThenThrows", Where::TheHook, true},
-        {"TheHookSwitchingDesigns", Where::TheHook, false, true},
-        {"TheCommandsNotice", Where::TheCommandsNotice, false},
-        {"TheCommandsNoticeThenThrows", Where::TheCommandsNotice, true},
-        {"TheCommandsNoticeSwitchingDesigns", Where::TheCommandsNotice, false, true},
-        {"TheDefinitionsNotice", Where::TheDefinitionsNotice, false},
+        {"TheHook", ActsFrom::TheHook, false},
+        {"TheHookThenThrows", ActsFrom::TheHook, true},
+        {"TheHookSwitchingDesigns", ActsFrom::TheHook, false, true},
+        {"TheCommandsNotice", ActsFrom::TheCommandsNotice, false},
+        {"TheCommandsNoticeThenThrows", ActsFrom::TheCommandsNotice, true},
+        {"TheCommandsNoticeSwitchingDesigns", ActsFrom::TheCommandsNotice, false, true},
+        {"TheDefinitionsNotice", ActsFrom::TheDefinitionsNotice, false},
     };
     Kr::Document* other = open(L"Other");
     onADocumentEach(roads, [&](const auto& road, Kr::Document* opened, const std::string&, const std::string& top) {
@@ -3579,20 +3591,10 @@ TEST_F(CommandManagerTest, ACommandWhoseActivationAtItsPushSuspendsAndResumesThe
             if (road.throws)
                 throw std::runtime_error("the listener's own failure");
         };
-        ProbeDefinition definition(Kr::fromUtf8(top), [&](Kv::CommandDefinition* by, Kv::CommandContext* context) {
-            made = new ActsAsActivated(by, context, true);
-            if (road.where == Where::TheHook)
-                made->onActivateWork = suspendsAndResumes;
-            if (road.where == Where::TheCommandsNotice)
-                made->activeNotification()->subscribe(&key, [&](bool active) {
-                    if (active)
-                        suspendsAndResumes();
-                });
-            return made;
-        });
+        ProbeDefinition definition(Kr::fromUtf8(top), actingAtActivation(road.where, suspendsAndResumes, made, key));
         definition.activeNotification()->subscribe(&key, [&](bool active, Kv::AssetSession*) {
             told.push_back(active ? "active" : "inactive");
-            if (active && road.where == Where::TheDefinitionsNotice)
+            if (active && road.where == ActsFrom::TheDefinitionsNotice)
                 suspendsAndResumes();
         });
         std::string thrown = "nothing";
@@ -3635,15 +3637,14 @@ TEST_F(CommandManagerTest, ACommandWhoseActivationAtItsPushSuspendsAndResumesThe
 // "active" after its end, and the manager's resumption has nothing of it to bring back.
 TEST_F(CommandManagerTest, ACommandThatItsActivationsSuspensionOfTheManagerEndsLeavesTheStack)
 {
-    enum class Where { TheHook, TheCommandsNotice };
     const struct {
         const char* name;
-        Where where;
+        ActsFrom where;
         Reason reason;
     } roads[] = {
-        {"TheHookCancelled", Where::TheHook, Reason::eCancelled},
-        {"TheHookCompleted", Where::TheHook, Reason::eCompleted},
-        {"TheCommandsNoticeCancelled", Where::TheCommandsNotice, Reason::eCancelled},
+        {"TheHookCancelled", ActsFrom::TheHook, Reason::eCancelled},
+        {"TheHookCompleted", ActsFrom::TheHook, Reason::eCompleted},
+        {"TheCommandsNoticeCancelled", ActsFrom::TheCommandsNotice, Reason::eCancelled},
     };
     onADocumentEach(roads, [&](const auto& road, Kr::Document* opened, const std::string&, const std::string& top) {
         ActsAsActivated* made = nullptr;
@@ -3654,18 +3655,10 @@ TEST_F(CommandManagerTest, ACommandThatItsActivationsSuspensionOfTheManagerEndsL
             if (!std::exchange(acted, true))
                 manager->suspend();
         };
-        ProbeDefinition definition(Kr::fromUtf8(top), [&](Kv::CommandDefinition* by, Kv::CommandContext* context) {
-            made = new ActsAsActivated(by, context, true);
-            made->onPreSuspendWork = [&](ProbeCommand& command) { command.destroy(road.reason); };
-            if (road.where == Where::TheHook)
-                made->onActivateWork = suspends;
-            else
-                made->activeNotification()->subscribe(&key, [&](bool active) {
-                    if (active)
-                        suspends();
-                });
-            return made;
-        });
+        ProbeDefinition definition(
+            Kr::fromUtf8(top), actingAtActivation(road.where, suspends, made, key, [&](ActsAsActivated& probe) {
+                probe.onPreSuspendWork = [&](ProbeCommand& command) { command.destroy(road.reason); };
+            }));
         definition.activeNotification()->subscribe(
             &key, [&](bool active, Kv::AssetSession*) { told.push_back(active ? "active" : "inactive"); });
         run(Kr::fromUtf8(top));
