@@ -27,6 +27,26 @@ namespace {
 /// window may answer it with a switch in another.
 constinit SwitchBound s_sessionSwitches{L"Session switches asked by listeners of session switches"};
 
+using DocumentStep = void (DocumentSession::*)();
+/// A document session's leaving and its coming, step by step.
+constexpr DocumentStep leavingSteps[] = {&DocumentSession::onPreDeactivate, &Session::deactivate,
+                                         &DocumentSession::onPostDeactivate};
+constexpr DocumentStep comingSteps[] = {&DocumentSession::onPreActivate, &Session::activate,
+                                        &DocumentSession::onPostActivate};
+
+/// Tells DOCUMENT's STEPS from the first one not begun (BEGUN of them were), each counted as begun
+/// before it is told, while KEPT lives: a stop that a listener threw out of goes on from there, each
+/// step told once. TELL tells a step, straight or past a throw.
+template <typename Kept, typename Tell>
+void tellFromTheFirstNotBegun(DocumentSession* document, const DocumentStep (&steps)[3], int& begun, const Kept& kept,
+                              const Tell& tell)
+{
+    while (begun < static_cast<int>(std::size(steps)) && kept.lives()) {
+        const DocumentStep step = steps[begun++];
+        tell([document, step] { (document->*step)(); });
+    }
+}
+
 } // namespace
 
 SessionMgr::SessionMgr(int wndIndex)
@@ -306,12 +326,7 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
         if (broughtLeaving == 0
             && !(toDocument->isActive() && (!m_currentSession || m_currentSession->documentSession() != toDocument)))
             return;
-        void (DocumentSession::*const steps[])() = {&DocumentSession::onPreDeactivate, &Session::deactivate,
-                                                    &DocumentSession::onPostDeactivate};
-        while (broughtLeaving < static_cast<int>(std::size(steps)) && keptToDocument.lives()) {
-            const auto step = steps[broughtLeaving++];
-            tell([toDocument, step] { (toDocument->*step)(); });
-        }
+        tellFromTheFirstNotBegun(toDocument, leavingSteps, broughtLeaving, keptToDocument, tell);
         broughtLeaving = 0;
     };
     const auto straight = [](const auto& step) { step(); };
@@ -343,12 +358,7 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
             // leaves it as any switch from one of its designs does.
             if (m_documentLeft == document)
                 m_documentLeft = nullptr;
-            void (DocumentSession::*const steps[])() = {&DocumentSession::onPreActivate, &Session::activate,
-                                                        &DocumentSession::onPostActivate};
-            while (broughtBackSteps < static_cast<int>(std::size(steps)) && keptBroughtBack->lives()) {
-                const auto step = steps[broughtBackSteps++];
-                (document->*step)();
-            }
+            tellFromTheFirstNotBegun(document, comingSteps, broughtBackSteps, *keptBroughtBack, straight);
             keptBroughtBack.reset();
             broughtBack = nullptr;
         }
@@ -380,12 +390,7 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
     // before it is told, while the document lives. TELL tells a step: straight, where a throw stops
     // the switch, or past a throw, where the window's own leaving goes on.
     const auto leaveDocument = [fromDocument, &keptFromDocument, &documentLeaving](const auto& tell) {
-        void (DocumentSession::*const steps[])() = {&DocumentSession::onPreDeactivate, &Session::deactivate,
-                                                    &DocumentSession::onPostDeactivate};
-        while (documentLeaving < static_cast<int>(std::size(steps)) && keptFromDocument.lives()) {
-            const auto step = steps[documentLeaving++];
-            tell([fromDocument, step] { (fromDocument->*step)(); });
-        }
+        tellFromTheFirstNotBegun(fromDocument, leavingSteps, documentLeaving, keptFromDocument, tell);
     };
     const auto steps = [&]() -> bool {
         if (from) {
@@ -398,7 +403,7 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
             if (documentChanges) {
                 m_documentLeft = fromDocument;
                 if (fromDocument != documentLeft.before)
-                    leaveDocument([](const auto& step) { step(); });
+                    leaveDocument(straight);
             }
         }
         // A window closed as it left its session activates nothing of the next one.
