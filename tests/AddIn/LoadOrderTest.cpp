@@ -310,14 +310,16 @@ TEST(HandleRegistrationsLoadTest, LoadsAgainKeepNoMoreInterfaceListsWhateverThre
         for (const std::string& name : Kr::InterfaceRegister::registeredNames())
             if (std::find(before.begin(), before.end(), name) == before.end())
                 queries.push_back(Kr::InterfaceRegister::find(name));
-        std::vector<std::vector<Kr::InterfaceList>> answers(askers);
+        std::vector<std::vector<Kr::InterfaceList>> answers(askers, std::vector<Kr::InterfaceList>(queries.size()));
         std::vector<std::thread> threads;
-        for (auto& answer : answers)
-            threads.emplace_back([&queries, &answer] {
-                for (const Kr::InterfaceQuery query : queries) {
-                    Kr::InterfaceList ids;
-                    query(nullptr, &ids);
-                    answer.push_back(std::move(ids));
+        // Each thread begins at a place of its own: threads that asked in one order would wait one
+        // behind another on each class's first ask, and never keep two lists at once.
+        for (std::size_t asker = 0; asker < askers; ++asker)
+            threads.emplace_back([&queries, &answer = answers[asker], asker] {
+                const std::size_t start = asker * queries.size() / askers;
+                for (std::size_t i = 0; i < queries.size(); ++i) {
+                    const std::size_t at = (start + i) % queries.size();
+                    queries[at](nullptr, &answer[at]);
                 }
             });
         for (std::thread& thread : threads)
