@@ -326,13 +326,15 @@ TEST_F(TaskListTest, ATaskLeftPastTheGoodbyeRoundsKeepsNoListThatWent)
         };
         log.clear();
         addsTheNext();
-        const auto linesBefore = linesLeft();
+        // The application log keeps only its tail: on one that earlier lines filled, the line of
+        // this round would push out an older one and the count could not grow.
+        Kr::AppLogMgr::get().clear();
         list->destroy();
         list = nullptr;
         ASSERT_EQ(tasks.size(), made);
         const bool left = made > rounds;
         EXPECT_EQ(log.size(), rounds) << "each round said one goodbye";
-        EXPECT_EQ(linesLeft() - linesBefore, left ? 1 : 0);
+        EXPECT_EQ(linesLeft(), left ? 1 : 0);
         if (left) {
             // Null, or its deletion would lock the freed list.
             ASSERT_EQ(tasks.back()->list(), nullptr);
