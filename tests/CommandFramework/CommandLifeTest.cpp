@@ -4242,6 +4242,142 @@ TEST_F(GlobalStepsTest, ACommandStackedFromTheStepOfACommandBesideTheStackOpensN
         }
 }
 
+// A command run beside the stack that, with its own step open, runs another one beside the stack:
+// that one ends first, with its run, inside the first one's, so its levels nest in the first one's,
+// a global command's as a plain one's, its level above the outer's part in the second document.
+// Its requests run, both commands' work stands in the outer's level, and the outer's cancel takes
+// everything back in both documents.
+TEST_F(GlobalStepsTest, ACommandRunBesideTheStackFromAPlainOnesStepNestsInIt)
+{
+    Kr::Asset* mainAsset = document->assets().front().get();
+    Kr::Asset* farAsset = nullptr;
+    Kr::Entity* far = nullptr;
+    Kr::Entity* mainSketch = nullptr;
+    bool innerIsGlobal = false;
+    std::optional<bool> innerRan, besideRan;
+    int farDepthInTheInner = -1;
+    defineProbe(
+        L"InnerBeside",
+        [&](ProbeCommand& command) {
+            if (innerIsGlobal) {
+                command.addAssetForEdit(farAsset);
+                command.globalCommand(true);
+            }
+            command.onBeginWork = [&](ProbeCommand& begun) {
+                begun.beginStep(false, false);
+                innerRan = widenAndSketch(begun, innerIsGlobal ? far : mainSketch, 5.0, mainAsset);
+                farDepthInTheInner = openDepth(farAsset->transactionMgr());
+            };
+        },
+        false);
+    defineProbe(
+        L"PlainBeside",
+        [&](ProbeCommand& command) {
+            command.onBeginWork = [&](ProbeCommand& begun) {
+                begun.beginStep(false, false);
+                run(L"InnerBeside");
+                besideRan = widenAndSketch(begun, mainSketch, 4.0, mainAsset);
+            };
+        },
+        false);
+    defineProbe(L"RunsPlainBeside", [this](ProbeCommand& command) {
+        command.onBeginWork = [this](ProbeCommand&) { run(L"PlainBeside"); };
+    });
+    int n = 0;
+    for (const bool global : {true, false}) {
+        SCOPED_TRACE(global ? "a global command run from the plain one's step" : "a plain command run from it");
+        innerIsGlobal = global;
+        innerRan.reset();
+        besideRan.reset();
+        const auto [stage, farSketch, farTransactions] = stageAGlobalCase(L"BesideInBeside" + std::to_wstring(n++));
+        ASSERT_NE(stage.command, nullptr);
+        ASSERT_NE(farSketch, nullptr);
+        far = farSketch;
+        farAsset = farTransactions->document()->assets().front().get();
+        mainSketch = stage.sketch;
+        StepCommand& outer = *stage.command;
+        outer.beginStep(false, false);
+        stage.sketch->setValue("width", 2.0);
+        far->setValue("width", 2.0);
+        const std::size_t sketches = mainAsset->entities().size();
+
+        run(L"RunsPlainBeside");
+        ASSERT_TRUE(innerRan.has_value()) << "the inner command beside the stack began";
+        EXPECT_TRUE(*innerRan) << "its requests ran";
+        EXPECT_EQ(farDepthInTheInner, global ? 4 : 2) << "a global one's level and step above the outer's part";
+        ASSERT_TRUE(besideRan.has_value());
+        EXPECT_TRUE(*besideRan);
+        EXPECT_EQ(mainAsset->entities().size(), sketches + 2) << "both commands' work stands in the outer's level";
+        EXPECT_EQ(widthIn(far), global ? 5.0 : 2.0);
+        EXPECT_EQ(widthIn(stage.sketch), 4.0);
+        EXPECT_EQ(openDepth(stage.transactions), 2);
+        EXPECT_EQ(openDepth(farTransactions), 2);
+        run(L"CommitCommand"); // the command that ran the beside ones
+        ASSERT_EQ(manager->activeCommand(), &outer);
+        run(L"CancelCommand");
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(document->snapshot(), stage.before) << "the outer's cancel takes it back";
+        EXPECT_EQ(widthIn(far), 0.0);
+        expectNothingLeftOpen(stage.transactions);
+        expectNothingLeftOpen(farTransactions);
+    }
+}
+
+// A global command of another window whose levels are held in the main document opens none there
+// above the levels of a plain command of the main document's window, which that window's cancel
+// would take back with its own: its requests say they did not run. Once that command ended, its
+// level opens on the document alone, and each command's work stands by its own end.
+TEST_F(GlobalStepsTest, AGlobalCommandOfAnotherWindowOpensNoLevelAboveAPlainCommandsInItsOwnDocument)
+{
+    Kr::Asset* mainAsset = document->assets().front().get();
+    Kr::Entity* mainSketch = nullptr;
+    std::optional<bool> ran;
+    ProbeCommand* const* global = defineProbe(L"GlobalOfTheFarWindow", [&](ProbeCommand& command) {
+        command.removeAssetForEdit(0); // its window's asset: its levels are held in the main document
+        command.addAssetForEdit(mainAsset);
+        command.globalCommand(true);
+        command.onBeginWork = [&](ProbeCommand& begun) {
+            begun.beginStep(false, false);
+            ran = widenAndSketch(begun, mainSketch, 9.0, nullptr);
+        };
+    });
+    Kr::Document* farDocument = open(L"TheFarWindow");
+    Kv::CommandMgr* farManager = activate(farDocument)->commandManager();
+    activate(document);
+    const auto runThere = [&](const std::wstring& id) {
+        activate(farDocument);
+        Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+        context.assetSession(sessionOf(farDocument));
+        farManager->executeCommand(id, context);
+        activate(document);
+    };
+    const Stage stage = stageACase();
+    ASSERT_NE(stage.command, nullptr);
+    mainSketch = stage.sketch;
+    stage.command->beginStep(false, false);
+    stage.sketch->setValue("width", 2.0);
+
+    runThere(L"GlobalOfTheFarWindow");
+    ASSERT_NE(*global, nullptr);
+    ASSERT_TRUE(ran.has_value());
+    EXPECT_FALSE(*ran) << "the run says it did not happen";
+    EXPECT_EQ(openDepth(stage.transactions), 2) << "no global level above the plain command's";
+    EXPECT_EQ(widthIn(stage.sketch), 2.0);
+
+    run(L"CommitCommand");
+    EXPECT_EQ(manager->activeCommand(), nullptr);
+    (*global)->beginStep(false, false);
+    EXPECT_EQ(openDepth(stage.transactions), 2) << "its level and step, on the document alone";
+    EXPECT_TRUE(widenAndSketch(**global, stage.sketch, 7.0, mainAsset)) << "its requests run there now";
+    runThere(L"CommitCommand");
+    EXPECT_EQ(farManager->activeCommand(), nullptr);
+    EXPECT_EQ(widthIn(stage.sketch), 7.0);
+    expectNothingLeftOpen(stage.transactions);
+    ASSERT_TRUE(stage.transactions->canUndo());
+    stage.transactions->undo();
+    EXPECT_EQ(widthIn(stage.sketch), 2.0) << "the plain command's work, under the global one's";
+}
+
 // A global command destroyed while a command that its manager stacked above it still holds levels
 // inside its own (a client's listener lets it go beneath the top) ends with the documents alike:
 // the nested command's work goes with the outer's cancel, or stays with the outer's completion, in

@@ -148,6 +148,18 @@ bool CommandTransactionStack::endsFirst(const void* holder) const
     return std::any_of(std::next(ours), stack.end(), isHolder) || std::any_of(beside.begin(), beside.end(), isHolder);
 }
 
+bool CommandTransactionStack::besideTheSameStack(const void* holder) const
+{
+    const CommandMgr* commands = holder ? m_command.commandManager() : nullptr;
+    if (!commands)
+        return false;
+    const std::vector<CommandBase*>& stack = commands->commandStack();
+    const std::set<CommandBase*>& beside = commands->nonStackedCommands();
+    return std::find(stack.begin(), stack.end(), &m_command) == stack.end()
+        && std::any_of(beside.begin(), beside.end(),
+                       [holder](const CommandBase* running) { return running == holder; });
+}
+
 bool CommandTransactionStack::wouldNestAcrossCommands(Kr::TransactionMgr* transactions,
                                                       const std::vector<Kr::Document*>& spans) const
 {
@@ -165,11 +177,15 @@ bool CommandTransactionStack::wouldNestAcrossCommands(Kr::TransactionMgr* transa
     // another window may hold its levels here. Nor inside a level of a command stacked above this
     // one, or run beside the stack that started this stacked one: it ends first, and would close
     // this command's levels with its own. A global level opens inside no level of another command,
-    // whatever its kind, that is not stacked beneath this one.
+    // whatever its kind, that is not stacked beneath this one, but a plain one of a command run
+    // beside the same stack, inside whose run this one runs and ends.
     for (const Kr::Transaction* open = transactions->currentTransaction();
-         open && open != transactions->sessionTransaction(); open = open->parent())
-        if ((open->globalTransaction() || !spans.empty() || endsFirst(holderOf(*open))) && anothers(*open))
+         open && open != transactions->sessionTransaction(); open = open->parent()) {
+        const void* holder = holderOf(*open);
+        if ((open->globalTransaction() || (!spans.empty() && !besideTheSameStack(holder)) || endsFirst(holder))
+            && anothers(*open))
             return true;
+    }
     // A global level above another command's levels in a document other than this command's own.
     for (Kr::Document* document : spans) {
         if (document == transactions->document() || !Kr::DocumentMgr::get().isValid(document))

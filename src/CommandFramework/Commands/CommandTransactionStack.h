@@ -342,6 +342,9 @@ private:
     /// Whether HOLDER is a command that this command's manager ends before this stacked one: one
     /// stacked above it, or one run beside the stack, which ends with its run.
     bool endsFirst(const void* holder) const;
+    /// Whether this command and HOLDER both run beside the stack of this command's manager: each ends
+    /// with the run that started it, so that one started inside the other's run nests in it.
+    bool besideTheSameStack(const void* holder) const;
     /// Whether another command, started above this one by a hook, covers the top with its levels.
     bool coveredByAnotherCommand() const;
     /// As `coveredByAnotherCommand`, where what stands above the top holds that command's levels,
