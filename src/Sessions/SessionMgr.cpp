@@ -34,17 +34,26 @@ constexpr DocumentStep leavingSteps[] = {&DocumentSession::onPreDeactivate, &Ses
 constexpr DocumentStep comingSteps[] = {&DocumentSession::onPreActivate, &Session::activate,
                                         &DocumentSession::onPostActivate};
 
-/// Tells DOCUMENT's STEPS from the first one not begun (BEGUN of them were), each counted as begun
-/// before it is told, while KEPT lives: a stop that a listener threw out of goes on from there, each
-/// step told once. TELL tells a step, straight or past a throw.
+/// Tells the first of DOCUMENT's STEPS not begun (BEGUN of them were), counted as begun before it is
+/// told, while KEPT lives; answers whether it told one. TELL tells a step, straight or past a throw.
+template <typename Kept, typename Tell>
+bool tellTheFirstNotBegun(DocumentSession* document, const DocumentStep (&steps)[3], int& begun, const Kept& kept,
+                          const Tell& tell)
+{
+    if (begun >= static_cast<int>(std::size(steps)) || !kept.lives())
+        return false;
+    const DocumentStep step = steps[begun++];
+    tell([document, step] { (document->*step)(); });
+    return true;
+}
+
+/// Tells DOCUMENT's STEPS from the first one not begun on: a stop that a listener threw out of goes
+/// on from there, each step told once.
 template <typename Kept, typename Tell>
 void tellFromTheFirstNotBegun(DocumentSession* document, const DocumentStep (&steps)[3], int& begun, const Kept& kept,
                               const Tell& tell)
 {
-    while (begun < static_cast<int>(std::size(steps)) && kept.lives()) {
-        const DocumentStep step = steps[begun++];
-        tell([document, step] { (document->*step)(); });
-    }
+    while (tellTheFirstNotBegun(document, steps, begun, kept, tell)) {}
 }
 
 } // namespace
@@ -313,15 +322,18 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
     const auto showsTo = [this, to, &keptTo, &call] {
         return call.lives() && keptTo.lives() && m_activated && m_currentSession == to && to->isActive();
     };
-    // The document this switch brought, unless it is the one the listener's switch shows, is left
-    // again too, and the document of the session shown is brought back if this switch had left it.
-    bool documentCame = false;
+    // The document this switch brought, once its activation was begun, is left again too, unless it
+    // is the one the listener's switch shows, and the document of the session shown is brought back
+    // if this switch had left it. The steps of its coming begun: its coming before, its coming, its
+    // coming after.
+    int documentComing = 0;
+    const auto documentCame = [&documentComing] { return documentComing > 1; };
     // Its steps are told from the first one not begun: a leaving that a listener threw out of goes on
     // from there, each step told once. TELL tells a step, straight or past a throw.
     int broughtLeaving = 0;
     const auto leaveDocumentBrought = [this, toDocument, &keptToDocument, &documentCame, &broughtLeaving,
                                        &call](const auto& tell) {
-        if (!documentCame || !keptToDocument.lives() || !call.lives())
+        if (!documentCame() || !keptToDocument.lives() || !call.lives())
             return;
         if (broughtLeaving == 0
             && !(toDocument->isActive() && (!m_currentSession || m_currentSession->documentSession() != toDocument)))
@@ -411,20 +423,10 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
             return false;
         if (overtaken())
             return stopOvertaken();
-        if (keptTo.lives()) {
-            if (keptToDocument.lives() && documentChanges) {
-                toDocument->onPreActivate();
+        if (keptTo.lives() && documentChanges) {
+            while (tellTheFirstNotBegun(toDocument, comingSteps, documentComing, keptToDocument, straight))
                 if (call.lives() && overtaken())
                     return stopOvertaken();
-                if (keptToDocument.lives()) {
-                    documentCame = true;
-                    toDocument->activate();
-                }
-                if (call.lives() && overtaken())
-                    return stopOvertaken();
-                if (keptToDocument.lives())
-                    toDocument->onPostActivate();
-            }
         }
         if (!call.lives())
             return false;
@@ -493,6 +495,12 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
     // listener showed.
     if (call.lives() && documentLeaving > 0)
         leaveDocument([&thrown](const auto& step) { thrown.run(step); });
+    // Likewise a listener that throws out of the coming of the document brought has that coming go on
+    // past the throw, rather than leave the document half come: told that its coming began and never
+    // that it ended, or that it left. It is left again below, unless the window shows a design of it.
+    if (call.lives() && documentComing > 0)
+        tellFromTheFirstNotBegun(toDocument, comingSteps, documentComing, keptToDocument,
+                                 [&thrown](const auto& step) { thrown.run(step); });
     if (call.lives() && leavesWindow && !overtaken()) {
         if (keptFrom.lives() && from->isActive())
             thrown.run([from] { from->deactivate(); });

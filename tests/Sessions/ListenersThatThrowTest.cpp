@@ -233,79 +233,84 @@ TEST_F(SessionTest, AThrowOutOfASessionsActivationOrLeavingLeavesTheWindowOneAct
 }
 
 // Session A is made current in an active window showing B, and a listener throws out of a step of
-// the leaving of B's document, its leaving before, its active flag going or its leaving after,
-// switching nothing. The throw comes out of the switch and the window shows B again, its document
-// active. That document heard each step of its leaving once, and of its coming back once, rather
-// than stay half left, told its leaving began twice once the window is switched on; A's document
-// heard nothing. Switched on to A, the window has A's document alone active, B's told its leaving
-// once more.
-TEST_F(SessionTest, AThrowOutOfTheLeavingOfADocumentWithNoSwitchLeavesItWholeAndBringsItBack)
+// the leaving of B's document or of the coming of A's, its leaving or coming before, its active flag
+// or its leaving or coming after, switching nothing. The throw comes out of the switch and the window
+// shows B again, its document active. Each document heard each step it was told begun end once:
+// B's of its leaving and of its coming back, rather than stay half left, told its leaving began twice
+// once the window is switched on; A's nothing, or, where the throw came as it came, its coming and
+// then its leaving, rather than stay half come, told its coming began and never that it ended.
+// Switched on to A, the window has A's document alone active, B's told its leaving once more.
+TEST_F(SessionTest, AThrowOutOfTheLeavingOrComingOfADocumentWithNoSwitchLeavesBothWhole)
 {
     enum class Step { Before, Flag, After };
     struct Told final : Kr::DocumentEventSite {
         Told() { Kr::DocumentEventSource::get().subscribe(this); }
         ~Told() override { Kr::DocumentEventSource::get().unsubscribe(this); }
-        void documentPreActivate(Kr::DocumentEvent* event) override { ++heard[event->document()][0]; }
-        void documentPostActivate(Kr::DocumentEvent* event) override { ++heard[event->document()][1]; }
-        void documentPreDeactivate(Kr::DocumentEvent* event) override
+        void documentPreActivate(Kr::DocumentEvent* event) override { hear(event, 0, true, Step::Before); }
+        void documentPostActivate(Kr::DocumentEvent* event) override { hear(event, 1, true, Step::After); }
+        void documentPreDeactivate(Kr::DocumentEvent* event) override { hear(event, 2, false, Step::Before); }
+        void documentPostDeactivate(Kr::DocumentEvent* event) override { hear(event, 3, false, Step::After); }
+        void hear(Kr::DocumentEvent* event, int count, bool coming, Step heard)
         {
-            ++heard[event->document()][2];
-            if (step == Step::Before)
-                throwFor(event->document());
+            ++this->heard[event->document()][count];
+            if (heard == step)
+                throwFor(event->document(), coming);
         }
-        void documentPostDeactivate(Kr::DocumentEvent* event) override
+        void throwFor(const Kr::Document* document, bool coming)
         {
-            ++heard[event->document()][3];
-            if (step == Step::After)
-                throwFor(event->document());
-        }
-        void throwFor(const Kr::Document* document)
-        {
-            if (document == told && std::exchange(armed, false))
+            if (document == told && coming == comes && std::exchange(armed, false))
                 throw std::runtime_error("the listener failed");
         }
         /// Per document: came before, came after, left before, left after.
         std::map<const Kr::Document*, std::array<int, 4>> heard;
         const Kr::Document* told = nullptr;
+        bool comes = false;
         Step step = Step::Before;
         bool armed = false;
     };
-    constexpr const char* names[] = {"its leaving before", "its active flag", "its leaving after"};
-    for (const Step step : {Step::Before, Step::Flag, Step::After}) {
-        SCOPED_TRACE(std::string("throws out of ") + names[static_cast<int>(step)]);
-        Kr::Document* bDocument = open(L"B");
-        Kv::AssetSession* b = activate(bDocument);
-        Kr::Document* aDocument = open(L"A");
-        Kv::AssetSession* a = sessionOf(aDocument);
-        ASSERT_TRUE(a && b && b->isActive() && b->documentSession()->isActive());
-        Told told;
-        told.told = bDocument;
-        told.step = step;
-        told.armed = true;
-        int key = 0;
-        b->documentSession()->activeNotification()->subscribe(&key, [&told](bool active) {
-            if (told.step == Step::Flag && !active && std::exchange(told.armed, false))
-                throw std::runtime_error("the listener failed");
-        });
+    constexpr const char* names[] = {"before", "its active flag", "after"};
+    for (const bool comes : {false, true})
+        for (const Step step : {Step::Before, Step::Flag, Step::After}) {
+            SCOPED_TRACE(std::string("throws out of ") + (comes ? "A's coming, " : "B's leaving, ")
+                         + names[static_cast<int>(step)]);
+            Kr::Document* bDocument = open(L"B");
+            Kv::AssetSession* b = activate(bDocument);
+            Kr::Document* aDocument = open(L"A");
+            Kv::AssetSession* a = sessionOf(aDocument);
+            ASSERT_TRUE(a && b && b->isActive() && b->documentSession()->isActive());
+            Told told;
+            told.told = comes ? aDocument : bDocument;
+            told.comes = comes;
+            told.step = step;
+            told.armed = true;
+            Kv::DocumentSession* throwing = (comes ? a : b)->documentSession();
+            int key = 0;
+            throwing->activeNotification()->subscribe(&key, [&told, comes](bool active) {
+                if (told.step == Step::Flag && active == comes && std::exchange(told.armed, false))
+                    throw std::runtime_error("the listener failed");
+            });
 
-        EXPECT_THROW(primary()->currentAssetSession(a), std::runtime_error);
-        EXPECT_FALSE(told.armed) << "the listener was told";
-        b->documentSession()->activeNotification()->unsubscribe(&key);
+            EXPECT_THROW(primary()->currentAssetSession(a), std::runtime_error);
+            EXPECT_FALSE(told.armed) << "the listener was told";
+            throwing->activeNotification()->unsubscribe(&key);
 
-        EXPECT_EQ(primary()->activeAssetSession(), b);
-        EXPECT_TRUE(b->isActive());
-        EXPECT_TRUE(b->documentSession()->isActive());
-        EXPECT_FALSE(a->documentSession()->isActive());
-        EXPECT_EQ(told.heard[bDocument], (std::array<int, 4>{1, 1, 1, 1})) << "B's document left and brought back";
-        EXPECT_EQ(told.heard[aDocument], (std::array<int, 4>{0, 0, 0, 0})) << "A's document";
+            EXPECT_EQ(primary()->activeAssetSession(), b);
+            EXPECT_TRUE(b->isActive());
+            EXPECT_FALSE(a->isActive());
+            EXPECT_TRUE(b->documentSession()->isActive());
+            EXPECT_FALSE(a->documentSession()->isActive());
+            using Heard = std::array<int, 4>;
+            EXPECT_EQ(told.heard[bDocument], (Heard{1, 1, 1, 1})) << "B's document left and brought back";
+            EXPECT_EQ(told.heard[aDocument], (comes ? Heard{1, 1, 1, 1} : Heard{0, 0, 0, 0}))
+                << "A's document come and left, or told nothing";
 
-        EXPECT_TRUE(primary()->currentAssetSession(a));
-        EXPECT_TRUE(a->documentSession()->isActive());
-        EXPECT_FALSE(b->documentSession()->isActive());
-        EXPECT_EQ(told.heard[bDocument], (std::array<int, 4>{1, 1, 2, 2})) << "B's document left again";
-        EXPECT_EQ(told.heard[aDocument], (std::array<int, 4>{1, 1, 0, 0})) << "A's document";
-        Kr::DocumentMgr::get().closeAll();
-    }
+            EXPECT_TRUE(primary()->currentAssetSession(a));
+            EXPECT_TRUE(a->documentSession()->isActive());
+            EXPECT_FALSE(b->documentSession()->isActive());
+            EXPECT_EQ(told.heard[bDocument], (Heard{1, 1, 2, 2})) << "B's document left again";
+            EXPECT_EQ(told.heard[aDocument], (comes ? Heard{2, 2, 1, 1} : Heard{1, 1, 0, 0})) << "A's document";
+            Kr::DocumentMgr::get().closeAll();
+        }
 }
 
 // Session A is made current in an active window showing B, and a listener throws out of the leaving
