@@ -371,6 +371,13 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
             if (m_documentLeft == document)
                 m_documentLeft = nullptr;
             tellFromTheFirstNotBegun(document, comingSteps, broughtBackSteps, *keptBroughtBack, straight);
+            // One that switched the window on before the document was active left it before it came:
+            // it is left again once it came, unless the window shows one of its designs.
+            if (call.lives() && keptBroughtBack->lives() && document->isActive()
+                && !(m_activated && m_currentSession && m_currentSession->documentSession() == document)) {
+                int leaving = 0;
+                tellFromTheFirstNotBegun(document, leavingSteps, leaving, *keptBroughtBack, straight);
+            }
             keptBroughtBack.reset();
             broughtBack = nullptr;
         }

@@ -398,6 +398,92 @@ TEST_F(SessionTest, AListenerOfWhatTheLeavingOfADocumentTellsPastAThrowMayCloseO
         }
 }
 
+// Session A is made current in an active window showing B, and a listener throws out of the coming
+// of A's document, so that the window brings B's document back; a listener told of a step of that
+// coming back, its coming before, its active flag or its coming after, makes a third session C
+// current. The throw comes out of the switch, and the window shows C, active with its document
+// alone: B's document, brought back for a session the window shows no more, is left again, rather
+// than stay active beside C's. Each document heard each step it was told begun end. Switched on to
+// A, the window has A's document alone active.
+TEST_F(SessionTest, ASwitchOnFromAStepOfTheComingBackOfADocumentPastAThrowLeavesThatDocument)
+{
+    enum class Step { Before, Flag, After };
+    struct Told final : Kr::DocumentEventSite {
+        Told() { Kr::DocumentEventSource::get().subscribe(this); }
+        ~Told() override { Kr::DocumentEventSource::get().unsubscribe(this); }
+        void documentPreActivate(Kr::DocumentEvent* event) override
+        {
+            ++heard[event->document()][0];
+            if (event->document() == coming && std::exchange(throws, false))
+                throw std::runtime_error("the listener failed");
+            if (event->document() == back && step == Step::Before)
+                switchOn();
+        }
+        void documentPostActivate(Kr::DocumentEvent* event) override
+        {
+            ++heard[event->document()][1];
+            if (event->document() == back && step == Step::After)
+                switchOn();
+        }
+        void documentPreDeactivate(Kr::DocumentEvent* event) override { ++heard[event->document()][2]; }
+        void documentPostDeactivate(Kr::DocumentEvent* event) override { ++heard[event->document()][3]; }
+        void switchOn()
+        {
+            if (!throws)
+                if (Kv::AssetSession* session = std::exchange(third, nullptr))
+                    Kv::SessionMgr::get(0, true)->currentAssetSession(session);
+        }
+        /// Per document: came before, came after, left before, left after.
+        std::map<const Kr::Document*, std::array<int, 4>> heard;
+        const Kr::Document* coming = nullptr;
+        const Kr::Document* back = nullptr;
+        Kv::AssetSession* third = nullptr;
+        Step step = Step::Before;
+        bool throws = false;
+    };
+    constexpr const char* names[] = {"its coming before", "its active flag", "its coming after"};
+    for (const Step step : {Step::Before, Step::Flag, Step::After}) {
+        SCOPED_TRACE(std::string("switches on at ") + names[static_cast<int>(step)]);
+        Kr::Document* bDocument = open(L"B");
+        Kv::AssetSession* b = activate(bDocument);
+        Kr::Document* aDocument = open(L"A");
+        Kv::AssetSession* a = sessionOf(aDocument);
+        Kr::Document* cDocument = open(L"C");
+        Kv::AssetSession* c = sessionOf(cDocument);
+        ASSERT_TRUE(a && b && c && b->isActive());
+        Told told;
+        told.coming = aDocument;
+        told.back = bDocument;
+        told.third = c;
+        told.step = step;
+        told.throws = true;
+        int key = 0;
+        b->documentSession()->activeNotification()->subscribe(&key, [&told](bool active) {
+            if (told.step == Step::Flag && active)
+                told.switchOn();
+        });
+
+        EXPECT_THROW(primary()->currentAssetSession(a), std::runtime_error);
+        b->documentSession()->activeNotification()->unsubscribe(&key);
+        EXPECT_EQ(told.third, nullptr) << "the listener was told";
+
+        EXPECT_EQ(primary()->activeAssetSession(), c);
+        for (Kv::AssetSession* one : {a, b, c}) {
+            EXPECT_EQ(one->isActive(), one == c);
+            EXPECT_EQ(one->documentSession()->isActive(), one == c) << "two documents are active";
+        }
+        for (const Kr::Document* document : {aDocument, bDocument}) {
+            const std::array<int, 4>& heard = told.heard[document];
+            EXPECT_EQ(heard[0], heard[1]) << "a document told its coming began and never that it ended";
+            EXPECT_EQ(heard[2], heard[3]) << "a document told its leaving began and never that it ended";
+        }
+        EXPECT_TRUE(primary()->currentAssetSession(a));
+        for (Kv::AssetSession* one : {a, b, c})
+            EXPECT_EQ(one->documentSession()->isActive(), one == a);
+        Kr::DocumentMgr::get().closeAll();
+    }
+}
+
 namespace {
 
 /// What a listener of what a switch tells on its way out of a throw does: closes the document of
