@@ -348,10 +348,14 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
     DocumentSession* broughtBack = nullptr;
     std::optional<Lifetime::Call> keptBroughtBack;
     int broughtBackSteps = 0;
-    const auto stopOvertaken = [this, to, &keptTo, &leaveDocumentBrought, &straight, &call, &showsTo, &broughtBack,
-                                &keptBroughtBack, &broughtBackSteps] {
+    const auto stopOvertaken = [this, to, toDocument, &keptTo, &keptToDocument, &documentComing, &leaveDocumentBrought,
+                                &straight, &call, &showsTo, &broughtBack, &keptBroughtBack, &broughtBackSteps] {
         if (keptTo.lives() && to != m_currentSession && to->isActive())
             to->deactivate();
+        // A coming of the document brought that a listener of its first step overtook ends before the
+        // document is left again, rather than stay told that it began and never that it ended.
+        if (call.lives() && documentComing > 0)
+            tellFromTheFirstNotBegun(toDocument, comingSteps, documentComing, keptToDocument, straight);
         leaveDocumentBrought(straight);
         auto* shown = call.lives() && m_activated ? m_currentSession : nullptr;
         const Lifetime::MaybeCall keptShown(shown);

@@ -234,15 +234,17 @@ TEST_F(SessionTest, AThrowOutOfASessionsActivationOrLeavingLeavesTheWindowOneAct
 
 // Session A is made current in an active window showing B, and a listener throws out of a step of
 // the leaving of B's document or of the coming of A's, its leaving or coming before, its active flag
-// or its leaving or coming after, switching nothing. The throw comes out of the switch and the window
-// shows B again, its document active. Each document heard each step it was told begun end once:
-// B's of its leaving and of its coming back, rather than stay half left, told its leaving began twice
-// once the window is switched on; A's nothing, or, where the throw came as it came, its coming and
-// then its leaving, rather than stay half come, told its coming began and never that it ended.
-// Switched on to A, the window has A's document alone active, B's told its leaving once more.
+// or its leaving or coming after, or out of two of them, switching nothing. The first throw comes
+// out of the switch and the window shows B again, its document active. Each document heard each step
+// it was told begun end once: B's of its leaving and of its coming back, rather than stay half left,
+// told its leaving began twice once the window is switched on; A's nothing, or, where the throw came
+// as it came, its coming and then its leaving, rather than stay half come, told its coming began and
+// never that it ended. Switched on to A, the window has A's document alone active, B's told its
+// leaving once more.
 TEST_F(SessionTest, AThrowOutOfTheLeavingOrComingOfADocumentWithNoSwitchLeavesBothWhole)
 {
     enum class Step { Before, Flag, After };
+    static constexpr const char* names[] = {"before", "its active flag", "after"};
     struct Told final : Kr::DocumentEventSite {
         Told() { Kr::DocumentEventSource::get().subscribe(this); }
         ~Told() override { Kr::DocumentEventSource::get().unsubscribe(this); }
@@ -250,29 +252,32 @@ TEST_F(SessionTest, AThrowOutOfTheLeavingOrComingOfADocumentWithNoSwitchLeavesBo
         void documentPostActivate(Kr::DocumentEvent* event) override { hear(event, 1, true, Step::After); }
         void documentPreDeactivate(Kr::DocumentEvent* event) override { hear(event, 2, false, Step::Before); }
         void documentPostDeactivate(Kr::DocumentEvent* event) override { hear(event, 3, false, Step::After); }
-        void hear(Kr::DocumentEvent* event, int count, bool coming, Step heard)
+        void hear(Kr::DocumentEvent* event, int count, bool coming, Step step)
         {
-            ++this->heard[event->document()][count];
-            if (heard == step)
-                throwFor(event->document(), coming);
+            ++heard[event->document()][count];
+            if (event->document() == told && coming == comes)
+                throwAt(step);
         }
-        void throwFor(const Kr::Document* document, bool coming)
+        void throwAt(Step step)
         {
-            if (document == told && coming == comes && std::exchange(armed, false))
-                throw std::runtime_error("the listener failed");
+            if (std::exchange(armed[static_cast<int>(step)], false))
+                throw std::runtime_error(names[static_cast<int>(step)]);
         }
         /// Per document: came before, came after, left before, left after.
         std::map<const Kr::Document*, std::array<int, 4>> heard;
         const Kr::Document* told = nullptr;
         bool comes = false;
-        Step step = Step::Before;
-        bool armed = false;
+        /// The steps it throws out of.
+        std::array<bool, 3> armed{};
     };
-    constexpr const char* names[] = {"before", "its active flag", "after"};
+    const std::vector<std::vector<Step>> throws = {
+        {Step::Before}, {Step::Flag}, {Step::After}, {Step::Before, Step::Flag}, {Step::Flag, Step::After}};
     for (const bool comes : {false, true})
-        for (const Step step : {Step::Before, Step::Flag, Step::After}) {
-            SCOPED_TRACE(std::string("throws out of ") + (comes ? "A's coming, " : "B's leaving, ")
-                         + names[static_cast<int>(step)]);
+        for (const std::vector<Step>& steps : throws) {
+            std::string trace = comes ? "throws out of A's coming" : "throws out of B's leaving";
+            for (const Step step : steps)
+                trace += std::string(", ") + names[static_cast<int>(step)];
+            SCOPED_TRACE(trace);
             Kr::Document* bDocument = open(L"B");
             Kv::AssetSession* b = activate(bDocument);
             Kr::Document* aDocument = open(L"A");
@@ -281,17 +286,23 @@ TEST_F(SessionTest, AThrowOutOfTheLeavingOrComingOfADocumentWithNoSwitchLeavesBo
             Told told;
             told.told = comes ? aDocument : bDocument;
             told.comes = comes;
-            told.step = step;
-            told.armed = true;
+            for (const Step step : steps)
+                told.armed[static_cast<int>(step)] = true;
             Kv::DocumentSession* throwing = (comes ? a : b)->documentSession();
             int key = 0;
             throwing->activeNotification()->subscribe(&key, [&told, comes](bool active) {
-                if (told.step == Step::Flag && active == comes && std::exchange(told.armed, false))
-                    throw std::runtime_error("the listener failed");
+                if (active == comes)
+                    told.throwAt(Step::Flag);
             });
 
-            EXPECT_THROW(primary()->currentAssetSession(a), std::runtime_error);
-            EXPECT_FALSE(told.armed) << "the listener was told";
+            std::string thrown;
+            try {
+                primary()->currentAssetSession(a);
+            } catch (const std::runtime_error& error) {
+                thrown = error.what();
+            }
+            EXPECT_EQ(thrown, names[static_cast<int>(steps.front())]) << "the first throw goes on";
+            EXPECT_EQ(told.armed, (std::array<bool, 3>{})) << "the listener was told each step";
             throwing->activeNotification()->unsubscribe(&key);
 
             EXPECT_EQ(primary()->activeAssetSession(), b);

@@ -23,6 +23,7 @@
 #include "Model/Selections/SelectionSet.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -466,29 +467,38 @@ void expectAloneActive(Kv::AssetSession* named, std::initializer_list<Kv::AssetS
 
 } // namespace
 
-// A listener of the coming of the next session's document may make yet another session current.
-// Its switch overtakes the one under way there too: the window ends with the document of the
-// session it named as its one active document, and the document left hears of its leaving once.
+// A listener of the coming of the next session's document may make yet another session current,
+// the one just left or another design of the document coming. Its switch overtakes the one under way
+// there too: the window ends with the document of the session it named as its one active document,
+// the document left hears of its leaving once, and the document coming hears each step it was told
+// begun end: a coming overtaken as it began is ended, and then left where the window shows none of
+// its designs.
 TEST_F(SessionTest, AListenerOfADocumentsComingMaySwitchAgainAndItsDocumentAloneStaysActive)
 {
+    enum class Named { Third, TheSessionLeft, ASiblingOfTheOneAsked };
     for (const bool post : {false, true})
-        for (const bool back : {false, true}) {
-            SCOPED_TRACE(std::string(post ? "once it came" : "as it comes")
-                         + (back ? ", switches back" : ", switches on"));
+        for (const Named which : {Named::Third, Named::TheSessionLeft, Named::ASiblingOfTheOneAsked}) {
+            SCOPED_TRACE(std::string(post ? "once it came" : "as it comes") + ", switches to "
+                         + std::to_string(static_cast<int>(which)));
             Kr::Document* leftDocument = open(L"Left");
             Kv::AssetSession* left = activate(leftDocument);
             Kr::Document* askedDocument = open(L"Asked");
             Kv::AssetSession* asked = sessionOf(askedDocument);
+            Kv::AssetSession* sibling = Kv::SessionMgr::assetSession(addDesign(askedDocument, L"Sibling"));
             Kv::AssetSession* third = sessionOf(open(L"Third"));
-            Kv::AssetSession* named = back ? left : third;
+            Kv::AssetSession* named = which == Named::Third ? third : which == Named::TheSessionLeft ? left : sibling;
             struct Switcher final : SwitchesAgain {
                 void documentPreActivate(Kr::DocumentEvent* event) override
                 {
+                    if (event->document() == askedDocument)
+                        ++askedTold[0];
                     if (!post)
                         act(event);
                 }
                 void documentPostActivate(Kr::DocumentEvent* event) override
                 {
+                    if (event->document() == askedDocument)
+                        ++askedTold[1];
                     if (post)
                         act(event);
                 }
@@ -496,6 +506,13 @@ TEST_F(SessionTest, AListenerOfADocumentsComingMaySwitchAgainAndItsDocumentAlone
                 {
                     if (event->document() == leftDocument)
                         ++leftTold;
+                    if (event->document() == askedDocument)
+                        ++askedTold[2];
+                }
+                void documentPostDeactivate(Kr::DocumentEvent* event) override
+                {
+                    if (event->document() == askedDocument)
+                        ++askedTold[3];
                 }
                 void act(Kr::DocumentEvent* event)
                 {
@@ -503,6 +520,8 @@ TEST_F(SessionTest, AListenerOfADocumentsComingMaySwitchAgainAndItsDocumentAlone
                         SwitchesAgain::act();
                 }
                 Kr::Document* askedDocument = nullptr;
+                /// Came before, came after, left before, left after.
+                std::array<int, 4> askedTold{};
             } switcher;
             switcher.post = post;
             switcher.leftDocument = leftDocument;
@@ -512,8 +531,17 @@ TEST_F(SessionTest, AListenerOfADocumentsComingMaySwitchAgainAndItsDocumentAlone
             EXPECT_FALSE(primary()->currentAssetSession(asked)) << "the switch was overtaken";
 
             EXPECT_TRUE(switcher.acted) << "the road was reached";
-            expectAloneActive(named, {left, asked, third});
+            EXPECT_EQ(primary()->currentAssetSession(), named);
+            for (Kv::AssetSession* session : {left, asked, sibling, third}) {
+                EXPECT_EQ(session->isActive(), session == named);
+                EXPECT_EQ(session->documentSession()->isActive(),
+                          session->documentSession() == named->documentSession());
+            }
             EXPECT_EQ(switcher.leftTold, 1) << "the document left hears of it once";
+            const std::array<int, 4>& heard = switcher.askedTold;
+            EXPECT_EQ(heard[0], heard[1]) << "the document coming told its coming began and never that it ended";
+            EXPECT_EQ(heard[2], heard[3]) << "the document coming told its leaving began and never that it ended";
+            EXPECT_EQ(heard[2], named == sibling ? 0 : 1) << "the document coming left again";
             Kr::DocumentMgr::get().closeAll();
         }
 }
