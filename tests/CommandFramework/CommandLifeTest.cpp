@@ -4610,6 +4610,115 @@ TEST_F(GlobalStepsTest, AnObserverOfTheNestedLevelsClosingInTheSecondDocumentMay
     }
 }
 
+// A newcomer that an entity observer runs as the outer's cancel takes back what stands in it would
+// open its level inside levels that the same end then closes, and see what it was told it did go
+// with them: as that end closes a nested global command's levels held in the second document, a
+// global newcomer held there or a plain one in the main document; as it takes back the outer's own
+// levels held in the second document alone, a global newcomer over both held in the main one. It
+// opens none there: its requests say they did not run, and once the outer's end is over its next
+// step opens on the documents alone, where its completion keeps its work.
+TEST_F(GlobalStepsTest, ANewcomerRunAsTheOutersEndClosesLevelsOpensNoLevelInsideThem)
+{
+    enum class Newcomer { GlobalThere, PlainHere, GlobalOverBoth };
+    const struct {
+        const char* story;
+        Newcomer newcomer;
+        /// The outer's levels held in the second document alone, and no nested command.
+        bool outerThere;
+    } cases[] = {
+        {"a global newcomer held in the second document, as the nested levels close", Newcomer::GlobalThere, false},
+        {"a plain newcomer in the main document, as the nested levels close", Newcomer::PlainHere, false},
+        {"a global newcomer over both, as the outer's levels there close", Newcomer::GlobalOverBoth, true},
+    };
+    Kr::Asset* mainAsset = document->assets().front().get();
+    Kr::Asset* farAsset = nullptr;
+    StepCommand* nested = nullptr;
+    ProbeDefinition definition(L"NestedThere", [&](Kv::CommandDefinition* owner, Kv::CommandContext* context) {
+        nested = new StepCommand(owner, context);
+        nested->editingAsset = farAsset;
+        nested->removeAssetForEdit(0);
+        nested->addAssetForEdit(farAsset);
+        nested->globalCommand(true);
+        nested->onBeginWork = [](ProbeCommand& begun) { begun.beginStep(false, false); };
+        return nested;
+    });
+    Newcomer kind = Newcomer::GlobalThere;
+    Kr::Entity* widened = nullptr;
+    std::optional<bool> newcomerRan;
+    ProbeCommand* const* newcomer = defineProbe(L"NewcomerAsTheEndCloses", [&](ProbeCommand& command) {
+        if (kind == Newcomer::GlobalThere)
+            command.removeAssetForEdit(0); // its levels held in the second document, as the nested one's
+        if (kind != Newcomer::PlainHere) {
+            command.addAssetForEdit(farAsset);
+            command.globalCommand(true);
+        }
+        command.onBeginWork = [&](ProbeCommand& begun) {
+            begun.beginStep(false, false);
+            newcomerRan = widenAndSketch(begun, widened, 9.0, kind == Newcomer::PlainHere ? mainAsset : nullptr);
+        };
+    });
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        kind = c.newcomer;
+        newcomerRan.reset();
+        nested = nullptr;
+        const auto [stage, far, farTransactions] = stageAGlobalCase(L"NewcomerAsTheEndCloses" + std::to_wstring(n++));
+        ASSERT_NE(stage.command, nullptr);
+        ASSERT_NE(far, nullptr);
+        farAsset = farTransactions->document()->assets().front().get();
+        const bool plain = c.newcomer == Newcomer::PlainHere;
+        widened = plain ? stage.sketch : far;
+        StepCommand& outer = *stage.command;
+        if (c.outerThere) {
+            outer.editingAsset = farAsset;
+            outer.removeAssetForEdit(0);
+        }
+        outer.beginStep(false, false);
+        if (!c.outerThere)
+            stage.sketch->setValue("width", 2.0);
+        far->setValue("width", 2.0);
+        const std::size_t sketches = mainAsset->entities().size();
+        if (!c.outerThere) {
+            run(L"NestedThere");
+            ASSERT_NE(nested, nullptr);
+            EXPECT_TRUE(widenAndSketch(*nested, far, 7.0, nullptr));
+        }
+
+        AbortingObserver observer;
+        observer.onAbort = [&] { run(L"NewcomerAsTheEndCloses"); };
+        far->subscribe(&observer);
+        Kr::clearBugAlerts();
+        outer.destroy(Kv::CommandBase::eCancelled);
+        far->unsubscribe(&observer);
+        runTasks();
+        ASSERT_NE(*newcomer, nullptr) << "the newcomer ran";
+        ASSERT_TRUE(newcomerRan.has_value());
+        EXPECT_FALSE(*newcomerRan) << "its requests say they did not run";
+        EXPECT_EQ(openDepth(stage.transactions), 0) << "nothing open once the outer's end is over";
+        EXPECT_EQ(openDepth(farTransactions), 0);
+        EXPECT_EQ(widthIn(far), 0.0) << "the outer's cancel took everything back";
+        EXPECT_EQ(document->snapshot(), stage.before);
+        ASSERT_EQ(manager->activeCommand(), *newcomer);
+
+        (*newcomer)->beginStep(false, false);
+        EXPECT_TRUE(widenAndSketch(**newcomer, widened, 9.0, plain ? mainAsset : nullptr)) << "its next step";
+        run(L"CommitCommand");
+        EXPECT_TRUE(Kr::bugAlerts().empty());
+        EXPECT_EQ(widthIn(widened), 9.0) << "its completed work stands";
+        EXPECT_EQ(mainAsset->entities().size(), sketches + (plain ? 1 : 0));
+        for (int i = 0; i < 4 && manager->activeCommand(); ++i)
+            run(L"CancelCommand");
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        expectNothingLeftOpen(stage.transactions);
+        expectNothingLeftOpen(farTransactions);
+        while (stage.transactions->canUndo())
+            stage.transactions->undo();
+        while (farTransactions->canUndo())
+            farTransactions->undo();
+    }
+}
+
 // A global command whose end throws before it closes a level (its wish to commit) takes back what is
 // open without telling it: a global command nested in it closes whole there too, in every document,
 // whether its levels are held in the main document or in the second alone, and whether the outer

@@ -148,6 +148,17 @@ bool CommandTransactionStack::endsFirst(const void* holder) const
     return std::any_of(std::next(ours), stack.end(), isHolder) || std::any_of(beside.begin(), beside.end(), isHolder);
 }
 
+bool CommandTransactionStack::endingBeneath(const void* holder) const
+{
+    const CommandMgr* commands = holder && holder != &m_command ? m_command.commandManager() : nullptr;
+    if (!commands)
+        return false;
+    // Found through the stack, so that a holder that went is never read.
+    const std::vector<CommandBase*>& stack = commands->commandStack();
+    const auto found = std::find(stack.begin(), stack.end(), holder);
+    return found != stack.end() && (*found)->m_transactionStack->closingEveryLevel();
+}
+
 bool CommandTransactionStack::besideTheSameStack(const void* holder) const
 {
     const CommandMgr* commands = holder ? m_command.commandManager() : nullptr;
@@ -179,9 +190,14 @@ bool CommandTransactionStack::wouldNestAcrossCommands(Kr::TransactionMgr* transa
     // this command's levels with its own. A global level opens inside no level of another command,
     // whatever its kind, that is not stacked beneath this one, but a plain one of a command run
     // beside the same stack, inside whose run this one runs and ends.
+    // Nor inside a level of a command whose end is closing every level it holds, where that end's
+    // observers start this one: that end closes what opens inside them too, and what this command
+    // did would go with them.
     for (const Kr::Transaction* open = transactions->currentTransaction();
          open && open != transactions->sessionTransaction(); open = open->parent()) {
         const void* holder = holderOf(*open);
+        if (endingBeneath(holder))
+            return true;
         if ((open->globalTransaction() || (!spans.empty() && !besideTheSameStack(holder)) || endsFirst(holder))
             && anothers(*open))
             return true;
