@@ -4035,9 +4035,10 @@ TEST_F(SessionTest, ASessionThatGoesAsTheWindowSwitchesToItIsShownNowhereNorIsIt
 // A session goes as the window switches to it, by each road of the test above, and a listener told
 // that its document is being left, as the window shows none, answers that leaving: it closes the
 // document or the window, shows the session the window left, shows a design of the same document or
-// of a third one, throws, or shows one of those designs and throws. A window switched on shows what
-// the listener named, that session alone active with its document alone; a window that shows none
-// has no document active; the document hears of its leaving once, before and after, and a throw comes
+// of a third one, throws, shows one of those designs and throws, or throws and throws again out of a
+// later step of that leaving. A window switched on shows what the listener named, that session alone
+// active with its document alone; a window that shows none has no document active; either says once
+// what it shows. The document hears of its leaving once, before and after, and the first throw comes
 // out once the document was left all the same.
 TEST_F(SessionTest, AListenerOfTheLeavingOfTheDocumentOfASessionThatGoesAsItIsShownMayCloseSwitchOrThrow)
 {
@@ -4050,7 +4051,9 @@ TEST_F(SessionTest, AListenerOfTheLeavingOfTheDocumentOfASessionThatGoesAsItIsSh
         ShowsAThirdDocument,
         Throws,
         ShowsAnotherOfItsDesignsAndThrows,
-        ShowsAThirdDocumentAndThrows
+        ShowsAThirdDocumentAndThrows,
+        ThrowsThenAgainAtTheFlag,
+        ThrowsThenAgainAfter
     };
     struct Told final : Kr::DocumentEventSite, Kv::SessionEventSite {
         Told()
@@ -4078,8 +4081,11 @@ TEST_F(SessionTest, AListenerOfTheLeavingOfTheDocumentOfASessionThatGoesAsItIsSh
         }
         void documentPostDeactivate(Kr::DocumentEvent* event) override
         {
-            if (event->document() == document)
-                ++leftAfter;
+            if (event->document() != document)
+                return;
+            ++leftAfter;
+            if (std::exchange(throwsAfter, false))
+                throw std::runtime_error("the listener failed again");
         }
         void sessionDeactivateForAsset(Kv::AssetSessionEvent* event) override
         {
@@ -4092,13 +4098,15 @@ TEST_F(SessionTest, AListenerOfTheLeavingOfTheDocumentOfASessionThatGoesAsItIsSh
         Kv::AssetSession* destroyedAsItIsLeft = nullptr;
         std::function<void()> answer;
         bool armed = false;
+        bool throwsAfter = false;
         int leftBefore = 0;
         int leftAfter = 0;
     };
     for (const Goes goes : {Goes::ByItsOwnPreActivation, Goes::AsItsDocumentCame, Goes::AsTheDesignItFollowsIsLeft})
         for (const Answer answer : {Answer::ClosesTheDocument, Answer::ClosesTheWindow, Answer::ShowsTheSessionLeft,
                                     Answer::ShowsAnotherOfItsDesigns, Answer::ShowsAThirdDocument, Answer::Throws,
-                                    Answer::ShowsAnotherOfItsDesignsAndThrows, Answer::ShowsAThirdDocumentAndThrows}) {
+                                    Answer::ShowsAnotherOfItsDesignsAndThrows, Answer::ShowsAThirdDocumentAndThrows,
+                                    Answer::ThrowsThenAgainAtTheFlag, Answer::ThrowsThenAgainAfter}) {
             SCOPED_TRACE("goes " + std::to_string(static_cast<int>(goes)) + ", answers "
                          + std::to_string(static_cast<int>(answer)));
             Kr::Document* otherDocument = open(L"Other");
@@ -4126,7 +4134,8 @@ TEST_F(SessionTest, AListenerOfTheLeavingOfTheDocumentOfASessionThatGoesAsItIsSh
                 told.destroyedAsItIsLeft = session;
             told.document = shown;
             const bool throws = answer == Answer::Throws || answer == Answer::ShowsAnotherOfItsDesignsAndThrows
-                             || answer == Answer::ShowsAThirdDocumentAndThrows;
+                             || answer == Answer::ShowsAThirdDocumentAndThrows
+                             || answer == Answer::ThrowsThenAgainAtTheFlag || answer == Answer::ThrowsThenAgainAfter;
             bool closed = false;
             Kv::AssetSession* named = nullptr;
             told.answer = [&] {
@@ -4139,6 +4148,8 @@ TEST_F(SessionTest, AListenerOfTheLeavingOfTheDocumentOfASessionThatGoesAsItIsSh
                 case Answer::ClosesTheWindow: Kv::SessionMgr::remove(0); break;
                 case Answer::ShowsAnotherOfItsDesignsAndThrows: named = sibling; break;
                 case Answer::ShowsAThirdDocumentAndThrows: named = third; break;
+                case Answer::ThrowsThenAgainAtTheFlag: break;
+                case Answer::ThrowsThenAgainAfter: told.throwsAfter = true; break;
                 }
                 if (named)
                     primary()->currentAssetSession(named);
@@ -4146,12 +4157,36 @@ TEST_F(SessionTest, AListenerOfTheLeavingOfTheDocumentOfASessionThatGoesAsItIsSh
                     throw std::runtime_error("the listener failed");
             };
             told.armed = true;
-            if (throws) {
-                EXPECT_THROW(primary()->currentAssetSession(session), std::runtime_error);
-            } else {
+            // The document session of the design that goes, which the window leaves as it shows none.
+            Kv::DocumentSession* leaving = Kv::SessionMgr::documentSession(shown);
+            bool throwsAtTheFlag = answer == Answer::ThrowsThenAgainAtTheFlag;
+            int key = 0;
+            leaving->activeNotification()->subscribe(&key, [&throwsAtTheFlag](bool active) {
+                if (!active && std::exchange(throwsAtTheFlag, false))
+                    throw std::runtime_error("the listener failed again");
+            });
+            int announced = 0;
+            Kv::AssetSession* announcedLast = other;
+            primary()->activeSessionChangedNotification()->subscribe(&announced, [&] {
+                ++announced;
+                announcedLast = Kv::SessionMgr::get(0, true)->activeAssetSession();
+            });
+            std::string thrown;
+            try {
                 EXPECT_FALSE(primary()->currentAssetSession(session));
+            } catch (const std::runtime_error& error) {
+                thrown = error.what();
             }
-            EXPECT_FALSE(told.armed) << "the listener was told";
+            if (answer != Answer::ClosesTheDocument)
+                leaving->activeNotification()->unsubscribe(&key);
+            if (answer != Answer::ClosesTheWindow)
+                primary()->activeSessionChangedNotification()->unsubscribe(&announced);
+            EXPECT_EQ(thrown, throws ? "the listener failed" : "") << "the first throw goes on";
+            if (answer != Answer::ClosesTheWindow) {
+                EXPECT_EQ(announced, 1) << "the window says once what it shows";
+                EXPECT_EQ(announcedLast, named) << "the window announced a session it does not show";
+            }
+            EXPECT_FALSE(told.armed || told.throwsAfter || throwsAtTheFlag) << "the listener was told";
             EXPECT_EQ(closed, answer == Answer::ClosesTheDocument);
             EXPECT_EQ(primary()->currentAssetSession(), named);
             std::vector<Kv::AssetSession*> sessions{other, third};
