@@ -4785,13 +4785,15 @@ TEST_F(GlobalStepsTest, AGlobalCommandWhoseEndThrowsTakesBackACommandNestedInItW
 }
 
 // A global command suspended beneath a command that its manager stacked above it, asked by a client
-// for its next step, a commit or an abort of its step or a restart while the stacked command's
-// levels stand inside its own, waits, telling nothing: doing it would close the stacked command's
-// work into the outer's step, or take it back, under the stacked command. That command's cancel then
-// takes its own work back, and the outer's cancel the rest.
-TEST_F(GlobalStepsTest, AGlobalCommandAskedForItsStepBeneathAStackedCommandsLevelsWaitsForThem)
+// for its next step, a commit or an abort of its step, a restart or a commit-and-restart while the
+// stacked command's levels stand inside its own, refuses, telling nothing: doing it would close the
+// stacked command's work into the outer's step, or take it back, under the stacked command. The
+// commit answers false, and every one leaves the command's transaction as it was, nor is any done as
+// the command resumes. That command's cancel then takes its own work back; asked again, each is done
+// as asked, and the outer's cancel takes the rest back.
+TEST_F(GlobalStepsTest, AGlobalCommandAskedForItsStepBeneathAStackedCommandsLevelsDoesItOnlyWhenAskedAgain)
 {
-    enum class Asks { NextStep, Commit, AbortStep, Restart };
+    enum class Asks { NextStep, Commit, AbortStep, Restart, CommitAndRestart };
     const struct {
         const char* story;
         Asks asks;
@@ -4800,6 +4802,7 @@ TEST_F(GlobalStepsTest, AGlobalCommandAskedForItsStepBeneathAStackedCommandsLeve
         {"a commit of its step", Asks::Commit},
         {"an abort of its step", Asks::AbortStep},
         {"a restart of its step", Asks::Restart},
+        {"a commit-and-restart", Asks::CommitAndRestart},
     };
     Kr::Asset* mainAsset = document->assets().front().get();
     Kr::Asset* farAsset = nullptr;
@@ -4831,15 +4834,22 @@ TEST_F(GlobalStepsTest, AGlobalCommandAskedForItsStepBeneathAStackedCommandsLeve
             EXPECT_TRUE(widenAndSketch(**stacked, far, global ? 7.0 : 2.0, mainAsset));
             const int mainDepth = openDepth(stage.transactions), farDepth = openDepth(farTransactions);
             ASSERT_EQ(mainDepth, 4);
+            const std::uint64_t step = outer.transactionSerial();
 
+            const auto ask = [&outer](Asks asks) {
+                switch (asks) {
+                case Asks::NextStep: outer.beginStep(false, false); return true;
+                case Asks::Commit: return outer.commitTransaction(false, false);
+                case Asks::AbortStep: outer.abortStep(); return true;
+                case Asks::Restart: outer.abortStepAndRestart(); return true;
+                case Asks::CommitAndRestart: outer.commitCommandAndRestart(); return true;
+                }
+                return true;
+            };
             journal().clear();
-            switch (a.asks) {
-            case Asks::NextStep: outer.beginStep(false, false); break;
-            case Asks::Commit: EXPECT_FALSE(outer.commitTransaction(false, false)); break;
-            case Asks::AbortStep: outer.abortStep(); break;
-            case Asks::Restart: outer.abortStepAndRestart(); break;
-            }
+            EXPECT_EQ(ask(a.asks), a.asks != Asks::Commit) << "the commit answers false";
             EXPECT_EQ(journalOf("Steps."), std::vector<std::string>()) << "the outer is told nothing";
+            EXPECT_EQ(outer.transactionSerial(), step) << "its step, as it stood";
             EXPECT_EQ(openDepth(stage.transactions), mainDepth) << "the levels stand as they stood";
             EXPECT_EQ(openDepth(farTransactions), farDepth);
 
@@ -4848,12 +4858,26 @@ TEST_F(GlobalStepsTest, AGlobalCommandAskedForItsStepBeneathAStackedCommandsLeve
             EXPECT_EQ(mainAsset->entities().size(), sketches) << "the stacked command's cancel took its work back";
             EXPECT_EQ(widthIn(far), 2.0);
             EXPECT_EQ(widthIn(stage.sketch), 2.0) << "the outer's step stands";
-            if (a.asks == Asks::Commit) {
-                EXPECT_TRUE(outer.commitTransaction(false, false)) << "asked again, once the stacked command went";
-                EXPECT_EQ(openDepth(stage.transactions), 1) << "its command level alone";
+            EXPECT_EQ(outer.transactionSerial(), step) << "nothing done as it resumed";
+            const std::vector<std::string> resumed = journalOf("Steps.");
+            EXPECT_EQ(startingWith(resumed, "onStep") + startingWith(resumed, "onPreStep"), 0);
+
+            EXPECT_TRUE(ask(a.asks)) << "asked again, once the stacked command went";
+            const bool kept = a.asks == Asks::NextStep || a.asks == Asks::Commit || a.asks == Asks::CommitAndRestart;
+            EXPECT_EQ(widthIn(stage.sketch), kept ? 2.0 : 0.0) << "done as asked";
+            EXPECT_EQ(widthIn(far), kept ? 2.0 : 0.0);
+            EXPECT_EQ(openDepth(stage.transactions), a.asks == Asks::Commit ? 1 : 2);
+            if (a.asks != Asks::Commit) {
+                EXPECT_NE(outer.transactionSerial(), step) << "a fresh step";
             }
             run(L"CancelCommand");
             EXPECT_EQ(manager->activeCommand(), nullptr);
+            if (a.asks == Asks::CommitAndRestart) {
+                EXPECT_EQ(widthIn(stage.sketch), 2.0) << "the restart committed the outer's work";
+                stage.transactions->undo();
+                farTransactions->undo();
+                EXPECT_FALSE(farTransactions->canUndo()) << "one entry in each document";
+            }
             EXPECT_EQ(document->snapshot(), stage.before);
             EXPECT_EQ(widthIn(far), 0.0);
             expectNothingLeftOpen(stage.transactions);

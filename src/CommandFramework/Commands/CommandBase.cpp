@@ -1163,7 +1163,8 @@ CommandBase::EMidCommandUndoRedoContext CommandBase::getPossibleMidCommandRedoCo
 bool CommandBase::stepIsUnderAnothersLevels() const
 {
     // Suspended under another command, the command's step holds that command's levels: taking the
-    // step back would abort them, and that command's work with them. It waits for its resumption.
+    // step back would abort them, and that command's work with them. It is refused until the
+    // command resumes, and not done then unless asked again.
     if (!isSuspended())
         return false;
     const Kr::TransactionMgr* transactions = transactionManager();

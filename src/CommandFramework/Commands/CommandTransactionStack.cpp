@@ -691,8 +691,9 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
     if (closingOfTop(false) || takingBackTop())
         return false;
     // Another command's levels inside ours, elsewhere or those of a command stacked above this one,
-    // would be closed into the level: the commit waits until they went, telling nothing. The
-    // command's end closes beneath them, or closes them whole.
+    // would be closed into the level: the commit is refused while they stand, telling nothing, and
+    // is not done once they went unless asked again. The command's end closes beneath them, or
+    // closes them whole.
     if (!m_closingAll && (levelsAreCoveredElsewhere() || anotherCommandsLevelsAboveTheTop()))
         return false;
     const std::size_t place = m_held.size() - 1;
@@ -891,7 +892,7 @@ bool CommandTransactionStack::abort()
     const std::uint64_t aborting = topSerial();
     // A listener of this level's own abort that asks for it again: the abort under way does it.
     // Another command's levels inside ours, elsewhere or those of a command stacked above this one,
-    // would be taken back with it: the abort waits until they went.
+    // would be taken back with it: the abort is refused while they stand, as the commit is.
     if (closingOfTop(true) || (!m_closingAll && (levelsAreCoveredElsewhere() || anotherCommandsLevelsAboveTheTop())))
         return false;
     // The command level whose commit under way told its end, or is telling it, is taken back from
