@@ -2960,14 +2960,8 @@ TEST_F(SessionTest, ASessionThatAListenerOfItsRemovalDestroysIsToldDestroyedToTh
 // nothing made meanwhile is taken for the session let go. Only an allocator that hands freed memory
 // straight back would put the newcomer there: the body plays in an instance of its own whose
 // allocator does.
-TEST_F(SessionTest, ASessionMadeCurrentByAListenerThatDestroyedTheOneTheWindowLetsGoIsShownAndFiledThere)
-{
-    EXPECT_TRUE(KvTest::passesInAnInstanceOfItsOwn(
-        "SessionTest.ASessionMadeCurrentByAListenerThatDestroyedTheOneTheWindowLetsGoIsShownAndFiledThere",
-        KvTest::freedMemoryHandedBack()));
-}
-
-KV_INSTANCE_BODY_F(SessionTest, ASessionMadeCurrentByAListenerThatDestroyedTheOneTheWindowLetsGoIsShownAndFiledThere)
+KV_TEST_F_IN_AN_INSTANCE_THAT_HANDS_FREED_MEMORY_BACK(
+    SessionTest, ASessionMadeCurrentByAListenerThatDestroyedTheOneTheWindowLetsGoIsShownAndFiledThere)
 {
     for (const bool switchesAway : {false, true}) {
         SCOPED_TRACE(switchesAway ? "the listener switches away from the newcomer" : "the newcomer stays current");
@@ -3091,14 +3085,8 @@ TEST_F(SessionTest, ADocumentClosedAsTheSessionOfItsSecondAnnouncementBeginsLeav
 // session made at its address afterwards is not taken for it. Only an allocator that hands freed
 // memory straight back puts the newcomer there: the body plays in an instance of its own whose
 // allocator does.
-TEST_F(SessionTest, ADocumentSessionThatAClientDestroysIsTrackedNoMoreNorIsANewcomerAtItsAddress)
-{
-    EXPECT_TRUE(KvTest::passesInAnInstanceOfItsOwn(
-        "SessionTest.ADocumentSessionThatAClientDestroysIsTrackedNoMoreNorIsANewcomerAtItsAddress",
-        KvTest::freedMemoryHandedBack()));
-}
-
-KV_INSTANCE_BODY_F(SessionTest, ADocumentSessionThatAClientDestroysIsTrackedNoMoreNorIsANewcomerAtItsAddress)
+KV_TEST_F_IN_AN_INSTANCE_THAT_HANDS_FREED_MEMORY_BACK(
+    SessionTest, ADocumentSessionThatAClientDestroysIsTrackedNoMoreNorIsANewcomerAtItsAddress)
 {
     auto& tracked = Kv::IRHelper::get();
     Kr::Document* document = open(L"Tracked");
@@ -3123,14 +3111,8 @@ KV_INSTANCE_BODY_F(SessionTest, ADocumentSessionThatAClientDestroysIsTrackedNoMo
 // neither the newcomer nor its document is taken for the session's. Only an allocator that hands
 // freed memory straight back puts the newcomer there: the body plays in an instance of its own whose
 // allocator does.
-TEST_F(SessionTest, ASessionThatAClientDestroysNamesNoNewcomerAtItsClosedDesignsAddressAsItEnds)
-{
-    EXPECT_TRUE(KvTest::passesInAnInstanceOfItsOwn(
-        "SessionTest.ASessionThatAClientDestroysNamesNoNewcomerAtItsClosedDesignsAddressAsItEnds",
-        KvTest::freedMemoryHandedBack()));
-}
-
-KV_INSTANCE_BODY_F(SessionTest, ASessionThatAClientDestroysNamesNoNewcomerAtItsClosedDesignsAddressAsItEnds)
+KV_TEST_F_IN_AN_INSTANCE_THAT_HANDS_FREED_MEMORY_BACK(
+    SessionTest, ASessionThatAClientDestroysNamesNoNewcomerAtItsClosedDesignsAddressAsItEnds)
 {
     Kr::Document* shown = open(L"Shown");
     Kv::AssetSession* session = activate(shown);
@@ -3166,14 +3148,8 @@ KV_INSTANCE_BODY_F(SessionTest, ASessionThatAClientDestroysNamesNoNewcomerAtItsC
 // told of the end after it finds the session naming no document: the newcomer is not taken for the
 // session's. Only an allocator that hands freed memory straight back puts the newcomer there: the
 // body plays in an instance of its own whose allocator does.
-TEST_F(SessionTest, ADocumentSessionThatAClientDestroysNamesNoNewcomerAtItsClosedDocumentsAddressAsItEnds)
-{
-    EXPECT_TRUE(KvTest::passesInAnInstanceOfItsOwn(
-        "SessionTest.ADocumentSessionThatAClientDestroysNamesNoNewcomerAtItsClosedDocumentsAddressAsItEnds",
-        KvTest::freedMemoryHandedBack()));
-}
-
-KV_INSTANCE_BODY_F(SessionTest, ADocumentSessionThatAClientDestroysNamesNoNewcomerAtItsClosedDocumentsAddressAsItEnds)
+KV_TEST_F_IN_AN_INSTANCE_THAT_HANDS_FREED_MEMORY_BACK(
+    SessionTest, ADocumentSessionThatAClientDestroysNamesNoNewcomerAtItsClosedDocumentsAddressAsItEnds)
 {
     Kr::Document* document = open(L"Shown");
     Kv::DocumentSession* session = Kv::SessionMgr::documentSession(document);
@@ -3204,15 +3180,8 @@ KV_INSTANCE_BODY_F(SessionTest, ADocumentSessionThatAClientDestroysNamesNoNewcom
 // The close ends the new session; a listener told of the first session's end after that finds it
 // naming neither what closed nor the newcomer. Only an allocator that hands freed memory straight
 // back puts the newcomer there: the body plays in an instance of its own whose allocator does.
-TEST_F(SessionTest, ASessionThatAClientDestroysNamesNoNewcomerThoughItsDesignOrDocumentHadANewSessionAsItClosed)
-{
-    EXPECT_TRUE(KvTest::passesInAnInstanceOfItsOwn(
-        "SessionTest.ASessionThatAClientDestroysNamesNoNewcomerThoughItsDesignOrDocumentHadANewSessionAsItClosed",
-        KvTest::freedMemoryHandedBack()));
-}
-
-KV_INSTANCE_BODY_F(SessionTest,
-                   ASessionThatAClientDestroysNamesNoNewcomerThoughItsDesignOrDocumentHadANewSessionAsItClosed)
+KV_TEST_F_IN_AN_INSTANCE_THAT_HANDS_FREED_MEMORY_BACK(
+    SessionTest, ASessionThatAClientDestroysNamesNoNewcomerThoughItsDesignOrDocumentHadANewSessionAsItClosed)
 {
     for (const bool ofTheDesign : {true, false}) {
         SCOPED_TRACE(ofTheDesign ? "the design's session" : "the document's session");
@@ -3268,14 +3237,8 @@ KV_INSTANCE_BODY_F(SessionTest,
 // address before the copy's turn. The copy is dropped: no site is told of the newcomer by it. Only an
 // allocator that hands freed memory straight back puts the newcomer there: the body plays in an
 // instance of its own whose allocator does.
-TEST_F(SessionTest, AQueuedCopyOfASessionEventIsNotTakenForANewcomerAtItsFreedSessionsAddress)
-{
-    EXPECT_TRUE(KvTest::passesInAnInstanceOfItsOwn(
-        "SessionTest.AQueuedCopyOfASessionEventIsNotTakenForANewcomerAtItsFreedSessionsAddress",
-        KvTest::freedMemoryHandedBack()));
-}
-
-KV_INSTANCE_BODY_F(SessionTest, AQueuedCopyOfASessionEventIsNotTakenForANewcomerAtItsFreedSessionsAddress)
+KV_TEST_F_IN_AN_INSTANCE_THAT_HANDS_FREED_MEMORY_BACK(
+    SessionTest, AQueuedCopyOfASessionEventIsNotTakenForANewcomerAtItsFreedSessionsAddress)
 {
     struct Begins final : Kv::SessionEventSite {
         std::vector<const Kv::Session*> heard;
@@ -3693,14 +3656,8 @@ TEST_F(SessionTest, ADocumentAnnouncedAgainByAListenerOfItsCloseHasNoNewSession)
 // ends no session: none was left for the closed document to be taken for the newcomer's. Only an
 // allocator that hands freed memory straight back puts the newcomer there: the body plays in an
 // instance of its own whose allocator does.
-TEST_F(SessionTest, ADocumentAnnouncedAgainOnceItClosedLeavesNoSessionForANewcomerAtItsAddress)
-{
-    EXPECT_TRUE(KvTest::passesInAnInstanceOfItsOwn(
-        "SessionTest.ADocumentAnnouncedAgainOnceItClosedLeavesNoSessionForANewcomerAtItsAddress",
-        KvTest::freedMemoryHandedBack()));
-}
-
-KV_INSTANCE_BODY_F(SessionTest, ADocumentAnnouncedAgainOnceItClosedLeavesNoSessionForANewcomerAtItsAddress)
+KV_TEST_F_IN_AN_INSTANCE_THAT_HANDS_FREED_MEMORY_BACK(
+    SessionTest, ADocumentAnnouncedAgainOnceItClosedLeavesNoSessionForANewcomerAtItsAddress)
 {
     Kr::Document* document = Kr::DocumentMgr::get().createDocument(L"Closing");
     const void* const documentAt = document; // its address alone, once it is closed
@@ -4222,14 +4179,8 @@ TEST_F(SessionTest, AListenerOfTheLeavingOfTheDocumentOfASessionThatGoesAsItIsSh
 // shows none and lists it nowhere, and the newcomer is shown, and left, as any session is. Only an
 // allocator that hands freed memory straight back puts the newcomer there: the body plays in an
 // instance of its own whose allocator does.
-TEST_F(SessionTest, ASessionThatGoesAsItIsShownLeavesNothingToTakeANewcomerAtItsAddressFor)
-{
-    EXPECT_TRUE(KvTest::passesInAnInstanceOfItsOwn(
-        "SessionTest.ASessionThatGoesAsItIsShownLeavesNothingToTakeANewcomerAtItsAddressFor",
-        KvTest::freedMemoryHandedBack()));
-}
-
-KV_INSTANCE_BODY_F(SessionTest, ASessionThatGoesAsItIsShownLeavesNothingToTakeANewcomerAtItsAddressFor)
+KV_TEST_F_IN_AN_INSTANCE_THAT_HANDS_FREED_MEMORY_BACK(
+    SessionTest, ASessionThatGoesAsItIsShownLeavesNothingToTakeANewcomerAtItsAddressFor)
 {
     Kv::AssetSession* other = activate(open(L"Other"));
     Kr::Document* shown = open(L"Shown");

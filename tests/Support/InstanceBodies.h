@@ -144,6 +144,14 @@ inline std::vector<std::pair<std::string, std::string>> freedMemoryHandedBack()
         EXPECT_TRUE(::KvTest::passesInAnInstanceOfItsOwn(#FIXTURE "." #NAME));                                         \
     }                                                                                                                  \
     KV_INSTANCE_BODY_F(FIXTURE, NAME)
+/// The same, in an instance whose allocator hands freed memory straight back
+/// (`freedMemoryHandedBack`): for a test of an object made where a freed one was.
+#define KV_TEST_F_IN_AN_INSTANCE_THAT_HANDS_FREED_MEMORY_BACK(FIXTURE, NAME)                                           \
+    TEST_F(FIXTURE, NAME)                                                                                              \
+    {                                                                                                                  \
+        EXPECT_TRUE(::KvTest::passesInAnInstanceOfItsOwn(#FIXTURE "." #NAME, ::KvTest::freedMemoryHandedBack()));      \
+    }                                                                                                                  \
+    KV_INSTANCE_BODY_F(FIXTURE, NAME)
 /// The same on a test fixture FIXTURE whose set-up itself does what a process does once (starts a
 /// service for the process, say): the fixture is set up only in the instance. Every test of the
 /// suite is written so.
