@@ -4378,6 +4378,72 @@ TEST_F(GlobalStepsTest, AGlobalCommandOfAnotherWindowOpensNoLevelAboveAPlainComm
     EXPECT_EQ(widthIn(stage.sketch), 2.0) << "the plain command's work, under the global one's";
 }
 
+// Plain commands of two windows over one document nest as the document's transactions do: the one
+// begun later, in the session of a second design there, opens its level inside the first one's step
+// and its requests run, since refusing it would stop the second window editing the document while a
+// command runs in the first. Its completion leaves its work in that step, which the first command's
+// completion keeps and its cancel takes back.
+TEST_F(CommandStepsTest, APlainCommandOfAnotherWindowOverTheSameDocumentNestsInThePlainCommandThere)
+{
+    std::optional<bool> ran;
+    Kr::Entity* other = nullptr;
+    ProbeCommand* const* second = defineProbe(L"PlainOfTheSecondDesign", [&](ProbeCommand& command) {
+        command.onBeginWork = [&](ProbeCommand& begun) {
+            begun.beginStep(false, false);
+            auto widen = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([&other](bool, Kr::Status&) {
+                other->setValue("width", 5.0);
+                return true;
+            }));
+            std::vector<Kr::Request*> requests{widen.get()};
+            Kr::Status status;
+            begun.executeRequests(requests, false, Kv::ExecutionOptions(0), status);
+            ran = status.isOk();
+        };
+    });
+    Kr::Asset* secondDesign = addDesign(document, L"Second");
+    Kv::AssetSession* secondSession = Kv::SessionMgr::assetSession(secondDesign);
+    ASSERT_NE(secondSession, nullptr);
+    Kv::CommandMgr* secondManager = secondSession->commandManager();
+    ASSERT_NE(secondManager, nullptr);
+    ASSERT_NE(secondManager, manager);
+    const auto runThere = [&](const std::wstring& id) {
+        EXPECT_TRUE(primary()->currentAssetSession(secondSession));
+        primary()->activate();
+        Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+        context.assetSession(secondSession);
+        secondManager->executeCommand(id, context);
+        activate(document);
+    };
+    for (const bool firstCompletes : {true, false}) {
+        SCOPED_TRACE(firstCompletes ? "the first command completes" : "the first command is cancelled");
+        ran.reset();
+        other = secondDesign->createEntity(sketchType()).get();
+        ASSERT_NE(other, nullptr);
+        const Stage stage = stageACase();
+        ASSERT_NE(stage.command, nullptr);
+        stage.command->beginStep(false, false);
+        stage.sketch->setValue("width", 2.0);
+
+        runThere(L"PlainOfTheSecondDesign");
+        ASSERT_NE(*second, nullptr);
+        ASSERT_TRUE(ran.has_value());
+        EXPECT_TRUE(*ran) << "the second window's requests run";
+        EXPECT_EQ(openDepth(stage.transactions), 4) << "its level and step inside the first command's step";
+        runThere(L"CommitCommand");
+        EXPECT_EQ(secondManager->activeCommand(), nullptr);
+        EXPECT_EQ(openDepth(stage.transactions), 2) << "its work left in the first command's step";
+        EXPECT_EQ(widthIn(other), 5.0);
+
+        run(firstCompletes ? L"CommitCommand" : L"CancelCommand");
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(widthIn(stage.sketch), firstCompletes ? 2.0 : 0.0);
+        EXPECT_EQ(widthIn(other), firstCompletes ? 5.0 : 0.0) << "the second's work goes with the first's step";
+        expectNothingLeftOpen(stage.transactions);
+        while (stage.transactions->canUndo())
+            stage.transactions->undo();
+    }
+}
+
 // A global command destroyed while a command that its manager stacked above it still holds levels
 // inside its own (a client's listener lets it go beneath the top) ends with the documents alike:
 // the nested command's work goes with the outer's cancel, or stays with the outer's completion, in
