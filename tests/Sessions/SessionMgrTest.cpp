@@ -3907,6 +3907,87 @@ TEST_F(SessionTest, ASessionDestroyedAsAListenerOfItsRemovalShowsItAgainIsCurren
     Kr::DocumentMgr::get().closeAll();
 }
 
+namespace {
+
+/// The roads by which a session goes as the window switches to it: a client's session destroys
+/// itself as it is about to be shown, a listener told that its document came destroys it, or a
+/// listener of the leaving of the design it follows, of the same document, does.
+enum class Goes { ByItsOwnPreActivation, AsItsDocumentCame, AsTheDesignItFollowsIsLeft };
+
+/// A session of a design of SHOWN that goes by its road as the window switches to it, and the
+/// listener that destroys it on that road once armed. It notes what the document it follows hears
+/// of its coming and its leaving, after.
+struct GoesAsItIsShown : Kr::DocumentEventSite, Kv::SessionEventSite {
+    /// The session of PART, or, on the first road, a session of SHOWN's first design that destroys
+    /// itself (null where none could be made). FOLLOWED is the session of SHOWN's first design.
+    GoesAsItIsShown(Goes road, Kr::Document* shown, Kv::AssetSession* followed, Kv::AssetSession* part)
+        : road(road)
+        , shown(shown)
+        , followed(followed)
+        , session(part)
+    {
+        Kr::DocumentEventSource::get().subscribe(static_cast<Kr::DocumentEventSite*>(this));
+        Kv::SessionEventSource::get().subscribe(static_cast<Kv::SessionEventSite*>(this), true);
+        if (road != Goes::ByItsOwnPreActivation)
+            return;
+        GoneAsItIsShown* own = GoneAsItIsShown::make(shown->assets().front().get());
+        session = own;
+        if (!own)
+            return;
+        own->begin();
+        own->goes = true;
+    }
+    ~GoesAsItIsShown() override
+    {
+        Kv::SessionEventSource::get().unsubscribe(static_cast<Kv::SessionEventSite*>(this), true);
+        Kr::DocumentEventSource::get().unsubscribe(static_cast<Kr::DocumentEventSite*>(this));
+    }
+    /// What the window shows before it switches to the session: on the last road the design it
+    /// follows, else the design of ANOTHER document.
+    Kr::Document* shownBefore(Kr::Document* another) const
+    {
+        return road == Goes::AsTheDesignItFollowsIsLeft ? shown : another;
+    }
+    /// Follows SHOWN and readies the road, once the window shows what it leaves.
+    void arm()
+    {
+        document = shown;
+        if (road == Goes::AsItsDocumentCame)
+            destroyedAsItCame = session;
+        if (road == Goes::AsTheDesignItFollowsIsLeft)
+            destroyedAsItIsLeft = session;
+    }
+    void documentPostActivate(Kr::DocumentEvent* event) override
+    {
+        if (event->document() != document)
+            return;
+        heard.push_back("came");
+        if (destroyedAsItCame)
+            std::exchange(destroyedAsItCame, nullptr)->destroy();
+    }
+    void documentPostDeactivate(Kr::DocumentEvent* event) override
+    {
+        if (event->document() == document)
+            heard.push_back("left");
+    }
+    void sessionDeactivateForAsset(Kv::AssetSessionEvent* event) override
+    {
+        if (event->assetSession() == followed && destroyedAsItIsLeft)
+            std::exchange(destroyedAsItIsLeft, nullptr)->destroy();
+    }
+    const Goes road;
+    Kr::Document* const shown;
+    Kv::AssetSession* const followed;
+    Kv::AssetSession* session;
+    /// The document followed: SHOWN once armed, none before or once the test sets it so.
+    Kr::Document* document = nullptr;
+    Kv::AssetSession* destroyedAsItCame = nullptr;
+    Kv::AssetSession* destroyedAsItIsLeft = nullptr;
+    std::vector<std::string> heard;
+};
+
+} // namespace
+
 // A session goes as the window switches to it: a client's session destroys itself as it is about to
 // be shown, a listener told that its document came destroys it, or a listener of the leaving of the
 // design it follows, of the same document, does. The switch answers that it did not switch, and the
@@ -3915,63 +3996,17 @@ TEST_F(SessionTest, ASessionDestroyedAsAListenerOfItsRemovalShowsItAgainIsCurren
 // active beside the next one. The next switch shows what it names.
 TEST_F(SessionTest, ASessionThatGoesAsTheWindowSwitchesToItIsShownNowhereNorIsItsDocumentLeftActive)
 {
-    struct DocumentTold final : Kr::DocumentEventSite {
-        Kr::Document* document = nullptr;
-        Kv::AssetSession* destroyedAsItCame = nullptr;
-        std::vector<std::string> heard;
-        DocumentTold() { Kr::DocumentEventSource::get().subscribe(this); }
-        ~DocumentTold() override { Kr::DocumentEventSource::get().unsubscribe(this); }
-        void documentPostActivate(Kr::DocumentEvent* event) override
-        {
-            if (event->document() != document)
-                return;
-            heard.push_back("came");
-            if (destroyedAsItCame)
-                std::exchange(destroyedAsItCame, nullptr)->destroy();
-        }
-        void documentPostDeactivate(Kr::DocumentEvent* event) override
-        {
-            if (event->document() == document)
-                heard.push_back("left");
-        }
-    };
-    struct DesignLeft final : Kv::SessionEventSite {
-        Kv::AssetSession* left = nullptr;
-        Kv::AssetSession* destroyed = nullptr;
-        DesignLeft() { Kv::SessionEventSource::get().subscribe(this, true); }
-        ~DesignLeft() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
-        void sessionDeactivateForAsset(Kv::AssetSessionEvent* event) override
-        {
-            if (event->assetSession() == left && destroyed)
-                std::exchange(destroyed, nullptr)->destroy();
-        }
-    };
-    enum class Goes { ByItsOwnPreActivation, AsItsDocumentCame, AsTheDesignItFollowsIsLeft };
     for (const Goes goes : {Goes::ByItsOwnPreActivation, Goes::AsItsDocumentCame, Goes::AsTheDesignItFollowsIsLeft}) {
         SCOPED_TRACE("goes " + std::to_string(static_cast<int>(goes)));
         Kr::Document* otherDocument = open(L"Other");
         Kv::AssetSession* other = sessionOf(otherDocument);
         Kr::Document* shown = open(L"Shown");
         Kv::AssetSession* followed = sessionOf(shown);
-        Kv::AssetSession* session = Kv::SessionMgr::assetSession(addDesign(shown, L"Part"));
-        DocumentTold told;
-        DesignLeft designLeft;
-        if (goes == Goes::ByItsOwnPreActivation) {
-            GoneAsItIsShown* own = GoneAsItIsShown::make(shown->assets().front().get());
-            ASSERT_NE(own, nullptr);
-            own->begin();
-            own->goes = true;
-            session = own;
-        }
-        if (goes == Goes::AsItsDocumentCame)
-            told.destroyedAsItCame = session;
-        if (goes == Goes::AsTheDesignItFollowsIsLeft) {
-            designLeft.left = followed;
-            designLeft.destroyed = session;
-        }
-        activate(goes == Goes::AsTheDesignItFollowsIsLeft ? shown : otherDocument);
-        told.document = shown;
-        EXPECT_FALSE(primary()->currentAssetSession(session));
+        GoesAsItIsShown told(goes, shown, followed, Kv::SessionMgr::assetSession(addDesign(shown, L"Part")));
+        ASSERT_NE(told.session, nullptr);
+        activate(told.shownBefore(otherDocument));
+        told.arm();
+        EXPECT_FALSE(primary()->currentAssetSession(told.session));
         EXPECT_EQ(primary()->currentAssetSession(), nullptr) << "the window names a session that is freed";
         EXPECT_FALSE(other->isActive());
         EXPECT_FALSE(followed->isActive());
@@ -3999,7 +4034,6 @@ TEST_F(SessionTest, ASessionThatGoesAsTheWindowSwitchesToItIsShownNowhereNorIsIt
 // out once the document was left all the same.
 TEST_F(SessionTest, AListenerOfTheLeavingOfTheDocumentOfASessionThatGoesAsItIsShownMayCloseSwitchOrThrow)
 {
-    enum class Goes { ByItsOwnPreActivation, AsItsDocumentCame, AsTheDesignItFollowsIsLeft };
     enum class Answer {
         ClosesTheDocument,
         ClosesTheWindow,
@@ -4012,22 +4046,8 @@ TEST_F(SessionTest, AListenerOfTheLeavingOfTheDocumentOfASessionThatGoesAsItIsSh
         ThrowsThenAgainAtTheFlag,
         ThrowsThenAgainAfter
     };
-    struct Told final : Kr::DocumentEventSite, Kv::SessionEventSite {
-        Told()
-        {
-            Kr::DocumentEventSource::get().subscribe(static_cast<Kr::DocumentEventSite*>(this));
-            Kv::SessionEventSource::get().subscribe(static_cast<Kv::SessionEventSite*>(this), true);
-        }
-        ~Told() override
-        {
-            Kv::SessionEventSource::get().unsubscribe(static_cast<Kv::SessionEventSite*>(this), true);
-            Kr::DocumentEventSource::get().unsubscribe(static_cast<Kr::DocumentEventSite*>(this));
-        }
-        void documentPostActivate(Kr::DocumentEvent* event) override
-        {
-            if (event->document() == document && destroyedAsItCame)
-                std::exchange(destroyedAsItCame, nullptr)->destroy();
-        }
+    struct Told final : GoesAsItIsShown {
+        using GoesAsItIsShown::GoesAsItIsShown;
         void documentPreDeactivate(Kr::DocumentEvent* event) override
         {
             if (event->document() != document)
@@ -4044,15 +4064,6 @@ TEST_F(SessionTest, AListenerOfTheLeavingOfTheDocumentOfASessionThatGoesAsItIsSh
             if (std::exchange(throwsAfter, false))
                 throw std::runtime_error("the listener failed again");
         }
-        void sessionDeactivateForAsset(Kv::AssetSessionEvent* event) override
-        {
-            if (event->assetSession() == followed && destroyedAsItIsLeft)
-                std::exchange(destroyedAsItIsLeft, nullptr)->destroy();
-        }
-        Kr::Document* document = nullptr;
-        Kv::AssetSession* followed = nullptr;
-        Kv::AssetSession* destroyedAsItCame = nullptr;
-        Kv::AssetSession* destroyedAsItIsLeft = nullptr;
         std::function<void()> answer;
         bool armed = false;
         bool throwsAfter = false;
@@ -4071,25 +4082,15 @@ TEST_F(SessionTest, AListenerOfTheLeavingOfTheDocumentOfASessionThatGoesAsItIsSh
             Kv::AssetSession* third = sessionOf(open(L"Third"));
             Kr::Document* shown = open(L"Shown");
             Kv::AssetSession* followed = sessionOf(shown);
-            Kv::AssetSession* session = Kv::SessionMgr::assetSession(addDesign(shown, L"Part"));
+            Kv::AssetSession* part = Kv::SessionMgr::assetSession(addDesign(shown, L"Part"));
             Kv::AssetSession* sibling = Kv::SessionMgr::assetSession(addDesign(shown, L"Sibling"));
-            ASSERT_TRUE(other && third && followed && session && sibling);
-            Told told;
-            told.followed = followed;
-            if (goes == Goes::ByItsOwnPreActivation) {
-                GoneAsItIsShown* own = GoneAsItIsShown::make(shown->assets().front().get());
-                ASSERT_NE(own, nullptr);
-                own->begin();
-                own->goes = true;
-                session = own;
-            }
+            ASSERT_TRUE(other && third && followed && part && sibling);
+            Told told(goes, shown, followed, part);
+            Kv::AssetSession* session = told.session;
+            ASSERT_NE(session, nullptr);
             Kv::AssetSession* left = goes == Goes::AsTheDesignItFollowsIsLeft ? followed : other;
-            activate(goes == Goes::AsTheDesignItFollowsIsLeft ? shown : otherDocument);
-            if (goes == Goes::AsItsDocumentCame)
-                told.destroyedAsItCame = session;
-            if (goes == Goes::AsTheDesignItFollowsIsLeft)
-                told.destroyedAsItIsLeft = session;
-            told.document = shown;
+            activate(told.shownBefore(otherDocument));
+            told.arm();
             const bool throws = answer == Answer::Throws || answer == Answer::ShowsAnotherOfItsDesignsAndThrows
                              || answer == Answer::ShowsAThirdDocumentAndThrows
                              || answer == Answer::ThrowsThenAgainAtTheFlag || answer == Answer::ThrowsThenAgainAfter;
