@@ -4094,7 +4094,7 @@ TEST_F(SessionTest, AListenerOfTheLeavingOfTheDocumentOfASessionThatGoesAsItIsSh
             const bool throws = answer == Answer::Throws || answer == Answer::ShowsAnotherOfItsDesignsAndThrows
                              || answer == Answer::ShowsAThirdDocumentAndThrows
                              || answer == Answer::ThrowsThenAgainAtTheFlag || answer == Answer::ThrowsThenAgainAfter;
-            bool closed = false;
+            bool closed = false, windowClosed = false;
             Kv::AssetSession* named = nullptr;
             told.answer = [&] {
                 switch (answer) {
@@ -4103,7 +4103,10 @@ TEST_F(SessionTest, AListenerOfTheLeavingOfTheDocumentOfASessionThatGoesAsItIsSh
                 case Answer::ShowsAnotherOfItsDesigns: named = sibling; break;
                 case Answer::ShowsAThirdDocument: named = third; break;
                 case Answer::Throws: throw std::runtime_error("the listener failed");
-                case Answer::ClosesTheWindow: Kv::SessionMgr::remove(0); break;
+                case Answer::ClosesTheWindow:
+                    windowClosed = true;
+                    Kv::SessionMgr::remove(0);
+                    break;
                 case Answer::ShowsAnotherOfItsDesignsAndThrows: named = sibling; break;
                 case Answer::ShowsAThirdDocumentAndThrows: named = third; break;
                 case Answer::ThrowsThenAgainAtTheFlag: break;
@@ -4135,9 +4138,10 @@ TEST_F(SessionTest, AListenerOfTheLeavingOfTheDocumentOfASessionThatGoesAsItIsSh
             } catch (const std::runtime_error& error) {
                 thrown = error.what();
             }
-            if (answer != Answer::ClosesTheDocument)
+            // What the listener closed went with what it subscribed there.
+            if (!closed)
                 leaving->activeNotification()->unsubscribe(&key);
-            if (answer != Answer::ClosesTheWindow)
+            if (!windowClosed)
                 primary()->activeSessionChangedNotification()->unsubscribe(&announced);
             EXPECT_EQ(thrown, throws ? "the listener failed" : "") << "the first throw goes on";
             if (answer != Answer::ClosesTheWindow) {
