@@ -76,6 +76,16 @@ void markEveryPart(Kr::Transaction& step, Mark mark)
                 mark(*part);
 }
 
+/// The command that holds OPEN: its own mark, or that of the global transaction it is a part of;
+/// null for a transaction that nobody's level holds (a client's own).
+const void* holderOf(const Kr::Transaction& open)
+{
+    if (open.holder())
+        return open.holder();
+    const Kr::GlobalTransaction* global = open.globalTransaction();
+    return global ? global->holder() : nullptr;
+}
+
 } // namespace
 
 /// Holds a level's commit in the list of those under way while it stands.
@@ -176,11 +186,7 @@ bool CommandTransactionStack::wouldNestAcrossCommands(Kr::TransactionMgr* transa
 {
     // Another command's level, unless that command's manager stacks this one above it: that manager
     // ends this command first, so that its levels nest in the other's, in every document alike.
-    const auto holderOf = [](const Kr::Transaction& open) -> const void* {
-        const Kr::GlobalTransaction* global = open.globalTransaction();
-        return open.holder() ? open.holder() : global ? global->holder() : nullptr;
-    };
-    const auto anothers = [this, &holderOf](const Kr::Transaction& open) {
+    const auto anothers = [this](const Kr::Transaction& open) {
         const void* holder = holderOf(open);
         return holder && holder != &m_command && !isStackedBeneath(holder);
     };
@@ -552,6 +558,18 @@ void CommandTransactionStack::closeAboveItsPartsElsewhere(const Kr::Transaction&
     }
 }
 
+bool CommandTransactionStack::closeAboveElsewhereAtTheEnd(const Kr::Transaction& level, std::uint64_t serial,
+                                                          Kr::TransactionMgr* transactions, bool keep)
+{
+    if (!m_closingAll)
+        return true;
+    const DocumentWatch watch(transactions);
+    closeAboveItsPartsElsewhere(level, keep);
+    if (watch.closed())
+        return forgetAll();
+    return topIsStill(serial, transactions);
+}
+
 bool CommandTransactionStack::isOwnGlobal(const Kr::GlobalTransaction* global) const
 {
     return std::any_of(m_held.begin(), m_held.end(), [global](const Held& held) { return held.global.get() == global; })
@@ -716,13 +734,8 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
         if (!topIsStill(committing, transactions))
             return false;
     }
-    if (m_closingAll) {
-        closeAboveItsPartsElsewhere(*current, true);
-        if (watch.closed())
-            return forgetAll();
-        if (!topIsStill(committing, transactions))
-            return false;
-    }
+    if (!closeAboveElsewhereAtTheEnd(*current, committing, transactions, true))
+        return false;
     const bool innerStep = m_held.size() > 1;
     if (m_held.size() == 1) {
         closing.endTold = true;
@@ -915,13 +928,8 @@ bool CommandTransactionStack::abort()
         if (!topIsStill(aborting, transactions))
             return false;
     }
-    if (m_closingAll) {
-        closeAboveItsPartsElsewhere(*current, false);
-        if (watch.closed())
-            return forgetAll();
-        if (!topIsStill(aborting, transactions))
-            return false;
-    }
+    if (!closeAboveElsewhereAtTheEnd(*current, aborting, transactions, false))
+        return false;
     if (m_held.size() > 1) {
         m_command.onPreStepAbort();
     } else if (!endTold) {
@@ -1435,8 +1443,7 @@ bool CommandTransactionStack::anotherCommandsLevelsAboveTheTop() const
     // close with its own.
     for (const Kr::Transaction* open = transactions->currentTransaction(); open && open != top();
          open = open->parent()) {
-        const Kr::GlobalTransaction* global = open->globalTransaction();
-        const void* holder = open->holder() ? open->holder() : global ? global->holder() : nullptr;
+        const void* holder = holderOf(*open);
         if (holder && holder != &m_command)
             return true;
     }

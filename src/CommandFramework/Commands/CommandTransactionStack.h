@@ -280,6 +280,12 @@ private:
     /// Closes whole, committed when KEEP, else aborted, the global levels of other commands that
     /// stand above LEVEL's parts in the other documents it spans, as the command's end closes it.
     void closeAboveItsPartsElsewhere(const Kr::Transaction& level, bool keep);
+    /// As the command's end closes LEVEL, held under SERIAL in TRANSACTIONS, closes so what stands
+    /// above its parts elsewhere, kept when KEEP; nothing before the end. False when the level is no
+    /// longer the one to close: an entity observer told so closed the document, which leaves nothing
+    /// held, or took the level over.
+    bool closeAboveElsewhereAtTheEnd(const Kr::Transaction& level, std::uint64_t serial,
+                                     Kr::TransactionMgr* transactions, bool keep);
     /// Whether GLOBAL is the global transaction of one of the command's levels, held or closing: a
     /// step of its own that a commit or an abort under way further out is closing may still be open
     /// above the level that a listener there commits.
