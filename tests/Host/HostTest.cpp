@@ -506,6 +506,41 @@ private:
     const bool& m_armed;
 };
 
+/// Runs the held command "DeferredCommand" from the pre-begin event of another definition's
+/// commands, once per begin.
+class RunsACommandAsItBegins final : public Kv::CommandEventSite {
+public:
+    RunsACommandAsItBegins(const Kv::CommandDefinition* of, Kv::CommandDefinition* runs,
+                           Kv::CommandContext::ECommandExecutionBehavior behavior)
+        : m_of(of)
+        , m_runs(runs)
+        , m_behavior(behavior)
+    {
+        Kv::CommandEventSource::get().subscribe(this, true);
+    }
+    ~RunsACommandAsItBegins() override { Kv::CommandEventSource::get().unsubscribe(this); }
+    RunsACommandAsItBegins(const RunsACommandAsItBegins&) = delete;
+    RunsACommandAsItBegins& operator=(const RunsACommandAsItBegins&) = delete;
+
+    int ran = 0;
+
+private:
+    void commandPreBegin(Kv::CommandPreBeginEvent* event) override
+    {
+        if (event->command()->commandDefinition() != m_of)
+            return;
+        ++ran;
+        Kv::CommandContext context = Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned);
+        if (m_behavior != Kv::CommandContext::eNoExecutionBehavior)
+            context.executionBehavior(m_behavior);
+        (void)m_runs->executeCommand(context);
+    }
+
+    const Kv::CommandDefinition* m_of;
+    Kv::CommandDefinition* m_runs;
+    Kv::CommandContext::ECommandExecutionBehavior m_behavior;
+};
+
 } // namespace
 
 // A listener of its manager's beginning notice suspends the manager as a held command is pushed,
@@ -588,6 +623,101 @@ TEST_F(HostTest, ACommandWhoseBeginAListenerDefersByASuspensionIsRecordedWhereIt
         EXPECT_EQ(begins.begun, road.began ? 1 : 0) << "begun in the replay as for the user";
         Kv::CommandBase* top = managerOf(fresh)->activeCommand();
         EXPECT_EQ(top && top->commandDefinition() == &deferred && top->isBegun(), road.began);
+        host().cancelOpenCommands();
+        EXPECT_EQ(fresh->snapshot().toString(), recorded.toString());
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// A held command whose begin a suspension defers begins once, at the resumption, where something
+// else already stands for it: the text line that the user ran, before which or by a listener of whose
+// beginning the manager was suspended, or the line of a command from whose pre-begin a listener ran
+// it, whose replay runs it again. Its own line is given to what stands for it, and the replay begins
+// it once, as the user saw.
+TEST_F(HostTest, ADeferredCommandThatALineStandsForIsRecordedAndReplayedOnce)
+{
+    enum class StartedBy { ATextLine, APlainCommandsListener, AHeldCommandsListener };
+    const struct {
+        const char* name;
+        StartedBy by;
+        bool suspendedBefore;
+        bool outerArmedToThrow;
+    } roads[] = {
+        {"a text line, the manager suspended before it", StartedBy::ATextLine, true, false},
+        {"a text line, suspended by a listener of its beginning", StartedBy::ATextLine, false, false},
+        {"a listener of a plain command's pre-begin", StartedBy::APlainCommandsListener, false, false},
+        {"a listener of a plain command's pre-begin, whose begin it ends", StartedBy::APlainCommandsListener, false,
+         true},
+        {"a listener of a held command's pre-begin, whose begin it cuts short", StartedBy::AHeldCommandsListener, false,
+         true},
+    };
+    const bool never = false;
+    TestCommandDefinition deferred(L"DeferredCommand",
+                                   [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+                                       return new HeldUnlessItThrows(definition, context, never);
+                                   });
+    const BeginThrowsOutOf place = BeginThrowsOutOf::TheBeginHook;
+    bool armed = false;
+    bool held = false;
+    TestCommandDefinition outer(L"OuterCommand", [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+        return held ? static_cast<Kv::CommandBase*>(new HeldUnlessItThrows(definition, context, armed))
+                    : new ThrowsAsItBegins(definition, context, place, armed);
+    });
+    BegunOf begins(&deferred);
+    RunsACommandAsItBegins runs(&outer, &deferred, Kv::CommandContext::eNoExecutionBehavior);
+    auto& transcript = Kr::TranscriptMgr::get();
+    int key = 0;
+    Kr::Document* current = design();
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        if (&road != roads) {
+            ASSERT_TRUE(host().closeDocument(current));
+            current = host().openSampleDesign();
+        }
+        Kv::CommandMgr* manager = managerOf(current);
+        bool suspends = !road.suspendedBefore;
+        manager->commandBeginningNotification()->subscribe(&key, [&, manager](Kv::CommandBase* command) {
+            if (command->commandDefinition() == &deferred && std::exchange(suspends, false))
+                manager->suspend();
+        });
+        held = road.by == StartedBy::AHeldCommandsListener;
+        armed = road.outerArmedToThrow;
+        begins.begun = 0;
+        runs.ran = 0;
+        transcript.startRecording(true);
+        ASSERT_TRUE(definition(L"AddHoleCommand")->executeCommand(addHoleContext(L"Before", 2.5)).isOk());
+        if (road.suspendedBefore)
+            manager->suspend();
+        if (road.by == StartedBy::ATextLine) {
+            (void)host().run(L"Commands.Start DeferredCommand");
+        } else {
+            try {
+                (void)outer.executeCommand(Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned));
+            } catch (const std::runtime_error&) {
+            }
+        }
+        EXPECT_EQ(begins.begun, 0) << "deferred";
+        manager->resume();
+        host().drain();
+        transcript.stopRecording();
+        manager->commandBeginningNotification()->unsubscribe(&key);
+        armed = false;
+        const std::vector<std::wstring> lines = transcript.lines();
+        EXPECT_FALSE(suspends) << "the road was reached";
+        EXPECT_EQ(runs.ran, road.by == StartedBy::ATextLine ? 0 : 1);
+        EXPECT_EQ(begins.begun, 1);
+        EXPECT_EQ(linesWith(lines, L"Commands.Start DeferredCommand"), road.by == StartedBy::ATextLine ? 1 : 0)
+            << Kr::toUtf8(transcript.script());
+        host().cancelOpenCommands();
+        const Kr::DesignSnapshot recorded = current->snapshot();
+
+        ASSERT_TRUE(host().closeDocument(current));
+        Kr::Document* fresh = current = host().openSampleDesign();
+        begins.begun = 0;
+        EXPECT_TRUE(transcript.replayScript(lines).isOk()) << Kr::toUtf8(transcript.script());
+        host().drain();
+        EXPECT_EQ(begins.begun, 1) << "begun in the replay as for the user";
         host().cancelOpenCommands();
         EXPECT_EQ(fresh->snapshot().toString(), recorded.toString());
         if (HasFatalFailure())

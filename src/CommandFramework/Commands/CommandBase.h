@@ -512,7 +512,9 @@ private:
     /// it, and its manager's suspension and resumption leave it to its push.
     bool m_beginInProgress = false;
     /// Set by its push when the manager was suspended, before or by a listener of its beginning,
-    /// so that the begin its resumption makes writes the command's line.
+    /// so that the begin its resumption makes writes the command's line; not set where a line that
+    /// stands for the push (the text line that ran it, the command from whose begin it was run) took
+    /// the command's line already.
     bool m_lineWithheld = false;
     /// Set by an end that cut the command's `begin` short.
     bool m_endedInBegin = false;

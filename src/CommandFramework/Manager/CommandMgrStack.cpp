@@ -411,9 +411,13 @@ void CommandMgr::beginCommand(CommandBase* command)
     CommandContext* context = command->commandContext();
     const bool scriptable = definition && definition->scriptable() && context && context->scriptable();
     // Suspended, the manager begins no command: a stacked one is begun by the resumption, which
-    // writes the line held here.
+    // writes the line held here. A line that stands for the push already (the text line that ran
+    // it, the command from whose begin a listener ran it) takes the command's line now, as it takes
+    // the line of any command run under it, and the resumption writes none.
     if (!isActive()) {
-        command->m_lineWithheld = scriptable;
+        TranscriptCommandTrigger line(definition, context);
+        line.enabled(scriptable && line.isNested());
+        command->m_lineWithheld = scriptable && !line.isNested();
         return;
     }
     ManagerOperation operation(Kr::OperationContext::CommandBegin, "lclzBeginCommand", L"Command begin: ", command);
@@ -450,10 +454,10 @@ void CommandMgr::beginCommand(CommandBase* command)
         // A listener has suspended the manager, which begins no command: as when it was suspended
         // before, a stacked command is begun by the resumption and one beside the stack ends with
         // its run, never begun; neither has a line of its own yet. The begin that the resumption
-        // makes writes the line held here.
+        // makes writes the line held here, unless a line that stands for the push takes it now.
         if (!isActive()) {
-            command->m_lineWithheld = trigger->enabled();
-            trigger->enabled(false);
+            command->m_lineWithheld = trigger->enabled() && !trigger->isNested();
+            trigger->enabled(trigger->enabled() && trigger->isNested());
             return;
         }
     }
