@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <thread>
 
 namespace {
 
@@ -40,6 +42,14 @@ protected:
     void write(const std::wstring& line)
     {
         Kr::FunctionTranscriptTrigger::write([&line](std::wstring& entry) { entry = line; });
+    }
+
+    /// The trigger, made to keep the lines it holds back and, when asked, to pass them on.
+    static CountingTrigger& kept(CountingTrigger& trigger, bool passesOn = false)
+    {
+        trigger.keepHeldLines(true);
+        trigger.passOnHeldLines(passesOn);
+        return trigger;
     }
 };
 
@@ -138,11 +148,6 @@ TEST_F(TranscriptTest, LinesWrittenWhileAnOuterTriggerLivesAreSuppressed)
 // what reaches it, and what a holder that keeps nothing held back is dropped as before.
 TEST_F(TranscriptTest, AHolderThatWritesNoLineOfItsOwnPassesOnTheLinesItKept)
 {
-    const auto kept = [](CountingTrigger& trigger, bool passesOn = false) -> CountingTrigger& {
-        trigger.keepHeldLines(true);
-        trigger.passOnHeldLines(passesOn);
-        return trigger;
-    };
     transcript.startRecording(true);
     {
         CountingTrigger failed(L"Commands.Start Failed");
@@ -199,6 +204,78 @@ TEST_F(TranscriptTest, AHolderThatWritesNoLineOfItsOwnPassesOnTheLinesItKept)
 
     EXPECT_EQ(transcript.lines(),
               (std::vector<std::wstring>{L"Commands.Start First", L"Commands.Start Second", L"Commands.Start Wrote"}));
+}
+
+// A holder that passes its kept lines on as it goes, after the recording stopped and started again,
+// passes on only what it kept in the script being recorded: a new script holds none of the lines
+// kept in the one before, a script that goes on keeps them.
+TEST_F(TranscriptTest, ALineKeptBackInOneScriptIsNoLineOfANewOne)
+{
+    const struct {
+        const char* name;
+        bool newScript;
+        bool keepsInIt;
+        std::vector<std::wstring> lines;
+    } roads[] = {
+        {"a new script, in which it keeps a line", true, true, {L"Commands.Start Now"}},
+        {"a new script, in which it keeps none", true, false, {}},
+        {"the script goes on", false, true, {L"Commands.Start Old", L"Commands.Start Now"}},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        transcript.startRecording(true);
+        {
+            CountingTrigger failed(L"Commands.Start Failed");
+            kept(failed, true);
+            {
+                CountingTrigger old(L"Commands.Start Old");
+                kept(old).writeTranscriptEntry();
+            }
+            transcript.stopRecording();
+            transcript.startRecording(road.newScript);
+            if (road.keepsInIt) {
+                CountingTrigger now(L"Commands.Start Now");
+                kept(now).writeTranscriptEntry();
+            }
+        }
+        transcript.stopRecording();
+        EXPECT_EQ(transcript.lines(), road.lines);
+    }
+}
+
+// A holder made on one thread and destroyed on another leaves the holders of the thread that made
+// it: the triggers made there later are held back by nothing freed.
+TEST_F(TranscriptTest, AHolderDestroyedOnAnotherThreadLeavesTheHoldersOfTheThreadThatMadeIt)
+{
+    const auto madeHereGoneThere = [] {
+        auto* moved = new CountingTrigger(L"Commands.Start Moved");
+        kept(*moved, true);
+        std::thread([moved] { delete moved; }).join();
+    };
+    const auto madeThereGoneHere = [] {
+        CountingTrigger* moved = nullptr;
+        std::thread([&moved] { kept(*(moved = new CountingTrigger(L"Commands.Start Moved")), true); }).join();
+        delete moved;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> moves;
+    } roads[] = {
+        {"made here, destroyed on another thread", madeHereGoneThere},
+        {"made on a thread that ended, destroyed here", madeThereGoneHere},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        transcript.startRecording(true);
+        road.moves();
+        {
+            CountingTrigger after(L"Commands.Start After");
+            EXPECT_FALSE(after.isNested());
+            kept(after).writeTranscriptEntry();
+        }
+        transcript.stopRecording();
+        EXPECT_EQ(transcript.lines(), std::vector<std::wstring>{L"Commands.Start After"});
+    }
 }
 
 TEST_F(TranscriptTest, AnEntryWithLineBreaksStaysOneLineThatReadsBackTheSame)

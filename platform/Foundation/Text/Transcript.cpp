@@ -94,8 +94,10 @@ void TranscriptMgr::startRecording(bool newScript)
 {
     {
         std::lock_guard lock(m_mutex);
-        if (newScript)
+        if (newScript) {
             m_lines.clear();
+            ++m_script;
+        }
         m_recordingNewScript = newScript;
         m_recording = true;
     }
@@ -261,22 +263,39 @@ namespace {
 struct Holder {
     const void* identity;
     TranscriptTrigger* trigger;
+    /// Raised by a holder that goes on another thread, which may not touch this thread's holders
+    /// (the thread may have ended): this thread drops it before it next looks.
+    std::shared_ptr<std::atomic<bool>> goneElsewhere;
 };
 
-/// Innermost last. A holder may go before one made after it, so each leaves by its identity.
+/// Innermost last, without the holders that went on another thread. A holder may go before one
+/// made after it, so each leaves by its identity.
 std::vector<Holder>& holders()
 {
     thread_local std::vector<Holder> held;
+    std::erase_if(held, [](const Holder& each) { return each.goneElsewhere->load(); });
     return held;
 }
 
-void leave(const void* identity)
+/// Makes the holder the innermost of this thread; answers its mark for a leave from elsewhere.
+std::shared_ptr<std::atomic<bool>> enter(const void* identity, TranscriptTrigger* trigger)
+{
+    auto goneElsewhere = std::make_shared<std::atomic<bool>>(false);
+    holders().push_back({identity, trigger, goneElsewhere});
+    return goneElsewhere;
+}
+
+/// Takes the holder out of this thread's holders, or, where another thread made it, marks it gone
+/// for that one.
+void leave(const void* identity, std::atomic<bool>& goneElsewhere)
 {
     auto& held = holders();
     const auto found =
         std::find_if(held.rbegin(), held.rend(), [identity](const Holder& each) { return each.identity == identity; });
     if (found != held.rend())
         held.erase(std::next(found).base());
+    else
+        goneElsewhere = true;
 }
 
 /// What holds back the lines of TRIGGER: the innermost holder made before it, or the innermost
@@ -297,12 +316,13 @@ TranscriptTrigger::TranscriptTrigger(bool holdsNestedLines)
     , m_nested(!holders().empty())
 {
     if (m_holdsNestedLines)
-        holders().push_back({this, this});
+        m_goneElsewhere = enter(this, this);
 }
 
 TranscriptTrigger::~TranscriptTrigger()
 {
-    if (!m_written && m_passesOnHeldLines && !m_heldLines.empty()) {
+    // What it kept in a script that has ended since is no line of the one being recorded.
+    if (!m_written && m_passesOnHeldLines && !m_heldLines.empty() && m_keptIn == TranscriptMgr::get().m_script.load()) {
         if (const Holder* holder = holderOf(this)) {
             // A guard silences what it holds back.
             if (holder->trigger)
@@ -313,13 +333,16 @@ TranscriptTrigger::~TranscriptTrigger()
         }
     }
     if (m_holdsNestedLines)
-        leave(this);
+        leave(this, *m_goneElsewhere);
 }
 
 void TranscriptTrigger::keep(std::vector<std::wstring> lines)
 {
     if (!m_keepsHeldLines)
         return;
+    const std::uint64_t script = TranscriptMgr::get().m_script.load();
+    if (std::exchange(m_keptIn, script) != script)
+        m_heldLines.clear();
     m_heldLines.insert(m_heldLines.end(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
 }
 
@@ -366,13 +389,13 @@ void FunctionTranscriptTrigger::onCreateTextCommandTranscriptEntry(std::wstring&
 }
 
 DisableNestedTranscriptTrigger::DisableNestedTranscriptTrigger()
+    : m_goneElsewhere(enter(this, nullptr))
 {
-    holders().push_back({this, nullptr});
 }
 
 DisableNestedTranscriptTrigger::~DisableNestedTranscriptTrigger()
 {
-    leave(this);
+    leave(this, *m_goneElsewhere);
 }
 
 } // namespace Kr

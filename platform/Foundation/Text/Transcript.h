@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -82,6 +83,7 @@ public:
 
 private:
     friend class IReplayObserver;
+    friend class TranscriptTrigger;
 
     TranscriptMgr() = default;
 
@@ -95,6 +97,8 @@ private:
     std::vector<IReplayObserver*> m_observers;
     std::shared_ptr<ScriptDebugInfo> m_debugInfo;
     std::atomic<bool> m_recording{false};
+    /// Counts the new scripts begun: a line held back in one is no line of a later one.
+    std::atomic<std::uint64_t> m_script{0};
     std::atomic<bool> m_recordingNewScript{false};
     std::atomic<bool> m_recordKeyEvent{false};
     std::atomic<bool> m_willValidateUIAlerts{false};
@@ -135,7 +139,9 @@ private:
 ///
 /// The line of a nested trigger is held back by the innermost of those, its holder, whose own line
 /// stands for it. A holder that may end up writing none keeps the lines of the nested triggers that
-/// keep lines too (`keepHeldLines`), and passes them on as it goes (`passOnHeldLines`).
+/// keep lines too (`keepHeldLines`), and passes them on as it goes (`passOnHeldLines`), unless a new
+/// script has begun since it kept them. A holder, or a guard, that goes on another thread than the one
+/// that made it leaves the holders of that one all the same.
 class KR_PLATFORM_API TranscriptTrigger {
 public:
     explicit TranscriptTrigger(bool holdsNestedLines = true);
@@ -173,6 +179,9 @@ private:
     /// Whether its line was written, or held back by its holder.
     bool m_written = false;
     std::vector<std::wstring> m_heldLines;
+    /// The script in which the held lines were kept.
+    std::uint64_t m_keptIn = 0;
+    std::shared_ptr<std::atomic<bool>> m_goneElsewhere;
 };
 
 /// A transcript trigger whose line comes from a function: a trigger states only its line.
@@ -202,6 +211,9 @@ public:
     ~DisableNestedTranscriptTrigger();
     DisableNestedTranscriptTrigger(const DisableNestedTranscriptTrigger&) = delete;
     DisableNestedTranscriptTrigger& operator=(const DisableNestedTranscriptTrigger&) = delete;
+
+private:
+    std::shared_ptr<std::atomic<bool>> m_goneElsewhere;
 };
 
 } // namespace Kr
