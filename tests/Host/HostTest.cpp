@@ -20,6 +20,7 @@
 #include <QPointer>
 
 #include "Foundation/Text/Console.h"
+#include "Foundation/Text/TextCommand.h"
 #include "Foundation/Text/TextCommandsContext.h"
 #include "Foundation/Text/Transcript.h"
 
@@ -548,10 +549,18 @@ private:
 // replay begins it too; cancelled while deferred, or throwing out of that begin before it has
 // begun, it never began and has none. Resumed by the listener within the notice, it begins with its
 // push and has its line once as well; pushed while the manager was suspended already, it is begun
-// and recorded by the resumption alike.
+// and recorded by the resumption alike. Resumed by a line of the recording, it has its line after
+// that one, which holds back the lines of what it runs but not this one.
 TEST_F(HostTest, ACommandWhoseBeginAListenerDefersByASuspensionIsRecordedWhereItBegins)
 {
-    enum class Then { Resumed, CancelledWhileDeferred, ThrowsAsResumed, ResumedWithinTheNotice, SuspendedBefore };
+    enum class Then {
+        Resumed,
+        CancelledWhileDeferred,
+        ThrowsAsResumed,
+        ResumedWithinTheNotice,
+        SuspendedBefore,
+        ResumedByALine
+    };
     const struct {
         const char* name;
         Then then;
@@ -562,6 +571,7 @@ TEST_F(HostTest, ACommandWhoseBeginAListenerDefersByASuspensionIsRecordedWhereIt
         {"throws as the resumption begins it", Then::ThrowsAsResumed, false},
         {"resumed within the notice", Then::ResumedWithinTheNotice, true},
         {"pushed while the manager was suspended", Then::SuspendedBefore, true},
+        {"begun by a resumption that a recorded line makes", Then::ResumedByALine, true},
     };
     bool throws = false;
     TestCommandDefinition deferred(L"DeferredCommand",
@@ -572,6 +582,12 @@ TEST_F(HostTest, ACommandWhoseBeginAListenerDefersByASuspensionIsRecordedWhereIt
     auto& transcript = Kr::TranscriptMgr::get();
     int key = 0;
     Kr::Document* current = design();
+    const Kr::FunctionTextCommand resumes(L"Test", L"Resume", L"Resume the design's command manager",
+                                          [&current](const Kr::TextCommandParameters&) {
+                                              if (Kv::CommandMgr* manager = managerOf(current); !manager->isActive())
+                                                  manager->resume();
+                                              return Kr::TextCommandResult();
+                                          });
     for (const auto& road : roads) {
         SCOPED_TRACE(road.name);
         if (&road != roads) {
@@ -599,7 +615,10 @@ TEST_F(HostTest, ACommandWhoseBeginAListenerDefersByASuspensionIsRecordedWhereIt
             host().cancelOpenCommands();
         bool threw = false;
         try {
-            manager->resume();
+            if (road.then == Then::ResumedByALine)
+                EXPECT_TRUE(host().run(L"Test.Resume").succeeded());
+            else
+                manager->resume();
         } catch (const std::runtime_error&) {
             threw = true;
         }
@@ -722,6 +741,100 @@ TEST_F(HostTest, ADeferredCommandThatALineStandsForIsRecordedAndReplayedOnce)
         EXPECT_EQ(fresh->snapshot().toString(), recorded.toString());
         if (HasFatalFailure())
             return;
+    }
+}
+
+// A command pushed while its manager is suspended whose definition a listener of its begin deletes
+// as the resumption begins it: its line, which would name the deleted definition, is not written.
+TEST_F(HostTest, ADeferredCommandWhoseDefinitionTheBeginThatTheResumptionMakesDeletesHasNoLine)
+{
+    class DeletesTheDefinition final : public Kv::CommandEventSite {
+    public:
+        explicit DeletesTheDefinition(TestCommandDefinition* of)
+            : of(of)
+        {
+            Kv::CommandEventSource::get().subscribe(this, true);
+        }
+        ~DeletesTheDefinition() override
+        {
+            Kv::CommandEventSource::get().unsubscribe(this);
+            delete of;
+        }
+        DeletesTheDefinition(const DeletesTheDefinition&) = delete;
+        DeletesTheDefinition& operator=(const DeletesTheDefinition&) = delete;
+
+        TestCommandDefinition* of;
+
+    private:
+        void commandBegin(Kv::CommandBeginEvent* event) override
+        {
+            if (of && event->command()->commandDefinition() == of)
+                delete std::exchange(of, nullptr);
+        }
+    } deletes(new TestCommandDefinition(L"DeferredCommand"));
+    auto& transcript = Kr::TranscriptMgr::get();
+    Kv::CommandMgr* manager = managerOf(design());
+    transcript.startRecording(true);
+    manager->suspend();
+    (void)deletes.of->executeCommand(Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned));
+    manager->resume();
+    host().drain();
+    transcript.stopRecording();
+    EXPECT_EQ(deletes.of, nullptr) << "the road was reached";
+    EXPECT_EQ(linesWith(transcript.lines(), L"DeferredCommand"), 0) << Kr::toUtf8(transcript.script());
+    host().cancelOpenCommands();
+}
+
+// A line that fails for the user is recorded as it stands, standing for what its command did
+// before it failed, which a listener of that command's begin does again when it is replayed: the
+// replay fails at the same line, as the user's session did, with the design as it stood there.
+TEST_F(HostTest, ALineThatFailsIsRecordedAsItStandsAndItsReplayFailsThereAlike)
+{
+    const struct {
+        const char* name;
+        std::wstring line;
+        bool listenerRuns;
+    } roads[] = {
+        {"a line the command refuses", L"Commands.Start AddHoleCommand Name string::Vent Diameter double::0", false},
+        {"a line whose command's begin throws after a listener of it ran a hole", L"Commands.Start FailingCommand",
+         true},
+    };
+    const BeginThrowsOutOf place = BeginThrowsOutOf::TheBeginHook;
+    const bool armed = true;
+    TestCommandDefinition failing(L"FailingCommand",
+                                  [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+                                      return new ThrowsAsItBegins(definition, context, place, armed);
+                                  });
+    RunsAHoleAsItBegins listener(&failing, ListensTo::ThePreBeginEvent);
+    auto& transcript = Kr::TranscriptMgr::get();
+    Kr::Document* current = design();
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        if (&road != roads) {
+            ASSERT_TRUE(host().closeDocument(current));
+            current = host().openSampleDesign();
+        }
+        listener.ran = 0;
+        transcript.startRecording(true);
+        ASSERT_TRUE(definition(L"AddHoleCommand")->executeCommand(addHoleContext(L"Before", 2.5)).isOk());
+        EXPECT_FALSE(host().run(road.line).succeeded());
+        host().drain();
+        transcript.stopRecording();
+        const std::vector<std::wstring> lines = transcript.lines();
+        const Kr::DesignSnapshot recorded = current->snapshot();
+        EXPECT_EQ(listener.ran, road.listenerRuns ? 1 : 0);
+        ASSERT_EQ(lines.size(), 2u) << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(lines[1], road.line);
+
+        ASSERT_TRUE(host().closeDocument(current));
+        Kr::Document* fresh = current = host().openSampleDesign();
+        listener.ran = 0;
+        const Kr::Status replayed = transcript.replayScript(lines);
+        host().drain();
+        EXPECT_TRUE(replayed.isError());
+        EXPECT_TRUE(replayed.toString().starts_with(L"Line 2: ")) << Kr::toUtf8(replayed.toString());
+        EXPECT_EQ(listener.ran, road.listenerRuns ? 1 : 0) << "the listener does its work again";
+        EXPECT_EQ(fresh->snapshot().toString(), recorded.toString());
     }
 }
 
