@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 
 using KvTest::CommandEnds;
@@ -49,6 +50,42 @@ Kv::CommandContext addHoleContext(const std::wstring& name, double diameter)
 Kv::CommandDefinition* definition(const std::wstring& id)
 {
     return Kv::CommandDefinitionMgr::get()->findCommandDefinitionById(id);
+}
+
+/// Closes DESIGN and opens a fresh sample design in its place: each recording of a table starts on
+/// a design of its own, as its replay does.
+void aDesignOfItsOwn(KvHost::Host& host, Kr::Document*& design)
+{
+    ASSERT_TRUE(host.closeDocument(design));
+    design = host.openSampleDesign();
+}
+
+/// Records the hole "Before", what ACT does and, where asked, the hole "After", and drains; the
+/// lines recorded come back in LINES.
+void record(KvHost::Host& host, const std::function<void()>& act, bool holeAfter, std::vector<std::wstring>& lines)
+{
+    auto& transcript = Kr::TranscriptMgr::get();
+    transcript.startRecording(true);
+    ASSERT_TRUE(definition(L"AddHoleCommand")->executeCommand(addHoleContext(L"Before", 2.5)).isOk());
+    act();
+    if (holeAfter) {
+        ASSERT_TRUE(definition(L"AddHoleCommand")->executeCommand(addHoleContext(L"After", 3.5)).isOk());
+    }
+    host.drain();
+    transcript.stopRecording();
+    lines = transcript.lines();
+}
+
+/// Replays LINES on a fresh design that takes the place of DESIGN, once PREPARE has had it, and
+/// drains; the replay's answer comes back in REPLAYED.
+void replayOnAFreshDesign(KvHost::Host& host, Kr::Document*& design, const std::vector<std::wstring>& lines,
+                          Kr::Status& replayed, const std::function<void(Kr::Document*)>& prepare = {})
+{
+    ASSERT_NO_FATAL_FAILURE(aDesignOfItsOwn(host, design));
+    if (prepare)
+        prepare(design);
+    replayed = Kr::TranscriptMgr::get().replayScript(lines);
+    host.drain();
 }
 
 } // namespace
@@ -233,6 +270,14 @@ private:
     const bool& m_armed;
 };
 
+/// The commands of a definition that throw, once armed, out of that place of their begin.
+TestCommandDefinition::Factory throwingAsTheyBegin(const BeginThrowsOutOf& place, const bool& armed)
+{
+    return [&place, &armed](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+        return new ThrowsAsItBegins(definition, context, place, armed);
+    };
+}
+
 /// Counts the begins of that definition's commands, and has a begun one throw out of the notice
 /// where it asks.
 class BeginsOf final : public Kv::CommandEventSite {
@@ -278,32 +323,27 @@ TEST_F(HostTest, ACommandWhoseBeginThrowsIsRecordedOnlyWhereItHadBegun)
     };
     BeginThrowsOutOf place = BeginThrowsOutOf::TheBeginHook;
     bool armed = false;
-    TestCommandDefinition failing(L"FailingCommand",
-                                  [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
-                                      return new ThrowsAsItBegins(definition, context, place, armed);
-                                  });
+    TestCommandDefinition failing(L"FailingCommand", throwingAsTheyBegin(place, armed));
     BeginsOf begins(&failing);
     auto& transcript = Kr::TranscriptMgr::get();
     Kr::Document* current = design();
     for (const auto& road : roads) {
         SCOPED_TRACE(road.name);
-        // Each recording starts on a design of its own, as the replay does.
         if (&road != roads) {
-            ASSERT_TRUE(host().closeDocument(current));
-            current = host().openSampleDesign();
+            ASSERT_NO_FATAL_FAILURE(aDesignOfItsOwn(host(), current));
         }
         place = road.place;
         begins.begun = 0;
-        transcript.startRecording(true);
-        ASSERT_TRUE(definition(L"AddHoleCommand")->executeCommand(addHoleContext(L"Before", 2.5)).isOk());
-        armed = true;
-        EXPECT_THROW(failing.executeCommand(Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned)),
-                     std::runtime_error);
-        armed = false;
-        ASSERT_TRUE(definition(L"AddHoleCommand")->executeCommand(addHoleContext(L"After", 3.5)).isOk());
-        host().drain();
-        transcript.stopRecording();
-        const std::vector<std::wstring> lines = transcript.lines();
+        std::vector<std::wstring> lines;
+        ASSERT_NO_FATAL_FAILURE(record(
+            host(),
+            [&] {
+                armed = true;
+                EXPECT_THROW(failing.executeCommand(Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned)),
+                             std::runtime_error);
+                armed = false;
+            },
+            true, lines));
         const Kr::DesignSnapshot recorded = current->snapshot();
         EXPECT_EQ(begins.begun, road.began ? 1 : 0);
         EXPECT_EQ(
@@ -312,13 +352,12 @@ TEST_F(HostTest, ACommandWhoseBeginThrowsIsRecordedOnlyWhereItHadBegun)
             road.began ? 1 : 0)
             << Kr::toUtf8(transcript.script());
 
-        ASSERT_TRUE(host().closeDocument(current));
-        Kr::Document* fresh = current = host().openSampleDesign();
         begins.begun = 0;
-        EXPECT_TRUE(transcript.replayScript(lines).isOk()) << Kr::toUtf8(transcript.script());
-        host().drain();
+        Kr::Status replayed;
+        ASSERT_NO_FATAL_FAILURE(replayOnAFreshDesign(host(), current, lines, replayed));
+        EXPECT_TRUE(replayed.isOk()) << Kr::toUtf8(transcript.script());
         EXPECT_EQ(begins.begun, road.began ? 1 : 0) << "begun in the replay as for the user";
-        EXPECT_EQ(fresh->snapshot().toString(), recorded.toString());
+        EXPECT_EQ(current->snapshot().toString(), recorded.toString());
         if (HasFatalFailure())
             return;
     }
@@ -414,31 +453,27 @@ TEST_F(HostTest, WorkThatAListenerOfABeginRanBeforeTheBeginThrewIsRecordedAndRep
     };
     const BeginThrowsOutOf place = BeginThrowsOutOf::TheBeginHook;
     bool armed = false;
-    TestCommandDefinition failing(L"FailingCommand",
-                                  [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
-                                      return new ThrowsAsItBegins(definition, context, place, armed);
-                                  });
+    TestCommandDefinition failing(L"FailingCommand", throwingAsTheyBegin(place, armed));
     auto& transcript = Kr::TranscriptMgr::get();
     Kr::Document* current = design();
     for (const auto& road : roads) {
         SCOPED_TRACE(road.name);
         if (&road != roads) {
-            ASSERT_TRUE(host().closeDocument(current));
-            current = host().openSampleDesign();
+            ASSERT_NO_FATAL_FAILURE(aDesignOfItsOwn(host(), current));
         }
         RunsAHoleAsItBegins listener(&failing, road.place);
         listener.listenTo(managerOf(current));
         armed = road.throws;
-        transcript.startRecording(true);
-        ASSERT_TRUE(definition(L"AddHoleCommand")->executeCommand(addHoleContext(L"Before", 2.5)).isOk());
-        try {
-            failing.executeCommand(Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned));
-        } catch (const std::runtime_error&) {
-        }
-        ASSERT_TRUE(definition(L"AddHoleCommand")->executeCommand(addHoleContext(L"After", 3.5)).isOk());
-        host().drain();
-        transcript.stopRecording();
-        const std::vector<std::wstring> lines = transcript.lines();
+        std::vector<std::wstring> lines;
+        ASSERT_NO_FATAL_FAILURE(record(
+            host(),
+            [&] {
+                try {
+                    failing.executeCommand(Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned));
+                } catch (const std::runtime_error&) {
+                }
+            },
+            true, lines));
         const Kr::DesignSnapshot recorded = current->snapshot();
         EXPECT_EQ(listener.ran, 1);
         EXPECT_EQ(linesWith(lines, L"Commands.Start FailingCommand"), road.throws ? 0 : 1)
@@ -446,14 +481,13 @@ TEST_F(HostTest, WorkThatAListenerOfABeginRanBeforeTheBeginThrewIsRecordedAndRep
         EXPECT_EQ(linesWith(lines, L"string::Inner"), road.throws ? 1 : 0) << Kr::toUtf8(transcript.script());
 
         listener.listenTo(nullptr);
-        ASSERT_TRUE(host().closeDocument(current));
-        Kr::Document* fresh = current = host().openSampleDesign();
-        listener.listenTo(managerOf(fresh));
         listener.ran = 0;
-        EXPECT_TRUE(transcript.replayScript(lines).isOk()) << Kr::toUtf8(transcript.script());
-        host().drain();
+        Kr::Status replayed;
+        ASSERT_NO_FATAL_FAILURE(replayOnAFreshDesign(
+            host(), current, lines, replayed, [&](Kr::Document* fresh) { listener.listenTo(managerOf(fresh)); }));
+        EXPECT_TRUE(replayed.isOk()) << Kr::toUtf8(transcript.script());
         EXPECT_EQ(listener.ran, road.throws ? 0 : 1) << "the hole is run by its line or by the command's";
-        EXPECT_EQ(fresh->snapshot().toString(), recorded.toString()) << "the replay reaches the design the user saw";
+        EXPECT_EQ(current->snapshot().toString(), recorded.toString()) << "the replay reaches the design the user saw";
         armed = false;
         if (HasFatalFailure())
             return;
@@ -591,8 +625,7 @@ TEST_F(HostTest, ACommandWhoseBeginAListenerDefersByASuspensionIsRecordedWhereIt
     for (const auto& road : roads) {
         SCOPED_TRACE(road.name);
         if (&road != roads) {
-            ASSERT_TRUE(host().closeDocument(current));
-            current = host().openSampleDesign();
+            ASSERT_NO_FATAL_FAILURE(aDesignOfItsOwn(host(), current));
         }
         Kv::CommandMgr* manager = managerOf(current);
         bool suspends = road.then != Then::SuspendedBefore;
@@ -605,28 +638,29 @@ TEST_F(HostTest, ACommandWhoseBeginAListenerDefersByASuspensionIsRecordedWhereIt
         });
         throws = road.then == Then::ThrowsAsResumed;
         begins.begun = 0;
-        transcript.startRecording(true);
-        ASSERT_TRUE(definition(L"AddHoleCommand")->executeCommand(addHoleContext(L"Before", 2.5)).isOk());
-        if (road.then == Then::SuspendedBefore)
-            manager->suspend();
-        (void)deferred.executeCommand(Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned));
-        EXPECT_FALSE(suspends) << "the road was reached";
-        if (road.then == Then::CancelledWhileDeferred)
-            host().cancelOpenCommands();
-        bool threw = false;
-        try {
-            if (road.then == Then::ResumedByALine)
-                EXPECT_TRUE(host().run(L"Test.Resume").succeeded());
-            else
-                manager->resume();
-        } catch (const std::runtime_error&) {
-            threw = true;
-        }
-        EXPECT_EQ(threw, throws);
-        throws = false;
-        host().drain();
-        transcript.stopRecording();
-        const std::vector<std::wstring> lines = transcript.lines();
+        std::vector<std::wstring> lines;
+        ASSERT_NO_FATAL_FAILURE(record(
+            host(),
+            [&] {
+                if (road.then == Then::SuspendedBefore)
+                    manager->suspend();
+                (void)deferred.executeCommand(Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned));
+                EXPECT_FALSE(suspends) << "the road was reached";
+                if (road.then == Then::CancelledWhileDeferred)
+                    host().cancelOpenCommands();
+                bool threw = false;
+                try {
+                    if (road.then == Then::ResumedByALine)
+                        EXPECT_TRUE(host().run(L"Test.Resume").succeeded());
+                    else
+                        manager->resume();
+                } catch (const std::runtime_error&) {
+                    threw = true;
+                }
+                EXPECT_EQ(threw, throws);
+                throws = false;
+            },
+            false, lines));
         EXPECT_EQ(begins.begun, road.began ? 1 : 0);
         EXPECT_EQ(linesWith(lines, L"Commands.Start DeferredCommand"), road.began ? 1 : 0)
             << Kr::toUtf8(transcript.script());
@@ -634,16 +668,15 @@ TEST_F(HostTest, ACommandWhoseBeginAListenerDefersByASuspensionIsRecordedWhereIt
         host().cancelOpenCommands();
         const Kr::DesignSnapshot recorded = current->snapshot();
 
-        ASSERT_TRUE(host().closeDocument(current));
-        Kr::Document* fresh = current = host().openSampleDesign();
         begins.begun = 0;
-        EXPECT_TRUE(transcript.replayScript(lines).isOk()) << Kr::toUtf8(transcript.script());
-        host().drain();
+        Kr::Status replayed;
+        ASSERT_NO_FATAL_FAILURE(replayOnAFreshDesign(host(), current, lines, replayed));
+        EXPECT_TRUE(replayed.isOk()) << Kr::toUtf8(transcript.script());
         EXPECT_EQ(begins.begun, road.began ? 1 : 0) << "begun in the replay as for the user";
-        Kv::CommandBase* top = managerOf(fresh)->activeCommand();
+        Kv::CommandBase* top = managerOf(current)->activeCommand();
         EXPECT_EQ(top && top->commandDefinition() == &deferred && top->isBegun(), road.began);
         host().cancelOpenCommands();
-        EXPECT_EQ(fresh->snapshot().toString(), recorded.toString());
+        EXPECT_EQ(current->snapshot().toString(), recorded.toString());
         if (HasFatalFailure())
             return;
     }
@@ -691,8 +724,7 @@ TEST_F(HostTest, ADeferredCommandThatALineStandsForIsRecordedAndReplayedOnce)
     for (const auto& road : roads) {
         SCOPED_TRACE(road.name);
         if (&road != roads) {
-            ASSERT_TRUE(host().closeDocument(current));
-            current = host().openSampleDesign();
+            ASSERT_NO_FATAL_FAILURE(aDesignOfItsOwn(host(), current));
         }
         Kv::CommandMgr* manager = managerOf(current);
         bool suspends = !road.suspendedBefore;
@@ -704,25 +736,26 @@ TEST_F(HostTest, ADeferredCommandThatALineStandsForIsRecordedAndReplayedOnce)
         armed = road.outerArmedToThrow;
         begins.begun = 0;
         runs.ran = 0;
-        transcript.startRecording(true);
-        ASSERT_TRUE(definition(L"AddHoleCommand")->executeCommand(addHoleContext(L"Before", 2.5)).isOk());
-        if (road.suspendedBefore)
-            manager->suspend();
-        if (road.by == StartedBy::ATextLine) {
-            (void)host().run(L"Commands.Start DeferredCommand");
-        } else {
-            try {
-                (void)outer.executeCommand(Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned));
-            } catch (const std::runtime_error&) {
-            }
-        }
-        EXPECT_EQ(begins.begun, 0) << "deferred";
-        manager->resume();
-        host().drain();
-        transcript.stopRecording();
+        std::vector<std::wstring> lines;
+        ASSERT_NO_FATAL_FAILURE(record(
+            host(),
+            [&] {
+                if (road.suspendedBefore)
+                    manager->suspend();
+                if (road.by == StartedBy::ATextLine) {
+                    (void)host().run(L"Commands.Start DeferredCommand");
+                } else {
+                    try {
+                        (void)outer.executeCommand(Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned));
+                    } catch (const std::runtime_error&) {
+                    }
+                }
+                EXPECT_EQ(begins.begun, 0) << "deferred";
+                manager->resume();
+            },
+            false, lines));
         manager->commandBeginningNotification()->unsubscribe(&key);
         armed = false;
-        const std::vector<std::wstring> lines = transcript.lines();
         EXPECT_FALSE(suspends) << "the road was reached";
         EXPECT_EQ(runs.ran, road.by == StartedBy::ATextLine ? 0 : 1);
         EXPECT_EQ(begins.begun, 1);
@@ -731,14 +764,13 @@ TEST_F(HostTest, ADeferredCommandThatALineStandsForIsRecordedAndReplayedOnce)
         host().cancelOpenCommands();
         const Kr::DesignSnapshot recorded = current->snapshot();
 
-        ASSERT_TRUE(host().closeDocument(current));
-        Kr::Document* fresh = current = host().openSampleDesign();
         begins.begun = 0;
-        EXPECT_TRUE(transcript.replayScript(lines).isOk()) << Kr::toUtf8(transcript.script());
-        host().drain();
+        Kr::Status replayed;
+        ASSERT_NO_FATAL_FAILURE(replayOnAFreshDesign(host(), current, lines, replayed));
+        EXPECT_TRUE(replayed.isOk()) << Kr::toUtf8(transcript.script());
         EXPECT_EQ(begins.begun, 1) << "begun in the replay as for the user";
         host().cancelOpenCommands();
-        EXPECT_EQ(fresh->snapshot().toString(), recorded.toString());
+        EXPECT_EQ(current->snapshot().toString(), recorded.toString());
         if (HasFatalFailure())
             return;
     }
@@ -801,40 +833,31 @@ TEST_F(HostTest, ALineThatFailsIsRecordedAsItStandsAndItsReplayFailsThereAlike)
     };
     const BeginThrowsOutOf place = BeginThrowsOutOf::TheBeginHook;
     const bool armed = true;
-    TestCommandDefinition failing(L"FailingCommand",
-                                  [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
-                                      return new ThrowsAsItBegins(definition, context, place, armed);
-                                  });
+    TestCommandDefinition failing(L"FailingCommand", throwingAsTheyBegin(place, armed));
     RunsAHoleAsItBegins listener(&failing, ListensTo::ThePreBeginEvent);
     auto& transcript = Kr::TranscriptMgr::get();
     Kr::Document* current = design();
     for (const auto& road : roads) {
         SCOPED_TRACE(road.name);
         if (&road != roads) {
-            ASSERT_TRUE(host().closeDocument(current));
-            current = host().openSampleDesign();
+            ASSERT_NO_FATAL_FAILURE(aDesignOfItsOwn(host(), current));
         }
         listener.ran = 0;
-        transcript.startRecording(true);
-        ASSERT_TRUE(definition(L"AddHoleCommand")->executeCommand(addHoleContext(L"Before", 2.5)).isOk());
-        EXPECT_FALSE(host().run(road.line).succeeded());
-        host().drain();
-        transcript.stopRecording();
-        const std::vector<std::wstring> lines = transcript.lines();
+        std::vector<std::wstring> lines;
+        ASSERT_NO_FATAL_FAILURE(record(
+            host(), [&] { EXPECT_FALSE(host().run(road.line).succeeded()); }, false, lines));
         const Kr::DesignSnapshot recorded = current->snapshot();
         EXPECT_EQ(listener.ran, road.listenerRuns ? 1 : 0);
         ASSERT_EQ(lines.size(), 2u) << Kr::toUtf8(transcript.script());
         EXPECT_EQ(lines[1], road.line);
 
-        ASSERT_TRUE(host().closeDocument(current));
-        Kr::Document* fresh = current = host().openSampleDesign();
         listener.ran = 0;
-        const Kr::Status replayed = transcript.replayScript(lines);
-        host().drain();
+        Kr::Status replayed;
+        ASSERT_NO_FATAL_FAILURE(replayOnAFreshDesign(host(), current, lines, replayed));
         EXPECT_TRUE(replayed.isError());
         EXPECT_TRUE(replayed.toString().starts_with(L"Line 2: ")) << Kr::toUtf8(replayed.toString());
         EXPECT_EQ(listener.ran, road.listenerRuns ? 1 : 0) << "the listener does its work again";
-        EXPECT_EQ(fresh->snapshot().toString(), recorded.toString());
+        EXPECT_EQ(current->snapshot().toString(), recorded.toString());
     }
 }
 
@@ -845,10 +868,7 @@ TEST_F(HostTest, ACommandWhoseBeginThrowsOverAHeldOneLeavesOnlyTheHeldOnesLine)
 {
     const BeginThrowsOutOf place = BeginThrowsOutOf::TheBeginHook;
     bool armed = true;
-    TestCommandDefinition failing(L"FailingCommand",
-                                  [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
-                                      return new ThrowsAsItBegins(definition, context, place, armed);
-                                  });
+    TestCommandDefinition failing(L"FailingCommand", throwingAsTheyBegin(place, armed));
     auto& transcript = Kr::TranscriptMgr::get();
     transcript.startRecording(true);
     ASSERT_TRUE(definition(L"AddHoleCommand")->executeCommand(addHoleContext(L"Before", 2.5)).isOk());
