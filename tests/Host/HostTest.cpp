@@ -541,8 +541,8 @@ private:
     const bool& m_armed;
 };
 
-/// Runs the held command "DeferredCommand" from the pre-begin event of another definition's
-/// commands, once per begin.
+/// Runs the command of a definition from the pre-begin event of another definition's commands, once
+/// per begin.
 class RunsACommandAsItBegins final : public Kv::CommandEventSite {
 public:
     RunsACommandAsItBegins(const Kv::CommandDefinition* of, Kv::CommandDefinition* runs,
@@ -774,6 +774,50 @@ TEST_F(HostTest, ADeferredCommandThatALineStandsForIsRecordedAndReplayedOnce)
         if (HasFatalFailure())
             return;
     }
+}
+
+// A plain command that a listener of another command's pre-begin runs beside the stack, and that a
+// suspension keeps from beginning, ends with its run, never begun: it has no line, also where that
+// other command's begin then throws and passes on the lines of what it ran.
+TEST_F(HostTest, ACommandBesideTheStackThatASuspensionKeepsFromBeginningHasNoLine)
+{
+    const BeginThrowsOutOf place = BeginThrowsOutOf::TheBeginHook;
+    const bool never = false;
+    TestCommandDefinition beside(L"BesideCommand", throwingAsTheyBegin(place, never));
+    bool armed = true;
+    TestCommandDefinition outer(L"OuterCommand", throwingAsTheyBegin(place, armed));
+    BegunOf begins(&beside);
+    RunsACommandAsItBegins runs(&outer, &beside, Kv::CommandContext::eNoExecutionBehavior);
+    auto& transcript = Kr::TranscriptMgr::get();
+    Kr::Document* current = design();
+    Kv::CommandMgr* manager = managerOf(current);
+    int key = 0;
+    bool suspends = true;
+    manager->commandBeginningNotification()->subscribe(&key, [&, manager](Kv::CommandBase* command) {
+        if (command->commandDefinition() == &beside && std::exchange(suspends, false))
+            manager->suspend();
+    });
+    std::vector<std::wstring> lines;
+    ASSERT_NO_FATAL_FAILURE(record(
+        host(),
+        [&] {
+            EXPECT_THROW(outer.executeCommand(Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned)),
+                         std::runtime_error);
+            manager->resume();
+        },
+        false, lines));
+    manager->commandBeginningNotification()->unsubscribe(&key);
+    EXPECT_FALSE(suspends) << "the road was reached";
+    EXPECT_EQ(runs.ran, 1);
+    EXPECT_EQ(begins.begun, 0);
+    EXPECT_EQ(linesWith(lines, L"BesideCommand"), 0) << Kr::toUtf8(transcript.script());
+    const Kr::DesignSnapshot recorded = current->snapshot();
+
+    Kr::Status replayed;
+    ASSERT_NO_FATAL_FAILURE(replayOnAFreshDesign(host(), current, lines, replayed));
+    EXPECT_TRUE(replayed.isOk()) << Kr::toUtf8(transcript.script());
+    EXPECT_EQ(begins.begun, 0) << "begun in the replay as for the user";
+    EXPECT_EQ(current->snapshot().toString(), recorded.toString());
 }
 
 // A command pushed while its manager is suspended whose definition a listener of its begin deletes

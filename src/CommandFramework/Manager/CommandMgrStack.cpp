@@ -411,13 +411,15 @@ void CommandMgr::beginCommand(CommandBase* command)
     CommandContext* context = command->commandContext();
     const bool scriptable = definition && definition->scriptable() && context && context->scriptable();
     // Suspended, the manager begins no command: a stacked one is begun by the resumption, which
-    // writes the line held here. A line that stands for the push already (the text line that ran
-    // it, the command from whose begin a listener ran it) takes the command's line now, as it takes
-    // the line of any command run under it, and the resumption writes none.
+    // writes the line held here, and one beside the stack ends with its run, never begun, with no
+    // line. A line that stands for the push already (the text line that ran it, the command from
+    // whose begin a listener ran it) takes the stacked command's line now, as it takes the line of
+    // any command run under it, and the resumption writes none.
+    const bool begunByTheResumption = scriptable && !m_running.count(command);
     if (!isActive()) {
         TranscriptCommandTrigger line(definition, context);
-        line.enabled(scriptable && line.isNested());
-        command->m_lineWithheld = scriptable && !line.isNested();
+        line.enabled(begunByTheResumption && line.isNested());
+        command->m_lineWithheld = begunByTheResumption && !line.isNested();
         return;
     }
     ManagerOperation operation(Kr::OperationContext::CommandBegin, "lclzBeginCommand", L"Command begin: ", command);
@@ -456,8 +458,9 @@ void CommandMgr::beginCommand(CommandBase* command)
         // its run, never begun; neither has a line of its own yet. The begin that the resumption
         // makes writes the line held here, unless a line that stands for the push takes it now.
         if (!isActive()) {
-            command->m_lineWithheld = trigger->enabled() && !trigger->isNested();
-            trigger->enabled(trigger->enabled() && trigger->isNested());
+            const bool later = begunByTheResumption && trigger->enabled();
+            command->m_lineWithheld = later && !trigger->isNested();
+            trigger->enabled(later && trigger->isNested());
             return;
         }
     }
