@@ -2707,68 +2707,6 @@ TEST_F(CommandStepsTest, RequestsOfACommandThatAnotherCommandCoversChangeNothing
     }
 }
 
-// A global command works in one level over every document it edits: its cancel takes the work
-// back in each of them and its completion keeps it in each, and a mid-command undo of the level
-// that a commit-and-restart committed undoes it in each.
-TEST_F(CommandStepsTest, AGlobalCommandsLevelSpansEveryDocumentItEdits)
-{
-    enum class Then { Cancels, Completes, UndoesTheRestartedLevel };
-    const struct {
-        const char* story;
-        Then then;
-    } cases[] = {
-        {"cancelled", Then::Cancels},
-        {"completed", Then::Completes},
-        {"the level a restart committed, undone mid-command", Then::UndoesTheRestartedLevel},
-    };
-    int n = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.story);
-        Kr::Document* second = open(L"EditedToo" + std::to_wstring(n++));
-        Kr::Asset* far = second->assets().front().get();
-        Kr::Entity* farSketch = far->createEntity(sketchType()).get();
-        ASSERT_NE(farSketch, nullptr);
-        Kr::TransactionMgr* farTransactions = far->transactionMgr();
-        const auto [sketch, before, made, transactions] = stageACase();
-        ASSERT_NE(sketch, nullptr);
-        ASSERT_NE(made, nullptr);
-        StepCommand& command = *made;
-        command.addAssetForEdit(far);
-        command.globalCommand(true);
-        command.midCmdStepCommitBehavior(0);
-        command.beginStep(false, false);
-        sketch->setValue("width", 2.0);
-        farSketch->setValue("width", 2.0);
-        ASSERT_EQ(openDepth(farTransactions), 2) << "the level and its step stand in the second document too";
-
-        switch (c.then) {
-        case Then::Cancels:
-            run(L"CancelCommand");
-            EXPECT_EQ(widthIn(sketch), 0.0);
-            EXPECT_EQ(widthIn(farSketch), 0.0);
-            break;
-        case Then::Completes:
-            run(L"CommitCommand");
-            EXPECT_EQ(widthIn(sketch), 2.0);
-            EXPECT_EQ(widthIn(farSketch), 2.0);
-            break;
-        case Then::UndoesTheRestartedLevel:
-            command.commitCommandAndRestart();
-            command.abortTransaction(); // the fresh step goes: the fresh level alone
-            ASSERT_EQ(openDepth(transactions), 1);
-            EXPECT_TRUE(command.canUndoStep());
-            command.undoStep();
-            EXPECT_EQ(widthIn(sketch), 0.0) << "undone here";
-            EXPECT_EQ(widthIn(farSketch), 0.0) << "and in the second document";
-            run(L"CancelCommand");
-            break;
-        }
-        EXPECT_EQ(manager->activeCommand(), nullptr);
-        expectNothingLeftOpen(transactions);
-        expectNothingLeftOpen(farTransactions);
-    }
-}
-
 // A requests' step that a hook of the lone level's commit opens is the closing's work, whatever the
 // hook then does with it: committed or taken back by the hook itself, or restarted first, it is
 // told neither its begin nor its end. Only the step that the commit then opens is told its begin.
@@ -2903,6 +2841,31 @@ protected:
         return {std::move(stage), farSketch, far->transactionMgr()};
     }
 
+    /// As `stageAGlobalCase`, and the command has its step open with both sketches given width 2, so
+    /// that its work stands in both documents: the outer of a case that nests another command in it.
+    GlobalStage stageAnOuterStep(const std::wstring& name)
+    {
+        GlobalStage staged = stageAGlobalCase(name);
+        if (staged.stage.command && staged.farSketch) {
+            staged.stage.command->beginStep(false, false);
+            staged.stage.sketch->setValue("width", 2.0);
+            staged.farSketch->setValue("width", 2.0);
+        }
+        return staged;
+    }
+
+    /// Cancels the outer of a case, the command on top, and expects both documents as they were before
+    /// it began (FAR the second one's sketch), with nothing left open.
+    void cancelTheOuter(const Stage& stage, Kr::Entity* far, Kr::TransactionMgr* farTransactions)
+    {
+        run(L"CancelCommand");
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(document->snapshot(), stage.before) << "the outer's cancel takes it back";
+        EXPECT_EQ(widthIn(far), 0.0);
+        expectNothingLeftOpen(stage.transactions);
+        expectNothingLeftOpen(farTransactions);
+    }
+
     /// How a global command's level goes while the command goes on: each leaves a step standing
     /// alone, except the restart, which leaves a fresh level and its step.
     enum class LevelGoes { Committed, StepAskedAsItCommits, Aborted, Undone, Redone, Restarted };
@@ -2982,6 +2945,60 @@ protected:
         return status.isOk();
     }
 };
+
+// A global command works in one level over every document it edits: its cancel takes the work
+// back in each of them and its completion keeps it in each, and a mid-command undo of the level
+// that a commit-and-restart committed undoes it in each.
+TEST_F(GlobalStepsTest, AGlobalCommandsLevelSpansEveryDocumentItEdits)
+{
+    enum class Then { Cancels, Completes, UndoesTheRestartedLevel };
+    const struct {
+        const char* story;
+        Then then;
+    } cases[] = {
+        {"cancelled", Then::Cancels},
+        {"completed", Then::Completes},
+        {"the level a restart committed, undone mid-command", Then::UndoesTheRestartedLevel},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        const auto [stage, farSketch, farTransactions] = stageAnOuterStep(L"EditedToo" + std::to_wstring(n++));
+        ASSERT_NE(farSketch, nullptr);
+        ASSERT_NE(stage.sketch, nullptr);
+        ASSERT_NE(stage.command, nullptr);
+        Kr::Entity* sketch = stage.sketch;
+        StepCommand& command = *stage.command;
+        Kr::TransactionMgr* transactions = stage.transactions;
+        ASSERT_EQ(openDepth(farTransactions), 2) << "the level and its step stand in the second document too";
+
+        switch (c.then) {
+        case Then::Cancels:
+            run(L"CancelCommand");
+            EXPECT_EQ(widthIn(sketch), 0.0);
+            EXPECT_EQ(widthIn(farSketch), 0.0);
+            break;
+        case Then::Completes:
+            run(L"CommitCommand");
+            EXPECT_EQ(widthIn(sketch), 2.0);
+            EXPECT_EQ(widthIn(farSketch), 2.0);
+            break;
+        case Then::UndoesTheRestartedLevel:
+            command.commitCommandAndRestart();
+            command.abortTransaction(); // the fresh step goes: the fresh level alone
+            ASSERT_EQ(openDepth(transactions), 1);
+            EXPECT_TRUE(command.canUndoStep());
+            command.undoStep();
+            EXPECT_EQ(widthIn(sketch), 0.0) << "undone here";
+            EXPECT_EQ(widthIn(farSketch), 0.0) << "and in the second document";
+            run(L"CancelCommand");
+            break;
+        }
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        expectNothingLeftOpen(transactions);
+        expectNothingLeftOpen(farTransactions);
+    }
+}
 
 // A global command's step that stands alone where its level went (the lone level committed, or
 // taken back by an abort of the step, a committed level undone or redone beside it) spans every
@@ -4104,15 +4121,12 @@ TEST_F(GlobalStepsTest, ACommandRunBesideAGlobalCommandsStackNestsInItInEveryDoc
             global = besideIsGlobal;
             cancels = besideCancels;
             ran.reset();
-            const auto [stage, farSketch, farTransactions] = stageAGlobalCase(L"BesideTheStack" + std::to_wstring(n++));
+            const auto [stage, farSketch, farTransactions] = stageAnOuterStep(L"BesideTheStack" + std::to_wstring(n++));
             ASSERT_NE(stage.command, nullptr);
             ASSERT_NE(farSketch, nullptr);
             far = farSketch;
             farAsset = farTransactions->document()->assets().front().get();
             StepCommand& outer = *stage.command;
-            outer.beginStep(false, false);
-            stage.sketch->setValue("width", 2.0);
-            far->setValue("width", 2.0);
             const std::size_t sketches = mainAsset->entities().size();
 
             run(L"RunsBeside");
@@ -4126,12 +4140,7 @@ TEST_F(GlobalStepsTest, ACommandRunBesideAGlobalCommandsStackNestsInItInEveryDoc
             EXPECT_EQ(openDepth(farTransactions), 2);
             run(L"CommitCommand"); // the command that ran it
             ASSERT_EQ(manager->activeCommand(), &outer);
-            run(L"CancelCommand");
-            EXPECT_EQ(manager->activeCommand(), nullptr);
-            EXPECT_EQ(document->snapshot(), stage.before) << "the outer's cancel takes it back";
-            EXPECT_EQ(widthIn(far), 0.0);
-            expectNothingLeftOpen(stage.transactions);
-            expectNothingLeftOpen(farTransactions);
+            cancelTheOuter(stage, far, farTransactions);
         }
 }
 
@@ -4199,15 +4208,12 @@ TEST_F(GlobalStepsTest, ACommandStackedFromTheStepOfACommandBesideTheStackOpensN
             stackedRan.reset();
             besideRan.reset();
             const auto [stage, farSketch, farTransactions] =
-                stageAGlobalCase(L"StackedFromBeside" + std::to_wstring(n++));
+                stageAnOuterStep(L"StackedFromBeside" + std::to_wstring(n++));
             ASSERT_NE(stage.command, nullptr);
             ASSERT_NE(farSketch, nullptr);
             far = farSketch;
             farAsset = farTransactions->document()->assets().front().get();
             StepCommand& outer = *stage.command;
-            outer.beginStep(false, false);
-            stage.sketch->setValue("width", 2.0);
-            far->setValue("width", 2.0);
             const std::size_t sketches = mainAsset->entities().size();
 
             run(L"RunsBesideWithAStep");
@@ -4233,12 +4239,7 @@ TEST_F(GlobalStepsTest, ACommandStackedFromTheStepOfACommandBesideTheStackOpensN
             EXPECT_EQ(mainAsset->entities().size(), sketches + (stackedCommits ? 2 : 1));
             run(L"CommitCommand"); // the command that ran the beside one
             ASSERT_EQ(manager->activeCommand(), &outer);
-            run(L"CancelCommand");
-            EXPECT_EQ(manager->activeCommand(), nullptr);
-            EXPECT_EQ(document->snapshot(), stage.before) << "the outer's cancel takes it back";
-            EXPECT_EQ(widthIn(far), 0.0);
-            expectNothingLeftOpen(stage.transactions);
-            expectNothingLeftOpen(farTransactions);
+            cancelTheOuter(stage, far, farTransactions);
         }
 }
 
@@ -4289,16 +4290,13 @@ TEST_F(GlobalStepsTest, ACommandRunBesideTheStackFromAPlainOnesStepNestsInIt)
         innerIsGlobal = global;
         innerRan.reset();
         besideRan.reset();
-        const auto [stage, farSketch, farTransactions] = stageAGlobalCase(L"BesideInBeside" + std::to_wstring(n++));
+        const auto [stage, farSketch, farTransactions] = stageAnOuterStep(L"BesideInBeside" + std::to_wstring(n++));
         ASSERT_NE(stage.command, nullptr);
         ASSERT_NE(farSketch, nullptr);
         far = farSketch;
         farAsset = farTransactions->document()->assets().front().get();
         mainSketch = stage.sketch;
         StepCommand& outer = *stage.command;
-        outer.beginStep(false, false);
-        stage.sketch->setValue("width", 2.0);
-        far->setValue("width", 2.0);
         const std::size_t sketches = mainAsset->entities().size();
 
         run(L"RunsPlainBeside");
@@ -4314,12 +4312,7 @@ TEST_F(GlobalStepsTest, ACommandRunBesideTheStackFromAPlainOnesStepNestsInIt)
         EXPECT_EQ(openDepth(farTransactions), 2);
         run(L"CommitCommand"); // the command that ran the beside ones
         ASSERT_EQ(manager->activeCommand(), &outer);
-        run(L"CancelCommand");
-        EXPECT_EQ(manager->activeCommand(), nullptr);
-        EXPECT_EQ(document->snapshot(), stage.before) << "the outer's cancel takes it back";
-        EXPECT_EQ(widthIn(far), 0.0);
-        expectNothingLeftOpen(stage.transactions);
-        expectNothingLeftOpen(farTransactions);
+        cancelTheOuter(stage, far, farTransactions);
     }
 }
 
@@ -4555,14 +4548,11 @@ TEST_F(GlobalStepsTest, AGlobalCommandHeldInTheSecondDocumentClosesWithTheOuterD
             SCOPED_TRACE(reason == Kv::CommandBase::eCancelled ? "the outer cancelled" : "the outer completed");
             spansTheMain = main;
             nested = nullptr;
-            const auto [stage, far, farTransactions] = stageAGlobalCase(L"HeldInTheSecond" + std::to_wstring(n++));
+            const auto [stage, far, farTransactions] = stageAnOuterStep(L"HeldInTheSecond" + std::to_wstring(n++));
             ASSERT_NE(stage.command, nullptr);
             ASSERT_NE(far, nullptr);
             farAsset = farTransactions->document()->assets().front().get();
             StepCommand& outer = *stage.command;
-            outer.beginStep(false, false);
-            stage.sketch->setValue("width", 2.0);
-            far->setValue("width", 2.0);
             const std::size_t sketches = mainAsset->entities().size();
 
             run(L"HeldInTheSecond");
@@ -4631,14 +4621,11 @@ TEST_F(GlobalStepsTest, AnObserverOfTheNestedLevelsClosingInTheSecondDocumentMay
                      : act == Act::DestroysTheNested ? "the observer destroys the nested command"
                                                      : "the observer runs another command");
         nested = nullptr;
-        const auto [stage, far, farTransactions] = stageAGlobalCase(L"WatchedThere" + std::to_wstring(n++));
+        const auto [stage, far, farTransactions] = stageAnOuterStep(L"WatchedThere" + std::to_wstring(n++));
         ASSERT_NE(stage.command, nullptr);
         ASSERT_NE(far, nullptr);
         farAsset = farTransactions->document()->assets().front().get();
         StepCommand& outer = *stage.command;
-        outer.beginStep(false, false);
-        stage.sketch->setValue("width", 2.0);
-        far->setValue("width", 2.0);
         run(L"WatchedThere");
         ASSERT_NE(nested, nullptr);
         EXPECT_TRUE(widenAndSketch(*nested, far, 7.0, nullptr));
@@ -4886,14 +4873,11 @@ TEST_F(GlobalStepsTest, AGlobalCommandAskedForItsStepBeneathAStackedCommandsLeve
             SCOPED_TRACE(global ? "a global command stacked above" : "a plain command stacked above");
             SCOPED_TRACE(a.story);
             stackedIsGlobal = global;
-            const auto [stage, far, farTransactions] = stageAGlobalCase(L"StackedAbove" + std::to_wstring(n++));
+            const auto [stage, far, farTransactions] = stageAnOuterStep(L"StackedAbove" + std::to_wstring(n++));
             ASSERT_NE(stage.command, nullptr);
             ASSERT_NE(far, nullptr);
             farAsset = farTransactions->document()->assets().front().get();
             StepCommand& outer = *stage.command;
-            outer.beginStep(false, false);
-            stage.sketch->setValue("width", 2.0);
-            far->setValue("width", 2.0);
             const std::size_t sketches = mainAsset->entities().size();
             run(L"StackedAbove");
             ASSERT_NE(*stacked, nullptr);
