@@ -3447,6 +3447,102 @@ TEST_F(CommandManagerTest, AListenerOfTheManagersResumptionThatActsAndThrowsLeav
 
 namespace {
 
+/// Runs the work given each time it hears a command suspended (or resumed) by any manager, once
+/// armed, up to a cap: a walk that the work keeps going shows as a count at the cap, not a hang.
+class RunsAtEachChange final : public Kv::CommandEventSite {
+public:
+    static constexpr int cap = 300;
+
+    RunsAtEachChange(bool resumptions, std::function<void()> work)
+        : m_resumptions(resumptions)
+        , m_work(std::move(work))
+    {
+        Kv::CommandEventSource::get().subscribe(this, true);
+    }
+    ~RunsAtEachChange() override { Kv::CommandEventSource::get().unsubscribe(this); }
+
+    bool armed = false;
+    int heard = 0;
+
+private:
+    void commandSuspend(Kv::CommandSuspendEvent*) override { hear(!m_resumptions); }
+    void commandResume(Kv::CommandResumeEvent*) override { hear(m_resumptions); }
+    void hear(bool listened)
+    {
+        if (listened && armed && ++heard < cap)
+            m_work();
+    }
+
+    bool m_resumptions;
+    std::function<void()> m_work;
+};
+
+} // namespace
+
+// A listener that stacks a command each time it hears a command suspended, and perhaps throws, does
+// not keep the manager's suspension going: the command it stacks is held on top, unbegun, as one
+// stacked on a suspended manager is, and the manager ends suspended whole, what the listener threw
+// going on once; the resumption begins the held command over the old top, which stays suspended.
+// One that stacks a command at each resumption has it begun and made active over the old top, once.
+TEST_F(CommandManagerTest, AListenerThatStacksACommandAtEachSuspensionOrResumptionStacksItOnce)
+{
+    const struct {
+        const char* name;
+        bool resumption;
+        bool throws;
+    } roads[] = {
+        {"AtEachSuspension", false, false},
+        {"AtEachSuspensionThenThrows", false, true},
+        {"AtEachResumption", true, false},
+        {"AtEachResumptionThenThrows", true, true},
+    };
+    onADocumentEach(
+        roads, [&](const auto& road, Kr::Document* opened, const std::string& below, const std::string& top) {
+            ProbeCommand* const* lower = defineProbe(Kr::fromUtf8(below));
+            ProbeCommand* const* upper = defineProbe(Kr::fromUtf8(top));
+            run(Kr::fromUtf8(below));
+            RunsAtEachChange listener(road.resumption, [&] {
+                run(Kr::fromUtf8(top));
+                if (road.throws)
+                    throw std::runtime_error("the listener's own failure");
+            });
+            if (road.resumption)
+                manager->suspend();
+            listener.armed = true;
+            std::string thrown = "nothing";
+            try {
+                road.resumption ? manager->resume() : manager->suspend();
+            } catch (const std::runtime_error& error) {
+                thrown = error.what();
+            }
+            listener.armed = false;
+            EXPECT_EQ(listener.heard, 1) << "the change told the listener once";
+            EXPECT_EQ(thrown, road.throws ? "the listener's own failure" : "nothing") << "the throw goes on once";
+            ASSERT_EQ(manager->commandStack().size(), 2u);
+            ASSERT_EQ(manager->activeCommand(), *upper);
+            EXPECT_EQ(manager->isActive(), road.resumption);
+            EXPECT_TRUE((*lower)->isSuspended());
+            EXPECT_FALSE((*lower)->isActive());
+            if (road.resumption) {
+                EXPECT_TRUE((*upper)->isBegun());
+                EXPECT_TRUE((*upper)->isActive());
+            } else {
+                EXPECT_FALSE((*upper)->isBegun()) << "nothing begins while the manager is suspended";
+                EXPECT_FALSE((*upper)->isActive());
+                manager->resume();
+                EXPECT_TRUE((*upper)->isBegun()) << "the resumption begins the held command";
+                EXPECT_TRUE((*upper)->isActive());
+                EXPECT_TRUE((*lower)->isSuspended()) << "the old top stays suspended under it";
+            }
+            const std::vector<std::string> lines = journalOf(top + ".");
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), "onBegin"), 1) << "the command stacked is begun once";
+            Kr::DocumentMgr::get().closeDocument(opened);
+            runTasks();
+        });
+}
+
+namespace {
+
 /// A stacked probe whose own activation hook runs the work given by the test, once.
 class ActsAsActivated final : public ProbeCommand {
 public:

@@ -1011,7 +1011,8 @@ TEST_F(ListenersThatEndTheCommandTest, AManagerSuspendedFromItsActivationIsLeftS
 // A listener of the top's suspension, as its manager suspends, may stack another command, from the
 // suspension's announcement or from its first step, where the top's inputs are suspended: the new
 // command makes room for the top, which is suspended once, for it and under its transaction, and
-// is then suspended with the manager itself.
+// waits on top unbegun, as one stacked on a suspended manager does, until the manager's resumption
+// begins it.
 TEST_F(ListenersThatEndTheCommandTest, ACommandStackedFromTheTopsSuspensionLeavesTheTopSuspendedOnceUnderIt)
 {
     ProbeCommand* const* affecting =
@@ -1050,11 +1051,12 @@ TEST_F(ListenersThatEndTheCommandTest, ACommandStackedFromTheTopsSuspensionLeave
         EXPECT_EQ(top->commandCauseForSuspend(), *affecting);
         EXPECT_TRUE(top->isCommandTxnBehaviorOnSuspend(Kv::CommandBase::eTxnOnSuspendAffectsParent));
         EXPECT_TRUE(top->isSuspended());
-        EXPECT_TRUE((*affecting)->isSuspended());
+        EXPECT_FALSE((*affecting)->isBegun()) << "nothing begins while the manager suspends";
         EXPECT_FALSE((*affecting)->isActive());
         expectAStack();
 
         manager->resume();
+        EXPECT_TRUE((*affecting)->isBegun());
         EXPECT_TRUE((*affecting)->isActive());
         EXPECT_TRUE(top->isSuspended());
         expectAStack();
@@ -1558,8 +1560,9 @@ TEST_F(ListenersThatEndTheCommandTest, ARunThatClosesItsDocumentAsksTheEndedMana
 
 // A listener of a command's suspension may stack a command that ends in its begin, whose pop then
 // brings back the command whose suspension is under way: it is not made active in the middle of
-// its suspension, which goes on, for the command whose push suspends it, still its cause, or with
-// its manager.
+// its suspension, which goes on for the command whose push suspends it, still its cause. Stacked as
+// the manager suspends, the command waits on top, unbegun and named the cause, until the manager's
+// resumption begins it, and its pop brings the command back then.
 TEST_F(ListenersThatEndTheCommandTest, ACommandWhoseSuspensionIsUnderWayIsNotBroughtBackByAPopMeanwhile)
 {
     defineProbe(L"Quitter", [](ProbeCommand& command) {
@@ -1588,7 +1591,7 @@ TEST_F(ListenersThatEndTheCommandTest, ACommandWhoseSuspensionIsUnderWayIsNotBro
         EXPECT_FALSE(base->isActive());
         EXPECT_TRUE(base->isSuspended());
         EXPECT_EQ(base->commandCauseForSuspend() ? idOf(base->commandCauseForSuspend()) : "none",
-                  byTheManager ? "none" : "Upper");
+                  byTheManager ? "Quitter" : "Upper");
         expectAStack();
 
         journal().clear();

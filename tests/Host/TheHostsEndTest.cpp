@@ -61,6 +61,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -3621,10 +3622,15 @@ namespace {
 /// switch of windows, as the end leaves the windows, and first brings forward the other of windows 1
 /// and 2, whose design then runs again; at its hearing number CLOSES_AT it closes first the design
 /// being left, or the kept one numbered CLOSES, and then opens a newcomer in window 1 where asked.
+/// Where asked, it also starts HeldCommand in the design then active, or opens a newcomer in a
+/// window of its own, at each hearing, up to a cap: an end that it kept going shows as a failure.
 class BringsAnotherForwardAsItThrowsAtALeaving final : public Kv::CommandEventSite {
 public:
-    explicit BringsAnotherForwardAsItThrowsAtALeaving(KeptDesigns& kept)
-        : m_kept(kept)
+    explicit BringsAnotherForwardAsItThrowsAtALeaving(KeptDesigns& kept, bool startsCommand = false,
+                                                      bool opensWindow = false)
+        : startsCommand(startsCommand)
+        , opensWindow(opensWindow)
+        , m_kept(kept)
     {
         Kv::CommandEventSource::get().subscribe(this, true);
     }
@@ -3645,14 +3651,31 @@ public:
     /// The document it closed last, and its design.
     const Kr::Document* closed = nullptr;
     const Kv::Lifetime* closedDesign = nullptr;
-    /// The documents it opened in window 1, which may have gone since.
+    /// The documents it opened, in window 1 or each in a window of its own, which may have gone since.
     std::vector<Kr::Document*> newcomers;
+    const bool startsCommand;
+    const bool opensWindow;
+    /// The hearings after which it starts no command, and opens no window, any more.
+    static constexpr int actsUpTo = 300;
+    static constexpr int windowsUpTo = 40;
+    int started = 0;
 
 private:
     void commandSuspend(Kv::CommandSuspendEvent* event) override
     {
         if (!host || Kv::SessionMgr::activeMgrSwitching())
             return;
+        if (startsCommand || opensWindow) {
+            ++heard;
+            host->switchWindow(Kv::SessionMgr::activeSessionMgrIndex() == 1 ? 2 : 1);
+            if (startsCommand && heard < actsUpTo && host->run(L"Commands.Start HeldCommand").succeeded())
+                ++started;
+            if (opensWindow && heard < windowsUpTo) {
+                host->switchWindow(2 + heard);
+                newcomers.push_back(host->openSampleDesign(L"Newcomer " + std::to_wstring(heard)));
+            }
+            throw std::runtime_error("a failure each time");
+        }
         if (++heard == closesAt || (eachTime && closesAt && heard > closesAt)) {
             const auto at =
                 closesNone ? m_kept.sessions.end()
@@ -3776,6 +3799,74 @@ TEST(TheHostsEndTest, AListenerThatBringsAnotherWindowForwardAndThrowsTheSameAtE
             EXPECT_FALSE(top && top->commandDefinition() == &held && top->isBegun())
                 << "a run on a design the end left begins its command";
         }
+        for (Kr::Document* newcomer : listener.newcomers)
+            if (newcomer && Kr::DocumentMgr::get().isValid(newcomer)) {
+                ADD_FAILURE() << "a newcomer was left open";
+                Kr::DocumentMgr::get().closeDocument(newcomer);
+            }
+    }
+}
+
+// A listener that, each time the end leaves a window, brings another forward, starts a command in
+// the design brought forward, opens a newcomer in a window of its own, or both, and throws the same,
+// has the end stop it: the end returns, no design runs once the host has closed or gone, no command
+// it started is left open, no newcomer is left open, and the log says at most once that the bound
+// stopped the end.
+TEST(TheHostsEndTest, AListenerThatStartsACommandOrOpensAWindowAtEachLeavingAndThrowsLeavesNothingRunning)
+{
+    const KvTest::TestCommandDefinition held(L"HeldCommand");
+    const auto aHeldCommandIsOpen = [&held] {
+        std::vector<Kv::AssetSession*> sessions;
+        Kv::SessionMgr::assetSessions(sessions);
+        for (const Kv::AssetSession* session : sessions)
+            if (session->commandManager())
+                for (const Kv::CommandBase* command : session->commandManager()->commandStack())
+                    if (command->commandDefinition() == &held)
+                        return true;
+        return false;
+    };
+    const struct {
+        const char* does;
+        bool startsCommand;
+        bool opensWindow;
+    } roads[] = {
+        {"it starts a command at each leaving", true, false},
+        {"it opens a window at each leaving", false, true},
+        {"it does both at each leaving", true, true},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.does);
+        KeptDesigns kept;
+        BringsAnotherForwardAsItThrowsAtALeaving listener(kept, road.startsCommand, road.opensWindow);
+        startTheLogEmpty();
+        const long stoppedBefore = stoppedLeavingTheWindows();
+        {
+            KvHost::Host host;
+            ASSERT_NO_FATAL_FAILURE(kept.open(host, {1, 2, 0}));
+            listener.host = &host;
+            const std::vector<std::string> failures = closed(host);
+            listener.host = nullptr;
+            EXPECT_LT(listener.heard, BringsAnotherForwardAsItThrowsAtALeaving::actsUpTo)
+                << "the end stopped the listener";
+            EXPECT_EQ(listener.started > 0, road.startsCommand) << "the road was reached";
+            EXPECT_EQ(!listener.newcomers.empty(), road.opensWindow) << "the road was reached";
+            // What it threw is said once for each window left and each newcomer closed.
+            std::set<std::string> closings;
+            for (const std::string& failure : failures)
+                if (failure.starts_with("closing the document")) {
+                    EXPECT_TRUE(closings.insert(failure).second) << failure;
+                }
+            if (!road.opensWindow) {
+                EXPECT_EQ(failures, kThrownAtEachLeaving);
+            }
+            EXPECT_FALSE(anyDesignRuns()) << "a design runs once the host has closed";
+            kept.expectNoneRunning();
+            EXPECT_FALSE(aHeldCommandIsOpen()) << "a command the listener started is left open";
+            EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
+        }
+        EXPECT_LE(stoppedLeavingTheWindows() - stoppedBefore, 1) << "the log says at most once why the end stopped";
+        EXPECT_FALSE(anyDesignRuns()) << "a design runs once the host has gone";
+        EXPECT_FALSE(aHeldCommandIsOpen()) << "a command the listener started is open after the host went";
         for (Kr::Document* newcomer : listener.newcomers)
             if (newcomer && Kr::DocumentMgr::get().isValid(newcomer)) {
                 ADD_FAILURE() << "a newcomer was left open";

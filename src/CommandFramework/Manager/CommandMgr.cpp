@@ -330,10 +330,15 @@ void CommandMgr::suspendOnce()
     // it has begun. The command below such a top was suspended when the top came.
     // A listener that throws out of one command's deactivation or suspension keeps none of the later
     // steps from being made: the manager is suspended whole, and the first throw goes on after.
+    // A command that a listener stacks meanwhile is held unbegun on top, as a push onto the suspended
+    // manager holds it, and the walk stops there: the commands below it were suspended by its push,
+    // and the resumption begins it. A listener that stacks a command at each suspension so stacks
+    // one, and one run beside the stack ends with its run, never begun.
     Kr::FirstThrow thrown;
     Lifetime::Walk<CommandBase> walk;
+    const Kr::RaisedFlag suspending(m_suspending);
     for (CommandBase* handled = nullptr; CommandBase* top = activeCommand(); handled = top) {
-        if (top == handled || leftOutOfActivityChange(top))
+        if (top == handled || leftOutOfActivityChange(top) || !top->isBegun())
             break;
         walk.keep(top);
         thrown.run([this, top] { deactivateCommand(top); });

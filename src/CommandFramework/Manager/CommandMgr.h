@@ -110,7 +110,10 @@ public:
     /// none of the others from theirs, the manager counts suspended or active, and the first throw
     /// goes on once the change is made. Changes that listeners keep asking for stop after a hundred
     /// in one call. A command whose begin asks for them is begun first and then suspended or made
-    /// active as the manager stands.
+    /// active as the manager stands. A command that a listener stacks while the suspension is under
+    /// way is held on top unbegun, as one stacked on the suspended manager is, and begun by the
+    /// resumption; the suspension stops there, the commands below it suspended by its push, so that
+    /// it ends suspended whole. One run beside the stack meanwhile ends with its run, never begun.
     void suspend();
     void resume();
     /// Ends every command, the stacked ones from the top and those beside the stack, tells that
@@ -324,6 +327,9 @@ private:
     void changeActivity(bool active, bool activation = false);
     void suspendOnce();
     void resumeOnce();
+    /// Whether a command stacked or run now begins: not while the manager is suspended, nor while
+    /// its suspension is under way, when the command waits for the resumption.
+    bool beginsCommands() const { return isActive() && !m_suspending; }
     /// A command whose begin or end is under way, the manager's begin from its beginning notice on:
     /// the manager's suspension and resumption leave it to that step.
     bool leftOutOfActivityChange(const CommandBase* command) const;
@@ -392,6 +398,9 @@ private:
     bool m_launchingDefault = false;
     /// While a suspension or resumption is under way, and the one that a listener asked for meanwhile.
     bool m_changingActivity = false;
+    /// While the suspension tells the commands: a command stacked or run meanwhile is held unbegun,
+    /// as under a suspended manager.
+    bool m_suspending = false;
     std::optional<bool> m_nextActivity;
     /// An activation goes with the resumption under way or asked for.
     bool m_activationAsked = false;

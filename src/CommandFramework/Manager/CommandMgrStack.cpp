@@ -238,7 +238,7 @@ void CommandMgr::pushStackingCommand(CommandBase* command, bool ignoreActiveComm
     // A command stacked by the begin may have gone while the manager was suspended, leaving this one
     // suspended for a resumption that the manager's own, made during the begin, left to this push.
     if (activeCommand() == command) {
-        if (!isActive()) {
+        if (!beginsCommands()) {
             if (command->isBegun())
                 suspendWithTheManager(command);
         } else if (command->isBegun() && command->isSuspended())
@@ -410,13 +410,13 @@ void CommandMgr::beginCommand(CommandBase* command)
     CommandDefinition* definition = command->commandDefinition();
     CommandContext* context = command->commandContext();
     const bool scriptable = definition && definition->scriptable() && context && context->scriptable();
-    // Suspended, the manager begins no command: a stacked one is begun by the resumption, which
-    // writes the line held here, and one beside the stack ends with its run, never begun, with no
-    // line. A line that stands for the push already (the text line that ran it, the command from
-    // whose begin a listener ran it) takes the stacked command's line now, as it takes the line of
-    // any command run under it, and the resumption writes none.
+    // Suspended, or suspending, the manager begins no command: a stacked one is begun by the
+    // resumption, which writes the line held here, and one beside the stack ends with its run,
+    // never begun, with no line. A line that stands for the push already (the text line that ran
+    // it, the command from whose begin a listener ran it) takes the stacked command's line now, as
+    // it takes the line of any command run under it, and the resumption writes none.
     const bool begunByTheResumption = scriptable && !m_running.count(command);
-    if (!isActive()) {
+    if (!beginsCommands()) {
         TranscriptCommandTrigger line(definition, context);
         line.enabled(begunByTheResumption && line.isNested());
         command->m_lineWithheld = begunByTheResumption && !line.isNested();
