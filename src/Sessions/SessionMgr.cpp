@@ -342,56 +342,58 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
         broughtLeaving = 0;
     };
     const auto straight = [](const auto& step) { step(); };
-    // The document of the session shown that is being brought back, kept while its coming, which a
-    // listener threw out of, is under way: the next stop goes on with its steps from the first one
-    // not begun, each told once.
-    DocumentSession* broughtBack = nullptr;
-    std::optional<Lifetime::Call> keptBroughtBack;
-    int broughtBackSteps = 0;
     const auto stopOvertaken = [this, to, toDocument, &keptTo, &keptToDocument, &documentComing, &leaveDocumentBrought,
-                                &straight, &call, &showsTo, &broughtBack, &keptBroughtBack, &broughtBackSteps] {
+                                &call, &showsTo] {
+        // A listener that throws out of a step of the stop has the stop go on past the throw, each
+        // step told once, rather than leave a document half come or half left, or the session shown
+        // inactive: the first throw goes on once the stop has ended.
+        Kr::FirstThrow thrown;
+        const auto pastAThrow = [&thrown](const auto& step) { thrown.run(step); };
         if (keptTo.lives() && to != m_currentSession && to->isActive())
-            to->deactivate();
+            thrown.run([to] { to->deactivate(); });
         // A coming of the document brought that a listener of its first step overtook ends before the
         // document is left again, rather than stay told that it began and never that it ended.
         if (call.lives() && documentComing > 0)
-            tellFromTheFirstNotBegun(toDocument, comingSteps, documentComing, keptToDocument, straight);
-        leaveDocumentBrought(straight);
+            tellFromTheFirstNotBegun(toDocument, comingSteps, documentComing, keptToDocument, pastAThrow);
+        leaveDocumentBrought(pastAThrow);
         auto* shown = call.lives() && m_activated ? m_currentSession : nullptr;
         const Lifetime::MaybeCall keptShown(shown);
+        // The document of the session shown is brought back, kept while its coming is under way, where
+        // this switch had left it.
         auto* document = shown ? shown->documentSession() : nullptr;
-        if (document && document != broughtBack) {
-            keptBroughtBack.reset();
-            broughtBack = nullptr;
-            if (!document->isActive()) {
-                broughtBack = document;
-                keptBroughtBack.emplace(*document);
-                broughtBackSteps = 0;
-            }
-        }
-        if (document && document == broughtBack) {
+        std::optional<Lifetime::Call> keptBroughtBack;
+        if (document && !document->isActive())
+            keptBroughtBack.emplace(*document);
+        const auto showsOneOfItsDesigns = [this, document] {
+            return m_activated && m_currentSession && m_currentSession->documentSession() == document;
+        };
+        for (int comingBack = 0; keptBroughtBack;) {
             // Brought back, it is left no more: a listener of its coming that switches the window on
             // leaves it as any switch from one of its designs does.
             if (m_documentLeft == document)
                 m_documentLeft = nullptr;
-            tellFromTheFirstNotBegun(document, comingSteps, broughtBackSteps, *keptBroughtBack, straight);
+            tellFromTheFirstNotBegun(document, comingSteps, comingBack, *keptBroughtBack, pastAThrow);
             // One that switched the window on before the document was active left it before it came:
-            // it is left again once it came, unless the window shows one of its designs.
-            if (call.lives() && keptBroughtBack->lives() && document->isActive()
-                && !(m_activated && m_currentSession && m_currentSession->documentSession() == document)) {
+            // it is left again once it came, unless the window shows one of its designs, and brought
+            // back in turn where a listener of that leaving shows one of them again.
+            if (call.lives() && keptBroughtBack->lives() && document->isActive() && !showsOneOfItsDesigns()) {
                 int leaving = 0;
-                tellFromTheFirstNotBegun(document, leavingSteps, leaving, *keptBroughtBack, straight);
+                tellFromTheFirstNotBegun(document, leavingSteps, leaving, *keptBroughtBack, pastAThrow);
+                if (call.lives() && keptBroughtBack->lives() && !document->isActive() && showsOneOfItsDesigns()) {
+                    comingBack = 0;
+                    continue;
+                }
             }
             keptBroughtBack.reset();
-            broughtBack = nullptr;
         }
         if (call.lives() && keptShown.lives() && m_activated && m_currentSession == shown && !shown->isActive()) {
-            shown->activate();
+            thrown.run([shown] { shown->activate(); });
             // A listener of that activation may switch the window on, which cannot leave a session
             // whose activation is still under way: the session leaves again once it is active.
             if (call.lives() && keptShown.lives() && m_currentSession != shown && shown->isActive())
-                shown->deactivate();
+                thrown.run([shown] { shown->deactivate(); });
         }
+        thrown.rethrow();
         return showsTo();
     };
     // Until this switch ends, a listener's switch, which starts from the session this one left

@@ -495,6 +495,266 @@ TEST_F(SessionTest, ASwitchOnFromAStepOfTheComingBackOfADocumentPastAThrowLeaves
     }
 }
 
+// Session A is made current in an active window showing B, and a listener throws out of the coming
+// of A's document, so that the window brings B's document back; a listener of that coming makes a
+// third session C current, so that B's document, once it came, is left again. A listener of a step
+// of that leaving throws, switches the window back to B or to another design of B's document, or
+// closes B's document. The first throw comes out of the switch and the window shows the session it
+// names, active with its document alone: B's document is left whole, or brought back for the design
+// shown, rather than stay half left, or inactive under a design the window shows. Each document
+// heard each step it was told begun end.
+TEST_F(SessionTest, AListenerOfTheLeavingAgainOfADocumentBroughtBackMayThrowSwitchBackOrCloseIt)
+{
+    enum class Step { Before, Flag, After };
+    enum class Answer { Throws, ShowsB, ShowsASiblingOfB, ClosesBsDocument };
+    struct Told final : Kr::DocumentEventSite {
+        Told() { Kr::DocumentEventSource::get().subscribe(this); }
+        ~Told() override { Kr::DocumentEventSource::get().unsubscribe(this); }
+        void documentPreActivate(Kr::DocumentEvent* event) override
+        {
+            ++heard[event->document()][0];
+            if (event->document() == coming && std::exchange(throws, false))
+                throw std::runtime_error("the first throw");
+            if (event->document() == back && !throws)
+                if (Kv::AssetSession* session = std::exchange(third, nullptr))
+                    Kv::SessionMgr::get(0, true)->currentAssetSession(session);
+        }
+        void documentPostActivate(Kr::DocumentEvent* event) override
+        {
+            ++heard[event->document()][1];
+            // Come back once the window shows C: what it hears next of its leaving is that leaving again.
+            if (event->document() == back && !third && !acted)
+                leaving = true;
+        }
+        void documentPreDeactivate(Kr::DocumentEvent* event) override
+        {
+            ++heard[event->document()][2];
+            if (event->document() == back && step == Step::Before)
+                act();
+        }
+        void documentPostDeactivate(Kr::DocumentEvent* event) override
+        {
+            ++heard[event->document()][3];
+            if (event->document() == back && step == Step::After)
+                act();
+        }
+        void act()
+        {
+            if (!std::exchange(leaving, false) || std::exchange(acted, true))
+                return;
+            answer();
+        }
+        /// Per document: came before, came after, left before, left after.
+        std::map<const Kr::Document*, std::array<int, 4>> heard;
+        const Kr::Document* coming = nullptr;
+        const Kr::Document* back = nullptr;
+        Kv::AssetSession* third = nullptr;
+        Step step = Step::Before;
+        std::function<void()> answer;
+        bool throws = false;
+        bool leaving = false;
+        bool acted = false;
+    };
+    constexpr const char* steps[] = {"its leaving before", "its active flag", "its leaving after"};
+    for (const Step step : {Step::Before, Step::Flag, Step::After})
+        for (const Answer answer :
+             {Answer::Throws, Answer::ShowsB, Answer::ShowsASiblingOfB, Answer::ClosesBsDocument}) {
+            SCOPED_TRACE(std::string("at ") + steps[static_cast<int>(step)] + ", answers "
+                         + std::to_string(static_cast<int>(answer)));
+            Kr::Document* bDocument = open(L"B");
+            Kv::AssetSession* b = activate(bDocument);
+            Kv::AssetSession* sibling = Kv::SessionMgr::assetSession(addDesign(bDocument, L"Sibling"));
+            Kr::Document* aDocument = open(L"A");
+            Kv::AssetSession* a = sessionOf(aDocument);
+            Kr::Document* cDocument = open(L"C");
+            Kv::AssetSession* c = sessionOf(cDocument);
+            ASSERT_TRUE(a && b && c && sibling && b->isActive());
+            Told told;
+            told.coming = aDocument;
+            told.back = bDocument;
+            told.third = c;
+            told.step = step;
+            told.throws = true;
+            told.answer = [&] {
+                switch (answer) {
+                case Answer::Throws: throw std::runtime_error("the second throw");
+                case Answer::ShowsB: Kv::SessionMgr::get(0, true)->currentAssetSession(b); break;
+                case Answer::ShowsASiblingOfB: Kv::SessionMgr::get(0, true)->currentAssetSession(sibling); break;
+                case Answer::ClosesBsDocument: Kr::DocumentMgr::get().closeDocument(bDocument); break;
+                }
+            };
+            int key = 0;
+            Kv::DocumentSession* bSession = b->documentSession();
+            bSession->activeNotification()->subscribe(&key, [&told, step](bool active) {
+                if (step == Step::Flag && !active)
+                    told.act();
+            });
+
+            std::string thrown;
+            try {
+                primary()->currentAssetSession(a);
+            } catch (const std::runtime_error& error) {
+                thrown = error.what();
+            }
+            if (answer != Answer::ClosesBsDocument)
+                bSession->activeNotification()->unsubscribe(&key);
+            EXPECT_EQ(thrown, "the first throw") << "the first throw goes on";
+            EXPECT_TRUE(told.acted) << "the road was reached";
+
+            Kv::AssetSession* shown = answer == Answer::ShowsB ? b : answer == Answer::ShowsASiblingOfB ? sibling : c;
+            EXPECT_EQ(primary()->activeAssetSession(), shown);
+            std::vector<Kv::AssetSession*> sessions = {a, c};
+            if (answer != Answer::ClosesBsDocument)
+                sessions.insert(sessions.end(), {b, sibling});
+            for (Kv::AssetSession* one : sessions) {
+                EXPECT_EQ(one->isActive(), one == shown);
+                EXPECT_EQ(one->documentSession()->isActive(), one->documentSession() == shown->documentSession())
+                    << "a document active beside the one shown, or inactive under it";
+            }
+            // A document that closed on the way is told nothing more.
+            for (const Kr::Document* document : {aDocument, bDocument, cDocument}) {
+                if (document == bDocument && answer == Answer::ClosesBsDocument)
+                    continue;
+                const std::array<int, 4>& heard = told.heard[document];
+                EXPECT_EQ(heard[0], heard[1]) << "a document told its coming began and never that it ended";
+                EXPECT_EQ(heard[2], heard[3]) << "a document told its leaving began and never that it ended";
+            }
+            EXPECT_TRUE(primary()->currentAssetSession(a));
+            for (Kv::AssetSession* one : sessions)
+                EXPECT_EQ(one->documentSession()->isActive(), one == a);
+            Kr::DocumentMgr::get().closeAll();
+        }
+}
+
+// Session A is made current in an active window showing B, and a listener throws out of the coming
+// of A's document, so that the window brings B's document back and leaves A's again, and throws
+// again out of a step of that coming back or of that leaving: before, its active flag or after. The
+// first throw comes out of the switch, and the window shows B, active with its document alone; each
+// document heard each step of its coming and leaving once, rather than stay half come under the
+// session shown, or half left beside it.
+TEST_F(SessionTest, ASecondThrowOutOfTheComingBackOrLeavingAgainPastAThrowLeavesBothDocumentsWhole)
+{
+    enum class Step { Before, Flag, After };
+    struct Told final : Kr::DocumentEventSite {
+        Told() { Kr::DocumentEventSource::get().subscribe(this); }
+        ~Told() override { Kr::DocumentEventSource::get().unsubscribe(this); }
+        void documentPreActivate(Kr::DocumentEvent* event) override
+        {
+            ++heard[event->document()][0];
+            if (event->document() == coming && std::exchange(throws, false))
+                throw std::runtime_error("the first throw");
+            hear(event, true, Step::Before);
+        }
+        void documentPostActivate(Kr::DocumentEvent* event) override
+        {
+            ++heard[event->document()][1];
+            hear(event, true, Step::After);
+        }
+        void documentPreDeactivate(Kr::DocumentEvent* event) override
+        {
+            ++heard[event->document()][2];
+            hear(event, false, Step::Before);
+        }
+        void documentPostDeactivate(Kr::DocumentEvent* event) override
+        {
+            ++heard[event->document()][3];
+            hear(event, false, Step::After);
+        }
+        void hear(Kr::DocumentEvent* event, bool comes, Step heard)
+        {
+            if (event->document() == again && comes == comesBack && heard == step)
+                throwAgain();
+        }
+        void throwAgain()
+        {
+            if (!throws && std::exchange(armed, false))
+                throw std::runtime_error("the second throw");
+        }
+        /// Per document: came before, came after, left before, left after.
+        std::map<const Kr::Document*, std::array<int, 4>> heard;
+        const Kr::Document* coming = nullptr;
+        /// The document that it throws again out of the coming back or the leaving again of.
+        const Kr::Document* again = nullptr;
+        bool comesBack = true;
+        Step step = Step::Before;
+        bool throws = false;
+        bool armed = false;
+    };
+    constexpr const char* names[] = {"before", "its active flag", "after"};
+    for (const bool comesBack : {true, false})
+        for (const Step step : {Step::Before, Step::Flag, Step::After}) {
+            SCOPED_TRACE(std::string(comesBack ? "throws again as B's document comes back, "
+                                               : "throws again as A's document is left again, ")
+                         + names[static_cast<int>(step)]);
+            Kr::Document* bDocument = open(L"B");
+            Kv::AssetSession* b = activate(bDocument);
+            Kr::Document* aDocument = open(L"A");
+            Kv::AssetSession* a = sessionOf(aDocument);
+            ASSERT_TRUE(a && b && b->isActive());
+            Told told;
+            told.coming = aDocument;
+            told.again = comesBack ? bDocument : aDocument;
+            told.comesBack = comesBack;
+            told.step = step;
+            told.throws = told.armed = true;
+            int key = 0;
+            Kv::DocumentSession* throwing = (comesBack ? b : a)->documentSession();
+            throwing->activeNotification()->subscribe(&key, [&told, step, comesBack](bool active) {
+                if (step == Step::Flag && active == comesBack)
+                    told.throwAgain();
+            });
+
+            std::string thrown;
+            try {
+                primary()->currentAssetSession(a);
+            } catch (const std::runtime_error& error) {
+                thrown = error.what();
+            }
+            throwing->activeNotification()->unsubscribe(&key);
+            EXPECT_EQ(thrown, "the first throw") << "the first throw goes on";
+            EXPECT_FALSE(told.armed) << "the road was reached";
+
+            EXPECT_EQ(primary()->activeAssetSession(), b);
+            for (Kv::AssetSession* one : {a, b}) {
+                EXPECT_EQ(one->isActive(), one == b);
+                EXPECT_EQ(one->documentSession()->isActive(), one == b) << "a document half come or half left";
+            }
+            using Heard = std::array<int, 4>;
+            EXPECT_EQ(told.heard[bDocument], (Heard{1, 1, 1, 1})) << "B's document left and brought back";
+            EXPECT_EQ(told.heard[aDocument], (Heard{1, 1, 1, 1})) << "A's document come and left again";
+            EXPECT_TRUE(primary()->currentAssetSession(a));
+            for (Kv::AssetSession* one : {a, b})
+                EXPECT_EQ(one->documentSession()->isActive(), one == a);
+            Kr::DocumentMgr::get().closeAll();
+        }
+}
+
+// Session A is made current in an active window showing B, and a listener throws out of B's
+// leaving, so that the window shows B again; a listener of B's activation there makes a third session
+// C current and throws too. The first throw comes out of the switch, and the window shows C alone
+// active: B, whose activation was under way as C was shown, leaves again once it is active.
+TEST_F(SessionTest, AListenerThatSwitchesOnAndThrowsAsTheSessionShownComesBackLeavesItAlone)
+{
+    Kv::AssetSession* b = activate(open(L"B"));
+    Kv::AssetSession* a = sessionOf(open(L"A"));
+    Kv::AssetSession* c = sessionOf(open(L"C"));
+    ASSERT_TRUE(a && b && c && b->isActive());
+    Throws leaves;
+    leaves.road = Road::Session;
+    leaves.told = b;
+    leaves.armed = true;
+    Throws comesBack;
+    comesBack.road = Road::Session;
+    comesBack.comes = true;
+    comesBack.told = b;
+    comesBack.switchesTo = c;
+    comesBack.armed = true;
+
+    EXPECT_THROW(primary()->currentAssetSession(a), std::runtime_error);
+    EXPECT_FALSE(leaves.armed || comesBack.armed) << "both listeners were told";
+    expectOnlyTheShownActive(primary(), comesBack, {{a, "A"}, {b, "B"}, {c, "C"}}, c, "after the switch");
+}
+
 namespace {
 
 /// What a listener of what a switch tells on its way out of a throw does: closes the document of

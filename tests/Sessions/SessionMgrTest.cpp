@@ -546,6 +546,147 @@ TEST_F(SessionTest, AListenerOfADocumentsComingMaySwitchAgainAndItsDocumentAlone
         }
 }
 
+// A listener of the first step of the coming of the next session's document makes a third session
+// current, so that the switch under way, overtaken, ends that coming before it leaves the document
+// again. A listener of a step of that ending switches once more (to the session left, to the one
+// first asked, or to another design of the document coming), throws, closes the window or closes
+// the document coming. The window ends with the session last named, active with its document alone;
+// the throw comes out of the switch; and the document coming hears each step it was told begun end,
+// its coming ended once by the switch it was begun for.
+TEST_F(SessionTest, AListenerOfTheEndOfAnOvertakenComingMaySwitchThrowOrClose)
+{
+    enum class Step { Before, Flag, After };
+    enum class Answer {
+        ShowsTheLeft,
+        ShowsTheAsked,
+        ShowsASibling,
+        Throws,
+        ClosesTheWindow,
+        ClosesTheDocument,
+        DestroysTheAsked
+    };
+    struct Told final : Kr::DocumentEventSite {
+        Told() { Kr::DocumentEventSource::get().subscribe(this); }
+        ~Told() override { Kr::DocumentEventSource::get().unsubscribe(this); }
+        void documentPreActivate(Kr::DocumentEvent* event) override { hear(event, 0, Step::Before); }
+        void documentPostActivate(Kr::DocumentEvent* event) override { hear(event, 1, Step::After); }
+        void documentPreDeactivate(Kr::DocumentEvent* event) override
+        {
+            if (event->document() == asked)
+                ++heard[2];
+        }
+        void documentPostDeactivate(Kr::DocumentEvent* event) override
+        {
+            if (event->document() == asked)
+                ++heard[3];
+        }
+        void hear(Kr::DocumentEvent* event, int count, Step step)
+        {
+            if (event->document() != asked)
+                return;
+            ++heard[count];
+            at(step);
+        }
+        void at(Step step)
+        {
+            if (step == switchesAt && third)
+                Kv::SessionMgr::get(0, true)->currentAssetSession(std::exchange(third, nullptr));
+            else if (step == answersAt && !third && !std::exchange(answered, true))
+                answer();
+        }
+        const Kr::Document* asked = nullptr;
+        Kv::AssetSession* third = nullptr;
+        Step switchesAt = Step::Before;
+        Step answersAt = Step::Flag;
+        std::function<void()> answer;
+        bool answered = false;
+        /// Came before, came after, left before, left after.
+        std::array<int, 4> heard{};
+    };
+    const std::pair<Step, Step> roads[] = {
+        {Step::Before, Step::Flag}, {Step::Before, Step::After}, {Step::Flag, Step::After}};
+    for (const auto& [switchesAt, answersAt] : roads)
+        for (const Answer answer : {Answer::ShowsTheLeft, Answer::ShowsTheAsked, Answer::ShowsASibling, Answer::Throws,
+                                    Answer::ClosesTheWindow, Answer::ClosesTheDocument, Answer::DestroysTheAsked}) {
+            SCOPED_TRACE("switches at " + std::to_string(static_cast<int>(switchesAt)) + ", answers at "
+                         + std::to_string(static_cast<int>(answersAt)) + ", answer "
+                         + std::to_string(static_cast<int>(answer)));
+            Kr::Document* leftDocument = open(L"Left");
+            Kv::AssetSession* left = activate(leftDocument);
+            Kr::Document* askedDocument = open(L"Asked");
+            Kv::AssetSession* asked = sessionOf(askedDocument);
+            Kv::AssetSession* sibling = Kv::SessionMgr::assetSession(addDesign(askedDocument, L"Sibling"));
+            Kv::AssetSession* third = sessionOf(open(L"Third"));
+            ASSERT_TRUE(left && asked && sibling && third && left->isActive());
+            Told told;
+            told.asked = askedDocument;
+            told.third = third;
+            told.switchesAt = switchesAt;
+            told.answersAt = answersAt;
+            told.answer = [&] {
+                switch (answer) {
+                case Answer::ShowsTheLeft: Kv::SessionMgr::get(0, true)->currentAssetSession(left); break;
+                case Answer::ShowsTheAsked: Kv::SessionMgr::get(0, true)->currentAssetSession(asked); break;
+                case Answer::ShowsASibling: Kv::SessionMgr::get(0, true)->currentAssetSession(sibling); break;
+                case Answer::Throws: throw std::runtime_error("the listener failed");
+                case Answer::ClosesTheWindow: Kv::SessionMgr::remove(0); break;
+                case Answer::ClosesTheDocument: Kr::DocumentMgr::get().closeDocument(askedDocument); break;
+                case Answer::DestroysTheAsked: asked->destroy(); break;
+                }
+            };
+            int key = 0;
+            Kv::DocumentSession* askedSession = asked->documentSession();
+            askedSession->activeNotification()->subscribe(&key, [&told](bool active) {
+                if (active)
+                    told.at(Step::Flag);
+            });
+
+            bool threw = false;
+            bool switched = false;
+            try {
+                switched = primary()->currentAssetSession(asked);
+            } catch (const std::runtime_error&) {
+                threw = true;
+            }
+            EXPECT_TRUE(told.answered) << "the road was reached";
+            EXPECT_EQ(threw, answer == Answer::Throws);
+            EXPECT_EQ(switched, answer == Answer::ShowsTheAsked);
+            if (answer != Answer::ClosesTheDocument)
+                askedSession->activeNotification()->unsubscribe(&key);
+            if (answer != Answer::ClosesTheWindow) {
+                Kv::AssetSession* shown = answer == Answer::ShowsTheLeft  ? left
+                                        : answer == Answer::ShowsTheAsked ? asked
+                                        : answer == Answer::ShowsASibling ? sibling
+                                                                          : third;
+                EXPECT_EQ(primary()->currentAssetSession(), shown);
+                std::vector<Kv::AssetSession*> sessions = {left, third};
+                if (answer != Answer::ClosesTheDocument)
+                    sessions.push_back(sibling);
+                if (answer != Answer::ClosesTheDocument && answer != Answer::DestroysTheAsked)
+                    sessions.push_back(asked);
+                for (Kv::AssetSession* session : sessions) {
+                    EXPECT_EQ(session->isActive(), session == shown);
+                    EXPECT_EQ(session->documentSession()->isActive(),
+                              session->documentSession() == shown->documentSession())
+                        << "a document active beside the one shown, or inactive under it";
+                }
+            }
+            // A document that closed on the way is told nothing more, and a window that closed leaves
+            // none of its documents.
+            const bool nested = answer == Answer::ShowsTheAsked || answer == Answer::ShowsASibling;
+            if (answer != Answer::ClosesTheDocument) {
+                EXPECT_EQ(told.heard[0], told.heard[1]) << "the coming told it began and never that it ended";
+                EXPECT_EQ(told.heard[2], told.heard[3]) << "the leaving told it began and never that it ended";
+            }
+            EXPECT_EQ(told.heard[0], nested ? 2 : 1) << "the coming told once, and once for a switch nested";
+            if (answer != Answer::ClosesTheWindow && answer != Answer::ClosesTheDocument) {
+                EXPECT_EQ(told.heard[2], nested ? 0 : 1) << "the document coming left again";
+            }
+            Kr::DocumentMgr::get().closeAll();
+            Kv::SessionMgr::remove(0);
+        }
+}
+
 // A listener of the leaving of the document shown may make yet another session current, or the one
 // just left again. Its switch overtakes the one under way; the document being left hears of its
 // leaving once, and the window ends with the document of the session named as its one active one.
