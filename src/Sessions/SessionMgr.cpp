@@ -417,6 +417,13 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
     const auto leaveDocument = [fromDocument, &keptFromDocument, &documentLeaving](const auto& tell) {
         tellFromTheFirstNotBegun(fromDocument, leavingSteps, documentLeaving, keptFromDocument, tell);
     };
+    // Leaves the document of the session left, which a listener's switch made meanwhile then leaves no
+    // more, unless a switch that this one is made inside of is leaving it already.
+    const auto leaveDocumentLeft = [this, fromDocument, &documentLeft, &leaveDocument](const auto& tell) {
+        m_documentLeft = fromDocument;
+        if (fromDocument != documentLeft.before)
+            leaveDocument(tell);
+    };
     const auto steps = [&]() -> bool {
         if (from) {
             std::erase(m_sessions, from);
@@ -425,11 +432,8 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
             from->deactivate();
             if (call.lives() && overtaken())
                 return stopOvertaken();
-            if (documentChanges) {
-                m_documentLeft = fromDocument;
-                if (fromDocument != documentLeft.before)
-                    leaveDocument(straight);
-            }
+            if (documentChanges)
+                leaveDocumentLeft(straight);
         }
         // A window closed as it left its session activates nothing of the next one.
         if (!call.lives())
@@ -473,11 +477,8 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
             m_currentSession = nullptr;
             showsNone = true;
             leaveDocumentBrought(straight);
-            if (from && !documentChanges && call.lives() && !overtaken()) {
-                m_documentLeft = fromDocument;
-                if (fromDocument != documentLeft.before)
-                    leaveDocument(straight);
-            }
+            if (from && !documentChanges && call.lives() && !overtaken())
+                leaveDocumentLeft(straight);
             if (!call.lives())
                 return false;
             if (overtaken())
@@ -495,6 +496,7 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
     thrown.run([&] { switched = steps(); });
     if (!thrown)
         return switched;
+    const auto pastTheThrow = [&thrown](const auto& step) { thrown.run(step); };
     // A listener that throws out of a step stops the switch there, which ends as an overtaken one
     // does: a session it made active that the window does not show leaves again, and the one shown
     // is active, also where the listener switched the window before it threw. A window that shows TO
@@ -507,21 +509,17 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
     // is brought back below where the window shows a design of it again, the one it showed or one a
     // listener showed.
     if (call.lives() && documentLeaving > 0)
-        leaveDocument([&thrown](const auto& step) { thrown.run(step); });
+        leaveDocument(pastTheThrow);
     // Likewise a listener that throws out of the coming of the document brought has that coming go on
     // past the throw, rather than leave the document half come: told that its coming began and never
     // that it ended, or that it left. It is left again below, unless the window shows a design of it.
     if (call.lives() && documentComing > 0)
-        tellFromTheFirstNotBegun(toDocument, comingSteps, documentComing, keptToDocument,
-                                 [&thrown](const auto& step) { thrown.run(step); });
+        tellFromTheFirstNotBegun(toDocument, comingSteps, documentComing, keptToDocument, pastTheThrow);
     if (call.lives() && leavesWindow && !overtaken()) {
         if (keptFrom.lives() && from->isActive())
             thrown.run([from] { from->deactivate(); });
-        if (documentChanges && call.lives() && !overtaken() && keptFromDocument.lives()
-            && fromDocument != documentLeft.before) {
-            m_documentLeft = fromDocument;
-            leaveDocument([&thrown](const auto& step) { thrown.run(step); });
-        }
+        if (documentChanges && call.lives() && !overtaken() && keptFromDocument.lives())
+            leaveDocumentLeft(pastTheThrow);
         if (call.lives() && !overtaken()) {
             m_currentSession = nullptr;
             if (!std::exchange(announced, true))
@@ -532,11 +530,9 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
     // throw too, as its own leaving does, and announces that it shows none, unless a listener switched
     // it: no document stays active, nor half left, beside the next one shown.
     if (call.lives() && showsNone && !overtaken()) {
-        leaveDocumentBrought([&thrown](const auto& step) { thrown.run(step); });
-        if (from && !documentChanges && call.lives() && !overtaken() && fromDocument != documentLeft.before) {
-            m_documentLeft = fromDocument;
-            leaveDocument([&thrown](const auto& step) { thrown.run(step); });
-        }
+        leaveDocumentBrought(pastTheThrow);
+        if (from && !documentChanges && call.lives() && !overtaken())
+            leaveDocumentLeft(pastTheThrow);
         if (call.lives() && !overtaken() && !m_currentSession && !std::exchange(announced, true))
             thrown.run([this] { m_activeChanged->notify(); });
     }
