@@ -351,8 +351,9 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
         const auto pastAThrow = [&thrown](const auto& step) { thrown.run(step); };
         if (keptTo.lives() && to != m_currentSession && to->isActive())
             thrown.run([to] { to->deactivate(); });
-        // A coming of the document brought that a listener of its first step overtook ends before the
-        // document is left again, rather than stay told that it began and never that it ended.
+        // A coming of the document brought that a listener of one of its steps overtook, or threw out
+        // of, ends before the document is left again, rather than stay told that it began and never
+        // that it ended.
         if (call.lives() && documentComing > 0)
             tellFromTheFirstNotBegun(toDocument, comingSteps, documentComing, keptToDocument, pastAThrow);
         leaveDocumentBrought(pastAThrow);
@@ -508,13 +509,12 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
     // began and never that it ended, or active beside the one a listener showed before it threw. It
     // is brought back below where the window shows a design of it again, the one it showed or one a
     // listener showed.
+    // Likewise a listener that throws out of the coming of the document brought has that coming go on
+    // past the throw, as the stop below ends it, rather than leave the document half come: told that
+    // its coming began and never that it ended, or that it left. The stop then leaves it again, unless
+    // the window shows a design of it.
     if (call.lives() && documentLeaving > 0)
         leaveDocument(pastTheThrow);
-    // Likewise a listener that throws out of the coming of the document brought has that coming go on
-    // past the throw, rather than leave the document half come: told that its coming began and never
-    // that it ended, or that it left. It is left again below, unless the window shows a design of it.
-    if (call.lives() && documentComing > 0)
-        tellFromTheFirstNotBegun(toDocument, comingSteps, documentComing, keptToDocument, pastTheThrow);
     if (call.lives() && leavesWindow && !overtaken()) {
         if (keptFrom.lives() && from->isActive())
             thrown.run([from] { from->deactivate(); });
