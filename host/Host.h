@@ -66,7 +66,9 @@ struct CancelledCommand {
 /// deactivation or of a window's leaving, a command's `onEnd` or `onDestroy`, a task left to run) does not stop it, nor
 /// leaves a window's design running its commands: `close` answers it, each thing thrown once however often the end
 /// leaves the windows, and a listener of a window's leaving that brings a window forward again and throws the same
-/// each time is asked again until the bound of the end's switches.
+/// each time is asked again until the bound of the end's switches, which says each time it stops the end's leaving
+/// of the windows, once, in a warning of the application log: "Window switches asked by listeners as the host
+/// leaves its windows stopped after 100".
 class Host {
 public:
     Host();
