@@ -86,6 +86,22 @@ protected:
         run(Kr::fromUtf8(top));
         return {lower, upper};
     }
+
+    /// What STEP throws, the text of a `std::runtime_error`, or "nothing".
+    static std::string thrownBy(const std::function<void()>& step)
+    {
+        try {
+            step();
+        } catch (const std::runtime_error& error) {
+            return error.what();
+        }
+        return "nothing";
+    }
+    /// Runs the command of ID and answers what the run threw, or "nothing".
+    std::string thrownByRun(const std::string& id)
+    {
+        return thrownBy([&] { run(Kr::fromUtf8(id)); });
+    }
 };
 
 TEST_F(CommandManagerTest, DescribingACommandLeavesBothExecutionBehavioursAlone)
@@ -3232,12 +3248,7 @@ TEST_F(CommandManagerTest, AThrowOutOfTheTopsSuspensionOrResumptionLeavesTheMana
                 manager->suspend();
             journal().clear();
             thrower.armed = true;
-            std::string thrown = "nothing";
-            try {
-                road.resumption ? manager->resume() : manager->suspend();
-            } catch (const std::runtime_error& error) {
-                thrown = error.what();
-            }
+            const std::string thrown = thrownBy([&] { road.resumption ? manager->resume() : manager->suspend(); });
             thrower.armed = false;
             EXPECT_EQ(thrower.threw.size(), road.throwsOutOf.size()) << "the road was reached";
             EXPECT_EQ(thrown, thrownOutOf(road.throwsOutOf.front())) << "the first throw goes on";
@@ -3307,12 +3318,7 @@ TEST_F(CommandManagerTest, AListenerOfTheManagersSuspensionThatActsAndThrowsLeav
                     EXPECT_TRUE(run(L"RunFromTheSuspensionNotice").isOk());
                 throw std::runtime_error("the listener's own failure");
             });
-            std::string thrown = "nothing";
-            try {
-                manager->suspend();
-            } catch (const std::runtime_error& error) {
-                thrown = error.what();
-            }
+            const std::string thrown = thrownBy([&] { manager->suspend(); });
             EXPECT_TRUE(acted) << "the road was reached";
             EXPECT_EQ(thrown, "the listener's own failure") << "the throw goes on";
             EXPECT_FALSE(manager->isActive()) << "the manager stays suspended";
@@ -3378,12 +3384,7 @@ TEST_F(CommandManagerTest, AListenerOfTheManagersResumptionThatActsAndThrowsLeav
                 throw std::runtime_error("the listener's own failure");
             });
             Kv::CommandMgr* const resumed = manager;
-            std::string thrown = "nothing";
-            try {
-                manager->resume();
-            } catch (const std::runtime_error& error) {
-                thrown = error.what();
-            }
+            const std::string thrown = thrownBy([&] { manager->resume(); });
             EXPECT_TRUE(acted) << "the road was reached";
             EXPECT_EQ(thrown, "the listener's own failure") << "the throw goes on";
             const std::vector<std::string> upperLines = journalOf(top + ".");
@@ -3509,12 +3510,7 @@ TEST_F(CommandManagerTest, AListenerThatStacksACommandAtEachSuspensionOrResumpti
             if (road.resumption)
                 manager->suspend();
             listener.armed = true;
-            std::string thrown = "nothing";
-            try {
-                road.resumption ? manager->resume() : manager->suspend();
-            } catch (const std::runtime_error& error) {
-                thrown = error.what();
-            }
+            const std::string thrown = thrownBy([&] { road.resumption ? manager->resume() : manager->suspend(); });
             listener.armed = false;
             EXPECT_EQ(listener.heard, 1) << "the change told the listener once";
             EXPECT_EQ(thrown, road.throws ? "the listener's own failure" : "nothing") << "the throw goes on once";
@@ -3620,12 +3616,7 @@ TEST_F(CommandManagerTest, ACommandWhoseActivationAtItsPushSuspendsTheManagerSta
             if (active && road.where == ActsFrom::TheDefinitionsNotice)
                 suspends();
         });
-        std::string thrown = "nothing";
-        try {
-            run(Kr::fromUtf8(top));
-        } catch (const std::runtime_error& error) {
-            thrown = error.what();
-        }
+        const std::string thrown = thrownByRun(top);
         EXPECT_TRUE(acted) << "the road was reached";
         EXPECT_EQ(thrown, road.throws ? "the listener's own failure" : "nothing") << "the throw goes on";
         ASSERT_NE(made, nullptr);
@@ -3693,12 +3684,7 @@ TEST_F(CommandManagerTest, ACommandWhoseActivationAtItsPushSuspendsAndResumesThe
             if (active && road.where == ActsFrom::TheDefinitionsNotice)
                 suspendsAndResumes();
         });
-        std::string thrown = "nothing";
-        try {
-            run(Kr::fromUtf8(top));
-        } catch (const std::runtime_error& error) {
-            thrown = error.what();
-        }
+        const std::string thrown = thrownByRun(top);
         EXPECT_TRUE(acted) << "the road was reached";
         EXPECT_EQ(thrown, road.throws ? "the listener's own failure" : "nothing") << "the throw goes on";
         ASSERT_NE(made, nullptr);
