@@ -4772,6 +4772,60 @@ TEST_F(GlobalStepsTest, ANewcomerRunAsTheOutersEndClosesLevelsOpensNoLevelInside
     }
 }
 
+// A newcomer that an entity observer runs as the cancel of the command on top takes that command's
+// step back would open its level inside the step being taken back, which goes from under it: what
+// its requests did would stay in the design held by nothing, out of reach of its cancel and of any
+// undo. It opens none there, and its requests say they did not run; its next step opens on the
+// document alone, and its own cancel takes its work back.
+TEST_F(CommandStepsTest, ANewcomerRunAsTheTopCommandsCancelTakesItsStepBackOpensNoLevelInsideIt)
+{
+    Kr::Entity* other = nullptr;
+    std::optional<bool> ran;
+    const auto widenOther = [&other](Kv::CommandBase& by) {
+        auto widen = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([&other](bool, Kr::Status&) {
+            other->setValue("width", 9.0);
+            return true;
+        }));
+        std::vector<Kr::Request*> requests{widen.get()};
+        Kr::Status status;
+        by.executeRequests(requests, false, Kv::ExecutionOptions(0), status);
+        return status.isOk();
+    };
+    ProbeCommand* const* newcomer = defineProbe(L"NewcomerAsTheTopEnds", [&](ProbeCommand& command) {
+        command.onBeginWork = [&](ProbeCommand& begun) {
+            begun.beginStep(false, false);
+            ran = widenOther(begun);
+        };
+    });
+    other = document->assets().front()->createEntity(sketchType()).get();
+    ASSERT_NE(other, nullptr);
+    const Stage stage = stageACase();
+    ASSERT_NE(stage.command, nullptr);
+    stage.command->beginStep(false, false);
+    stage.sketch->setValue("width", 2.0);
+
+    AbortingObserver observer;
+    observer.onAbort = [this] { run(L"NewcomerAsTheTopEnds"); };
+    stage.sketch->subscribe(&observer);
+    run(L"CancelCommand");
+    stage.sketch->unsubscribe(&observer);
+    runTasks();
+    ASSERT_TRUE(ran.has_value()) << "the newcomer began";
+    EXPECT_FALSE(*ran) << "its requests say they did not run";
+    EXPECT_EQ(widthIn(other), 0.0);
+    EXPECT_EQ(widthIn(stage.sketch), 0.0) << "the cancel took the step back";
+    EXPECT_EQ(openDepth(stage.transactions), 0);
+    ASSERT_EQ(manager->activeCommand(), *newcomer);
+
+    (*newcomer)->beginStep(false, false);
+    EXPECT_EQ(openDepth(stage.transactions), 2) << "its level and step, on the document alone";
+    EXPECT_TRUE(widenOther(**newcomer)) << "its next step";
+    run(L"CancelCommand");
+    EXPECT_EQ(manager->activeCommand(), nullptr);
+    EXPECT_EQ(widthIn(other), 0.0) << "its cancel took its work back";
+    expectNothingLeftOpen(stage.transactions);
+}
+
 // A global command whose end throws before it closes a level (its wish to commit) takes back what is
 // open without telling it: a global command nested in it closes whole there too, in every document,
 // whether its levels are held in the main document or in the second alone, and whether the outer

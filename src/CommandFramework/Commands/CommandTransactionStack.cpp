@@ -86,6 +86,34 @@ const void* holderOf(const Kr::Transaction& open)
     return global ? global->holder() : nullptr;
 }
 
+/// The commands whose end is closing every level they hold, the innermost last. Only compared with
+/// the holder of a level, never read: each is kept while its end runs.
+std::vector<const CommandBase*>& endsClosingEveryLevel()
+{
+    static std::vector<const CommandBase*> ending;
+    return ending;
+}
+
+/// Lists a command in `endsClosingEveryLevel` while its end closes every level.
+class ClosingEveryLevel {
+public:
+    explicit ClosingEveryLevel(const CommandBase& command)
+        : m_command(&command)
+    {
+        endsClosingEveryLevel().push_back(m_command);
+    }
+    ~ClosingEveryLevel()
+    {
+        std::vector<const CommandBase*>& ending = endsClosingEveryLevel();
+        ending.erase(std::find(ending.rbegin(), ending.rend(), m_command).base() - 1);
+    }
+    ClosingEveryLevel(const ClosingEveryLevel&) = delete;
+    ClosingEveryLevel& operator=(const ClosingEveryLevel&) = delete;
+
+private:
+    const CommandBase* m_command;
+};
+
 } // namespace
 
 /// Holds a level's commit in the list of those under way while it stands.
@@ -160,13 +188,10 @@ bool CommandTransactionStack::endsFirst(const void* holder) const
 
 bool CommandTransactionStack::endingBeneath(const void* holder) const
 {
-    const CommandMgr* commands = holder && holder != &m_command ? m_command.commandManager() : nullptr;
-    if (!commands)
-        return false;
-    // Found through the stack, so that a holder that went is never read.
-    const std::vector<CommandBase*>& stack = commands->commandStack();
-    const auto found = std::find(stack.begin(), stack.end(), holder);
-    return found != stack.end() && (*found)->m_transactionStack->closingEveryLevel();
+    // Compared with the commands whose end is under way, so that a holder that went is never read;
+    // one on top has left its manager's stack by then.
+    const std::vector<const CommandBase*>& ending = endsClosingEveryLevel();
+    return holder && holder != &m_command && std::find(ending.begin(), ending.end(), holder) != ending.end();
 }
 
 bool CommandTransactionStack::besideTheSameStack(const void* holder) const
@@ -1232,6 +1257,7 @@ CommandBase::ETerminationReason CommandTransactionStack::closeEveryLevel(Command
         m_command.m_editedAssets.lockWithReferencedDocuments(L"From CommandBase::commitOrAbortTransactionOnCommandEnd");
     CommandBase::ETerminationReason result = reason;
     const Kr::RaisedFlag closingAll(m_closingAll, Kr::RaisedFlag::OnExit::Restore);
+    const ClosingEveryLevel listed(m_command);
     if (manager()) {
         while (!m_held.empty()) {
             // A level that went meanwhile is dropped unread.

@@ -124,8 +124,8 @@ public:
     /// another command's global level or a level of a command stacked above this one or run beside
     /// the stack, or, for a global level, inside another command's level of any kind or above another
     /// command's levels in a document other than this command's own, where that command is not one
-    /// that this command's manager stacks beneath it; nor inside a level of a command of its stack
-    /// whose end is closing every level. Strict nesting would close the work of one into the other's
+    /// that this command's manager stacks beneath it; nor inside a level of another command whose
+    /// end is closing every level. Strict nesting would close the work of one into the other's
     /// and give it the other's end.
     bool wouldNestAcrossCommands(Kr::TransactionMgr* transactions, const std::vector<Kr::Document*>& spans) const;
     /// Whether the top's transaction is being taken back by its manager, for an abort or for a
@@ -349,8 +349,8 @@ private:
     /// Whether HOLDER is a command that this command's manager ends before this stacked one: one
     /// stacked above it, or one run beside the stack, which ends with its run.
     bool endsFirst(const void* holder) const;
-    /// Whether HOLDER is another command of this command's manager's stack whose end is closing
-    /// every level it holds: that end closes what opens inside them too.
+    /// Whether HOLDER is another command whose end is closing every level it holds: that end closes
+    /// what opens inside them too, or takes it from under it.
     bool endingBeneath(const void* holder) const;
     /// Whether this command and HOLDER both run beside the stack of this command's manager: each ends
     /// with the run that started it, so that one started inside the other's run nests in it.
