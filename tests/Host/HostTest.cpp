@@ -820,6 +820,82 @@ TEST_F(HostTest, ACommandBesideTheStackThatASuspensionKeepsFromBeginningHasNoLin
     EXPECT_EQ(current->snapshot().toString(), recorded.toString());
 }
 
+// A listener of a plain command's begin runs a held command in another design whose manager is
+// suspended, and that begin throws before it has begun, passing on what its listeners ran: the held
+// command has its line where the resumption begins it, and none where it is cancelled while it
+// waits, never begun.
+TEST_F(HostTest, ADeferredCommandRunInAnotherDesignByABeginThatThrowsIsRecordedOnlyWhereItBegins)
+{
+    class RunsInTheDesign final : public Kv::CommandEventSite {
+    public:
+        RunsInTheDesign(const Kv::CommandDefinition* of, Kv::CommandDefinition* runs, Kr::Document* design)
+            : m_of(of)
+            , m_runs(runs)
+            , m_session(Kv::SessionMgr::assetSession(design->activeAsset()))
+        {
+            Kv::CommandEventSource::get().subscribe(this, true);
+        }
+        ~RunsInTheDesign() override { Kv::CommandEventSource::get().unsubscribe(this); }
+        RunsInTheDesign(const RunsInTheDesign&) = delete;
+        RunsInTheDesign& operator=(const RunsInTheDesign&) = delete;
+
+        int ran = 0;
+
+    private:
+        void commandPreBegin(Kv::CommandPreBeginEvent* event) override
+        {
+            if (event->command()->commandDefinition() != m_of)
+                return;
+            ++ran;
+            Kv::CommandContext context = Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned);
+            context.assetSession(m_session);
+            (void)m_runs->executeCommand(context);
+        }
+
+        const Kv::CommandDefinition* m_of;
+        Kv::CommandDefinition* m_runs;
+        Kv::AssetSession* m_session;
+    };
+    const bool never = false;
+    TestCommandDefinition deferred(L"DeferredCommand",
+                                   [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+                                       return new HeldUnlessItThrows(definition, context, never);
+                                   });
+    const BeginThrowsOutOf place = BeginThrowsOutOf::TheBeginHook;
+    bool armed = false;
+    TestCommandDefinition outer(L"OuterCommand", throwingAsTheyBegin(place, armed));
+    BegunOf begins(&deferred);
+    auto& transcript = Kr::TranscriptMgr::get();
+    for (const bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled ? "cancelled while it waits" : "begun by the resumption");
+        Kr::Document* waiting = design();
+        Kr::Document* current = host().openSampleDesign();
+        Kv::CommandMgr* manager = managerOf(waiting);
+        RunsInTheDesign runs(&outer, &deferred, waiting);
+        Kv::CommandContext context = Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned);
+        context.assetSession(Kv::SessionMgr::assetSession(current->activeAsset()));
+        begins.begun = 0;
+        transcript.startRecording(true);
+        manager->suspend();
+        armed = true;
+        EXPECT_THROW(outer.executeCommand(context), std::runtime_error);
+        armed = false;
+        EXPECT_EQ(runs.ran, 1);
+        if (cancelled) {
+            EXPECT_EQ(host().cancelOpenCommands(), std::vector<std::wstring>{L"DeferredCommand"});
+        }
+        manager->resume();
+        host().drain();
+        transcript.stopRecording();
+        EXPECT_EQ(begins.begun, cancelled ? 0 : 1);
+        EXPECT_EQ(linesWith(transcript.lines(), L"Commands.Start DeferredCommand"), cancelled ? 0 : 1)
+            << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(linesWith(transcript.lines(), L"OuterCommand"), 0) << Kr::toUtf8(transcript.script());
+        host().cancelOpenCommands();
+        ASSERT_TRUE(host().closeDocument(current));
+    }
+}
+
 // A command pushed while its manager is suspended whose definition a listener of its begin deletes
 // as the resumption begins it: its line, which would name the deleted definition, is not written.
 TEST_F(HostTest, ADeferredCommandWhoseDefinitionTheBeginThatTheResumptionMakesDeletesHasNoLine)

@@ -346,6 +346,17 @@ void TranscriptTrigger::keep(std::vector<std::wstring> lines)
     m_heldLines.insert(m_heldLines.end(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
 }
 
+TranscriptTrigger* TranscriptTrigger::holder() const
+{
+    const Holder* held = holderOf(this);
+    return held ? held->trigger : nullptr;
+}
+
+bool TranscriptTrigger::isHeldBack() const
+{
+    return holderOf(this) != nullptr;
+}
+
 void TranscriptTrigger::writeTranscriptEntry()
 {
     auto& transcript = TranscriptMgr::get();

@@ -153,6 +153,10 @@ public:
 
     /// Whether another trigger already lived when this one was made.
     bool isNested() const { return m_nested; }
+    /// What holds back its line now, the innermost holder made before it that lives on this thread:
+    /// null where a guard holds it back or nothing does, which `isHeldBack` tells apart.
+    TranscriptTrigger* holder() const;
+    bool isHeldBack() const;
     /// False lets a nested trigger write all the same.
     void setIgnoreNestedTrigger(bool value) { m_ignoreNested = value; }
     /// True keeps the lines that this trigger holds back, and hands its own line, held back, to a

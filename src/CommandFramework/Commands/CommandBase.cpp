@@ -609,11 +609,14 @@ void CommandBase::beginAsResumed()
             return;
     }
     // The line that its push withheld is written as this begin ends, as a push writes it, whatever
-    // holds back the lines of the resumption.
+    // holds back the lines of the resumption, unless a line has stood for the push since. Held back
+    // under a begin still under way, it is that begin's work, and held back as such.
     std::optional<TranscriptCommandTrigger> trigger;
-    if (std::exchange(m_lineWithheld, false)) {
+    const std::shared_ptr<HeldBackPush> heldBack = std::exchange(m_heldBackPush, nullptr);
+    if (std::exchange(m_lineWithheld, false) && !(heldBack && heldBack->stoodFor)) {
         trigger.emplace(m_definition, m_context);
-        trigger->setIgnoreNestedTrigger(false);
+        if (!(heldBack && heldBack->under))
+            trigger->setIgnoreNestedTrigger(false);
     }
     const CommandDefinition* definition = m_definition;
     try {

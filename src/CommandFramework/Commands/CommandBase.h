@@ -58,6 +58,7 @@ namespace Kv {
 class AssetSession;
 class CommandAnalyticsReport;
 class CommandBase;
+struct HeldBackPush;
 class CommandDefinition;
 class CommandMgr;
 class CommandRequests;
@@ -513,9 +514,11 @@ private:
     bool m_beginInProgress = false;
     /// Set by its push when the manager was suspended, before or by a listener of its beginning,
     /// so that the begin its resumption makes writes the command's line; not set where a line that
-    /// stands for the push (the text line that ran it, the command from whose begin it was run) took
-    /// the command's line already.
+    /// stands for the push (the text line that ran it) took the command's line already.
     bool m_lineWithheld = false;
+    /// Where the push was made during another command's begin, whose line may stand for it: what
+    /// became of that line, which the resumption asks before it writes the command's.
+    std::shared_ptr<HeldBackPush> m_heldBackPush;
     /// Set by an end that cut the command's `begin` short.
     bool m_endedInBegin = false;
     /// Whether the command was destroyed or ended since its `begin` began: the begin stops there.

@@ -413,13 +413,23 @@ void CommandMgr::beginCommand(CommandBase* command)
     // Suspended, or suspending, the manager begins no command: a stacked one is begun by the
     // resumption, which writes the line held here, and one beside the stack ends with its run,
     // never begun, with no line. A line that stands for the push already (the text line that ran
-    // it, the command from whose begin a listener ran it) takes the stacked command's line now, as
-    // it takes the line of any command run under it, and the resumption writes none.
+    // it) takes the stacked command's line now, as it takes the line of any command run under it,
+    // and the resumption writes none; the line of a command from whose begin a listener ran it
+    // stands for it once that begin has written it, and the resumption asks.
     const bool begunByTheResumption = scriptable && !m_running.count(command);
+    const auto holdBack = [command, begunByTheResumption](TranscriptCommandTrigger& line) {
+        if (auto* under = dynamic_cast<TranscriptCommandTrigger*>(line.holder()); under && begunByTheResumption) {
+            command->m_lineWithheld = true;
+            command->m_heldBackPush = under->holdForTheResumption();
+            line.enabled(false);
+            return;
+        }
+        command->m_lineWithheld = begunByTheResumption && !line.isNested();
+        line.enabled(begunByTheResumption && line.isNested());
+    };
     if (!beginsCommands()) {
         TranscriptCommandTrigger line(definition, context);
-        line.enabled(begunByTheResumption && line.isNested());
-        command->m_lineWithheld = begunByTheResumption && !line.isNested();
+        holdBack(line);
         return;
     }
     ManagerOperation operation(Kr::OperationContext::CommandBegin, "lclzBeginCommand", L"Command begin: ", command);
@@ -458,9 +468,8 @@ void CommandMgr::beginCommand(CommandBase* command)
         // its run, never begun; neither has a line of its own yet. The begin that the resumption
         // makes writes the line held here, unless a line that stands for the push takes it now.
         if (!isActive()) {
-            const bool later = begunByTheResumption && trigger->enabled();
-            command->m_lineWithheld = later && !trigger->isNested();
-            trigger->enabled(later && trigger->isNested());
+            if (trigger->enabled())
+                holdBack(*trigger);
             return;
         }
     }

@@ -150,6 +150,26 @@ TranscriptCommandTrigger::~TranscriptCommandTrigger()
 {
     if (m_enabled)
         writeTranscriptEntry();
+    // Its line, written or held back by a line that stands for it, stands for the pushes held under
+    // it; without one, they go on to the command's trigger that holds this one back, whose line
+    // may stand for them, are stood for by any other line or silenced by a guard, and left to the
+    // resumption where nothing holds this one back.
+    auto* next = m_enabled ? nullptr : dynamic_cast<TranscriptCommandTrigger*>(holder());
+    const bool stoodFor = m_enabled || (!next && isHeldBack());
+    for (const std::shared_ptr<HeldBackPush>& push : m_heldBackPushes) {
+        push->under = next;
+        push->stoodFor = stoodFor;
+        if (next)
+            next->m_heldBackPushes.push_back(push);
+    }
+}
+
+std::shared_ptr<HeldBackPush> TranscriptCommandTrigger::holdForTheResumption()
+{
+    auto push = std::make_shared<HeldBackPush>();
+    push->under = this;
+    m_heldBackPushes.push_back(push);
+    return push;
 }
 
 void TranscriptCommandTrigger::neverBegan()

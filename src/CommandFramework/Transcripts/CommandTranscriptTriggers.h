@@ -3,12 +3,24 @@
 #include "Common/Export.h"
 #include "Foundation/Text/Transcript.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace Kv {
 
 class CommandContext;
 class CommandDefinition;
+class TranscriptCommandTrigger;
+
+/// The fate of the line of a command pushed while its manager was suspended, under the begin of a
+/// command whose line may stand for it: kept by the command until the resumption begins it.
+struct HeldBackPush {
+    /// The trigger of the begin under which the push is held, while that trigger lives.
+    const TranscriptCommandTrigger* under = nullptr;
+    /// Set once a line stands for the push, or a guard silenced it: the resumption writes none.
+    bool stoodFor = false;
+};
 
 /// The transcript line of a command run: empty unless both the definition and the context are
 /// scriptable; the line of the definition's transcripted text command when one is registered, else
@@ -28,6 +40,11 @@ public:
     /// The command never began: no line of its own is written, which a replay would run to begin
     /// it, and the lines of the commands run meanwhile go on in order, as their work stands.
     void neverBegan();
+    /// Holds back the line of a command pushed during this begin, which the manager's resumption is
+    /// to begin: this command's line stands for it once written; where the command never began, the
+    /// push goes on to what holds this trigger back, and is left to the resumption's begin where
+    /// nothing does.
+    std::shared_ptr<HeldBackPush> holdForTheResumption();
 
 protected:
     void onCreateTextCommandTranscriptEntry(std::wstring& entry) override;
@@ -36,6 +53,7 @@ private:
     const CommandDefinition* m_definition;
     const CommandContext* m_context;
     bool m_enabled = true;
+    std::vector<std::shared_ptr<HeldBackPush>> m_heldBackPushes;
 };
 
 /// Writes a command's line at once, also inside another operation.
