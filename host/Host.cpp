@@ -29,6 +29,7 @@
 #include "Foundation/FirstThrow.h"
 #include "Foundation/OS/OS.h"
 #include "Foundation/Object.h"
+#include "Foundation/RaisedFlag.h"
 #include "Foundation/Tasks/Application.h"
 #include "Foundation/Tasks/Task.h"
 #include "Foundation/Text/TextCommandMgr.h"
@@ -641,6 +642,9 @@ struct Host::Parts {
     /// windows.
     std::map<int, std::set<std::wstring>> windowsThrown;
     std::set<std::wstring> primaryThrown;
+    /// While the end leaves the windows past the bound of its switches: the host brings no window
+    /// forward for a listener (`switchWindow`).
+    bool pastTheBound = false;
 
     /// Lets go of the commands that stayed open and went since. Their code may be an add-in's, so
     /// this runs before the add-in's library may close.
@@ -905,12 +909,14 @@ void Host::leaveTheWindows(std::vector<const Kv::CommandBase*> leftOpen)
     }
     if (settled)
         return;
-    // Past the bound the listeners' switches are no longer followed. Each window of a design that is
-    // still activated is deactivated, once, so that a window brought forward afterwards resumes
-    // nothing: the window of a design left already too, which a listener of a later leaving would
-    // otherwise bring forward running again. What the listeners open or start meanwhile is closed or
-    // cancelled; and a design that runs even so, shown again as its window was deactivated or shown
-    // in no window, is left as its window would leave it, once.
+    // Past the bound the listeners' switches are no longer followed, nor made: the host brings no
+    // window forward for them until this leaving is done, so that the leavings below resume nothing.
+    // Each window of a design that is still activated is deactivated, once, so that a window brought
+    // forward afterwards resumes nothing: the window of a design left already too, which a listener
+    // of a later leaving would otherwise bring forward running again. What the listeners open or
+    // start meanwhile is closed or cancelled; and a design that runs even so, shown again as its
+    // window was deactivated or shown in no window, is left as its window would leave it, once.
+    const Kr::RaisedFlag pastTheBound(m_parts->pastTheBound);
     std::set<int> deactivated;
     const auto windowStillActivated = [&deactivated]() -> Kv::SessionMgr* {
         std::vector<Kv::AssetSession*> designs;
@@ -1253,8 +1259,8 @@ bool Host::setCurrent(Kr::Document* document)
 void Host::switchWindow(int index)
 {
     // The closed host brings no window forward: its end named the primary window active, where a
-    // later host of the process starts.
-    if (!m_parts)
+    // later host of the process starts. Nor does an end that has stopped following its listeners.
+    if (!m_parts || m_parts->pastTheBound)
         return;
     Kv::SessionMgr::activate(index);
     settle();

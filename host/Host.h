@@ -139,7 +139,8 @@ public:
     /// Brings the window forward, as the user does by clicking into it: a command running in the
     /// window left is cancelled, and the window's current session, if any, becomes active.
     /// Documents opened afterwards open in it. The primary window is 0, and active at the start.
-    /// Once the host has closed, it does nothing: the primary window stays the active one.
+    /// Once the host has closed, it does nothing: the primary window stays the active one. Nor does
+    /// it while the end leaves the windows past the bound of its switches, for a listener there.
     void switchWindow(int index);
 
     /// The active asset session of the active window, or null.

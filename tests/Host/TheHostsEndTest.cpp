@@ -1321,12 +1321,13 @@ namespace {
 enum class PastTheBound { OpenDesign, StartCommand, Throw, CloseDesign, BringForwardAgain, ShowAgain };
 
 /// Acts once, at the first deactivation of a design that a window hears after the application log
-/// said that the end stopped leaving the windows.
+/// said that the end stopped leaving the windows, or, EACH_TIME, at every one after it.
 class ActsAsTheEndDeactivatesAWindow final : public Kv::SessionEventSite {
 public:
-    ActsAsTheEndDeactivatesAWindow(PastTheBound act, KeptDesigns& kept)
+    ActsAsTheEndDeactivatesAWindow(PastTheBound act, KeptDesigns& kept, bool eachTime = false)
         : m_act(act)
         , m_kept(kept)
+        , m_eachTime(eachTime)
     {
         startTheLogEmpty();
         m_stoppedBefore = stoppedLeavingTheWindows();
@@ -1343,7 +1344,7 @@ public:
 private:
     void sessionDeactivateForAsset(Kv::AssetSessionEvent* event) override
     {
-        if (!host || acted || stoppedLeavingTheWindows() == m_stoppedBefore)
+        if (!host || (acted && !m_eachTime) || stoppedLeavingTheWindows() == m_stoppedBefore)
             return;
         acted = true;
         Kv::AssetSession* session = event->assetSession();
@@ -1367,6 +1368,7 @@ private:
 
     PastTheBound m_act;
     KeptDesigns& m_kept;
+    const bool m_eachTime;
     long m_stoppedBefore = 0;
 };
 
@@ -1376,7 +1378,10 @@ private:
 // end deactivates each window that still runs a design, once. A listener of that deactivation may
 // open a design, start a command, throw, close the design being deactivated, bring its window
 // forward again or show the design in it again: what it opens is closed, what it starts is ended,
-// what it throws is said, and no design kept open runs its commands when the host has closed.
+// what it throws is said, and no design kept open runs its commands when the host has closed. So
+// too where it shows the design again at each such deactivation, through the end's every leaving of
+// the windows, while the other listener still asks for a window at each leaving: the end leaves each
+// design that runs even so, and brings no window forward for a listener meanwhile.
 TEST(TheHostsEndTest, WhatAListenerDoesAsTheEndDeactivatesAWindowPastTheBoundLeavesNoDesignRunning)
 {
     const struct {
@@ -1384,6 +1389,7 @@ TEST(TheHostsEndTest, WhatAListenerDoesAsTheEndDeactivatesAWindowPastTheBoundLea
         const char* does;
         std::vector<std::string> failures;
         std::size_t keptOpen;
+        bool eachTime = false;
     } roads[] = {
         {PastTheBound::OpenDesign, "opens a design", {kSwitchThrew}, 3},
         {PastTheBound::StartCommand, "starts a command", {kSwitchThrew}, 3},
@@ -1391,6 +1397,7 @@ TEST(TheHostsEndTest, WhatAListenerDoesAsTheEndDeactivatesAWindowPastTheBoundLea
         {PastTheBound::CloseDesign, "closes the design", {kSwitchThrew}, 2},
         {PastTheBound::BringForwardAgain, "brings the window forward again", {kSwitchThrew}, 3},
         {PastTheBound::ShowAgain, "shows the design again", {kSwitchThrew}, 3},
+        {PastTheBound::ShowAgain, "shows the design again each time", {kSwitchThrew}, 3, true},
     };
     const KvTest::TestCommandDefinition held(L"HeldCommand");
     for (const auto& each : roads) {
@@ -1399,7 +1406,7 @@ TEST(TheHostsEndTest, WhatAListenerDoesAsTheEndDeactivatesAWindowPastTheBoundLea
         {
             KeptDesigns kept;
             ActsAsTheWindowsAreLeft keepsBringingForward(Act::KeepBringingForward, thrower, kept);
-            ActsAsTheEndDeactivatesAWindow listener(each.act, kept);
+            ActsAsTheEndDeactivatesAWindow listener(each.act, kept, each.eachTime);
             KvHost::Host host;
             ASSERT_NO_FATAL_FAILURE(kept.open(host, {2, 1}));
             ASSERT_NO_FATAL_FAILURE(kept.openInAWindowThatCloses(host, 3, 1));
