@@ -10,6 +10,7 @@
 #include "Selections/SelectionMgr.h"
 #include "Sessions/Environments/EnvironmentState.h"
 #include "Sessions/SessionCommands.h"
+#include "Support/InstanceBodies.h"
 #include "Support/ToldAsMade.h"
 #include "Support/Workspace.h"
 
@@ -753,6 +754,107 @@ TEST_F(SessionTest, AListenerThatSwitchesOnAndThrowsAsTheSessionShownComesBackLe
     EXPECT_THROW(primary()->currentAssetSession(a), std::runtime_error);
     EXPECT_FALSE(leaves.armed || comesBack.armed) << "both listeners were told";
     expectOnlyTheShownActive(primary(), comesBack, {{a, "A"}, {b, "B"}, {c, "C"}}, c, "after the switch");
+}
+
+// Session A is made current in an active window showing B, and a listener throws out of the coming
+// before of A's document; a listener of a later step of that coming, its active flag or its coming
+// after, which the switch tells past the throw, destroys A or A's document session, closes A's
+// document or closes the window. The throw comes out of the switch, nothing freed is used, and a
+// window still open shows B again, active with its document alone, which heard its leaving and its
+// coming back once each.
+KV_TEST_F_IN_AN_INSTANCE_THAT_HANDS_FREED_MEMORY_BACK(
+    SessionTest, AListenerOfTheComingPastAThrowMayDestroyTheSessionOrCloseTheDocumentOrWindow)
+{
+    enum class Step { Flag, After };
+    enum class Answer { DestroysA, DestroysItsDocumentSession, ClosesItsDocument, ClosesTheWindow };
+    struct Told final : Kr::DocumentEventSite {
+        Told() { Kr::DocumentEventSource::get().subscribe(this); }
+        ~Told() override { Kr::DocumentEventSource::get().unsubscribe(this); }
+        void documentPreActivate(Kr::DocumentEvent* event) override
+        {
+            ++heard[event->document()][0];
+            if (event->document() == coming && std::exchange(throws, false))
+                throw std::runtime_error("the listener failed");
+        }
+        void documentPostActivate(Kr::DocumentEvent* event) override
+        {
+            ++heard[event->document()][1];
+            if (event->document() == coming && step == Step::After)
+                act();
+        }
+        void documentPreDeactivate(Kr::DocumentEvent* event) override { ++heard[event->document()][2]; }
+        void documentPostDeactivate(Kr::DocumentEvent* event) override { ++heard[event->document()][3]; }
+        void act()
+        {
+            if (!throws && std::exchange(armed, false))
+                answer();
+        }
+        /// Per document: came before, came after, left before, left after.
+        std::map<const Kr::Document*, std::array<int, 4>> heard;
+        const Kr::Document* coming = nullptr;
+        Step step = Step::Flag;
+        std::function<void()> answer;
+        bool throws = false;
+        bool armed = false;
+    };
+    for (const Step step : {Step::Flag, Step::After})
+        for (const Answer answer : {Answer::DestroysA, Answer::DestroysItsDocumentSession, Answer::ClosesItsDocument,
+                                    Answer::ClosesTheWindow}) {
+            SCOPED_TRACE(std::string(step == Step::Flag ? "at its active flag" : "at its coming after") + ", answers "
+                         + std::to_string(static_cast<int>(answer)));
+            Kr::Document* bDocument = open(L"B");
+            Kv::AssetSession* b = activate(bDocument);
+            Kr::Document* aDocument = open(L"A");
+            Kv::AssetSession* a = sessionOf(aDocument);
+            ASSERT_TRUE(a && b && b->isActive());
+            Told told;
+            told.coming = aDocument;
+            told.step = step;
+            told.throws = told.armed = true;
+            Kv::AssetSession* newcomer = nullptr;
+            told.answer = [&] {
+                switch (answer) {
+                case Answer::DestroysA:
+                    a->destroy();
+                    newcomer = sessionOf(open(L"N"));
+                    break;
+                case Answer::DestroysItsDocumentSession: Kv::SessionMgr::documentSession(aDocument)->destroy(); break;
+                case Answer::ClosesItsDocument: Kr::DocumentMgr::get().closeDocument(aDocument); break;
+                case Answer::ClosesTheWindow: Kv::SessionMgr::remove(0); break;
+                }
+            };
+            int key = 0;
+            Kv::DocumentSession* aSession = a->documentSession();
+            aSession->activeNotification()->subscribe(&key, [&told, step](bool active) {
+                if (step == Step::Flag && active)
+                    told.act();
+            });
+            const bool aSessionStays = answer == Answer::ClosesTheWindow || answer == Answer::DestroysA;
+
+            EXPECT_THROW(primary()->currentAssetSession(a), std::runtime_error);
+            EXPECT_FALSE(told.armed) << "the road was reached";
+            if (aSessionStays)
+                aSession->activeNotification()->unsubscribe(&key);
+
+            if (answer != Answer::ClosesTheWindow) {
+                EXPECT_EQ(primary()->activeAssetSession(), b);
+                EXPECT_TRUE(b->isActive());
+                EXPECT_TRUE(b->documentSession()->isActive());
+                if (newcomer) {
+                    EXPECT_FALSE(newcomer->isActive());
+                    EXPECT_FALSE(newcomer->documentSession()->isActive());
+                }
+                EXPECT_EQ(told.heard[bDocument], (std::array<int, 4>{1, 1, 1, 1})) << "B's document";
+                if (aSessionStays) {
+                    EXPECT_FALSE(aSession->isActive()) << "A's document active beside B's";
+                    const std::array<int, 4>& heard = told.heard[aDocument];
+                    EXPECT_EQ(heard[0], heard[1]) << "A's document told its coming began and never that it ended";
+                    EXPECT_EQ(heard[2], heard[3]) << "A's document told its leaving began and never that it ended";
+                }
+            }
+            Kr::DocumentMgr::get().closeAll();
+            Kv::SessionMgr::remove(0);
+        }
 }
 
 namespace {
