@@ -104,6 +104,28 @@ struct Throws final : Kv::SessionEventSite, Kr::DocumentEventSite {
     std::map<const Kv::AssetSession*, int> leavings;
 };
 
+/// A listener of every document's coming and leaving that counts what each document hears of them,
+/// step by step, and hands each step on to `hear` once it was counted.
+struct CountsDocumentSteps : Kr::DocumentEventSite {
+    CountsDocumentSteps() { Kr::DocumentEventSource::get().subscribe(this); }
+    ~CountsDocumentSteps() override { Kr::DocumentEventSource::get().unsubscribe(this); }
+    void documentPreActivate(Kr::DocumentEvent* event) final { count(event->document(), 0, true, true); }
+    void documentPostActivate(Kr::DocumentEvent* event) final { count(event->document(), 1, true, false); }
+    void documentPreDeactivate(Kr::DocumentEvent* event) final { count(event->document(), 2, false, true); }
+    void documentPostDeactivate(Kr::DocumentEvent* event) final { count(event->document(), 3, false, false); }
+    /// Heard of DOCUMENT's coming (COMES) or leaving, before (BEFORE) or after.
+    virtual void hear(const Kr::Document* document, bool comes, bool before) = 0;
+    /// Per document: came before, came after, left before, left after.
+    std::map<const Kr::Document*, std::array<int, 4>> heard;
+
+private:
+    void count(const Kr::Document* document, int step, bool comes, bool before)
+    {
+        ++heard[document][step];
+        hear(document, comes, before);
+    }
+};
+
 /// A session of the window and the name a failure gives it.
 struct Named {
     Kv::AssetSession* session;
@@ -246,26 +268,17 @@ TEST_F(SessionTest, AThrowOutOfTheLeavingOrComingOfADocumentWithNoSwitchLeavesBo
 {
     enum class Step { Before, Flag, After };
     static constexpr const char* names[] = {"before", "its active flag", "after"};
-    struct Told final : Kr::DocumentEventSite {
-        Told() { Kr::DocumentEventSource::get().subscribe(this); }
-        ~Told() override { Kr::DocumentEventSource::get().unsubscribe(this); }
-        void documentPreActivate(Kr::DocumentEvent* event) override { hear(event, 0, true, Step::Before); }
-        void documentPostActivate(Kr::DocumentEvent* event) override { hear(event, 1, true, Step::After); }
-        void documentPreDeactivate(Kr::DocumentEvent* event) override { hear(event, 2, false, Step::Before); }
-        void documentPostDeactivate(Kr::DocumentEvent* event) override { hear(event, 3, false, Step::After); }
-        void hear(Kr::DocumentEvent* event, int count, bool coming, Step step)
+    struct Told final : CountsDocumentSteps {
+        void hear(const Kr::Document* document, bool coming, bool before) override
         {
-            ++heard[event->document()][count];
-            if (event->document() == told && coming == comes)
-                throwAt(step);
+            if (document == told && coming == comes)
+                throwAt(before ? Step::Before : Step::After);
         }
         void throwAt(Step step)
         {
             if (std::exchange(armed[static_cast<int>(step)], false))
                 throw std::runtime_error(names[static_cast<int>(step)]);
         }
-        /// Per document: came before, came after, left before, left after.
-        std::map<const Kr::Document*, std::array<int, 4>> heard;
         const Kr::Document* told = nullptr;
         bool comes = false;
         /// The steps it throws out of.
@@ -420,33 +433,22 @@ TEST_F(SessionTest, AListenerOfWhatTheLeavingOfADocumentTellsPastAThrowMayCloseO
 TEST_F(SessionTest, ASwitchOnFromAStepOfTheComingBackOfADocumentPastAThrowLeavesThatDocument)
 {
     enum class Step { Before, Flag, After };
-    struct Told final : Kr::DocumentEventSite {
-        Told() { Kr::DocumentEventSource::get().subscribe(this); }
-        ~Told() override { Kr::DocumentEventSource::get().unsubscribe(this); }
-        void documentPreActivate(Kr::DocumentEvent* event) override
+    struct Told final : CountsDocumentSteps {
+        void hear(const Kr::Document* document, bool comes, bool before) override
         {
-            ++heard[event->document()][0];
-            if (event->document() == coming && std::exchange(throws, false))
+            if (!comes)
+                return;
+            if (before && document == coming && std::exchange(throws, false))
                 throw std::runtime_error("the listener failed");
-            if (event->document() == back && step == Step::Before)
+            if (document == back && step == (before ? Step::Before : Step::After))
                 switchOn();
         }
-        void documentPostActivate(Kr::DocumentEvent* event) override
-        {
-            ++heard[event->document()][1];
-            if (event->document() == back && step == Step::After)
-                switchOn();
-        }
-        void documentPreDeactivate(Kr::DocumentEvent* event) override { ++heard[event->document()][2]; }
-        void documentPostDeactivate(Kr::DocumentEvent* event) override { ++heard[event->document()][3]; }
         void switchOn()
         {
             if (!throws)
                 if (Kv::AssetSession* session = std::exchange(third, nullptr))
                     Kv::SessionMgr::get(0, true)->currentAssetSession(session);
         }
-        /// Per document: came before, came after, left before, left after.
-        std::map<const Kr::Document*, std::array<int, 4>> heard;
         const Kr::Document* coming = nullptr;
         const Kr::Document* back = nullptr;
         Kv::AssetSession* third = nullptr;
@@ -508,35 +510,20 @@ TEST_F(SessionTest, AListenerOfTheLeavingAgainOfADocumentBroughtBackMayThrowSwit
 {
     enum class Step { Before, Flag, After };
     enum class Answer { Throws, ShowsB, ShowsASiblingOfB, ClosesBsDocument };
-    struct Told final : Kr::DocumentEventSite {
-        Told() { Kr::DocumentEventSource::get().subscribe(this); }
-        ~Told() override { Kr::DocumentEventSource::get().unsubscribe(this); }
-        void documentPreActivate(Kr::DocumentEvent* event) override
+    struct Told final : CountsDocumentSteps {
+        void hear(const Kr::Document* document, bool comes, bool before) override
         {
-            ++heard[event->document()][0];
-            if (event->document() == coming && std::exchange(throws, false))
+            if (comes && before && document == coming && std::exchange(throws, false))
                 throw std::runtime_error("the first throw");
-            if (event->document() == back && !throws)
+            if (document != back)
+                return;
+            if (comes && before && !throws)
                 if (Kv::AssetSession* session = std::exchange(third, nullptr))
                     Kv::SessionMgr::get(0, true)->currentAssetSession(session);
-        }
-        void documentPostActivate(Kr::DocumentEvent* event) override
-        {
-            ++heard[event->document()][1];
             // Come back once the window shows C: what it hears next of its leaving is that leaving again.
-            if (event->document() == back && !third && !acted)
+            if (comes && !before && !third && !acted)
                 leaving = true;
-        }
-        void documentPreDeactivate(Kr::DocumentEvent* event) override
-        {
-            ++heard[event->document()][2];
-            if (event->document() == back && step == Step::Before)
-                act();
-        }
-        void documentPostDeactivate(Kr::DocumentEvent* event) override
-        {
-            ++heard[event->document()][3];
-            if (event->document() == back && step == Step::After)
+            if (!comes && step == (before ? Step::Before : Step::After))
                 act();
         }
         void act()
@@ -545,8 +532,6 @@ TEST_F(SessionTest, AListenerOfTheLeavingAgainOfADocumentBroughtBackMayThrowSwit
                 return;
             answer();
         }
-        /// Per document: came before, came after, left before, left after.
-        std::map<const Kr::Document*, std::array<int, 4>> heard;
         const Kr::Document* coming = nullptr;
         const Kr::Document* back = nullptr;
         Kv::AssetSession* third = nullptr;
@@ -636,34 +621,12 @@ TEST_F(SessionTest, AListenerOfTheLeavingAgainOfADocumentBroughtBackMayThrowSwit
 TEST_F(SessionTest, ASecondThrowOutOfTheComingBackOrLeavingAgainPastAThrowLeavesBothDocumentsWhole)
 {
     enum class Step { Before, Flag, After };
-    struct Told final : Kr::DocumentEventSite {
-        Told() { Kr::DocumentEventSource::get().subscribe(this); }
-        ~Told() override { Kr::DocumentEventSource::get().unsubscribe(this); }
-        void documentPreActivate(Kr::DocumentEvent* event) override
+    struct Told final : CountsDocumentSteps {
+        void hear(const Kr::Document* document, bool comes, bool before) override
         {
-            ++heard[event->document()][0];
-            if (event->document() == coming && std::exchange(throws, false))
+            if (comes && before && document == coming && std::exchange(throws, false))
                 throw std::runtime_error("the first throw");
-            hear(event, true, Step::Before);
-        }
-        void documentPostActivate(Kr::DocumentEvent* event) override
-        {
-            ++heard[event->document()][1];
-            hear(event, true, Step::After);
-        }
-        void documentPreDeactivate(Kr::DocumentEvent* event) override
-        {
-            ++heard[event->document()][2];
-            hear(event, false, Step::Before);
-        }
-        void documentPostDeactivate(Kr::DocumentEvent* event) override
-        {
-            ++heard[event->document()][3];
-            hear(event, false, Step::After);
-        }
-        void hear(Kr::DocumentEvent* event, bool comes, Step heard)
-        {
-            if (event->document() == again && comes == comesBack && heard == step)
+            if (document == again && comes == comesBack && step == (before ? Step::Before : Step::After))
                 throwAgain();
         }
         void throwAgain()
@@ -671,8 +634,6 @@ TEST_F(SessionTest, ASecondThrowOutOfTheComingBackOrLeavingAgainPastAThrowLeaves
             if (!throws && std::exchange(armed, false))
                 throw std::runtime_error("the second throw");
         }
-        /// Per document: came before, came after, left before, left after.
-        std::map<const Kr::Document*, std::array<int, 4>> heard;
         const Kr::Document* coming = nullptr;
         /// The document that it throws again out of the coming back or the leaving again of.
         const Kr::Document* again = nullptr;
@@ -767,30 +728,21 @@ KV_TEST_F_IN_AN_INSTANCE_THAT_HANDS_FREED_MEMORY_BACK(
 {
     enum class Step { Flag, After };
     enum class Answer { DestroysA, DestroysItsDocumentSession, ClosesItsDocument, ClosesTheWindow };
-    struct Told final : Kr::DocumentEventSite {
-        Told() { Kr::DocumentEventSource::get().subscribe(this); }
-        ~Told() override { Kr::DocumentEventSource::get().unsubscribe(this); }
-        void documentPreActivate(Kr::DocumentEvent* event) override
+    struct Told final : CountsDocumentSteps {
+        void hear(const Kr::Document* document, bool comes, bool before) override
         {
-            ++heard[event->document()][0];
-            if (event->document() == coming && std::exchange(throws, false))
+            if (document != coming || !comes)
+                return;
+            if (before && std::exchange(throws, false))
                 throw std::runtime_error("the listener failed");
-        }
-        void documentPostActivate(Kr::DocumentEvent* event) override
-        {
-            ++heard[event->document()][1];
-            if (event->document() == coming && step == Step::After)
+            if (!before && step == Step::After)
                 act();
         }
-        void documentPreDeactivate(Kr::DocumentEvent* event) override { ++heard[event->document()][2]; }
-        void documentPostDeactivate(Kr::DocumentEvent* event) override { ++heard[event->document()][3]; }
         void act()
         {
             if (!throws && std::exchange(armed, false))
                 answer();
         }
-        /// Per document: came before, came after, left before, left after.
-        std::map<const Kr::Document*, std::array<int, 4>> heard;
         const Kr::Document* coming = nullptr;
         Step step = Step::Flag;
         std::function<void()> answer;
