@@ -501,15 +501,16 @@ TEST_F(SessionTest, ASwitchOnFromAStepOfTheComingBackOfADocumentPastAThrowLeaves
 // Session A is made current in an active window showing B, and a listener throws out of the coming
 // of A's document, so that the window brings B's document back; a listener of that coming makes a
 // third session C current, so that B's document, once it came, is left again. A listener of a step
-// of that leaving throws, switches the window back to B or to another design of B's document, or
-// closes B's document. The first throw comes out of the switch and the window shows the session it
-// names, active with its document alone: B's document is left whole, or brought back for the design
-// shown, rather than stay half left, or inactive under a design the window shows. Each document
-// heard each step it was told begun end.
+// of that leaving throws, switches the window back to B or to another design of B's document,
+// closes B's document or destroys C, so that the window shows none (and says nothing of C's
+// document, as a window whose session went outside a switch does). The first throw comes out of the
+// switch and the window shows the session it names, active with its document alone: B's document is
+// left whole, or brought back for the design shown, rather than stay half left, or inactive under a
+// design the window shows. Each document heard each step it was told begun end.
 TEST_F(SessionTest, AListenerOfTheLeavingAgainOfADocumentBroughtBackMayThrowSwitchBackOrCloseIt)
 {
     enum class Step { Before, Flag, After };
-    enum class Answer { Throws, ShowsB, ShowsASiblingOfB, ClosesBsDocument };
+    enum class Answer { Throws, ShowsB, ShowsASiblingOfB, ClosesBsDocument, DestroysC };
     struct Told final : CountsDocumentSteps {
         void hear(const Kr::Document* document, bool comes, bool before) override
         {
@@ -544,7 +545,7 @@ TEST_F(SessionTest, AListenerOfTheLeavingAgainOfADocumentBroughtBackMayThrowSwit
     constexpr const char* steps[] = {"its leaving before", "its active flag", "its leaving after"};
     for (const Step step : {Step::Before, Step::Flag, Step::After})
         for (const Answer answer :
-             {Answer::Throws, Answer::ShowsB, Answer::ShowsASiblingOfB, Answer::ClosesBsDocument}) {
+             {Answer::Throws, Answer::ShowsB, Answer::ShowsASiblingOfB, Answer::ClosesBsDocument, Answer::DestroysC}) {
             SCOPED_TRACE(std::string("at ") + steps[static_cast<int>(step)] + ", answers "
                          + std::to_string(static_cast<int>(answer)));
             Kr::Document* bDocument = open(L"B");
@@ -567,6 +568,7 @@ TEST_F(SessionTest, AListenerOfTheLeavingAgainOfADocumentBroughtBackMayThrowSwit
                 case Answer::ShowsB: Kv::SessionMgr::get(0, true)->currentAssetSession(b); break;
                 case Answer::ShowsASiblingOfB: Kv::SessionMgr::get(0, true)->currentAssetSession(sibling); break;
                 case Answer::ClosesBsDocument: Kr::DocumentMgr::get().closeDocument(bDocument); break;
+                case Answer::DestroysC: c->destroy(); break;
                 }
             };
             int key = 0;
@@ -587,14 +589,20 @@ TEST_F(SessionTest, AListenerOfTheLeavingAgainOfADocumentBroughtBackMayThrowSwit
             EXPECT_EQ(thrown, "the first throw") << "the first throw goes on";
             EXPECT_TRUE(told.acted) << "the road was reached";
 
-            Kv::AssetSession* shown = answer == Answer::ShowsB ? b : answer == Answer::ShowsASiblingOfB ? sibling : c;
+            Kv::AssetSession* shown = answer == Answer::ShowsB           ? b
+                                    : answer == Answer::ShowsASiblingOfB ? sibling
+                                    : answer == Answer::DestroysC        ? nullptr
+                                                                         : c;
             EXPECT_EQ(primary()->activeAssetSession(), shown);
-            std::vector<Kv::AssetSession*> sessions = {a, c};
+            std::vector<Kv::AssetSession*> sessions = {a};
+            if (answer != Answer::DestroysC)
+                sessions.push_back(c);
             if (answer != Answer::ClosesBsDocument)
                 sessions.insert(sessions.end(), {b, sibling});
             for (Kv::AssetSession* one : sessions) {
                 EXPECT_EQ(one->isActive(), one == shown);
-                EXPECT_EQ(one->documentSession()->isActive(), one->documentSession() == shown->documentSession())
+                EXPECT_EQ(one->documentSession()->isActive(),
+                          shown && one->documentSession() == shown->documentSession())
                     << "a document active beside the one shown, or inactive under it";
             }
             // A document that closed on the way is told nothing more.
