@@ -4667,12 +4667,13 @@ TEST_F(GlobalStepsTest, AnObserverOfTheNestedLevelsClosingInTheSecondDocumentMay
 // open its level inside levels that the same end then closes, and see what it was told it did go
 // with them: as that end closes a nested global command's levels held in the second document, a
 // global newcomer held there or a plain one in the main document; as it takes back the outer's own
-// levels held in the second document alone, a global newcomer over both held in the main one. It
+// levels held in the second document alone, a global newcomer over both held in the main one; as it
+// closes the nested levels, a global newcomer held in a third document that spans the second. It
 // opens none there: its requests say they did not run, and once the outer's end is over its next
 // step opens on the documents alone, where its completion keeps its work.
 TEST_F(GlobalStepsTest, ANewcomerRunAsTheOutersEndClosesLevelsOpensNoLevelInsideThem)
 {
-    enum class Newcomer { GlobalThere, PlainHere, GlobalOverBoth };
+    enum class Newcomer { GlobalThere, PlainHere, GlobalOverBoth, GlobalFromAThird };
     const struct {
         const char* story;
         Newcomer newcomer;
@@ -4682,9 +4683,11 @@ TEST_F(GlobalStepsTest, ANewcomerRunAsTheOutersEndClosesLevelsOpensNoLevelInside
         {"a global newcomer held in the second document, as the nested levels close", Newcomer::GlobalThere, false},
         {"a plain newcomer in the main document, as the nested levels close", Newcomer::PlainHere, false},
         {"a global newcomer over both, as the outer's levels there close", Newcomer::GlobalOverBoth, true},
+        {"a global newcomer held in a third document, as the nested levels close", Newcomer::GlobalFromAThird, false},
     };
     Kr::Asset* mainAsset = document->assets().front().get();
     Kr::Asset* farAsset = nullptr;
+    Kr::Asset* thirdAsset = nullptr;
     StepCommand* nested = nullptr;
     ProbeDefinition definition(L"NestedThere", [&](Kv::CommandDefinition* owner, Kv::CommandContext* context) {
         nested = new StepCommand(owner, context);
@@ -4699,8 +4702,10 @@ TEST_F(GlobalStepsTest, ANewcomerRunAsTheOutersEndClosesLevelsOpensNoLevelInside
     Kr::Entity* widened = nullptr;
     std::optional<bool> newcomerRan;
     ProbeCommand* const* newcomer = defineProbe(L"NewcomerAsTheEndCloses", [&](ProbeCommand& command) {
-        if (kind == Newcomer::GlobalThere)
-            command.removeAssetForEdit(0); // its levels held in the second document, as the nested one's
+        if (kind == Newcomer::GlobalThere || kind == Newcomer::GlobalFromAThird)
+            command.removeAssetForEdit(0); // its levels held in the second document, or in the third
+        if (kind == Newcomer::GlobalFromAThird)
+            command.addAssetForEdit(thirdAsset);
         if (kind != Newcomer::PlainHere) {
             command.addAssetForEdit(farAsset);
             command.globalCommand(true);
@@ -4720,6 +4725,8 @@ TEST_F(GlobalStepsTest, ANewcomerRunAsTheOutersEndClosesLevelsOpensNoLevelInside
         ASSERT_NE(stage.command, nullptr);
         ASSERT_NE(far, nullptr);
         farAsset = farTransactions->document()->assets().front().get();
+        thirdAsset = open(L"NewcomersThird" + std::to_wstring(n))->assets().front().get();
+        Kr::TransactionMgr* thirdTransactions = thirdAsset->transactionMgr();
         const bool plain = c.newcomer == Newcomer::PlainHere;
         widened = plain ? stage.sketch : far;
         StepCommand& outer = *stage.command;
@@ -4750,6 +4757,7 @@ TEST_F(GlobalStepsTest, ANewcomerRunAsTheOutersEndClosesLevelsOpensNoLevelInside
         EXPECT_FALSE(*newcomerRan) << "its requests say they did not run";
         EXPECT_EQ(openDepth(stage.transactions), 0) << "nothing open once the outer's end is over";
         EXPECT_EQ(openDepth(farTransactions), 0);
+        EXPECT_EQ(openDepth(thirdTransactions), 0);
         EXPECT_EQ(widthIn(far), 0.0) << "the outer's cancel took everything back";
         EXPECT_EQ(document->snapshot(), stage.before);
         ASSERT_EQ(manager->activeCommand(), *newcomer);
@@ -4765,6 +4773,7 @@ TEST_F(GlobalStepsTest, ANewcomerRunAsTheOutersEndClosesLevelsOpensNoLevelInside
         EXPECT_EQ(manager->activeCommand(), nullptr);
         expectNothingLeftOpen(stage.transactions);
         expectNothingLeftOpen(farTransactions);
+        expectNothingLeftOpen(thirdTransactions);
         while (stage.transactions->canUndo())
             stage.transactions->undo();
         while (farTransactions->canUndo())

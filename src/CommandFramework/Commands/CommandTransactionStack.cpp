@@ -222,8 +222,8 @@ bool CommandTransactionStack::wouldNestAcrossCommands(Kr::TransactionMgr* transa
     // whatever its kind, that is not stacked beneath this one, but a plain one of a command run
     // beside the same stack, inside whose run this one runs and ends.
     // Nor inside a level of a command whose end is closing every level it holds, where that end's
-    // observers start this one: that end closes what opens inside them too, and what this command
-    // did would go with them.
+    // observers start this one, in this document or in another that this one spans: that end closes
+    // what opens inside them too, and what this command did would go with them.
     for (const Kr::Transaction* open = transactions->currentTransaction();
          open && open != transactions->sessionTransaction(); open = open->parent()) {
         const void* holder = holderOf(*open);
@@ -233,14 +233,15 @@ bool CommandTransactionStack::wouldNestAcrossCommands(Kr::TransactionMgr* transa
             && anothers(*open))
             return true;
     }
-    // A global level above another command's levels in a document other than this command's own.
+    // A global level above another command's levels in a document other than this command's own, or
+    // above those of a command whose end is closing them there.
     for (Kr::Document* document : spans) {
         if (document == transactions->document() || !Kr::DocumentMgr::get().isValid(document))
             continue;
         const Kr::TransactionMgr* there = document->transactionMgr();
         for (const Kr::Transaction* open = there->currentTransaction(); open && open != there->sessionTransaction();
              open = open->parent())
-            if (anothers(*open))
+            if (anothers(*open) || endingBeneath(holderOf(*open)))
                 return true;
     }
     return false;
