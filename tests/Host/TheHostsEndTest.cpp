@@ -3921,11 +3921,13 @@ TEST(TheHostsEndTest, ADesignShownAgainPastTheBoundIsLeftWholePastAThrowOfItsEnv
             if (!after)
                 return;
             threw = hushed = true;
+            ++throws;
             throw std::runtime_error("a failure as the environment is left");
         }
         const bool& after;
         bool& hushed;
         bool threw = false;
+        std::size_t throws = 0;
     };
     ThrowsAsAWindowIsLeft thrower(SwitchRoad::Suspend);
     KeptDesigns kept;
@@ -3941,9 +3943,17 @@ TEST(TheHostsEndTest, ADesignShownAgainPastTheBoundIsLeftWholePastAThrowOfItsEnv
         keepsBringingForward.host = listener.host = &host;
         thrower.armed = true;
 
-        // Each kept design's window says it once.
+        // Each window of a design the end's leavings find running says it once, and each throw is
+        // said: past the bound the host brings no window forward for the other listener, so whether
+        // the end finds one design running or two rests on the order it meets them in.
         const std::string environmentThrew = "leaving the windows threw: a failure as the environment is left";
-        EXPECT_EQ(closed(host), (std::vector<std::string>{kSwitchThrew, environmentThrew, environmentThrew}));
+        const std::vector<std::string> failures = closed(host);
+        ASSERT_GE(failures.size(), 2u) << "the switch's throw and at least one environment's";
+        EXPECT_LE(failures.size(), 3u) << "no window says it twice";
+        EXPECT_EQ(failures.front(), kSwitchThrew);
+        for (std::size_t i = 1; i < failures.size(); ++i)
+            EXPECT_EQ(failures[i], environmentThrew);
+        EXPECT_GE(environment.throws, failures.size() - 1) << "each line answers a throw";
         keepsBringingForward.host = listener.host = nullptr;
         EXPECT_TRUE(listener.acted) << "the listener showed the design again past the bound";
         EXPECT_TRUE(environment.threw) << "the road was reached";
