@@ -542,14 +542,15 @@ private:
 };
 
 /// Runs the command of a definition from the pre-begin event of another definition's commands, once
-/// per begin.
+/// per begin: in the active design, or in the one it is given.
 class RunsACommandAsItBegins final : public Kv::CommandEventSite {
 public:
     RunsACommandAsItBegins(const Kv::CommandDefinition* of, Kv::CommandDefinition* runs,
-                           Kv::CommandContext::ECommandExecutionBehavior behavior)
+                           Kv::CommandContext::ECommandExecutionBehavior behavior, Kr::Document* design = nullptr)
         : m_of(of)
         , m_runs(runs)
         , m_behavior(behavior)
+        , m_session(design ? Kv::SessionMgr::assetSession(design->activeAsset()) : nullptr)
     {
         Kv::CommandEventSource::get().subscribe(this, true);
     }
@@ -568,12 +569,15 @@ private:
         Kv::CommandContext context = Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned);
         if (m_behavior != Kv::CommandContext::eNoExecutionBehavior)
             context.executionBehavior(m_behavior);
+        if (m_session)
+            context.assetSession(m_session);
         (void)m_runs->executeCommand(context);
     }
 
     const Kv::CommandDefinition* m_of;
     Kv::CommandDefinition* m_runs;
     Kv::CommandContext::ECommandExecutionBehavior m_behavior;
+    Kv::AssetSession* m_session;
 };
 
 } // namespace
@@ -826,36 +830,6 @@ TEST_F(HostTest, ACommandBesideTheStackThatASuspensionKeepsFromBeginningHasNoLin
 // waits, never begun.
 TEST_F(HostTest, ADeferredCommandRunInAnotherDesignByABeginThatThrowsIsRecordedOnlyWhereItBegins)
 {
-    class RunsInTheDesign final : public Kv::CommandEventSite {
-    public:
-        RunsInTheDesign(const Kv::CommandDefinition* of, Kv::CommandDefinition* runs, Kr::Document* design)
-            : m_of(of)
-            , m_runs(runs)
-            , m_session(Kv::SessionMgr::assetSession(design->activeAsset()))
-        {
-            Kv::CommandEventSource::get().subscribe(this, true);
-        }
-        ~RunsInTheDesign() override { Kv::CommandEventSource::get().unsubscribe(this); }
-        RunsInTheDesign(const RunsInTheDesign&) = delete;
-        RunsInTheDesign& operator=(const RunsInTheDesign&) = delete;
-
-        int ran = 0;
-
-    private:
-        void commandPreBegin(Kv::CommandPreBeginEvent* event) override
-        {
-            if (event->command()->commandDefinition() != m_of)
-                return;
-            ++ran;
-            Kv::CommandContext context = Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned);
-            context.assetSession(m_session);
-            (void)m_runs->executeCommand(context);
-        }
-
-        const Kv::CommandDefinition* m_of;
-        Kv::CommandDefinition* m_runs;
-        Kv::AssetSession* m_session;
-    };
     const bool never = false;
     TestCommandDefinition deferred(L"DeferredCommand",
                                    [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
@@ -871,7 +845,7 @@ TEST_F(HostTest, ADeferredCommandRunInAnotherDesignByABeginThatThrowsIsRecordedO
         Kr::Document* waiting = design();
         Kr::Document* current = host().openSampleDesign();
         Kv::CommandMgr* manager = managerOf(waiting);
-        RunsInTheDesign runs(&outer, &deferred, waiting);
+        RunsACommandAsItBegins runs(&outer, &deferred, Kv::CommandContext::eNoExecutionBehavior, waiting);
         Kv::CommandContext context = Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned);
         context.assetSession(Kv::SessionMgr::assetSession(current->activeAsset()));
         begins.begun = 0;
