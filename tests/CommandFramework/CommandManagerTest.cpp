@@ -3537,6 +3537,51 @@ TEST_F(CommandManagerTest, AListenerThatStacksACommandAtEachSuspensionOrResumpti
         });
 }
 
+// A listener of the top's deactivation, as the manager's suspension tells it, that stacks a command
+// and cancels it while it waits unbegun, or whose command is cancelled as the old top's suspension
+// is told, leaves the old top suspended and inactive with the manager, as the resumption finds it:
+// the old top is not made active again under a suspension that goes on.
+TEST_F(CommandManagerTest, ACommandStackedAndCancelledAsTheSuspensionDeactivatesTheTopLeavesItSuspended)
+{
+    const struct {
+        const char* name;
+        bool cancelledAtTheSuspension;
+    } roads[] = {{"CancelledAtOnce", false}, {"CancelledAsTheTopIsSuspended", true}};
+    onADocumentEach(roads,
+                    [&](const auto& road, Kr::Document* opened, const std::string& below, const std::string& top) {
+                        ProbeCommand* const* lower = defineProbe(Kr::fromUtf8(below));
+                        ProbeCommand* const* upper = defineProbe(Kr::fromUtf8(top));
+                        run(Kr::fromUtf8(below));
+                        bool armed = true;
+                        bool cancelled = false;
+                        int key = 0;
+                        (*lower)->activeNotification()->subscribe(&key, [&](bool active) {
+                            if (active || !std::exchange(armed, false))
+                                return;
+                            run(Kr::fromUtf8(top));
+                            if (!road.cancelledAtTheSuspension && !std::exchange(cancelled, true))
+                                (*upper)->destroy(Reason::eCancelled);
+                        });
+                        RunsAtEachChange canceller(false, [&] {
+                            if (road.cancelledAtTheSuspension && !armed && !std::exchange(cancelled, true))
+                                (*upper)->destroy(Reason::eCancelled);
+                        });
+                        canceller.armed = true;
+                        EXPECT_EQ(thrownBy([&] { manager->suspend(); }), "nothing");
+                        canceller.armed = false;
+                        (*lower)->activeNotification()->unsubscribe(&key);
+                        EXPECT_FALSE(manager->isActive());
+                        ASSERT_EQ(manager->activeCommand(), *lower) << "the cancelled command went";
+                        EXPECT_TRUE((*lower)->isSuspended()) << "the old top stays suspended with the manager";
+                        EXPECT_FALSE((*lower)->isActive()) << "the old top stays inactive with the manager";
+                        manager->resume();
+                        EXPECT_FALSE((*lower)->isSuspended());
+                        EXPECT_TRUE((*lower)->isActive());
+                        Kr::DocumentMgr::get().closeDocument(opened);
+                        runTasks();
+                    });
+}
+
 namespace {
 
 /// A stacked probe whose own activation hook runs the work given by the test, once.

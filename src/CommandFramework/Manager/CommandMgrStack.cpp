@@ -310,12 +310,14 @@ void CommandMgr::popStackingCommand(CommandBase::ETerminationReason reason, bool
 void CommandMgr::resumeTop(CommandBase* command, bool andPostActivate)
 {
     // A suspended manager leaves its top suspended and inactive: its resumption brings it back.
-    // So does a suspension of the command under way, where a listener stacked a command that went:
+    // So does one whose suspension is under way, where a listener stacked a command that went. So
+    // does a suspension of the command under way, where a listener stacked a command that went:
     // that suspension goes on, for the command whose push makes it or with the manager. So does a
     // resumption under way, where a listener suspended and resumed the manager: it finds the
     // manager active as it ends. A command that its resumption begins is brought back in its begin
     // as a begin is.
-    if (!isActive() || command->m_suspendInProgress || (command->m_resumeInProgress && !command->m_beginInProgress))
+    if (!beginsCommands() || command->m_suspendInProgress
+        || (command->m_resumeInProgress && !command->m_beginInProgress))
         return;
     const Lifetime::Call keep(*command);
     const bool wasActive = command->isActive();
