@@ -1439,13 +1439,17 @@ TEST(TheHostsEndTest, WhatAListenerDoesAsTheEndDeactivatesAWindowPastTheBoundLea
 
 namespace {
 
-/// Opens a design each time a document closes while the host is set, until it gives up long after
-/// the end should have stopped it.
+/// Opens PERCLOSE designs each time a document closes while the host is set, until it gives up long
+/// after the end should have stopped it.
 class OpensAtEveryClose final : public Kr::DocumentEventSite {
 public:
     static constexpr int givesUpAfter = 5000;
 
-    OpensAtEveryClose() { Kr::DocumentEventSource::get().subscribe(this, {}, true); }
+    explicit OpensAtEveryClose(int perClose = 1)
+        : m_perClose(perClose)
+    {
+        Kr::DocumentEventSource::get().subscribe(this, {}, true);
+    }
     ~OpensAtEveryClose() override { Kr::DocumentEventSource::get().unsubscribe(this, {}); }
     OpensAtEveryClose(const OpensAtEveryClose&) = delete;
     OpensAtEveryClose& operator=(const OpensAtEveryClose&) = delete;
@@ -1457,11 +1461,13 @@ public:
 private:
     void documentClosed(Kr::DocumentEvent*) override
     {
-        if (host && opened < givesUpAfter) {
+        for (int i = 0; i < m_perClose && host && opened < givesUpAfter; ++i) {
             ++opened;
             host->openSampleDesign(L"Reopened");
         }
     }
+
+    const int m_perClose;
 };
 
 /// The lines of the application log that say the end stopped closing the documents.
@@ -1476,31 +1482,45 @@ long stoppedClosingTheDocuments()
 } // namespace
 
 // A listener that opens a design each time a document closes would keep the end closing documents
-// for ever. The end stops once it has closed so many, the application log says once why, and the
-// designs left open are the host's to answer for, as a design that a listener kept open is.
+// for ever. The end stops once it has closed so many, the application log says once why, however
+// many designs it then leaves open, and the designs left open are the host's to answer for, as a
+// design that a listener kept open is.
 TEST(TheHostsEndTest, AListenerThatOpensADesignAtEveryCloseAtTheEndIsStoppedAndTheLogSaysSo)
 {
-    OpensAtEveryClose listener;
-    startTheLogEmpty();
-    const long stoppedBefore = stoppedClosingTheDocuments();
-    bool leftOpen = false;
-    {
-        KvHost::Host host;
-        ASSERT_NE(host.openSampleDesign(), nullptr);
-        listener.host = &host;
-        EXPECT_TRUE(closed(host).empty());
-        listener.host = nullptr;
-        leftOpen = host.documentsLeftOpen();
+    struct Case {
+        const char* name;
+        int perClose;
+    };
+    for (const Case& each : {Case{"a design at every close", 1}, Case{"two designs at every close", 2}}) {
+        SCOPED_TRACE(each.name);
+        OpensAtEveryClose listener(each.perClose);
+        startTheLogEmpty();
+        const long stoppedBefore = stoppedClosingTheDocuments();
+        bool leftOpen = false;
+        {
+            KvHost::Host host;
+            ASSERT_NE(host.openSampleDesign(), nullptr);
+            listener.host = &host;
+            EXPECT_TRUE(closed(host).empty());
+            listener.host = nullptr;
+            leftOpen = host.documentsLeftOpen();
+        }
+        EXPECT_GT(listener.opened, 1) << "the road was reached";
+        EXPECT_LT(listener.opened, OpensAtEveryClose::givesUpAfter) << "the end stopped it";
+        EXPECT_EQ(stoppedClosingTheDocuments(), stoppedBefore + 1) << "the log says once why the end stopped";
+        EXPECT_TRUE(leftOpen) << "the design left open is the host's to answer for";
+        const std::vector<Kr::AppLogMgr::Line> log = Kr::AppLogMgr::get().lines();
+        const auto namedLeft = std::count_if(log.begin(), log.end(), [](const Kr::AppLogMgr::Line& line) {
+            return line.text == L"The host leaves the document Reopened open";
+        });
+        // Two at every close leave the end more than one design to refuse, each in the same call.
+        if (each.perClose == 1)
+            EXPECT_EQ(namedLeft, 1);
+        else
+            EXPECT_GT(namedLeft, 1) << "the road was reached";
+        EXPECT_EQ(std::size_t(namedLeft), Kr::DocumentMgr::get().documents()) << "the log names each design left open";
+        Kr::DocumentMgr::get().closeAll();
     }
-    EXPECT_GT(listener.opened, 1) << "the road was reached";
-    EXPECT_LT(listener.opened, OpensAtEveryClose::givesUpAfter) << "the end stopped it";
-    EXPECT_EQ(stoppedClosingTheDocuments(), stoppedBefore + 1) << "the log says once why the end stopped";
-    EXPECT_TRUE(leftOpen) << "the design left open is the host's to answer for";
-    const std::vector<Kr::AppLogMgr::Line> log = Kr::AppLogMgr::get().lines();
-    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const Kr::AppLogMgr::Line& line) {
-        return line.text == L"The host leaves the document Reopened open";
-    })) << "the log names what was left open";
-    Kr::DocumentMgr::get().closeAll();
 }
 
 // The bound counts only the closes past those of the designs open as the end began: a user who has
