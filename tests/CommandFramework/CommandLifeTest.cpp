@@ -4835,6 +4835,94 @@ TEST_F(CommandStepsTest, ANewcomerRunAsTheTopCommandsCancelTakesItsStepBackOpens
     expectNothingLeftOpen(stage.transactions);
 }
 
+// The same newcomer where the top command's step is taken back otherwise than by its cancel: an
+// abort of the step, with or without a fresh one, an abort of the transaction, or an end that throws
+// on its way (its wish, or the lone level's abort as it is told), which takes back what is open
+// untold. It opens no level inside what goes, and its requests say they did not run; its next step
+// opens on the document alone, and its own cancel takes its work back.
+TEST_F(CommandStepsTest, ANewcomerRunAsTheTopTakesItsStepBackOtherwiseOpensNoLevelInsideIt)
+{
+    enum class Road { AbortStep, AbortStepAndRestart, AbortTransaction, WishThrows, LevelAbortThrows };
+    const struct {
+        const char* story;
+        Road road;
+        /// What the top command holds open once the road is over: its level and a fresh step, its
+        /// level alone, or nothing.
+        int left;
+    } cases[] = {
+        {"abortStep", Road::AbortStep, 2},
+        {"abortStepAndRestart", Road::AbortStepAndRestart, 2},
+        {"abortTransaction", Road::AbortTransaction, 1},
+        {"an end whose wish throws", Road::WishThrows, 0},
+        {"an end whose abort of the lone level throws as it is told", Road::LevelAbortThrows, 0},
+    };
+    Kr::Entity* other = nullptr;
+    std::optional<bool> ran;
+    const auto widenOther = [&other](Kv::CommandBase& by) {
+        auto widen = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([&other](bool, Kr::Status&) {
+            other->setValue("width", 9.0);
+            return true;
+        }));
+        std::vector<Kr::Request*> requests{widen.get()};
+        Kr::Status status;
+        by.executeRequests(requests, false, Kv::ExecutionOptions(0), status);
+        return status.isOk();
+    };
+    ProbeCommand* const* newcomer = defineProbe(L"NewcomerAsTheTopTakesBack", [&](ProbeCommand& command) {
+        command.onBeginWork = [&](ProbeCommand& begun) {
+            begun.beginStep(false, false);
+            ran = widenOther(begun);
+        };
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        ran.reset();
+        other = document->assets().front()->createEntity(sketchType()).get();
+        ASSERT_NE(other, nullptr);
+        const bool lone = c.road == Road::LevelAbortThrows;
+        const Stage stage = stageACase(lone ? Opens::TheCommandLevelAlone : Opens::AStep);
+        ASSERT_NE(stage.command, nullptr);
+        StepCommand& top = *stage.command;
+        stage.sketch->setValue("width", 2.0);
+
+        AbortingObserver observer;
+        observer.onAbort = [this] { run(L"NewcomerAsTheTopTakesBack"); };
+        stage.sketch->subscribe(&observer);
+        switch (c.road) {
+        case Road::AbortStep: top.abortStep(); break;
+        case Road::AbortStepAndRestart: top.abortStepAndRestart(); break;
+        case Road::AbortTransaction: top.abortTransaction(); break;
+        case Road::WishThrows:
+            top.whileItsEndWishes = [] { throw std::runtime_error("the wish throws"); };
+            EXPECT_THROW(top.destroy(Kv::CommandBase::eCancelled), std::runtime_error);
+            break;
+        case Road::LevelAbortThrows:
+            top.whileItsLevelAborts = [] { throw std::runtime_error("the level's abort throws"); };
+            EXPECT_THROW(top.destroy(Kv::CommandBase::eCancelled), std::runtime_error);
+            break;
+        }
+        stage.sketch->unsubscribe(&observer);
+        runTasks();
+        ASSERT_TRUE(ran.has_value()) << "the newcomer began";
+        EXPECT_FALSE(*ran) << "its requests say they did not run";
+        EXPECT_EQ(widthIn(other), 0.0);
+        EXPECT_EQ(widthIn(stage.sketch), 0.0) << "the step was taken back";
+        EXPECT_EQ(openDepth(stage.transactions), c.left) << "the newcomer opened nothing";
+        ASSERT_EQ(manager->activeCommand(), *newcomer);
+
+        (*newcomer)->beginStep(false, false);
+        EXPECT_EQ(openDepth(stage.transactions), c.left + 2) << "its level and step, above what the top holds";
+        EXPECT_TRUE(widenOther(**newcomer)) << "its next step";
+        run(L"CancelCommand");
+        EXPECT_EQ(widthIn(other), 0.0) << "its cancel took its work back";
+        for (int cancels = 0; cancels < 2 && manager->activeCommand(); ++cancels)
+            run(L"CancelCommand");
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        expectNothingLeftOpen(stage.transactions);
+        EXPECT_EQ(document->snapshot(), stage.before) << "cancelled: nothing kept";
+    }
+}
+
 // A global command whose end throws before it closes a level (its wish to commit) takes back what is
 // open without telling it: a global command nested in it closes whole there too, in every document,
 // whether its levels are held in the main document or in the second alone, and whether the outer

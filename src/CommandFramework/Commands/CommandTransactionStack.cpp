@@ -86,15 +86,17 @@ const void* holderOf(const Kr::Transaction& open)
     return global ? global->holder() : nullptr;
 }
 
-/// The commands whose end is closing every level they hold, the innermost last. Only compared with
-/// the holder of a level, never read: each is kept while its end runs.
+/// The commands whose end is closing every level they hold, or that are taking a level back (an
+/// abort, a restart, what an end that threw leaves open), the innermost last. Only compared with the
+/// holder of a level, never read: each is kept while its end or its abort runs.
 std::vector<const CommandBase*>& endsClosingEveryLevel()
 {
     static std::vector<const CommandBase*> ending;
     return ending;
 }
 
-/// Lists a command in `endsClosingEveryLevel` while its end closes every level.
+/// Lists a command in `endsClosingEveryLevel` while its end closes every level, or while it takes a
+/// level back.
 class ClosingEveryLevel {
 public:
     explicit ClosingEveryLevel(const CommandBase& command)
@@ -188,8 +190,9 @@ bool CommandTransactionStack::endsFirst(const void* holder) const
 
 bool CommandTransactionStack::endingBeneath(const void* holder) const
 {
-    // Compared with the commands whose end is under way, so that a holder that went is never read;
-    // one on top has left its manager's stack by then.
+    // Compared with the commands whose end or whose taking back of a level is under way, so that a
+    // holder that went is never read; one on top whose end is under way has left its manager's stack
+    // by then.
     const std::vector<const CommandBase*>& ending = endsClosingEveryLevel();
     return holder && holder != &m_command && std::find(ending.begin(), ending.end(), holder) != ending.end();
 }
@@ -221,9 +224,10 @@ bool CommandTransactionStack::wouldNestAcrossCommands(Kr::TransactionMgr* transa
     // this command's levels with its own. A global level opens inside no level of another command,
     // whatever its kind, that is not stacked beneath this one, but a plain one of a command run
     // beside the same stack, inside whose run this one runs and ends.
-    // Nor inside a level of a command whose end is closing every level it holds, where that end's
-    // observers start this one, in this document or in another that this one spans: that end closes
-    // what opens inside them too, and what this command did would go with them.
+    // Nor inside a level of a command whose end is closing every level it holds, or that is taking a
+    // level back, where the observers of that closing start this one, in this document or in another
+    // that this one spans: the closing takes what opens inside them too, and what this command did
+    // would go with them, or stay in the design held by nothing.
     for (const Kr::Transaction* open = transactions->currentTransaction();
          open && open != transactions->sessionTransaction(); open = open->parent()) {
         const void* holder = holderOf(*open);
@@ -973,11 +977,17 @@ bool CommandTransactionStack::abort()
     const bool flag = m_command.isStepCommitBehavior(CommandBase::eCommitPendingBeforeUndo);
     closing.transactionClosing = true;
     keepJoined(m_held.back());
-    if (Kr::GlobalTransaction* global = current->globalTransaction()) {
-        Kr::StrongRef<Kr::GlobalTransaction> keep(global);
-        global->abort(flag);
-    } else if (transactions->currentTransaction()) {
-        transactions->abort(flag);
+    {
+        // Listed while the manager takes the level back, not while the hooks before it are told: a
+        // command that an entity observer of the taking back starts opens nothing inside the level
+        // going, where its work would stay in the design held by nothing.
+        const ClosingEveryLevel takenBack(m_command);
+        if (Kr::GlobalTransaction* global = current->globalTransaction()) {
+            Kr::StrongRef<Kr::GlobalTransaction> keep(global);
+            global->abort(flag);
+        } else if (transactions->currentTransaction()) {
+            transactions->abort(flag);
+        }
     }
     closing.transactionClosing = false;
     if (watch.closed())
@@ -1085,6 +1095,7 @@ void CommandTransactionStack::abortAndRestart()
     Kr::Transaction* fresh = nullptr;
     {
         const Kr::RaisedFlag takingBack(m_restartTakingBack, Kr::RaisedFlag::OnExit::Restore);
+        const ClosingEveryLevel takenBack(m_command);
         fresh = global ? restartEveryDocument(*global) : transactions->abortAndRestart();
     }
     if (watch.closed()) {
@@ -1235,7 +1246,9 @@ CommandBase::ETerminationReason CommandTransactionStack::closeOnCommandEnd(Comma
     } catch (...) {
         // The command's own code threw on the way (its wish, a hook of a level's closing): what is
         // still open is taken back without telling it again, as for an end that failed, and the
-        // throw goes on to the command's end.
+        // throw goes on to the command's end. Listed meanwhile, as the end is, whether the throw came
+        // before the end listed the command or after it.
+        const ClosingEveryLevel takenBack(m_command);
         while (!m_held.empty() && closeUntold(false)) {}
         m_closedOnEnd = reason == CommandBase::eCancelled ? CommandBase::eCancelled : CommandBase::eAborted;
         throw;
