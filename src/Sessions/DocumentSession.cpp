@@ -95,6 +95,7 @@ void DocumentSession::onPreActivate()
 
 void DocumentSession::onPostActivate()
 {
+    m_toldItLeftLast = false;
     fireDocumentEvent(m_document, Kr::Event::After, &Kr::DocumentEventSource::fireDocumentPostActivate);
 }
 
@@ -105,6 +106,7 @@ void DocumentSession::onPreDeactivate()
 
 void DocumentSession::onPostDeactivate()
 {
+    m_toldItLeftLast = true;
     fireDocumentEvent(m_document, Kr::Event::After, &Kr::DocumentEventSource::fireDocumentPostDeactivate);
 }
 

@@ -67,13 +67,19 @@ protected:
     void onEnd() override;
 
 private:
+    friend class SessionMgr;
     friend class SessionMgrGlobal;
+
+    /// Whether the last of its coming and its leaving to be told its end was its leaving: a
+    /// listener of a step of its leaving may bring it again before that leaving ends.
+    bool toldItLeftLast() const { return m_toldItLeftLast; }
 
     NotificationField<bool> m_documentActivatedNotification;
     NotificationField<bool&> m_closeVetoNotification;
     Kr::Document* m_document;
     NotifiedValue<bool> m_documentActivated;
     DocumentSessionFacade* m_facade = nullptr;
+    bool m_toldItLeftLast = false;
 };
 
 using CompanionClassFactoryForDocumentSession = CompanionClassFactoryFor<DocumentSession>;

@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <optional>
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::SessionMgr);
 
@@ -359,34 +358,8 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
         leaveDocumentBrought(pastAThrow);
         auto* shown = call.lives() && m_activated ? m_currentSession : nullptr;
         const Lifetime::MaybeCall keptShown(shown);
-        // The document of the session shown is brought back, kept while its coming is under way, where
-        // this switch had left it.
-        auto* document = shown ? shown->documentSession() : nullptr;
-        std::optional<Lifetime::Call> keptBroughtBack;
-        if (document && !document->isActive())
-            keptBroughtBack.emplace(*document);
-        const auto showsOneOfItsDesigns = [this, document] {
-            return m_activated && m_currentSession && m_currentSession->documentSession() == document;
-        };
-        for (int comingBack = 0; keptBroughtBack;) {
-            // Brought back, it is left no more: a listener of its coming that switches the window on
-            // leaves it as any switch from one of its designs does.
-            if (m_documentLeft == document)
-                m_documentLeft = nullptr;
-            tellFromTheFirstNotBegun(document, comingSteps, comingBack, *keptBroughtBack, pastAThrow);
-            // One that switched the window on before the document was active left it before it came:
-            // it is left again once it came, unless the window shows one of its designs, and brought
-            // back in turn where a listener of that leaving shows one of them again.
-            if (call.lives() && keptBroughtBack->lives() && document->isActive() && !showsOneOfItsDesigns()) {
-                int leaving = 0;
-                tellFromTheFirstNotBegun(document, leavingSteps, leaving, *keptBroughtBack, pastAThrow);
-                if (call.lives() && keptBroughtBack->lives() && !document->isActive() && showsOneOfItsDesigns()) {
-                    comingBack = 0;
-                    continue;
-                }
-            }
-            keptBroughtBack.reset();
-        }
+        if (shown)
+            thrown.run([this] { bringBackTheDocumentShown(); });
         if (call.lives() && keptShown.lives() && m_activated && m_currentSession == shown && !shown->isActive()) {
             thrown.run([shown] { shown->activate(); });
             // A listener of that activation may switch the window on, which cannot leave a session
@@ -543,6 +516,42 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
     }
     thrown.rethrow();
     return false;
+}
+
+void SessionMgr::bringBackTheDocumentShown()
+{
+    const Lifetime::Call call(*this);
+    auto* shown = m_activated ? m_currentSession : nullptr;
+    auto* document = shown ? shown->documentSession() : nullptr;
+    if (!document || (document->isActive() && !document->toldItLeftLast()))
+        return;
+    // Kept while its coming is under way. A listener that throws out of a step has the rest told all
+    // the same, each step once, and the first throw goes on once the document is whole.
+    const Lifetime::Call kept(*document);
+    Kr::FirstThrow thrown;
+    const auto pastAThrow = [&thrown](const auto& step) { thrown.run(step); };
+    const auto showsOneOfItsDesigns = [this, document] {
+        return m_activated && m_currentSession && m_currentSession->documentSession() == document;
+    };
+    for (;;) {
+        // Brought back, it is left no more: a listener of its coming that switches the window on
+        // leaves it as any switch from one of its designs does.
+        if (m_documentLeft == document)
+            m_documentLeft = nullptr;
+        int comingBack = 0;
+        tellFromTheFirstNotBegun(document, comingSteps, comingBack, kept, pastAThrow);
+        // One that switched the window on before the document was active left it before it came: it
+        // is left again once it came, unless the window shows one of its designs, and brought back in
+        // turn where a listener of that leaving shows one of them again.
+        if (!call.lives() || !kept.lives() || !document->isActive() || showsOneOfItsDesigns())
+            break;
+        int leaving = 0;
+        tellFromTheFirstNotBegun(document, leavingSteps, leaving, kept, pastAThrow);
+        if (!call.lives() || !kept.lives() || !showsOneOfItsDesigns()
+            || (document->isActive() && !document->toldItLeftLast()))
+            break;
+    }
+    thrown.rethrow();
 }
 
 void SessionMgr::addAssetSession(AssetSession* session)

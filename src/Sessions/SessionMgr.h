@@ -143,6 +143,13 @@ private:
 
     static void activateDI(int wndIndex);
     bool activateSession(AssetSession* from, AssetSession* to);
+    /// Brings the document of the session shown back where it is inactive, or was last told that it
+    /// left (a listener of its leaving showed one of its designs, which brought it, before the rest of
+    /// that leaving was told), so that it is active and was last told that it came. A listener of its
+    /// coming that switches the window on has it left again once it came, and brought back in turn
+    /// where a listener of that leaving shows one of its designs again. A throw goes on once it is
+    /// whole.
+    void bringBackTheDocumentShown();
     void addAssetSession(AssetSession* session);
     void assetClosing(AssetSession* session);
     void setDrawingSuspended(bool value);

@@ -117,11 +117,15 @@ struct CountsDocumentSteps : Kr::DocumentEventSite {
     virtual void hear(const Kr::Document* document, bool comes, bool before) = 0;
     /// Per document: came before, came after, left before, left after.
     std::map<const Kr::Document*, std::array<int, 4>> heard;
+    /// Per document told anything: whether the last step it was told, after, was of its coming.
+    std::map<const Kr::Document*, bool> lastCame;
 
 private:
     void count(const Kr::Document* document, int step, bool comes, bool before)
     {
         ++heard[document][step];
+        if (!before)
+            lastCame[document] = comes;
         hear(document, comes, before);
     }
 };
@@ -618,6 +622,116 @@ TEST_F(SessionTest, AListenerOfTheLeavingAgainOfADocumentBroughtBackMayThrowSwit
                 EXPECT_EQ(one->documentSession()->isActive(), one == a);
             Kr::DocumentMgr::get().closeAll();
         }
+}
+
+// A listener of a step of a document's leaving, its leaving before, its active flag or its leaving
+// after, shows one of its designs again, the one it left or a sibling: where the switch from B to A
+// leaves B's document (showing C first, so that B's comes again), where the window, brought back to
+// B past a throw out of A's coming, leaves B's document again once a listener showed C as it came
+// back, and where it leaves A's document, whose coming it finished past that throw. The window
+// shows the design named, active with its document alone, and every document was last told what
+// its flag says: one brought again from its flag, and then told the rest of its leaving, comes once
+// more, rather than stay active and shown but last told that it left.
+TEST_F(SessionTest, ADocumentThatAListenerOfItsLeavingShowsAgainIsLastToldThatItCame)
+{
+    enum class Road { LeftBySwitch, LeftAgainOnceBroughtBack, BroughtAndLeftAsTheStopEnds };
+    enum class Step { Before, Flag, After };
+    struct Told final : CountsDocumentSteps {
+        void hear(const Kr::Document* document, bool comes, bool before) override
+        {
+            if (comes && before && document == throwsAsItComes && std::exchange(throws, false))
+                throw std::runtime_error("the first throw");
+            if (comes && document == leaving && !throws) {
+                if (before) {
+                    if (Kv::AssetSession* session = std::exchange(showsAsItComesBack, nullptr))
+                        Kv::SessionMgr::get(0, true)->currentAssetSession(session);
+                } else if (!showsAsItComesBack) {
+                    ready = true;
+                }
+            }
+            if (!comes && document == leaving && step == (before ? Step::Before : Step::After))
+                act();
+        }
+        void act()
+        {
+            if (!ready || throws || !std::exchange(armed, false))
+                return;
+            if (via)
+                Kv::SessionMgr::get(0, true)->currentAssetSession(via);
+            Kv::SessionMgr::get(0, true)->currentAssetSession(named);
+        }
+        const Kr::Document* throwsAsItComes = nullptr;
+        const Kr::Document* leaving = nullptr;
+        Kv::AssetSession* showsAsItComesBack = nullptr;
+        Kv::AssetSession* via = nullptr;
+        Kv::AssetSession* named = nullptr;
+        Step step = Step::Before;
+        bool throws = false;
+        bool ready = false;
+        bool armed = true;
+    };
+    constexpr const char* roads[] = {"the switch leaves B's document", "B's document is left again once it came back",
+                                     "A's document is left as the stop ends"};
+    constexpr const char* steps[] = {"its leaving before", "its active flag", "its leaving after"};
+    for (const Road road : {Road::LeftBySwitch, Road::LeftAgainOnceBroughtBack, Road::BroughtAndLeftAsTheStopEnds})
+        for (const Step step : {Step::Before, Step::Flag, Step::After})
+            for (const bool sibling : {false, true}) {
+                SCOPED_TRACE(std::string(roads[static_cast<int>(road)]) + ", at " + steps[static_cast<int>(step)]
+                             + (sibling ? ", shows a sibling" : ", shows the design left"));
+                Kr::Document* bDocument = open(L"B");
+                Kv::AssetSession* b = activate(bDocument);
+                Kv::AssetSession* bSibling = Kv::SessionMgr::assetSession(addDesign(bDocument, L"Sibling"));
+                Kr::Document* aDocument = open(L"A");
+                Kv::AssetSession* a = sessionOf(aDocument);
+                Kv::AssetSession* aSibling = Kv::SessionMgr::assetSession(addDesign(aDocument, L"Sibling"));
+                Kr::Document* cDocument = open(L"C");
+                Kv::AssetSession* c = sessionOf(cDocument);
+                ASSERT_TRUE(a && aSibling && b && bSibling && c && b->isActive());
+                Told told;
+                told.step = step;
+                told.throws = road != Road::LeftBySwitch;
+                told.throwsAsItComes = aDocument;
+                told.leaving = road == Road::BroughtAndLeftAsTheStopEnds ? aDocument : bDocument;
+                told.ready = road != Road::LeftAgainOnceBroughtBack;
+                told.showsAsItComesBack = road == Road::LeftAgainOnceBroughtBack ? c : nullptr;
+                told.via = road == Road::LeftBySwitch ? c : nullptr;
+                told.named =
+                    road == Road::BroughtAndLeftAsTheStopEnds ? (sibling ? aSibling : a) : (sibling ? bSibling : b);
+                Kv::DocumentSession* leaving = Kv::SessionMgr::documentSession(told.leaving);
+                int key = 0;
+                leaving->activeNotification()->subscribe(&key, [&told, step](bool active) {
+                    if (step == Step::Flag && !active)
+                        told.act();
+                });
+
+                std::string thrown;
+                try {
+                    primary()->currentAssetSession(a);
+                } catch (const std::runtime_error& error) {
+                    thrown = error.what();
+                }
+                leaving->activeNotification()->unsubscribe(&key);
+                EXPECT_EQ(thrown, road == Road::LeftBySwitch ? "" : "the first throw") << "the first throw goes on";
+                EXPECT_FALSE(told.armed) << "the road was reached";
+
+                EXPECT_EQ(primary()->activeAssetSession(), told.named);
+                for (Kv::AssetSession* one : {a, aSibling, b, bSibling, c}) {
+                    EXPECT_EQ(one->isActive(), one == told.named) << "a session active the window does not show";
+                    EXPECT_EQ(one->documentSession()->isActive(),
+                              one->documentSession() == told.named->documentSession())
+                        << "a document active beside the one shown, or inactive under it";
+                }
+                for (const Kr::Document* document : {aDocument, bDocument, cDocument}) {
+                    const std::array<int, 4>& heard = told.heard[document];
+                    EXPECT_EQ(heard[0], heard[1]) << "a document told its coming began and never that it ended";
+                    EXPECT_EQ(heard[2], heard[3]) << "a document told its leaving began and never that it ended";
+                    if (const auto last = told.lastCame.find(document); last != told.lastCame.end()) {
+                        EXPECT_EQ(last->second, Kv::SessionMgr::documentSession(document)->isActive())
+                            << "a document last told that it left though active, or that it came though inactive";
+                    }
+                }
+                Kr::DocumentMgr::get().closeAll();
+            }
 }
 
 // Session A is made current in an active window showing B, and a listener throws out of the coming
