@@ -17,6 +17,7 @@
 #include "Sessions/AssetSession.h"
 #include "Sessions/Environments/EnvironmentState.h"
 #include "Sessions/SessionMgr.h"
+#include "Sessions/WindowActivationsHeld.h"
 #include "datamodel/EntityManager.h"
 #include "presets/CommandPresets.h"
 #include "presets/CommandPresetsOptions.h"
@@ -909,14 +910,16 @@ void Host::leaveTheWindows(std::vector<const Kv::CommandBase*> leftOpen)
     }
     if (settled)
         return;
-    // Past the bound the listeners' switches are no longer followed, nor made: the host brings no
-    // window forward for them until this leaving is done, so that the leavings below resume nothing.
+    // Past the bound the listeners' switches are no longer followed, nor made: no window comes
+    // forward for them until this leaving is done, through the host or through the windows
+    // themselves, so that the leavings below resume nothing.
     // Each window of a design that is still activated is deactivated, once, so that a window brought
     // forward afterwards resumes nothing: the window of a design left already too, which a listener
     // of a later leaving would otherwise bring forward running again. What the listeners open or
     // start meanwhile is closed or cancelled; and a design that runs even so, shown again as its
     // window was deactivated or shown in no window, is left as its window would leave it, once.
     const Kr::RaisedFlag pastTheBound(m_parts->pastTheBound);
+    const Kv::WindowActivationsHeld held;
     std::set<int> deactivated;
     const auto windowStillActivated = [&deactivated]() -> Kv::SessionMgr* {
         std::vector<Kv::AssetSession*> designs;

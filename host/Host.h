@@ -68,7 +68,9 @@ struct CancelledCommand {
 /// leaves the windows, and a listener of a window's leaving that brings a window forward again and throws the same
 /// each time is asked again until the bound of the end's switches, which says each time it stops the end's leaving
 /// of the windows, once, in a warning of the application log: "Window switches asked by listeners as the host
-/// leaves its windows stopped after 100".
+/// leaves its windows stopped after 100". Past that bound, until the end's leaving of the windows is done, no window
+/// comes forward for a listener, whether it asks `switchWindow` or the windows themselves (`Kv::SessionMgr::activate`,
+/// either form, does nothing under the end's `Kv::WindowActivationsHeld`).
 class Host {
 public:
     Host();

@@ -9,6 +9,7 @@
 #include "Sessions/Environments/EnvironmentState.h"
 #include "Sessions/SessionCommands.h"
 #include "Sessions/SessionMgrGlobal.h"
+#include "Sessions/WindowActivationsHeld.h"
 
 #include "Foundation/FirstThrow.h"
 #include "Model/Documents/Document.h"
@@ -25,6 +26,9 @@ namespace {
 /// The session switches of every window count toward one bound: a listener of a switch in one
 /// window may answer it with a switch in another.
 constinit SwitchBound s_sessionSwitches{L"Session switches asked by listeners of session switches"};
+
+/// The holds of the windows' activations that live.
+int s_activationsHeld = 0;
 
 using DocumentStep = void (DocumentSession::*)();
 /// A document session's leaving and its coming, step by step.
@@ -83,8 +87,26 @@ SessionMgr* SessionMgr::get(int wndIndex, bool create)
     return registry ? registry->manager(wndIndex, create) : nullptr;
 }
 
+WindowActivationsHeld::WindowActivationsHeld()
+{
+    ++s_activationsHeld;
+}
+
+WindowActivationsHeld::~WindowActivationsHeld()
+{
+    --s_activationsHeld;
+}
+
+bool WindowActivationsHeld::held()
+{
+    return s_activationsHeld > 0;
+}
+
 void SessionMgr::activate(int wndIndex)
 {
+    // Held, no window comes forward.
+    if (WindowActivationsHeld::held())
+        return;
     // Asked for by a listener of a switch under way, the switch waits for that one, whose caller
     // asks for the active window to come forward once the switches have been made: asked now, it
     // would bring forward the window still being left or come to.
@@ -201,7 +223,7 @@ void SessionMgr::activateDI(int wndIndex)
 
 void SessionMgr::activate()
 {
-    if (!m_activated)
+    if (!m_activated && !WindowActivationsHeld::held())
         activateSession(nullptr, m_currentSession);
 }
 

@@ -523,6 +523,9 @@ public:
     KvHost::Host* host = nullptr;
     bool acted = false;
     int broughtForward = 0;
+    /// How it brings a window forward: through the host, around it, or through the host and then,
+    /// once the window stays inactive, by the window's own activation with one of its designs.
+    enum class Forward { ThroughTheHost, ThroughTheSessions, ThenByTheWindowItself } forward = Forward::ThroughTheHost;
     /// The times it heard the end leave a window.
     int heard = 0;
     /// The design it opened, which may have gone since.
@@ -605,7 +608,24 @@ private:
     void bringForward(int window)
     {
         ++broughtForward;
-        host->switchWindow(window);
+        switch (forward) {
+        case Forward::ThroughTheHost: host->switchWindow(window); break;
+        case Forward::ThroughTheSessions: Kv::SessionMgr::activate(window); break;
+        case Forward::ThenByTheWindowItself:
+            // Past the bound the host brings none forward: each window left inactive is given one of
+            // its designs and asked to come forward itself.
+            host->switchWindow(window);
+            for (Kv::AssetSession* session : m_kept.sessions) {
+                if (!Kv::SessionMgr::assetSessionExists(session))
+                    continue;
+                Kv::SessionMgr* manager = Kv::SessionMgr::get(session->workspaceIndex(), false);
+                if (!manager || manager->active())
+                    continue;
+                manager->currentAssetSession(session);
+                manager->activate();
+            }
+            break;
+        }
     }
 
     Act m_act;
@@ -1381,7 +1401,8 @@ private:
 // what it throws is said, and no design kept open runs its commands when the host has closed. So
 // too where it shows the design again at each such deactivation, through the end's every leaving of
 // the windows, while the other listener still asks for a window at each leaving: the end leaves each
-// design that runs even so, and brings no window forward for a listener meanwhile.
+// design that runs even so, and no window comes forward for a listener meanwhile, whether it asks
+// the host, the sessions or the window itself.
 TEST(TheHostsEndTest, WhatAListenerDoesAsTheEndDeactivatesAWindowPastTheBoundLeavesNoDesignRunning)
 {
     const struct {
@@ -1390,6 +1411,7 @@ TEST(TheHostsEndTest, WhatAListenerDoesAsTheEndDeactivatesAWindowPastTheBoundLea
         std::vector<std::string> failures;
         std::size_t keptOpen;
         bool eachTime = false;
+        ActsAsTheWindowsAreLeft::Forward forward = ActsAsTheWindowsAreLeft::Forward::ThroughTheHost;
     } roads[] = {
         {PastTheBound::OpenDesign, "opens a design", {kSwitchThrew}, 3},
         {PastTheBound::StartCommand, "starts a command", {kSwitchThrew}, 3},
@@ -1398,6 +1420,18 @@ TEST(TheHostsEndTest, WhatAListenerDoesAsTheEndDeactivatesAWindowPastTheBoundLea
         {PastTheBound::BringForwardAgain, "brings the window forward again", {kSwitchThrew}, 3},
         {PastTheBound::ShowAgain, "shows the design again", {kSwitchThrew}, 3},
         {PastTheBound::ShowAgain, "shows the design again each time", {kSwitchThrew}, 3, true},
+        {PastTheBound::ShowAgain,
+         "shows the design again each time, windows brought forward by the sessions",
+         {kSwitchThrew},
+         3,
+         true,
+         ActsAsTheWindowsAreLeft::Forward::ThroughTheSessions},
+        {PastTheBound::ShowAgain,
+         "shows the design again each time, windows activated by themselves",
+         {kSwitchThrew},
+         3,
+         true,
+         ActsAsTheWindowsAreLeft::Forward::ThenByTheWindowItself},
     };
     const KvTest::TestCommandDefinition held(L"HeldCommand");
     for (const auto& each : roads) {
@@ -1411,6 +1445,7 @@ TEST(TheHostsEndTest, WhatAListenerDoesAsTheEndDeactivatesAWindowPastTheBoundLea
             ASSERT_NO_FATAL_FAILURE(kept.open(host, {2, 1}));
             ASSERT_NO_FATAL_FAILURE(kept.openInAWindowThatCloses(host, 3, 1));
             keepsBringingForward.host = listener.host = &host;
+            keepsBringingForward.forward = each.forward;
             thrower.armed = true;
 
             EXPECT_EQ(closed(host), each.failures);
