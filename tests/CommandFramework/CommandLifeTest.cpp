@@ -4316,6 +4316,71 @@ TEST_F(GlobalStepsTest, ACommandRunBesideTheStackFromAPlainOnesStepNestsInIt)
     }
 }
 
+// A global command run beside the stack that runs a plain one beside it and then, from inside that
+// one's run, asks for a step of its own: the plain one began later and ends first, with its run, and
+// would take the global one's work back with its own. The global one opens no level inside it, and
+// its requests say they did not run; the plain one's cancel takes back its own work alone.
+TEST_F(GlobalStepsTest, ACommandBesideTheStackAskingAStepInsideTheRunOfOneItStartedOpensNoLevelInIt)
+{
+    Kr::Asset* mainAsset = document->assets().front().get();
+    Kr::Asset* farAsset = nullptr;
+    Kr::Entity* far = nullptr;
+    Kr::Entity* mainSketch = nullptr;
+    ProbeCommand* starter = nullptr;
+    std::optional<bool> starterRan, startedRan;
+    int farDepthInTheStarter = -1;
+    defineProbe(
+        L"StartedBesideByTheOther",
+        [&](ProbeCommand& command) {
+            command.onBeginWork = [&](ProbeCommand& begun) {
+                begun.beginStep(false, false);
+                startedRan = widenAndSketch(begun, mainSketch, 4.0, mainAsset);
+                starter->beginStep(false, false);
+                farDepthInTheStarter = openDepth(farAsset->transactionMgr());
+                starterRan = widenAndSketch(*starter, far, 5.0, nullptr);
+                begun.destroy(Kv::CommandBase::eCancelled);
+            };
+        },
+        false);
+    defineProbe(
+        L"StartsOneBeside",
+        [&](ProbeCommand& command) {
+            command.addAssetForEdit(farAsset);
+            command.globalCommand(true);
+            command.onBeginWork = [&](ProbeCommand& begun) {
+                starter = &begun;
+                run(L"StartedBesideByTheOther");
+            };
+        },
+        false);
+    defineProbe(L"RunsStartsOneBeside", [this](ProbeCommand& command) {
+        command.onBeginWork = [this](ProbeCommand&) { run(L"StartsOneBeside"); };
+    });
+    const auto [stage, farSketch, farTransactions] = stageAnOuterStep(L"BesideInTheRunOfOneItStarted");
+    ASSERT_NE(stage.command, nullptr);
+    ASSERT_NE(farSketch, nullptr);
+    far = farSketch;
+    farAsset = farTransactions->document()->assets().front().get();
+    mainSketch = stage.sketch;
+    StepCommand& outer = *stage.command;
+    const std::size_t sketches = mainAsset->entities().size();
+
+    run(L"RunsStartsOneBeside");
+    ASSERT_TRUE(startedRan.has_value()) << "the plain one began";
+    EXPECT_TRUE(*startedRan) << "its requests ran";
+    ASSERT_TRUE(starterRan.has_value());
+    EXPECT_FALSE(*starterRan) << "the global one's requests say they did not run";
+    EXPECT_EQ(farDepthInTheStarter, 2) << "no level of the global one above the outer's part";
+    EXPECT_EQ(widthIn(far), 2.0);
+    EXPECT_EQ(widthIn(stage.sketch), 2.0) << "the plain one's cancel took its own work back";
+    EXPECT_EQ(mainAsset->entities().size(), sketches);
+    EXPECT_EQ(openDepth(stage.transactions), 2) << "in the outer's level";
+    EXPECT_EQ(openDepth(farTransactions), 2);
+    run(L"CommitCommand"); // the command that ran the global one
+    ASSERT_EQ(manager->activeCommand(), &outer);
+    cancelTheOuter(stage, far, farTransactions);
+}
+
 // A global command of another window whose levels are held in the main document opens none there
 // above the levels of a plain command of the main document's window, which that window's cancel
 // would take back with its own: its requests say they did not run. Once that command ended, its

@@ -202,11 +202,12 @@ bool CommandTransactionStack::besideTheSameStack(const void* holder) const
     const CommandMgr* commands = holder ? m_command.commandManager() : nullptr;
     if (!commands)
         return false;
+    // A command that began beside the stack before this one and is still running: one that began
+    // later, inside this one's run (this one started it), ends first and would take this one's work
+    // back with its own.
     const std::vector<CommandBase*>& stack = commands->commandStack();
-    const std::set<CommandBase*>& beside = commands->nonStackedCommands();
     return std::find(stack.begin(), stack.end(), &m_command) == stack.end()
-        && std::any_of(beside.begin(), beside.end(),
-                       [holder](const CommandBase* running) { return running == holder; });
+        && commands->besideRunEncloses(holder, &m_command);
 }
 
 bool CommandTransactionStack::wouldNestAcrossCommands(Kr::TransactionMgr* transactions,

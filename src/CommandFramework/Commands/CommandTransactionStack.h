@@ -352,8 +352,9 @@ private:
     /// Whether HOLDER is another command whose end is closing every level it holds: that end closes
     /// what opens inside them too, or takes it from under it.
     bool endingBeneath(const void* holder) const;
-    /// Whether this command and HOLDER both run beside the stack of this command's manager: each ends
-    /// with the run that started it, so that one started inside the other's run nests in it.
+    /// Whether this command and HOLDER both run beside the stack of this command's manager, and
+    /// HOLDER began first: each ends with the run that started it, so that this one, started inside
+    /// HOLDER's run, nests in it.
     bool besideTheSameStack(const void* holder) const;
     /// Whether another command, started above this one by a hook, covers the top with its levels.
     bool coveredByAnotherCommand() const;

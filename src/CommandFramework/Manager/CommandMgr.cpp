@@ -440,6 +440,19 @@ bool CommandMgr::isCommandBeingDestroyed(const CommandBase* command) const
     return m_beingDestroyed.count(const_cast<CommandBase*>(command)) != 0;
 }
 
+bool CommandMgr::besideRunEncloses(const void* outer, const void* inner) const
+{
+    bool outerBegun = false;
+    for (CommandBase* running : m_runOrder) {
+        if (!m_running.count(running))
+            continue;
+        if (running == inner)
+            return outerBegun;
+        outerBegun = outerBegun || running == outer;
+    }
+    return false;
+}
+
 CommandDefinition* CommandMgr::lastCommandDef() const
 {
     CommandDefinitionMgr* definitions = CommandDefinitionMgr::get();

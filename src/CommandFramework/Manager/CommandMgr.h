@@ -174,6 +174,9 @@ public:
     /// Bottom first.
     const std::vector<CommandBase*>& commandStack() const { return m_stack; }
     const std::set<CommandBase*>& nonStackedCommands() const { return m_running; }
+    /// Whether OUTER and INNER both run beside the stack and OUTER began first, so that INNER runs
+    /// and ends inside OUTER's run. Only compares addresses, never reads through them.
+    bool besideRunEncloses(const void* outer, const void* inner) const;
     bool hasCommandRunning() const { return !m_beingDestroyed.empty() || m_executing > 0; }
     int numCommandsExecuting() const { return m_executing; }
     bool isCommandBeingDestroyed(const CommandBase* command) const;
@@ -386,6 +389,9 @@ private:
     std::wstring m_poppingCommandId;
     std::vector<CommandBase*> m_stack;
     std::set<CommandBase*> m_running;
+    /// The commands of `m_running` in the order they began. One that left it stays until the next
+    /// one begins, which drops it before its address can be taken by that one; it is skipped meanwhile.
+    std::vector<CommandBase*> m_runOrder;
     CommandList m_beingDestroyed;
     /// Commands whose end is under way, so that a listener's re-entrant pop or destruction
     /// never ends one twice.

@@ -387,7 +387,9 @@ bool CommandMgr::runCounted(CommandDefinition* definition, CommandContext& copy,
                 && command->isRequestForApplyAndEndMade())
                 endStackedRun(command, false);
         } else if (command->commandType() == CommandBase::eNonStacking || m_executing > 1) {
+            std::erase_if(m_runOrder, [this](CommandBase* ran) { return !m_running.count(ran); });
             m_running.insert(command);
+            m_runOrder.push_back(command);
             // A begin that throws ends the command, which is not left among the running ones,
             // never to be ended. It is destroyed while it is still among them, so that it is told
             // its end, and finished, as a command beside the stack.
