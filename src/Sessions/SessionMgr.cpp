@@ -621,8 +621,31 @@ void SessionMgr::removeAssetSession(AssetSession* session)
         shownAgain = keptSession.lives() && m_activated && m_currentSession == session && session->isActive()
                   && std::find(m_lettingGo.begin(), m_lettingGo.end(), session) == m_lettingGo.end();
     }
-    if (m_currentSession == session && !shownAgain)
+    if (m_currentSession == session && !shownAgain) {
         m_currentSession = nullptr;
+        thrown.run([this, session] { leaveTheDocumentOfTheSessionGone(session); });
+    }
+    thrown.rethrow();
+}
+
+void SessionMgr::leaveTheDocumentOfTheSessionGone(AssetSession* session)
+{
+    // The window, active, shows none of the designs of the document of the session that went while
+    // it was shown: that document, still open, is left, rather than stay active beside the next one
+    // shown. One that is closing ends with its session, and a window that is closing leaves what it
+    // shows, as anywhere.
+    auto* document = m_activated && !destroyed() ? session->documentSession() : nullptr;
+    if (!document || !document->isActive() || !document->document() || document->document()->isClosing())
+        return;
+    const Lifetime::Call call(*this);
+    const Lifetime::Call kept(*document);
+    // A listener that throws out of a step has the rest told all the same, each step once; one that
+    // shows a design of the document again has it brought back whole.
+    Kr::FirstThrow thrown;
+    int leaving = 0;
+    tellFromTheFirstNotBegun(document, leavingSteps, leaving, kept, [&thrown](const auto& step) { thrown.run(step); });
+    if (call.lives())
+        thrown.run([this] { bringBackTheDocumentShown(); });
     thrown.rethrow();
 }
 

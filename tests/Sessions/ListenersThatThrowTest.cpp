@@ -1501,3 +1501,97 @@ TEST_F(SessionTest, AThrowOutOfTheLeavingOfAWindowsSessionLeavesTheWindowInactiv
         Kr::DocumentMgr::get().closeAll();
     }
 }
+
+// The window shows C, alone in its document or beside a sibling design, and C goes outside any
+// switch: its client destroys it, or its design closes while its document stays open. A listener of the leaving of C's
+// document says nothing, throws out of its leaving before, or shows a design again from its active flag, C's sibling or
+// A. The window shows what the listener named, else none, and C's document is left, each step once, rather than stay
+// active with none of its designs shown, and then beside the next one shown; one shown again from its flag comes once
+// more, so that every document was last told what its flag says. A throw comes out once the document was left. Switched
+// on to A, the window has A's document alone active.
+TEST_F(SessionTest, ASessionShownDestroyedOutsideASwitchHasItsDocumentLeft)
+{
+    enum class Answer { Nothing, Throws, ShowsTheSibling, ShowsA };
+    struct Told final : CountsDocumentSteps {
+        void hear(const Kr::Document* document, bool comes, bool before) override
+        {
+            if (document == leaving && !comes && before && answer == Answer::Throws && std::exchange(armed, false))
+                throw std::runtime_error("the listener failed");
+        }
+        void act()
+        {
+            if (named && std::exchange(armed, false))
+                Kv::SessionMgr::get(0, true)->currentAssetSession(named);
+        }
+        const Kr::Document* leaving = nullptr;
+        Answer answer = Answer::Nothing;
+        Kv::AssetSession* named = nullptr;
+        bool armed = false;
+    };
+    constexpr const char* answers[] = {"says nothing", "throws", "shows the sibling", "shows A"};
+    for (const bool designCloses : {false, true})
+        for (const bool sibling : {false, true})
+            for (const Answer answer : {Answer::Nothing, Answer::Throws, Answer::ShowsTheSibling, Answer::ShowsA}) {
+                if (answer == Answer::ShowsTheSibling && !sibling)
+                    continue;
+                SCOPED_TRACE(std::string(designCloses ? "its design closes, " : "destroyed, ")
+                             + (sibling ? "beside a sibling, " : "alone, ") + "the listener "
+                             + answers[static_cast<int>(answer)]);
+                Kr::Document* cDocument = open(L"C");
+                Kv::AssetSession* c = activate(cDocument);
+                Kv::AssetSession* cSibling =
+                    sibling ? Kv::SessionMgr::assetSession(addDesign(cDocument, L"Sibling")) : nullptr;
+                Kr::Document* aDocument = open(L"A");
+                Kv::AssetSession* a = sessionOf(aDocument);
+                Kv::DocumentSession* cSession = Kv::SessionMgr::documentSession(cDocument);
+                ASSERT_TRUE(a && c && cSession && c->isActive() && cSession->isActive());
+                Told told;
+                told.leaving = cDocument;
+                told.answer = answer;
+                told.named = answer == Answer::ShowsTheSibling ? cSibling : answer == Answer::ShowsA ? a : nullptr;
+                told.armed = answer != Answer::Nothing;
+                int key = 0;
+                cSession->activeNotification()->subscribe(&key, [&told](bool active) {
+                    if (!active)
+                        told.act();
+                });
+
+                std::string thrown;
+                try {
+                    if (designCloses) {
+                        Kr::AssetEvent closed(cDocument->assets().front().get(), Kr::Event::After);
+                        Kr::AssetEventSource::get().fireAssetClosing(&closed);
+                    } else {
+                        c->destroy();
+                    }
+                } catch (const std::runtime_error& error) {
+                    thrown = error.what();
+                }
+                cSession->activeNotification()->unsubscribe(&key);
+                EXPECT_EQ(thrown, answer == Answer::Throws ? "the listener failed" : "") << "the throw goes on";
+                EXPECT_FALSE(told.armed) << "the listener was told";
+                EXPECT_FALSE(Kv::SessionMgr::assetSessionExists(c));
+
+                EXPECT_EQ(primary()->activeAssetSession(), told.named);
+                std::vector<Kv::AssetSession*> sessions = {a};
+                if (cSibling)
+                    sessions.push_back(cSibling);
+                for (Kv::AssetSession* one : sessions)
+                    EXPECT_EQ(one->isActive(), one == told.named) << "a session active the window does not show";
+                EXPECT_EQ(cSession->isActive(), told.named && told.named->documentSession() == cSession)
+                    << "C's document active though the window shows none of its designs, or inactive under one";
+                for (const Kr::Document* document : {aDocument, cDocument}) {
+                    const std::array<int, 4>& heard = told.heard[document];
+                    EXPECT_EQ(heard[0], heard[1]) << "a document told its coming began and never that it ended";
+                    EXPECT_EQ(heard[2], heard[3]) << "a document told its leaving began and never that it ended";
+                    if (const auto last = told.lastCame.find(document); last != told.lastCame.end()) {
+                        EXPECT_EQ(last->second, Kv::SessionMgr::documentSession(document)->isActive())
+                            << "a document last told that it left though active, or that it came though inactive";
+                    }
+                }
+                EXPECT_TRUE(primary()->currentAssetSession(a));
+                EXPECT_TRUE(a->documentSession()->isActive());
+                EXPECT_FALSE(cSession->isActive()) << "two documents are active in one window";
+                Kr::DocumentMgr::get().closeAll();
+            }
+}
