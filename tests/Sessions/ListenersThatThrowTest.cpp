@@ -839,6 +839,85 @@ TEST_F(SessionTest, AListenerThatSwitchesOnAndThrowsAsTheSessionShownComesBackLe
     expectOnlyTheShownActive(primary(), comesBack, {{a, "A"}, {b, "B"}, {c, "C"}}, c, "after the switch");
 }
 
+// Session A is made current in an active window showing B; a listener of A's activation makes a
+// third session C, or A's sibling, current, and throws or not, so that the switch, overtaken, leaves
+// A once it is active, and a listener of that leaving shows A again, which it cannot activate while
+// A is being left, and throws. The first throw comes out of the switch, and the window shows A,
+// active with its document alone: the stop goes on past the throw and activates the session shown.
+TEST_F(SessionTest, AListenerThatShowsTheSessionAgainAndThrowsAsTheStopLeavesItHasItActive)
+{
+    for (const bool sibling : {false, true})
+        for (const bool throwsAsItComes : {false, true}) {
+            SCOPED_TRACE(std::string(sibling ? "shows A's sibling first" : "shows C first")
+                         + (throwsAsItComes ? ", throws" : ""));
+            Kv::AssetSession* b = activate(open(L"B"));
+            Kr::Document* aDocument = open(L"A");
+            Kv::AssetSession* a = sessionOf(aDocument);
+            Kv::AssetSession* aSibling = Kv::SessionMgr::assetSession(addDesign(aDocument, L"Sibling"));
+            Kv::AssetSession* c = sessionOf(open(L"C"));
+            ASSERT_TRUE(a && aSibling && b && c && b->isActive());
+            Throws comes;
+            comes.road = Road::Session;
+            comes.comes = true;
+            comes.told = a;
+            comes.switchesTo = sibling ? aSibling : c;
+            comes.throws = throwsAsItComes;
+            comes.armed = true;
+            Throws leaves;
+            leaves.road = Road::Session;
+            leaves.told = a;
+            leaves.switchesTo = a;
+            leaves.armed = true;
+
+            EXPECT_THROW(primary()->currentAssetSession(a), std::runtime_error);
+            EXPECT_FALSE(comes.armed || leaves.armed) << "both listeners were told";
+            EXPECT_EQ(primary()->activeAssetSession(), a);
+            for (const auto& [one, name] :
+                 std::vector<Named>{{a, "A"}, {aSibling, "A's sibling"}, {b, "B"}, {c, "C"}}) {
+                EXPECT_EQ(one->isActive(), one == a) << name;
+                EXPECT_EQ(one->documentSession()->isActive(), one->documentSession() == a->documentSession())
+                    << name << "'s document";
+            }
+            EXPECT_EQ(comes.activations[a] - comes.leavings[a], 1) << "A heard activated once more than left";
+            Kr::DocumentMgr::get().closeAll();
+        }
+}
+
+// Session A is made current in an active window showing B, and a listener throws out of the coming
+// before of A's document, so that the window brings B's document back and shows B again; a listener
+// of B's activation there makes a third session C current. The throw comes out of the switch, and
+// the window shows C, active with its document alone: B's document, brought back, counts as left no
+// more, so that the switch to C leaves it rather than leave it active beside C's.
+TEST_F(SessionTest, ASwitchOnFromTheActivationOfTheSessionShownAgainLeavesItsDocumentBroughtBack)
+{
+    Kr::Document* bDocument = open(L"B");
+    Kv::AssetSession* b = activate(bDocument);
+    Kr::Document* aDocument = open(L"A");
+    Kv::AssetSession* a = sessionOf(aDocument);
+    Kv::AssetSession* c = sessionOf(open(L"C"));
+    ASSERT_TRUE(a && b && c && b->isActive());
+    Throws throws;
+    throws.road = Road::DocumentBefore;
+    throws.comes = true;
+    throws.told = aDocument;
+    throws.armed = true;
+    Throws back;
+    back.road = Road::Session;
+    back.comes = true;
+    back.told = b;
+    back.switchesTo = c;
+    back.throws = false;
+    back.armed = true;
+
+    EXPECT_THROW(primary()->currentAssetSession(a), std::runtime_error);
+    EXPECT_FALSE(throws.armed || back.armed) << "both listeners were told";
+    EXPECT_EQ(primary()->activeAssetSession(), c);
+    for (const auto& [one, name] : std::vector<Named>{{a, "A"}, {b, "B"}, {c, "C"}}) {
+        EXPECT_EQ(one->isActive(), one == c) << name;
+        EXPECT_EQ(one->documentSession()->isActive(), one == c) << name << "'s document";
+    }
+}
+
 // Session A is made current in an active window showing B, and a listener throws out of the coming
 // before of A's document; a listener of a later step of that coming, its active flag or its coming
 // after, which the switch tells past the throw, destroys A or A's document session, closes A's
