@@ -353,23 +353,17 @@ TEST_F(SessionTest, AListenerOfWhatTheLeavingOfADocumentTellsPastAThrowMayCloseO
 {
     enum class Where { LeftAfter, BackAfter };
     enum class Answer { ClosesTheWindow, ClosesTheDocument, ShowsAThird };
-    struct Told final : Kr::DocumentEventSite {
-        Told() { Kr::DocumentEventSource::get().subscribe(this); }
-        ~Told() override { Kr::DocumentEventSource::get().unsubscribe(this); }
-        void documentPreDeactivate(Kr::DocumentEvent* event) override
+    struct Told final : CountsDocumentSteps {
+        void hear(const Kr::Document* document, bool comes, bool before) override
         {
-            if (event->document() == told && std::exchange(throws, false))
-                throw std::runtime_error("the listener failed");
-        }
-        void documentPostDeactivate(Kr::DocumentEvent* event) override
-        {
-            if (event->document() == told && where == Where::LeftAfter && std::exchange(armed, false))
+            if (document != told || (comes && before))
+                return;
+            if (before) {
+                if (std::exchange(throws, false))
+                    throw std::runtime_error("the listener failed");
+            } else if (where == (comes ? Where::BackAfter : Where::LeftAfter) && std::exchange(armed, false)) {
                 answer();
-        }
-        void documentPostActivate(Kr::DocumentEvent* event) override
-        {
-            if (event->document() == told && where == Where::BackAfter && std::exchange(armed, false))
-                answer();
+            }
         }
         const Kr::Document* told = nullptr;
         Where where = Where::LeftAfter;
