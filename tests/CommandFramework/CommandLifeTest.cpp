@@ -4316,19 +4316,21 @@ TEST_F(GlobalStepsTest, ACommandRunBesideTheStackFromAPlainOnesStepNestsInIt)
     }
 }
 
-// A global command run beside the stack that runs a plain one beside it and then, from inside that
-// one's run, asks for a step of its own: the plain one began later and ends first, with its run, and
-// would take the global one's work back with its own. The global one opens no level inside it, and
-// its requests say they did not run; the plain one's cancel takes back its own work alone.
+// A command run beside the stack, global or plain, that runs a plain one beside it and then, from
+// inside that one's run, asks for a step of its own: the plain one began later and ends first, with its
+// run, and would take the first one's work back with its own. The first one opens no level inside it,
+// and its requests say they did not run; the plain one's cancel takes back its own work alone.
 TEST_F(GlobalStepsTest, ACommandBesideTheStackAskingAStepInsideTheRunOfOneItStartedOpensNoLevelInIt)
 {
     Kr::Asset* mainAsset = document->assets().front().get();
     Kr::Asset* farAsset = nullptr;
     Kr::Entity* far = nullptr;
     Kr::Entity* mainSketch = nullptr;
+    Kr::Entity* widened = nullptr;
     ProbeCommand* starter = nullptr;
+    bool starterIsGlobal = true;
     std::optional<bool> starterRan, startedRan;
-    int farDepthInTheStarter = -1;
+    int depthInTheStarter = -1;
     defineProbe(
         L"StartedBesideByTheOther",
         [&](ProbeCommand& command) {
@@ -4336,8 +4338,8 @@ TEST_F(GlobalStepsTest, ACommandBesideTheStackAskingAStepInsideTheRunOfOneItStar
                 begun.beginStep(false, false);
                 startedRan = widenAndSketch(begun, mainSketch, 4.0, mainAsset);
                 starter->beginStep(false, false);
-                farDepthInTheStarter = openDepth(farAsset->transactionMgr());
-                starterRan = widenAndSketch(*starter, far, 5.0, nullptr);
+                depthInTheStarter = openDepth(mainAsset->transactionMgr());
+                starterRan = widenAndSketch(*starter, widened, 5.0, nullptr);
                 begun.destroy(Kv::CommandBase::eCancelled);
             };
         },
@@ -4345,8 +4347,10 @@ TEST_F(GlobalStepsTest, ACommandBesideTheStackAskingAStepInsideTheRunOfOneItStar
     defineProbe(
         L"StartsOneBeside",
         [&](ProbeCommand& command) {
-            command.addAssetForEdit(farAsset);
-            command.globalCommand(true);
+            if (starterIsGlobal) {
+                command.addAssetForEdit(farAsset);
+                command.globalCommand(true);
+            }
             command.onBeginWork = [&](ProbeCommand& begun) {
                 starter = &begun;
                 run(L"StartedBesideByTheOther");
@@ -4356,29 +4360,40 @@ TEST_F(GlobalStepsTest, ACommandBesideTheStackAskingAStepInsideTheRunOfOneItStar
     defineProbe(L"RunsStartsOneBeside", [this](ProbeCommand& command) {
         command.onBeginWork = [this](ProbeCommand&) { run(L"StartsOneBeside"); };
     });
-    const auto [stage, farSketch, farTransactions] = stageAnOuterStep(L"BesideInTheRunOfOneItStarted");
-    ASSERT_NE(stage.command, nullptr);
-    ASSERT_NE(farSketch, nullptr);
-    far = farSketch;
-    farAsset = farTransactions->document()->assets().front().get();
-    mainSketch = stage.sketch;
-    StepCommand& outer = *stage.command;
-    const std::size_t sketches = mainAsset->entities().size();
+    int n = 0;
+    for (const bool global : {true, false}) {
+        SCOPED_TRACE(global ? "a global command, its level over both documents" : "a plain command");
+        starterIsGlobal = global;
+        starterRan.reset();
+        startedRan.reset();
+        const auto [stage, farSketch, farTransactions] =
+            stageAnOuterStep(L"BesideInTheRunOfOneItStarted" + std::to_wstring(n++));
+        ASSERT_NE(stage.command, nullptr);
+        ASSERT_NE(farSketch, nullptr);
+        far = farSketch;
+        farAsset = farTransactions->document()->assets().front().get();
+        mainSketch = stage.sketch;
+        Kr::Entity* const mainOther = mainAsset->createEntity(sketchType()).get();
+        widened = global ? far : mainOther;
+        StepCommand& outer = *stage.command;
+        const std::size_t sketches = mainAsset->entities().size();
 
-    run(L"RunsStartsOneBeside");
-    ASSERT_TRUE(startedRan.has_value()) << "the plain one began";
-    EXPECT_TRUE(*startedRan) << "its requests ran";
-    ASSERT_TRUE(starterRan.has_value());
-    EXPECT_FALSE(*starterRan) << "the global one's requests say they did not run";
-    EXPECT_EQ(farDepthInTheStarter, 2) << "no level of the global one above the outer's part";
-    EXPECT_EQ(widthIn(far), 2.0);
-    EXPECT_EQ(widthIn(stage.sketch), 2.0) << "the plain one's cancel took its own work back";
-    EXPECT_EQ(mainAsset->entities().size(), sketches);
-    EXPECT_EQ(openDepth(stage.transactions), 2) << "in the outer's level";
-    EXPECT_EQ(openDepth(farTransactions), 2);
-    run(L"CommitCommand"); // the command that ran the global one
-    ASSERT_EQ(manager->activeCommand(), &outer);
-    cancelTheOuter(stage, far, farTransactions);
+        run(L"RunsStartsOneBeside");
+        ASSERT_TRUE(startedRan.has_value()) << "the plain one began";
+        EXPECT_TRUE(*startedRan) << "its requests ran";
+        ASSERT_TRUE(starterRan.has_value());
+        EXPECT_FALSE(*starterRan) << "the first one's requests say they did not run";
+        EXPECT_EQ(depthInTheStarter, 4) << "no level of the first one above the plain one's";
+        EXPECT_EQ(widthIn(far), 2.0);
+        EXPECT_EQ(widthIn(mainOther), 0.0);
+        EXPECT_EQ(widthIn(stage.sketch), 2.0) << "the plain one's cancel took its own work back";
+        EXPECT_EQ(mainAsset->entities().size(), sketches);
+        EXPECT_EQ(openDepth(stage.transactions), 2) << "in the outer's level";
+        EXPECT_EQ(openDepth(farTransactions), 2);
+        run(L"CommitCommand"); // the command that ran the first one
+        ASSERT_EQ(manager->activeCommand(), &outer);
+        cancelTheOuter(stage, far, farTransactions);
+    }
 }
 
 // A global command of another window whose levels are held in the main document opens none there

@@ -181,8 +181,9 @@ bool CommandTransactionStack::endsFirst(const void* holder) const
         return false;
     const std::vector<CommandBase*>& stack = commands->commandStack();
     const auto ours = std::find(stack.begin(), stack.end(), &m_command);
+    // A command run beside the stack outlasts one that began beside it inside its run.
     if (ours == stack.end())
-        return false;
+        return commands->besideRunEncloses(&m_command, holder);
     const std::set<CommandBase*>& beside = commands->nonStackedCommands();
     const auto isHolder = [holder](const CommandBase* running) { return running == holder; };
     return std::any_of(std::next(ours), stack.end(), isHolder) || std::any_of(beside.begin(), beside.end(), isHolder);
@@ -221,8 +222,9 @@ bool CommandTransactionStack::wouldNestAcrossCommands(Kr::TransactionMgr* transa
     };
     // Inside another command's global level, in this command's own document too: a command of
     // another window may hold its levels here. Nor inside a level of a command stacked above this
-    // one, or run beside the stack that started this stacked one: it ends first, and would close
-    // this command's levels with its own. A global level opens inside no level of another command,
+    // one, or run beside the stack that started this stacked one, or that this one, run beside the
+    // stack, ran beside it in turn: it ends first, and would close this command's levels with its
+    // own. A global level opens inside no level of another command,
     // whatever its kind, that is not stacked beneath this one, but a plain one of a command run
     // beside the same stack, inside whose run this one runs and ends.
     // Nor inside a level of a command whose end is closing every level it holds, or that is taking a

@@ -346,8 +346,9 @@ private:
     /// beneath it (any stacked command, for a command run beside the stack): the manager ends this
     /// command first, so that its levels may nest in that one's wherever they meet.
     bool isStackedBeneath(const void* holder) const;
-    /// Whether HOLDER is a command that this command's manager ends before this stacked one: one
-    /// stacked above it, or one run beside the stack, which ends with its run.
+    /// Whether HOLDER is a command that this command's manager ends before this one: for a stacked
+    /// one, one stacked above it, or one run beside the stack, which ends with its run; for one run
+    /// beside the stack, one that began beside it inside its run.
     bool endsFirst(const void* holder) const;
     /// Whether HOLDER is another command whose end is closing every level it holds: that end closes
     /// what opens inside them too, or takes it from under it.
