@@ -4320,6 +4320,44 @@ TEST_F(SessionTest, AListenerOfTheLeavingOfTheDocumentOfASessionThatGoesAsItIsSh
         }
 }
 
+// A session goes as the window switches to it, by each road of the tests above, and a listener told
+// that its document's flag is lowered, as the window shows none of its designs, shows a sibling design
+// of that document. The window shows the sibling, active with its document, which was last told that
+// it came: brought again from its flag and then told the rest of its leaving, it comes once more.
+TEST_F(SessionTest, ADesignShownFromTheFlagOfTheLeavingOfTheDocumentOfASessionThatGoesHasItLastToldThatItCame)
+{
+    for (const Goes goes : {Goes::ByItsOwnPreActivation, Goes::AsItsDocumentCame, Goes::AsTheDesignItFollowsIsLeft}) {
+        SCOPED_TRACE("goes " + std::to_string(static_cast<int>(goes)));
+        Kr::Document* otherDocument = open(L"Other");
+        Kv::AssetSession* other = sessionOf(otherDocument);
+        Kr::Document* shown = open(L"Shown");
+        Kv::AssetSession* followed = sessionOf(shown);
+        GoesAsItIsShown told(goes, shown, followed, Kv::SessionMgr::assetSession(addDesign(shown, L"Part")));
+        Kv::AssetSession* sibling = Kv::SessionMgr::assetSession(addDesign(shown, L"Sibling"));
+        ASSERT_TRUE(told.session && sibling);
+        activate(told.shownBefore(otherDocument));
+        told.arm();
+        Kv::DocumentSession* leaving = Kv::SessionMgr::documentSession(shown);
+        bool armed = true;
+        int key = 0;
+        leaving->activeNotification()->subscribe(&key, [&armed, sibling](bool active) {
+            if (!active && std::exchange(armed, false))
+                Kv::SessionMgr::get(0, true)->currentAssetSession(sibling);
+        });
+        EXPECT_FALSE(primary()->currentAssetSession(told.session));
+        leaving->activeNotification()->unsubscribe(&key);
+        EXPECT_FALSE(armed) << "the listener was told";
+        EXPECT_EQ(primary()->activeAssetSession(), sibling);
+        EXPECT_TRUE(sibling->isActive());
+        EXPECT_FALSE(other->isActive() || followed->isActive());
+        EXPECT_FALSE(other->documentSession()->isActive());
+        EXPECT_TRUE(leaving->isActive());
+        ASSERT_FALSE(told.heard.empty());
+        EXPECT_EQ(told.heard.back(), "came") << "the document shown was last told that it left";
+        Kr::DocumentMgr::get().closeAll();
+    }
+}
+
 // A client's session destroys itself as it is about to be shown, and another is made at its address
 // once it is freed. Nothing of the window takes the newcomer for the session that went: the window
 // shows none and lists it nowhere, and the newcomer is shown, and left, as any session is. Only an
