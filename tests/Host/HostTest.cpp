@@ -870,6 +870,122 @@ TEST_F(HostTest, ADeferredCommandRunInAnotherDesignByABeginThatThrowsIsRecordedO
     }
 }
 
+// A listener of a held command's beginning runs a held command in another design whose manager is
+// suspended, then suspends its own manager, which defers that begin to the resumption. The outer's
+// line, written by its resumption, stands for the held command, whose replay runs that listener
+// again: the recording holds no line of the held command, and the replay begins it once, as the
+// user saw. Where the outer is cancelled as it waits, before or after the held command began, or
+// throws as its resumption begins it, no line stands for the held command but its own.
+TEST_F(HostTest, AHeldCommandRunInAnotherDesignByABeginThatASuspensionDefersIsReplayedOnce)
+{
+    enum class Then { OuterResumed, OuterCancelledAfter, OuterCancelledBefore, OuterThrowsAsResumed };
+    const struct {
+        const char* name;
+        Then then;
+    } roads[] = {
+        {"the outer begun by its resumption", Then::OuterResumed},
+        {"the outer cancelled as it waits, after the held command began", Then::OuterCancelledAfter},
+        {"the outer cancelled as it waits, before the held command began", Then::OuterCancelledBefore},
+        {"the outer throwing as its resumption begins it", Then::OuterThrowsAsResumed},
+    };
+    const bool never = false;
+    bool throws = false;
+    TestCommandDefinition outer(L"OuterCommand", [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+        return new HeldUnlessItThrows(definition, context, throws);
+    });
+    TestCommandDefinition deferred(L"DeferredCommand",
+                                   [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+                                       return new HeldUnlessItThrows(definition, context, never);
+                                   });
+    BegunOf begins(&deferred);
+    BegunOf outerBegins(&outer);
+    auto& transcript = Kr::TranscriptMgr::get();
+    Kr::Document* waiting = design();
+    Kr::Document* current = host().openSampleDesign();
+    int key = 0;
+    bool suspends = true;
+    const auto listen = [&](Kv::CommandMgr* manager) {
+        suspends = true;
+        manager->commandBeginningNotification()->subscribe(&key, [&, manager](Kv::CommandBase* command) {
+            if (command->commandDefinition() != &outer)
+                return;
+            Kv::CommandContext context = Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned);
+            context.assetSession(Kv::SessionMgr::assetSession(waiting->activeAsset()));
+            (void)deferred.executeCommand(context);
+            if (std::exchange(suspends, false))
+                manager->suspend();
+        });
+    };
+    const auto resume = [](Kr::Document* design) {
+        if (Kv::CommandMgr* manager = managerOf(design); !manager->isActive())
+            manager->resume();
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        if (&road != roads) {
+            ASSERT_NO_FATAL_FAILURE(aDesignOfItsOwn(host(), current));
+        }
+        const bool outerBegun = road.then == Then::OuterResumed;
+        listen(managerOf(current));
+        begins.begun = outerBegins.begun = 0;
+        std::vector<std::wstring> lines;
+        ASSERT_NO_FATAL_FAILURE(record(
+            host(),
+            [&] {
+                managerOf(waiting)->suspend();
+                Kv::CommandContext context = Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned);
+                context.assetSession(Kv::SessionMgr::assetSession(current->activeAsset()));
+                (void)outer.executeCommand(context);
+                EXPECT_EQ(begins.begun + outerBegins.begun, 0) << "deferred";
+                const auto cancelTheOuter = [&] {
+                    Kv::CommandBase* top = managerOf(current)->activeCommand();
+                    ASSERT_TRUE(top && top->commandDefinition() == &outer && !top->isBegun());
+                    top->destroy(Kv::CommandBase::eCancelled);
+                };
+                if (road.then == Then::OuterCancelledBefore)
+                    cancelTheOuter();
+                resume(waiting);
+                if (road.then == Then::OuterCancelledAfter)
+                    cancelTheOuter();
+                throws = road.then == Then::OuterThrowsAsResumed;
+                if (throws) {
+                    EXPECT_THROW(resume(current), std::runtime_error);
+                } else {
+                    resume(current);
+                }
+                throws = false;
+            },
+            false, lines));
+        managerOf(current)->commandBeginningNotification()->unsubscribe(&key);
+        EXPECT_FALSE(suspends) << "the road was reached";
+        EXPECT_EQ(outerBegins.begun, outerBegun ? 1 : 0);
+        EXPECT_EQ(begins.begun, 1);
+        EXPECT_EQ(linesWith(lines, L"Commands.Start OuterCommand"), outerBegun ? 1 : 0)
+            << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(linesWith(lines, L"Commands.Start DeferredCommand"), outerBegun ? 0 : 1)
+            << Kr::toUtf8(transcript.script());
+        host().cancelOpenCommands();
+        const Kr::DesignSnapshot recorded = current->snapshot();
+
+        begins.begun = outerBegins.begun = 0;
+        Kr::Status replayed;
+        ASSERT_NO_FATAL_FAILURE(replayOnAFreshDesign(host(), current, lines, replayed,
+                                                     [&](Kr::Document* fresh) { listen(managerOf(fresh)); }));
+        managerOf(current)->commandBeginningNotification()->unsubscribe(&key);
+        // As in the user's session, the deferred begins are made once the other design is resumed.
+        resume(waiting);
+        resume(current);
+        host().drain();
+        EXPECT_TRUE(replayed.isOk()) << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(outerBegins.begun, outerBegun ? 1 : 0);
+        EXPECT_EQ(begins.begun, 1) << "begun in the replay as for the user";
+        host().cancelOpenCommands();
+        EXPECT_EQ(current->snapshot().toString(), recorded.toString());
+        if (HasFatalFailure())
+            return;
+    }
+}
+
 // A command pushed while its manager is suspended whose definition a listener of its begin deletes
 // as the resumption begins it: its line, which would name the deleted definition, is not written.
 TEST_F(HostTest, ADeferredCommandWhoseDefinitionTheBeginThatTheResumptionMakesDeletesHasNoLine)

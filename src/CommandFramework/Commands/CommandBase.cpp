@@ -611,13 +611,21 @@ void CommandBase::beginAsResumed()
     // The line that its push withheld is written as this begin ends, as a push writes it, whatever
     // holds back the lines of the resumption, unless a line has stood for the push since. Held back
     // under a begin still under way, it is that begin's work, and held back as such.
+    // Held back while what stands for the push is not settled, the line waits for that. The pushes
+    // that waited with this begin go with its line.
     std::optional<TranscriptCommandTrigger> trigger;
     const std::shared_ptr<HeldBackPush> heldBack = std::exchange(m_heldBackPush, nullptr);
     if (std::exchange(m_lineWithheld, false) && !(heldBack && heldBack->stoodFor)) {
         trigger.emplace(m_definition, m_context);
         if (!(heldBack && heldBack->under))
             trigger->setIgnoreNestedTrigger(false);
+        if (heldBack && heldBack->waits)
+            trigger->waitsAs(heldBack);
+        if (heldBack)
+            trigger->takeOver(std::exchange(heldBack->waitingWithIt, {}));
     }
+    if (heldBack)
+        heldBack->passOnWhatWaitedWithIt();
     const CommandDefinition* definition = m_definition;
     try {
         begin();
@@ -658,6 +666,10 @@ CommandBase::ETerminationReason CommandBase::end(ETerminationReason reason)
             popSelectionState();
         if (interrupted)
             undoInterruptedBegin();
+        // Ended as it waited for the resumption, it has no line to stand for the pushes that
+        // waited with it.
+        if (m_heldBackPush)
+            m_heldBackPush->passOnWhatWaitedWithIt();
         thrown.rethrow();
         return reason;
     }

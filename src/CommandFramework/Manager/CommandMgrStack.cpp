@@ -470,8 +470,16 @@ void CommandMgr::beginCommand(CommandBase* command)
         // its run, never begun; neither has a line of its own yet. The begin that the resumption
         // makes writes the line held here, unless a line that stands for the push takes it now.
         if (!isActive()) {
-            if (trigger->enabled())
+            if (trigger->enabled()) {
                 holdBack(*trigger);
+                // The line that the resumption writes for a stacked command stands for what the
+                // listeners ran meanwhile, as this one would; one beside the stack never begins.
+                if (command->m_lineWithheld) {
+                    if (!command->m_heldBackPush)
+                        command->m_heldBackPush = std::make_shared<HeldBackPush>();
+                    trigger->deferredWithItsCommand(*command->m_heldBackPush);
+                }
+            }
             return;
         }
     }

@@ -148,8 +148,15 @@ TranscriptCommandTrigger::TranscriptCommandTrigger(const CommandDefinition* defi
 
 TranscriptCommandTrigger::~TranscriptCommandTrigger()
 {
-    if (m_enabled)
+    if (m_enabled && m_waitsAs && m_waitsAs->waits) {
+        if (Kr::TranscriptMgr::get().recording()) {
+            std::wstring entry;
+            onCreateTextCommandTranscriptEntry(entry);
+            m_waitsAs->line = std::move(entry);
+        }
+    } else if (m_enabled && !(m_waitsAs && m_waitsAs->stoodFor)) {
         writeTranscriptEntry();
+    }
     // Its line, written or held back by a line that stands for it, stands for the pushes held under
     // it; without one, they go on to the command's trigger that holds this one back, whose line
     // may stand for them, are stood for by any other line or silenced by a guard, and left to the
@@ -157,10 +164,12 @@ TranscriptCommandTrigger::~TranscriptCommandTrigger()
     auto* next = m_enabled ? nullptr : dynamic_cast<TranscriptCommandTrigger*>(holder());
     const bool stoodFor = m_enabled || (!next && isHeldBack());
     for (const std::shared_ptr<HeldBackPush>& push : m_heldBackPushes) {
-        push->under = next;
-        push->stoodFor = stoodFor;
-        if (next)
+        if (next) {
+            push->under = next;
             next->m_heldBackPushes.push_back(push);
+        } else {
+            push->settle(stoodFor);
+        }
     }
 }
 
@@ -170,6 +179,46 @@ std::shared_ptr<HeldBackPush> TranscriptCommandTrigger::holdForTheResumption()
     push->under = this;
     m_heldBackPushes.push_back(push);
     return push;
+}
+
+void TranscriptCommandTrigger::deferredWithItsCommand(HeldBackPush& itsOwn)
+{
+    for (std::shared_ptr<HeldBackPush>& push : std::exchange(m_heldBackPushes, {})) {
+        push->under = nullptr;
+        push->waits = true;
+        itsOwn.waitingWithIt.push_back(std::move(push));
+    }
+}
+
+void TranscriptCommandTrigger::takeOver(std::vector<std::shared_ptr<HeldBackPush>> pushes)
+{
+    for (std::shared_ptr<HeldBackPush>& push : pushes) {
+        push->under = this;
+        push->waits = false;
+        m_heldBackPushes.push_back(std::move(push));
+    }
+}
+
+void HeldBackPush::settle(bool isStoodFor)
+{
+    under = nullptr;
+    waits = false;
+    stoodFor = isStoodFor;
+    if (auto written = std::exchange(line, std::nullopt); written && !isStoodFor)
+        Kr::TranscriptMgr::get().addTranscriptEntry(*written);
+}
+
+void HeldBackPush::passOnWhatWaitedWithIt()
+{
+    for (std::shared_ptr<HeldBackPush>& push : std::exchange(waitingWithIt, {})) {
+        if (under) {
+            push->waits = false;
+            push->under = under;
+            under->m_heldBackPushes.push_back(std::move(push));
+        } else {
+            push->settle(stoodFor);
+        }
+    }
 }
 
 void TranscriptCommandTrigger::neverBegan()

@@ -4,6 +4,7 @@
 #include "Foundation/Text/Transcript.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,25 @@ class TranscriptCommandTrigger;
 /// command whose line may stand for it: kept by the command until the resumption begins it.
 struct HeldBackPush {
     /// The trigger of the begin under which the push is held, while that trigger lives.
-    const TranscriptCommandTrigger* under = nullptr;
+    TranscriptCommandTrigger* under = nullptr;
     /// Set once a line stands for the push, or a guard silenced it: the resumption writes none.
     bool stoodFor = false;
+    /// Set while the command of that begin waits for its own manager's resumption, whose line for
+    /// it is to stand for this push: nothing is settled yet.
+    bool waits = false;
+    /// The line of the push's begin, made while it waited: written should nothing come to stand
+    /// for the push.
+    std::optional<std::wstring> line;
+    /// The pushes held under the begin of this push's own command where that begin waits for the
+    /// resumption: what becomes of that command's line becomes of them.
+    std::vector<std::shared_ptr<HeldBackPush>> waitingWithIt;
+
+    /// Settles the push: a line stands for it or none does, in which case the line its begin made
+    /// meanwhile is written now.
+    void settle(bool isStoodFor);
+    /// The command of this push went without a line of its own: the pushes that waited with it
+    /// follow the fate of this push, held by the begin still under way that holds it, or settled.
+    void passOnWhatWaitedWithIt();
 };
 
 /// The transcript line of a command run: empty unless both the definition and the context are
@@ -45,15 +62,27 @@ public:
     /// push goes on to what holds this trigger back, and is left to the resumption's begin where
     /// nothing does.
     std::shared_ptr<HeldBackPush> holdForTheResumption();
+    /// Its command's begin waits for the manager's resumption, which writes the command's line
+    /// held here, whose fate ITSOWN tells: the pushes held under this begin wait with it, that
+    /// line standing for them, as this one's would, since a replay of it runs their listeners again.
+    void deferredWithItsCommand(HeldBackPush& itsOwn);
+    /// Begun by the resumption, its command takes over the pushes that waited with it.
+    void takeOver(std::vector<std::shared_ptr<HeldBackPush>> pushes);
+    /// The begin of the command of PUSH, which waits for what comes to stand for it: this trigger's
+    /// line, made, is kept there until that is settled.
+    void waitsAs(std::shared_ptr<HeldBackPush> push) { m_waitsAs = std::move(push); }
 
 protected:
     void onCreateTextCommandTranscriptEntry(std::wstring& entry) override;
 
 private:
+    friend struct HeldBackPush;
+
     const CommandDefinition* m_definition;
     const CommandContext* m_context;
     bool m_enabled = true;
     std::vector<std::shared_ptr<HeldBackPush>> m_heldBackPushes;
+    std::shared_ptr<HeldBackPush> m_waitsAs;
 };
 
 /// Writes a command's line at once, also inside another operation.
