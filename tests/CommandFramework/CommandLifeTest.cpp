@@ -4676,11 +4676,25 @@ TEST_F(GlobalStepsTest, AGlobalCommandHeldInTheSecondDocumentClosesWithTheOuterD
 
 // As the outer's cancel closes a nested global command's levels held in the second document alone,
 // an entity observer of the nested work there may close the main document, destroy the nested
-// command or run another command: each is told once, nothing freed is used, and nothing of either
+// command, run another command, or take the outer's step over (begin a step in its place, or take it
+// back itself): each is told once, nothing freed is used, the outer's step and lone level are told
+// their end no more than once and not at all once their document closed, and nothing of either
 // command stays open or in the design.
 TEST_F(GlobalStepsTest, AnObserverOfTheNestedLevelsClosingInTheSecondDocumentMayEndOrStartACommand)
 {
-    enum class Act { ClosesTheMain, DestroysTheNested, RunsANewcomer };
+    enum class Act { ClosesTheMain, DestroysTheNested, RunsANewcomer, BeginsTheOutersStep, TakesTheOutersStepBack };
+    const struct {
+        const char* story;
+        Act act;
+        /// How often the outer is then told that its step, and its lone level, are taken back.
+        std::ptrdiff_t stepAborts, levelAborts;
+    } cases[] = {
+        {"the observer closes the main document", Act::ClosesTheMain, 0, 0},
+        {"the observer destroys the nested command", Act::DestroysTheNested, 1, 1},
+        {"the observer runs another command", Act::RunsANewcomer, 1, 1},
+        {"the observer begins the outer's step in the place of the one going", Act::BeginsTheOutersStep, 0, 1},
+        {"the observer takes the outer's step back itself", Act::TakesTheOutersStepBack, 0, 1},
+    };
     Kr::Asset* farAsset = nullptr;
     StepCommand* nested = nullptr;
     ProbeDefinition definition(L"WatchedThere", [&](Kv::CommandDefinition* owner, Kv::CommandContext* context) {
@@ -4696,10 +4710,8 @@ TEST_F(GlobalStepsTest, AnObserverOfTheNestedLevelsClosingInTheSecondDocumentMay
         command.onBeginWork = [](ProbeCommand& begun) { begun.beginStep(false, false); };
     });
     int n = 0;
-    for (const Act act : {Act::ClosesTheMain, Act::DestroysTheNested, Act::RunsANewcomer}) {
-        SCOPED_TRACE(act == Act::ClosesTheMain       ? "the observer closes the main document"
-                     : act == Act::DestroysTheNested ? "the observer destroys the nested command"
-                                                     : "the observer runs another command");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
         nested = nullptr;
         const auto [stage, far, farTransactions] = stageAnOuterStep(L"WatchedThere" + std::to_wstring(n++));
         ASSERT_NE(stage.command, nullptr);
@@ -4712,22 +4724,30 @@ TEST_F(GlobalStepsTest, AnObserverOfTheNestedLevelsClosingInTheSecondDocumentMay
 
         AbortingObserver observer;
         int told = 0;
+        std::size_t actedAt = 0;
         Kr::Document* mainDocument = document;
+        Kr::TransactionMgr* mainTransactions = stage.transactions;
         observer.onAbort = [&] {
             ++told;
-            switch (act) {
+            actedAt = journal().size();
+            switch (c.act) {
             case Act::ClosesTheMain: Kr::DocumentMgr::get().closeDocument(mainDocument); break;
             case Act::DestroysTheNested: nested->destroy(Kv::CommandBase::eCancelled); break;
             case Act::RunsANewcomer: run(L"NewcomerThere"); break;
+            case Act::BeginsTheOutersStep: outer.beginStep(false, false); break;
+            case Act::TakesTheOutersStepBack: mainTransactions->abort(); break;
             }
         };
         far->subscribe(&observer);
         outer.destroy(Kv::CommandBase::eCancelled);
         far->unsubscribe(&observer);
         EXPECT_EQ(told, 1) << "told as the nested levels closed";
+        const std::vector<std::string> after(journal().begin() + static_cast<std::ptrdiff_t>(actedAt), journal().end());
+        EXPECT_EQ(startingWith(after, "Steps.onPreStepAbort"), c.stepAborts);
+        EXPECT_EQ(startingWith(after, "Steps.onPreCommandEnd abort"), c.levelAborts);
         runTasks();
         const bool mainOpen = Kr::DocumentMgr::get().isValid(mainDocument);
-        EXPECT_EQ(mainOpen, act != Act::ClosesTheMain);
+        EXPECT_EQ(mainOpen, c.act != Act::ClosesTheMain);
         if (mainOpen) {
             for (int i = 0; i < 4 && manager->activeCommand(); ++i)
                 run(L"CancelCommand");
