@@ -2866,6 +2866,30 @@ protected:
         expectNothingLeftOpen(farTransactions);
     }
 
+    /// Defines RUNNER, a stacked command whose begin runs BESIDE, which its manager then runs beside
+    /// its stack.
+    void defineARunBeside(const std::wstring& runner, const std::wstring& beside)
+    {
+        defineProbe(runner, [this, beside](ProbeCommand& command) {
+            command.onBeginWork = [this, beside](ProbeCommand&) { run(beside); };
+        });
+    }
+
+    /// Stages under NAME, as `stageAnOuterStep` does, the outer of a case whose commands run beside
+    /// the stack, and points FAR_ASSET and FAR at the second document's asset and sketch, and
+    /// MAIN_SKETCH, given, at the main one: the commands that the case defined before read them as
+    /// they run.
+    GlobalStage stageBesideTheStack(const std::wstring& name, Kr::Asset*& farAsset, Kr::Entity*& far,
+                                    Kr::Entity** mainSketch = nullptr)
+    {
+        GlobalStage staged = stageAnOuterStep(name);
+        far = staged.farSketch;
+        farAsset = staged.farTransactions->document()->assets().front().get();
+        if (mainSketch)
+            *mainSketch = staged.stage.sketch;
+        return staged;
+    }
+
     /// How a global command's level goes while the command goes on: each leaves a step standing
     /// alone, except the restart, which leaves a fresh level and its step.
     enum class LevelGoes { Committed, StepAskedAsItCommits, Aborted, Undone, Redone, Restarted };
@@ -4109,10 +4133,7 @@ TEST_F(GlobalStepsTest, ACommandRunBesideAGlobalCommandsStackNestsInItInEveryDoc
             };
         },
         false);
-    // A command whose begin runs another, which the manager then runs beside its stack.
-    defineProbe(L"RunsBeside", [this](ProbeCommand& command) {
-        command.onBeginWork = [this](ProbeCommand&) { run(L"BesideTheStack"); };
-    });
+    defineARunBeside(L"RunsBeside", L"BesideTheStack");
     int n = 0;
     for (const bool besideIsGlobal : {false, true})
         for (const bool besideCancels : {false, true}) {
@@ -4121,11 +4142,10 @@ TEST_F(GlobalStepsTest, ACommandRunBesideAGlobalCommandsStackNestsInItInEveryDoc
             global = besideIsGlobal;
             cancels = besideCancels;
             ran.reset();
-            const auto [stage, farSketch, farTransactions] = stageAnOuterStep(L"BesideTheStack" + std::to_wstring(n++));
+            const auto [stage, farSketch, farTransactions] =
+                stageBesideTheStack(L"BesideTheStack" + std::to_wstring(n++), farAsset, far);
             ASSERT_NE(stage.command, nullptr);
             ASSERT_NE(farSketch, nullptr);
-            far = farSketch;
-            farAsset = farTransactions->document()->assets().front().get();
             StepCommand& outer = *stage.command;
             const std::size_t sketches = mainAsset->entities().size();
 
@@ -4184,9 +4204,7 @@ TEST_F(GlobalStepsTest, ACommandStackedFromTheStepOfACommandBesideTheStackOpensN
             };
         },
         false);
-    defineProbe(L"RunsBesideWithAStep", [this](ProbeCommand& command) {
-        command.onBeginWork = [this](ProbeCommand&) { run(L"BesideWithAStep"); };
-    });
+    defineARunBeside(L"RunsBesideWithAStep", L"BesideWithAStep");
     const struct {
         const char* story;
         bool besideIsGlobal;
@@ -4208,11 +4226,9 @@ TEST_F(GlobalStepsTest, ACommandStackedFromTheStepOfACommandBesideTheStackOpensN
             stackedRan.reset();
             besideRan.reset();
             const auto [stage, farSketch, farTransactions] =
-                stageAnOuterStep(L"StackedFromBeside" + std::to_wstring(n++));
+                stageBesideTheStack(L"StackedFromBeside" + std::to_wstring(n++), farAsset, far);
             ASSERT_NE(stage.command, nullptr);
             ASSERT_NE(farSketch, nullptr);
-            far = farSketch;
-            farAsset = farTransactions->document()->assets().front().get();
             StepCommand& outer = *stage.command;
             const std::size_t sketches = mainAsset->entities().size();
 
@@ -4281,21 +4297,17 @@ TEST_F(GlobalStepsTest, ACommandRunBesideTheStackFromAPlainOnesStepNestsInIt)
             };
         },
         false);
-    defineProbe(L"RunsPlainBeside", [this](ProbeCommand& command) {
-        command.onBeginWork = [this](ProbeCommand&) { run(L"PlainBeside"); };
-    });
+    defineARunBeside(L"RunsPlainBeside", L"PlainBeside");
     int n = 0;
     for (const bool global : {true, false}) {
         SCOPED_TRACE(global ? "a global command run from the plain one's step" : "a plain command run from it");
         innerIsGlobal = global;
         innerRan.reset();
         besideRan.reset();
-        const auto [stage, farSketch, farTransactions] = stageAnOuterStep(L"BesideInBeside" + std::to_wstring(n++));
+        const auto [stage, farSketch, farTransactions] =
+            stageBesideTheStack(L"BesideInBeside" + std::to_wstring(n++), farAsset, far, &mainSketch);
         ASSERT_NE(stage.command, nullptr);
         ASSERT_NE(farSketch, nullptr);
-        far = farSketch;
-        farAsset = farTransactions->document()->assets().front().get();
-        mainSketch = stage.sketch;
         StepCommand& outer = *stage.command;
         const std::size_t sketches = mainAsset->entities().size();
 
@@ -4357,9 +4369,7 @@ TEST_F(GlobalStepsTest, ACommandBesideTheStackAskingAStepInsideTheRunOfOneItStar
             };
         },
         false);
-    defineProbe(L"RunsStartsOneBeside", [this](ProbeCommand& command) {
-        command.onBeginWork = [this](ProbeCommand&) { run(L"StartsOneBeside"); };
-    });
+    defineARunBeside(L"RunsStartsOneBeside", L"StartsOneBeside");
     int n = 0;
     for (const bool global : {true, false}) {
         SCOPED_TRACE(global ? "a global command, its level over both documents" : "a plain command");
@@ -4367,12 +4377,9 @@ TEST_F(GlobalStepsTest, ACommandBesideTheStackAskingAStepInsideTheRunOfOneItStar
         starterRan.reset();
         startedRan.reset();
         const auto [stage, farSketch, farTransactions] =
-            stageAnOuterStep(L"BesideInTheRunOfOneItStarted" + std::to_wstring(n++));
+            stageBesideTheStack(L"BesideInTheRunOfOneItStarted" + std::to_wstring(n++), farAsset, far, &mainSketch);
         ASSERT_NE(stage.command, nullptr);
         ASSERT_NE(farSketch, nullptr);
-        far = farSketch;
-        farAsset = farTransactions->document()->assets().front().get();
-        mainSketch = stage.sketch;
         Kr::Entity* const mainOther = mainAsset->createEntity(sketchType()).get();
         widened = global ? far : mainOther;
         StepCommand& outer = *stage.command;
