@@ -580,6 +580,50 @@ private:
     Kv::AssetSession* m_session;
 };
 
+/// From the pre-begin event of a definition's commands, once per begin: runs the sample's hole
+/// "Inner", runs the command of another definition in the design it is given, then resumes that
+/// design's command manager, directly or by the recorded text line "Test.Resume".
+class RunsAndResumesAsItBegins final : public Kv::CommandEventSite {
+public:
+    RunsAndResumesAsItBegins(const Kv::CommandDefinition* of, Kv::CommandDefinition* runs, Kr::Document* design,
+                             KvHost::Host& host, const bool& byALine)
+        : m_of(of)
+        , m_runs(runs)
+        , m_design(design)
+        , m_host(host)
+        , m_byALine(byALine)
+    {
+        Kv::CommandEventSource::get().subscribe(this, true);
+    }
+    ~RunsAndResumesAsItBegins() override { Kv::CommandEventSource::get().unsubscribe(this); }
+    RunsAndResumesAsItBegins(const RunsAndResumesAsItBegins&) = delete;
+    RunsAndResumesAsItBegins& operator=(const RunsAndResumesAsItBegins&) = delete;
+
+    int ran = 0;
+
+private:
+    void commandPreBegin(Kv::CommandPreBeginEvent* event) override
+    {
+        if (event->command()->commandDefinition() != m_of)
+            return;
+        ++ran;
+        EXPECT_TRUE(definition(L"AddHoleCommand")->executeCommand(addHoleContext(L"Inner", 1.5)).isOk());
+        Kv::CommandContext context = Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned);
+        context.assetSession(Kv::SessionMgr::assetSession(m_design->activeAsset()));
+        (void)m_runs->executeCommand(context);
+        if (m_byALine)
+            EXPECT_TRUE(m_host.run(L"Test.Resume").succeeded());
+        else if (Kv::CommandMgr* manager = managerOf(m_design); !manager->isActive())
+            manager->resume();
+    }
+
+    const Kv::CommandDefinition* m_of;
+    Kv::CommandDefinition* m_runs;
+    Kr::Document* m_design;
+    KvHost::Host& m_host;
+    const bool& m_byALine;
+};
+
 } // namespace
 
 // A listener of its manager's beginning notice suspends the manager as a held command is pushed,
@@ -984,6 +1028,103 @@ TEST_F(HostTest, AHeldCommandRunInAnotherDesignByABeginThatASuspensionDefersIsRe
         if (HasFatalFailure())
             return;
     }
+}
+
+// A listener of a plain command's pre-begin runs a hole, then a held command in another design whose
+// manager is suspended, and resumes that design while the begin still runs, which begins the held
+// command there: directly, or by a recorded text line, whose own line the plain command's stands
+// for. Where the plain command then begins, its line stands for both, whose replay runs the
+// listener again; where its begin throws, the lines of the hole and of the held command are written
+// in its place, in the order the user saw them begin. Either way the replay begins the held command
+// once.
+TEST_F(HostTest, AHeldCommandResumedWhileTheBeginThatRanItStillRunsIsRecordedOnceWhereItBegins)
+{
+    const struct {
+        const char* name;
+        bool outerThrows;
+        bool byALine;
+    } roads[] = {
+        {"the outer begins, resumed directly", false, false},
+        {"the outer begins, resumed by a text line", false, true},
+        {"the outer throws, resumed directly", true, false},
+        {"the outer throws, resumed by a text line", true, true},
+    };
+    const bool never = false;
+    TestCommandDefinition deferred(L"DeferredCommand",
+                                   [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+                                       return new HeldUnlessItThrows(definition, context, never);
+                                   });
+    const BeginThrowsOutOf place = BeginThrowsOutOf::TheBeginHook;
+    bool armed = false;
+    TestCommandDefinition outer(L"OuterCommand", throwingAsTheyBegin(place, armed));
+    BegunOf begins(&deferred);
+    auto& transcript = Kr::TranscriptMgr::get();
+    Kr::Document* waiting = design();
+    const Kr::FunctionTextCommand resumes(L"Test", L"Resume", L"Resume the other design's command manager",
+                                          [&waiting](const Kr::TextCommandParameters&) {
+                                              if (Kv::CommandMgr* manager = managerOf(waiting); !manager->isActive())
+                                                  manager->resume();
+                                              return Kr::TextCommandResult();
+                                          });
+    bool byALine = false;
+    RunsAndResumesAsItBegins runs(&outer, &deferred, waiting, host(), byALine);
+    Kr::Document* current = host().openSampleDesign();
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        if (&road != roads) {
+            ASSERT_NO_FATAL_FAILURE(aDesignOfItsOwn(host(), current));
+        }
+        byALine = road.byALine;
+        begins.begun = 0;
+        runs.ran = 0;
+        std::vector<std::wstring> lines;
+        ASSERT_NO_FATAL_FAILURE(record(
+            host(),
+            [&] {
+                managerOf(waiting)->suspend();
+                armed = road.outerThrows;
+                Kv::CommandContext context = Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned);
+                context.assetSession(Kv::SessionMgr::assetSession(current->activeAsset()));
+                try {
+                    (void)outer.executeCommand(context);
+                } catch (const std::runtime_error&) {
+                }
+                armed = false;
+            },
+            false, lines));
+        EXPECT_EQ(runs.ran, 1);
+        EXPECT_TRUE(managerOf(waiting)->isActive());
+        EXPECT_EQ(begins.begun, 1);
+        const std::vector<std::wstring> due =
+            road.outerThrows
+                ? std::vector<std::wstring>{L"Commands.Start AddHoleCommand Diameter double::1.5 Name string::Inner",
+                                            L"Commands.Start DeferredCommand"}
+                : std::vector<std::wstring>{L"Commands.Start OuterCommand"};
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(std::vector<std::wstring>(lines.begin() + 1, lines.end()), due) << Kr::toUtf8(transcript.script());
+        host().cancelOpenCommands();
+        const Kr::DesignSnapshot recorded = current->snapshot();
+
+        // The window's switch to the fresh design suspends the other one again, as it stood.
+        begins.begun = 0;
+        runs.ran = 0;
+        Kr::Status replayed;
+        ASSERT_NO_FATAL_FAILURE(replayOnAFreshDesign(host(), current, lines, replayed, [&](Kr::Document*) {
+            if (Kv::CommandMgr* manager = managerOf(waiting); manager->isActive())
+                manager->suspend();
+        }));
+        if (Kv::CommandMgr* manager = managerOf(waiting); !manager->isActive())
+            manager->resume();
+        host().drain();
+        EXPECT_TRUE(replayed.isOk()) << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(runs.ran, road.outerThrows ? 0 : 1);
+        EXPECT_EQ(begins.begun, 1) << "begun in the replay as for the user";
+        host().cancelOpenCommands();
+        EXPECT_EQ(current->snapshot().toString(), recorded.toString());
+        if (HasFatalFailure())
+            return;
+    }
+    ASSERT_TRUE(host().closeDocument(current));
 }
 
 // A command pushed while its manager is suspended whose definition a listener of its begin deletes

@@ -206,6 +206,61 @@ TEST_F(TranscriptTest, AHolderThatWritesNoLineOfItsOwnPassesOnTheLinesItKept)
               (std::vector<std::wstring>{L"Commands.Start First", L"Commands.Start Second", L"Commands.Start Wrote"}));
 }
 
+// A trigger whose line is the work of a holder further out is held back by that one, past the holders
+// made since: kept there in order with its other lines and passed on where that holder writes no line,
+// stood for where it writes one. A guard between silences it, and an owner that is no holder of this
+// thread leaves it to the innermost holder.
+TEST_F(TranscriptTest, ALineThatIsTheWorkOfAnOuterHolderIsHeldBackByIt)
+{
+    transcript.startRecording(true);
+    for (const bool ownerWrites : {false, true}) {
+        CountingTrigger owner(L"Commands.Start Owner");
+        kept(owner, true);
+        {
+            CountingTrigger before(L"Commands.Start Before");
+            kept(before).writeTranscriptEntry();
+        }
+        {
+            // Keeps nothing: what it holds back itself is dropped.
+            CountingTrigger between(L"Test.Between");
+            {
+                CountingTrigger work(L"Commands.Start Work");
+                kept(work).heldBackBy(&owner);
+                EXPECT_EQ(work.holder(), &owner);
+                work.writeTranscriptEntry();
+            }
+            {
+                CountingTrigger dropped(L"Commands.Start Dropped");
+                kept(dropped).writeTranscriptEntry();
+            }
+            {
+                Kr::DisableNestedTranscriptTrigger quiet;
+                CountingTrigger silenced(L"Commands.Start Silenced");
+                kept(silenced).heldBackBy(&owner);
+                EXPECT_EQ(silenced.holder(), nullptr);
+                EXPECT_TRUE(silenced.isHeldBack());
+                silenced.writeTranscriptEntry();
+            }
+            between.writeTranscriptEntry();
+        }
+        if (ownerWrites)
+            owner.writeTranscriptEntry();
+    }
+    {
+        CountingTrigger notAHolder(L"Commands.Start NotAHolder", false);
+        CountingTrigger holder(L"Commands.Start Holder");
+        kept(holder, true);
+        CountingTrigger late(L"Commands.Start Late");
+        kept(late).heldBackBy(&notAHolder);
+        EXPECT_EQ(late.holder(), &holder);
+        late.writeTranscriptEntry();
+    }
+    transcript.stopRecording();
+
+    EXPECT_EQ(transcript.lines(), (std::vector<std::wstring>{L"Commands.Start Before", L"Commands.Start Work",
+                                                             L"Commands.Start Owner", L"Commands.Start Late"}));
+}
+
 // A holder that passes its kept lines on as it goes, after the recording stopped and started again,
 // passes on only what it kept in the script being recorded: a new script holds none of the lines
 // kept in the one before, a script that goes on keeps them.

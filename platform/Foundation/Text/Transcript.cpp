@@ -298,14 +298,18 @@ void leave(const void* identity, std::atomic<bool>& goneElsewhere)
         goneElsewhere = true;
 }
 
-/// What holds back the lines of TRIGGER: the innermost holder made before it, or the innermost
-/// of all for a trigger that holds nothing back itself; null when none lives.
-const Holder* holderOf(const TranscriptTrigger* trigger)
+/// What holds back the lines of TRIGGER: its OWNER where that one lives here with no guard between,
+/// else the innermost holder made before it, or the innermost of all for a trigger that holds
+/// nothing back itself; null when none lives.
+const Holder* holderOf(const TranscriptTrigger* trigger, const TranscriptTrigger* owner)
 {
     const auto& held = holders();
     auto below =
         std::find_if(held.rbegin(), held.rend(), [trigger](const Holder& each) { return each.identity == trigger; });
     below = below == held.rend() ? held.rbegin() : std::next(below);
+    for (auto at = below; owner && at != held.rend() && at->trigger; ++at)
+        if (at->identity == owner)
+            return &*at;
     return below != held.rend() ? &*below : nullptr;
 }
 
@@ -323,7 +327,7 @@ TranscriptTrigger::~TranscriptTrigger()
 {
     // What it kept in a script that has ended since is no line of the one being recorded.
     if (!m_written && m_passesOnHeldLines && !m_heldLines.empty() && m_keptIn == TranscriptMgr::get().m_script.load()) {
-        if (const Holder* holder = holderOf(this)) {
+        if (const Holder* holder = holderOf(this, m_owner)) {
             // A guard silences what it holds back.
             if (holder->trigger)
                 holder->trigger->keep(std::move(m_heldLines));
@@ -348,13 +352,13 @@ void TranscriptTrigger::keep(std::vector<std::wstring> lines)
 
 TranscriptTrigger* TranscriptTrigger::holder() const
 {
-    const Holder* held = holderOf(this);
+    const Holder* held = holderOf(this, m_owner);
     return held ? held->trigger : nullptr;
 }
 
 bool TranscriptTrigger::isHeldBack() const
 {
-    return holderOf(this) != nullptr;
+    return holderOf(this, m_owner) != nullptr;
 }
 
 void TranscriptTrigger::writeTranscriptEntry()
@@ -366,7 +370,7 @@ void TranscriptTrigger::writeTranscriptEntry()
         // Held back: its holder's line stands for it, and the lines it held back itself go with
         // it. Only a holder that keeps them asks for it.
         m_written = true;
-        const Holder* holder = holderOf(this);
+        const Holder* holder = holderOf(this, m_owner);
         if (!m_keepsHeldLines || !holder || !holder->trigger || !holder->trigger->m_keepsHeldLines)
             return;
         std::wstring entry;

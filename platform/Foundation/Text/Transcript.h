@@ -138,10 +138,11 @@ private:
 /// and writes nothing unless told with `setIgnoreNestedTrigger(false)`.
 ///
 /// The line of a nested trigger is held back by the innermost of those, its holder, whose own line
-/// stands for it. A holder that may end up writing none keeps the lines of the nested triggers that
-/// keep lines too (`keepHeldLines`), and passes them on as it goes (`passOnHeldLines`), unless a new
-/// script has begun since it kept them. A holder, or a guard, that goes on another thread than the one
-/// that made it leaves the holders of that one all the same.
+/// stands for it, or by a holder further out whose work it is (`heldBackBy`). A holder that may end
+/// up writing none keeps the lines of the nested triggers that keep lines too (`keepHeldLines`), and
+/// passes them on as it goes (`passOnHeldLines`), unless a new script has begun since it kept them.
+/// A holder, or a guard, that goes on another thread than the one that made it leaves the holders of
+/// that one all the same.
 class KR_PLATFORM_API TranscriptTrigger {
 public:
     explicit TranscriptTrigger(bool holdsNestedLines = true);
@@ -159,6 +160,10 @@ public:
     bool isHeldBack() const;
     /// False lets a nested trigger write all the same.
     void setIgnoreNestedTrigger(bool value) { m_ignoreNested = value; }
+    /// Its line, and what it keeps, are the work of OWNER, a holder made before it on this thread,
+    /// whose line is to stand for them: held back by that one in place of the holders made since,
+    /// unless a guard stands between. An owner that is no holder here leaves it to the innermost.
+    void heldBackBy(const TranscriptTrigger* owner) { m_owner = owner; }
     /// True keeps the lines that this trigger holds back, and hands its own line, held back, to a
     /// holder that keeps them too; off by default, when what is held back is dropped.
     void keepHeldLines(bool value) { m_keepsHeldLines = value; }
@@ -180,6 +185,7 @@ private:
     bool m_ignoreNested = true;
     bool m_keepsHeldLines = false;
     bool m_passesOnHeldLines = false;
+    const TranscriptTrigger* m_owner = nullptr;
     /// Whether its line was written, or held back by its holder.
     bool m_written = false;
     std::vector<std::wstring> m_heldLines;

@@ -610,14 +610,17 @@ void CommandBase::beginAsResumed()
     }
     // The line that its push withheld is written as this begin ends, as a push writes it, whatever
     // holds back the lines of the resumption, unless a line has stood for the push since. Held back
-    // under a begin still under way, it is that begin's work, and held back as such.
+    // under a begin still under way, it is that begin's work, and held back by it, past any holder
+    // made since (the text line that made the resumption, whose own line that begin's stands for).
     // Held back while what stands for the push is not settled, the line waits for that. The pushes
     // that waited with this begin go with its line.
     std::optional<TranscriptCommandTrigger> trigger;
     const std::shared_ptr<HeldBackPush> heldBack = std::exchange(m_heldBackPush, nullptr);
     if (std::exchange(m_lineWithheld, false) && !(heldBack && heldBack->stoodFor)) {
         trigger.emplace(m_definition, m_context);
-        if (!(heldBack && heldBack->under))
+        if (heldBack && heldBack->under)
+            trigger->heldBackBy(heldBack->under);
+        else
             trigger->setIgnoreNestedTrigger(false);
         if (heldBack && heldBack->waits)
             trigger->waitsAs(heldBack);
