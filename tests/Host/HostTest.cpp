@@ -559,6 +559,8 @@ public:
     RunsACommandAsItBegins& operator=(const RunsACommandAsItBegins&) = delete;
 
     int ran = 0;
+    /// Set, a throw out of the run goes no further than the listener.
+    bool catches = false;
 
 private:
     void commandPreBegin(Kv::CommandPreBeginEvent* event) override
@@ -571,7 +573,12 @@ private:
             context.executionBehavior(m_behavior);
         if (m_session)
             context.assetSession(m_session);
-        (void)m_runs->executeCommand(context);
+        try {
+            (void)m_runs->executeCommand(context);
+        } catch (const std::runtime_error&) {
+            if (!catches)
+                throw;
+        }
     }
 
     const Kv::CommandDefinition* m_of;
@@ -919,10 +926,12 @@ TEST_F(HostTest, ADeferredCommandRunInAnotherDesignByABeginThatThrowsIsRecordedO
 // line, written by its resumption, stands for the held command, whose replay runs that listener
 // again: the recording holds no line of the held command, and the replay begins it once, as the
 // user saw. Where the outer is cancelled as it waits, before or after the held command began, or
-// throws as its resumption begins it, no line stands for the held command but its own.
+// throws as its resumption begins it, no line stands for the held command but its own; so too where
+// the outer runs beside the stack, from the pre-begin of a command whose begin then throws, and
+// ends with its run, never begun.
 TEST_F(HostTest, AHeldCommandRunInAnotherDesignByABeginThatASuspensionDefersIsReplayedOnce)
 {
-    enum class Then { OuterResumed, OuterCancelledAfter, OuterCancelledBefore, OuterThrowsAsResumed };
+    enum class Then { OuterResumed, OuterCancelledAfter, OuterCancelledBefore, OuterThrowsAsResumed, OuterBeside };
     const struct {
         const char* name;
         Then then;
@@ -931,12 +940,19 @@ TEST_F(HostTest, AHeldCommandRunInAnotherDesignByABeginThatASuspensionDefersIsRe
         {"the outer cancelled as it waits, after the held command began", Then::OuterCancelledAfter},
         {"the outer cancelled as it waits, before the held command began", Then::OuterCancelledBefore},
         {"the outer throwing as its resumption begins it", Then::OuterThrowsAsResumed},
+        {"the outer beside the stack, under a begin that throws", Then::OuterBeside},
     };
     const bool never = false;
     bool throws = false;
+    bool beside = false;
+    const BeginThrowsOutOf place = BeginThrowsOutOf::TheBeginHook;
     TestCommandDefinition outer(L"OuterCommand", [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
-        return new HeldUnlessItThrows(definition, context, throws);
+        return beside ? static_cast<Kv::CommandBase*>(new ThrowsAsItBegins(definition, context, place, never))
+                      : new HeldUnlessItThrows(definition, context, throws);
     });
+    bool starterArmed = false;
+    TestCommandDefinition starter(L"StarterCommand", throwingAsTheyBegin(place, starterArmed));
+    RunsACommandAsItBegins runsBeside(&starter, &outer, Kv::CommandContext::eNoExecutionBehavior);
     TestCommandDefinition deferred(L"DeferredCommand",
                                    [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
                                        return new HeldUnlessItThrows(definition, context, never);
@@ -979,7 +995,14 @@ TEST_F(HostTest, AHeldCommandRunInAnotherDesignByABeginThatASuspensionDefersIsRe
                 managerOf(waiting)->suspend();
                 Kv::CommandContext context = Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned);
                 context.assetSession(Kv::SessionMgr::assetSession(current->activeAsset()));
-                (void)outer.executeCommand(context);
+                beside = starterArmed = road.then == Then::OuterBeside;
+                if (beside) {
+                    EXPECT_THROW(starter.executeCommand(context), std::runtime_error);
+                    EXPECT_EQ(runsBeside.ran, 1);
+                } else {
+                    (void)outer.executeCommand(context);
+                }
+                beside = starterArmed = false;
                 EXPECT_EQ(begins.begun + outerBegins.begun, 0) << "deferred";
                 const auto cancelTheOuter = [&] {
                     Kv::CommandBase* top = managerOf(current)->activeCommand();
@@ -1118,6 +1141,81 @@ TEST_F(HostTest, AHeldCommandResumedWhileTheBeginThatRanItStillRunsIsRecordedOnc
         host().drain();
         EXPECT_TRUE(replayed.isOk()) << Kr::toUtf8(transcript.script());
         EXPECT_EQ(runs.ran, road.outerThrows ? 0 : 1);
+        EXPECT_EQ(begins.begun, 1) << "begun in the replay as for the user";
+        host().cancelOpenCommands();
+        EXPECT_EQ(current->snapshot().toString(), recorded.toString());
+        if (HasFatalFailure())
+            return;
+    }
+    ASSERT_TRUE(host().closeDocument(current));
+}
+
+// A listener of a plain command's pre-begin runs a second plain command, from whose pre-begin a
+// listener runs a held command in another design whose manager is suspended, and the second's begin
+// throws before it has begun: the held command's push goes on to the first command's begin. Where
+// that one begins, its line stands for the held command, whose replay runs both listeners again;
+// where it throws too, nothing stands for the held command but its own line, written where the
+// resumption begins it.
+TEST_F(HostTest, AHeldCommandUnderTwoBeginsThatThrowFollowsTheOuterOne)
+{
+    const bool never = false;
+    TestCommandDefinition deferred(L"DeferredCommand",
+                                   [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+                                       return new HeldUnlessItThrows(definition, context, never);
+                                   });
+    const BeginThrowsOutOf place = BeginThrowsOutOf::TheBeginHook;
+    bool outerArmed = false;
+    const bool middleArmed = true;
+    TestCommandDefinition outer(L"OuterCommand", throwingAsTheyBegin(place, outerArmed));
+    TestCommandDefinition middle(L"MiddleCommand", throwingAsTheyBegin(place, middleArmed));
+    BegunOf begins(&deferred);
+    auto& transcript = Kr::TranscriptMgr::get();
+    Kr::Document* waiting = design();
+    RunsACommandAsItBegins runsMiddle(&outer, &middle, Kv::CommandContext::eNoExecutionBehavior);
+    runsMiddle.catches = true;
+    RunsACommandAsItBegins runsDeferred(&middle, &deferred, Kv::CommandContext::eNoExecutionBehavior, waiting);
+    Kr::Document* current = host().openSampleDesign();
+    for (const bool outerThrows : {false, true}) {
+        SCOPED_TRACE(outerThrows ? "the outer throws too" : "the outer begins");
+        if (outerThrows) {
+            ASSERT_NO_FATAL_FAILURE(aDesignOfItsOwn(host(), current));
+        }
+        begins.begun = 0;
+        runsDeferred.ran = 0;
+        std::vector<std::wstring> lines;
+        ASSERT_NO_FATAL_FAILURE(record(
+            host(),
+            [&] {
+                managerOf(waiting)->suspend();
+                outerArmed = outerThrows;
+                try {
+                    (void)outer.executeCommand(Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned));
+                } catch (const std::runtime_error&) {
+                }
+                outerArmed = false;
+                EXPECT_EQ(begins.begun, 0) << "deferred";
+                managerOf(waiting)->resume();
+            },
+            false, lines));
+        EXPECT_EQ(runsDeferred.ran, 1);
+        EXPECT_EQ(begins.begun, 1);
+        EXPECT_EQ(linesWith(lines, L"Commands.Start DeferredCommand"), outerThrows ? 1 : 0)
+            << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(linesWith(lines, L"OuterCommand"), outerThrows ? 0 : 1) << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(linesWith(lines, L"MiddleCommand"), 0) << Kr::toUtf8(transcript.script());
+        host().cancelOpenCommands();
+        const Kr::DesignSnapshot recorded = current->snapshot();
+
+        begins.begun = 0;
+        Kr::Status replayed;
+        ASSERT_NO_FATAL_FAILURE(replayOnAFreshDesign(host(), current, lines, replayed, [&](Kr::Document*) {
+            if (Kv::CommandMgr* manager = managerOf(waiting); manager->isActive())
+                manager->suspend();
+        }));
+        if (Kv::CommandMgr* manager = managerOf(waiting); !manager->isActive())
+            manager->resume();
+        host().drain();
+        EXPECT_TRUE(replayed.isOk()) << Kr::toUtf8(transcript.script());
         EXPECT_EQ(begins.begun, 1) << "begun in the replay as for the user";
         host().cancelOpenCommands();
         EXPECT_EQ(current->snapshot().toString(), recorded.toString());
