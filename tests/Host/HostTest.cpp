@@ -88,6 +88,16 @@ void replayOnAFreshDesign(KvHost::Host& host, Kr::Document*& design, const std::
     host.drain();
 }
 
+/// A site that hears every command's events from its making to its end; the listeners of these
+/// tests state only what they do.
+class ListeningSite : public Kv::CommandEventSite {
+public:
+    ListeningSite() { Kv::CommandEventSource::get().subscribe(this, true); }
+    ~ListeningSite() override { Kv::CommandEventSource::get().unsubscribe(this); }
+    ListeningSite(const ListeningSite&) = delete;
+    ListeningSite& operator=(const ListeningSite&) = delete;
+};
+
 } // namespace
 
 TEST_F(HostTest, TheSampleCommandAddsOneUndoableHoleAndRefusesBadArgumentsWithoutATrace)
@@ -280,14 +290,12 @@ TestCommandDefinition::Factory throwingAsTheyBegin(const BeginThrowsOutOf& place
 
 /// Counts the begins of that definition's commands, and has a begun one throw out of the notice
 /// where it asks.
-class BeginsOf final : public Kv::CommandEventSite {
+class BeginsOf final : public ListeningSite {
 public:
     explicit BeginsOf(const Kv::CommandDefinition* definition)
         : m_definition(definition)
     {
-        Kv::CommandEventSource::get().subscribe(this, true);
     }
-    ~BeginsOf() override { Kv::CommandEventSource::get().unsubscribe(this); }
 
     int begun = 0;
 
@@ -370,21 +378,14 @@ enum class ListensTo { ThePreBeginEvent, TheBeginningNotice };
 
 /// Runs the sample's hole "Inner" from the begin of that definition's commands, once per begin,
 /// while armed: from the pre-begin event, or from the beginning notice of the manager it is given.
-class RunsAHoleAsItBegins final : public Kv::CommandEventSite {
+class RunsAHoleAsItBegins final : public ListeningSite {
 public:
     RunsAHoleAsItBegins(const Kv::CommandDefinition* of, ListensTo place)
         : m_of(of)
         , m_place(place)
     {
-        Kv::CommandEventSource::get().subscribe(this, true);
     }
-    ~RunsAHoleAsItBegins() override
-    {
-        listenTo(nullptr);
-        Kv::CommandEventSource::get().unsubscribe(this);
-    }
-    RunsAHoleAsItBegins(const RunsAHoleAsItBegins&) = delete;
-    RunsAHoleAsItBegins& operator=(const RunsAHoleAsItBegins&) = delete;
+    ~RunsAHoleAsItBegins() override { listenTo(nullptr); }
 
     bool armed = true;
     int ran = 0;
@@ -497,16 +498,12 @@ TEST_F(HostTest, WorkThatAListenerOfABeginRanBeforeTheBeginThrewIsRecordedAndRep
 namespace {
 
 /// Counts the begins of that definition's commands.
-class BegunOf final : public Kv::CommandEventSite {
+class BegunOf final : public ListeningSite {
 public:
     explicit BegunOf(const Kv::CommandDefinition* of)
         : m_of(of)
     {
-        Kv::CommandEventSource::get().subscribe(this, true);
     }
-    ~BegunOf() override { Kv::CommandEventSource::get().unsubscribe(this); }
-    BegunOf(const BegunOf&) = delete;
-    BegunOf& operator=(const BegunOf&) = delete;
 
     int begun = 0;
 
@@ -543,7 +540,7 @@ private:
 
 /// Runs the command of a definition from the pre-begin event of another definition's commands, once
 /// per begin: in the active design, or in the one it is given.
-class RunsACommandAsItBegins final : public Kv::CommandEventSite {
+class RunsACommandAsItBegins final : public ListeningSite {
 public:
     RunsACommandAsItBegins(const Kv::CommandDefinition* of, Kv::CommandDefinition* runs,
                            Kv::CommandContext::ECommandExecutionBehavior behavior, Kr::Document* design = nullptr)
@@ -552,11 +549,7 @@ public:
         , m_behavior(behavior)
         , m_session(design ? Kv::SessionMgr::assetSession(design->activeAsset()) : nullptr)
     {
-        Kv::CommandEventSource::get().subscribe(this, true);
     }
-    ~RunsACommandAsItBegins() override { Kv::CommandEventSource::get().unsubscribe(this); }
-    RunsACommandAsItBegins(const RunsACommandAsItBegins&) = delete;
-    RunsACommandAsItBegins& operator=(const RunsACommandAsItBegins&) = delete;
 
     int ran = 0;
     /// Set, a throw out of the run goes no further than the listener.
@@ -590,7 +583,7 @@ private:
 /// From the pre-begin event of a definition's commands, once per begin: runs the sample's hole
 /// "Inner", runs the command of another definition in the design it is given, then resumes that
 /// design's command manager, directly or by the recorded text line "Test.Resume".
-class RunsAndResumesAsItBegins final : public Kv::CommandEventSite {
+class RunsAndResumesAsItBegins final : public ListeningSite {
 public:
     RunsAndResumesAsItBegins(const Kv::CommandDefinition* of, Kv::CommandDefinition* runs, Kr::Document* design,
                              KvHost::Host& host, const bool& byALine)
@@ -600,11 +593,7 @@ public:
         , m_host(host)
         , m_byALine(byALine)
     {
-        Kv::CommandEventSource::get().subscribe(this, true);
     }
-    ~RunsAndResumesAsItBegins() override { Kv::CommandEventSource::get().unsubscribe(this); }
-    RunsAndResumesAsItBegins(const RunsAndResumesAsItBegins&) = delete;
-    RunsAndResumesAsItBegins& operator=(const RunsAndResumesAsItBegins&) = delete;
 
     int ran = 0;
 
