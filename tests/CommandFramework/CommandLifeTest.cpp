@@ -4943,23 +4943,36 @@ TEST_F(CommandStepsTest, ANewcomerRunAsTheTopCommandsCancelTakesItsStepBackOpens
 }
 
 // The same newcomer where the top command's step is taken back otherwise than by its cancel: an
-// abort of the step, with or without a fresh one, an abort of the transaction, or an end that throws
-// on its way (its wish, or the lone level's abort as it is told), which takes back what is open
-// untold. It opens no level inside what goes, and its requests say they did not run; its next step
-// opens on the document alone, and its own cancel takes its work back.
+// abort of the step, with or without a fresh one, an abort of the transaction, a commit that fails
+// (of the step, or of the lone level for a commit-and-restart), or an end that throws on its way (its
+// wish, or the lone level's abort as it is told), which takes back what is open untold. It opens no
+// level inside what goes, and its requests say they did not run; its next step opens on the document
+// alone, and its own cancel takes its work back.
 TEST_F(CommandStepsTest, ANewcomerRunAsTheTopTakesItsStepBackOtherwiseOpensNoLevelInsideIt)
 {
-    enum class Road { AbortStep, AbortStepAndRestart, AbortTransaction, WishThrows, LevelAbortThrows };
+    enum class Road {
+        AbortStep,
+        AbortStepAndRestart,
+        AbortTransaction,
+        CommitFails,
+        StepsCommitFails,
+        RestartsCommitFails,
+        WishThrows,
+        LevelAbortThrows
+    };
     const struct {
         const char* story;
         Road road;
-        /// What the top command holds open once the road is over: its level and a fresh step, its
+        /// What the top command holds open once the road is over: a level and a fresh step, its
         /// level alone, or nothing.
         int left;
     } cases[] = {
         {"abortStep", Road::AbortStep, 2},
         {"abortStepAndRestart", Road::AbortStepAndRestart, 2},
         {"abortTransaction", Road::AbortTransaction, 1},
+        {"a commit of the step that fails", Road::CommitFails, 1},
+        {"a beginStep whose commit of the step fails", Road::StepsCommitFails, 2},
+        {"a commitCommandAndRestart whose commit of the lone level fails", Road::RestartsCommitFails, 2},
         {"an end whose wish throws", Road::WishThrows, 0},
         {"an end whose abort of the lone level throws as it is told", Road::LevelAbortThrows, 0},
     };
@@ -4986,7 +4999,7 @@ TEST_F(CommandStepsTest, ANewcomerRunAsTheTopTakesItsStepBackOtherwiseOpensNoLev
         ran.reset();
         other = document->assets().front()->createEntity(sketchType()).get();
         ASSERT_NE(other, nullptr);
-        const bool lone = c.road == Road::LevelAbortThrows;
+        const bool lone = c.road == Road::LevelAbortThrows || c.road == Road::RestartsCommitFails;
         const Stage stage = stageACase(lone ? Opens::TheCommandLevelAlone : Opens::AStep);
         ASSERT_NE(stage.command, nullptr);
         StepCommand& top = *stage.command;
@@ -4999,6 +5012,19 @@ TEST_F(CommandStepsTest, ANewcomerRunAsTheTopTakesItsStepBackOtherwiseOpensNoLev
         case Road::AbortStep: top.abortStep(); break;
         case Road::AbortStepAndRestart: top.abortStepAndRestart(); break;
         case Road::AbortTransaction: top.abortTransaction(); break;
+        case Road::CommitFails:
+        case Road::StepsCommitFails:
+        case Road::RestartsCommitFails:
+            Kr::FaultInjection::failNth(1);
+            if (c.road == Road::CommitFails)
+                EXPECT_FALSE(top.commitTransaction(false, false));
+            else if (c.road == Road::StepsCommitFails)
+                top.beginStep(false, false);
+            else
+                top.commitCommandAndRestart();
+            EXPECT_EQ(Kr::FaultInjection::injected(), Kr::FaultInjection::Operation::TransactionCommit);
+            Kr::FaultInjection::disarm();
+            break;
         case Road::WishThrows:
             top.whileItsEndWishes = [] { throw std::runtime_error("the wish throws"); };
             EXPECT_THROW(top.destroy(Kv::CommandBase::eCancelled), std::runtime_error);

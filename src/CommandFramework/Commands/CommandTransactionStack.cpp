@@ -86,17 +86,18 @@ const void* holderOf(const Kr::Transaction& open)
     return global ? global->holder() : nullptr;
 }
 
-/// The commands whose end is closing every level they hold, or that are taking a level back (an
-/// abort, a restart, what an end that threw leaves open), the innermost last. Only compared with the
-/// holder of a level, never read: each is kept while its end or its abort runs.
+/// The commands whose end is closing every level they hold, or whose level their manager is closing
+/// or taking back (a commit, which takes it back where it fails, an abort, a restart, what an end
+/// that threw leaves open), the innermost last. Only compared with the holder of a level, never read:
+/// each is kept while its end, its commit or its abort runs.
 std::vector<const CommandBase*>& endsClosingEveryLevel()
 {
     static std::vector<const CommandBase*> ending;
     return ending;
 }
 
-/// Lists a command in `endsClosingEveryLevel` while its end closes every level, or while it takes a
-/// level back.
+/// Lists a command in `endsClosingEveryLevel` while its end closes every level, or while its manager
+/// closes or takes back one of its levels.
 class ClosingEveryLevel {
 public:
     explicit ClosingEveryLevel(const CommandBase& command)
@@ -191,9 +192,9 @@ bool CommandTransactionStack::endsFirst(const void* holder) const
 
 bool CommandTransactionStack::endingBeneath(const void* holder) const
 {
-    // Compared with the commands whose end or whose taking back of a level is under way, so that a
-    // holder that went is never read; one on top whose end is under way has left its manager's stack
-    // by then.
+    // Compared with the commands whose end, or whose level's commit or taking back, is under way, so
+    // that a holder that went is never read; one on top whose end is under way has left its
+    // manager's stack by then.
     const std::vector<const CommandBase*>& ending = endsClosingEveryLevel();
     return holder && holder != &m_command && std::find(ending.begin(), ending.end(), holder) != ending.end();
 }
@@ -224,13 +225,13 @@ bool CommandTransactionStack::wouldNestAcrossCommands(Kr::TransactionMgr* transa
     // another window may hold its levels here. Nor inside a level of a command stacked above this
     // one, or run beside the stack that started this stacked one, or that this one, run beside the
     // stack, ran beside it in turn: it ends first, and would close this command's levels with its
-    // own. A global level opens inside no level of another command,
-    // whatever its kind, that is not stacked beneath this one, but a plain one of a command run
-    // beside the same stack, inside whose run this one runs and ends.
-    // Nor inside a level of a command whose end is closing every level it holds, or that is taking a
-    // level back, where the observers of that closing start this one, in this document or in another
-    // that this one spans: the closing takes what opens inside them too, and what this command did
-    // would go with them, or stay in the design held by nothing.
+    // own. A global level opens inside no level of another command, whatever its kind, that is not
+    // stacked beneath this one, but a plain one of a command run beside the same stack, inside whose
+    // run this one runs and ends.
+    // Nor inside a level of a command whose end is closing every level it holds, or whose level is
+    // being committed or taken back, where the observers of that closing start this one, in this
+    // document or in another that this one spans: the closing takes what opens inside them too, and
+    // what this command did would go with them, or stay in the design held by nothing.
     for (const Kr::Transaction* open = transactions->currentTransaction();
          open && open != transactions->sessionTransaction(); open = open->parent()) {
         const void* holder = holderOf(*open);
@@ -840,26 +841,32 @@ bool CommandTransactionStack::finishCommit(Closing& closing)
     const std::vector<Nested> nested =
         spanning && innerStep ? nestWhatJoinedTheStepAlone(*spanning, closing.place) : std::vector<Nested>();
     keepJoined(m_held.back());
-    if (Kr::GlobalTransaction* global = spanning) {
-        Kr::StrongRef<Kr::GlobalTransaction> keep(global);
-        if (changed)
-            result = global->commit(false);
-        else
-            global->abort(false);
-        // A mid-command undo or redo across the committed level replays it in every document.
-        if (result)
-            m_committedGlobals.push_back(std::move(keep));
-        settleNested(nested, result);
-    } else if (transactions->currentTransaction()) {
-        if (transactions->isChanged()) {
-            // A commit that fails takes the transaction back: the step is gone, not done.
-            result = transactions->commit(m_command.isStepCommitBehavior(CommandBase::eCommitPendingBeforeUndo));
+    {
+        // Listed while the manager closes the level, as while it takes one back: a commit that fails
+        // takes the level back, and a command that an entity observer of that starts would open its
+        // own inside the level going, where its work would stay in the design held by nothing.
+        const ClosingEveryLevel closingTheLevel(m_command);
+        if (Kr::GlobalTransaction* global = spanning) {
+            Kr::StrongRef<Kr::GlobalTransaction> keep(global);
+            if (changed)
+                result = global->commit(false);
+            else
+                global->abort(false);
+            // A mid-command undo or redo across the committed level replays it in every document.
+            if (result)
+                m_committedGlobals.push_back(std::move(keep));
+            settleNested(nested, result);
+        } else if (transactions->currentTransaction()) {
+            if (transactions->isChanged()) {
+                // A commit that fails takes the transaction back: the step is gone, not done.
+                result = transactions->commit(m_command.isStepCommitBehavior(CommandBase::eCommitPendingBeforeUndo));
+            } else {
+                transactions->abort(false);
+                result = false;
+            }
         } else {
-            transactions->abort(false);
-            result = false;
+            result = innerStep ? closing.applied : true;
         }
-    } else {
-        result = innerStep ? closing.applied : true;
     }
     closing.transactionClosing = false;
     if (watch.closed())

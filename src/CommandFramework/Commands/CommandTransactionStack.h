@@ -350,8 +350,9 @@ private:
     /// one, one stacked above it, or one run beside the stack, which ends with its run; for one run
     /// beside the stack, one that began beside it inside its run.
     bool endsFirst(const void* holder) const;
-    /// Whether HOLDER is another command whose end is closing every level it holds: that end closes
-    /// what opens inside them too, or takes it from under it.
+    /// Whether HOLDER is another command whose end is closing every level it holds, or whose level is
+    /// being committed or taken back: that closing closes what opens inside them too, or takes it
+    /// from under it.
     bool endingBeneath(const void* holder) const;
     /// Whether this command and HOLDER both run beside the stack of this command's manager, and
     /// HOLDER began first: each ends with the run that started it, so that this one, started inside
