@@ -37,6 +37,16 @@ constexpr DocumentStep leavingSteps[] = {&DocumentSession::onPreDeactivate, &Ses
 constexpr DocumentStep comingSteps[] = {&DocumentSession::onPreActivate, &Session::activate,
                                         &DocumentSession::onPostActivate};
 
+/// The documents a step of whose coming or leaving is being told, once for each step under way.
+std::vector<const DocumentSession*> s_documentsTold;
+
+/// Whether a step of DOCUMENT's coming or leaving is being told: what tells it ends that coming or
+/// leaving itself.
+bool aStepIsTold(const DocumentSession* document)
+{
+    return std::find(s_documentsTold.begin(), s_documentsTold.end(), document) != s_documentsTold.end();
+}
+
 /// Tells the first of DOCUMENT's STEPS not begun (BEGUN of them were), counted as begun before it is
 /// told, while KEPT lives; answers whether it told one. TELL tells a step, straight or past a throw.
 template <typename Kept, typename Tell>
@@ -46,6 +56,12 @@ bool tellTheFirstNotBegun(DocumentSession* document, const DocumentStep (&steps)
     if (begun >= static_cast<int>(std::size(steps)) || !kept.lives())
         return false;
     const DocumentStep step = steps[begun++];
+    // KEPT keeps the document to the end of the step, past a listener that closes it.
+    s_documentsTold.push_back(document);
+    struct Told {
+        const DocumentSession* document;
+        ~Told() { s_documentsTold.erase(std::find(s_documentsTold.begin(), s_documentsTold.end(), document)); }
+    } const told{document};
     tell([document, step] { (document->*step)(); });
     return true;
 }
@@ -415,9 +431,14 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
     };
     // Leaves the document of the session left, which a listener's switch made meanwhile then leaves no
     // more, unless a switch that this one is made inside of is leaving it already.
-    const auto leaveDocumentLeft = [this, fromDocument, &documentLeft, &leaveDocument](const auto& tell) {
+    const auto leaveDocumentLeft = [this, fromDocument, &documentLeft, &documentLeaving, &keptFromDocument,
+                                    &leaveDocument](const auto& tell) {
         m_documentLeft = fromDocument;
-        if (fromDocument != documentLeft.before)
+        // One that a listener of the session's leaving left already, as it took the session away,
+        // is not left again.
+        if (fromDocument != documentLeft.before
+            && (documentLeaving > 0 || !keptFromDocument.lives() || fromDocument->isActive()
+                || !fromDocument->toldItLeftLast()))
             leaveDocument(tell);
     };
     const auto steps = [&]() -> bool {
@@ -436,7 +457,11 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
             return false;
         if (overtaken())
             return stopOvertaken();
-        if (keptTo.lives() && documentChanges) {
+        // A listener of the leaving of the session left that took it away left the document it shares
+        // with TO: it comes again.
+        if (keptTo.lives()
+            && (documentChanges
+                || (keptToDocument.lives() && !toDocument->isActive() && toDocument->toldItLeftLast()))) {
             while (tellTheFirstNotBegun(toDocument, comingSteps, documentComing, keptToDocument, straight))
                 if (call.lives() && overtaken())
                     return stopOvertaken();
@@ -634,8 +659,12 @@ void SessionMgr::leaveTheDocumentOfTheSessionGone(AssetSession* session)
     // it was shown: that document, still open, is left, rather than stay active beside the next one
     // shown. One that is closing ends with its session, and a window that is closing leaves what it
     // shows, as anywhere.
+    // Where a listener of a step of the document's coming or leaving took the session away, that
+    // document is left to what tells the step: a coming, which ends before the document is left again
+    // where the window shows none of its designs, or a leaving, which would otherwise be told twice.
     auto* document = m_activated && !destroyed() ? session->documentSession() : nullptr;
-    if (!document || !document->isActive() || !document->document() || document->document()->isClosing())
+    if (!document || !document->isActive() || !document->document() || document->document()->isClosing()
+        || aStepIsTold(document))
         return;
     const Lifetime::Call call(*this);
     const Lifetime::Call kept(*document);

@@ -1668,3 +1668,110 @@ TEST_F(SessionTest, ASessionShownDestroyedOutsideASwitchHasItsDocumentLeft)
                 Kr::DocumentMgr::get().closeAll();
             }
 }
+
+// The window shows B, beside a sibling design, and a listener destroys B from inside a step: of B's
+// leaving, as the window switches to A or to B's sibling; of the leaving of B's document, before,
+// at its active flag or after, as the window switches to A; or of the coming of B's document,
+// before, at its flag or after, as the window brings it back past a throw out of A's coming. The
+// window takes B away as it goes, inside the step that the switch or the bring-back tells: B's
+// document is left once, by what tells that step, each step once, rather than told its leaving a
+// second time inside the first, or told that it came once it was left, and it comes again for the
+// sibling shown. Every document was last told what its flag says, and the window shows the design
+// it was switched to, or none, with its document alone active.
+TEST_F(SessionTest, ASessionShownThatAListenerDestroysInsideAStepOfASwitchHasEachDocumentToldOnce)
+{
+    enum class Road { LeavingB, LeavingBsDocument, BringingBsDocumentBack };
+    constexpr const char* roads[] = {"B's leaving", "the leaving of B's document", "the coming back of B's document"};
+    constexpr const char* steps[] = {"before", "at its active flag", "after"};
+    struct Told final : CountsDocumentSteps {
+        void hear(const Kr::Document* document, bool comes, bool before) override
+        {
+            if (comes && before && document == throwsAsItComes && std::exchange(throws, false))
+                throw std::runtime_error("the first throw");
+            if (document == target && comes == atComing && step == (before ? 0 : 2))
+                act();
+        }
+        void act()
+        {
+            if (std::exchange(armed, false))
+                destroyed->destroy();
+        }
+        const Kr::Document* throwsAsItComes = nullptr;
+        bool throws = false;
+        const Kr::Document* target = nullptr;
+        bool atComing = false;
+        int step = 1;
+        Kv::AssetSession* destroyed = nullptr;
+        bool armed = true;
+    };
+    struct Row {
+        Road road;
+        int step;
+        bool toTheSibling;
+    };
+    const Row rows[] = {{Road::LeavingB, 1, false},
+                        {Road::LeavingB, 1, true},
+                        {Road::LeavingBsDocument, 0, false},
+                        {Road::LeavingBsDocument, 1, false},
+                        {Road::LeavingBsDocument, 2, false},
+                        {Road::BringingBsDocumentBack, 0, false},
+                        {Road::BringingBsDocumentBack, 1, false},
+                        {Road::BringingBsDocumentBack, 2, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(roads[static_cast<int>(row.road)]) + ", " + steps[row.step]
+                     + (row.toTheSibling ? ", to B's sibling" : ", to A"));
+        Kr::Document* bDocument = open(L"B");
+        Kv::AssetSession* b = activate(bDocument);
+        Kv::AssetSession* bSibling = Kv::SessionMgr::assetSession(addDesign(bDocument, L"Sibling"));
+        Kr::Document* aDocument = open(L"A");
+        Kv::AssetSession* a = sessionOf(aDocument);
+        Kv::DocumentSession* bSession = Kv::SessionMgr::documentSession(bDocument);
+        ASSERT_TRUE(a && b && bSibling && bSession && bSession->isActive());
+        Told told;
+        told.destroyed = b;
+        told.throws = row.road == Road::BringingBsDocumentBack;
+        told.throwsAsItComes = aDocument;
+        told.target = row.road == Road::LeavingB ? nullptr : bDocument;
+        told.atComing = row.road == Road::BringingBsDocumentBack;
+        told.step = row.step;
+        int key = 0;
+        Kv::Session* flagged = row.road == Road::LeavingB ? static_cast<Kv::Session*>(b) : bSession;
+        flagged->activeNotification()->subscribe(&key, [&told, &row](bool active) {
+            if (row.step == 1 && active == (row.road == Road::BringingBsDocumentBack))
+                told.act();
+        });
+
+        Kv::AssetSession* to = row.toTheSibling ? bSibling : a;
+        std::string thrown;
+        try {
+            primary()->currentAssetSession(to);
+        } catch (const std::runtime_error& error) {
+            thrown = error.what();
+        }
+        // B's own notice went with B.
+        if (row.road != Road::LeavingB)
+            flagged->activeNotification()->unsubscribe(&key);
+        EXPECT_EQ(thrown, told.atComing ? "the first throw" : "") << "the first throw goes on";
+        EXPECT_FALSE(told.armed) << "the road was reached";
+        EXPECT_FALSE(Kv::SessionMgr::assetSessionExists(b));
+
+        Kv::AssetSession* shown = told.atComing ? nullptr : to;
+        EXPECT_EQ(primary()->activeAssetSession(), shown);
+        for (Kv::AssetSession* one : {a, bSibling})
+            EXPECT_EQ(one->isActive(), one == shown) << "a session active the window does not show";
+        EXPECT_EQ(bSession->isActive(), shown == bSibling) << "B's document active under none of its designs, or "
+                                                              "inactive under its sibling";
+        EXPECT_EQ(a->documentSession()->isActive(), shown == a);
+        for (const Kr::Document* document : {aDocument, bDocument}) {
+            const std::array<int, 4>& heard = told.heard[document];
+            EXPECT_EQ(heard[0], heard[1]) << "a document told its coming began and never that it ended";
+            EXPECT_EQ(heard[2], heard[3]) << "a document told its leaving began and never that it ended";
+            EXPECT_LE(heard[2], heard[0] + 1) << "a document told its leaving once more than its coming";
+            if (const auto last = told.lastCame.find(document); last != told.lastCame.end()) {
+                EXPECT_EQ(last->second, Kv::SessionMgr::documentSession(document)->isActive())
+                    << "a document last told that it left though active, or that it came though inactive";
+            }
+        }
+        Kr::DocumentMgr::get().closeAll();
+    }
+}
