@@ -3802,3 +3802,76 @@ TEST_F(CommandManagerTest, ACommandThatItsActivationsSuspensionOfTheManagerEndsL
         runTasks();
     });
 }
+
+namespace {
+
+/// A plain command run beside the stack that notes its run.
+class BesideTheStack final : public Kv::Command {
+public:
+    BesideTheStack(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
+        : Kv::Command(definition, context)
+    {
+    }
+
+private:
+    ECommandType onCommandType() const override { return eNonStacking; }
+    void onExecute(Kr::Status&) override { note(this, "onExecute"); }
+};
+
+} // namespace
+
+// A command run beside the stack that the manager's suspension keeps from beginning, run by a
+// listener of the suspension under way, on a manager suspended already, or suspended by a listener
+// of its beginning, ends with its run, never begun, and its caller is told that it did not run; the
+// resumption does not run it either.
+TEST_F(CommandManagerTest, ACommandBesideTheStackThatASuspensionKeepsFromBeginningFailsItsRun)
+{
+    enum class Road { DuringTheSuspension, OnASuspendedManager, SuspendedAsItBegins };
+    const struct {
+        const char* name;
+        Road road;
+    } roads[] = {
+        {"DuringTheSuspension", Road::DuringTheSuspension},
+        {"OnASuspendedManager", Road::OnASuspendedManager},
+        {"SuspendedAsItBegins", Road::SuspendedAsItBegins},
+    };
+    onADocumentEach(roads, [&](const auto& road, Kr::Document* opened, const std::string& below, const std::string&) {
+        const std::wstring id = Kr::fromUtf8(std::string(road.name) + "Beside");
+        ProbeDefinition beside(id, [](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+            return new BesideTheStack(definition, context);
+        });
+        ProbeCommand* const* lower = defineProbe(Kr::fromUtf8(below));
+        run(Kr::fromUtf8(below));
+        std::optional<Kr::Status> status;
+        RunsAtEachChange listener(false, [&] {
+            if (!status)
+                status = run(id);
+        });
+        int key = 0;
+        manager->commandBeginningNotification()->subscribe(&key, [&](Kv::CommandBase* command) {
+            if (road.road == Road::SuspendedAsItBegins && command->commandDefinition() == &beside)
+                manager->suspend();
+        });
+        if (road.road == Road::DuringTheSuspension) {
+            listener.armed = true;
+            manager->suspend();
+            listener.armed = false;
+        } else {
+            if (road.road == Road::OnASuspendedManager)
+                manager->suspend();
+            status = run(id);
+        }
+        manager->commandBeginningNotification()->unsubscribe(&key);
+        ASSERT_TRUE(status) << "the road was reached";
+        EXPECT_FALSE(status->isOk()) << "the caller is told its command did not run";
+        EXPECT_THAT(Kr::toUtf8(status->toString()), testing::HasSubstr("suspended"));
+        EXPECT_FALSE(manager->isActive());
+        EXPECT_TRUE((*lower)->isSuspended());
+        manager->resume();
+        EXPECT_THAT(journalOf(Kr::toUtf8(id) + "."), testing::Not(testing::Contains("onExecute")))
+            << "never begun, by the run or the resumption";
+        EXPECT_EQ(manager->activeCommand(), *lower);
+        Kr::DocumentMgr::get().closeDocument(opened);
+        runTasks();
+    });
+}

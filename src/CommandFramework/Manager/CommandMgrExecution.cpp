@@ -402,8 +402,12 @@ bool CommandMgr::runCounted(CommandDefinition* definition, CommandContext& copy,
                 throw;
             }
             // The begin may already have ended and destroyed the command; only a command that is
-            // still among the running ones is ended here.
+            // still among the running ones is ended here. One that the manager's suspension kept from
+            // beginning (suspended before the run, as the run came, or by a listener of its begin)
+            // ends with its run, never begun: the run fails, as nothing ran.
             if (m_running.count(command)) {
+                if (!command->isBegun() && !command->destroyed() && !beginsCommands())
+                    status.addError(L"Command " + definition->id() + L" not run: its command manager is suspended");
                 endCommand(command, CommandBase::eCompleted);
                 m_running.erase(command);
             }
