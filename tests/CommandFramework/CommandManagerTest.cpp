@@ -3875,3 +3875,62 @@ TEST_F(CommandManagerTest, ACommandBesideTheStackThatASuspensionKeepsFromBeginni
         runTasks();
     });
 }
+
+// A stacked command whose begin throws before it has begun, pushed on an active manager or held on
+// top unbegun (stacked while the manager's suspension is under way, or on a manager suspended
+// already) and begun by the resumption, goes, as a plain command whose begin throws does: the
+// command below is brought back as a pop brings it, active over an active manager, and the throw
+// goes on once.
+TEST_F(CommandManagerTest, AStackedCommandWhoseBeginThrowsGoesAndTheOldTopComesBack)
+{
+    enum class Road { PushedOnAnActiveManager, HeldDuringTheSuspension, HeldOnASuspendedManager };
+    const struct {
+        const char* name;
+        Road road;
+    } roads[] = {
+        {"PushedOnAnActiveManager", Road::PushedOnAnActiveManager},
+        {"HeldDuringTheSuspension", Road::HeldDuringTheSuspension},
+        {"HeldOnASuspendedManager", Road::HeldOnASuspendedManager},
+    };
+    onADocumentEach(
+        roads, [&](const auto& road, Kr::Document* opened, const std::string& below, const std::string& top) {
+            ProbeCommand* const* lower = defineProbe(Kr::fromUtf8(below));
+            ProbeCommand* const* upper = defineProbe(Kr::fromUtf8(top), [](ProbeCommand& command) {
+                command.onBeginWork = [](ProbeCommand&) { throw std::runtime_error("the begin's failure"); };
+            });
+            run(Kr::fromUtf8(below));
+            std::string thrown;
+            switch (road.road) {
+            case Road::PushedOnAnActiveManager: thrown = thrownByRun(top); break;
+            case Road::HeldDuringTheSuspension: {
+                bool stacked = false;
+                RunsAtEachChange listener(false, [&] {
+                    if (!std::exchange(stacked, true))
+                        run(Kr::fromUtf8(top));
+                });
+                listener.armed = true;
+                manager->suspend();
+                listener.armed = false;
+                ASSERT_TRUE(stacked) << "the road was reached";
+                ASSERT_EQ(manager->activeCommand(), *upper) << "held on top";
+                thrown = thrownBy([&] { manager->resume(); });
+                break;
+            }
+            case Road::HeldOnASuspendedManager:
+                manager->suspend();
+                run(Kr::fromUtf8(top));
+                ASSERT_EQ(manager->activeCommand(), *upper) << "held on top";
+                thrown = thrownBy([&] { manager->resume(); });
+                break;
+            }
+            EXPECT_EQ(thrown, "the begin's failure") << "the begin's throw goes on";
+            EXPECT_TRUE(manager->isActive());
+            EXPECT_THAT(journalOf(top + "."), testing::Contains("onDestroy")) << "the command whose begin threw goes";
+            EXPECT_EQ(manager->commandStack().size(), 1u);
+            EXPECT_EQ(manager->activeCommand(), *lower);
+            EXPECT_FALSE((*lower)->isSuspended()) << "the old top is brought back";
+            EXPECT_TRUE((*lower)->isActive());
+            Kr::DocumentMgr::get().closeDocument(opened);
+            runTasks();
+        });
+}

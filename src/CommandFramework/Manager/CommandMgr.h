@@ -399,6 +399,9 @@ private:
     /// Commands that the manager is beginning, from the beginning notice until the begin has
     /// returned: a suspension or resumption asked meanwhile leaves them to that begin.
     CommandList m_beginningNow;
+    /// The command whose own begin, once its beginning notice was told, threw last: a push tells it
+    /// from a throw out of a listener of that notice, which leaves the command to the resumption.
+    const CommandBase* m_ownBeginThrew = nullptr;
     /// Set while the default command of a default-command event runs, so that it does not launch
     /// itself again.
     bool m_launchingDefault = false;

@@ -231,7 +231,20 @@ void CommandMgr::pushStackingCommand(CommandBase* command, bool ignoreActiveComm
         return;
     }
     keepTop.reset();
-    beginCommand(command);
+    // The command's own begin that throws before it has begun ends it: it goes, as a plain command
+    // whose begin throws does, so that it does not stay on top unbegun over the command it was
+    // stacked on, which comes back as a pop brings it; the throw goes on then. A throw out of a
+    // listener of its beginning notice leaves it on top for the resumption to begin.
+    try {
+        m_ownBeginThrew = nullptr;
+        beginCommand(command);
+    } catch (...) {
+        Kr::FirstThrow thrown;
+        thrown.keepCurrent();
+        if (std::exchange(m_ownBeginThrew, nullptr) == command && !command->destroyed() && !command->isBegun())
+            thrown.run([&] { command->destroy(CommandBase::eCancelled); });
+        thrown.rethrow();
+    }
     // The begin may have ended or destroyed the command already, or stacked another command that
     // suspended it: only a command still on top becomes active. A begin that suspended the manager
     // has left the command running under it: it is suspended with the manager now that it has begun.
@@ -321,10 +334,17 @@ void CommandMgr::resumeTop(CommandBase* command, bool andPostActivate)
         return;
     const Lifetime::Call keep(*command);
     const bool wasActive = command->isActive();
+    const bool begunByTheResumption = !command->isBegun() && !command->m_beginInProgress;
     // A listener that throws out of its resumption leaves it resumed all the same: it is made active
     // as it would have been, and the throw goes on after.
     Kr::FirstThrow thrown;
     thrown.run([this, command] { resumeCommand(command); });
+    // A command held unbegun whose begin, which the resumption makes, throws before it has begun goes
+    // as one whose begin throws at its push does: the command below comes back as a pop brings it.
+    if (thrown && begunByTheResumption && keep.lives() && !command->isBegun()) {
+        thrown.run([command] { command->destroy(CommandBase::eCancelled); });
+        thrown.rethrow();
+    }
     thrown.run([&] {
         if (!keep.lives())
             return;
@@ -491,6 +511,7 @@ void CommandMgr::beginCommand(CommandBase* command)
     } catch (...) {
         if (!command->isBegun())
             trigger->neverBegan();
+        m_ownBeginThrew = command;
         throw;
     }
     CommandDefinitionMgr::invalidateOld("Kv::CommandMgr::beginCommand");
