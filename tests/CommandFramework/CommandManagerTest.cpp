@@ -3934,3 +3934,112 @@ TEST_F(CommandManagerTest, AStackedCommandWhoseBeginThrowsGoesAndTheOldTopComesB
             runTasks();
         });
 }
+
+namespace {
+
+/// Runs the work given once, as the first command made once it is set is announced made.
+class ActsAsACommandIsMade final : public Kv::CommandEventSite {
+public:
+    ActsAsACommandIsMade() { Kv::CommandEventSource::get().subscribe(this, true); }
+    ~ActsAsACommandIsMade() override { Kv::CommandEventSource::get().unsubscribe(this); }
+    ActsAsACommandIsMade(const ActsAsACommandIsMade&) = delete;
+    ActsAsACommandIsMade& operator=(const ActsAsACommandIsMade&) = delete;
+
+    std::function<void()> work;
+
+private:
+    void commandCreated(Kv::CommandCreatedEvent*) override
+    {
+        if (const auto acts = std::exchange(work, nullptr))
+            acts();
+    }
+};
+
+} // namespace
+
+// A stacked command whose definition is deleted once the command was made stands on its own, as one
+// whose definition is deleted under it as it runs does: its push begins it, and so does the
+// resumption that begins one held on top unbegun whose definition was deleted while it waited. Each
+// is begun once and made active over the command below, and ends as any command.
+TEST_F(CommandManagerTest, AStackedCommandWhoseDefinitionIsDeletedOnceItWasMadeIsBegunAsItsPushOrResumptionComes)
+{
+    const struct {
+        const char* name;
+        bool held;
+    } roads[] = {{"DeletedAsItIsMade", false}, {"DeletedWhileItIsHeld", true}};
+    onADocumentEach(roads,
+                    [&](const auto& road, Kr::Document* opened, const std::string& below, const std::string& top) {
+                        journal().clear();
+                        ProbeCommand* made = nullptr;
+                        auto definition = std::make_unique<ProbeDefinition>(
+                            Kr::fromUtf8(top), [&](Kv::CommandDefinition* owner, Kv::CommandContext* context) {
+                                return made = new ProbeCommand(owner, context, true);
+                            });
+                        ProbeCommand* const* lower = defineProbe(Kr::fromUtf8(below));
+                        run(Kr::fromUtf8(below));
+                        ActsAsACommandIsMade deletes;
+                        Kr::Status status;
+                        if (road.held) {
+                            manager->suspend();
+                            status = run(Kr::fromUtf8(top));
+                            ASSERT_EQ(manager->activeCommand(), made) << "held on top";
+                            EXPECT_FALSE(made->isBegun());
+                            definition.reset();
+                            manager->resume();
+                        } else {
+                            deletes.work = [&] { definition.reset(); };
+                            status = run(Kr::fromUtf8(top));
+                        }
+                        EXPECT_EQ(definition, nullptr) << "the road was reached";
+                        EXPECT_TRUE(status.isOk());
+                        ASSERT_EQ(manager->activeCommand(), made);
+                        EXPECT_EQ(made->commandDefinition(), nullptr);
+                        EXPECT_TRUE(made->isBegun());
+                        EXPECT_TRUE(made->isActive());
+                        EXPECT_TRUE((*lower)->isSuspended());
+                        const std::vector<std::string> lines = journalOf("?.");
+                        EXPECT_EQ(std::count(lines.begin(), lines.end(), "onBegin"), 1);
+                        made->destroy(Reason::eCancelled);
+                        EXPECT_EQ(manager->activeCommand(), *lower);
+                        EXPECT_TRUE((*lower)->isActive());
+                        Kr::DocumentMgr::get().closeDocument(opened);
+                        runTasks();
+                    });
+}
+
+// A command held on top unbegun whose document closes while it waits, stacked while the manager's
+// suspension was under way or on a manager suspended already, goes with its manager, never begun: as
+// a command that never began, it hears no end, and the command below ends as the session would end it.
+TEST_F(CommandManagerTest, AHeldCommandWhoseDocumentClosesAsItWaitsGoesUnbegunAndHearsNoEnd)
+{
+    const struct {
+        const char* name;
+        bool duringTheSuspension;
+    } roads[] = {{"StackedDuringTheSuspension", true}, {"StackedOnASuspendedManager", false}};
+    onADocumentEach(roads,
+                    [&](const auto& road, Kr::Document* opened, const std::string& below, const std::string& top) {
+                        defineProbe(Kr::fromUtf8(below));
+                        ProbeCommand* const* upper = defineProbe(Kr::fromUtf8(top));
+                        run(Kr::fromUtf8(below));
+                        bool stacked = false;
+                        RunsAtEachChange listener(false, [&] {
+                            if (!std::exchange(stacked, true))
+                                run(Kr::fromUtf8(top));
+                        });
+                        listener.armed = road.duringTheSuspension;
+                        manager->suspend();
+                        listener.armed = false;
+                        if (!road.duringTheSuspension)
+                            run(Kr::fromUtf8(top));
+                        ASSERT_EQ(manager->activeCommand(), *upper) << "held on top";
+                        const Kv::Lifetime* upperLife = *upper;
+                        Kr::DocumentMgr::get().closeDocument(opened);
+                        runTasks();
+                        EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(upperLife));
+                        const std::vector<std::string> lines = journalOf(top + ".");
+                        EXPECT_THAT(lines, testing::Contains("onDestroy"));
+                        EXPECT_THAT(lines, testing::Not(testing::Contains("onBegin")));
+                        EXPECT_THAT(lines, testing::Not(testing::Contains(testing::StartsWith("end event"))));
+                        EXPECT_THAT(journalOf(below + "."), testing::Contains("onEnd 3"));
+                    });
+}
