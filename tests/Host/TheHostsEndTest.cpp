@@ -1360,11 +1360,15 @@ public:
     bool acted = false;
     const Kr::Document* opened = nullptr;
     bool started = false;
+    /// When set, it acts only at the deactivation of the design of the window active then.
+    bool onlyTheActiveWindow = false;
 
 private:
     void sessionDeactivateForAsset(Kv::AssetSessionEvent* event) override
     {
         if (!host || (acted && !m_eachTime) || stoppedLeavingTheWindows() == m_stoppedBefore)
+            return;
+        if (onlyTheActiveWindow && event->assetSession()->workspaceIndex() != Kv::SessionMgr::activeSessionMgrIndex())
             return;
         acted = true;
         Kv::AssetSession* session = event->assetSession();
@@ -3958,9 +3962,9 @@ TEST(TheHostsEndTest, ADesignWhoseWindowClosedIsLeftAtTheEndPastAThrowOfItsEnvir
     EXPECT_EQ(failures, (std::vector<std::string>{"leaving the windows threw: a listener's own failure"}));
 }
 
-// Past the bound, a design shown again as the end deactivates its window is left once more as its
-// window would leave it, and only once: a listener of its environment's leaving then that throws is
-// said, and the design still runs no commands when the host has closed.
+// Past the bound, a design shown again as the end deactivates its window, the window active then, is
+// left once more as its window would leave it, and only once: a listener of its environment's leaving
+// then that throws is said once, and the design still runs no commands when the host has closed.
 TEST(TheHostsEndTest, ADesignShownAgainPastTheBoundIsLeftWholePastAThrowOfItsEnvironmentsLeaving)
 {
     struct ThrowsAsTheEnvironmentIsLeftAfter final : Kv::EnvironmentEventSite {
@@ -3988,6 +3992,10 @@ TEST(TheHostsEndTest, ADesignShownAgainPastTheBoundIsLeftWholePastAThrowOfItsEnv
     KeptDesigns kept;
     ActsAsTheWindowsAreLeft keepsBringingForward(Act::KeepBringingForward, thrower, kept);
     ActsAsTheEndDeactivatesAWindow listener(PastTheBound::ShowAgain, kept);
+    // The design it shows again is the one still in its environment, whichever order the end meets
+    // the designs in: a design of another window, left already, would stand in its environment again
+    // and be left once more.
+    listener.onlyTheActiveWindow = true;
     // From then on the environment's leaving throws each time, and no window is brought forward
     // any more: what runs once the end is done is what the end's last leaving left running.
     ThrowsAsTheEnvironmentIsLeftAfter environment(listener.acted, keepsBringingForward.hushed);
@@ -3998,17 +4006,11 @@ TEST(TheHostsEndTest, ADesignShownAgainPastTheBoundIsLeftWholePastAThrowOfItsEnv
         keepsBringingForward.host = listener.host = &host;
         thrower.armed = true;
 
-        // Each window of a design the end's leavings find running says it once, and each throw is
-        // said: past the bound the host brings no window forward for the other listener, so whether
-        // the end finds one design running or two rests on the order it meets them in.
+        // Past the bound the host brings no window forward for the other listener: the one design
+        // that runs, shown again, is left once, and its environment's throw is said once.
         const std::string environmentThrew = "leaving the windows threw: a failure as the environment is left";
-        const std::vector<std::string> failures = closed(host);
-        ASSERT_GE(failures.size(), 2u) << "the switch's throw and at least one environment's";
-        EXPECT_LE(failures.size(), 3u) << "no window says it twice";
-        EXPECT_EQ(failures.front(), kSwitchThrew);
-        for (std::size_t i = 1; i < failures.size(); ++i)
-            EXPECT_EQ(failures[i], environmentThrew);
-        EXPECT_GE(environment.throws, failures.size() - 1) << "each line answers a throw";
+        EXPECT_EQ(closed(host), (std::vector<std::string>{kSwitchThrew, environmentThrew}));
+        EXPECT_EQ(environment.throws, 1u);
         keepsBringingForward.host = listener.host = nullptr;
         EXPECT_TRUE(listener.acted) << "the listener showed the design again past the bound";
         EXPECT_TRUE(environment.threw) << "the road was reached";
