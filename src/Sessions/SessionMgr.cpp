@@ -609,6 +609,11 @@ void SessionMgr::addAssetSession(AssetSession* session)
 
 void SessionMgr::removeAssetSession(AssetSession* session)
 {
+    letGo(session, true);
+}
+
+void SessionMgr::letGo(AssetSession* session, bool leavesIt)
+{
     if (!session)
         return;
     // A listener that throws out of the removal leaves the window without the session all the same:
@@ -648,7 +653,18 @@ void SessionMgr::removeAssetSession(AssetSession* session)
     }
     if (m_currentSession == session && !shownAgain) {
         m_currentSession = nullptr;
-        thrown.run([this, session] { leaveTheDocumentOfTheSessionGone(session); });
+        // Taken out by its client, the session shown is left as a switch leaves it, rather than stay
+        // active beside the next one shown; the registry ends the one it takes out with no leaving,
+        // as the close of its document does. A listener of that leaving may close the window, or show
+        // the session again, which the window then shows active.
+        const Lifetime::Call call(*this);
+        if (leavesIt && m_activated && !destroyed() && keptSession.lives() && session->isActive())
+            thrown.run([session] { session->deactivate(); });
+        if (call.lives())
+            thrown.run([this, session] { leaveTheDocumentOfTheSessionGone(session); });
+        if (leavesIt && call.lives() && keptSession.lives() && m_activated && m_currentSession == session
+            && !session->isActive())
+            thrown.run([session] { session->activate(); });
     }
     thrown.rethrow();
 }
@@ -664,7 +680,7 @@ void SessionMgr::leaveTheDocumentOfTheSessionGone(AssetSession* session)
     // where the window shows none of its designs, or a leaving, which would otherwise be told twice.
     auto* document = m_activated && !destroyed() ? session->documentSession() : nullptr;
     if (!document || !document->isActive() || !document->document() || document->document()->isClosing()
-        || aStepIsTold(document))
+        || aStepIsTold(document) || (m_currentSession && m_currentSession->documentSession() == document))
         return;
     const Lifetime::Call call(*this);
     const Lifetime::Call kept(*document);
@@ -680,7 +696,7 @@ void SessionMgr::leaveTheDocumentOfTheSessionGone(AssetSession* session)
 
 void SessionMgr::assetClosing(AssetSession* session)
 {
-    removeAssetSession(session);
+    letGo(session, false);
     if (session)
         session->end();
 }

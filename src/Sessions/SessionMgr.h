@@ -105,8 +105,8 @@ public:
     /// session again first).
     const std::vector<AssetSession*>& sessions() const { return m_sessions; }
     /// Takes the session out of the history, and it is current here no more, unless a listener of
-    /// the removal showed it again while the window is active. Where the window, active, showed it, its
-    /// document, open and not closing, is left, past a throw, which goes on after.
+    /// the removal showed it again while the window is active. Where the window, active, showed it, the
+    /// session and its document, open and not closing, are left, past a throw, which goes on after.
     void removeAssetSession(AssetSession* session);
     /// The most recently left session that was ever activated, else the first one.
     AssetSession* getOpenAssetSession() const;
@@ -152,6 +152,9 @@ private:
     /// whole.
     void bringBackTheDocumentShown();
     void addAssetSession(AssetSession* session);
+    /// `removeAssetSession`; the session shown is left only where LEAVESIT: the registry, which takes
+    /// the sessions it ends out of the windows, ends them with no leaving.
+    void letGo(AssetSession* session, bool leavesIt);
     /// Leaves the document of SESSION, which the window showed and shows no more, past a throw.
     void leaveTheDocumentOfTheSessionGone(AssetSession* session);
     void assetClosing(AssetSession* session);

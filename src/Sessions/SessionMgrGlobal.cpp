@@ -471,9 +471,8 @@ void SessionMgrGlobal::forgetInWindows(AssetSession* session, const SessionMgr* 
             walk.keep(shown);
     // A listener that throws out of one window's leaving stops no other window's.
     Kr::FirstThrow thrown;
-    walk.tell([session, &thrown](SessionMgr* shown) {
-        thrown.run([shown, session] { shown->removeAssetSession(session); });
-    });
+    walk.tell(
+        [session, &thrown](SessionMgr* shown) { thrown.run([shown, session] { shown->letGo(session, false); }); });
     thrown.rethrow();
 }
 

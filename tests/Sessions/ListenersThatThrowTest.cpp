@@ -1775,3 +1775,121 @@ TEST_F(SessionTest, ASessionShownThatAListenerDestroysInsideAStepOfASwitchHasEac
         Kr::DocumentMgr::get().closeAll();
     }
 }
+
+// The window shows C, and its client takes C out of the window directly, or C's design closes while
+// its document stays open (the registry's close). A listener of C's leaving says nothing, throws,
+// shows A, shows C again (at its active flag, or as its leaving is told) or closes the window. Taken out by its client,
+// C is left as a switch leaves it, once, rather than stay active beside the next session shown, and its document with
+// it; shown again, it is active and shown. The registry's close tells C no leaving before its end, as the close of a
+// document tells none. The window shows one active session at most, with its document alone active.
+TEST_F(SessionTest, ASessionShownThatItsClientTakesOutOfTheWindowIsLeftWithItsDocument)
+{
+    enum class Answer { Nothing, Throws, ShowsA, ShowsCAgain, ShowsCAgainAsItsLeavingIsTold, ClosesTheWindow };
+    constexpr const char* answers[] = {
+        "says nothing",     "throws", "shows A", "shows C again at its flag", "shows C again as its leaving is told",
+        "closes the window"};
+    for (const bool designCloses : {false, true})
+        for (const Answer answer : {Answer::Nothing, Answer::Throws, Answer::ShowsA, Answer::ShowsCAgain,
+                                    Answer::ShowsCAgainAsItsLeavingIsTold, Answer::ClosesTheWindow}) {
+            if (designCloses && answer != Answer::Nothing)
+                continue;
+            SCOPED_TRACE(std::string(designCloses ? "its design closes, " : "its client takes it out, ")
+                         + "a listener of its leaving " + answers[static_cast<int>(answer)]);
+            Kr::Document* cDocument = open(L"C");
+            Kv::AssetSession* c = activate(cDocument);
+            Kr::Document* aDocument = open(L"A");
+            Kv::AssetSession* a = sessionOf(aDocument);
+            Kv::DocumentSession* cSession = Kv::SessionMgr::documentSession(cDocument);
+            ASSERT_TRUE(a && c && cSession && c->isActive() && cSession->isActive());
+            int leavings = 0;
+            bool armed = true;
+            int key = 0;
+            c->activeNotification()->subscribe(&key, [&, c, a](bool active) {
+                if (active)
+                    return;
+                ++leavings;
+                if (!std::exchange(armed, false))
+                    return;
+                if (answer == Answer::Throws)
+                    throw std::runtime_error("the listener failed");
+                if (answer == Answer::ShowsA || answer == Answer::ShowsCAgain)
+                    Kv::SessionMgr::get(0, true)->currentAssetSession(answer == Answer::ShowsA ? a : c);
+                if (answer == Answer::ClosesTheWindow)
+                    Kv::SessionMgr::remove(0);
+            });
+
+            struct HearsItsLeaving final : Kv::SessionEventSite {
+                HearsItsLeaving() { Kv::SessionEventSource::get().subscribe(this, true); }
+                ~HearsItsLeaving() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+                void sessionDeactivateForAsset(Kv::AssetSessionEvent* event) override
+                {
+                    if (event->assetSession() == shows && std::exchange(armed, false))
+                        Kv::SessionMgr::get(0, true)->currentAssetSession(shows);
+                }
+                Kv::AssetSession* shows = nullptr;
+                bool armed = true;
+            } hearsItsLeaving;
+            if (answer == Answer::ShowsCAgainAsItsLeavingIsTold) {
+                hearsItsLeaving.shows = c;
+                armed = false;
+            } else {
+                hearsItsLeaving.armed = false;
+            }
+
+            int documentLeavings = 0;
+            cSession->activeNotification()->subscribe(&key, [&documentLeavings](bool active) {
+                if (!active)
+                    ++documentLeavings;
+            });
+
+            std::string thrown;
+            try {
+                if (designCloses) {
+                    Kr::AssetEvent closed(cDocument->assets().front().get(), Kr::Event::After);
+                    Kr::AssetEventSource::get().fireAssetClosing(&closed);
+                } else {
+                    primary()->removeAssetSession(c);
+                }
+            } catch (const std::runtime_error& error) {
+                thrown = error.what();
+            }
+            EXPECT_EQ(thrown, answer == Answer::Throws ? "the listener failed" : "") << "the throw goes on";
+            if (designCloses) {
+                EXPECT_EQ(leavings, 0) << "the registry's close told the session a leaving before its end";
+                EXPECT_FALSE(Kv::SessionMgr::assetSessionExists(c));
+            } else {
+                c->activeNotification()->unsubscribe(&key);
+                EXPECT_FALSE(armed || hearsItsLeaving.armed) << "the listener was told";
+                EXPECT_EQ(leavings, 1) << "C left more than once, or not at all";
+                if (answer == Answer::ShowsCAgain || answer == Answer::ShowsCAgainAsItsLeavingIsTold) {
+                    EXPECT_EQ(primary()->activeAssetSession(), c);
+                    EXPECT_TRUE(c->isActive()) << "the session shown again inactive";
+                    EXPECT_EQ(documentLeavings, 0) << "C's document left though C was shown again";
+                } else {
+                    EXPECT_FALSE(c->isActive()) << "the session taken out stayed active";
+                }
+            }
+            if (answer == Answer::ClosesTheWindow) {
+                cSession->activeNotification()->unsubscribe(&key);
+                Kr::DocumentMgr::get().closeAll();
+                continue;
+            }
+            Kv::AssetSession* shown = answer == Answer::ShowsA ? a
+                                    : answer == Answer::ShowsCAgain || answer == Answer::ShowsCAgainAsItsLeavingIsTold
+                                        ? c
+                                        : nullptr;
+            EXPECT_EQ(primary()->activeAssetSession(), shown);
+            EXPECT_EQ(a->isActive(), shown == a);
+            EXPECT_EQ(cSession->isActive(), shown == c) << "C's document active under none of its designs";
+            EXPECT_EQ(a->documentSession()->isActive(), shown == a);
+
+            cSession->activeNotification()->unsubscribe(&key);
+            EXPECT_TRUE(primary()->currentAssetSession(a));
+            EXPECT_TRUE(a->isActive() && a->documentSession()->isActive());
+            if (!designCloses) {
+                EXPECT_FALSE(c->isActive()) << "two sessions active in one window";
+            }
+            EXPECT_FALSE(cSession->isActive()) << "two documents active in one window";
+            Kr::DocumentMgr::get().closeAll();
+        }
+}
