@@ -4043,3 +4043,59 @@ TEST_F(CommandManagerTest, AHeldCommandWhoseDocumentClosesAsItWaitsGoesUnbegunAn
                         EXPECT_THAT(journalOf(below + "."), testing::Contains("onEnd 3"));
                     });
 }
+
+namespace {
+
+/// Throws out of the first begin notice of a command it hears.
+class ThrowsAtTheFirstBegin final : public Kv::CommandEventSite {
+public:
+    ThrowsAtTheFirstBegin() { Kv::CommandEventSource::get().subscribe(this, true); }
+    ~ThrowsAtTheFirstBegin() override { Kv::CommandEventSource::get().unsubscribe(this); }
+    ThrowsAtTheFirstBegin(const ThrowsAtTheFirstBegin&) = delete;
+    ThrowsAtTheFirstBegin& operator=(const ThrowsAtTheFirstBegin&) = delete;
+
+private:
+    void commandBegin(Kv::CommandBeginEvent*) override
+    {
+        if (!std::exchange(m_threw, true))
+            throw std::runtime_error("the listener's own failure");
+    }
+
+    bool m_threw = false;
+};
+
+} // namespace
+
+// A listener of a stacked command's begin notice that throws, as the command is pushed on an active
+// manager or as the resumption begins it where it was held, leaves the command begun on top and made
+// active all the same over the suspended command below, and the throw goes on once.
+TEST_F(CommandManagerTest, AStackedCommandWhoseBeginsListenerThrowsIsMadeActiveAllTheSame)
+{
+    const struct {
+        const char* name;
+        bool held;
+    } roads[] = {{"PushedOnAnActiveManager", false}, {"HeldOnASuspendedManager", true}};
+    onADocumentEach(roads,
+                    [&](const auto& road, Kr::Document* opened, const std::string& below, const std::string& top) {
+                        ProbeCommand* const* lower = defineProbe(Kr::fromUtf8(below));
+                        ProbeCommand* const* upper = defineProbe(Kr::fromUtf8(top));
+                        run(Kr::fromUtf8(below));
+                        if (road.held) {
+                            manager->suspend();
+                            run(Kr::fromUtf8(top));
+                        }
+                        std::string thrown;
+                        {
+                            const ThrowsAtTheFirstBegin throws;
+                            thrown = road.held ? thrownBy([&] { manager->resume(); }) : thrownByRun(top);
+                        }
+                        EXPECT_EQ(thrown, "the listener's own failure");
+                        ASSERT_EQ(manager->activeCommand(), *upper);
+                        EXPECT_TRUE((*upper)->isBegun());
+                        EXPECT_TRUE((*upper)->isActive()) << "made active all the same";
+                        EXPECT_TRUE((*lower)->isSuspended());
+                        EXPECT_FALSE((*lower)->isActive());
+                        Kr::DocumentMgr::get().closeDocument(opened);
+                        runTasks();
+                    });
+}

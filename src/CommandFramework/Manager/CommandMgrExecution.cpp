@@ -382,7 +382,24 @@ bool CommandMgr::runCounted(CommandDefinition* definition, CommandContext& copy,
 
     if (command) {
         if (command->commandCategory() == CommandBase::eInteractiveCategory) {
-            pushStackingCommand(command, false);
+            // A listener of the begin notice that throws leaves the command begun on top: it is made
+            // active all the same, as a resumption that begins it makes it, and the throw goes on then.
+            try {
+                pushStackingCommand(command, false);
+            } catch (...) {
+                Kr::FirstThrow thrown;
+                thrown.keepCurrent();
+                const auto leftInactiveOnTop = [this, command] {
+                    return !command->destroyed() && activeCommand() == command && beginsCommands() && command->isBegun()
+                        && !command->isActive() && !command->isSuspended();
+                };
+                if (leftInactiveOnTop()) {
+                    thrown.run([&] { activateCommand(command); });
+                    if (!command->destroyed() && activeCommand() == command && command->isActive())
+                        thrown.run([&] { postActivateCommand(command); });
+                }
+                thrown.rethrow();
+            }
             if (std::find(m_stack.begin(), m_stack.end(), command) != m_stack.end()
                 && command->isRequestForApplyAndEndMade())
                 endStackedRun(command, false);
