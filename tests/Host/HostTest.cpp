@@ -1214,6 +1214,58 @@ TEST_F(HostTest, AHeldCommandUnderTwoBeginsThatThrowFollowsTheOuterOne)
     ASSERT_TRUE(host().closeDocument(current));
 }
 
+// The line of a held command begun while the begin it waits with is deferred, kept until that begin's
+// command is cancelled, is no line of a new script begun meanwhile; a recording that goes on keeps it.
+TEST_F(HostTest, AHeldCommandsLineKeptForADeferredBeginIsNoLineOfANewScript)
+{
+    const bool never = false;
+    TestCommandDefinition outer(L"OuterCommand", [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+        return new HeldUnlessItThrows(definition, context, never);
+    });
+    TestCommandDefinition deferred(L"DeferredCommand",
+                                   [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+                                       return new HeldUnlessItThrows(definition, context, never);
+                                   });
+    BegunOf begins(&deferred);
+    auto& transcript = Kr::TranscriptMgr::get();
+    Kr::Document* waiting = design();
+    Kr::Document* current = host().openSampleDesign();
+    for (const bool newScript : {true, false}) {
+        SCOPED_TRACE(newScript ? "a new script" : "a recording that goes on");
+        Kv::CommandMgr* manager = managerOf(current);
+        int key = 0;
+        manager->commandBeginningNotification()->subscribe(&key, [&, manager](Kv::CommandBase* command) {
+            if (command->commandDefinition() != &outer)
+                return;
+            Kv::CommandContext context = Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned);
+            context.assetSession(Kv::SessionMgr::assetSession(waiting->activeAsset()));
+            (void)deferred.executeCommand(context);
+            manager->suspend();
+        });
+        begins.begun = 0;
+        transcript.startRecording(true);
+        managerOf(waiting)->suspend();
+        Kv::CommandContext context = Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned);
+        context.assetSession(Kv::SessionMgr::assetSession(current->activeAsset()));
+        (void)outer.executeCommand(context);
+        manager->commandBeginningNotification()->unsubscribe(&key);
+        managerOf(waiting)->resume();
+        EXPECT_EQ(begins.begun, 1);
+        transcript.stopRecording();
+        transcript.startRecording(newScript);
+        Kv::CommandBase* top = manager->activeCommand();
+        ASSERT_TRUE(top && top->commandDefinition() == &outer && !top->isBegun());
+        top->destroy(Kv::CommandBase::eCancelled);
+        manager->resume();
+        host().drain();
+        transcript.stopRecording();
+        EXPECT_EQ(linesWith(transcript.lines(), L"Commands.Start DeferredCommand"), newScript ? 0 : 1)
+            << Kr::toUtf8(transcript.script());
+        host().cancelOpenCommands();
+    }
+    ASSERT_TRUE(host().closeDocument(current));
+}
+
 // A command pushed while its manager is suspended whose definition a listener of its begin deletes
 // as the resumption begins it: its line, which would name the deleted definition, is not written.
 TEST_F(HostTest, ADeferredCommandWhoseDefinitionTheBeginThatTheResumptionMakesDeletesHasNoLine)

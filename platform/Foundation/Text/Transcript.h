@@ -44,6 +44,8 @@ public:
     /// A new script starts with no lines; otherwise the kept lines go on.
     void startRecording(bool newScript = true);
     void stopRecording();
+    /// Counts the new scripts begun: a line kept back in one is no line of a later one.
+    std::uint64_t scriptCount() const { return m_script.load(); }
 
     /// Whether key events are recorded as well; off by default.
     bool recordKeyEvent() const { return m_recordKeyEvent.load(); }

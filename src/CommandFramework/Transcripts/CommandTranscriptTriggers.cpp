@@ -149,10 +149,11 @@ TranscriptCommandTrigger::TranscriptCommandTrigger(const CommandDefinition* defi
 TranscriptCommandTrigger::~TranscriptCommandTrigger()
 {
     if (m_enabled && m_waitsAs && m_waitsAs->waits) {
-        if (Kr::TranscriptMgr::get().recording()) {
+        if (auto& transcript = Kr::TranscriptMgr::get(); transcript.recording()) {
             std::wstring entry;
             onCreateTextCommandTranscriptEntry(entry);
             m_waitsAs->line = std::move(entry);
+            m_waitsAs->lineScript = transcript.scriptCount();
         }
     } else if (m_enabled && !(m_waitsAs && m_waitsAs->stoodFor)) {
         writeTranscriptEntry();
@@ -204,8 +205,10 @@ void HeldBackPush::settle(bool isStoodFor)
     under = nullptr;
     waits = false;
     stoodFor = isStoodFor;
-    if (auto written = std::exchange(line, std::nullopt); written && !isStoodFor)
-        Kr::TranscriptMgr::get().addTranscriptEntry(*written);
+    auto& transcript = Kr::TranscriptMgr::get();
+    if (auto written = std::exchange(line, std::nullopt);
+        written && !isStoodFor && lineScript == transcript.scriptCount())
+        transcript.addTranscriptEntry(*written);
 }
 
 void HeldBackPush::passOnWhatWaitedWithIt()

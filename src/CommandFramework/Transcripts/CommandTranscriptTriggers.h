@@ -3,6 +3,7 @@
 #include "Common/Export.h"
 #include "Foundation/Text/Transcript.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,8 +26,9 @@ struct HeldBackPush {
     /// it is to stand for this push: nothing is settled yet.
     bool waits = false;
     /// The line of the push's begin, made while it waited: written should nothing come to stand
-    /// for the push.
+    /// for the push, in the script it was made in.
     std::optional<std::wstring> line;
+    std::uint64_t lineScript = 0;
     /// The pushes held under the begin of this push's own command where that begin waits for the
     /// resumption: what becomes of that command's line becomes of them.
     std::vector<std::shared_ptr<HeldBackPush>> waitingWithIt;
