@@ -96,6 +96,7 @@ void DocumentSession::onPreActivate()
 void DocumentSession::onPostActivate()
 {
     m_toldItLeftLast = false;
+    ++m_comingsTold;
     fireDocumentEvent(m_document, Kr::Event::After, &Kr::DocumentEventSource::fireDocumentPostActivate);
 }
 

@@ -45,6 +45,8 @@ public:
 
     void postActivate() { onPostActivate(); }
     void postDeactivate() { onPostDeactivate(); }
+    /// How many of its comings were told their end.
+    unsigned comingsTold() const { return m_comingsTold; }
 
     virtual void onPreActivate();
     virtual void onPostActivate();
@@ -80,6 +82,7 @@ private:
     NotifiedValue<bool> m_documentActivated;
     DocumentSessionFacade* m_facade = nullptr;
     bool m_toldItLeftLast = false;
+    unsigned m_comingsTold = 0;
 };
 
 using CompanionClassFactoryForDocumentSession = CompanionClassFactoryFor<DocumentSession>;

@@ -37,14 +37,23 @@ constexpr DocumentStep leavingSteps[] = {&DocumentSession::onPreDeactivate, &Ses
 constexpr DocumentStep comingSteps[] = {&DocumentSession::onPreActivate, &Session::activate,
                                         &DocumentSession::onPostActivate};
 
-/// The documents a step of whose coming or leaving is being told, once for each step under way.
-std::vector<const DocumentSession*> s_documentsTold;
+/// A step of a document's coming or leaving being told, and how many of the document's comings had
+/// been told their end as it began.
+struct StepTold {
+    const DocumentSession* document;
+    unsigned comings;
+};
+/// The steps being told, the innermost last.
+std::vector<StepTold> s_stepsTold;
 
-/// Whether a step of DOCUMENT's coming or leaving is being told: what tells it ends that coming or
-/// leaving itself.
+/// Whether a step of DOCUMENT's coming or leaving is being told, with no coming of it told whole
+/// since it began: what tells it ends that coming or leaving itself. One that a listener brought
+/// again meanwhile may be left again inside it.
 bool aStepIsTold(const DocumentSession* document)
 {
-    return std::find(s_documentsTold.begin(), s_documentsTold.end(), document) != s_documentsTold.end();
+    return std::any_of(s_stepsTold.begin(), s_stepsTold.end(), [document](const StepTold& told) {
+        return told.document == document && told.comings == document->comingsTold();
+    });
 }
 
 /// Tells the first of DOCUMENT's STEPS not begun (BEGUN of them were), counted as begun before it is
@@ -57,11 +66,10 @@ bool tellTheFirstNotBegun(DocumentSession* document, const DocumentStep (&steps)
         return false;
     const DocumentStep step = steps[begun++];
     // KEPT keeps the document to the end of the step, past a listener that closes it.
-    s_documentsTold.push_back(document);
+    s_stepsTold.push_back({document, document->comingsTold()});
     struct Told {
-        const DocumentSession* document;
-        ~Told() { s_documentsTold.erase(std::find(s_documentsTold.begin(), s_documentsTold.end(), document)); }
-    } const told{document};
+        ~Told() { s_stepsTold.pop_back(); }
+    } const told;
     tell([document, step] { (document->*step)(); });
     return true;
 }

@@ -1893,3 +1893,83 @@ TEST_F(SessionTest, ASessionShownThatItsClientTakesOutOfTheWindowIsLeftWithItsDo
             Kr::DocumentMgr::get().closeAll();
         }
 }
+
+// The window shows C, beside a sibling design, and C goes outside a switch: its client destroys it,
+// takes it out of the window, or its design closes while its document stays open. A listener of a
+// step of the leaving of C's document, before, at its active flag or after, shows the sibling, which
+// brings the document again, destroys the sibling, and shows A. The document, brought again and
+// then left again inside that step, ends inactive and last told that it left, each step told as
+// often as it began, rather than stay active beside A's; A is shown with its document alone active.
+TEST_F(SessionTest, ADocumentBroughtAgainAndLeftAgainInsideAStepOfItsLeavingEndsLeft)
+{
+    enum class Goes { Destroyed, TakenOut, DesignCloses };
+    constexpr const char* goes[] = {"destroyed", "taken out", "its design closes"};
+    constexpr const char* steps[] = {"before", "at its active flag", "after"};
+    struct Told final : CountsDocumentSteps {
+        void hear(const Kr::Document* document, bool comes, bool before) override
+        {
+            if (document == leaving && !comes && step == (before ? 0 : 2))
+                act();
+        }
+        void act()
+        {
+            if (!std::exchange(armed, false))
+                return;
+            Kv::SessionMgr::get(0, true)->currentAssetSession(sibling);
+            sibling->destroy();
+            Kv::SessionMgr::get(0, true)->currentAssetSession(a);
+        }
+        const Kr::Document* leaving = nullptr;
+        int step = 1;
+        Kv::AssetSession* sibling = nullptr;
+        Kv::AssetSession* a = nullptr;
+        bool armed = true;
+    };
+    for (const Goes how : {Goes::Destroyed, Goes::TakenOut, Goes::DesignCloses})
+        for (const int step : {0, 1, 2}) {
+            SCOPED_TRACE(std::string(goes[static_cast<int>(how)]) + ", " + steps[step]);
+            Kr::Document* cDocument = open(L"C");
+            Kv::AssetSession* c = activate(cDocument);
+            Kv::AssetSession* sibling = Kv::SessionMgr::assetSession(addDesign(cDocument, L"Sibling"));
+            Kr::Document* aDocument = open(L"A");
+            Kv::AssetSession* a = sessionOf(aDocument);
+            Kv::DocumentSession* cSession = Kv::SessionMgr::documentSession(cDocument);
+            ASSERT_TRUE(a && c && sibling && cSession && cSession->isActive());
+            Told told;
+            told.leaving = cDocument;
+            told.step = step;
+            told.sibling = sibling;
+            told.a = a;
+            int key = 0;
+            cSession->activeNotification()->subscribe(&key, [&told, step](bool active) {
+                if (step == 1 && !active)
+                    told.act();
+            });
+
+            if (how == Goes::Destroyed) {
+                c->destroy();
+            } else if (how == Goes::TakenOut) {
+                primary()->removeAssetSession(c);
+            } else {
+                Kr::AssetEvent closed(cDocument->assets().front().get(), Kr::Event::After);
+                Kr::AssetEventSource::get().fireAssetClosing(&closed);
+            }
+            cSession->activeNotification()->unsubscribe(&key);
+            EXPECT_FALSE(told.armed) << "the road was reached";
+
+            EXPECT_EQ(primary()->activeAssetSession(), a);
+            EXPECT_TRUE(a->isActive());
+            EXPECT_TRUE(a->documentSession()->isActive());
+            EXPECT_FALSE(cSession->isActive()) << "two documents active in one window";
+            for (const Kr::Document* document : {aDocument, cDocument}) {
+                const std::array<int, 4>& heard = told.heard[document];
+                EXPECT_EQ(heard[0], heard[1]) << "a document told its coming began and never that it ended";
+                EXPECT_EQ(heard[2], heard[3]) << "a document told its leaving began and never that it ended";
+                if (const auto last = told.lastCame.find(document); last != told.lastCame.end()) {
+                    EXPECT_EQ(last->second, Kv::SessionMgr::documentSession(document)->isActive())
+                        << "a document last told that it left though active, or that it came though inactive";
+                }
+            }
+            Kr::DocumentMgr::get().closeAll();
+        }
+}
