@@ -666,10 +666,14 @@ void SessionMgr::letGo(AssetSession* session, bool leavesIt)
         // as the close of its document does. A listener of that leaving may close the window, or show
         // the session again, which the window then shows active.
         const Lifetime::Call call(*this);
+        // Its document is taken first: a listener of its leaving may destroy it, which then names its
+        // design no more.
+        auto* document = session->documentSession();
+        const Lifetime::MaybeCall keptDocument(document);
         if (leavesIt && m_activated && !destroyed() && keptSession.lives() && session->isActive())
             thrown.run([session] { session->deactivate(); });
-        if (call.lives())
-            thrown.run([this, session] { leaveTheDocumentOfTheSessionGone(session); });
+        if (call.lives() && keptDocument.lives())
+            thrown.run([this, document] { leaveTheDocumentOfTheSessionGone(document); });
         if (leavesIt && call.lives() && keptSession.lives() && m_activated && m_currentSession == session
             && !session->isActive())
             thrown.run([session] { session->activate(); });
@@ -677,7 +681,7 @@ void SessionMgr::letGo(AssetSession* session, bool leavesIt)
     thrown.rethrow();
 }
 
-void SessionMgr::leaveTheDocumentOfTheSessionGone(AssetSession* session)
+void SessionMgr::leaveTheDocumentOfTheSessionGone(DocumentSession* document)
 {
     // The window, active, shows none of the designs of the document of the session that went while
     // it was shown: that document, still open, is left, rather than stay active beside the next one
@@ -686,9 +690,9 @@ void SessionMgr::leaveTheDocumentOfTheSessionGone(AssetSession* session)
     // Where a listener of a step of the document's coming or leaving took the session away, that
     // document is left to what tells the step: a coming, which ends before the document is left again
     // where the window shows none of its designs, or a leaving, which would otherwise be told twice.
-    auto* document = m_activated && !destroyed() ? session->documentSession() : nullptr;
-    if (!document || !document->isActive() || !document->document() || document->document()->isClosing()
-        || aStepIsTold(document) || (m_currentSession && m_currentSession->documentSession() == document))
+    if (!m_activated || destroyed() || !document || !document->isActive() || !document->document()
+        || document->document()->isClosing() || aStepIsTold(document)
+        || (m_currentSession && m_currentSession->documentSession() == document))
         return;
     const Lifetime::Call call(*this);
     const Lifetime::Call kept(*document);

@@ -155,8 +155,8 @@ private:
     /// `removeAssetSession`; the session shown is left only where LEAVESIT: the registry, which takes
     /// the sessions it ends out of the windows, ends them with no leaving.
     void letGo(AssetSession* session, bool leavesIt);
-    /// Leaves the document of SESSION, which the window showed and shows no more, past a throw.
-    void leaveTheDocumentOfTheSessionGone(AssetSession* session);
+    /// Leaves DOCUMENT, that of the session the window showed and shows no more, past a throw.
+    void leaveTheDocumentOfTheSessionGone(DocumentSession* document);
     void assetClosing(AssetSession* session);
     void setDrawingSuspended(bool value);
     bool onRetire(bool deferred) override;

@@ -1778,19 +1778,34 @@ TEST_F(SessionTest, ASessionShownThatAListenerDestroysInsideAStepOfASwitchHasEac
 
 // The window shows C, and its client takes C out of the window directly, or C's design closes while
 // its document stays open (the registry's close). A listener of C's leaving says nothing, throws,
-// shows A, shows C again (at its active flag, or as its leaving is told) or closes the window. Taken out by its client,
-// C is left as a switch leaves it, once, rather than stay active beside the next session shown, and its document with
-// it; shown again, it is active and shown. The registry's close tells C no leaving before its end, as the close of a
-// document tells none. The window shows one active session at most, with its document alone active.
+// shows A, shows C again (at its active flag, or as its leaving is told), destroys C or closes the
+// window. Taken out by its client, C is left as a switch leaves it, once, rather than stay active
+// beside the next session shown, and its document with it, also where the listener destroyed C;
+// shown again, it is active and shown. The registry's close tells C no leaving before its end, as
+// the close of a document tells none. The window shows one active session at most, with its
+// document alone active.
 TEST_F(SessionTest, ASessionShownThatItsClientTakesOutOfTheWindowIsLeftWithItsDocument)
 {
-    enum class Answer { Nothing, Throws, ShowsA, ShowsCAgain, ShowsCAgainAsItsLeavingIsTold, ClosesTheWindow };
-    constexpr const char* answers[] = {
-        "says nothing",     "throws", "shows A", "shows C again at its flag", "shows C again as its leaving is told",
-        "closes the window"};
+    enum class Answer {
+        Nothing,
+        Throws,
+        ShowsA,
+        ShowsCAgain,
+        ShowsCAgainAsItsLeavingIsTold,
+        DestroysC,
+        ClosesTheWindow
+    };
+    constexpr const char* answers[] = {"says nothing",
+                                       "throws",
+                                       "shows A",
+                                       "shows C again at its flag",
+                                       "shows C again as its leaving is told",
+                                       "destroys C",
+                                       "closes the window"};
     for (const bool designCloses : {false, true})
-        for (const Answer answer : {Answer::Nothing, Answer::Throws, Answer::ShowsA, Answer::ShowsCAgain,
-                                    Answer::ShowsCAgainAsItsLeavingIsTold, Answer::ClosesTheWindow}) {
+        for (const Answer answer :
+             {Answer::Nothing, Answer::Throws, Answer::ShowsA, Answer::ShowsCAgain,
+              Answer::ShowsCAgainAsItsLeavingIsTold, Answer::DestroysC, Answer::ClosesTheWindow}) {
             if (designCloses && answer != Answer::Nothing)
                 continue;
             SCOPED_TRACE(std::string(designCloses ? "its design closes, " : "its client takes it out, ")
@@ -1816,6 +1831,8 @@ TEST_F(SessionTest, ASessionShownThatItsClientTakesOutOfTheWindowIsLeftWithItsDo
                     Kv::SessionMgr::get(0, true)->currentAssetSession(answer == Answer::ShowsA ? a : c);
                 if (answer == Answer::ClosesTheWindow)
                     Kv::SessionMgr::remove(0);
+                if (answer == Answer::DestroysC)
+                    c->destroy();
             });
 
             struct HearsItsLeaving final : Kv::SessionEventSite {
@@ -1858,13 +1875,17 @@ TEST_F(SessionTest, ASessionShownThatItsClientTakesOutOfTheWindowIsLeftWithItsDo
                 EXPECT_EQ(leavings, 0) << "the registry's close told the session a leaving before its end";
                 EXPECT_FALSE(Kv::SessionMgr::assetSessionExists(c));
             } else {
-                c->activeNotification()->unsubscribe(&key);
+                // C's own notice went with C.
+                if (answer != Answer::DestroysC)
+                    c->activeNotification()->unsubscribe(&key);
                 EXPECT_FALSE(armed || hearsItsLeaving.armed) << "the listener was told";
                 EXPECT_EQ(leavings, 1) << "C left more than once, or not at all";
                 if (answer == Answer::ShowsCAgain || answer == Answer::ShowsCAgainAsItsLeavingIsTold) {
                     EXPECT_EQ(primary()->activeAssetSession(), c);
                     EXPECT_TRUE(c->isActive()) << "the session shown again inactive";
                     EXPECT_EQ(documentLeavings, 0) << "C's document left though C was shown again";
+                } else if (answer == Answer::DestroysC) {
+                    EXPECT_FALSE(Kv::SessionMgr::assetSessionExists(c));
                 } else {
                     EXPECT_FALSE(c->isActive()) << "the session taken out stayed active";
                 }
@@ -1886,7 +1907,7 @@ TEST_F(SessionTest, ASessionShownThatItsClientTakesOutOfTheWindowIsLeftWithItsDo
             cSession->activeNotification()->unsubscribe(&key);
             EXPECT_TRUE(primary()->currentAssetSession(a));
             EXPECT_TRUE(a->isActive() && a->documentSession()->isActive());
-            if (!designCloses) {
+            if (!designCloses && answer != Answer::DestroysC) {
                 EXPECT_FALSE(c->isActive()) << "two sessions active in one window";
             }
             EXPECT_FALSE(cSession->isActive()) << "two documents active in one window";
