@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -661,6 +663,54 @@ protected:
     }
     /// The "Steps" command made last, however it was started; null before.
     StepCommand* lastSteps() const { return m_made; }
+
+    /// The roads other than a cancel by which a command takes a level back while it goes on, or as
+    /// its end throws on its way.
+    enum class TakesBack {
+        AbortStep,
+        AbortStepAndRestart,
+        AbortTransaction,
+        CommitFails,
+        StepsCommitFails,
+        RestartsCommitFails,
+        WishThrows,
+        LevelAbortThrows
+    };
+    /// Whether ROAD takes back the command's lone level rather than its step.
+    static bool takesTheLoneLevel(TakesBack road)
+    {
+        return road == TakesBack::LevelAbortThrows || road == TakesBack::RestartsCommitFails;
+    }
+    /// Has COMMAND take its open step (or, for `takesTheLoneLevel`, its lone level) back by ROAD.
+    static void takeBack(StepCommand& command, TakesBack road)
+    {
+        switch (road) {
+        case TakesBack::AbortStep: command.abortStep(); break;
+        case TakesBack::AbortStepAndRestart: command.abortStepAndRestart(); break;
+        case TakesBack::AbortTransaction: command.abortTransaction(); break;
+        case TakesBack::CommitFails:
+        case TakesBack::StepsCommitFails:
+        case TakesBack::RestartsCommitFails:
+            Kr::FaultInjection::failNth(1);
+            if (road == TakesBack::CommitFails)
+                EXPECT_FALSE(command.commitTransaction(false, false));
+            else if (road == TakesBack::StepsCommitFails)
+                command.beginStep(false, false);
+            else
+                command.commitCommandAndRestart();
+            EXPECT_EQ(Kr::FaultInjection::injected(), Kr::FaultInjection::Operation::TransactionCommit);
+            Kr::FaultInjection::disarm();
+            break;
+        case TakesBack::WishThrows:
+            command.whileItsEndWishes = [] { throw std::runtime_error("the wish throws"); };
+            EXPECT_THROW(command.destroy(Kv::CommandBase::eCancelled), std::runtime_error);
+            break;
+        case TakesBack::LevelAbortThrows:
+            command.whileItsLevelAborts = [] { throw std::runtime_error("the level's abort throws"); };
+            EXPECT_THROW(command.destroy(Kv::CommandBase::eCancelled), std::runtime_error);
+            break;
+        }
+    }
 
     /// The step command ended once with its closed document, heard no step after its end and is
     /// freed; a new document is then open for the next case.
@@ -4403,6 +4453,97 @@ TEST_F(GlobalStepsTest, ACommandBesideTheStackAskingAStepInsideTheRunOfOneItStar
     }
 }
 
+// The same two commands, where the plain one is made at the address of one that began and ended
+// beside the stack before the first one began, in the run of the same stacked command: the manager's
+// record of the order in which its commands beside the stack began drops that one as the next
+// begins, so that the plain one is taken for what it is, one that began inside the first one's run.
+// The first one opens no level inside it, and the plain one's cancel takes back its own work alone.
+// Only an allocator that hands freed memory straight back puts the plain one there: the body plays
+// in an instance of its own whose allocator does.
+KV_TEST_F_IN_AN_INSTANCE_THAT_HANDS_FREED_MEMORY_BACK(GlobalStepsTest,
+                                                      ACommandBesideTheStackMadeWhereOneThatRanBeforeItWentEndsFirst)
+{
+    Kr::Asset* mainAsset = document->assets().front().get();
+    Kr::Asset* farAsset = nullptr;
+    Kr::Entity* far = nullptr;
+    Kr::Entity* mainSketch = nullptr;
+    Kr::Entity* widened = nullptr;
+    ProbeCommand* starter = nullptr;
+    bool starterIsGlobal = true;
+    const void* wentAt = nullptr;
+    std::unique_ptr<std::byte[]> placeHolder;
+    std::optional<bool> madeWhereItWent, starterRan, startedRan;
+    defineProbe(
+        L"RanBesideAndWent",
+        [&](ProbeCommand& command) { command.onBeginWork = [&](ProbeCommand& begun) { wentAt = &begun; }; }, false);
+    defineProbe(
+        L"StartedWhereOneWent",
+        [&](ProbeCommand& command) {
+            command.onBeginWork = [&](ProbeCommand& begun) {
+                madeWhereItWent = &begun == wentAt;
+                begun.beginStep(false, false);
+                startedRan = widenAndSketch(begun, mainSketch, 4.0, mainAsset);
+                starter->beginStep(false, false);
+                starterRan = widenAndSketch(*starter, widened, 5.0, nullptr);
+                begun.destroy(Kv::CommandBase::eCancelled);
+            };
+        },
+        false);
+    defineProbe(
+        L"StartsOneWhereOneWent",
+        [&](ProbeCommand& command) {
+            if (starterIsGlobal) {
+                command.addAssetForEdit(farAsset);
+                command.globalCommand(true);
+            }
+            command.onBeginWork = [&](ProbeCommand& begun) {
+                starter = &begun;
+                placeHolder.reset(); // what stood where the one that went lay
+                run(L"StartedWhereOneWent");
+            };
+        },
+        false);
+    defineProbe(L"RunsOneThenTheStarter", [&](ProbeCommand& command) {
+        command.onBeginWork = [&](ProbeCommand&) {
+            run(L"RanBesideAndWent");
+            // Takes the address of the one that went while the first one is made elsewhere, and
+            // hands it back before the plain one is made.
+            placeHolder.reset(new std::byte[sizeof(ProbeCommand)]);
+            run(L"StartsOneWhereOneWent");
+        };
+    });
+    int n = 0;
+    for (const bool global : {true, false}) {
+        SCOPED_TRACE(global ? "a global command, its level over both documents" : "a plain command");
+        starterIsGlobal = global;
+        madeWhereItWent.reset();
+        starterRan.reset();
+        startedRan.reset();
+        const auto [stage, farSketch, farTransactions] =
+            stageBesideTheStack(L"BesideWhereOneWent" + std::to_wstring(n++), farAsset, far, &mainSketch);
+        ASSERT_NE(stage.command, nullptr);
+        ASSERT_NE(farSketch, nullptr);
+        Kr::Entity* const mainOther = mainAsset->createEntity(sketchType()).get();
+        widened = global ? far : mainOther;
+        StepCommand& outer = *stage.command;
+
+        run(L"RunsOneThenTheStarter");
+        ASSERT_TRUE(madeWhereItWent.has_value()) << "the plain one began";
+        ASSERT_TRUE(*madeWhereItWent) << "at the address of the one that went";
+        EXPECT_TRUE(*startedRan) << "its requests ran";
+        ASSERT_TRUE(starterRan.has_value());
+        EXPECT_FALSE(*starterRan) << "the first one's requests say they did not run";
+        EXPECT_EQ(widthIn(far), 2.0);
+        EXPECT_EQ(widthIn(mainOther), 0.0);
+        EXPECT_EQ(widthIn(stage.sketch), 2.0) << "the plain one's cancel took its own work back";
+        EXPECT_EQ(openDepth(stage.transactions), 2) << "in the outer's level";
+        EXPECT_EQ(openDepth(farTransactions), 2);
+        run(L"CommitCommand"); // the command that ran the first one
+        ASSERT_EQ(manager->activeCommand(), &outer);
+        cancelTheOuter(stage, far, farTransactions);
+    }
+}
+
 // A global command of another window whose levels are held in the main document opens none there
 // above the levels of a plain command of the main document's window, which that window's cancel
 // would take back with its own: its requests say they did not run. Once that command ended, its
@@ -4950,16 +5091,7 @@ TEST_F(CommandStepsTest, ANewcomerRunAsTheTopCommandsCancelTakesItsStepBackOpens
 // alone, and its own cancel takes its work back.
 TEST_F(CommandStepsTest, ANewcomerRunAsTheTopTakesItsStepBackOtherwiseOpensNoLevelInsideIt)
 {
-    enum class Road {
-        AbortStep,
-        AbortStepAndRestart,
-        AbortTransaction,
-        CommitFails,
-        StepsCommitFails,
-        RestartsCommitFails,
-        WishThrows,
-        LevelAbortThrows
-    };
+    using Road = TakesBack;
     const struct {
         const char* story;
         Road road;
@@ -4999,8 +5131,7 @@ TEST_F(CommandStepsTest, ANewcomerRunAsTheTopTakesItsStepBackOtherwiseOpensNoLev
         ran.reset();
         other = document->assets().front()->createEntity(sketchType()).get();
         ASSERT_NE(other, nullptr);
-        const bool lone = c.road == Road::LevelAbortThrows || c.road == Road::RestartsCommitFails;
-        const Stage stage = stageACase(lone ? Opens::TheCommandLevelAlone : Opens::AStep);
+        const Stage stage = stageACase(takesTheLoneLevel(c.road) ? Opens::TheCommandLevelAlone : Opens::AStep);
         ASSERT_NE(stage.command, nullptr);
         StepCommand& top = *stage.command;
         stage.sketch->setValue("width", 2.0);
@@ -5008,32 +5139,7 @@ TEST_F(CommandStepsTest, ANewcomerRunAsTheTopTakesItsStepBackOtherwiseOpensNoLev
         AbortingObserver observer;
         observer.onAbort = [this] { run(L"NewcomerAsTheTopTakesBack"); };
         stage.sketch->subscribe(&observer);
-        switch (c.road) {
-        case Road::AbortStep: top.abortStep(); break;
-        case Road::AbortStepAndRestart: top.abortStepAndRestart(); break;
-        case Road::AbortTransaction: top.abortTransaction(); break;
-        case Road::CommitFails:
-        case Road::StepsCommitFails:
-        case Road::RestartsCommitFails:
-            Kr::FaultInjection::failNth(1);
-            if (c.road == Road::CommitFails)
-                EXPECT_FALSE(top.commitTransaction(false, false));
-            else if (c.road == Road::StepsCommitFails)
-                top.beginStep(false, false);
-            else
-                top.commitCommandAndRestart();
-            EXPECT_EQ(Kr::FaultInjection::injected(), Kr::FaultInjection::Operation::TransactionCommit);
-            Kr::FaultInjection::disarm();
-            break;
-        case Road::WishThrows:
-            top.whileItsEndWishes = [] { throw std::runtime_error("the wish throws"); };
-            EXPECT_THROW(top.destroy(Kv::CommandBase::eCancelled), std::runtime_error);
-            break;
-        case Road::LevelAbortThrows:
-            top.whileItsLevelAborts = [] { throw std::runtime_error("the level's abort throws"); };
-            EXPECT_THROW(top.destroy(Kv::CommandBase::eCancelled), std::runtime_error);
-            break;
-        }
+        takeBack(top, c.road);
         stage.sketch->unsubscribe(&observer);
         runTasks();
         ASSERT_TRUE(ran.has_value()) << "the newcomer began";
@@ -5053,6 +5159,89 @@ TEST_F(CommandStepsTest, ANewcomerRunAsTheTopTakesItsStepBackOtherwiseOpensNoLev
         EXPECT_EQ(manager->activeCommand(), nullptr);
         expectNothingLeftOpen(stage.transactions);
         EXPECT_EQ(document->snapshot(), stage.before) << "cancelled: nothing kept";
+    }
+}
+
+// The same newcomer where the command on top is global, its step held in a second document too: each
+// road takes the step (or the lone level) back in both documents, and the newcomer opens no level
+// inside it in either, its requests saying they did not run.
+TEST_F(GlobalStepsTest, ANewcomerRunAsAGlobalTopTakesItsStepBackOtherwiseOpensNoLevelInsideIt)
+{
+    const struct {
+        const char* story;
+        TakesBack road;
+        /// What the top command holds open in each document once the road is over.
+        int left;
+    } cases[] = {
+        {"abortStep", TakesBack::AbortStep, 2},
+        {"abortStepAndRestart", TakesBack::AbortStepAndRestart, 2},
+        {"abortTransaction", TakesBack::AbortTransaction, 1},
+        {"a commit of the step that fails", TakesBack::CommitFails, 1},
+        {"a beginStep whose commit of the step fails", TakesBack::StepsCommitFails, 2},
+        {"a commitCommandAndRestart whose commit of the lone level fails", TakesBack::RestartsCommitFails, 2},
+        {"an end whose wish throws", TakesBack::WishThrows, 0},
+        {"an end whose abort of the lone level throws as it is told", TakesBack::LevelAbortThrows, 0},
+    };
+    Kr::Entity* other = nullptr;
+    std::optional<bool> ran;
+    const auto widenOther = [&other](Kv::CommandBase& by) {
+        auto widen = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([&other](bool, Kr::Status&) {
+            other->setValue("width", 9.0);
+            return true;
+        }));
+        std::vector<Kr::Request*> requests{widen.get()};
+        Kr::Status status;
+        by.executeRequests(requests, false, Kv::ExecutionOptions(0), status);
+        return status.isOk();
+    };
+    ProbeCommand* const* newcomer = defineProbe(L"NewcomerAsAGlobalTopTakesBack", [&](ProbeCommand& command) {
+        command.onBeginWork = [&](ProbeCommand& begun) {
+            begun.beginStep(false, false);
+            ran = widenOther(begun);
+        };
+    });
+    int farDocuments = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        ran.reset();
+        other = document->assets().front()->createEntity(sketchType()).get();
+        ASSERT_NE(other, nullptr);
+        const GlobalStage staged = stageAnOuterStep(L"GlobalTakesBack" + std::to_wstring(++farDocuments));
+        const Stage& stage = staged.stage;
+        ASSERT_NE(stage.command, nullptr);
+        ASSERT_NE(staged.farSketch, nullptr);
+        StepCommand& top = *stage.command;
+        if (takesTheLoneLevel(c.road)) {
+            ASSERT_TRUE(top.commitTransaction(false, false)) << "the lone level holds the step";
+        }
+
+        AbortingObserver observer;
+        observer.onAbort = [this] { run(L"NewcomerAsAGlobalTopTakesBack"); };
+        stage.sketch->subscribe(&observer);
+        takeBack(top, c.road);
+        stage.sketch->unsubscribe(&observer);
+        runTasks();
+        ASSERT_TRUE(ran.has_value()) << "the newcomer began";
+        EXPECT_FALSE(*ran) << "its requests say they did not run";
+        EXPECT_EQ(widthIn(other), 0.0);
+        EXPECT_EQ(widthIn(stage.sketch), 0.0) << "the step was taken back in both documents";
+        EXPECT_EQ(widthIn(staged.farSketch), 0.0);
+        EXPECT_EQ(openDepth(stage.transactions), c.left) << "the newcomer opened nothing";
+        EXPECT_EQ(openDepth(staged.farTransactions), c.left);
+        ASSERT_EQ(manager->activeCommand(), *newcomer);
+
+        (*newcomer)->beginStep(false, false);
+        EXPECT_EQ(openDepth(stage.transactions), c.left + 2) << "its level and step, above what the top holds";
+        EXPECT_TRUE(widenOther(**newcomer)) << "its next step";
+        run(L"CancelCommand");
+        EXPECT_EQ(widthIn(other), 0.0) << "its cancel took its work back";
+        for (int cancels = 0; cancels < 2 && manager->activeCommand(); ++cancels)
+            run(L"CancelCommand");
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        expectNothingLeftOpen(stage.transactions);
+        expectNothingLeftOpen(staged.farTransactions);
+        EXPECT_EQ(document->snapshot(), stage.before) << "cancelled: nothing kept";
+        EXPECT_EQ(widthIn(staged.farSketch), 0.0);
     }
 }
 
