@@ -5162,6 +5162,75 @@ TEST_F(CommandStepsTest, ANewcomerRunAsTheTopTakesItsStepBackOtherwiseOpensNoLev
     }
 }
 
+// An entity observer of the taking back of the top command's step (an abort, a restart, a commit that
+// fails) that ends that command and then starts a newcomer: the end closes what the command held,
+// and the newcomer, begun once nothing of the top stands, opens its level on the document alone and
+// its requests run. What the top's taking back does once the observer returns leaves that level
+// alone: the newcomer's work stays until its own cancel takes it back.
+TEST_F(CommandStepsTest, ANewcomerRunOnceAnObserverOfTheTakingBackEndedTheTopHoldsItsOwnWork)
+{
+    const struct {
+        const char* story;
+        TakesBack road;
+    } cases[] = {
+        {"abortStep", TakesBack::AbortStep},
+        {"abortStepAndRestart", TakesBack::AbortStepAndRestart},
+        {"abortTransaction", TakesBack::AbortTransaction},
+        {"a commit of the step that fails", TakesBack::CommitFails},
+        {"a beginStep whose commit of the step fails", TakesBack::StepsCommitFails},
+        {"a commitCommandAndRestart whose commit of the lone level fails", TakesBack::RestartsCommitFails},
+    };
+    Kr::Entity* other = nullptr;
+    std::optional<bool> ran;
+    ProbeCommand* const* newcomer = defineProbe(L"NewcomerOnceTheTopEnded", [&](ProbeCommand& command) {
+        command.onBeginWork = [&](ProbeCommand& begun) {
+            begun.beginStep(false, false);
+            auto widen = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([&other](bool, Kr::Status&) {
+                other->setValue("width", 9.0);
+                return true;
+            }));
+            std::vector<Kr::Request*> requests{widen.get()};
+            Kr::Status status;
+            begun.executeRequests(requests, false, Kv::ExecutionOptions(0), status);
+            ran = status.isOk();
+        };
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        ran.reset();
+        other = document->assets().front()->createEntity(sketchType()).get();
+        ASSERT_NE(other, nullptr);
+        const Stage stage = stageACase(takesTheLoneLevel(c.road) ? Opens::TheCommandLevelAlone : Opens::AStep);
+        ASSERT_NE(stage.command, nullptr);
+        StepCommand& top = *stage.command;
+        const Kv::Lifetime* life = &top;
+        stage.sketch->setValue("width", 2.0);
+
+        AbortingObserver observer;
+        observer.onAbort = [this, &top] {
+            top.destroy(Kv::CommandBase::eCancelled);
+            run(L"NewcomerOnceTheTopEnded");
+        };
+        stage.sketch->subscribe(&observer);
+        takeBack(top, c.road);
+        stage.sketch->unsubscribe(&observer);
+        runTasks();
+        EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(life)) << "the top is freed";
+        ASSERT_TRUE(ran.has_value()) << "the newcomer began";
+        EXPECT_TRUE(*ran) << "its requests ran, on the document alone";
+        EXPECT_EQ(widthIn(other), 9.0) << "its work stands";
+        EXPECT_EQ(widthIn(stage.sketch), 0.0) << "the top's work went";
+        ASSERT_EQ(manager->activeCommand(), *newcomer);
+        EXPECT_EQ(openDepth(stage.transactions), 2) << "its level and step, nothing of the top's";
+
+        run(L"CancelCommand");
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(widthIn(other), 0.0) << "its cancel took its work back";
+        expectNothingLeftOpen(stage.transactions);
+        EXPECT_EQ(document->snapshot(), stage.before);
+    }
+}
+
 // The same newcomer where the command on top is global, its step held in a second document too: each
 // road takes the step (or the lone level) back in both documents, and the newcomer opens no level
 // inside it in either, its requests saying they did not run.
