@@ -1266,6 +1266,147 @@ TEST_F(HostTest, AHeldCommandsLineKeptForADeferredBeginIsNoLineOfANewScript)
     ASSERT_TRUE(host().closeDocument(current));
 }
 
+// As above, the outer goes as it waits with the held command's line kept for it, cancelled or with
+// its document, closed before the resumption: no line stands for the held command but its own,
+// whose work stands in the other design.
+TEST_F(HostTest, AHeldCommandsLineKeptForADeferredBeginIsWrittenWhereThatBeginsDocumentCloses)
+{
+    const bool never = false;
+    TestCommandDefinition outer(L"OuterCommand", [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+        return new HeldUnlessItThrows(definition, context, never);
+    });
+    TestCommandDefinition deferred(L"DeferredCommand",
+                                   [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+                                       return new HeldUnlessItThrows(definition, context, never);
+                                   });
+    BegunOf begins(&deferred);
+    auto& transcript = Kr::TranscriptMgr::get();
+    Kr::Document* waiting = design();
+    for (const bool closed : {true, false}) {
+        SCOPED_TRACE(closed ? "its document closed" : "the outer cancelled");
+        Kr::Document* current = host().openSampleDesign();
+        Kv::CommandMgr* manager = managerOf(current);
+        int key = 0;
+        manager->commandBeginningNotification()->subscribe(&key, [&, manager](Kv::CommandBase* command) {
+            if (command->commandDefinition() != &outer)
+                return;
+            Kv::CommandContext context = Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned);
+            context.assetSession(Kv::SessionMgr::assetSession(waiting->activeAsset()));
+            (void)deferred.executeCommand(context);
+            manager->suspend();
+        });
+        begins.begun = 0;
+        transcript.startRecording(true);
+        managerOf(waiting)->suspend();
+        Kv::CommandContext context = Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned);
+        context.assetSession(Kv::SessionMgr::assetSession(current->activeAsset()));
+        (void)outer.executeCommand(context);
+        manager->commandBeginningNotification()->unsubscribe(&key);
+        managerOf(waiting)->resume();
+        EXPECT_EQ(begins.begun, 1);
+        Kv::CommandBase* top = manager->activeCommand();
+        ASSERT_TRUE(top && top->commandDefinition() == &outer && !top->isBegun());
+        if (closed) {
+            ASSERT_TRUE(host().closeDocument(current));
+        } else {
+            top->destroy(Kv::CommandBase::eCancelled);
+        }
+        host().drain();
+        transcript.stopRecording();
+        EXPECT_EQ(linesWith(transcript.lines(), L"Commands.Start DeferredCommand"), 1)
+            << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(linesWith(transcript.lines(), L"OuterCommand"), 0) << Kr::toUtf8(transcript.script());
+        host().cancelOpenCommands();
+        if (!closed) {
+            manager->resume();
+            ASSERT_TRUE(host().closeDocument(current));
+        }
+    }
+}
+
+// A listener of a starter's begin in a third design runs the outer, whose begin is deferred as above
+// with the held command's line kept for it, resumes the held command's design and cancels the
+// outer, all while the starter's begin still runs: the held command follows the starter, whose line
+// stands for it where the starter begins, a replay of it running that listener again, and which
+// passes its line on where the starter's begin throws.
+TEST_F(HostTest, AHeldCommandsLineKeptForADeferredBeginCancelledUnderAnotherBeginFollowsThatBegin)
+{
+    const bool never = false;
+    bool throws = false;
+    TestCommandDefinition starter(L"StarterCommand",
+                                  [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+                                      return new HeldUnlessItThrows(definition, context, throws);
+                                  });
+    TestCommandDefinition outer(L"OuterCommand", [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+        return new HeldUnlessItThrows(definition, context, never);
+    });
+    TestCommandDefinition deferred(L"DeferredCommand",
+                                   [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+                                       return new HeldUnlessItThrows(definition, context, never);
+                                   });
+    BegunOf begins(&deferred);
+    auto& transcript = Kr::TranscriptMgr::get();
+    Kr::Document* waiting = design();
+    for (const bool starterThrows : {false, true}) {
+        SCOPED_TRACE(starterThrows ? "the starter throws" : "the starter begins");
+        Kr::Document* current = host().openSampleDesign();
+        Kr::Document* third = host().openSampleDesign();
+        Kv::CommandMgr* manager = managerOf(current);
+        int key = 0;
+        manager->commandBeginningNotification()->subscribe(&key, [&, manager](Kv::CommandBase* command) {
+            if (command->commandDefinition() != &outer)
+                return;
+            Kv::CommandContext context = Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned);
+            context.assetSession(Kv::SessionMgr::assetSession(waiting->activeAsset()));
+            (void)deferred.executeCommand(context);
+            manager->suspend();
+        });
+        bool cancelled = false;
+        managerOf(third)->commandBeginningNotification()->subscribe(&key, [&, manager](Kv::CommandBase* command) {
+            if (command->commandDefinition() != &starter)
+                return;
+            Kv::CommandContext context = Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned);
+            context.assetSession(Kv::SessionMgr::assetSession(current->activeAsset()));
+            // The window shows the starter's design: the outer's manager is resumed to begin it.
+            if (!manager->isActive())
+                manager->resume();
+            (void)outer.executeCommand(context);
+            managerOf(waiting)->resume();
+            Kv::CommandBase* top = manager->activeCommand();
+            ASSERT_TRUE(top && top->commandDefinition() == &outer && !top->isBegun());
+            top->destroy(Kv::CommandBase::eCancelled);
+            manager->resume();
+            cancelled = true;
+        });
+        begins.begun = 0;
+        transcript.startRecording(true);
+        managerOf(waiting)->suspend();
+        Kv::CommandContext context = Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned);
+        context.assetSession(Kv::SessionMgr::assetSession(third->activeAsset()));
+        throws = starterThrows;
+        if (starterThrows) {
+            EXPECT_THROW(starter.executeCommand(context), std::runtime_error);
+        } else {
+            (void)starter.executeCommand(context);
+        }
+        throws = false;
+        manager->commandBeginningNotification()->unsubscribe(&key);
+        managerOf(third)->commandBeginningNotification()->unsubscribe(&key);
+        host().drain();
+        transcript.stopRecording();
+        EXPECT_TRUE(cancelled) << "the road was reached";
+        EXPECT_EQ(begins.begun, 1);
+        EXPECT_EQ(linesWith(transcript.lines(), L"Commands.Start StarterCommand"), starterThrows ? 0 : 1)
+            << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(linesWith(transcript.lines(), L"Commands.Start DeferredCommand"), starterThrows ? 1 : 0)
+            << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(linesWith(transcript.lines(), L"OuterCommand"), 0) << Kr::toUtf8(transcript.script());
+        host().cancelOpenCommands();
+        ASSERT_TRUE(host().closeDocument(third));
+        ASSERT_TRUE(host().closeDocument(current));
+    }
+}
+
 // A command pushed while its manager is suspended whose definition a listener of its begin deletes
 // as the resumption begins it: its line, which would name the deleted definition, is not written.
 TEST_F(HostTest, ADeferredCommandWhoseDefinitionTheBeginThatTheResumptionMakesDeletesHasNoLine)
