@@ -4046,21 +4046,30 @@ TEST_F(CommandManagerTest, AHeldCommandWhoseDocumentClosesAsItWaitsGoesUnbegunAn
 
 namespace {
 
-/// Throws out of the first begin notice of a command it hears.
+/// Throws out of the first begin notice of a command it hears, once it has done what it is given
+/// to that command.
 class ThrowsAtTheFirstBegin final : public Kv::CommandEventSite {
 public:
-    ThrowsAtTheFirstBegin() { Kv::CommandEventSource::get().subscribe(this, true); }
+    explicit ThrowsAtTheFirstBegin(std::function<void(Kv::CommandBase&)> first = {})
+        : m_first(std::move(first))
+    {
+        Kv::CommandEventSource::get().subscribe(this, true);
+    }
     ~ThrowsAtTheFirstBegin() override { Kv::CommandEventSource::get().unsubscribe(this); }
     ThrowsAtTheFirstBegin(const ThrowsAtTheFirstBegin&) = delete;
     ThrowsAtTheFirstBegin& operator=(const ThrowsAtTheFirstBegin&) = delete;
 
 private:
-    void commandBegin(Kv::CommandBeginEvent*) override
+    void commandBegin(Kv::CommandBeginEvent* event) override
     {
-        if (!std::exchange(m_threw, true))
-            throw std::runtime_error("the listener's own failure");
+        if (std::exchange(m_threw, true))
+            return;
+        if (m_first)
+            m_first(*event->command());
+        throw std::runtime_error("the listener's own failure");
     }
 
+    std::function<void(Kv::CommandBase&)> m_first;
     bool m_threw = false;
 };
 
@@ -4095,6 +4104,76 @@ TEST_F(CommandManagerTest, AStackedCommandWhoseBeginsListenerThrowsIsMadeActiveA
                         EXPECT_TRUE((*upper)->isActive()) << "made active all the same";
                         EXPECT_TRUE((*lower)->isSuspended());
                         EXPECT_FALSE((*lower)->isActive());
+                        Kr::DocumentMgr::get().closeDocument(opened);
+                        runTasks();
+                    });
+}
+
+// A listener of a stacked command's begin notice that suspends the manager before it throws, as the
+// command is pushed on an active manager, leaves the command begun on top and suspended with the
+// manager, as a listener that suspends it without a throw does, and the resumption makes it active;
+// at the resumption, the throw drops the suspension it asked for, as any throw out of a resumption
+// drops what was asked meanwhile, and the command is active. One that ends the command before it
+// throws has the command below brought back, as a pop brings it, on both roads.
+TEST_F(CommandManagerTest, AStackedCommandWhoseBeginsListenerSuspendsTheManagerOrEndsItAndThrows)
+{
+    enum class Act { Suspend, End };
+    const struct {
+        const char* name;
+        bool held;
+        Act act;
+    } roads[] = {
+        {"SuspendedOnAnActiveManager", false, Act::Suspend},
+        {"SuspendedAtTheResumption", true, Act::Suspend},
+        {"EndedOnAnActiveManager", false, Act::End},
+        {"EndedAtTheResumption", true, Act::End},
+    };
+    onADocumentEach(roads,
+                    [&](const auto& road, Kr::Document* opened, const std::string& below, const std::string& top) {
+                        ProbeCommand* const* lower = defineProbe(Kr::fromUtf8(below));
+                        ProbeCommand* const* upper = defineProbe(Kr::fromUtf8(top));
+                        run(Kr::fromUtf8(below));
+                        if (road.held) {
+                            manager->suspend();
+                            run(Kr::fromUtf8(top));
+                        }
+                        std::string thrown;
+                        {
+                            const ThrowsAtTheFirstBegin throws([&](Kv::CommandBase& command) {
+                                if (road.act == Act::Suspend)
+                                    manager->suspend();
+                                else
+                                    command.destroy(Kv::CommandBase::eCancelled);
+                            });
+                            thrown = road.held ? thrownBy([&] { manager->resume(); }) : thrownByRun(top);
+                        }
+                        EXPECT_EQ(thrown, "the listener's own failure");
+                        if (road.act == Act::End) {
+                            EXPECT_THAT(journalOf(top + "."), testing::Contains("onDestroy"));
+                            EXPECT_EQ(manager->commandStack().size(), 1u);
+                            ASSERT_EQ(manager->activeCommand(), *lower);
+                            EXPECT_TRUE(manager->isActive());
+                            EXPECT_FALSE((*lower)->isSuspended()) << "the old top is brought back";
+                            EXPECT_TRUE((*lower)->isActive());
+                        } else if (road.held) {
+                            ASSERT_EQ(manager->activeCommand(), *upper);
+                            EXPECT_TRUE(manager->isActive()) << "the throw drops the suspension asked";
+                            EXPECT_TRUE((*upper)->isBegun());
+                            EXPECT_TRUE((*upper)->isActive());
+                            EXPECT_TRUE((*lower)->isSuspended());
+                        } else {
+                            ASSERT_EQ(manager->activeCommand(), *upper);
+                            EXPECT_FALSE(manager->isActive());
+                            EXPECT_TRUE((*upper)->isBegun());
+                            EXPECT_TRUE((*upper)->isSuspended()) << "suspended with the manager";
+                            EXPECT_FALSE((*upper)->isActive());
+                            manager->resume();
+                            ASSERT_EQ(manager->activeCommand(), *upper);
+                            EXPECT_FALSE((*upper)->isSuspended());
+                            EXPECT_TRUE((*upper)->isActive()) << "the resumption makes it active";
+                            EXPECT_TRUE((*lower)->isSuspended());
+                            EXPECT_FALSE((*lower)->isActive());
+                        }
                         Kr::DocumentMgr::get().closeDocument(opened);
                         runTasks();
                     });

@@ -383,17 +383,21 @@ bool CommandMgr::runCounted(CommandDefinition* definition, CommandContext& copy,
     if (command) {
         if (command->commandCategory() == CommandBase::eInteractiveCategory) {
             // A listener of the begin notice that throws leaves the command begun on top: it is made
-            // active all the same, as a resumption that begins it makes it, and the throw goes on then.
+            // active all the same, as a resumption that begins it makes it, or suspended with the
+            // manager that the listener suspended, as the push would have suspended it; the throw goes
+            // on then.
             try {
                 pushStackingCommand(command, false);
             } catch (...) {
                 Kr::FirstThrow thrown;
                 thrown.keepCurrent();
                 const auto leftInactiveOnTop = [this, command] {
-                    return !command->destroyed() && activeCommand() == command && beginsCommands() && command->isBegun()
+                    return !command->destroyed() && activeCommand() == command && command->isBegun()
                         && !command->isActive() && !command->isSuspended();
                 };
-                if (leftInactiveOnTop()) {
+                if (leftInactiveOnTop() && !beginsCommands())
+                    thrown.run([&] { suspendWithTheManager(command); });
+                else if (leftInactiveOnTop()) {
                     thrown.run([&] { activateCommand(command); });
                     if (!command->destroyed() && activeCommand() == command && command->isActive())
                         thrown.run([&] { postActivateCommand(command); });
