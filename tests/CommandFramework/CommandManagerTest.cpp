@@ -4178,3 +4178,67 @@ TEST_F(CommandManagerTest, AStackedCommandWhoseBeginsListenerSuspendsTheManagerO
                         runTasks();
                     });
 }
+
+// The command below a stacked command whose own begin throws comes back as a pop brings it, and what
+// a listener of that return does holds: a throw of its own leaves the begin's to go on first, another
+// command it stacks is on top and active, and a close of the document ends the lot; pushed on an
+// active manager and held for the resumption alike.
+TEST_F(CommandManagerTest, WhatTheOldTopDoesAsItComesBackUnderACommandWhoseBeginThrewHolds)
+{
+    enum class Act { Throw, Stack, Close };
+    const struct {
+        const char* name;
+        bool held;
+        Act act;
+    } roads[] = {
+        {"ThrowsOnAnActiveManager", false, Act::Throw}, {"ThrowsAtTheResumption", true, Act::Throw},
+        {"StacksOnAnActiveManager", false, Act::Stack}, {"StacksAtTheResumption", true, Act::Stack},
+        {"ClosesOnAnActiveManager", false, Act::Close}, {"ClosesAtTheResumption", true, Act::Close},
+    };
+    onADocumentEach(
+        roads, [&](const auto& road, Kr::Document* opened, const std::string& below, const std::string& top) {
+            ProbeCommand* const* lower = defineProbe(Kr::fromUtf8(below));
+            defineProbe(Kr::fromUtf8(top), [](ProbeCommand& command) {
+                command.onBeginWork = [](ProbeCommand&) { throw std::runtime_error("the begin's failure"); };
+            });
+            ProbeCommand* const* third = defineProbe(Kr::fromUtf8(top + "Third"));
+            run(Kr::fromUtf8(below));
+            if (road.held) {
+                manager->suspend();
+                run(Kr::fromUtf8(top));
+            }
+            bool acted = false;
+            (*lower)->onResumeWork = [&](ProbeCommand&) {
+                if (std::exchange(acted, true))
+                    return;
+                switch (road.act) {
+                case Act::Throw: throw std::runtime_error("the return's failure");
+                case Act::Stack: run(Kr::fromUtf8(top + "Third")); break;
+                case Act::Close: Kr::DocumentMgr::get().closeDocument(opened); break;
+                }
+            };
+            const std::string thrown = road.held ? thrownBy([&] { manager->resume(); }) : thrownByRun(top);
+            EXPECT_EQ(thrown, "the begin's failure") << "the begin's throw goes on first";
+            ASSERT_TRUE(acted) << "the old top came back";
+            EXPECT_THAT(journalOf(top + "."), testing::Contains("onDestroy"));
+            if (road.act == Act::Close) {
+                EXPECT_FALSE(Kr::DocumentMgr::get().isValid(opened));
+                runTasks();
+                return;
+            }
+            (*lower)->onResumeWork = {};
+            EXPECT_TRUE(manager->isActive());
+            if (road.act == Act::Stack) {
+                ASSERT_EQ(manager->activeCommand(), *third);
+                EXPECT_TRUE((*third)->isActive());
+                EXPECT_TRUE((*lower)->isSuspended());
+                EXPECT_FALSE((*lower)->isActive());
+            } else {
+                ASSERT_EQ(manager->activeCommand(), *lower);
+                EXPECT_FALSE((*lower)->isSuspended()) << "brought back all the same";
+                EXPECT_TRUE((*lower)->isActive());
+            }
+            Kr::DocumentMgr::get().closeDocument(opened);
+            runTasks();
+        });
+}

@@ -1474,6 +1474,13 @@ TEST(TheHostsEndTest, WhatAListenerDoesAsTheEndDeactivatesAWindowPastTheBoundLea
         }
         EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
     }
+    // The end's hold on the windows' activations goes with its leaving: a later host in the same
+    // process brings its windows forward through the sessions again.
+    KvHost::Host later;
+    ASSERT_NE(later.openSampleDesign(L"Later"), nullptr);
+    Kv::SessionMgr::get(2, true);
+    Kv::SessionMgr::activate(2);
+    EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 2) << "a later host's window comes forward";
 }
 
 namespace {
