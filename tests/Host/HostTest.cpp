@@ -1407,6 +1407,88 @@ TEST_F(HostTest, AHeldCommandsLineKeptForADeferredBeginCancelledUnderAnotherBegi
     }
 }
 
+// As above, the starter begins with the outer still waiting, and a listener of the held command's
+// begin, made once the other design is resumed, cancels the outer: the starter's line stands for the
+// held command, which has no line of its own.
+TEST_F(HostTest, AHeldCommandWhoseBeginCancelsTheDeferredBeginItWaitedWithHasNoLineWhereALineStandsForIt)
+{
+    const bool never = false;
+    const auto stays = [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+        return new HeldUnlessItThrows(definition, context, never);
+    };
+    TestCommandDefinition starter(L"StarterCommand", stays);
+    TestCommandDefinition outer(L"OuterCommand", stays);
+    TestCommandDefinition deferred(L"DeferredCommand", stays);
+    BegunOf begins(&deferred);
+    auto& transcript = Kr::TranscriptMgr::get();
+    Kr::Document* waiting = design();
+    Kr::Document* current = host().openSampleDesign();
+    Kr::Document* third = host().openSampleDesign();
+    Kv::CommandMgr* manager = managerOf(current);
+    int key = 0;
+    manager->commandBeginningNotification()->subscribe(&key, [&, manager](Kv::CommandBase* command) {
+        if (command->commandDefinition() != &outer)
+            return;
+        Kv::CommandContext context = Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned);
+        context.assetSession(Kv::SessionMgr::assetSession(waiting->activeAsset()));
+        (void)deferred.executeCommand(context);
+        manager->suspend();
+    });
+    managerOf(third)->commandBeginningNotification()->subscribe(&key, [&, manager](Kv::CommandBase* command) {
+        if (command->commandDefinition() != &starter)
+            return;
+        Kv::CommandContext context = Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned);
+        context.assetSession(Kv::SessionMgr::assetSession(current->activeAsset()));
+        if (!manager->isActive())
+            manager->resume();
+        (void)outer.executeCommand(context);
+    });
+    class CancelsTheOuter final : public ListeningSite {
+    public:
+        CancelsTheOuter(const Kv::CommandDefinition* of, Kv::CommandMgr* outers)
+            : m_of(of)
+            , m_outers(outers)
+        {
+        }
+
+        bool cancelled = false;
+
+    private:
+        void commandBegin(Kv::CommandBeginEvent* event) override
+        {
+            if (event->command()->commandDefinition() != m_of || cancelled)
+                return;
+            Kv::CommandBase* top = m_outers->activeCommand();
+            ASSERT_TRUE(top && !top->isBegun());
+            top->destroy(Kv::CommandBase::eCancelled);
+            cancelled = true;
+        }
+
+        const Kv::CommandDefinition* m_of;
+        Kv::CommandMgr* m_outers;
+    } cancels(&deferred, manager);
+    transcript.startRecording(true);
+    managerOf(waiting)->suspend();
+    Kv::CommandContext context = Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned);
+    context.assetSession(Kv::SessionMgr::assetSession(third->activeAsset()));
+    (void)starter.executeCommand(context);
+    managerOf(third)->commandBeginningNotification()->unsubscribe(&key);
+    managerOf(waiting)->resume();
+    manager->commandBeginningNotification()->unsubscribe(&key);
+    host().drain();
+    transcript.stopRecording();
+    EXPECT_TRUE(cancels.cancelled) << "the road was reached";
+    EXPECT_EQ(begins.begun, 1);
+    EXPECT_EQ(linesWith(transcript.lines(), L"Commands.Start StarterCommand"), 1) << Kr::toUtf8(transcript.script());
+    EXPECT_EQ(linesWith(transcript.lines(), L"Commands.Start DeferredCommand"), 0) << Kr::toUtf8(transcript.script());
+    EXPECT_EQ(linesWith(transcript.lines(), L"OuterCommand"), 0) << Kr::toUtf8(transcript.script());
+    host().cancelOpenCommands();
+    if (!manager->isActive())
+        manager->resume();
+    ASSERT_TRUE(host().closeDocument(third));
+    ASSERT_TRUE(host().closeDocument(current));
+}
+
 // A command pushed while its manager is suspended whose definition a listener of its begin deletes
 // as the resumption begins it: its line, which would name the deleted definition, is not written.
 TEST_F(HostTest, ADeferredCommandWhoseDefinitionTheBeginThatTheResumptionMakesDeletesHasNoLine)
