@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CommandFramework/Commands/CommandTasks.h"
@@ -710,6 +712,61 @@ protected:
             EXPECT_THROW(command.destroy(Kv::CommandBase::eCancelled), std::runtime_error);
             break;
         }
+    }
+
+    /// Every road of `TakesBack`, with what the command on top holds open in each of its documents
+    /// once the road is over: a level and a fresh step, its level alone, or nothing.
+    struct TakenBackOtherwise {
+        const char* story;
+        TakesBack road;
+        int left;
+    };
+    static constexpr TakenBackOtherwise everyRoadOtherwise[] = {
+        {"abortStep", TakesBack::AbortStep, 2},
+        {"abortStepAndRestart", TakesBack::AbortStepAndRestart, 2},
+        {"abortTransaction", TakesBack::AbortTransaction, 1},
+        {"a commit of the step that fails", TakesBack::CommitFails, 1},
+        {"a beginStep whose commit of the step fails", TakesBack::StepsCommitFails, 2},
+        {"a commitCommandAndRestart whose commit of the lone level fails", TakesBack::RestartsCommitFails, 2},
+        {"an end whose wish throws", TakesBack::WishThrows, 0},
+        {"an end whose abort of the lone level throws as it is told", TakesBack::LevelAbortThrows, 0},
+    };
+
+    /// Has BY execute one request that widens ENTITY to 9; whether the requests say they ran.
+    static bool widenByARequest(Kv::CommandBase& by, Kr::Entity* entity)
+    {
+        auto widen = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([entity](bool, Kr::Status&) {
+            entity->setValue("width", 9.0);
+            return true;
+        }));
+        std::vector<Kr::Request*> requests{widen.get()};
+        Kr::Status status;
+        by.executeRequests(requests, false, Kv::ExecutionOptions(0), status);
+        return status.isOk();
+    }
+
+    /// Defines NAME, a newcomer whose begin opens a step and widens OTHER by a request there, RAN
+    /// telling whether its requests said they ran.
+    ProbeCommand* const* defineAWideningNewcomer(const std::wstring& name, Kr::Entity*& other, std::optional<bool>& ran)
+    {
+        return defineProbe(name, [&other, &ran](ProbeCommand& command) {
+            command.onBeginWork = [&other, &ran](ProbeCommand& begun) {
+                begun.beginStep(false, false);
+                ran = widenByARequest(begun, other);
+            };
+        });
+    }
+
+    /// Has TOP take its step back by ROAD while an observer of SKETCH does ON_ABORT as the step's
+    /// entity is taken back, then runs what that left to run.
+    void takeBackObserved(StepCommand& top, TakesBack road, Kr::Entity* sketch, std::function<void()> onAbort)
+    {
+        AbortingObserver observer;
+        observer.onAbort = std::move(onAbort);
+        sketch->subscribe(&observer);
+        takeBack(top, road);
+        sketch->unsubscribe(&observer);
+        runTasks();
     }
 
     /// The step command ended once with its closed document, heard no step after its end and is
@@ -5038,22 +5095,7 @@ TEST_F(CommandStepsTest, ANewcomerRunAsTheTopCommandsCancelTakesItsStepBackOpens
 {
     Kr::Entity* other = nullptr;
     std::optional<bool> ran;
-    const auto widenOther = [&other](Kv::CommandBase& by) {
-        auto widen = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([&other](bool, Kr::Status&) {
-            other->setValue("width", 9.0);
-            return true;
-        }));
-        std::vector<Kr::Request*> requests{widen.get()};
-        Kr::Status status;
-        by.executeRequests(requests, false, Kv::ExecutionOptions(0), status);
-        return status.isOk();
-    };
-    ProbeCommand* const* newcomer = defineProbe(L"NewcomerAsTheTopEnds", [&](ProbeCommand& command) {
-        command.onBeginWork = [&](ProbeCommand& begun) {
-            begun.beginStep(false, false);
-            ran = widenOther(begun);
-        };
-    });
+    ProbeCommand* const* newcomer = defineAWideningNewcomer(L"NewcomerAsTheTopEnds", other, ran);
     other = document->assets().front()->createEntity(sketchType()).get();
     ASSERT_NE(other, nullptr);
     const Stage stage = stageACase();
@@ -5076,7 +5118,7 @@ TEST_F(CommandStepsTest, ANewcomerRunAsTheTopCommandsCancelTakesItsStepBackOpens
 
     (*newcomer)->beginStep(false, false);
     EXPECT_EQ(openDepth(stage.transactions), 2) << "its level and step, on the document alone";
-    EXPECT_TRUE(widenOther(**newcomer)) << "its next step";
+    EXPECT_TRUE(widenByARequest(**newcomer, other)) << "its next step";
     run(L"CancelCommand");
     EXPECT_EQ(manager->activeCommand(), nullptr);
     EXPECT_EQ(widthIn(other), 0.0) << "its cancel took its work back";
@@ -5091,42 +5133,10 @@ TEST_F(CommandStepsTest, ANewcomerRunAsTheTopCommandsCancelTakesItsStepBackOpens
 // alone, and its own cancel takes its work back.
 TEST_F(CommandStepsTest, ANewcomerRunAsTheTopTakesItsStepBackOtherwiseOpensNoLevelInsideIt)
 {
-    using Road = TakesBack;
-    const struct {
-        const char* story;
-        Road road;
-        /// What the top command holds open once the road is over: a level and a fresh step, its
-        /// level alone, or nothing.
-        int left;
-    } cases[] = {
-        {"abortStep", Road::AbortStep, 2},
-        {"abortStepAndRestart", Road::AbortStepAndRestart, 2},
-        {"abortTransaction", Road::AbortTransaction, 1},
-        {"a commit of the step that fails", Road::CommitFails, 1},
-        {"a beginStep whose commit of the step fails", Road::StepsCommitFails, 2},
-        {"a commitCommandAndRestart whose commit of the lone level fails", Road::RestartsCommitFails, 2},
-        {"an end whose wish throws", Road::WishThrows, 0},
-        {"an end whose abort of the lone level throws as it is told", Road::LevelAbortThrows, 0},
-    };
     Kr::Entity* other = nullptr;
     std::optional<bool> ran;
-    const auto widenOther = [&other](Kv::CommandBase& by) {
-        auto widen = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([&other](bool, Kr::Status&) {
-            other->setValue("width", 9.0);
-            return true;
-        }));
-        std::vector<Kr::Request*> requests{widen.get()};
-        Kr::Status status;
-        by.executeRequests(requests, false, Kv::ExecutionOptions(0), status);
-        return status.isOk();
-    };
-    ProbeCommand* const* newcomer = defineProbe(L"NewcomerAsTheTopTakesBack", [&](ProbeCommand& command) {
-        command.onBeginWork = [&](ProbeCommand& begun) {
-            begun.beginStep(false, false);
-            ran = widenOther(begun);
-        };
-    });
-    for (const auto& c : cases) {
+    ProbeCommand* const* newcomer = defineAWideningNewcomer(L"NewcomerAsTheTopTakesBack", other, ran);
+    for (const auto& c : everyRoadOtherwise) {
         SCOPED_TRACE(c.story);
         ran.reset();
         other = document->assets().front()->createEntity(sketchType()).get();
@@ -5136,12 +5146,7 @@ TEST_F(CommandStepsTest, ANewcomerRunAsTheTopTakesItsStepBackOtherwiseOpensNoLev
         StepCommand& top = *stage.command;
         stage.sketch->setValue("width", 2.0);
 
-        AbortingObserver observer;
-        observer.onAbort = [this] { run(L"NewcomerAsTheTopTakesBack"); };
-        stage.sketch->subscribe(&observer);
-        takeBack(top, c.road);
-        stage.sketch->unsubscribe(&observer);
-        runTasks();
+        takeBackObserved(top, c.road, stage.sketch, [this] { run(L"NewcomerAsTheTopTakesBack"); });
         ASSERT_TRUE(ran.has_value()) << "the newcomer began";
         EXPECT_FALSE(*ran) << "its requests say they did not run";
         EXPECT_EQ(widthIn(other), 0.0);
@@ -5151,7 +5156,7 @@ TEST_F(CommandStepsTest, ANewcomerRunAsTheTopTakesItsStepBackOtherwiseOpensNoLev
 
         (*newcomer)->beginStep(false, false);
         EXPECT_EQ(openDepth(stage.transactions), c.left + 2) << "its level and step, above what the top holds";
-        EXPECT_TRUE(widenOther(**newcomer)) << "its next step";
+        EXPECT_TRUE(widenByARequest(**newcomer, other)) << "its next step";
         run(L"CancelCommand");
         EXPECT_EQ(widthIn(other), 0.0) << "its cancel took its work back";
         for (int cancels = 0; cancels < 2 && manager->activeCommand(); ++cancels)
@@ -5182,19 +5187,7 @@ TEST_F(CommandStepsTest, ANewcomerRunOnceAnObserverOfTheTakingBackEndedTheTopHol
     };
     Kr::Entity* other = nullptr;
     std::optional<bool> ran;
-    ProbeCommand* const* newcomer = defineProbe(L"NewcomerOnceTheTopEnded", [&](ProbeCommand& command) {
-        command.onBeginWork = [&](ProbeCommand& begun) {
-            begun.beginStep(false, false);
-            auto widen = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([&other](bool, Kr::Status&) {
-                other->setValue("width", 9.0);
-                return true;
-            }));
-            std::vector<Kr::Request*> requests{widen.get()};
-            Kr::Status status;
-            begun.executeRequests(requests, false, Kv::ExecutionOptions(0), status);
-            ran = status.isOk();
-        };
-    });
+    ProbeCommand* const* newcomer = defineAWideningNewcomer(L"NewcomerOnceTheTopEnded", other, ran);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.story);
         ran.reset();
@@ -5206,15 +5199,10 @@ TEST_F(CommandStepsTest, ANewcomerRunOnceAnObserverOfTheTakingBackEndedTheTopHol
         const Kv::Lifetime* life = &top;
         stage.sketch->setValue("width", 2.0);
 
-        AbortingObserver observer;
-        observer.onAbort = [this, &top] {
+        takeBackObserved(top, c.road, stage.sketch, [this, &top] {
             top.destroy(Kv::CommandBase::eCancelled);
             run(L"NewcomerOnceTheTopEnded");
-        };
-        stage.sketch->subscribe(&observer);
-        takeBack(top, c.road);
-        stage.sketch->unsubscribe(&observer);
-        runTasks();
+        });
         EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(life)) << "the top is freed";
         ASSERT_TRUE(ran.has_value()) << "the newcomer began";
         EXPECT_TRUE(*ran) << "its requests ran, on the document alone";
@@ -5236,41 +5224,11 @@ TEST_F(CommandStepsTest, ANewcomerRunOnceAnObserverOfTheTakingBackEndedTheTopHol
 // inside it in either, its requests saying they did not run.
 TEST_F(GlobalStepsTest, ANewcomerRunAsAGlobalTopTakesItsStepBackOtherwiseOpensNoLevelInsideIt)
 {
-    const struct {
-        const char* story;
-        TakesBack road;
-        /// What the top command holds open in each document once the road is over.
-        int left;
-    } cases[] = {
-        {"abortStep", TakesBack::AbortStep, 2},
-        {"abortStepAndRestart", TakesBack::AbortStepAndRestart, 2},
-        {"abortTransaction", TakesBack::AbortTransaction, 1},
-        {"a commit of the step that fails", TakesBack::CommitFails, 1},
-        {"a beginStep whose commit of the step fails", TakesBack::StepsCommitFails, 2},
-        {"a commitCommandAndRestart whose commit of the lone level fails", TakesBack::RestartsCommitFails, 2},
-        {"an end whose wish throws", TakesBack::WishThrows, 0},
-        {"an end whose abort of the lone level throws as it is told", TakesBack::LevelAbortThrows, 0},
-    };
     Kr::Entity* other = nullptr;
     std::optional<bool> ran;
-    const auto widenOther = [&other](Kv::CommandBase& by) {
-        auto widen = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([&other](bool, Kr::Status&) {
-            other->setValue("width", 9.0);
-            return true;
-        }));
-        std::vector<Kr::Request*> requests{widen.get()};
-        Kr::Status status;
-        by.executeRequests(requests, false, Kv::ExecutionOptions(0), status);
-        return status.isOk();
-    };
-    ProbeCommand* const* newcomer = defineProbe(L"NewcomerAsAGlobalTopTakesBack", [&](ProbeCommand& command) {
-        command.onBeginWork = [&](ProbeCommand& begun) {
-            begun.beginStep(false, false);
-            ran = widenOther(begun);
-        };
-    });
+    ProbeCommand* const* newcomer = defineAWideningNewcomer(L"NewcomerAsAGlobalTopTakesBack", other, ran);
     int farDocuments = 0;
-    for (const auto& c : cases) {
+    for (const auto& c : everyRoadOtherwise) {
         SCOPED_TRACE(c.story);
         ran.reset();
         other = document->assets().front()->createEntity(sketchType()).get();
@@ -5284,12 +5242,7 @@ TEST_F(GlobalStepsTest, ANewcomerRunAsAGlobalTopTakesItsStepBackOtherwiseOpensNo
             ASSERT_TRUE(top.commitTransaction(false, false)) << "the lone level holds the step";
         }
 
-        AbortingObserver observer;
-        observer.onAbort = [this] { run(L"NewcomerAsAGlobalTopTakesBack"); };
-        stage.sketch->subscribe(&observer);
-        takeBack(top, c.road);
-        stage.sketch->unsubscribe(&observer);
-        runTasks();
+        takeBackObserved(top, c.road, stage.sketch, [this] { run(L"NewcomerAsAGlobalTopTakesBack"); });
         ASSERT_TRUE(ran.has_value()) << "the newcomer began";
         EXPECT_FALSE(*ran) << "its requests say they did not run";
         EXPECT_EQ(widthIn(other), 0.0);
@@ -5301,7 +5254,7 @@ TEST_F(GlobalStepsTest, ANewcomerRunAsAGlobalTopTakesItsStepBackOtherwiseOpensNo
 
         (*newcomer)->beginStep(false, false);
         EXPECT_EQ(openDepth(stage.transactions), c.left + 2) << "its level and step, above what the top holds";
-        EXPECT_TRUE(widenOther(**newcomer)) << "its next step";
+        EXPECT_TRUE(widenByARequest(**newcomer, other)) << "its next step";
         run(L"CancelCommand");
         EXPECT_EQ(widthIn(other), 0.0) << "its cancel took its work back";
         for (int cancels = 0; cancels < 2 && manager->activeCommand(); ++cancels)

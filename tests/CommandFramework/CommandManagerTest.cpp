@@ -102,6 +102,27 @@ protected:
     {
         return thrownBy([&] { run(Kr::fromUtf8(id)); });
     }
+
+    /// Defines two probes named BELOW and TOP and runs the first; where HELD, suspends the manager and
+    /// runs the second, held for the resumption. Gives back where each keeps its command.
+    std::pair<ProbeCommand* const*, ProbeCommand* const*>
+    runBelowAndHoldTheTopWhere(bool held, const std::string& below, const std::string& top)
+    {
+        ProbeCommand* const* lower = defineProbe(Kr::fromUtf8(below));
+        ProbeCommand* const* upper = defineProbe(Kr::fromUtf8(top));
+        run(Kr::fromUtf8(below));
+        if (held) {
+            manager->suspend();
+            run(Kr::fromUtf8(top));
+        }
+        return {lower, upper};
+    }
+    /// Begins the command of TOP, by the resumption where it is HELD, else by its run on the active
+    /// manager, and answers what that threw, or "nothing".
+    std::string thrownByTheTopsBegin(bool held, const std::string& top)
+    {
+        return held ? thrownBy([&] { manager->resume(); }) : thrownByRun(top);
+    }
 };
 
 TEST_F(CommandManagerTest, DescribingACommandLeavesBothExecutionBehavioursAlone)
@@ -4086,17 +4107,11 @@ TEST_F(CommandManagerTest, AStackedCommandWhoseBeginsListenerThrowsIsMadeActiveA
     } roads[] = {{"PushedOnAnActiveManager", false}, {"HeldOnASuspendedManager", true}};
     onADocumentEach(roads,
                     [&](const auto& road, Kr::Document* opened, const std::string& below, const std::string& top) {
-                        ProbeCommand* const* lower = defineProbe(Kr::fromUtf8(below));
-                        ProbeCommand* const* upper = defineProbe(Kr::fromUtf8(top));
-                        run(Kr::fromUtf8(below));
-                        if (road.held) {
-                            manager->suspend();
-                            run(Kr::fromUtf8(top));
-                        }
+                        const auto [lower, upper] = runBelowAndHoldTheTopWhere(road.held, below, top);
                         std::string thrown;
                         {
                             const ThrowsAtTheFirstBegin throws;
-                            thrown = road.held ? thrownBy([&] { manager->resume(); }) : thrownByRun(top);
+                            thrown = thrownByTheTopsBegin(road.held, top);
                         }
                         EXPECT_EQ(thrown, "the listener's own failure");
                         ASSERT_EQ(manager->activeCommand(), *upper);
@@ -4130,13 +4145,7 @@ TEST_F(CommandManagerTest, AStackedCommandWhoseBeginsListenerSuspendsTheManagerO
     };
     onADocumentEach(roads,
                     [&](const auto& road, Kr::Document* opened, const std::string& below, const std::string& top) {
-                        ProbeCommand* const* lower = defineProbe(Kr::fromUtf8(below));
-                        ProbeCommand* const* upper = defineProbe(Kr::fromUtf8(top));
-                        run(Kr::fromUtf8(below));
-                        if (road.held) {
-                            manager->suspend();
-                            run(Kr::fromUtf8(top));
-                        }
+                        const auto [lower, upper] = runBelowAndHoldTheTopWhere(road.held, below, top);
                         std::string thrown;
                         {
                             const ThrowsAtTheFirstBegin throws([&](Kv::CommandBase& command) {
@@ -4145,7 +4154,7 @@ TEST_F(CommandManagerTest, AStackedCommandWhoseBeginsListenerSuspendsTheManagerO
                                 else
                                     command.destroy(Kv::CommandBase::eCancelled);
                             });
-                            thrown = road.held ? thrownBy([&] { manager->resume(); }) : thrownByRun(top);
+                            thrown = thrownByTheTopsBegin(road.held, top);
                         }
                         EXPECT_EQ(thrown, "the listener's own failure");
                         if (road.act == Act::End) {
@@ -4217,7 +4226,7 @@ TEST_F(CommandManagerTest, WhatTheOldTopDoesAsItComesBackUnderACommandWhoseBegin
                 case Act::Close: Kr::DocumentMgr::get().closeDocument(opened); break;
                 }
             };
-            const std::string thrown = road.held ? thrownBy([&] { manager->resume(); }) : thrownByRun(top);
+            const std::string thrown = thrownByTheTopsBegin(road.held, top);
             EXPECT_EQ(thrown, "the begin's failure") << "the begin's throw goes on first";
             ASSERT_TRUE(acted) << "the old top came back";
             EXPECT_THAT(journalOf(top + "."), testing::Contains("onDestroy"));
