@@ -427,6 +427,14 @@ Kv::CommandMgr* managerOf(Kr::Document* document)
     return Kv::SessionMgr::assetSession(document->activeAsset())->commandManager();
 }
 
+/// The context of a command spawned in that design.
+Kv::CommandContext spawnedIn(Kr::Document* design)
+{
+    Kv::CommandContext context = Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned);
+    context.assetSession(Kv::SessionMgr::assetSession(design->activeAsset()));
+    return context;
+}
+
 /// How many of the lines hold the text.
 std::ptrdiff_t linesWith(const std::vector<std::wstring>& lines, std::wstring_view text)
 {
@@ -538,6 +546,14 @@ private:
     const bool& m_armed;
 };
 
+/// A factory of commands that stay on the stack once they have begun, whose begin throws while armed.
+TestCommandDefinition::Factory heldUnlessItThrows(const bool& armed)
+{
+    return [&armed](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+        return new HeldUnlessItThrows(definition, context, armed);
+    };
+}
+
 /// Runs the command of a definition from the pre-begin event of another definition's commands, once
 /// per begin: in the active design, or in the one it is given.
 class RunsACommandAsItBegins final : public ListeningSite {
@@ -604,8 +620,7 @@ private:
             return;
         ++ran;
         EXPECT_TRUE(definition(L"AddHoleCommand")->executeCommand(addHoleContext(L"Inner", 1.5)).isOk());
-        Kv::CommandContext context = Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned);
-        context.assetSession(Kv::SessionMgr::assetSession(m_design->activeAsset()));
+        const Kv::CommandContext context = spawnedIn(m_design);
         (void)m_runs->executeCommand(context);
         if (m_byALine)
             EXPECT_TRUE(m_host.run(L"Test.Resume").succeeded());
@@ -652,10 +667,7 @@ TEST_F(HostTest, ACommandWhoseBeginAListenerDefersByASuspensionIsRecordedWhereIt
         {"begun by a resumption that a recorded line makes", Then::ResumedByALine, true},
     };
     bool throws = false;
-    TestCommandDefinition deferred(L"DeferredCommand",
-                                   [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
-                                       return new HeldUnlessItThrows(definition, context, throws);
-                                   });
+    TestCommandDefinition deferred(L"DeferredCommand", heldUnlessItThrows(throws));
     BegunOf begins(&deferred);
     auto& transcript = Kr::TranscriptMgr::get();
     int key = 0;
@@ -749,10 +761,7 @@ TEST_F(HostTest, ADeferredCommandThatALineStandsForIsRecordedAndReplayedOnce)
          true},
     };
     const bool never = false;
-    TestCommandDefinition deferred(L"DeferredCommand",
-                                   [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
-                                       return new HeldUnlessItThrows(definition, context, never);
-                                   });
+    TestCommandDefinition deferred(L"DeferredCommand", heldUnlessItThrows(never));
     const BeginThrowsOutOf place = BeginThrowsOutOf::TheBeginHook;
     bool armed = false;
     bool held = false;
@@ -871,10 +880,7 @@ TEST_F(HostTest, ACommandBesideTheStackThatASuspensionKeepsFromBeginningHasNoLin
 TEST_F(HostTest, ADeferredCommandRunInAnotherDesignByABeginThatThrowsIsRecordedOnlyWhereItBegins)
 {
     const bool never = false;
-    TestCommandDefinition deferred(L"DeferredCommand",
-                                   [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
-                                       return new HeldUnlessItThrows(definition, context, never);
-                                   });
+    TestCommandDefinition deferred(L"DeferredCommand", heldUnlessItThrows(never));
     const BeginThrowsOutOf place = BeginThrowsOutOf::TheBeginHook;
     bool armed = false;
     TestCommandDefinition outer(L"OuterCommand", throwingAsTheyBegin(place, armed));
@@ -886,8 +892,7 @@ TEST_F(HostTest, ADeferredCommandRunInAnotherDesignByABeginThatThrowsIsRecordedO
         Kr::Document* current = host().openSampleDesign();
         Kv::CommandMgr* manager = managerOf(waiting);
         RunsACommandAsItBegins runs(&outer, &deferred, Kv::CommandContext::eNoExecutionBehavior, waiting);
-        Kv::CommandContext context = Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned);
-        context.assetSession(Kv::SessionMgr::assetSession(current->activeAsset()));
+        const Kv::CommandContext context = spawnedIn(current);
         begins.begun = 0;
         transcript.startRecording(true);
         manager->suspend();
@@ -942,10 +947,7 @@ TEST_F(HostTest, AHeldCommandRunInAnotherDesignByABeginThatASuspensionDefersIsRe
     bool starterArmed = false;
     TestCommandDefinition starter(L"StarterCommand", throwingAsTheyBegin(place, starterArmed));
     RunsACommandAsItBegins runsBeside(&starter, &outer, Kv::CommandContext::eNoExecutionBehavior);
-    TestCommandDefinition deferred(L"DeferredCommand",
-                                   [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
-                                       return new HeldUnlessItThrows(definition, context, never);
-                                   });
+    TestCommandDefinition deferred(L"DeferredCommand", heldUnlessItThrows(never));
     BegunOf begins(&deferred);
     BegunOf outerBegins(&outer);
     auto& transcript = Kr::TranscriptMgr::get();
@@ -958,8 +960,7 @@ TEST_F(HostTest, AHeldCommandRunInAnotherDesignByABeginThatASuspensionDefersIsRe
         manager->commandBeginningNotification()->subscribe(&key, [&, manager](Kv::CommandBase* command) {
             if (command->commandDefinition() != &outer)
                 return;
-            Kv::CommandContext context = Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned);
-            context.assetSession(Kv::SessionMgr::assetSession(waiting->activeAsset()));
+            const Kv::CommandContext context = spawnedIn(waiting);
             (void)deferred.executeCommand(context);
             if (std::exchange(suspends, false))
                 manager->suspend();
@@ -982,8 +983,7 @@ TEST_F(HostTest, AHeldCommandRunInAnotherDesignByABeginThatASuspensionDefersIsRe
             host(),
             [&] {
                 managerOf(waiting)->suspend();
-                Kv::CommandContext context = Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned);
-                context.assetSession(Kv::SessionMgr::assetSession(current->activeAsset()));
+                const Kv::CommandContext context = spawnedIn(current);
                 beside = starterArmed = road.then == Then::OuterBeside;
                 if (beside) {
                     EXPECT_THROW(starter.executeCommand(context), std::runtime_error);
@@ -1062,10 +1062,7 @@ TEST_F(HostTest, AHeldCommandResumedWhileTheBeginThatRanItStillRunsIsRecordedOnc
         {"the outer throws, resumed by a text line", true, true},
     };
     const bool never = false;
-    TestCommandDefinition deferred(L"DeferredCommand",
-                                   [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
-                                       return new HeldUnlessItThrows(definition, context, never);
-                                   });
+    TestCommandDefinition deferred(L"DeferredCommand", heldUnlessItThrows(never));
     const BeginThrowsOutOf place = BeginThrowsOutOf::TheBeginHook;
     bool armed = false;
     TestCommandDefinition outer(L"OuterCommand", throwingAsTheyBegin(place, armed));
@@ -1095,8 +1092,7 @@ TEST_F(HostTest, AHeldCommandResumedWhileTheBeginThatRanItStillRunsIsRecordedOnc
             [&] {
                 managerOf(waiting)->suspend();
                 armed = road.outerThrows;
-                Kv::CommandContext context = Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned);
-                context.assetSession(Kv::SessionMgr::assetSession(current->activeAsset()));
+                const Kv::CommandContext context = spawnedIn(current);
                 try {
                     (void)outer.executeCommand(context);
                 } catch (const std::runtime_error&) {
@@ -1148,10 +1144,7 @@ TEST_F(HostTest, AHeldCommandResumedWhileTheBeginThatRanItStillRunsIsRecordedOnc
 TEST_F(HostTest, AHeldCommandUnderTwoBeginsThatThrowFollowsTheOuterOne)
 {
     const bool never = false;
-    TestCommandDefinition deferred(L"DeferredCommand",
-                                   [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
-                                       return new HeldUnlessItThrows(definition, context, never);
-                                   });
+    TestCommandDefinition deferred(L"DeferredCommand", heldUnlessItThrows(never));
     const BeginThrowsOutOf place = BeginThrowsOutOf::TheBeginHook;
     bool outerArmed = false;
     const bool middleArmed = true;
@@ -1214,48 +1207,84 @@ TEST_F(HostTest, AHeldCommandUnderTwoBeginsThatThrowFollowsTheOuterOne)
     ASSERT_TRUE(host().closeDocument(current));
 }
 
+namespace {
+
+/// An outer and a held command, both staying on the stack once begun, and a listener of the outer's
+/// beginning in the managers it listens in: it runs the held command in the waiting design, whose
+/// manager the test suspends, then suspends the outer's manager, which defers the outer's begin to
+/// the resumption with the held command's line kept for it.
+class AHeldCommandKeptForADeferredBegin {
+public:
+    explicit AHeldCommandKeptForADeferredBegin(Kr::Document* waiting)
+        : m_waiting(waiting)
+    {
+    }
+
+    void listenIn(Kv::CommandMgr* manager)
+    {
+        manager->commandBeginningNotification()->subscribe(&m_key, [this, manager](Kv::CommandBase* command) {
+            if (command->commandDefinition() != &outer)
+                return;
+            const Kv::CommandContext context = spawnedIn(m_waiting);
+            (void)deferred.executeCommand(context);
+            manager->suspend();
+        });
+    }
+
+    void stopListeningIn(Kv::CommandMgr* manager) { manager->commandBeginningNotification()->unsubscribe(&m_key); }
+
+    /// Runs the outer in that design with the waiting design suspended, which defers the outer's begin,
+    /// then resumes the waiting design, which begins the held command while the outer still waits.
+    void deferTheOuterIn(Kr::Document* design)
+    {
+        Kv::CommandMgr* manager = managerOf(design);
+        listenIn(manager);
+        managerOf(m_waiting)->suspend();
+        const Kv::CommandContext context = spawnedIn(design);
+        (void)outer.executeCommand(context);
+        stopListeningIn(manager);
+        managerOf(m_waiting)->resume();
+    }
+
+    /// Whether the outer is on top of that manager, waiting unbegun.
+    bool theOuterWaitsOn(Kv::CommandMgr* manager) const
+    {
+        const Kv::CommandBase* top = manager->activeCommand();
+        return top && top->commandDefinition() == &outer && !top->isBegun();
+    }
+
+private:
+    const bool m_never = false;
+    Kr::Document* m_waiting;
+    int m_key = 0;
+
+public:
+    TestCommandDefinition outer{L"OuterCommand", heldUnlessItThrows(m_never)};
+    TestCommandDefinition deferred{L"DeferredCommand", heldUnlessItThrows(m_never)};
+    BegunOf begins{&deferred};
+};
+
+} // namespace
+
 // The line of a held command begun while the begin it waits with is deferred, kept until that begin's
 // command is cancelled, is no line of a new script begun meanwhile; a recording that goes on keeps it.
 TEST_F(HostTest, AHeldCommandsLineKeptForADeferredBeginIsNoLineOfANewScript)
 {
-    const bool never = false;
-    TestCommandDefinition outer(L"OuterCommand", [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
-        return new HeldUnlessItThrows(definition, context, never);
-    });
-    TestCommandDefinition deferred(L"DeferredCommand",
-                                   [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
-                                       return new HeldUnlessItThrows(definition, context, never);
-                                   });
-    BegunOf begins(&deferred);
-    auto& transcript = Kr::TranscriptMgr::get();
     Kr::Document* waiting = design();
+    AHeldCommandKeptForADeferredBegin held(waiting);
+    auto& transcript = Kr::TranscriptMgr::get();
     Kr::Document* current = host().openSampleDesign();
     for (const bool newScript : {true, false}) {
         SCOPED_TRACE(newScript ? "a new script" : "a recording that goes on");
         Kv::CommandMgr* manager = managerOf(current);
-        int key = 0;
-        manager->commandBeginningNotification()->subscribe(&key, [&, manager](Kv::CommandBase* command) {
-            if (command->commandDefinition() != &outer)
-                return;
-            Kv::CommandContext context = Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned);
-            context.assetSession(Kv::SessionMgr::assetSession(waiting->activeAsset()));
-            (void)deferred.executeCommand(context);
-            manager->suspend();
-        });
-        begins.begun = 0;
+        held.begins.begun = 0;
         transcript.startRecording(true);
-        managerOf(waiting)->suspend();
-        Kv::CommandContext context = Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned);
-        context.assetSession(Kv::SessionMgr::assetSession(current->activeAsset()));
-        (void)outer.executeCommand(context);
-        manager->commandBeginningNotification()->unsubscribe(&key);
-        managerOf(waiting)->resume();
-        EXPECT_EQ(begins.begun, 1);
+        held.deferTheOuterIn(current);
+        EXPECT_EQ(held.begins.begun, 1);
         transcript.stopRecording();
         transcript.startRecording(newScript);
-        Kv::CommandBase* top = manager->activeCommand();
-        ASSERT_TRUE(top && top->commandDefinition() == &outer && !top->isBegun());
-        top->destroy(Kv::CommandBase::eCancelled);
+        ASSERT_TRUE(held.theOuterWaitsOn(manager));
+        manager->activeCommand()->destroy(Kv::CommandBase::eCancelled);
         manager->resume();
         host().drain();
         transcript.stopRecording();
@@ -1271,45 +1300,22 @@ TEST_F(HostTest, AHeldCommandsLineKeptForADeferredBeginIsNoLineOfANewScript)
 // whose work stands in the other design.
 TEST_F(HostTest, AHeldCommandsLineKeptForADeferredBeginIsWrittenWhereThatBeginsDocumentCloses)
 {
-    const bool never = false;
-    TestCommandDefinition outer(L"OuterCommand", [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
-        return new HeldUnlessItThrows(definition, context, never);
-    });
-    TestCommandDefinition deferred(L"DeferredCommand",
-                                   [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
-                                       return new HeldUnlessItThrows(definition, context, never);
-                                   });
-    BegunOf begins(&deferred);
-    auto& transcript = Kr::TranscriptMgr::get();
     Kr::Document* waiting = design();
+    AHeldCommandKeptForADeferredBegin held(waiting);
+    auto& transcript = Kr::TranscriptMgr::get();
     for (const bool closed : {true, false}) {
         SCOPED_TRACE(closed ? "its document closed" : "the outer cancelled");
         Kr::Document* current = host().openSampleDesign();
         Kv::CommandMgr* manager = managerOf(current);
-        int key = 0;
-        manager->commandBeginningNotification()->subscribe(&key, [&, manager](Kv::CommandBase* command) {
-            if (command->commandDefinition() != &outer)
-                return;
-            Kv::CommandContext context = Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned);
-            context.assetSession(Kv::SessionMgr::assetSession(waiting->activeAsset()));
-            (void)deferred.executeCommand(context);
-            manager->suspend();
-        });
-        begins.begun = 0;
+        held.begins.begun = 0;
         transcript.startRecording(true);
-        managerOf(waiting)->suspend();
-        Kv::CommandContext context = Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned);
-        context.assetSession(Kv::SessionMgr::assetSession(current->activeAsset()));
-        (void)outer.executeCommand(context);
-        manager->commandBeginningNotification()->unsubscribe(&key);
-        managerOf(waiting)->resume();
-        EXPECT_EQ(begins.begun, 1);
-        Kv::CommandBase* top = manager->activeCommand();
-        ASSERT_TRUE(top && top->commandDefinition() == &outer && !top->isBegun());
+        held.deferTheOuterIn(current);
+        EXPECT_EQ(held.begins.begun, 1);
+        ASSERT_TRUE(held.theOuterWaitsOn(manager));
         if (closed) {
             ASSERT_TRUE(host().closeDocument(current));
         } else {
-            top->destroy(Kv::CommandBase::eCancelled);
+            manager->activeCommand()->destroy(Kv::CommandBase::eCancelled);
         }
         host().drain();
         transcript.stopRecording();
@@ -1331,58 +1337,37 @@ TEST_F(HostTest, AHeldCommandsLineKeptForADeferredBeginIsWrittenWhereThatBeginsD
 // passes its line on where the starter's begin throws.
 TEST_F(HostTest, AHeldCommandsLineKeptForADeferredBeginCancelledUnderAnotherBeginFollowsThatBegin)
 {
-    const bool never = false;
     bool throws = false;
-    TestCommandDefinition starter(L"StarterCommand",
-                                  [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
-                                      return new HeldUnlessItThrows(definition, context, throws);
-                                  });
-    TestCommandDefinition outer(L"OuterCommand", [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
-        return new HeldUnlessItThrows(definition, context, never);
-    });
-    TestCommandDefinition deferred(L"DeferredCommand",
-                                   [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
-                                       return new HeldUnlessItThrows(definition, context, never);
-                                   });
-    BegunOf begins(&deferred);
-    auto& transcript = Kr::TranscriptMgr::get();
+    TestCommandDefinition starter(L"StarterCommand", heldUnlessItThrows(throws));
     Kr::Document* waiting = design();
+    AHeldCommandKeptForADeferredBegin held(waiting);
+    auto& transcript = Kr::TranscriptMgr::get();
     for (const bool starterThrows : {false, true}) {
         SCOPED_TRACE(starterThrows ? "the starter throws" : "the starter begins");
         Kr::Document* current = host().openSampleDesign();
         Kr::Document* third = host().openSampleDesign();
         Kv::CommandMgr* manager = managerOf(current);
+        held.listenIn(manager);
         int key = 0;
-        manager->commandBeginningNotification()->subscribe(&key, [&, manager](Kv::CommandBase* command) {
-            if (command->commandDefinition() != &outer)
-                return;
-            Kv::CommandContext context = Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned);
-            context.assetSession(Kv::SessionMgr::assetSession(waiting->activeAsset()));
-            (void)deferred.executeCommand(context);
-            manager->suspend();
-        });
         bool cancelled = false;
         managerOf(third)->commandBeginningNotification()->subscribe(&key, [&, manager](Kv::CommandBase* command) {
             if (command->commandDefinition() != &starter)
                 return;
-            Kv::CommandContext context = Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned);
-            context.assetSession(Kv::SessionMgr::assetSession(current->activeAsset()));
+            const Kv::CommandContext context = spawnedIn(current);
             // The window shows the starter's design: the outer's manager is resumed to begin it.
             if (!manager->isActive())
                 manager->resume();
-            (void)outer.executeCommand(context);
+            (void)held.outer.executeCommand(context);
             managerOf(waiting)->resume();
-            Kv::CommandBase* top = manager->activeCommand();
-            ASSERT_TRUE(top && top->commandDefinition() == &outer && !top->isBegun());
-            top->destroy(Kv::CommandBase::eCancelled);
+            ASSERT_TRUE(held.theOuterWaitsOn(manager));
+            manager->activeCommand()->destroy(Kv::CommandBase::eCancelled);
             manager->resume();
             cancelled = true;
         });
-        begins.begun = 0;
+        held.begins.begun = 0;
         transcript.startRecording(true);
         managerOf(waiting)->suspend();
-        Kv::CommandContext context = Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned);
-        context.assetSession(Kv::SessionMgr::assetSession(third->activeAsset()));
+        const Kv::CommandContext context = spawnedIn(third);
         throws = starterThrows;
         if (starterThrows) {
             EXPECT_THROW(starter.executeCommand(context), std::runtime_error);
@@ -1390,12 +1375,12 @@ TEST_F(HostTest, AHeldCommandsLineKeptForADeferredBeginCancelledUnderAnotherBegi
             (void)starter.executeCommand(context);
         }
         throws = false;
-        manager->commandBeginningNotification()->unsubscribe(&key);
+        held.stopListeningIn(manager);
         managerOf(third)->commandBeginningNotification()->unsubscribe(&key);
         host().drain();
         transcript.stopRecording();
         EXPECT_TRUE(cancelled) << "the road was reached";
-        EXPECT_EQ(begins.begun, 1);
+        EXPECT_EQ(held.begins.begun, 1);
         EXPECT_EQ(linesWith(transcript.lines(), L"Commands.Start StarterCommand"), starterThrows ? 0 : 1)
             << Kr::toUtf8(transcript.script());
         EXPECT_EQ(linesWith(transcript.lines(), L"Commands.Start DeferredCommand"), starterThrows ? 1 : 0)
@@ -1413,35 +1398,22 @@ TEST_F(HostTest, AHeldCommandsLineKeptForADeferredBeginCancelledUnderAnotherBegi
 TEST_F(HostTest, AHeldCommandWhoseBeginCancelsTheDeferredBeginItWaitedWithHasNoLineWhereALineStandsForIt)
 {
     const bool never = false;
-    const auto stays = [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
-        return new HeldUnlessItThrows(definition, context, never);
-    };
-    TestCommandDefinition starter(L"StarterCommand", stays);
-    TestCommandDefinition outer(L"OuterCommand", stays);
-    TestCommandDefinition deferred(L"DeferredCommand", stays);
-    BegunOf begins(&deferred);
-    auto& transcript = Kr::TranscriptMgr::get();
+    TestCommandDefinition starter(L"StarterCommand", heldUnlessItThrows(never));
     Kr::Document* waiting = design();
+    AHeldCommandKeptForADeferredBegin held(waiting);
+    auto& transcript = Kr::TranscriptMgr::get();
     Kr::Document* current = host().openSampleDesign();
     Kr::Document* third = host().openSampleDesign();
     Kv::CommandMgr* manager = managerOf(current);
+    held.listenIn(manager);
     int key = 0;
-    manager->commandBeginningNotification()->subscribe(&key, [&, manager](Kv::CommandBase* command) {
-        if (command->commandDefinition() != &outer)
-            return;
-        Kv::CommandContext context = Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned);
-        context.assetSession(Kv::SessionMgr::assetSession(waiting->activeAsset()));
-        (void)deferred.executeCommand(context);
-        manager->suspend();
-    });
     managerOf(third)->commandBeginningNotification()->subscribe(&key, [&, manager](Kv::CommandBase* command) {
         if (command->commandDefinition() != &starter)
             return;
-        Kv::CommandContext context = Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned);
-        context.assetSession(Kv::SessionMgr::assetSession(current->activeAsset()));
+        const Kv::CommandContext context = spawnedIn(current);
         if (!manager->isActive())
             manager->resume();
-        (void)outer.executeCommand(context);
+        (void)held.outer.executeCommand(context);
     });
     class CancelsTheOuter final : public ListeningSite {
     public:
@@ -1466,19 +1438,18 @@ TEST_F(HostTest, AHeldCommandWhoseBeginCancelsTheDeferredBeginItWaitedWithHasNoL
 
         const Kv::CommandDefinition* m_of;
         Kv::CommandMgr* m_outers;
-    } cancels(&deferred, manager);
+    } cancels(&held.deferred, manager);
     transcript.startRecording(true);
     managerOf(waiting)->suspend();
-    Kv::CommandContext context = Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned);
-    context.assetSession(Kv::SessionMgr::assetSession(third->activeAsset()));
+    const Kv::CommandContext context = spawnedIn(third);
     (void)starter.executeCommand(context);
     managerOf(third)->commandBeginningNotification()->unsubscribe(&key);
     managerOf(waiting)->resume();
-    manager->commandBeginningNotification()->unsubscribe(&key);
+    held.stopListeningIn(manager);
     host().drain();
     transcript.stopRecording();
     EXPECT_TRUE(cancels.cancelled) << "the road was reached";
-    EXPECT_EQ(begins.begun, 1);
+    EXPECT_EQ(held.begins.begun, 1);
     EXPECT_EQ(linesWith(transcript.lines(), L"Commands.Start StarterCommand"), 1) << Kr::toUtf8(transcript.script());
     EXPECT_EQ(linesWith(transcript.lines(), L"Commands.Start DeferredCommand"), 0) << Kr::toUtf8(transcript.script());
     EXPECT_EQ(linesWith(transcript.lines(), L"OuterCommand"), 0) << Kr::toUtf8(transcript.script());
