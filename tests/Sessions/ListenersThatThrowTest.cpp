@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -120,6 +121,25 @@ struct CountsDocumentSteps : Kr::DocumentEventSite {
     /// Per document told anything: whether the last step it was told, after, was of its coming.
     std::map<const Kr::Document*, bool> lastCame;
 
+    /// Each of DOCUMENTS was told every step it was told began to its end, and last told what its flag
+    /// says; where AT_MOST_ONE_LEAVING_MORE, it was told its leaving once more than its coming at most.
+    void expectEveryStepEndedAndTheLastAsItsFlagSays(std::initializer_list<const Kr::Document*> documents,
+                                                     bool atMostOneLeavingMore = false)
+    {
+        for (const Kr::Document* document : documents) {
+            const std::array<int, 4>& counts = heard[document];
+            EXPECT_EQ(counts[0], counts[1]) << "a document told its coming began and never that it ended";
+            EXPECT_EQ(counts[2], counts[3]) << "a document told its leaving began and never that it ended";
+            if (atMostOneLeavingMore) {
+                EXPECT_LE(counts[2], counts[0] + 1) << "a document told its leaving once more than its coming";
+            }
+            if (const auto last = lastCame.find(document); last != lastCame.end()) {
+                EXPECT_EQ(last->second, Kv::SessionMgr::documentSession(document)->isActive())
+                    << "a document last told that it left though active, or that it came though inactive";
+            }
+        }
+    }
+
 private:
     void count(const Kr::Document* document, int step, bool comes, bool before)
     {
@@ -129,6 +149,17 @@ private:
         hear(document, comes, before);
     }
 };
+
+/// The names of the steps of a document's coming or leaving that a listener answers at, as the
+/// tests number them: 0 before, 1 at its active flag, 2 after.
+constexpr const char* documentSteps[] = {"before", "at its active flag", "after"};
+
+/// The registry closes DOCUMENT's first design while the document stays open.
+void closeFirstDesign(Kr::Document* document)
+{
+    Kr::AssetEvent closed(document->assets().front().get(), Kr::Event::After);
+    Kr::AssetEventSource::get().fireAssetClosing(&closed);
+}
 
 /// A session of the window and the name a failure gives it.
 struct Named {
@@ -1632,8 +1663,7 @@ TEST_F(SessionTest, ASessionShownDestroyedOutsideASwitchHasItsDocumentLeft)
                 std::string thrown;
                 try {
                     if (designCloses) {
-                        Kr::AssetEvent closed(cDocument->assets().front().get(), Kr::Event::After);
-                        Kr::AssetEventSource::get().fireAssetClosing(&closed);
+                        closeFirstDesign(cDocument);
                     } else {
                         c->destroy();
                     }
@@ -1653,15 +1683,7 @@ TEST_F(SessionTest, ASessionShownDestroyedOutsideASwitchHasItsDocumentLeft)
                     EXPECT_EQ(one->isActive(), one == told.named) << "a session active the window does not show";
                 EXPECT_EQ(cSession->isActive(), told.named && told.named->documentSession() == cSession)
                     << "C's document active though the window shows none of its designs, or inactive under one";
-                for (const Kr::Document* document : {aDocument, cDocument}) {
-                    const std::array<int, 4>& heard = told.heard[document];
-                    EXPECT_EQ(heard[0], heard[1]) << "a document told its coming began and never that it ended";
-                    EXPECT_EQ(heard[2], heard[3]) << "a document told its leaving began and never that it ended";
-                    if (const auto last = told.lastCame.find(document); last != told.lastCame.end()) {
-                        EXPECT_EQ(last->second, Kv::SessionMgr::documentSession(document)->isActive())
-                            << "a document last told that it left though active, or that it came though inactive";
-                    }
-                }
+                told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, cDocument});
                 EXPECT_TRUE(primary()->currentAssetSession(a));
                 EXPECT_TRUE(a->documentSession()->isActive());
                 EXPECT_FALSE(cSession->isActive()) << "two documents are active in one window";
@@ -1682,7 +1704,6 @@ TEST_F(SessionTest, ASessionShownThatAListenerDestroysInsideAStepOfASwitchHasEac
 {
     enum class Road { LeavingB, LeavingBsDocument, BringingBsDocumentBack };
     constexpr const char* roads[] = {"B's leaving", "the leaving of B's document", "the coming back of B's document"};
-    constexpr const char* steps[] = {"before", "at its active flag", "after"};
     struct Told final : CountsDocumentSteps {
         void hear(const Kr::Document* document, bool comes, bool before) override
         {
@@ -1718,7 +1739,7 @@ TEST_F(SessionTest, ASessionShownThatAListenerDestroysInsideAStepOfASwitchHasEac
                         {Road::BringingBsDocumentBack, 1, false},
                         {Road::BringingBsDocumentBack, 2, false}};
     for (const Row& row : rows) {
-        SCOPED_TRACE(std::string(roads[static_cast<int>(row.road)]) + ", " + steps[row.step]
+        SCOPED_TRACE(std::string(roads[static_cast<int>(row.road)]) + ", " + documentSteps[row.step]
                      + (row.toTheSibling ? ", to B's sibling" : ", to A"));
         Kr::Document* bDocument = open(L"B");
         Kv::AssetSession* b = activate(bDocument);
@@ -1762,16 +1783,7 @@ TEST_F(SessionTest, ASessionShownThatAListenerDestroysInsideAStepOfASwitchHasEac
         EXPECT_EQ(bSession->isActive(), shown == bSibling) << "B's document active under none of its designs, or "
                                                               "inactive under its sibling";
         EXPECT_EQ(a->documentSession()->isActive(), shown == a);
-        for (const Kr::Document* document : {aDocument, bDocument}) {
-            const std::array<int, 4>& heard = told.heard[document];
-            EXPECT_EQ(heard[0], heard[1]) << "a document told its coming began and never that it ended";
-            EXPECT_EQ(heard[2], heard[3]) << "a document told its leaving began and never that it ended";
-            EXPECT_LE(heard[2], heard[0] + 1) << "a document told its leaving once more than its coming";
-            if (const auto last = told.lastCame.find(document); last != told.lastCame.end()) {
-                EXPECT_EQ(last->second, Kv::SessionMgr::documentSession(document)->isActive())
-                    << "a document last told that it left though active, or that it came though inactive";
-            }
-        }
+        told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument}, true);
         Kr::DocumentMgr::get().closeAll();
     }
 }
@@ -1862,8 +1874,7 @@ TEST_F(SessionTest, ASessionShownThatItsClientTakesOutOfTheWindowIsLeftWithItsDo
             std::string thrown;
             try {
                 if (designCloses) {
-                    Kr::AssetEvent closed(cDocument->assets().front().get(), Kr::Event::After);
-                    Kr::AssetEventSource::get().fireAssetClosing(&closed);
+                    closeFirstDesign(cDocument);
                 } else {
                     primary()->removeAssetSession(c);
                 }
@@ -1925,7 +1936,6 @@ TEST_F(SessionTest, ADocumentBroughtAgainAndLeftAgainInsideAStepOfItsLeavingEnds
 {
     enum class Goes { Destroyed, TakenOut, DesignCloses };
     constexpr const char* goes[] = {"destroyed", "taken out", "its design closes"};
-    constexpr const char* steps[] = {"before", "at its active flag", "after"};
     struct Told final : CountsDocumentSteps {
         void hear(const Kr::Document* document, bool comes, bool before) override
         {
@@ -1948,7 +1958,7 @@ TEST_F(SessionTest, ADocumentBroughtAgainAndLeftAgainInsideAStepOfItsLeavingEnds
     };
     for (const Goes how : {Goes::Destroyed, Goes::TakenOut, Goes::DesignCloses})
         for (const int step : {0, 1, 2}) {
-            SCOPED_TRACE(std::string(goes[static_cast<int>(how)]) + ", " + steps[step]);
+            SCOPED_TRACE(std::string(goes[static_cast<int>(how)]) + ", " + documentSteps[step]);
             Kr::Document* cDocument = open(L"C");
             Kv::AssetSession* c = activate(cDocument);
             Kv::AssetSession* sibling = Kv::SessionMgr::assetSession(addDesign(cDocument, L"Sibling"));
@@ -1972,8 +1982,7 @@ TEST_F(SessionTest, ADocumentBroughtAgainAndLeftAgainInsideAStepOfItsLeavingEnds
             } else if (how == Goes::TakenOut) {
                 primary()->removeAssetSession(c);
             } else {
-                Kr::AssetEvent closed(cDocument->assets().front().get(), Kr::Event::After);
-                Kr::AssetEventSource::get().fireAssetClosing(&closed);
+                closeFirstDesign(cDocument);
             }
             cSession->activeNotification()->unsubscribe(&key);
             EXPECT_FALSE(told.armed) << "the road was reached";
@@ -1982,15 +1991,7 @@ TEST_F(SessionTest, ADocumentBroughtAgainAndLeftAgainInsideAStepOfItsLeavingEnds
             EXPECT_TRUE(a->isActive());
             EXPECT_TRUE(a->documentSession()->isActive());
             EXPECT_FALSE(cSession->isActive()) << "two documents active in one window";
-            for (const Kr::Document* document : {aDocument, cDocument}) {
-                const std::array<int, 4>& heard = told.heard[document];
-                EXPECT_EQ(heard[0], heard[1]) << "a document told its coming began and never that it ended";
-                EXPECT_EQ(heard[2], heard[3]) << "a document told its leaving began and never that it ended";
-                if (const auto last = told.lastCame.find(document); last != told.lastCame.end()) {
-                    EXPECT_EQ(last->second, Kv::SessionMgr::documentSession(document)->isActive())
-                        << "a document last told that it left though active, or that it came though inactive";
-                }
-            }
+            told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, cDocument});
             Kr::DocumentMgr::get().closeAll();
         }
 }

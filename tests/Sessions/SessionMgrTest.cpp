@@ -4054,6 +4054,7 @@ namespace {
 /// itself as it is about to be shown, a listener told that its document came destroys it, or a
 /// listener of the leaving of the design it follows, of the same document, does.
 enum class Goes { ByItsOwnPreActivation, AsItsDocumentCame, AsTheDesignItFollowsIsLeft };
+constexpr Goes everyRoad[] = {Goes::ByItsOwnPreActivation, Goes::AsItsDocumentCame, Goes::AsTheDesignItFollowsIsLeft};
 
 /// A session of a design of SHOWN that goes by its road as the window switches to it, and the
 /// listener that destroys it on that road once armed. It notes what the document it follows hears
@@ -4137,7 +4138,7 @@ struct GoesAsItIsShown : Kr::DocumentEventSite, Kv::SessionEventSite {
 // active beside the next one. The next switch shows what it names.
 TEST_F(SessionTest, ASessionThatGoesAsTheWindowSwitchesToItIsShownNowhereNorIsItsDocumentLeftActive)
 {
-    for (const Goes goes : {Goes::ByItsOwnPreActivation, Goes::AsItsDocumentCame, Goes::AsTheDesignItFollowsIsLeft}) {
+    for (const Goes goes : everyRoad) {
         SCOPED_TRACE("goes " + std::to_string(static_cast<int>(goes)));
         Kr::Document* otherDocument = open(L"Other");
         Kv::AssetSession* other = sessionOf(otherDocument);
@@ -4211,7 +4212,7 @@ TEST_F(SessionTest, AListenerOfTheLeavingOfTheDocumentOfASessionThatGoesAsItIsSh
         int leftBefore = 0;
         int leftAfter = 0;
     };
-    for (const Goes goes : {Goes::ByItsOwnPreActivation, Goes::AsItsDocumentCame, Goes::AsTheDesignItFollowsIsLeft})
+    for (const Goes goes : everyRoad)
         for (const Answer answer : {Answer::ClosesTheDocument, Answer::ClosesTheWindow, Answer::ShowsTheSessionLeft,
                                     Answer::ShowsAnotherOfItsDesigns, Answer::ShowsAThirdDocument, Answer::Throws,
                                     Answer::ShowsAnotherOfItsDesignsAndThrows, Answer::ShowsAThirdDocumentAndThrows,
@@ -4326,7 +4327,7 @@ TEST_F(SessionTest, AListenerOfTheLeavingOfTheDocumentOfASessionThatGoesAsItIsSh
 // it came: brought again from its flag and then told the rest of its leaving, it comes once more.
 TEST_F(SessionTest, ADesignShownFromTheFlagOfTheLeavingOfTheDocumentOfASessionThatGoesHasItLastToldThatItCame)
 {
-    for (const Goes goes : {Goes::ByItsOwnPreActivation, Goes::AsItsDocumentCame, Goes::AsTheDesignItFollowsIsLeft}) {
+    for (const Goes goes : everyRoad) {
         SCOPED_TRACE("goes " + std::to_string(static_cast<int>(goes)));
         Kr::Document* otherDocument = open(L"Other");
         Kv::AssetSession* other = sessionOf(otherDocument);
