@@ -4251,3 +4251,58 @@ TEST_F(CommandManagerTest, WhatTheOldTopDoesAsItComesBackUnderACommandWhoseBegin
             runTasks();
         });
 }
+
+// The command below a stacked command whose own begin throws comes back as a pop brings it, and a
+// suspension that a listener of that return asks for holds, on the push's road and at the
+// resumption that begins the command held on top alike: the manager ends suspended, the old top
+// suspended with it, the begin's throw goes on once, and the next resumption brings the old top back
+// active. A plain resumption whose top's listener suspends the manager again ends the same.
+TEST_F(CommandManagerTest, ASuspensionAskedAsTheOldTopComesBackUnderACommandWhoseBeginThrewHolds)
+{
+    enum class Road { PushedOnAnActiveManager, HeldForTheResumption, PlainResumption };
+    const struct {
+        const char* name;
+        Road road;
+    } roads[] = {
+        {"PushedOnAnActiveManager", Road::PushedOnAnActiveManager},
+        {"HeldForTheResumption", Road::HeldForTheResumption},
+        {"PlainResumption", Road::PlainResumption},
+    };
+    onADocumentEach(
+        roads, [&](const auto& road, Kr::Document* opened, const std::string& below, const std::string& top) {
+            ProbeCommand* const* lower = defineProbe(Kr::fromUtf8(below));
+            defineProbe(Kr::fromUtf8(top), [](ProbeCommand& command) {
+                command.onBeginWork = [](ProbeCommand&) { throw std::runtime_error("the begin's failure"); };
+            });
+            run(Kr::fromUtf8(below));
+            const bool pushed = road.road == Road::PushedOnAnActiveManager;
+            if (!pushed)
+                manager->suspend();
+            if (road.road == Road::HeldForTheResumption)
+                run(Kr::fromUtf8(top));
+            bool acted = false;
+            (*lower)->onResumeWork = [&](ProbeCommand&) {
+                if (!std::exchange(acted, true))
+                    manager->suspend();
+            };
+            const std::string thrown = pushed ? thrownByRun(top) : thrownBy([&] { manager->resume(); });
+            (*lower)->onResumeWork = {};
+            ASSERT_TRUE(acted) << "the old top came back";
+            if (road.road == Road::PlainResumption)
+                EXPECT_EQ(thrown, "nothing");
+            else {
+                EXPECT_EQ(thrown, "the begin's failure") << "the begin's throw goes on";
+                EXPECT_THAT(journalOf(top + "."), testing::Contains("onDestroy"));
+            }
+            EXPECT_FALSE(manager->isActive()) << "the suspension asked holds";
+            ASSERT_EQ(manager->activeCommand(), *lower);
+            EXPECT_EQ(manager->commandStack().size(), 1u);
+            EXPECT_TRUE((*lower)->isSuspended()) << "suspended with the manager";
+            EXPECT_FALSE((*lower)->isActive());
+            manager->resume();
+            EXPECT_FALSE((*lower)->isSuspended());
+            EXPECT_TRUE((*lower)->isActive()) << "back at the next resumption";
+            Kr::DocumentMgr::get().closeDocument(opened);
+            runTasks();
+        });
+}

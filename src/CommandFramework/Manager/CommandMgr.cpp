@@ -302,21 +302,37 @@ void CommandMgr::changeActivity(bool active, bool activation)
     // that no later call makes it.
     m_nextActivity.reset();
     m_activationAsked = activation;
+    m_heldBeginsThrow = nullptr;
+    // The begin of a command held for the resumption that throws before the command has begun is no
+    // listener's: the command goes and the one below comes back as on the push's road, and what a
+    // listener of that coming back asks for is made as it is there. That throw goes on once the
+    // changes have been made, before any later one.
+    Kr::FirstThrow heldBeginsThrow;
     // Listeners that answer every change with another would keep the manager changing for ever:
     // past the bound, the last change made holds.
     SwitchBound changes(L"Command manager suspensions and resumptions asked by their listeners");
     const SwitchBound::Call counted(changes);
     for (std::optional<bool> next = active; next && changes.admits();
          next = std::exchange(m_nextActivity, std::nullopt)) {
-        if (*next) {
-            resumeOnce();
-            // A suspension asked by a listener of the resumption has dropped the activation. The
-            // activation's own listeners may ask for changes too: they are made after it.
-            if (std::exchange(m_activationAsked, false))
-                activateOnce();
-        } else
-            suspendOnce();
+        try {
+            if (*next) {
+                resumeOnce();
+                // A suspension asked by a listener of the resumption has dropped the activation. The
+                // activation's own listeners may ask for changes too: they are made after it.
+                if (std::exchange(m_activationAsked, false))
+                    activateOnce();
+            } else
+                suspendOnce();
+        } catch (...) {
+            const bool theHeldBegins = m_heldBeginsThrow && std::current_exception() == m_heldBeginsThrow;
+            m_heldBeginsThrow = nullptr;
+            heldBeginsThrow.keepCurrent();
+            if (!theHeldBegins)
+                heldBeginsThrow.rethrow();
+        }
     }
+    m_heldBeginsThrow = nullptr;
+    heldBeginsThrow.rethrow();
 }
 
 void CommandMgr::suspendOnce()

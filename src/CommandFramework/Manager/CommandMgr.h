@@ -11,6 +11,7 @@
 #include "ProblemReport/ProblemReport.h"
 
 #include <algorithm>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -411,6 +412,9 @@ private:
     /// as under a suspended manager.
     bool m_suspending = false;
     std::optional<bool> m_nextActivity;
+    /// What the begin of a command held for the resumption threw, as the resumption under way
+    /// destroyed that command: the change goes on past it.
+    std::exception_ptr m_heldBeginsThrow;
     /// An activation goes with the resumption under way or asked for.
     bool m_activationAsked = false;
     /// The calls of the manager under way, and the work held back until the outermost returns.

@@ -343,7 +343,14 @@ void CommandMgr::resumeTop(CommandBase* command, bool andPostActivate)
     // as one whose begin throws at its push does: the command below comes back as a pop brings it.
     if (thrown && begunByTheResumption && keep.lives() && !command->isBegun()) {
         thrown.run([command] { command->destroy(CommandBase::eCancelled); });
-        thrown.rethrow();
+        try {
+            thrown.rethrow();
+        } catch (...) {
+            // The manager's resumption under way goes on with what was asked meanwhile.
+            if (m_changingActivity)
+                m_heldBeginsThrow = std::current_exception();
+            throw;
+        }
     }
     thrown.run([&] {
         if (!keep.lives())
