@@ -576,6 +576,10 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
 void SessionMgr::bringBackTheDocumentShown()
 {
     const Lifetime::Call call(*this);
+    // Its rounds are one call toward the bound of session switches, also where no switch is under
+    // way (the session shown went outside one): listeners that answer each coming and each leaving
+    // again with a switch are refused in the end.
+    const SwitchBound::Call counted(s_sessionSwitches);
     auto* shown = m_activated ? m_currentSession : nullptr;
     auto* document = shown ? shown->documentSession() : nullptr;
     if (!document || (document->isActive() && !document->toldItLeftLast()))

@@ -148,8 +148,8 @@ private:
     /// left (a listener of its leaving showed one of its designs, which brought it, before the rest of
     /// that leaving was told), so that it is active and was last told that it came. A listener of its
     /// coming that switches the window on has it left again once it came, and brought back in turn
-    /// where a listener of that leaving shows one of its designs again. A throw goes on once it is
-    /// whole.
+    /// where a listener of that leaving shows one of its designs again. Those rounds count as one
+    /// call toward the bound of session switches (`SwitchBound`). A throw goes on once it is whole.
     void bringBackTheDocumentShown();
     void addAssetSession(AssetSession* session);
     /// `removeAssetSession`; the session shown is left only where LEAVESIT: the registry, which takes

@@ -14,6 +14,7 @@
 #include "Support/ToldAsMade.h"
 #include "Support/Workspace.h"
 
+#include "Foundation/AppLog.h"
 #include "Model/Documents/DocumentEvents.h"
 #include "Model/Paths/ObjectPath.h"
 #include "Model/Selections/Selection.h"
@@ -1994,4 +1995,86 @@ TEST_F(SessionTest, ADocumentBroughtAgainAndLeftAgainInsideAStepOfItsLeavingEnds
             told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, cDocument});
             Kr::DocumentMgr::get().closeAll();
         }
+}
+
+// The window shows C, beside a sibling design, and C goes outside any switch: its client destroys
+// it, takes it out of the window, or its design closes while its document stays open. A listener
+// that keeps out of its own acts shows the sibling at each step before of the leaving of C's
+// document, which brings the document back for it, and A at each step before of its coming. The
+// bring-back's rounds count toward the bound of session switches, as a switch's do, rather than go
+// round for ever: the listener is refused in the end, the log says once why, the window shows A or
+// the sibling with that document alone active, each last told what its flag says, and the next
+// switch is made.
+TEST_F(SessionTest, ListenersThatAnswerEachStepOfADocumentBroughtBackOutsideASwitchAreStoppedInTheEnd)
+{
+    enum class Goes { Destroyed, TakenOut, DesignCloses };
+    constexpr const char* goes[] = {"destroyed", "taken out", "its design closes"};
+    // It gives up by itself long after the switches should have stopped, so that a fault shows as
+    // a failure here rather than as a run without end.
+    constexpr int givesUpAfter = 2000;
+    struct Told final : CountsDocumentSteps {
+        void hear(const Kr::Document* document, bool comes, bool before) override
+        {
+            if (document != target || !before || busy || asked >= givesUpAfter)
+                return;
+            ++asked;
+            const bool was = std::exchange(busy, true);
+            Kv::SessionMgr::get(0, true)->currentAssetSession(comes ? a : sibling);
+            busy = was;
+        }
+        const Kr::Document* target = nullptr;
+        Kv::AssetSession* a = nullptr;
+        Kv::AssetSession* sibling = nullptr;
+        bool busy = false;
+        int asked = 0;
+    };
+    for (const Goes how : {Goes::Destroyed, Goes::TakenOut, Goes::DesignCloses}) {
+        SCOPED_TRACE(goes[static_cast<int>(how)]);
+        Kr::Document* cDocument = open(L"C");
+        Kv::AssetSession* c = activate(cDocument);
+        Kv::AssetSession* sibling = Kv::SessionMgr::assetSession(addDesign(cDocument, L"Sibling"));
+        Kr::Document* aDocument = open(L"A");
+        Kv::AssetSession* a = sessionOf(aDocument);
+        Kv::DocumentSession* cSession = Kv::SessionMgr::documentSession(cDocument);
+        ASSERT_TRUE(a && c && sibling && cSession && cSession->isActive());
+        Told told;
+        told.target = cDocument;
+        told.a = a;
+        told.sibling = sibling;
+
+        // Only the line of this row is counted.
+        Kr::AppLogMgr::get().clear();
+        if (how == Goes::Destroyed) {
+            c->destroy();
+        } else if (how == Goes::TakenOut) {
+            primary()->removeAssetSession(c);
+        } else {
+            closeFirstDesign(cDocument);
+        }
+        const int asked = std::exchange(told.asked, givesUpAfter);
+
+        EXPECT_GT(asked, 2) << "the road was reached";
+        EXPECT_LT(asked, givesUpAfter) << "the switches stopped";
+        const std::vector<Kr::AppLogMgr::Line> log = Kr::AppLogMgr::get().lines();
+        EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                                [](const Kr::AppLogMgr::Line& line) {
+                                    return line.text.find(L"Session switches asked by listeners") != std::wstring::npos;
+                                }),
+                  1)
+            << "the log says once why the switches stopped";
+        Kv::AssetSession* shown = primary()->activeAssetSession();
+        ASSERT_TRUE(shown == a || shown == sibling);
+        for (Kv::AssetSession* one : {a, sibling})
+            EXPECT_EQ(one->isActive(), one == shown) << "a session active the window does not show";
+        EXPECT_EQ(cSession->isActive(), shown == sibling);
+        EXPECT_EQ(a->documentSession()->isActive(), shown == a);
+        told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, cDocument});
+
+        Kv::AssetSession* other = shown == a ? sibling : a;
+        EXPECT_TRUE(primary()->currentAssetSession(other)) << "the next call switches";
+        EXPECT_TRUE(other->isActive() && other->documentSession()->isActive());
+        EXPECT_FALSE(shown->isActive());
+        EXPECT_NE(cSession->isActive(), a->documentSession()->isActive()) << "one document active";
+        Kr::DocumentMgr::get().closeAll();
+    }
 }
