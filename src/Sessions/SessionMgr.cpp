@@ -674,10 +674,17 @@ void SessionMgr::letGo(AssetSession* session, bool leavesIt)
         // design no more.
         auto* document = session->documentSession();
         const Lifetime::MaybeCall keptDocument(document);
-        if (leavesIt && m_activated && !destroyed() && keptSession.lives() && session->isActive())
+        const unsigned switches = m_switches;
+        const bool leaves = leavesIt && m_activated && !destroyed() && keptSession.lives() && session->isActive();
+        if (leaves)
             thrown.run([session] { session->deactivate(); });
-        if (call.lives() && keptDocument.lives())
-            thrown.run([this, document] { leaveTheDocumentOfTheSessionGone(document); });
+        // A listener of that leaving that closes the window, showing nothing first, has the document
+        // left all the same, as a switch's leaving of a document goes on past the close of its window,
+        // rather than stay active with no window showing it. One that showed another session first
+        // left the window showing that one, which the close leaves as a close outright does.
+        const bool windowWent = !call.lives();
+        if (keptDocument.lives() && (!windowWent || (leaves && m_switches == switches)))
+            thrown.run([this, document, windowWent] { leaveTheDocumentOfTheSessionGone(document, windowWent); });
         if (leavesIt && call.lives() && keptSession.lives() && m_activated && m_currentSession == session
             && !session->isActive())
             thrown.run([session] { session->activate(); });
@@ -685,16 +692,17 @@ void SessionMgr::letGo(AssetSession* session, bool leavesIt)
     thrown.rethrow();
 }
 
-void SessionMgr::leaveTheDocumentOfTheSessionGone(DocumentSession* document)
+void SessionMgr::leaveTheDocumentOfTheSessionGone(DocumentSession* document, bool windowWent)
 {
     // The window, active, shows none of the designs of the document of the session that went while
     // it was shown: that document, still open, is left, rather than stay active beside the next one
     // shown. One that is closing ends with its session, and a window that is closing leaves what it
-    // shows, as anywhere.
+    // shows, as anywhere, unless it went as that session's leaving was told (WINDOW_WENT), showing
+    // none.
     // Where a listener of a step of the document's coming or leaving took the session away, that
     // document is left to what tells the step: a coming, which ends before the document is left again
     // where the window shows none of its designs, or a leaving, which would otherwise be told twice.
-    if (!m_activated || destroyed() || !document || !document->isActive() || !document->document()
+    if ((!windowWent && (!m_activated || destroyed())) || !document || !document->isActive() || !document->document()
         || document->document()->isClosing() || aStepIsTold(document)
         || (m_currentSession && m_currentSession->documentSession() == document))
         return;

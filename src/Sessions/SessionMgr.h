@@ -155,8 +155,9 @@ private:
     /// `removeAssetSession`; the session shown is left only where LEAVESIT: the registry, which takes
     /// the sessions it ends out of the windows, ends them with no leaving.
     void letGo(AssetSession* session, bool leavesIt);
-    /// Leaves DOCUMENT, that of the session the window showed and shows no more, past a throw.
-    void leaveTheDocumentOfTheSessionGone(DocumentSession* document);
+    /// Leaves DOCUMENT, that of the session the window showed and shows no more, past a throw; also
+    /// where WINDOW_WENT, closed by a listener of that session's leaving while it showed none.
+    void leaveTheDocumentOfTheSessionGone(DocumentSession* document, bool windowWent = false);
     void assetClosing(AssetSession* session);
     void setDrawingSuspended(bool value);
     bool onRetire(bool deferred) override;

@@ -2078,3 +2078,137 @@ TEST_F(SessionTest, ListenersThatAnswerEachStepOfADocumentBroughtBackOutsideASwi
         Kr::DocumentMgr::get().closeAll();
     }
 }
+
+// The window shows C, and C goes outside a switch: its client takes it out of the window or
+// destroys it, its design closes while its document stays open, or its document closes. A listener
+// closes the window as C's leaving is told (taken out), at a step of the leaving of C's document,
+// before, at its active flag or after, or as the window lets C go (its document closes). C's
+// document, still open, is left all the same, each step once, as a switch's leaving goes on past the
+// close of its window, rather than stay active with no window showing it, and then beside A's once a
+// new window shows A. One that shows C's sibling first and then closes the window leaves the sibling
+// shown with its document, as a window closed outright leaves what it shows, also where it then
+// destroys the sibling, which the closed window no longer names.
+TEST_F(SessionTest, AListenerThatClosesTheWindowAsTheSessionShownGoesHasItsDocumentLeft)
+{
+    enum class Goes { TakenOut, Destroyed, DesignCloses, DocumentCloses };
+    constexpr const char* goes[] = {"taken out", "destroyed", "its design closes", "its document closes"};
+    enum class At { ItsLeaving, DocumentBefore, DocumentFlag, DocumentAfter, ItsRemoval };
+    constexpr const char* ats[] = {"C's leaving", "its document's leaving before", "its document's flag",
+                                   "its document's leaving after", "the window letting C go"};
+    struct Told final : CountsDocumentSteps {
+        void hear(const Kr::Document* document, bool comes, bool before) override
+        {
+            if (document == target && !comes && at == (before ? At::DocumentBefore : At::DocumentAfter))
+                act();
+        }
+        void act()
+        {
+            if (!std::exchange(armed, false))
+                return;
+            if (showsFirst)
+                Kv::SessionMgr::get(0, true)->currentAssetSession(showsFirst);
+            Kv::SessionMgr::remove(0);
+            if (showsFirst && destroysItAfter)
+                showsFirst->destroy();
+        }
+        const Kr::Document* target = nullptr;
+        At at = At::ItsLeaving;
+        Kv::AssetSession* showsFirst = nullptr;
+        bool destroysItAfter = false;
+        bool armed = true;
+    };
+    enum class First { ShowsNothing, ShowsTheSibling, ShowsTheSiblingAndDestroysItAfter };
+    constexpr const char* firsts[] = {"", ", the sibling shown first", ", the sibling shown first and destroyed after"};
+    struct Row {
+        Goes how;
+        At at;
+        First first = First::ShowsNothing;
+    };
+    const Row rows[] = {{Goes::TakenOut, At::ItsLeaving},
+                        {Goes::TakenOut, At::DocumentBefore},
+                        {Goes::TakenOut, At::DocumentFlag},
+                        {Goes::TakenOut, At::DocumentAfter},
+                        {Goes::Destroyed, At::DocumentBefore},
+                        {Goes::Destroyed, At::DocumentFlag},
+                        {Goes::Destroyed, At::DocumentAfter},
+                        {Goes::DesignCloses, At::DocumentBefore},
+                        {Goes::DesignCloses, At::DocumentFlag},
+                        {Goes::DesignCloses, At::DocumentAfter},
+                        {Goes::DocumentCloses, At::ItsRemoval},
+                        {Goes::TakenOut, At::ItsLeaving, First::ShowsTheSibling},
+                        {Goes::TakenOut, At::ItsLeaving, First::ShowsTheSiblingAndDestroysItAfter}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(goes[static_cast<int>(row.how)]) + ", the window closed at "
+                     + ats[static_cast<int>(row.at)] + firsts[static_cast<int>(row.first)]);
+        Kr::Document* cDocument = open(L"C");
+        Kv::AssetSession* c = activate(cDocument);
+        Kv::AssetSession* sibling = Kv::SessionMgr::assetSession(addDesign(cDocument, L"Sibling"));
+        Kr::Document* aDocument = open(L"A");
+        Kv::AssetSession* a = sessionOf(aDocument);
+        Kv::DocumentSession* cSession = Kv::SessionMgr::documentSession(cDocument);
+        ASSERT_TRUE(a && c && sibling && cSession && cSession->isActive());
+        Told told;
+        told.target = cDocument;
+        told.at = row.at;
+        const bool siblingShown = row.first != First::ShowsNothing;
+        told.showsFirst = siblingShown ? sibling : nullptr;
+        told.destroysItAfter = row.first == First::ShowsTheSiblingAndDestroysItAfter;
+        int key = 0;
+        if (row.at == At::ItsLeaving)
+            c->activeNotification()->subscribe(&key, [&told](bool active) {
+                if (!active)
+                    told.act();
+            });
+        if (row.at == At::DocumentFlag)
+            cSession->activeNotification()->subscribe(&key, [&told](bool active) {
+                if (!active)
+                    told.act();
+            });
+        if (row.at == At::ItsRemoval)
+            primary()->assetSessionRemovedNotification()->subscribe(&key, [&told](Kv::AssetSession*) { told.act(); });
+
+        if (row.how == Goes::TakenOut) {
+            primary()->removeAssetSession(c);
+        } else if (row.how == Goes::Destroyed) {
+            c->destroy();
+        } else if (row.how == Goes::DesignCloses) {
+            closeFirstDesign(cDocument);
+        } else {
+            Kr::DocumentMgr::get().closeDocument(cDocument);
+        }
+        if (row.at == At::ItsLeaving)
+            c->activeNotification()->unsubscribe(&key);
+        if (row.at == At::DocumentFlag)
+            cSession->activeNotification()->unsubscribe(&key);
+        EXPECT_FALSE(told.armed) << "the listener was told";
+        EXPECT_EQ(Kv::SessionMgr::get(0, false), nullptr) << "the window closed";
+        if (row.how == Goes::DocumentCloses) {
+            EXPECT_EQ(Kv::SessionMgr::documentSession(cDocument), nullptr);
+            told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument});
+        } else {
+            if (row.how == Goes::TakenOut) {
+                EXPECT_FALSE(c->isActive()) << "the session taken out stayed active";
+            }
+            if (told.destroysItAfter) {
+                EXPECT_FALSE(Kv::SessionMgr::assetSessionExists(sibling));
+            } else {
+                EXPECT_EQ(sibling->isActive(), siblingShown);
+            }
+            EXPECT_EQ(cSession->isActive(), siblingShown)
+                << "C's document active with no window showing it, or left under the sibling shown";
+            told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, cDocument});
+        }
+        if (siblingShown) {
+            Kr::DocumentMgr::get().closeAll();
+            continue;
+        }
+
+        ASSERT_TRUE(primary()->currentAssetSession(a));
+        primary()->activate();
+        EXPECT_TRUE(a->isActive() && a->documentSession()->isActive());
+        if (row.how != Goes::DocumentCloses) {
+            EXPECT_FALSE(cSession->isActive()) << "two documents active";
+        }
+        Kr::DocumentMgr::get().closeAll();
+    }
+}
