@@ -498,7 +498,9 @@ void AssetSession::endInteraction(InteractionEvent* event)
 void AssetSession::sessionActivateForAsset(AssetSessionEvent* event)
 {
     auto* activated = event ? event->assetSession() : nullptr;
-    if (!activated)
+    // One that names no design any more (its design was deleted, and the registry is closing it) has
+    // no scene to clean up: a listener may show another session as it goes.
+    if (!activated || !m_asset)
         return;
     auto* asset = validAsset();
     if (activated != this && (!activated->m_asset || activated->m_asset != m_asset)) {

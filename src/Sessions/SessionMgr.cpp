@@ -624,7 +624,7 @@ void SessionMgr::removeAssetSession(AssetSession* session)
     letGo(session, true);
 }
 
-void SessionMgr::letGo(AssetSession* session, bool leavesIt)
+void SessionMgr::letGo(AssetSession* session, bool leavesIt, DocumentSession* itsDocument)
 {
     if (!session)
         return;
@@ -671,8 +671,9 @@ void SessionMgr::letGo(AssetSession* session, bool leavesIt)
         // the session again, which the window then shows active.
         const Lifetime::Call call(*this);
         // Its document is taken first: a listener of its leaving may destroy it, which then names its
-        // design no more.
-        auto* document = session->documentSession();
+        // design no more. One whose design was deleted names it no more already: the registry gives
+        // its document, which a listener of the removal may have closed meanwhile.
+        auto* document = itsDocument ? itsDocument : session->documentSession();
         const Lifetime::MaybeCall keptDocument(document);
         const unsigned switches = m_switches;
         const bool leaves = leavesIt && m_activated && !destroyed() && keptSession.lives() && session->isActive();
@@ -718,9 +719,9 @@ void SessionMgr::leaveTheDocumentOfTheSessionGone(DocumentSession* document, boo
     thrown.rethrow();
 }
 
-void SessionMgr::assetClosing(AssetSession* session)
+void SessionMgr::assetClosing(AssetSession* session, DocumentSession* itsDocument)
 {
-    letGo(session, false);
+    letGo(session, false, itsDocument);
     if (session)
         session->end();
 }

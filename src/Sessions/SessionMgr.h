@@ -153,12 +153,16 @@ private:
     void bringBackTheDocumentShown();
     void addAssetSession(AssetSession* session);
     /// `removeAssetSession`; the session shown is left only where LEAVESIT: the registry, which takes
-    /// the sessions it ends out of the windows, ends them with no leaving.
-    void letGo(AssetSession* session, bool leavesIt);
+    /// the sessions it ends out of the windows, ends them with no leaving. ITS_DOCUMENT, where given,
+    /// is the document session of the session's design, which the session names no more (a design
+    /// deleted), kept by the caller, closed meanwhile or not: the window that showed the session
+    /// leaves that one.
+    void letGo(AssetSession* session, bool leavesIt, DocumentSession* itsDocument = nullptr);
     /// Leaves DOCUMENT, that of the session the window showed and shows no more, past a throw; also
     /// where WINDOW_WENT, closed by a listener of that session's leaving while it showed none.
     void leaveTheDocumentOfTheSessionGone(DocumentSession* document, bool windowWent = false);
-    void assetClosing(AssetSession* session);
+    /// The registry's close of the session, with the document session of its design as `letGo` has it.
+    void assetClosing(AssetSession* session, DocumentSession* itsDocument = nullptr);
     void setDrawingSuspended(bool value);
     bool onRetire(bool deferred) override;
 

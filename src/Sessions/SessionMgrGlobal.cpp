@@ -432,11 +432,13 @@ void SessionMgrGlobal::openAsset(Kr::Asset* asset)
         window->addAssetSession(session);
 }
 
-void SessionMgrGlobal::closeAssetSession(AssetSession* session)
+void SessionMgrGlobal::closeAssetSession(AssetSession* session, DocumentSession* itsDocument)
 {
     // A listener of its leaving or of its end may destroy the session: it is freed as the close
-    // returns, which goes on over live memory.
+    // returns, which goes on over live memory. So is the document session given, which a listener
+    // may close: each window tests it before it leaves it.
     const Lifetime::Call keptSession(*session);
+    const Lifetime::MaybeCall keptDocument(itsDocument);
     int index = session->workspaceIndex();
     if (index < 0)
         index = m_activeIndex;
@@ -446,21 +448,21 @@ void SessionMgrGlobal::closeAssetSession(AssetSession* session)
     // since its asset goes: the first throw goes on once it is out of every window and destroyed.
     Kr::FirstThrow thrown;
     if (owner)
-        thrown.run([owner, session] { owner->assetClosing(session); });
+        thrown.run([owner, session, itsDocument] { owner->assetClosing(session, itsDocument); });
     // Another window may show the session too, or remember it in its history.
-    thrown.run([this, session, owner] { forgetInWindows(session, owner); });
+    thrown.run([this, session, owner, itsDocument] { forgetInWindows(session, owner, itsDocument); });
     keptOwner.reset();
     // The session is ended even when its window has no manager any more.
     thrown.run([session] { session->end(); });
     // A listener of the end may have named the session current again: no window keeps it.
-    thrown.run([this, session] { forgetInWindows(session, nullptr); });
+    thrown.run([this, session, itsDocument] { forgetInWindows(session, nullptr, itsDocument); });
     removeDocumentLock(session);
     std::erase_if(m_assetSessions, [session](const auto& entry) { return entry.second == session; });
     thrown.run([session] { session->destroy(); });
     thrown.rethrow();
 }
 
-void SessionMgrGlobal::forgetInWindows(AssetSession* session, const SessionMgr* except)
+void SessionMgrGlobal::forgetInWindows(AssetSession* session, const SessionMgr* except, DocumentSession* itsDocument)
 {
     // A listener of a window's leaving may close that window or another one: the walk tells the
     // windows there were as it began, those that are still there.
@@ -471,8 +473,9 @@ void SessionMgrGlobal::forgetInWindows(AssetSession* session, const SessionMgr* 
             walk.keep(shown);
     // A listener that throws out of one window's leaving stops no other window's.
     Kr::FirstThrow thrown;
-    walk.tell(
-        [session, &thrown](SessionMgr* shown) { thrown.run([shown, session] { shown->letGo(session, false); }); });
+    walk.tell([session, itsDocument, &thrown](SessionMgr* shown) {
+        thrown.run([shown, session, itsDocument] { shown->letGo(session, false, itsDocument); });
+    });
     thrown.rethrow();
 }
 
@@ -553,18 +556,23 @@ void SessionMgrGlobal::assetDeleting(Kr::AssetEvent* event)
     if (event->timing() == Kr::Event::Before)
         return;
     // The asset is gone by the time the task runs: the session is taken now, and closed then only
-    // if the registry still holds it.
+    // if the registry still holds it. So is the asset's document session, which the session cannot
+    // find then: the window that shows the session leaves that document as the close of a design
+    // leaves it, unless it went meanwhile.
     const auto found = m_assetSessions.find(event->asset());
     if (found == m_assetSessions.end())
         return;
     AssetSession* session = found->second;
+    const Kr::Document* document = event->asset()->document();
+    DocumentSession* itsDocument = documentSession(document);
     // The task may outlive the registry: it asks the published one.
-    Kr::Application::get()->tasks()->add(Kr::LambdaTask::make([session] {
+    Kr::Application::get()->tasks()->add(Kr::LambdaTask::make([session, document, itsDocument] {
         auto* registry = get();
         if (!registry || !registry->assetSessionExists(session))
             return;
         session->forgetAsset();
-        registry->closeAssetSession(session);
+        registry->closeAssetSession(session,
+                                    registry->documentSession(document) == itsDocument ? itsDocument : nullptr);
     }));
 }
 

@@ -163,10 +163,13 @@ private:
     /// Makes, begins and enters the document's session, and tells its window and the autorun
     /// scripts, unless the session went meanwhile.
     void openDocument(Kr::Document* document, int wndIndex, DocumentArrival arrival);
-    /// Takes the session out of every window, ends it, gives up its lock and deletes it.
-    void closeAssetSession(AssetSession* session);
-    /// Takes the session out of every window but EXCEPT, each told in turn.
-    void forgetInWindows(AssetSession* session, const SessionMgr* except);
+    /// Takes the session out of every window, ends it, gives up its lock and deletes it. ITS_DOCUMENT,
+    /// where given, is the document session of the session's design, which the session names no more
+    /// (a design deleted): a window that shows the session leaves it, as for a design that closes.
+    void closeAssetSession(AssetSession* session, DocumentSession* itsDocument = nullptr);
+    /// Takes the session out of every window but EXCEPT, each told in turn; ITS_DOCUMENT, kept by the
+    /// caller, as `closeAssetSession` has it.
+    void forgetInWindows(AssetSession* session, const SessionMgr* except, DocumentSession* itsDocument = nullptr);
 
     void assetCreated(Kr::AssetEvent* event) override;
     void assetHalfOpened(Kr::AssetEvent* event) override;

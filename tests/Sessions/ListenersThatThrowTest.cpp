@@ -15,6 +15,8 @@
 #include "Support/Workspace.h"
 
 #include "Foundation/AppLog.h"
+#include "Foundation/Tasks/Application.h"
+#include "Foundation/Tasks/Tasks.h"
 #include "Model/Documents/DocumentEvents.h"
 #include "Model/Paths/ObjectPath.h"
 #include "Model/Selections/Selection.h"
@@ -160,6 +162,15 @@ void closeFirstDesign(Kr::Document* document)
 {
     Kr::AssetEvent closed(document->assets().front().get(), Kr::Event::After);
     Kr::AssetEventSource::get().fireAssetClosing(&closed);
+}
+
+/// A client deletes DOCUMENT's first design while the document stays open, and the registry's task
+/// that closes its session runs.
+void deleteFirstDesign(Kr::Document* document)
+{
+    Kr::AssetEvent deleted(document->assets().front().get(), Kr::Event::After);
+    Kr::AssetEventSource::get().fireAssetDeleting(&deleted);
+    Kr::Application::get()->tasks()->executeAll();
 }
 
 /// A session of the window and the name a failure gives it.
@@ -1608,12 +1619,13 @@ TEST_F(SessionTest, AThrowOutOfTheLeavingOfAWindowsSessionLeavesTheWindowInactiv
 }
 
 // The window shows C, alone in its document or beside a sibling design, and C goes outside any
-// switch: its client destroys it, or its design closes while its document stays open. A listener of the leaving of C's
-// document says nothing, throws out of its leaving before, or shows a design again from its active flag, C's sibling or
-// A. The window shows what the listener named, else none, and C's document is left, each step once, rather than stay
-// active with none of its designs shown, and then beside the next one shown; one shown again from its flag comes once
-// more, so that every document was last told what its flag says. A throw comes out once the document was left. Switched
-// on to A, the window has A's document alone active.
+// switch: its client destroys it, its design closes while its document stays open, or a client deletes
+// its design (the registry closes its session later, by a task, which the design no longer names). A
+// listener of the leaving of C's document says nothing, throws out of its leaving before, or shows a
+// design again from its active flag, C's sibling or A. The window shows what the listener named, else none, and C's
+// document is left, each step once, rather than stay active with none of its designs shown, and then beside the next
+// one shown; one shown again from its flag comes once more, so that every document was last told what its flag says. A
+// throw comes out once the document was left. Switched on to A, the window has A's document alone active.
 TEST_F(SessionTest, ASessionShownDestroyedOutsideASwitchHasItsDocumentLeft)
 {
     enum class Answer { Nothing, Throws, ShowsTheSibling, ShowsA };
@@ -1634,14 +1646,15 @@ TEST_F(SessionTest, ASessionShownDestroyedOutsideASwitchHasItsDocumentLeft)
         bool armed = false;
     };
     constexpr const char* answers[] = {"says nothing", "throws", "shows the sibling", "shows A"};
-    for (const bool designCloses : {false, true})
+    enum class Goes { Destroyed, DesignCloses, DesignDeleted };
+    constexpr const char* goes[] = {"destroyed, ", "its design closes, ", "its design deleted, "};
+    for (const Goes how : {Goes::Destroyed, Goes::DesignCloses, Goes::DesignDeleted})
         for (const bool sibling : {false, true})
             for (const Answer answer : {Answer::Nothing, Answer::Throws, Answer::ShowsTheSibling, Answer::ShowsA}) {
                 if (answer == Answer::ShowsTheSibling && !sibling)
                     continue;
-                SCOPED_TRACE(std::string(designCloses ? "its design closes, " : "destroyed, ")
-                             + (sibling ? "beside a sibling, " : "alone, ") + "the listener "
-                             + answers[static_cast<int>(answer)]);
+                SCOPED_TRACE(std::string(goes[static_cast<int>(how)]) + (sibling ? "beside a sibling, " : "alone, ")
+                             + "the listener " + answers[static_cast<int>(answer)]);
                 Kr::Document* cDocument = open(L"C");
                 Kv::AssetSession* c = activate(cDocument);
                 Kv::AssetSession* cSibling =
@@ -1663,8 +1676,10 @@ TEST_F(SessionTest, ASessionShownDestroyedOutsideASwitchHasItsDocumentLeft)
 
                 std::string thrown;
                 try {
-                    if (designCloses) {
+                    if (how == Goes::DesignCloses) {
                         closeFirstDesign(cDocument);
+                    } else if (how == Goes::DesignDeleted) {
+                        deleteFirstDesign(cDocument);
                     } else {
                         c->destroy();
                     }
@@ -1998,7 +2013,8 @@ TEST_F(SessionTest, ADocumentBroughtAgainAndLeftAgainInsideAStepOfItsLeavingEnds
 }
 
 // The window shows C, beside a sibling design, and C goes outside any switch: its client destroys
-// it, takes it out of the window, or its design closes while its document stays open. A listener
+// it, takes it out of the window, its design closes while its document stays open, or a client
+// deletes its design. A listener
 // that keeps out of its own acts shows the sibling at each step before of the leaving of C's
 // document, which brings the document back for it, and A at each step before of its coming. The
 // bring-back's rounds count toward the bound of session switches, as a switch's do, rather than go
@@ -2007,8 +2023,8 @@ TEST_F(SessionTest, ADocumentBroughtAgainAndLeftAgainInsideAStepOfItsLeavingEnds
 // switch is made.
 TEST_F(SessionTest, ListenersThatAnswerEachStepOfADocumentBroughtBackOutsideASwitchAreStoppedInTheEnd)
 {
-    enum class Goes { Destroyed, TakenOut, DesignCloses };
-    constexpr const char* goes[] = {"destroyed", "taken out", "its design closes"};
+    enum class Goes { Destroyed, TakenOut, DesignCloses, DesignDeleted };
+    constexpr const char* goes[] = {"destroyed", "taken out", "its design closes", "its design deleted"};
     // It gives up by itself long after the switches should have stopped, so that a fault shows as
     // a failure here rather than as a run without end.
     constexpr int givesUpAfter = 2000;
@@ -2028,7 +2044,7 @@ TEST_F(SessionTest, ListenersThatAnswerEachStepOfADocumentBroughtBackOutsideASwi
         bool busy = false;
         int asked = 0;
     };
-    for (const Goes how : {Goes::Destroyed, Goes::TakenOut, Goes::DesignCloses}) {
+    for (const Goes how : {Goes::Destroyed, Goes::TakenOut, Goes::DesignCloses, Goes::DesignDeleted}) {
         SCOPED_TRACE(goes[static_cast<int>(how)]);
         Kr::Document* cDocument = open(L"C");
         Kv::AssetSession* c = activate(cDocument);
@@ -2048,8 +2064,10 @@ TEST_F(SessionTest, ListenersThatAnswerEachStepOfADocumentBroughtBackOutsideASwi
             c->destroy();
         } else if (how == Goes::TakenOut) {
             primary()->removeAssetSession(c);
-        } else {
+        } else if (how == Goes::DesignCloses) {
             closeFirstDesign(cDocument);
+        } else {
+            deleteFirstDesign(cDocument);
         }
         const int asked = std::exchange(told.asked, givesUpAfter);
 
