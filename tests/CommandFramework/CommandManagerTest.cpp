@@ -4306,3 +4306,77 @@ TEST_F(CommandManagerTest, ASuspensionAskedAsTheOldTopComesBackUnderACommandWhos
             runTasks();
         });
 }
+
+namespace {
+
+/// A probe run beside the stack, of a stacked probe's size, so that a stacked probe may be made where
+/// one went.
+class ProbeBesideTheStack final : public ProbeCommand {
+public:
+    ProbeBesideTheStack(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
+        : ProbeCommand(definition, context, false)
+    {
+    }
+    ECommandType commandType() const override { return eNonStacking; }
+};
+
+} // namespace
+
+// A stacked command whose beginning notice's listener throws is left on top for the resumption to
+// begin, where it is made at the address of a command beside the stack whose own begin threw before,
+// and where that listener runs another such command first: neither begin that threw is taken for its
+// own. Only an allocator that hands freed memory straight back puts the stacked one there: the body
+// plays in an instance whose allocator does.
+KV_TEST_F_IN_AN_INSTANCE_THAT_HANDS_FREED_MEMORY_BACK(
+    CommandManagerTest, AStackedCommandWhoseNoticeThrowsIsLeftForTheResumptionWhereverABesideOneWhoseBeginThrewLay)
+{
+    const void* besideAt = nullptr;
+    const ProbeDefinition beside(
+        L"ThrowingBeside", [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+            auto* made = new ProbeBesideTheStack(definition, context);
+            made->onBeginWork = [](ProbeCommand&) { throw std::runtime_error("the beside begin's failure"); };
+            besideAt = made;
+            return made;
+        });
+    ProbeCommand* const* lower = defineProbe(L"Lower");
+    ProbeCommand* const* upper = defineProbe(L"Refused");
+    run(L"Lower");
+    for (const bool listenerRunsOneFirst : {false, true}) {
+        SCOPED_TRACE(listenerRunsOneFirst ? "the listener runs one whose begin throws first" : "the listener throws");
+        EXPECT_EQ(thrownByRun("ThrowingBeside"), "the beside begin's failure");
+        runTasks();
+        const void* const wentAt = besideAt;
+        ASSERT_NE(wentAt, nullptr);
+        int key = 0;
+        manager->commandBeginningNotification()->subscribe(&key, [&](Kv::CommandBase* command) {
+            if (idOf(command) != "Refused")
+                return;
+            if (listenerRunsOneFirst) {
+                EXPECT_EQ(thrownByRun("ThrowingBeside"), "the beside begin's failure");
+            }
+            throw std::runtime_error("refused");
+        });
+        ProbeCommand* const newcomer = KvTest::madeWhereOneWent(wentAt, [&] {
+            EXPECT_EQ(thrownByRun("Refused"), "refused");
+            ProbeCommand* made = *upper;
+            if (made != wentAt) {
+                made->destroy(Reason::eCancelled);
+                runTasks();
+            }
+            return made;
+        });
+        manager->commandBeginningNotification()->unsubscribe(&key);
+        ASSERT_NE(newcomer, nullptr) << "made where the command beside the stack lay";
+        ASSERT_EQ(manager->activeCommand(), newcomer) << "left on top for the resumption";
+        EXPECT_FALSE(newcomer->isBegun());
+        manager->suspend();
+        manager->resume();
+        ASSERT_EQ(manager->activeCommand(), newcomer);
+        EXPECT_TRUE(newcomer->isBegun()) << "begun by the resumption";
+        EXPECT_TRUE(newcomer->isActive());
+        EXPECT_TRUE((*lower)->isSuspended());
+        newcomer->destroy(Reason::eCancelled);
+        runTasks();
+        ASSERT_EQ(manager->activeCommand(), *lower);
+    }
+}

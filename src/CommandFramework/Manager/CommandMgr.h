@@ -400,9 +400,16 @@ private:
     /// Commands that the manager is beginning, from the beginning notice until the begin has
     /// returned: a suspension or resumption asked meanwhile leaves them to that begin.
     CommandList m_beginningNow;
-    /// The command whose own begin, once its beginning notice was told, threw last: a push tells it
-    /// from a throw out of a listener of that notice, which leaves the command to the resumption.
-    const CommandBase* m_ownBeginThrew = nullptr;
+    /// The begin that a push is making of its command, and whether the command's own begin threw
+    /// once its beginning notice was told: the push tells such a throw from one out of a listener of
+    /// that notice, which leaves the command to the resumption. The note lives for that begin alone
+    /// and names that command alone, so that no other command's begin, nor a command made later
+    /// where one whose begin threw lay, is taken for it.
+    struct PushedBegin {
+        const CommandBase* command;
+        bool threw = false;
+    };
+    PushedBegin* m_pushedBegin = nullptr;
     /// Set while the default command of a default-command event runs, so that it does not launch
     /// itself again.
     bool m_launchingDefault = false;

@@ -235,13 +235,16 @@ void CommandMgr::pushStackingCommand(CommandBase* command, bool ignoreActiveComm
     // whose begin throws does, so that it does not stay on top unbegun over the command it was
     // stacked on, which comes back as a pop brings it; the throw goes on then. A throw out of a
     // listener of its beginning notice leaves it on top for the resumption to begin.
+    PushedBegin pushedBegin{command};
+    PushedBegin* const outerBegin = std::exchange(m_pushedBegin, &pushedBegin);
     try {
-        m_ownBeginThrew = nullptr;
         beginCommand(command);
+        m_pushedBegin = outerBegin;
     } catch (...) {
+        m_pushedBegin = outerBegin;
         Kr::FirstThrow thrown;
         thrown.keepCurrent();
-        if (std::exchange(m_ownBeginThrew, nullptr) == command && !command->destroyed() && !command->isBegun())
+        if (pushedBegin.threw && !command->destroyed() && !command->isBegun())
             thrown.run([&] { command->destroy(CommandBase::eCancelled); });
         thrown.rethrow();
     }
@@ -518,7 +521,8 @@ void CommandMgr::beginCommand(CommandBase* command)
     } catch (...) {
         if (!command->isBegun())
             trigger->neverBegan();
-        m_ownBeginThrew = command;
+        if (m_pushedBegin && m_pushedBegin->command == command)
+            m_pushedBegin->threw = true;
         throw;
     }
     CommandDefinitionMgr::invalidateOld("Kv::CommandMgr::beginCommand");
