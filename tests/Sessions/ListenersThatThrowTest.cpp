@@ -2230,3 +2230,148 @@ TEST_F(SessionTest, AListenerThatClosesTheWindowAsTheSessionShownGoesHasItsDocum
         Kr::DocumentMgr::get().closeAll();
     }
 }
+
+// The window shows C, and C's document closes: the close ends C and its document with no leaving,
+// as it tells none of a design it closes, rather than tell the document it was left as it goes.
+TEST_F(SessionTest, ADocumentThatClosesUnderTheSessionShownIsToldNoLeaving)
+{
+    for (const bool sibling : {false, true}) {
+        SCOPED_TRACE(sibling ? "beside a sibling" : "alone");
+        Kr::Document* cDocument = open(L"C");
+        Kv::AssetSession* c = activate(cDocument);
+        if (sibling)
+            addDesign(cDocument, L"Sibling");
+        ASSERT_TRUE(c && c->documentSession()->isActive());
+        struct Told final : CountsDocumentSteps {
+            void hear(const Kr::Document*, bool, bool) override {}
+        } told;
+
+        Kr::DocumentMgr::get().closeDocument(cDocument);
+        EXPECT_EQ(Kv::SessionMgr::documentSession(cDocument), nullptr);
+        EXPECT_EQ(primary()->activeAssetSession(), nullptr);
+        EXPECT_EQ(told.heard[cDocument][2], 0) << "the closing document was told its leaving began";
+        EXPECT_EQ(told.heard[cDocument][3], 0) << "the closing document was told it was left";
+    }
+}
+
+// Window 1 shows C's sibling, with C's document active, and window 0, not activated, names C
+// current. C goes from window 0: its client takes it out, destroys it, or its design closes. Window
+// 0, which shows nothing, leaves nothing: C's document stays active under the sibling window 1
+// shows.
+TEST_F(SessionTest, AWindowNotActivatedLeavesNoDocumentAsTheSessionItNamesGoes)
+{
+    enum class Goes { TakenOut, Destroyed, DesignCloses };
+    constexpr const char* goes[] = {"taken out", "destroyed", "its design closes"};
+    for (const Goes how : {Goes::TakenOut, Goes::Destroyed, Goes::DesignCloses}) {
+        SCOPED_TRACE(goes[static_cast<int>(how)]);
+        Kr::Document* cDocument = open(L"C");
+        Kv::AssetSession* c = sessionOf(cDocument);
+        Kv::AssetSession* sibling = Kv::SessionMgr::assetSession(addDesign(cDocument, L"Sibling"));
+        primary()->deactivate();
+        Kv::SessionMgr* other = Kv::SessionMgr::get(1, true);
+        ASSERT_TRUE(c && sibling && other && other->currentAssetSession(sibling));
+        other->activate();
+        ASSERT_TRUE(primary()->currentAssetSession(c));
+        ASSERT_FALSE(primary()->active());
+        Kv::DocumentSession* cSession = Kv::SessionMgr::documentSession(cDocument);
+        ASSERT_TRUE(sibling->isActive() && cSession->isActive());
+
+        if (how == Goes::TakenOut) {
+            primary()->removeAssetSession(c);
+        } else if (how == Goes::Destroyed) {
+            c->destroy();
+        } else {
+            closeFirstDesign(cDocument);
+        }
+        EXPECT_EQ(primary()->currentAssetSession(), nullptr);
+        EXPECT_EQ(other->activeAssetSession(), sibling);
+        EXPECT_TRUE(sibling->isActive());
+        EXPECT_TRUE(cSession->isActive()) << "a window that shows nothing left the document another window shows";
+        Kv::SessionMgr::remove(1);
+        Kr::DocumentMgr::get().closeAll();
+    }
+}
+
+// The window shows C, whose client takes it out, and a listener of the window's notice of that
+// removal closes the window and then asks the closed window, which it still holds, to take C out
+// again. The closed window tells nothing more: C hears no leaving from it, and it and its document
+// stay as the close left them, active, as a window closed outright leaves what it shows.
+TEST_F(SessionTest, AClosedWindowAskedToTakeOutTheSessionItShowedTellsItNoLeaving)
+{
+    Kr::Document* cDocument = open(L"C");
+    Kv::AssetSession* c = activate(cDocument);
+    Kv::DocumentSession* cSession = Kv::SessionMgr::documentSession(cDocument);
+    ASSERT_TRUE(c && c->isActive() && cSession->isActive());
+    Kv::SessionMgr* window = primary();
+    bool closed = false;
+    int leavingsOnceClosed = 0;
+    int key = 0;
+    window->assetSessionRemovedNotification()->subscribe(&key, [&, window](Kv::AssetSession* removed) {
+        if (removed != c || std::exchange(closed, true))
+            return;
+        Kv::SessionMgr::remove(0);
+        window->removeAssetSession(c);
+    });
+    c->activeNotification()->subscribe(&key, [&](bool active) {
+        if (!active && closed)
+            ++leavingsOnceClosed;
+    });
+
+    window->removeAssetSession(c);
+    c->activeNotification()->unsubscribe(&key);
+    EXPECT_TRUE(closed) << "the listener was told";
+    EXPECT_EQ(Kv::SessionMgr::get(0, false), nullptr);
+    EXPECT_EQ(leavingsOnceClosed, 0) << "a closed window told the session its leaving";
+    EXPECT_TRUE(c->isActive());
+    EXPECT_TRUE(cSession->isActive());
+}
+
+// The window shows C, beside two sibling designs S and T, and C's client takes it out. A listener
+// shows S at the step before of the leaving of C's document, and T at the active flag of the coming
+// of the document that the bring-back for S then tells. The switch from S to T, which share the
+// document, is made inside that coming, where the document is active again and not yet told that it
+// came: it tells the document no coming of its own, so that the bring-back's coming is its one, told
+// once.
+TEST_F(SessionTest, ASwitchBetweenDesignsOfADocumentInsideItsComingBackTellsItNoSecondComing)
+{
+    Kr::Document* cDocument = open(L"C");
+    Kv::AssetSession* c = activate(cDocument);
+    Kv::AssetSession* s = Kv::SessionMgr::assetSession(addDesign(cDocument, L"S"));
+    Kv::AssetSession* t = Kv::SessionMgr::assetSession(addDesign(cDocument, L"T"));
+    Kv::DocumentSession* cSession = Kv::SessionMgr::documentSession(cDocument);
+    ASSERT_TRUE(c && s && t && cSession->isActive());
+    struct Told final : CountsDocumentSteps {
+        void hear(const Kr::Document* document, bool comes, bool before) override
+        {
+            if (document != target)
+                return;
+            if (!comes && before && std::exchange(showsS, false))
+                Kv::SessionMgr::get(0, true)->currentAssetSession(s);
+            // From here on, each coming is the bring-back's.
+            if (!comes && !before)
+                comingsBefore = heard[document][0];
+        }
+        const Kr::Document* target = nullptr;
+        Kv::AssetSession* s = nullptr;
+        bool showsS = true;
+        int comingsBefore = 0;
+    } told;
+    told.target = cDocument;
+    told.s = s;
+    bool showsT = true;
+    int key = 0;
+    cSession->activeNotification()->subscribe(&key, [&](bool active) {
+        Kv::SessionMgr* window = Kv::SessionMgr::get(0, true);
+        if (active && window->activeAssetSession() == s && std::exchange(showsT, false))
+            window->currentAssetSession(t);
+    });
+
+    primary()->removeAssetSession(c);
+    cSession->activeNotification()->unsubscribe(&key);
+    EXPECT_FALSE(told.showsS || showsT) << "the road was reached";
+    EXPECT_EQ(primary()->activeAssetSession(), t);
+    EXPECT_TRUE(t->isActive() && !s->isActive() && !c->isActive());
+    EXPECT_TRUE(cSession->isActive());
+    EXPECT_EQ(told.heard[cDocument][0] - told.comingsBefore, 1) << "the document brought back came more than once";
+    told.expectEveryStepEndedAndTheLastAsItsFlagSays({cDocument});
+}
