@@ -1460,6 +1460,238 @@ TEST_F(HostTest, AHeldCommandWhoseBeginCancelsTheDeferredBeginItWaitedWithHasNoL
     ASSERT_TRUE(host().closeDocument(current));
 }
 
+namespace {
+
+/// How many holes of that name the designs hold.
+std::ptrdiff_t holesNamed(std::initializer_list<const Kr::Document*> designs, std::string_view name)
+{
+    const std::string value = "name=\"" + std::string(name) + "\"";
+    std::ptrdiff_t count = 0;
+    for (const Kr::Document* design : designs) {
+        const Kr::DesignSnapshot snapshot = design->snapshot();
+        for (std::size_t index = 0; index < snapshot.items.size(); ++index)
+            count += snapshot.line(index).find(value) != std::string::npos ? 1 : 0;
+    }
+    return count;
+}
+
+/// An outer command, staying on the stack once begun and throwing as it begins while armed, and a
+/// listener of its beginning in the managers it listens in: it resumes the manager of another
+/// design, which the window does not show, adds the hole "Inner" there, which begins at once, and
+/// then suspends the outer's manager, which defers the outer's begin to the resumption.
+class AHoleRunUnderADeferredBegin {
+public:
+    explicit AHoleRunUnderADeferredBegin(Kr::Document* elsewhere)
+        : m_elsewhere(elsewhere)
+    {
+    }
+
+    void listenIn(Kv::CommandMgr* manager)
+    {
+        manager->commandBeginningNotification()->subscribe(&m_key, [this, manager](Kv::CommandBase* command) {
+            if (command->commandDefinition() != &outer)
+                return;
+            Kv::CommandMgr* elsewhere = managerOf(m_elsewhere);
+            if (!elsewhere->isActive())
+                elsewhere->resume();
+            Kv::CommandContext inner = addHoleContext(L"Inner", 1.5);
+            inner.assetSession(Kv::SessionMgr::assetSession(m_elsewhere->activeAsset()));
+            EXPECT_TRUE(definition(L"AddHoleCommand")->executeCommand(inner).isOk());
+            ++ran;
+            manager->suspend();
+        });
+    }
+
+    void stopListeningIn(Kv::CommandMgr* manager) { manager->commandBeginningNotification()->unsubscribe(&m_key); }
+
+    /// Whether the outer is on top of that manager, waiting unbegun.
+    bool theOuterWaitsOn(Kv::CommandMgr* manager) const
+    {
+        const Kv::CommandBase* top = manager->activeCommand();
+        return top && top->commandDefinition() == &outer && !top->isBegun();
+    }
+
+    /// The holes "Inner" that the designs hold, the other design's among them.
+    std::ptrdiff_t innerHoles(Kr::Document* design) const { return holesNamed({design, m_elsewhere}, "Inner"); }
+
+    /// Puts the other design back as the window has it, its manager suspended.
+    void suspendElsewhere() const
+    {
+        if (Kv::CommandMgr* manager = managerOf(m_elsewhere); manager->isActive())
+            manager->suspend();
+    }
+
+    bool throws = false;
+    int ran = 0;
+
+private:
+    Kr::Document* m_elsewhere;
+    int m_key = 0;
+
+public:
+    TestCommandDefinition outer{L"OuterCommand", heldUnlessItThrows(throws)};
+    BegunOf outerBegins{&outer};
+};
+
+} // namespace
+
+// A listener of the outer's beginning adds a hole in another design, at once, and then suspends the
+// outer's manager, which defers the outer's begin. Where the resumption begins the outer, the
+// outer's line stands for the hole, whose replay runs that listener again; where the outer is
+// cancelled as it waits, or throws as its resumption begins it, it never began, and the hole's own
+// line stands in its place. Either way the replay makes the hole once, as the user saw.
+TEST_F(HostTest, AHoleRunUnderABeginThatASuspensionDefersIsReplayedOnceWhateverBecomesOfThatBegin)
+{
+    enum class Then { OuterResumed, OuterCancelled, OuterThrowsAsResumed };
+    const struct {
+        const char* name;
+        Then then;
+    } roads[] = {
+        {"the outer begun by its resumption", Then::OuterResumed},
+        {"the outer cancelled as it waits", Then::OuterCancelled},
+        {"the outer throwing as its resumption begins it", Then::OuterThrowsAsResumed},
+    };
+    AHoleRunUnderADeferredBegin under(design());
+    auto& transcript = Kr::TranscriptMgr::get();
+    Kr::Document* current = host().openSampleDesign();
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        if (&road != roads) {
+            ASSERT_NO_FATAL_FAILURE(aDesignOfItsOwn(host(), current));
+        }
+        const bool outerBegun = road.then == Then::OuterResumed;
+        Kv::CommandMgr* manager = managerOf(current);
+        under.listenIn(manager);
+        under.ran = under.outerBegins.begun = 0;
+        const std::ptrdiff_t holesBefore = under.innerHoles(current);
+        std::vector<std::wstring> lines;
+        ASSERT_NO_FATAL_FAILURE(record(
+            host(),
+            [&] {
+                (void)under.outer.executeCommand(spawnedIn(current));
+                under.stopListeningIn(manager);
+                ASSERT_TRUE(under.theOuterWaitsOn(manager));
+                if (road.then == Then::OuterCancelled)
+                    manager->activeCommand()->destroy(Kv::CommandBase::eCancelled);
+                under.throws = road.then == Then::OuterThrowsAsResumed;
+                if (under.throws) {
+                    EXPECT_THROW(manager->resume(), std::runtime_error);
+                } else {
+                    manager->resume();
+                }
+                under.throws = false;
+            },
+            false, lines));
+        EXPECT_EQ(under.ran, 1) << "the road was reached";
+        EXPECT_EQ(under.outerBegins.begun, outerBegun ? 1 : 0);
+        EXPECT_EQ(under.innerHoles(current) - holesBefore, 1);
+        EXPECT_EQ(linesWith(lines, L"Commands.Start OuterCommand"), outerBegun ? 1 : 0)
+            << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(linesWith(lines, L"string::Inner"), outerBegun ? 0 : 1) << Kr::toUtf8(transcript.script());
+        host().cancelOpenCommands();
+        under.suspendElsewhere();
+
+        under.ran = under.outerBegins.begun = 0;
+        Kr::Status replayed;
+        ASSERT_NO_FATAL_FAILURE(replayOnAFreshDesign(host(), current, lines, replayed,
+                                                     [&](Kr::Document* fresh) { under.listenIn(managerOf(fresh)); }));
+        under.stopListeningIn(managerOf(current));
+        if (Kv::CommandMgr* fresh = managerOf(current); !fresh->isActive())
+            fresh->resume();
+        host().drain();
+        EXPECT_TRUE(replayed.isOk()) << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(under.outerBegins.begun, outerBegun ? 1 : 0);
+        EXPECT_EQ(under.innerHoles(current) - holesBefore - 1, 1)
+            << "the hole is made once in the replay, as for the user";
+        host().cancelOpenCommands();
+        under.suspendElsewhere();
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// As above, under the begin of a starter in a third design, whose listener runs the outer and
+// cancels it as it waits, all while the starter's begin still runs: the hole follows the starter,
+// whose line stands for it where the starter begins, a replay of it running those listeners again,
+// and which passes the hole's line on where the starter's begin throws.
+TEST_F(HostTest, AHoleRunUnderADeferredBeginCancelledUnderAnotherBeginFollowsThatBegin)
+{
+    bool starterThrows = false;
+    TestCommandDefinition starter(L"StarterCommand", heldUnlessItThrows(starterThrows));
+    BegunOf starterBegins(&starter);
+    AHoleRunUnderADeferredBegin under(design());
+    auto& transcript = Kr::TranscriptMgr::get();
+    Kr::Document* current = host().openSampleDesign();
+    Kr::Document* third = host().openSampleDesign();
+    int key = 0;
+    int cancelled = 0;
+    const auto listenIn = [&](Kv::CommandMgr* starters) {
+        starters->commandBeginningNotification()->subscribe(&key, [&](Kv::CommandBase* command) {
+            if (command->commandDefinition() != &starter)
+                return;
+            Kv::CommandMgr* manager = managerOf(current);
+            // The window shows the starter's design: the outer's manager is resumed to begin it.
+            if (!manager->isActive())
+                manager->resume();
+            under.listenIn(manager);
+            (void)under.outer.executeCommand(spawnedIn(current));
+            under.stopListeningIn(manager);
+            ASSERT_TRUE(under.theOuterWaitsOn(manager));
+            manager->activeCommand()->destroy(Kv::CommandBase::eCancelled);
+            manager->resume();
+            ++cancelled;
+        });
+    };
+    for (const bool throws : {false, true}) {
+        SCOPED_TRACE(throws ? "the starter throws" : "the starter begins");
+        if (throws) {
+            ASSERT_NO_FATAL_FAILURE(aDesignOfItsOwn(host(), third));
+        }
+        listenIn(managerOf(third));
+        starterBegins.begun = cancelled = under.ran = 0;
+        const std::ptrdiff_t holesBefore = under.innerHoles(third);
+        std::vector<std::wstring> lines;
+        ASSERT_NO_FATAL_FAILURE(record(
+            host(),
+            [&] {
+                starterThrows = throws;
+                if (throws) {
+                    EXPECT_THROW(starter.executeCommand(spawnedIn(third)), std::runtime_error);
+                } else {
+                    (void)starter.executeCommand(spawnedIn(third));
+                }
+                starterThrows = false;
+            },
+            false, lines));
+        managerOf(third)->commandBeginningNotification()->unsubscribe(&key);
+        EXPECT_EQ(cancelled, 1) << "the road was reached";
+        EXPECT_EQ(starterBegins.begun, throws ? 0 : 1);
+        EXPECT_EQ(under.innerHoles(third) - holesBefore, 1);
+        EXPECT_EQ(linesWith(lines, L"Commands.Start StarterCommand"), throws ? 0 : 1)
+            << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(linesWith(lines, L"string::Inner"), throws ? 1 : 0) << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(linesWith(lines, L"OuterCommand"), 0) << Kr::toUtf8(transcript.script());
+        host().cancelOpenCommands();
+        under.suspendElsewhere();
+
+        starterBegins.begun = cancelled = 0;
+        Kr::Status replayed;
+        ASSERT_NO_FATAL_FAILURE(replayOnAFreshDesign(host(), third, lines, replayed,
+                                                     [&](Kr::Document* fresh) { listenIn(managerOf(fresh)); }));
+        managerOf(third)->commandBeginningNotification()->unsubscribe(&key);
+        host().drain();
+        EXPECT_TRUE(replayed.isOk()) << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(starterBegins.begun, throws ? 0 : 1);
+        EXPECT_EQ(under.innerHoles(third) - holesBefore - 1, 1)
+            << "the hole is made once in the replay, as for the user";
+        host().cancelOpenCommands();
+        under.suspendElsewhere();
+        if (HasFatalFailure())
+            return;
+    }
+    ASSERT_TRUE(host().closeDocument(current));
+}
+
 // A command pushed while its manager is suspended whose definition a listener of its begin deletes
 // as the resumption begins it: its line, which would name the deleted definition, is not written.
 TEST_F(HostTest, ADeferredCommandWhoseDefinitionTheBeginThatTheResumptionMakesDeletesHasNoLine)

@@ -350,6 +350,14 @@ void TranscriptTrigger::keep(std::vector<std::wstring> lines)
     m_heldLines.insert(m_heldLines.end(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
 }
 
+std::vector<std::wstring> TranscriptTrigger::takeHeldLines()
+{
+    std::vector<std::wstring> lines = std::exchange(m_heldLines, {});
+    if (m_keptIn != TranscriptMgr::get().m_script.load())
+        lines.clear();
+    return lines;
+}
+
 TranscriptTrigger* TranscriptTrigger::holder() const
 {
     const Holder* held = holderOf(this, m_owner);

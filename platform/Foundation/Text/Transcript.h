@@ -173,6 +173,10 @@ public:
     /// on in order the lines it kept: to its holder when that one keeps them, to the transcript
     /// when no trigger or guard holds it back; its work went, and theirs stands.
     void passOnHeldLines(bool value) { m_passesOnHeldLines = value; }
+    /// Takes the lines it kept in the script being recorded, leaving it none.
+    std::vector<std::wstring> takeHeldLines();
+    /// Keeps LINES, of the script being recorded, as lines held back by it.
+    void keepLines(std::vector<std::wstring> lines) { keep(std::move(lines)); }
 
 protected:
     /// Fills the line; leaving it empty writes nothing.

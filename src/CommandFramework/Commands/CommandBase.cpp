@@ -613,7 +613,8 @@ void CommandBase::beginAsResumed()
     // under a begin still under way, it is that begin's work, and held back by it, past any holder
     // made since (the text line that made the resumption, whose own line that begin's stands for).
     // Held back while what stands for the push is not settled, the line waits for that. The pushes
-    // that waited with this begin go with its line.
+    // that waited with this begin, and the lines kept of what its first begin's listeners ran, go
+    // with its line.
     std::optional<TranscriptCommandTrigger> trigger;
     const std::shared_ptr<HeldBackPush> heldBack = std::exchange(m_heldBackPush, nullptr);
     if (std::exchange(m_lineWithheld, false) && !(heldBack && heldBack->stoodFor)) {
@@ -624,8 +625,11 @@ void CommandBase::beginAsResumed()
             trigger->setIgnoreNestedTrigger(false);
         if (heldBack && heldBack->waits)
             trigger->waitsAs(heldBack);
-        if (heldBack)
+        if (heldBack) {
+            if (heldBack->keptScript == Kr::TranscriptMgr::get().scriptCount())
+                trigger->keepLines(std::exchange(heldBack->keptLines, {}));
             trigger->takeOver(std::exchange(heldBack->waitingWithIt, {}));
+        }
     }
     if (heldBack)
         heldBack->passOnWhatWaitedWithIt();

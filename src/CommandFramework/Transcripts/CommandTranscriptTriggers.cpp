@@ -184,6 +184,9 @@ std::shared_ptr<HeldBackPush> TranscriptCommandTrigger::holdForTheResumption()
 
 void TranscriptCommandTrigger::deferredWithItsCommand(HeldBackPush& itsOwn)
 {
+    // This trigger writes nothing: what it kept for its line goes with the command's record.
+    itsOwn.keptLines = takeHeldLines();
+    itsOwn.keptScript = Kr::TranscriptMgr::get().scriptCount();
     for (std::shared_ptr<HeldBackPush>& push : std::exchange(m_heldBackPushes, {})) {
         push->under = nullptr;
         push->waits = true;
@@ -213,6 +216,14 @@ void HeldBackPush::settle(bool isStoodFor)
 
 void HeldBackPush::passOnWhatWaitedWithIt()
 {
+    auto& transcript = Kr::TranscriptMgr::get();
+    if (auto lines = std::exchange(keptLines, {}); !lines.empty() && keptScript == transcript.scriptCount()) {
+        if (under)
+            under->keepLines(std::move(lines));
+        else if (!stoodFor)
+            for (const std::wstring& line : lines)
+                transcript.addTranscriptEntry(line);
+    }
     for (std::shared_ptr<HeldBackPush>& push : std::exchange(waitingWithIt, {})) {
         if (under) {
             push->waits = false;

@@ -32,12 +32,18 @@ struct HeldBackPush {
     /// The pushes held under the begin of this push's own command where that begin waits for the
     /// resumption: what becomes of that command's line becomes of them.
     std::vector<std::shared_ptr<HeldBackPush>> waitingWithIt;
+    /// The lines that the begin of this push's own command kept back, where that begin waits for
+    /// the resumption, of the commands its listeners ran and finished beginning meanwhile, and their
+    /// script: they follow the fate of that command's line, as the pushes that wait with it do.
+    std::vector<std::wstring> keptLines;
+    std::uint64_t keptScript = 0;
 
     /// Settles the push: a line stands for it or none does, in which case the line its begin made
     /// meanwhile is written now.
     void settle(bool isStoodFor);
-    /// The command of this push went without a line of its own: the pushes that waited with it
-    /// follow the fate of this push, held by the begin still under way that holds it, or settled.
+    /// The command of this push went without a line of its own: the pushes and the lines that
+    /// waited with it follow the fate of this push, held by the begin still under way that holds it,
+    /// or settled (the lines written where nothing stands for the push).
     void passOnWhatWaitedWithIt();
 };
 
@@ -65,8 +71,9 @@ public:
     /// nothing does.
     std::shared_ptr<HeldBackPush> holdForTheResumption();
     /// Its command's begin waits for the manager's resumption, which writes the command's line
-    /// held here, whose fate ITSOWN tells: the pushes held under this begin wait with it, that
-    /// line standing for them, as this one's would, since a replay of it runs their listeners again.
+    /// held here, whose fate ITSOWN tells: the pushes held under this begin, and the lines it kept
+    /// of the commands run under it, wait with it, that line standing for them, as this one's would,
+    /// since a replay of it runs their listeners again.
     void deferredWithItsCommand(HeldBackPush& itsOwn);
     /// Begun by the resumption, its command takes over the pushes that waited with it.
     void takeOver(std::vector<std::shared_ptr<HeldBackPush>> pushes);
