@@ -49,6 +49,7 @@ public:
     /// Switches to the window and asks the user interface to bring it forward. Asked for by a
     /// listener of a switch under way, the switch is made once that one has finished, and the user
     /// interface is asked once, for the window that ends active, as the switch under way returns.
+    /// Does nothing while the windows' activations are held (`WindowActivationsHeld::held()`).
     static void activate(int wndIndex);
     static int activeSessionMgrIndex();
     static void setActiveSessionMgrIndex(int index);
@@ -76,6 +77,7 @@ public:
 
     int wndIndex() const { return m_wndIndex; }
     bool active() const { return m_activated; }
+    /// Does nothing while the windows' activations are held (`WindowActivationsHeld::held()`).
     void activate();
     /// Forgets the current session too: the host names it anew.
     void deactivate();

@@ -20,6 +20,7 @@
 #include "Sessions/Environments/EnvironmentState.h"
 #include "Sessions/Session.h"
 #include "Sessions/SessionMgr.h"
+#include "Sessions/WindowActivationsHeld.h"
 #include "Support/DesignAdapter.h"
 #include "Support/HostFixture.h"
 #include "Support/InstanceBodies.h"
@@ -1481,6 +1482,41 @@ TEST(TheHostsEndTest, WhatAListenerDoesAsTheEndDeactivatesAWindowPastTheBoundLea
     Kv::SessionMgr::get(2, true);
     Kv::SessionMgr::activate(2);
     EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 2) << "a later host's window comes forward";
+}
+
+// While the windows' activations are held, neither form of `SessionMgr::activate` does anything: no
+// window comes forward, and a window not activated stays so, the commands of the design it names
+// suspended. Neither answers; a client that must know asks `WindowActivationsHeld::held()`. Once the
+// hold goes, the same calls bring the window forward and activate it.
+TEST(TheHostsEndTest, NeitherFormOfActivateDoesAnythingWhileTheWindowsActivationsAreHeld)
+{
+    KvHost::Host host;
+    Kr::Document* design = host.openSampleDesign(L"Held");
+    ASSERT_NE(design, nullptr);
+    Kv::AssetSession* session = Kv::SessionMgr::assetSession(design->activeAsset());
+    ASSERT_NE(session, nullptr);
+    Kv::SessionMgr* primary = Kv::SessionMgr::get(0, false);
+    ASSERT_NE(primary, nullptr);
+    primary->deactivate();
+    ASSERT_TRUE(primary->currentAssetSession(session));
+    ASSERT_FALSE(primary->active());
+    ASSERT_NE(Kv::SessionMgr::get(1, true), nullptr);
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "held" : "once the hold went");
+        std::optional<Kv::WindowActivationsHeld> hold;
+        if (held)
+            hold.emplace();
+        EXPECT_EQ(Kv::WindowActivationsHeld::held(), held);
+        primary->activate();
+        EXPECT_EQ(primary->active(), !held);
+        EXPECT_EQ(session->commandManager()->isActive(), !held);
+        Kv::SessionMgr::activate(1);
+        EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), held ? 0 : 1);
+    }
+    EXPECT_FALSE(session->commandManager()->isActive()) << "the window left suspends its design";
+    host.switchWindow(0);
+    EXPECT_TRUE(session->commandManager()->isActive());
+    EXPECT_TRUE(closed(host).empty());
 }
 
 namespace {
