@@ -4307,6 +4307,54 @@ TEST_F(CommandManagerTest, ASuspensionAskedAsTheOldTopComesBackUnderACommandWhos
         });
 }
 
+// A stacked command whose own begin stacks another and then throws goes, and the other stays on top
+// over the command below, which its push suspended: begun and active where its own begin passed, or,
+// where a listener of its beginning notice threw and that throw came out of the begin above,
+// unbegun, left for the resumption to begin, as that throw leaves a command pushed alone.
+TEST_F(CommandManagerTest, AStackedCommandWhoseBeginStacksAnotherAndThrowsGoesAndLeavesTheOtherOnTop)
+{
+    const struct {
+        const char* name;
+        bool innerNoticeThrows;
+    } roads[] = {{"StacksThenThrows", false}, {"StacksOneWhoseNoticeThrows", true}};
+    onADocumentEach(
+        roads, [&](const auto& road, Kr::Document* opened, const std::string& below, const std::string& top) {
+            ProbeCommand* const* lower = defineProbe(Kr::fromUtf8(below));
+            const std::string inner = top + "Inner";
+            ProbeCommand* const* stacked = defineProbe(Kr::fromUtf8(inner));
+            defineProbe(Kr::fromUtf8(top), [this, inner](ProbeCommand& command) {
+                command.onBeginWork = [this, inner](ProbeCommand&) {
+                    run(Kr::fromUtf8(inner));
+                    throw std::runtime_error("the begin's failure");
+                };
+            });
+            run(Kr::fromUtf8(below));
+            int key = 0;
+            manager->commandBeginningNotification()->subscribe(&key, [&](Kv::CommandBase* command) {
+                if (road.innerNoticeThrows && idOf(command) == inner)
+                    throw std::runtime_error("the inner notice's failure");
+            });
+            const std::string thrown = thrownByRun(top);
+            manager->commandBeginningNotification()->unsubscribe(&key);
+            EXPECT_EQ(thrown, road.innerNoticeThrows ? "the inner notice's failure" : "the begin's failure");
+            EXPECT_THAT(journalOf(top + "."), testing::Contains("onDestroy"));
+            EXPECT_TRUE(manager->isActive());
+            ASSERT_EQ(manager->commandStack(), (std::vector<Kv::CommandBase*>{*lower, *stacked}));
+            EXPECT_TRUE((*lower)->isSuspended());
+            EXPECT_EQ((*stacked)->isBegun(), !road.innerNoticeThrows);
+            EXPECT_EQ((*stacked)->isActive(), !road.innerNoticeThrows);
+            if (road.innerNoticeThrows) {
+                manager->suspend();
+                manager->resume();
+                ASSERT_EQ(manager->activeCommand(), *stacked);
+                EXPECT_TRUE((*stacked)->isBegun()) << "begun by the resumption";
+                EXPECT_TRUE((*stacked)->isActive());
+            }
+            Kr::DocumentMgr::get().closeDocument(opened);
+            runTasks();
+        });
+}
+
 namespace {
 
 /// A probe run beside the stack, of a stacked probe's size, so that a stacked probe may be made where

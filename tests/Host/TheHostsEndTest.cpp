@@ -1455,6 +1455,7 @@ TEST(TheHostsEndTest, WhatAListenerDoesAsTheEndDeactivatesAWindowPastTheBoundLea
 
             EXPECT_EQ(closed(host), each.failures);
             keepsBringingForward.host = listener.host = nullptr;
+            EXPECT_FALSE(Kv::WindowActivationsHeld::held()) << "the hold goes with the end's leaving, a throw or not";
 
             EXPECT_TRUE(listener.acted) << "the listener acted past the bound";
             EXPECT_EQ(kept.stillOpen(), each.keptOpen);
