@@ -442,6 +442,14 @@ std::ptrdiff_t linesWith(const std::vector<std::wstring>& lines, std::wstring_vi
                          [text](const std::wstring& line) { return line.find(text) != std::wstring::npos; });
 }
 
+/// Where the first of the lines that hold the text stands; past the last line where none does.
+std::ptrdiff_t lineWith(const std::vector<std::wstring>& lines, std::wstring_view text)
+{
+    return std::find_if(lines.begin(), lines.end(),
+                        [text](const std::wstring& line) { return line.find(text) != std::wstring::npos; })
+         - lines.begin();
+}
+
 } // namespace
 
 // A listener of a command's begin runs a hole, which the user sees in the design, and then the
@@ -1539,7 +1547,8 @@ public:
 // outer's manager, which defers the outer's begin. Where the resumption begins the outer, the
 // outer's line stands for the hole, whose replay runs that listener again; where the outer is
 // cancelled as it waits, or throws as its resumption begins it, it never began, and the hole's own
-// line stands in its place. Either way the replay makes the hole once, as the user saw.
+// line stands in its place, before the lines of what was run while the outer waited. Either way the
+// replay makes the hole once, as the user saw.
 TEST_F(HostTest, AHoleRunUnderABeginThatASuspensionDefersIsReplayedOnceWhateverBecomesOfThatBegin)
 {
     enum class Then { OuterResumed, OuterCancelled, OuterThrowsAsResumed };
@@ -1571,6 +1580,9 @@ TEST_F(HostTest, AHoleRunUnderABeginThatASuspensionDefersIsReplayedOnceWhateverB
                 (void)under.outer.executeCommand(spawnedIn(current));
                 under.stopListeningIn(manager);
                 ASSERT_TRUE(under.theOuterWaitsOn(manager));
+                Kv::CommandContext between = addHoleContext(L"Between", 2.0);
+                between.assetSession(Kv::SessionMgr::assetSession(design()->activeAsset()));
+                EXPECT_TRUE(definition(L"AddHoleCommand")->executeCommand(between).isOk());
                 if (road.then == Then::OuterCancelled)
                     manager->activeCommand()->destroy(Kv::CommandBase::eCancelled);
                 under.throws = road.then == Then::OuterThrowsAsResumed;
@@ -1588,6 +1600,10 @@ TEST_F(HostTest, AHoleRunUnderABeginThatASuspensionDefersIsReplayedOnceWhateverB
         EXPECT_EQ(linesWith(lines, L"Commands.Start OuterCommand"), outerBegun ? 1 : 0)
             << Kr::toUtf8(transcript.script());
         EXPECT_EQ(linesWith(lines, L"string::Inner"), outerBegun ? 0 : 1) << Kr::toUtf8(transcript.script());
+        EXPECT_LT(lineWith(lines, outerBegun ? L"string::Between" : L"string::Inner"),
+                  lineWith(lines, outerBegun ? L"Commands.Start OuterCommand" : L"string::Between"))
+            << "in the order the user saw them begin\n"
+            << Kr::toUtf8(transcript.script());
         host().cancelOpenCommands();
         under.suspendElsewhere();
 
@@ -1690,6 +1706,102 @@ TEST_F(HostTest, AHoleRunUnderADeferredBeginCancelledUnderAnotherBeginFollowsTha
             return;
     }
     ASSERT_TRUE(host().closeDocument(current));
+}
+
+namespace {
+
+/// A command that adds, as it begins, a hole named after its definition to its design, in its own
+/// level, which its end commits or takes back. It cannot be suspended: a command stacked on it
+/// preempts it, which keeps its hole.
+class AddsItsHoleAsItBegins final : public Kv::CommandBase {
+public:
+    AddsItsHoleAsItBegins(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
+        : Kv::CommandBase(definition, context)
+    {
+        commandCategory(eInteractiveCategory);
+    }
+
+private:
+    ECommandType commandType() const override { return eOrdinary; }
+    bool isSupportSuspend() const override { return false; }
+    void onBegin() override
+    {
+        static const Kr::EntityMetaType* const plate = Kr::EntityMetaType::find(KvHost::SampleCommands::plateType());
+        static const Kr::EntityMetaType* const hole = Kr::EntityMetaType::find(KvHost::SampleCommands::holeType());
+        Kr::Asset* asset = assetSession()->asset();
+        beginTransaction(false);
+        Kr::StrongRef<Kr::Entity> made = asset->createEntity(hole, asset->firstEntity(plate));
+        made->setValue("name", commandDefinition()->id());
+        made->setValue("diameter", 2.0);
+    }
+};
+
+TestCommandDefinition::Factory addingItsHoleAsItBegins()
+{
+    return [](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+        return new AddsItsHoleAsItBegins(definition, context);
+    };
+}
+
+} // namespace
+
+// A listener of the outer's beginning pushes a held command in another design, whose manager is
+// suspended, then suspends the outer's manager, which defers the outer's begin. The other design is
+// resumed, which begins the held command, and then a second command of the same kind runs there,
+// which preempts it and keeps its hole, before the outer is cancelled as it waits. The held
+// command's line, written once the outer is cancelled, stands where it began, before the second's,
+// so that the replay preempts the same command and leaves the same hole as the user saw.
+TEST_F(HostTest, AHeldCommandsLineWrittenOnceTheBeginItWaitedWithIsCancelledStandsWhereItBegan)
+{
+    TestCommandDefinition deferred(L"DeferredCommand", addingItsHoleAsItBegins());
+    TestCommandDefinition between(L"BetweenCommand", addingItsHoleAsItBegins());
+    const bool never = false;
+    TestCommandDefinition outer(L"OuterCommand", heldUnlessItThrows(never));
+    BegunOf begins(&deferred);
+    auto& transcript = Kr::TranscriptMgr::get();
+    Kr::Document* waiting = design();
+    Kr::Document* current = host().openSampleDesign();
+    int key = 0;
+    const auto listenIn = [&](Kv::CommandMgr* manager) {
+        manager->commandBeginningNotification()->subscribe(&key, [&, manager](Kv::CommandBase* command) {
+            if (command->commandDefinition() != &outer)
+                return;
+            (void)deferred.executeCommand(spawnedIn(waiting));
+            manager->suspend();
+        });
+    };
+    Kv::CommandMgr* manager = managerOf(current);
+    listenIn(manager);
+    std::vector<std::wstring> lines;
+    ASSERT_NO_FATAL_FAILURE(record(
+        host(),
+        [&] {
+            managerOf(waiting)->suspend();
+            (void)outer.executeCommand(spawnedIn(current));
+            manager->commandBeginningNotification()->unsubscribe(&key);
+            managerOf(waiting)->resume();
+            EXPECT_EQ(begins.begun, 1) << "the held command began as the user saw";
+            (void)between.executeCommand(spawnedIn(waiting));
+            Kv::CommandBase* top = manager->activeCommand();
+            ASSERT_TRUE(top && top->commandDefinition() == &outer && !top->isBegun());
+            top->destroy(Kv::CommandBase::eCancelled);
+            manager->resume();
+            // The second command, left open, is taken back.
+            managerOf(waiting)->activeCommand()->destroy(Kv::CommandBase::eCancelled);
+        },
+        false, lines));
+    EXPECT_EQ(holesNamed({current, waiting}, "DeferredCommand"), 1);
+    EXPECT_EQ(holesNamed({current, waiting}, "BetweenCommand"), 0);
+    EXPECT_EQ(linesWith(lines, L"Commands.Start DeferredCommand"), 1) << Kr::toUtf8(transcript.script());
+    EXPECT_LT(lineWith(lines, L"Commands.Start DeferredCommand"), lineWith(lines, L"Commands.Start BetweenCommand"))
+        << Kr::toUtf8(transcript.script());
+
+    Kr::Status replayed;
+    ASSERT_NO_FATAL_FAILURE(replayOnAFreshDesign(host(), current, lines, replayed));
+    host().cancelOpenCommands();
+    EXPECT_TRUE(replayed.isOk()) << Kr::toUtf8(transcript.script());
+    EXPECT_EQ(holesNamed({current}, "DeferredCommand"), 1) << "the replay keeps the hole the user kept";
+    EXPECT_EQ(holesNamed({current}, "BetweenCommand"), 0) << current->snapshot().toString();
 }
 
 // A command pushed while its manager is suspended whose definition a listener of its begin deletes

@@ -298,6 +298,43 @@ TEST_F(TranscriptTest, ALineKeptBackInOneScriptIsNoLineOfANewOne)
     }
 }
 
+// Lines put in at places taken while the script was recorded stand there: in the order the places
+// were taken and, at one place, in the order they were put in, whatever order they come in. A place
+// taken before the lines were cleared puts its lines before those kept since; one of a script that
+// has ended puts nothing in a new one, and none is taken while nothing records.
+TEST_F(TranscriptTest, LinesPutInAtAPlaceStandWhereItWasTaken)
+{
+    transcript.startRecording(true);
+    write(L"A");
+    const auto first = transcript.placeAfterTheLines();
+    const auto second = transcript.placeAfterTheLines();
+    write(L"B");
+    const auto third = transcript.placeAfterTheLines();
+    write(L"C");
+    ASSERT_TRUE(first && second && third);
+    transcript.addTranscriptEntry(*first, L"F1");
+    transcript.addTranscriptEntry(*third, L"T");
+    transcript.addTranscriptEntry(*second, L"S");
+    transcript.addTranscriptEntry(*first, L"");
+    transcript.addTranscriptEntry(*first, L"F2");
+    write(L"D");
+    EXPECT_EQ(transcript.lines(), (std::vector<std::wstring>{L"A", L"F1", L"F2", L"S", L"B", L"T", L"C", L"D"}));
+
+    const auto cleared = transcript.placeAfterTheLines();
+    transcript.clearLines();
+    write(L"E");
+    transcript.addTranscriptEntry(*cleared, L"G");
+    EXPECT_EQ(transcript.lines(), (std::vector<std::wstring>{L"G", L"E"}));
+
+    const auto ended = transcript.placeAfterTheLines();
+    transcript.startRecording(true);
+    write(L"H");
+    transcript.addTranscriptEntry(*ended, L"Late");
+    transcript.stopRecording();
+    EXPECT_EQ(transcript.lines(), std::vector<std::wstring>{L"H"});
+    EXPECT_EQ(transcript.placeAfterTheLines(), nullptr);
+}
+
 // A holder made on one thread and destroyed on another leaves the holders of the thread that made
 // it: the triggers made there later are held back by nothing freed.
 TEST_F(TranscriptTest, AHolderDestroyedOnAnotherThreadLeavesTheHoldersOfTheThreadThatMadeIt)

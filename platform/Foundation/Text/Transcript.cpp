@@ -121,6 +121,40 @@ void TranscriptMgr::addTranscriptEntry(std::wstring_view line)
     m_lines.push_back(std::move(entry));
 }
 
+std::shared_ptr<TranscriptPlace> TranscriptMgr::placeAfterTheLines()
+{
+    if (!recording())
+        return nullptr;
+    auto place = std::make_shared<TranscriptPlace>();
+    std::lock_guard lock(m_mutex);
+    std::erase_if(m_places, [](const std::weak_ptr<TranscriptPlace>& each) { return each.expired(); });
+    place->m_script = m_script.load();
+    place->m_index = m_lines.size();
+    place->m_taken = ++m_placesTaken;
+    m_places.push_back(place);
+    return place;
+}
+
+void TranscriptMgr::addTranscriptEntry(TranscriptPlace& place, std::wstring_view line)
+{
+    if (!recording() || isBlankText(line))
+        return;
+    auto entry = asOneLine(line);
+    std::lock_guard lock(m_mutex);
+    if (place.m_script != m_script.load())
+        return;
+    const std::size_t at = std::min(place.m_index, m_lines.size());
+    m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(entry));
+    // A place further on, or at this one but taken after it, stands after the line.
+    for (const std::weak_ptr<TranscriptPlace>& each : m_places) {
+        const std::shared_ptr<TranscriptPlace> other = each.lock();
+        if (other && other.get() != &place && other->m_script == place.m_script
+            && (other->m_index > at || (other->m_index == at && other->m_taken > place.m_taken)))
+            ++other->m_index;
+    }
+    place.m_index = at + 1;
+}
+
 std::vector<std::wstring> TranscriptMgr::lines() const
 {
     std::lock_guard lock(m_mutex);
@@ -147,6 +181,10 @@ void TranscriptMgr::clearLines()
 {
     std::lock_guard lock(m_mutex);
     m_lines.clear();
+    // What was held back then stands before the lines kept from now on.
+    for (const std::weak_ptr<TranscriptPlace>& each : m_places)
+        if (const std::shared_ptr<TranscriptPlace> place = each.lock())
+            place->m_index = 0;
 }
 
 std::shared_ptr<ScriptDebugInfo> TranscriptMgr::activeScriptDebugInfo() const

@@ -18,6 +18,19 @@ namespace Kr {
 
 class IReplayObserver;
 
+/// A place among the lines of the script being recorded, for lines that are held back there and
+/// put in once settled, so that they stand where what they record happened. The lines put in before
+/// it, or at it through a place taken earlier, move it on, and so does each line put in at it, so
+/// that the lines put in there keep their order.
+class KR_PLATFORM_API TranscriptPlace {
+private:
+    friend class TranscriptMgr;
+
+    std::uint64_t m_script = 0;
+    std::size_t m_index = 0;
+    std::uint64_t m_taken = 0;
+};
+
 /// Where a replay stands. `stepLine` is the 1-based line at which the replay began, 0 for a
 /// replay from the start; `currentLine` the 1-based line running now.
 struct ScriptDebugInfo {
@@ -65,6 +78,11 @@ public:
 
     /// Keeps the line while recording; otherwise, or for an empty line, does nothing.
     void addTranscriptEntry(std::wstring_view line);
+    /// The place after the lines kept now, in the script being recorded; null while not recording.
+    std::shared_ptr<TranscriptPlace> placeAfterTheLines();
+    /// Keeps the line at PLACE, after those put there before, while the script of PLACE is being
+    /// recorded; otherwise, or for an empty line, does nothing.
+    void addTranscriptEntry(TranscriptPlace& place, std::wstring_view line);
     std::vector<std::wstring> lines() const;
     std::size_t lineCount() const;
     /// The kept lines, each ended by a line feed.
@@ -95,6 +113,9 @@ private:
 
     mutable std::mutex m_mutex;
     std::vector<std::wstring> m_lines;
+    /// The places taken in the scripts recorded, which the lines put in before them move on.
+    std::vector<std::weak_ptr<TranscriptPlace>> m_places;
+    std::uint64_t m_placesTaken = 0;
     std::atomic<bool> m_selectThroughOnk{true};
     std::vector<IReplayObserver*> m_observers;
     std::shared_ptr<ScriptDebugInfo> m_debugInfo;

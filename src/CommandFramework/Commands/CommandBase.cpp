@@ -614,9 +614,11 @@ void CommandBase::beginAsResumed()
     // made since (the text line that made the resumption, whose own line that begin's stands for).
     // Held back while what stands for the push is not settled, the line waits for that. The pushes
     // that waited with this begin, and the lines kept of what its first begin's listeners ran, go
-    // with its line.
+    // with its line: where it never begins, those lines are written where they were made, or passed
+    // on to the begin under way whose work they are.
     std::optional<TranscriptCommandTrigger> trigger;
     const std::shared_ptr<HeldBackPush> heldBack = std::exchange(m_heldBackPush, nullptr);
+    HeldLines kept;
     if (std::exchange(m_lineWithheld, false) && !(heldBack && heldBack->stoodFor)) {
         trigger.emplace(m_definition, m_context);
         if (heldBack && heldBack->under)
@@ -626,8 +628,9 @@ void CommandBase::beginAsResumed()
         if (heldBack && heldBack->waits)
             trigger->waitsAs(heldBack);
         if (heldBack) {
-            if (heldBack->keptScript == Kr::TranscriptMgr::get().scriptCount())
-                trigger->keepLines(std::exchange(heldBack->keptLines, {}));
+            kept = std::exchange(heldBack->keptLines, {});
+            if (heldBack->under && kept.script == Kr::TranscriptMgr::get().scriptCount())
+                trigger->keepLines(std::exchange(kept.lines, {}));
             trigger->takeOver(std::exchange(heldBack->waitingWithIt, {}));
         }
     }
@@ -637,8 +640,10 @@ void CommandBase::beginAsResumed()
     try {
         begin();
     } catch (...) {
-        if (trigger && !isBegun())
+        if (trigger && !isBegun()) {
             trigger->neverBegan();
+            kept.writeInTheirPlace();
+        }
         throw;
     }
     if (trigger && m_definition != definition)

@@ -152,8 +152,7 @@ TranscriptCommandTrigger::~TranscriptCommandTrigger()
         if (auto& transcript = Kr::TranscriptMgr::get(); transcript.recording()) {
             std::wstring entry;
             onCreateTextCommandTranscriptEntry(entry);
-            m_waitsAs->line = std::move(entry);
-            m_waitsAs->lineScript = transcript.scriptCount();
+            m_waitsAs->line.keep({std::move(entry)});
         }
     } else if (m_enabled && !(m_waitsAs && m_waitsAs->stoodFor)) {
         writeTranscriptEntry();
@@ -185,8 +184,7 @@ std::shared_ptr<HeldBackPush> TranscriptCommandTrigger::holdForTheResumption()
 void TranscriptCommandTrigger::deferredWithItsCommand(HeldBackPush& itsOwn)
 {
     // This trigger writes nothing: what it kept for its line goes with the command's record.
-    itsOwn.keptLines = takeHeldLines();
-    itsOwn.keptScript = Kr::TranscriptMgr::get().scriptCount();
+    itsOwn.keptLines.keep(takeHeldLines());
     for (std::shared_ptr<HeldBackPush>& push : std::exchange(m_heldBackPushes, {})) {
         push->under = nullptr;
         push->waits = true;
@@ -203,27 +201,47 @@ void TranscriptCommandTrigger::takeOver(std::vector<std::shared_ptr<HeldBackPush
     }
 }
 
+void HeldLines::keep(std::vector<std::wstring> made)
+{
+    if (made.empty())
+        return;
+    auto& transcript = Kr::TranscriptMgr::get();
+    if (script != transcript.scriptCount() || !place) {
+        lines.clear();
+        script = transcript.scriptCount();
+        place = transcript.placeAfterTheLines();
+    }
+    lines.insert(lines.end(), std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
+}
+
+void HeldLines::writeInTheirPlace()
+{
+    auto& transcript = Kr::TranscriptMgr::get();
+    const std::vector<std::wstring> written = std::exchange(lines, {});
+    if (!place || script != transcript.scriptCount())
+        return;
+    for (const std::wstring& each : written)
+        transcript.addTranscriptEntry(*place, each);
+}
+
 void HeldBackPush::settle(bool isStoodFor)
 {
     under = nullptr;
     waits = false;
     stoodFor = isStoodFor;
-    auto& transcript = Kr::TranscriptMgr::get();
-    if (auto written = std::exchange(line, std::nullopt);
-        written && !isStoodFor && lineScript == transcript.scriptCount())
-        transcript.addTranscriptEntry(*written);
+    if (isStoodFor)
+        line.lines.clear();
+    else
+        line.writeInTheirPlace();
 }
 
 void HeldBackPush::passOnWhatWaitedWithIt()
 {
-    auto& transcript = Kr::TranscriptMgr::get();
-    if (auto lines = std::exchange(keptLines, {}); !lines.empty() && keptScript == transcript.scriptCount()) {
-        if (under)
-            under->keepLines(std::move(lines));
-        else if (!stoodFor)
-            for (const std::wstring& line : lines)
-                transcript.addTranscriptEntry(line);
-    }
+    if (under && keptLines.script == Kr::TranscriptMgr::get().scriptCount())
+        under->keepLines(std::exchange(keptLines.lines, {}));
+    else if (!stoodFor)
+        keptLines.writeInTheirPlace();
+    keptLines.lines.clear();
     for (std::shared_ptr<HeldBackPush>& push : std::exchange(waitingWithIt, {})) {
         if (under) {
             push->waits = false;

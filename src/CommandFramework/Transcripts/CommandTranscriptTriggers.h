@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,19 @@ namespace Kv {
 class CommandContext;
 class CommandDefinition;
 class TranscriptCommandTrigger;
+
+/// Lines held back where a begin was deferred or a held command began, and the place they were
+/// made in, in their script: written there, in order, where nothing comes to stand for them.
+struct HeldLines {
+    std::vector<std::wstring> lines;
+    std::uint64_t script = 0;
+    std::shared_ptr<Kr::TranscriptPlace> place;
+
+    /// Takes LINES, made now.
+    void keep(std::vector<std::wstring> made);
+    /// Writes them in their place while their script is being recorded, leaving none.
+    void writeInTheirPlace();
+};
 
 /// The fate of the line of a command pushed while its manager was suspended, under the begin of a
 /// command whose line may stand for it: kept by the command until the resumption begins it.
@@ -25,21 +37,19 @@ struct HeldBackPush {
     /// Set while the command of that begin waits for its own manager's resumption, whose line for
     /// it is to stand for this push: nothing is settled yet.
     bool waits = false;
-    /// The line of the push's begin, made while it waited: written should nothing come to stand
-    /// for the push, in the script it was made in.
-    std::optional<std::wstring> line;
-    std::uint64_t lineScript = 0;
+    /// The line of the push's begin, made while it waited: written where it was made should nothing
+    /// come to stand for the push, in the script it was made in.
+    HeldLines line;
     /// The pushes held under the begin of this push's own command where that begin waits for the
     /// resumption: what becomes of that command's line becomes of them.
     std::vector<std::shared_ptr<HeldBackPush>> waitingWithIt;
     /// The lines that the begin of this push's own command kept back, where that begin waits for
-    /// the resumption, of the commands its listeners ran and finished beginning meanwhile, and their
-    /// script: they follow the fate of that command's line, as the pushes that wait with it do.
-    std::vector<std::wstring> keptLines;
-    std::uint64_t keptScript = 0;
+    /// the resumption, of the commands its listeners ran and finished beginning meanwhile: they
+    /// follow the fate of that command's line, as the pushes that wait with it do.
+    HeldLines keptLines;
 
     /// Settles the push: a line stands for it or none does, in which case the line its begin made
-    /// meanwhile is written now.
+    /// meanwhile is written now, where it was made.
     void settle(bool isStoodFor);
     /// The command of this push went without a line of its own: the pushes and the lines that
     /// waited with it follow the fate of this push, held by the begin still under way that holds it,
