@@ -1804,6 +1804,39 @@ TEST_F(HostTest, AHeldCommandsLineWrittenOnceTheBeginItWaitedWithIsCancelledStan
     EXPECT_EQ(holesNamed({current}, "BetweenCommand"), 0) << current->snapshot().toString();
 }
 
+// A hole run in a design that the window does not show, whose command manager is suspended, is
+// stacked and taken off again unbegun, as any plain command is there: it makes no hole, neither then
+// nor once the design is shown, and it has no line, which a replay would run to make a hole the
+// user never got. The replay reaches the same design.
+TEST_F(HostTest, AHoleRunInADesignNotShownMakesNoHoleAndHasNoLine)
+{
+    Kr::Document* hidden = design();
+    Kr::Document* current = host().openSampleDesign();
+    ASSERT_FALSE(managerOf(hidden)->isActive());
+    auto& transcript = Kr::TranscriptMgr::get();
+    std::vector<std::wstring> lines;
+    ASSERT_NO_FATAL_FAILURE(record(
+        host(),
+        [&] {
+            Kv::CommandContext context = addHoleContext(L"Hidden", 3.0);
+            context.assetSession(Kv::SessionMgr::assetSession(hidden->activeAsset()));
+            (void)definition(L"AddHoleCommand")->executeCommand(context);
+            managerOf(hidden)->resume();
+            managerOf(hidden)->suspend();
+        },
+        true, lines));
+    EXPECT_EQ(holesNamed({hidden, current}, "Hidden"), 0);
+    EXPECT_EQ(linesWith(lines, L"string::Hidden"), 0) << Kr::toUtf8(transcript.script());
+    EXPECT_EQ(lines.size(), 2u) << Kr::toUtf8(transcript.script());
+    const Kr::DesignSnapshot recorded = current->snapshot();
+
+    Kr::Status replayed;
+    ASSERT_NO_FATAL_FAILURE(replayOnAFreshDesign(host(), current, lines, replayed));
+    EXPECT_TRUE(replayed.isOk()) << Kr::toUtf8(transcript.script());
+    EXPECT_EQ(current->snapshot().toString(), recorded.toString());
+    EXPECT_EQ(holesNamed({hidden, current}, "Hidden"), 0);
+}
+
 // A command pushed while its manager is suspended whose definition a listener of its begin deletes
 // as the resumption begins it: its line, which would name the deleted definition, is not written.
 TEST_F(HostTest, ADeferredCommandWhoseDefinitionTheBeginThatTheResumptionMakesDeletesHasNoLine)
