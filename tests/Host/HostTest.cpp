@@ -1629,9 +1629,19 @@ TEST_F(HostTest, AHoleRunUnderABeginThatASuspensionDefersIsReplayedOnceWhateverB
 // As above, under the begin of a starter in a third design, whose listener runs the outer and
 // cancels it as it waits, all while the starter's begin still runs: the hole follows the starter,
 // whose line stands for it where the starter begins, a replay of it running those listeners again,
-// and which passes the hole's line on where the starter's begin throws.
+// and which passes the hole's line on where the starter's begin throws. So too where the outer is
+// cancelled once the starter has begun: the starter's line stands for it, and the hole has none.
 TEST_F(HostTest, AHoleRunUnderADeferredBeginCancelledUnderAnotherBeginFollowsThatBegin)
 {
+    const struct {
+        const char* name;
+        bool throws;
+        bool cancelledAfter;
+    } roads[] = {
+        {"the starter begins, the outer cancelled within its begin", false, false},
+        {"the starter throws, the outer cancelled within its begin", true, false},
+        {"the starter begins, the outer cancelled after its begin", false, true},
+    };
     bool starterThrows = false;
     TestCommandDefinition starter(L"StarterCommand", heldUnlessItThrows(starterThrows));
     BegunOf starterBegins(&starter);
@@ -1641,6 +1651,14 @@ TEST_F(HostTest, AHoleRunUnderADeferredBeginCancelledUnderAnotherBeginFollowsTha
     Kr::Document* third = host().openSampleDesign();
     int key = 0;
     int cancelled = 0;
+    bool cancelsWithin = true;
+    const auto cancelTheOuter = [&] {
+        Kv::CommandMgr* manager = managerOf(current);
+        ASSERT_TRUE(under.theOuterWaitsOn(manager));
+        manager->activeCommand()->destroy(Kv::CommandBase::eCancelled);
+        manager->resume();
+        ++cancelled;
+    };
     const auto listenIn = [&](Kv::CommandMgr* starters) {
         starters->commandBeginningNotification()->subscribe(&key, [&](Kv::CommandBase* command) {
             if (command->commandDefinition() != &starter)
@@ -1652,17 +1670,17 @@ TEST_F(HostTest, AHoleRunUnderADeferredBeginCancelledUnderAnotherBeginFollowsTha
             under.listenIn(manager);
             (void)under.outer.executeCommand(spawnedIn(current));
             under.stopListeningIn(manager);
-            ASSERT_TRUE(under.theOuterWaitsOn(manager));
-            manager->activeCommand()->destroy(Kv::CommandBase::eCancelled);
-            manager->resume();
-            ++cancelled;
+            if (cancelsWithin)
+                cancelTheOuter();
         });
     };
-    for (const bool throws : {false, true}) {
-        SCOPED_TRACE(throws ? "the starter throws" : "the starter begins");
-        if (throws) {
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        if (&road != roads) {
             ASSERT_NO_FATAL_FAILURE(aDesignOfItsOwn(host(), third));
         }
+        const bool throws = road.throws;
+        cancelsWithin = !road.cancelledAfter;
         listenIn(managerOf(third));
         starterBegins.begun = cancelled = under.ran = 0;
         const std::ptrdiff_t holesBefore = under.innerHoles(third);
@@ -1677,6 +1695,8 @@ TEST_F(HostTest, AHoleRunUnderADeferredBeginCancelledUnderAnotherBeginFollowsTha
                     (void)starter.executeCommand(spawnedIn(third));
                 }
                 starterThrows = false;
+                if (road.cancelledAfter)
+                    cancelTheOuter();
             },
             false, lines));
         managerOf(third)->commandBeginningNotification()->unsubscribe(&key);
@@ -1695,6 +1715,8 @@ TEST_F(HostTest, AHoleRunUnderADeferredBeginCancelledUnderAnotherBeginFollowsTha
         ASSERT_NO_FATAL_FAILURE(replayOnAFreshDesign(host(), third, lines, replayed,
                                                      [&](Kr::Document* fresh) { listenIn(managerOf(fresh)); }));
         managerOf(third)->commandBeginningNotification()->unsubscribe(&key);
+        if (road.cancelledAfter)
+            cancelTheOuter();
         host().drain();
         EXPECT_TRUE(replayed.isOk()) << Kr::toUtf8(transcript.script());
         EXPECT_EQ(starterBegins.begun, throws ? 0 : 1);
