@@ -97,8 +97,20 @@ SessionMgr::~SessionMgr() = default;
 bool SessionMgr::onRetire(bool deferred)
 {
     // Deleted by whoever holds it, not by the registry: its window has no manager any more.
-    if (auto* registry = SessionMgrGlobal::get())
+    auto* registry = SessionMgrGlobal::get();
+    if (registry)
         registry->forgetManager(this);
+    // Closed while it shows a design, it leaves that design's document rather than leave it active
+    // beside the one that a new window then shows; the library's unload, which deletes every window
+    // once the registry is gone, tells nothing.
+    // A throw out of that leaving, which a `delete` cannot pass on, is kept for the registry's
+    // `remove`.
+    if (registry)
+        try {
+            leaveTheDocumentShownAsItCloses();
+        } catch (...) {
+            m_closeThrew = std::current_exception();
+        }
     // Freed later, once the call that told a listener returns: its companions hear of it now.
     if (deferred)
         notifyDestruction();
@@ -716,6 +728,24 @@ void SessionMgr::leaveTheDocumentOfTheSessionGone(DocumentSession* document, boo
     tellFromTheFirstNotBegun(document, leavingSteps, leaving, kept, [&thrown](const auto& step) { thrown.run(step); });
     if (call.lives())
         thrown.run([this] { bringBackTheDocumentShown(); });
+    thrown.rethrow();
+}
+
+void SessionMgr::leaveTheDocumentShownAsItCloses()
+{
+    // Its sessions stay as they are. A document that a step of whose coming or leaving is being
+    // told is left to what tells it, which goes on past the close; one that another window shows a
+    // design of stays with that window.
+    AssetSession* shown = m_activated ? m_currentSession : nullptr;
+    DocumentSession* document = shown && !shown->destroyed() ? shown->documentSession() : nullptr;
+    auto* registry = SessionMgrGlobal::get();
+    if (!document || !document->isActive() || !document->document() || document->document()->isClosing()
+        || aStepIsTold(document) || !registry || registry->aWindowShowsADesignOf(document))
+        return;
+    const Lifetime::Call kept(*document);
+    Kr::FirstThrow thrown;
+    int leaving = 0;
+    tellFromTheFirstNotBegun(document, leavingSteps, leaving, kept, [&thrown](const auto& step) { thrown.run(step); });
     thrown.rethrow();
 }
 

@@ -9,6 +9,7 @@
 
 #include <boost/uuid/uuid.hpp>
 
+#include <exception>
 #include <memory>
 #include <new>
 #include <string>
@@ -165,6 +166,9 @@ private:
     void leaveTheDocumentOfTheSessionGone(DocumentSession* document, bool windowWent = false);
     /// The registry's close of the session, with the document session of its design as `letGo` has it.
     void assetClosing(AssetSession* session, DocumentSession* itsDocument = nullptr);
+    /// The window, closing, leaves the document it shows, open, not closing and shown by no other
+    /// window, each step once past a throw, which is kept in `m_closeThrew`: its sessions stay.
+    void leaveTheDocumentShownAsItCloses();
     void setDrawingSuspended(bool value);
     bool onRetire(bool deferred) override;
 
@@ -184,6 +188,9 @@ private:
     /// told: a listener's switch away from one of them leaves it out of the history it was taken out of,
     /// until a listener shows it again.
     std::vector<AssetSession*> m_lettingGo;
+    /// The first throw out of the leaving of the document the window showed as it closed, for the
+    /// registry's `removeManager` to pass on; one deleted by its holder drops it.
+    std::exception_ptr m_closeThrew;
     NotificationField<AssetSession*> m_added;
     NotificationField<AssetSession*> m_removed;
     NotificationField<> m_activeChanged;

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <exception>
 #include <optional>
 #include <utility>
 
@@ -131,7 +132,25 @@ void SessionMgrGlobal::removeManager(int wndIndex)
     m_managers.erase(found);
     if (m_nextWindow == wndIndex)
         m_nextWindow.reset();
-    delete manager;
+    // Kept past its goodbye, so that a throw out of the leaving of the document it showed, which a
+    // `delete` cannot pass on, goes on from here once the manager is deleted.
+    std::exception_ptr thrown;
+    {
+        const Lifetime::Call kept(*manager);
+        delete manager;
+        thrown = std::exchange(manager->m_closeThrew, nullptr);
+    }
+    if (thrown)
+        std::rethrow_exception(thrown);
+}
+
+bool SessionMgrGlobal::aWindowShowsADesignOf(const DocumentSession* document) const
+{
+    return std::any_of(m_managers.begin(), m_managers.end(), [document](const auto& entry) {
+        const SessionMgr* window = entry.second;
+        const AssetSession* shown = window->m_activated && !window->destroyed() ? window->m_currentSession : nullptr;
+        return shown && !shown->destroyed() && shown->documentSession() == document;
+    });
 }
 
 void SessionMgrGlobal::switchActiveWindow(int wndIndex)

@@ -50,10 +50,14 @@ public:
     /// being made. When a companion deleted the new manager, the answer is what the window has
     /// then: null, or a manager that a companion made for it meanwhile.
     SessionMgr* manager(int wndIndex, bool create);
-    /// Deletes the window's manager, if any; its sessions stay.
+    /// Deletes the window's manager, if any; its sessions stay, and the document it shows is left
+    /// (`SessionMgr::remove`). A listener that throws out of that leaving has the throw go on once the
+    /// manager is deleted.
     void removeManager(int wndIndex);
     /// Takes a manager that is being deleted out of its window, so that no lookup answers it.
     void forgetManager(const SessionMgr* manager);
+    /// Whether a window, active, shows a design of DOCUMENT.
+    bool aWindowShowsADesignOf(const DocumentSession* document) const;
 
     int activeIndex() const { return m_activeIndex; }
     /// Stores the index without any other work.

@@ -2104,8 +2104,8 @@ TEST_F(SessionTest, ListenersThatAnswerEachStepOfADocumentBroughtBackOutsideASwi
 // document, still open, is left all the same, each step once, as a switch's leaving goes on past the
 // close of its window, rather than stay active with no window showing it, and then beside A's once a
 // new window shows A. One that shows C's sibling first and then closes the window leaves the sibling
-// shown with its document, as a window closed outright leaves what it shows, also where it then
-// destroys the sibling, which the closed window no longer names.
+// active, and its document is left by the close, as a window closed outright leaves the document it
+// shows, also where the listener then destroys the sibling, which the closed window no longer names.
 TEST_F(SessionTest, AListenerThatClosesTheWindowAsTheSessionShownGoesHasItsDocumentLeft)
 {
     enum class Goes { TakenOut, Destroyed, DesignCloses, DocumentCloses };
@@ -2212,13 +2212,8 @@ TEST_F(SessionTest, AListenerThatClosesTheWindowAsTheSessionShownGoesHasItsDocum
             } else {
                 EXPECT_EQ(sibling->isActive(), siblingShown);
             }
-            EXPECT_EQ(cSession->isActive(), siblingShown)
-                << "C's document active with no window showing it, or left under the sibling shown";
+            EXPECT_FALSE(cSession->isActive()) << "C's document active with no window showing it";
             told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, cDocument});
-        }
-        if (siblingShown) {
-            Kr::DocumentMgr::get().closeAll();
-            continue;
         }
 
         ASSERT_TRUE(primary()->currentAssetSession(a));
@@ -2294,8 +2289,8 @@ TEST_F(SessionTest, AWindowNotActivatedLeavesNoDocumentAsTheSessionItNamesGoes)
 
 // The window shows C, whose client takes it out, and a listener of the window's notice of that
 // removal closes the window and then asks the closed window, which it still holds, to take C out
-// again. The closed window tells nothing more: C hears no leaving from it, and it and its document
-// stay as the close left them, active, as a window closed outright leaves what it shows.
+// again. The closed window tells nothing more: C hears no leaving from it, and stays as the close
+// left it, active, with its document left by the close.
 TEST_F(SessionTest, AClosedWindowAskedToTakeOutTheSessionItShowedTellsItNoLeaving)
 {
     Kr::Document* cDocument = open(L"C");
@@ -2323,7 +2318,7 @@ TEST_F(SessionTest, AClosedWindowAskedToTakeOutTheSessionItShowedTellsItNoLeavin
     EXPECT_EQ(Kv::SessionMgr::get(0, false), nullptr);
     EXPECT_EQ(leavingsOnceClosed, 0) << "a closed window told the session its leaving";
     EXPECT_TRUE(c->isActive());
-    EXPECT_TRUE(cSession->isActive());
+    EXPECT_FALSE(cSession->isActive()) << "the close left the document it showed";
 }
 
 // The window shows C, beside two sibling designs S and T, and C's client takes it out. A listener
@@ -2374,4 +2369,86 @@ TEST_F(SessionTest, ASwitchBetweenDesignsOfADocumentInsideItsComingBackTellsItNo
     EXPECT_TRUE(cSession->isActive());
     EXPECT_EQ(told.heard[cDocument][0] - told.comingsBefore, 1) << "the document brought back came more than once";
     told.expectEveryStepEndedAndTheLastAsItsFlagSays({cDocument});
+}
+
+// The window shows C and is closed: by `remove`, by a client's `delete` of its manager, or by a
+// listener of its notice that C's client takes C out, before any leaving. A listener of the
+// leaving of C's document says nothing or throws out of its step before. The close leaves the
+// document it shows, each step once, past the throw, which comes out of a `remove` or a removal
+// and goes no further than a `delete`; its sessions stay as they are, C active. A new window that
+// then shows A has A's document alone active. A document that another window, active, shows a
+// design of is left only once that window closes too.
+TEST_F(SessionTest, AWindowThatClosesLeavesTheDocumentItShowsOncePastAThrow)
+{
+    enum class Closed { Removed, Deleted, AsCIsTakenOut };
+    constexpr const char* closes[] = {"removed", "deleted", "closed as C is taken out"};
+    struct Told final : CountsDocumentSteps {
+        void hear(const Kr::Document* document, bool comes, bool before) override
+        {
+            if (document == target && !comes && before && throws && std::exchange(armed, false))
+                throw std::runtime_error("the listener failed");
+        }
+        const Kr::Document* target = nullptr;
+        bool throws = false;
+        bool armed = true;
+    };
+    for (const Closed how : {Closed::Removed, Closed::Deleted, Closed::AsCIsTakenOut})
+        for (const bool throws : {false, true}) {
+            SCOPED_TRACE(std::string(closes[static_cast<int>(how)]) + (throws ? ", a listener throws" : ""));
+            Kr::Document* cDocument = open(L"C");
+            Kv::AssetSession* c = activate(cDocument);
+            Kr::Document* aDocument = open(L"A");
+            Kv::AssetSession* a = sessionOf(aDocument);
+            Kv::DocumentSession* cSession = Kv::SessionMgr::documentSession(cDocument);
+            ASSERT_TRUE(a && c && c->isActive() && cSession->isActive());
+            Told told;
+            told.target = cDocument;
+            told.throws = throws;
+            int key = 0;
+            if (how == Closed::AsCIsTakenOut)
+                primary()->assetSessionRemovedNotification()->subscribe(
+                    &key, [](Kv::AssetSession*) { Kv::SessionMgr::remove(0); });
+
+            std::string thrown;
+            try {
+                if (how == Closed::Removed) {
+                    Kv::SessionMgr::remove(0);
+                } else if (how == Closed::Deleted) {
+                    delete Kv::SessionMgr::get(0, false);
+                } else {
+                    primary()->removeAssetSession(c);
+                }
+            } catch (const std::runtime_error& error) {
+                thrown = error.what();
+            }
+            EXPECT_EQ(thrown, throws && how != Closed::Deleted ? "the listener failed" : "") << "where the throw goes";
+            EXPECT_EQ(Kv::SessionMgr::get(0, false), nullptr) << "the window closed";
+            EXPECT_FALSE(cSession->isActive()) << "C's document active with no window showing it";
+            EXPECT_EQ(told.heard[cDocument][2], 1) << "the leaving of C's document told once";
+            told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, cDocument});
+            EXPECT_TRUE(c->isActive()) << "the close left its sessions as they were";
+
+            ASSERT_TRUE(primary()->currentAssetSession(a));
+            primary()->activate();
+            EXPECT_TRUE(a->isActive() && a->documentSession()->isActive());
+            EXPECT_FALSE(cSession->isActive()) << "two documents active";
+            Kr::DocumentMgr::get().closeAll();
+        }
+
+    SCOPED_TRACE("another window shows a design of C's document");
+    Kr::Document* cDocument = open(L"C");
+    Kv::AssetSession* c = sessionOf(cDocument);
+    Kv::AssetSession* sibling = Kv::SessionMgr::assetSession(addDesign(cDocument, L"Sibling"));
+    primary()->deactivate();
+    Kv::SessionMgr* other = Kv::SessionMgr::get(1, true);
+    ASSERT_TRUE(c && sibling && other && other->currentAssetSession(sibling));
+    other->activate();
+    ASSERT_TRUE(primary()->currentAssetSession(c));
+    primary()->activate();
+    Kv::DocumentSession* cSession = Kv::SessionMgr::documentSession(cDocument);
+    ASSERT_TRUE(c->isActive() && sibling->isActive() && cSession->isActive());
+    Kv::SessionMgr::remove(0);
+    EXPECT_TRUE(cSession->isActive()) << "a window's close left the document another window shows";
+    Kv::SessionMgr::remove(1);
+    EXPECT_FALSE(cSession->isActive()) << "the last window's close left the document it shows";
 }
