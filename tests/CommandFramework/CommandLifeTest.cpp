@@ -4601,6 +4601,138 @@ KV_TEST_F_IN_AN_INSTANCE_THAT_HANDS_FREED_MEMORY_BACK(GlobalStepsTest,
     }
 }
 
+/// Asks a command for what closes or takes back its step, as its own code would.
+struct AskedOfItsLevels : Kv::CommandBase {
+    enum class Call { BeginStep, Commit, AbortStep, AbortStepAndRestart, CommitCommandAndRestart };
+    /// Answers what the call answered: false only for a commit refused or failed.
+    static bool ask(Kv::CommandBase& command, Call call)
+    {
+        // Through pointers to the members it inherits, which name the command's own.
+        switch (call) {
+        case Call::BeginStep: (command.*(&AskedOfItsLevels::beginStep))(false, false); break;
+        case Call::Commit: return (command.*(&AskedOfItsLevels::commitTransaction))(false, false);
+        case Call::AbortStep: (command.*(&AskedOfItsLevels::abortStep))(); break;
+        case Call::AbortStepAndRestart: (command.*(&AskedOfItsLevels::abortStepAndRestart))(); break;
+        case Call::CommitCommandAndRestart: (command.*(&AskedOfItsLevels::commitCommandAndRestart))(); break;
+        }
+        return true;
+    }
+};
+
+// A command that holds a step and runs a plain one beside the stack, whose step nests in its own, is
+// asked from inside that one's run for a step, a commit, an abort or a restart: the plain one ends
+// first, with its run, and closing the first one's step would close its levels with it, kept past its
+// own cancel, or take its work from under it while it runs. The call is refused, telling nothing, as
+// one asked of a suspended command beneath a stacked one's levels is: the first one's step stands,
+// and the plain one's cancel takes back its own work alone. So it is whether the one asked runs beside
+// the stack itself, started by a stacked command or, in turn, by a plain or a global one run beside
+// it, or stands on the stack.
+TEST_F(GlobalStepsTest, ACommandAskedToCloseItsStepInsideTheRunOfOneItRanBesideTheStackIsRefused)
+{
+    using Call = AskedOfItsLevels::Call;
+    enum class Asked { Beside, StartedByAPlainOne, StartedByAGlobalOne, Stacked };
+    const struct {
+        const char* story;
+        Call call;
+        Asked asked;
+    } cases[] = {
+        {"beginStep", Call::BeginStep, Asked::Beside},
+        {"commitTransaction", Call::Commit, Asked::Beside},
+        {"abortStep", Call::AbortStep, Asked::Beside},
+        {"abortStepAndRestart", Call::AbortStepAndRestart, Asked::Beside},
+        {"commitCommandAndRestart", Call::CommitCommandAndRestart, Asked::Beside},
+        {"beginStep, the one asked started by a plain one", Call::BeginStep, Asked::StartedByAPlainOne},
+        {"commitTransaction, the one asked started by a global one", Call::Commit, Asked::StartedByAGlobalOne},
+        {"beginStep of a stacked one", Call::BeginStep, Asked::Stacked},
+        {"commitTransaction of a stacked one", Call::Commit, Asked::Stacked},
+        {"abortStep of a stacked one", Call::AbortStep, Asked::Stacked},
+    };
+    Kr::Asset* mainAsset = document->assets().front().get();
+    Kr::Asset* farAsset = nullptr;
+    Kr::Entity* far = nullptr;
+    Kr::Entity* heldWidened = nullptr;
+    Kr::Entity* innerWidened = nullptr;
+    ProbeCommand* holder = nullptr;
+    bool starterIsGlobal = false;
+    Call call = Call::BeginStep;
+    std::optional<bool> innerRan, answered;
+    std::optional<double> heldAfterTheRun;
+    int depthInside = -1, depthAfter = -1;
+    defineProbe(
+        L"InnerOfAHolder",
+        [&](ProbeCommand& command) {
+            command.onBeginWork = [&](ProbeCommand& begun) {
+                begun.beginStep(false, false);
+                innerRan = widenAndSketch(begun, innerWidened, 4.0, mainAsset);
+                depthInside = openDepth(mainAsset->transactionMgr());
+                answered = AskedOfItsLevels::ask(*holder, call);
+                depthAfter = openDepth(mainAsset->transactionMgr());
+                begun.destroy(Kv::CommandBase::eCancelled);
+            };
+        },
+        false);
+    const auto holdAStepAndRunTheInner = [&](ProbeCommand& command) {
+        command.onBeginWork = [&](ProbeCommand& begun) {
+            holder = &begun;
+            begun.beginStep(false, false);
+            widenAndSketch(begun, heldWidened, 3.0, nullptr);
+            run(L"InnerOfAHolder");
+            heldAfterTheRun = widthIn(heldWidened);
+        };
+    };
+    defineProbe(L"HolderBeside", holdAStepAndRunTheInner, false);
+    defineProbe(L"HolderStacked", holdAStepAndRunTheInner);
+    defineProbe(
+        L"StartsTheHolder",
+        [&](ProbeCommand& command) {
+            if (starterIsGlobal) {
+                command.addAssetForEdit(farAsset);
+                command.globalCommand(true);
+            }
+            command.onBeginWork = [this](ProbeCommand&) { run(L"HolderBeside"); };
+        },
+        false);
+    defineARunBeside(L"RunsTheHolder", L"HolderBeside");
+    defineARunBeside(L"RunsTheHoldersStarter", L"StartsTheHolder");
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        starterIsGlobal = c.asked == Asked::StartedByAGlobalOne;
+        call = c.call;
+        innerRan.reset();
+        answered.reset();
+        heldAfterTheRun.reset();
+        const auto [stage, farSketch, farTransactions] =
+            stageBesideTheStack(L"AskedInsideTheRun" + std::to_wstring(n++), farAsset, far);
+        ASSERT_NE(stage.command, nullptr);
+        ASSERT_NE(farSketch, nullptr);
+        heldWidened = mainAsset->createEntity(sketchType()).get();
+        innerWidened = mainAsset->createEntity(sketchType()).get();
+        const std::size_t sketches = mainAsset->entities().size();
+        StepCommand& outer = *stage.command;
+
+        switch (c.asked) {
+        case Asked::Beside: run(L"RunsTheHolder"); break;
+        case Asked::StartedByAPlainOne:
+        case Asked::StartedByAGlobalOne: run(L"RunsTheHoldersStarter"); break;
+        case Asked::Stacked: run(L"HolderStacked"); break;
+        }
+        ASSERT_TRUE(innerRan.has_value()) << "the plain one began";
+        EXPECT_TRUE(*innerRan) << "its requests ran";
+        EXPECT_EQ(depthAfter, depthInside) << "nothing closed or opened under its levels";
+        if (c.call == Call::Commit) {
+            EXPECT_FALSE(*answered) << "the commit answers that it did not commit";
+        }
+        EXPECT_EQ(heldAfterTheRun, 3.0) << "the step of the one asked stands";
+        EXPECT_EQ(widthIn(innerWidened), 0.0) << "the plain one's cancel took its own work back";
+        EXPECT_EQ(mainAsset->entities().size(), sketches);
+        EXPECT_EQ(openDepth(farTransactions), 2);
+        run(L"CommitCommand"); // the stacked command that ran the others, or held the step
+        ASSERT_EQ(manager->activeCommand(), &outer);
+        cancelTheOuter(stage, far, farTransactions);
+    }
+}
+
 // A global command of another window whose levels are held in the main document opens none there
 // above the levels of a plain command of the main document's window, which that window's cancel
 // would take back with its own: its requests say they did not run. Once that command ended, its

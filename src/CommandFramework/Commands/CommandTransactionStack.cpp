@@ -1487,14 +1487,18 @@ bool CommandTransactionStack::coveredByAnotherCommand() const
 bool CommandTransactionStack::anotherCommandsLevelsAboveTheTop() const
 {
     Kr::TransactionMgr* transactions = manager();
-    if (!coveredByAnotherCommand())
+    // A command started above this one suspends it. One run beside the stack does not: one that this
+    // command, on the stack or run beside it, runs beside it in turn nests its levels in our top all
+    // the same, and ends first, so that closing the top would close its levels from under it.
+    const bool suspended = coveredByAnotherCommand();
+    if (!suspended && !topIsCovered())
         return false;
     // A transaction that a client left open there holds nobody's level, and is the command's to
     // close with its own.
     for (const Kr::Transaction* open = transactions->currentTransaction(); open && open != top();
          open = open->parent()) {
         const void* holder = holderOf(*open);
-        if (holder && holder != &m_command)
+        if (holder && holder != &m_command && (suspended || endsFirst(holder)))
             return true;
     }
     return false;
