@@ -5299,6 +5299,66 @@ TEST_F(CommandStepsTest, ANewcomerRunAsTheTopTakesItsStepBackOtherwiseOpensNoLev
     }
 }
 
+// An entity observer that throws out of the taking back of the top command's step (an abort, a
+// restart, a commit that fails): the throw goes on to the caller, and the step is taken back whole
+// and lets its transaction go, leaving the command's level. Nothing of the top stays listed as taken
+// back, so that a newcomer stacked afterwards opens its level inside the top's and its requests run,
+// and the cancels leave the design as it was.
+TEST_F(CommandStepsTest, AnObserverThatThrowsOutOfTheTakingBackOfAStepLeavesNothingOfTheStepBehind)
+{
+    Kr::Entity* other = nullptr;
+    std::optional<bool> ran;
+    ProbeCommand* const* newcomer = defineAWideningNewcomer(L"NewcomerAfterAThrow", other, ran);
+    const struct {
+        const char* story;
+        TakesBack road;
+    } cases[] = {
+        {"abortStep", TakesBack::AbortStep},
+        {"abortStepAndRestart", TakesBack::AbortStepAndRestart},
+        {"abortTransaction", TakesBack::AbortTransaction},
+        {"a commit of the step that fails", TakesBack::CommitFails},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        ran.reset();
+        other = document->assets().front()->createEntity(sketchType()).get();
+        ASSERT_NE(other, nullptr);
+        const Stage stage = stageACase(Opens::AStep);
+        ASSERT_NE(stage.command, nullptr);
+        StepCommand& top = *stage.command;
+        stage.sketch->setValue("width", 2.0);
+
+        AbortingObserver observer;
+        observer.onAbort = [] { throw std::runtime_error("the observer throws"); };
+        stage.sketch->subscribe(&observer);
+        bool threw = false;
+        try {
+            takeBack(top, c.road);
+        } catch (const std::runtime_error&) {
+            threw = true;
+        }
+        Kr::FaultInjection::disarm();
+        stage.sketch->unsubscribe(&observer);
+        runTasks();
+        EXPECT_TRUE(threw) << "the throw goes on";
+        EXPECT_EQ(widthIn(stage.sketch), 0.0) << "the step was taken back";
+        EXPECT_EQ(openDepth(stage.transactions), 1) << "the command's level alone";
+        ASSERT_EQ(manager->activeCommand(), &top);
+
+        run(L"NewcomerAfterAThrow");
+        ASSERT_TRUE(ran.has_value()) << "the newcomer began";
+        EXPECT_TRUE(*ran) << "its requests ran";
+        EXPECT_EQ(openDepth(stage.transactions), 3) << "its level and step inside the top's";
+        ASSERT_EQ(manager->activeCommand(), *newcomer);
+        for (int cancels = 0; cancels < 3 && manager->activeCommand(); ++cancels)
+            run(L"CancelCommand");
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(widthIn(other), 0.0);
+        expectNothingLeftOpen(stage.transactions);
+        EXPECT_EQ(document->snapshot(), stage.before) << "cancelled: nothing kept";
+    }
+}
+
 // An entity observer of the taking back of the top command's step (an abort, a restart, a commit that
 // fails) that ends that command and then starts a newcomer: the end closes what the command held,
 // and the newcomer, begun once nothing of the top stands, opens its level on the document alone and

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -133,6 +135,90 @@ TEST_F(ModelTest, NestedAbortRestoresTheDesignExactly)
     EXPECT_EQ(design(), before) << design().toString();
     EXPECT_TRUE(doomed->isAlive());
     EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction());
+}
+
+namespace {
+
+/// Throws as a change of an entity it observes is taken back by an abort: the first time, or every
+/// time; runs its work once before its first throw.
+class ThrowsOnAbort final : public Kr::INonTxdEntityObserver {
+public:
+    bool everyTime = false;
+    std::function<void()> work;
+    int thrown = 0;
+
+    void onObservedEntityPostChange(Kr::StrongRef<Kr::Entity>, Kr::DataChange::ETransact transact,
+                                    const Kr::DataChange::EChangeType&, Kr::DataChange*) override
+    {
+        if (!Kr::DataChange::test(transact, Kr::DataChange::eAbort) || m_working || (thrown > 0 && !everyTime))
+            return;
+        if (work) {
+            m_working = true;
+            std::exchange(work, nullptr)();
+            m_working = false;
+        }
+        throw std::runtime_error("throw " + std::to_string(++thrown));
+    }
+
+private:
+    bool m_working = false;
+};
+
+} // namespace
+
+// An entity observer that throws as an abort takes a change back, once, at every change, or after
+// it asked for the abort again, does not stop the abort: it takes the rest back, in the steps
+// committed into the transaction too, and lets the transaction go, and the first throw goes on to
+// its caller. The design is as it was before the transaction, the one below it current again.
+TEST_F(ModelTest, AnAbortWhoseObserverThrowsTakesItAllBackAndLetsTheTransactionGo)
+{
+    enum class Throws { Once, EveryTime, AfterAskingTheAbortAgain };
+    const struct {
+        const char* story;
+        Throws throws;
+    } cases[] = {
+        {"once", Throws::Once},
+        {"at every change", Throws::EveryTime},
+        {"after asking for the abort again", Throws::AfterAskingTheAbortAgain},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        auto* first = makeBody(1.0);
+        auto* second = makeBody(1.0);
+        transactions->start(L"Command", "Command");
+        Kr::Transaction* const below = transactions->currentTransaction();
+        const auto before = design();
+        transactions->start(L"Step", "Command");
+        first->setValue("width", 2.0);
+        transactions->start(L"Inner", "Command");
+        second->setValue("width", 3.0);
+        ASSERT_TRUE(transactions->commit());
+        asset->createEntity(faceType(), first);
+        second->setValue("label", std::wstring(L"lid"));
+        ThrowsOnAbort observer;
+        observer.everyTime = c.throws == Throws::EveryTime;
+        if (c.throws == Throws::AfterAskingTheAbortAgain)
+            observer.work = [this] { transactions->abort(); };
+        first->subscribe(&observer);
+        second->subscribe(&observer);
+
+        std::string said;
+        try {
+            transactions->abort();
+        } catch (const std::runtime_error& thrown) {
+            said = thrown.what();
+        }
+        first->unsubscribe(&observer);
+        second->unsubscribe(&observer);
+        EXPECT_EQ(said, "throw 1") << "the first throw goes on";
+        if (c.throws == Throws::EveryTime) {
+            EXPECT_EQ(observer.thrown, 3) << "every change was taken back";
+        }
+        EXPECT_EQ(design(), before) << design().toString();
+        EXPECT_EQ(transactions->currentTransaction(), below);
+        transactions->abort();
+        EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction());
+    }
 }
 
 TEST_F(ModelTest, UndoAndRedoOfACommittedCommandRestoreTheDesignExactly)

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "Foundation/AppLog.h"
+#include "Foundation/FirstThrow.h"
 #include "Foundation/Test/FaultInjection.h"
 #include "Model/Documents/Document.h"
 #include "Model/Transactions/GlobalTransaction.h"
@@ -344,8 +345,18 @@ bool TransactionMgr::abort(bool)
     const KeptDocument document(m_document);
     Transaction* aborting = m_open.back().get();
     const bool again = aborting->m_reverting;
-    // Revert while the transaction is still current, then free it.
-    aborting->revert(DataChange::eAbort, document);
+    // Revert while the transaction is still current, then free it. An observer that throws as a
+    // change goes back leaves the rest of the transaction in the design: the revert goes on past it,
+    // each change counted before it is told, the transaction goes as it does without a throw, and the
+    // first throw goes on to our caller once it went.
+    FirstThrow thrown;
+    for (bool reverted = false; !reverted;) {
+        thrown.run([&] {
+            aborting->revert(DataChange::eAbort, document);
+            reverted = true;
+        });
+        reverted = reverted || !document.open();
+    }
     const auto open = std::find_if(m_open.begin(), m_open.end(),
                                    [aborting](const auto& transaction) { return transaction.get() == aborting; });
     if (again) {
@@ -355,6 +366,7 @@ bool TransactionMgr::abort(bool)
             open->release();
             m_open.erase(open, m_open.end());
         }
+        thrown.rethrow();
         return true;
     }
     std::unique_ptr<Transaction> closed;
@@ -387,6 +399,7 @@ bool TransactionMgr::abort(bool)
         };
         handOver(handOver, *aborting);
     }
+    thrown.rethrow();
     return true;
 }
 

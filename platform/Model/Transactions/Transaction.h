@@ -246,7 +246,9 @@ public:
     /// deleted as it returns. One of them may abort it again: that abort takes back what is left
     /// and closes it, and the first one ends once its observers return. One of the observers of an
     /// undo or a redo may abort the transaction whose steps are replayed: the abort takes back what
-    /// is in the design, each change once, and closes it; the replay stops there and frees it.
+    /// is in the design, each change once, and closes it; the replay stops there and frees it. One
+    /// that throws does not stop the abort: what it throws goes on once the rest is taken back and
+    /// the transaction deleted, the first throw where several throw.
     bool abort(bool flag = false);
     /// Aborts the current transaction and opens one like it, with its names and marks; null when
     /// an observer of the abort closed the document.
