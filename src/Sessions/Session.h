@@ -62,6 +62,10 @@ public:
     int workspaceIndex() const { return m_workspaceIndex; }
     void workspaceIndex(int index);
 
+    /// Expires as the session is freed: what outlives the session tells it by this from one made at
+    /// its address later, reading nothing of it.
+    std::weak_ptr<const bool> freedOnceExpired() const { return m_alive; }
+
 protected:
     /// Keeps the session from here on, as if one of its calls were open, until `postCreation` (or
     /// `madeWhole`) lets go: a derived session's `make` calls one of them once the constructor has

@@ -584,15 +584,21 @@ void SessionMgrGlobal::assetDeleting(Kr::AssetEvent* event)
     AssetSession* session = found->second;
     const Kr::Document* document = event->asset()->document();
     DocumentSession* itsDocument = documentSession(document);
-    // The task may outlive the registry: it asks the published one.
-    Kr::Application::get()->tasks()->add(Kr::LambdaTask::make([session, document, itsDocument] {
-        auto* registry = get();
-        if (!registry || !registry->assetSessionExists(session))
-            return;
-        session->forgetAsset();
-        registry->closeAssetSession(session,
-                                    registry->documentSession(document) == itsDocument ? itsDocument : nullptr);
-    }));
+    // The task may outlive the registry: it asks the published one. It holds both sessions weakly:
+    // one freed meanwhile (the document closed first) is not taken for a newcomer at its address.
+    const std::weak_ptr<const bool> sessionFreed = session->freedOnceExpired();
+    const std::weak_ptr<const bool> itsDocumentFreed =
+        itsDocument ? itsDocument->freedOnceExpired() : std::weak_ptr<const bool>();
+    Kr::Application::get()->tasks()->add(
+        Kr::LambdaTask::make([session, document, itsDocument, sessionFreed, itsDocumentFreed] {
+            auto* registry = get();
+            if (!registry || sessionFreed.expired() || !registry->assetSessionExists(session))
+                return;
+            session->forgetAsset();
+            const bool itsDocumentStands =
+                !itsDocumentFreed.expired() && registry->documentSession(document) == itsDocument;
+            registry->closeAssetSession(session, itsDocumentStands ? itsDocument : nullptr);
+        }));
 }
 
 void SessionMgrGlobal::documentCreated(Kr::DocumentEvent* event)

@@ -11,6 +11,7 @@
 #include "Sessions/Environments/EnvironmentState.h"
 #include "Sessions/SessionCommands.h"
 #include "Support/InstanceBodies.h"
+#include "Support/OpenedWhereOneClosed.h"
 #include "Support/ToldAsMade.h"
 #include "Support/Workspace.h"
 
@@ -2451,4 +2452,35 @@ TEST_F(SessionTest, AWindowThatClosesLeavesTheDocumentItShowsOncePastAThrow)
     EXPECT_TRUE(cSession->isActive()) << "a window's close left the document another window shows";
     Kv::SessionMgr::remove(1);
     EXPECT_FALSE(cSession->isActive()) << "the last window's close left the document it shows";
+}
+
+// A client deletes a design, whose document then closes before the registry's task that closes the
+// design's session runs, and documents opened after it make a session at the address of the one the
+// close freed, which the window shows. The task closes nothing: the newcomer is not taken for the
+// session of the design deleted, and stays with its design, shown. Only an allocator that hands freed
+// memory straight back puts the newcomer there: the body plays in an instance of its own whose
+// allocator does.
+KV_TEST_F_IN_AN_INSTANCE_THAT_HANDS_FREED_MEMORY_BACK(
+    SessionTest, TheTaskOfADesignDeletedWhoseDocumentClosedFirstClosesNoNewcomerAtItsSessionsAddress)
+{
+    Kr::Document* deleted = open(L"Deleted");
+    ASSERT_NE(sessionOf(deleted), nullptr);
+    const void* const sessionAt = sessionOf(deleted); // its address alone, once it is freed
+    Kr::AssetEvent event(deleted->assets().front().get(), Kr::Event::After);
+    Kr::AssetEventSource::get().fireAssetDeleting(&event);
+    ASSERT_TRUE(Kr::DocumentMgr::get().closeDocument(deleted));
+    Kr::Document* next = nullptr;
+    Kv::AssetSession* newcomer = KvTest::madeWhereOneWent(sessionAt, [&] {
+        next = open(L"Next");
+        return sessionOf(next);
+    });
+    ASSERT_NE(newcomer, nullptr) << "no session was made at the freed one's address";
+    activate(next);
+    ASSERT_TRUE(newcomer->isActive());
+
+    Kr::Application::get()->tasks()->executeAll();
+    ASSERT_TRUE(Kv::SessionMgr::assetSessionExists(newcomer)) << "the task closed the newcomer";
+    EXPECT_EQ(newcomer->asset(), next->assets().front().get()) << "the newcomer forgot its design";
+    EXPECT_EQ(primary()->activeAssetSession(), newcomer);
+    EXPECT_TRUE(newcomer->isActive() && newcomer->documentSession()->isActive());
 }
