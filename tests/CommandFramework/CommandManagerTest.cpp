@@ -4428,3 +4428,158 @@ KV_TEST_F_IN_AN_INSTANCE_THAT_HANDS_FREED_MEMORY_BACK(
         ASSERT_EQ(manager->activeCommand(), *lower);
     }
 }
+
+// An activation that finds the manager suspended resumes it, and that resumption begins the command
+// held on top. Where that begin throws, the command goes and the one below comes back, and the
+// activation is made all the same, as where the begin passed: the manager is activated, and the
+// begin's throw goes on once. A window switch comes to it where a listener suspended the manager as
+// the switch resumed it, and a listener of that suspension stacked the command, held for the
+// resumption: the switch's activation then makes the resumption.
+TEST_F(CommandManagerTest, AnActivationWhoseResumptionBeginsAHeldCommandThatThrowsIsMadeAllTheSame)
+{
+    const struct {
+        const char* name;
+        bool throws;
+        bool byTheSwitch;
+    } roads[] = {
+        {"HeldBeginPasses", false, false},
+        {"HeldBeginThrows", true, false},
+        {"HeldBySwitchBeginPasses", false, true},
+        {"HeldBySwitchBeginThrows", true, true},
+    };
+    onADocumentEach(
+        roads, [&](const auto& road, Kr::Document* opened, const std::string& below, const std::string& top) {
+            ProbeCommand* const* lower = defineProbe(Kr::fromUtf8(below));
+            ProbeCommand* const* upper = defineProbe(Kr::fromUtf8(top), [&road](ProbeCommand& command) {
+                if (road.throws)
+                    command.onBeginWork = [](ProbeCommand&) { throw std::runtime_error("the begin's failure"); };
+            });
+            run(Kr::fromUtf8(below));
+            manager->suspend();
+            if (road.byTheSwitch) {
+                bool suspended = false;
+                bool stacked = false;
+                (*lower)->onResumeWork = [&](ProbeCommand&) {
+                    if (!std::exchange(suspended, true))
+                        manager->suspend();
+                };
+                (*lower)->onPreSuspendWork = [&](ProbeCommand&) {
+                    if (suspended && !std::exchange(stacked, true))
+                        run(Kr::fromUtf8(top));
+                };
+                EXPECT_EQ(thrownBy([&] { manager->resume(); }), "nothing");
+                (*lower)->onResumeWork = {};
+                (*lower)->onPreSuspendWork = {};
+                ASSERT_TRUE(stacked);
+                ASSERT_FALSE(manager->isActive()) << "the listener's suspension holds";
+            } else
+                run(Kr::fromUtf8(top));
+            ASSERT_NE(*upper, nullptr);
+            ASSERT_EQ(manager->activeCommand(), *upper) << "held on top";
+            ASSERT_FALSE((*upper)->isBegun());
+            ASSERT_FALSE(manager->isActivated());
+
+            EXPECT_EQ(thrownBy([&] { manager->activate(); }), road.throws ? "the begin's failure" : "nothing");
+            EXPECT_TRUE(manager->isActive());
+            EXPECT_TRUE(manager->isActivated()) << "the activation was made";
+            Kv::CommandBase* const expected = road.throws ? *lower : *upper;
+            ASSERT_EQ(manager->activeCommand(), expected);
+            EXPECT_TRUE(expected->isActive());
+            EXPECT_EQ(manager->commandStack().size(), road.throws ? 1u : 2u);
+            Kr::DocumentMgr::get().closeDocument(opened);
+            runTasks();
+        });
+}
+
+// At the resumption that begins the command held on top, a begin that throws before it has begun is
+// no listener's: the command goes, the one below comes back, and the resumption goes on with what was
+// asked meanwhile; the first such throw goes on once at its end. A second held command whose begin
+// throws in the same change goes as the first did, and the first throw goes on. A listener's own throw
+// after it drops what was asked meanwhile, and the begin's throw, the first, still goes on. A listener
+// of the old top's return that suspends the manager and closes its document leaves nothing to use. A
+// suspension that the begin itself asks before it throws holds, as on the push's road.
+TEST_F(CommandManagerTest, AHeldCommandWhoseBeginThrowsAtTheResumptionLeavesTheChangeToGoOn)
+{
+    enum class Then { SecondHeldThrows, ListenerThrows, DocumentCloses, BeginSuspends, PushedBeginSuspends };
+    const struct {
+        const char* name;
+        Then then;
+    } roads[] = {
+        {"SecondHeldThrows", Then::SecondHeldThrows},       {"ListenerThrows", Then::ListenerThrows},
+        {"DocumentCloses", Then::DocumentCloses},           {"BeginSuspends", Then::BeginSuspends},
+        {"PushedBeginSuspends", Then::PushedBeginSuspends},
+    };
+    onADocumentEach(
+        roads, [&](const auto& road, Kr::Document* opened, const std::string& below, const std::string& top) {
+            const std::string second = top + "Second";
+            ProbeCommand* const* lower = defineProbe(Kr::fromUtf8(below));
+            defineProbe(Kr::fromUtf8(top), [&](ProbeCommand& command) {
+                command.onBeginWork = [&](ProbeCommand&) {
+                    if (road.then == Then::BeginSuspends || road.then == Then::PushedBeginSuspends)
+                        manager->suspend();
+                    throw std::runtime_error("the begin's failure");
+                };
+            });
+            ProbeCommand* const* secondHeld = defineProbe(Kr::fromUtf8(second), [](ProbeCommand& command) {
+                command.onBeginWork = [](ProbeCommand&) { throw std::runtime_error("the second begin's failure"); };
+            });
+            run(Kr::fromUtf8(below));
+            const bool pushed = road.then == Then::PushedBeginSuspends;
+            if (!pushed) {
+                manager->suspend();
+                run(Kr::fromUtf8(top));
+            }
+            int returns = 0;
+            bool stacked = false;
+            (*lower)->onResumeWork = [&](ProbeCommand&) {
+                if (++returns != 1)
+                    return;
+                if (road.then == Then::SecondHeldThrows || road.then == Then::ListenerThrows
+                    || road.then == Then::DocumentCloses)
+                    manager->suspend();
+                if (road.then == Then::DocumentCloses)
+                    Kr::DocumentMgr::get().closeDocument(opened);
+            };
+            (*lower)->onPreSuspendWork = [&](ProbeCommand&) {
+                if (returns != 1 || std::exchange(stacked, true))
+                    return;
+                if (road.then == Then::SecondHeldThrows) {
+                    run(Kr::fromUtf8(second));
+                    manager->resume();
+                } else if (road.then == Then::ListenerThrows) {
+                    manager->resume();
+                    throw std::runtime_error("the listener's failure");
+                }
+            };
+            const std::string thrown = pushed ? thrownByRun(top) : thrownBy([&] { manager->resume(); });
+            EXPECT_EQ(thrown, "the begin's failure") << "the first throw goes on";
+            EXPECT_THAT(journalOf(top + "."), testing::Contains("onDestroy"));
+            if (road.then == Then::DocumentCloses) {
+                EXPECT_FALSE(Kr::DocumentMgr::get().isValid(opened));
+                runTasks();
+                return;
+            }
+            (*lower)->onResumeWork = {};
+            (*lower)->onPreSuspendWork = {};
+            // On the push's road the old top comes back under the manager that the begin suspended:
+            // it is left suspended for the resumption.
+            if (!pushed) {
+                EXPECT_GE(returns, 1) << "the old top came back";
+            }
+            if (road.then == Then::SecondHeldThrows) {
+                EXPECT_TRUE(stacked);
+                EXPECT_THAT(journalOf(second + "."), testing::Contains("onDestroy"));
+                EXPECT_NE(manager->activeCommand(), *secondHeld);
+            }
+            const bool active = road.then == Then::SecondHeldThrows;
+            EXPECT_EQ(manager->isActive(), active) << "what was asked holds, or was dropped by the throw";
+            ASSERT_EQ(manager->activeCommand(), *lower);
+            EXPECT_EQ(manager->commandStack().size(), 1u);
+            EXPECT_EQ((*lower)->isActive(), active);
+            EXPECT_EQ((*lower)->isSuspended(), !active);
+            manager->resume();
+            EXPECT_TRUE((*lower)->isActive()) << "back at the next resumption";
+            Kr::DocumentMgr::get().closeDocument(opened);
+            runTasks();
+        });
+}

@@ -312,17 +312,9 @@ void CommandMgr::changeActivity(bool active, bool activation)
     // past the bound, the last change made holds.
     SwitchBound changes(L"Command manager suspensions and resumptions asked by their listeners");
     const SwitchBound::Call counted(changes);
-    for (std::optional<bool> next = active; next && changes.admits();
-         next = std::exchange(m_nextActivity, std::nullopt)) {
+    const auto make = [this, &heldBeginsThrow](void (CommandMgr::*step)()) {
         try {
-            if (*next) {
-                resumeOnce();
-                // A suspension asked by a listener of the resumption has dropped the activation. The
-                // activation's own listeners may ask for changes too: they are made after it.
-                if (std::exchange(m_activationAsked, false))
-                    activateOnce();
-            } else
-                suspendOnce();
+            (this->*step)();
         } catch (...) {
             const bool theHeldBegins = m_heldBeginsThrow && std::current_exception() == m_heldBeginsThrow;
             m_heldBeginsThrow = nullptr;
@@ -330,6 +322,18 @@ void CommandMgr::changeActivity(bool active, bool activation)
             if (!theHeldBegins)
                 heldBeginsThrow.rethrow();
         }
+    };
+    for (std::optional<bool> next = active; next && changes.admits();
+         next = std::exchange(m_nextActivity, std::nullopt)) {
+        if (*next) {
+            make(&CommandMgr::resumeOnce);
+            // A suspension asked by a listener of the resumption has dropped the activation. The
+            // activation's own listeners may ask for changes too: they are made after it. A held
+            // command's begin that threw in the resumption drops nothing of it.
+            if (std::exchange(m_activationAsked, false))
+                make(&CommandMgr::activateOnce);
+        } else
+            make(&CommandMgr::suspendOnce);
     }
     m_heldBeginsThrow = nullptr;
     heldBeginsThrow.rethrow();
