@@ -4583,3 +4583,71 @@ TEST_F(CommandManagerTest, AHeldCommandWhoseBeginThrowsAtTheResumptionLeavesTheC
             runTasks();
         });
 }
+
+// A push tells its own command's begin that threw from everything else the begin reaches: a command
+// that begin stacks, whose own begin throws and goes, leaves the outer one to pass or throw as its own
+// begin does; one whose begin ends it, or closes its document, before it throws leaves nothing to use.
+TEST_F(CommandManagerTest, APushsOwnBeginTellsItsCommandsThrowFromAllItReaches)
+{
+    enum class Act {
+        EndsItself,
+        ClosesTheDocument,
+        CatchesAStackedOnesThrowAndPasses,
+        CatchesAStackedOnesThrowAndThrows
+    };
+    const struct {
+        const char* name;
+        Act act;
+    } roads[] = {
+        {"EndsItself", Act::EndsItself},
+        {"ClosesTheDocument", Act::ClosesTheDocument},
+        {"CatchesAStackedOnesThrowAndPasses", Act::CatchesAStackedOnesThrowAndPasses},
+        {"CatchesAStackedOnesThrowAndThrows", Act::CatchesAStackedOnesThrowAndThrows},
+    };
+    onADocumentEach(
+        roads, [&](const auto& road, Kr::Document* opened, const std::string& below, const std::string& top) {
+            const std::string inner = top + "Inner";
+            ProbeCommand* const* lower = defineProbe(Kr::fromUtf8(below));
+            defineProbe(Kr::fromUtf8(inner), [](ProbeCommand& command) {
+                command.onBeginWork = [](ProbeCommand&) { throw std::runtime_error("the inner begin's failure"); };
+            });
+            ProbeCommand* const* upper = defineProbe(Kr::fromUtf8(top), [&](ProbeCommand& command) {
+                command.onBeginWork = [&](ProbeCommand& self) {
+                    switch (road.act) {
+                    case Act::EndsItself: self.destroy(Reason::eCancelled); break;
+                    case Act::ClosesTheDocument: Kr::DocumentMgr::get().closeDocument(opened); break;
+                    case Act::CatchesAStackedOnesThrowAndPasses:
+                    case Act::CatchesAStackedOnesThrowAndThrows:
+                        EXPECT_EQ(thrownByRun(inner), "the inner begin's failure");
+                        if (road.act == Act::CatchesAStackedOnesThrowAndPasses)
+                            return;
+                        break;
+                    }
+                    throw std::runtime_error("the begin's failure");
+                };
+            });
+            run(Kr::fromUtf8(below));
+            const std::string thrown = thrownByRun(top);
+            const bool passes = road.act == Act::CatchesAStackedOnesThrowAndPasses;
+            EXPECT_EQ(thrown, passes ? "nothing" : "the begin's failure");
+            if (road.act == Act::ClosesTheDocument) {
+                EXPECT_FALSE(Kr::DocumentMgr::get().isValid(opened));
+                runTasks();
+                return;
+            }
+            if (road.act != Act::EndsItself) {
+                EXPECT_THAT(journalOf(inner + "."), testing::Contains("onDestroy"));
+            }
+            EXPECT_TRUE(manager->isActive());
+            Kv::CommandBase* const onTop = passes ? static_cast<Kv::CommandBase*>(*upper) : *lower;
+            ASSERT_EQ(manager->activeCommand(), onTop);
+            EXPECT_EQ(manager->commandStack().size(), passes ? 2u : 1u);
+            EXPECT_TRUE(onTop->isActive());
+            EXPECT_EQ((*lower)->isSuspended(), passes);
+            if (!passes) {
+                EXPECT_THAT(journalOf(top + "."), testing::Contains("onDestroy"));
+            }
+            Kr::DocumentMgr::get().closeDocument(opened);
+            runTasks();
+        });
+}
