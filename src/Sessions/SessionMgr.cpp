@@ -83,6 +83,13 @@ void tellFromTheFirstNotBegun(DocumentSession* document, const DocumentStep (&st
     while (tellTheFirstNotBegun(document, steps, begun, kept, tell)) {}
 }
 
+/// A window, active, that shows a design of DOCUMENT; null where none does.
+SessionMgr* windowShowingADesignOf(const DocumentSession* document)
+{
+    auto* registry = SessionMgrGlobal::get();
+    return registry ? registry->windowShowingADesignOf(document) : nullptr;
+}
+
 } // namespace
 
 SessionMgr::SessionMgr(int wndIndex)
@@ -717,7 +724,7 @@ void SessionMgr::leaveTheDocumentOfTheSessionGone(DocumentSession* document, boo
     // where the window shows none of its designs, or a leaving, which would otherwise be told twice.
     if ((!windowWent && (!m_activated || destroyed())) || !document || !document->isActive() || !document->document()
         || document->document()->isClosing() || aStepIsTold(document)
-        || (m_currentSession && m_currentSession->documentSession() == document))
+        || (m_currentSession && m_currentSession->documentSession() == document) || windowShowingADesignOf(document))
         return;
     const Lifetime::Call call(*this);
     const Lifetime::Call kept(*document);
@@ -728,6 +735,10 @@ void SessionMgr::leaveTheDocumentOfTheSessionGone(DocumentSession* document, boo
     tellFromTheFirstNotBegun(document, leavingSteps, leaving, kept, [&thrown](const auto& step) { thrown.run(step); });
     if (call.lives())
         thrown.run([this] { bringBackTheDocumentShown(); });
+    // One that a listener of that leaving showed a design of in another window is brought back there.
+    if (kept.lives())
+        if (SessionMgr* other = windowShowingADesignOf(document); other && other != this)
+            thrown.run([other] { other->bringBackTheDocumentShown(); });
     thrown.rethrow();
 }
 
@@ -740,12 +751,16 @@ void SessionMgr::leaveTheDocumentShownAsItCloses()
     DocumentSession* document = shown && !shown->destroyed() ? shown->documentSession() : nullptr;
     auto* registry = SessionMgrGlobal::get();
     if (!document || !document->isActive() || !document->document() || document->document()->isClosing()
-        || aStepIsTold(document) || !registry || registry->aWindowShowsADesignOf(document))
+        || aStepIsTold(document) || !registry || registry->windowShowingADesignOf(document))
         return;
     const Lifetime::Call kept(*document);
     Kr::FirstThrow thrown;
     int leaving = 0;
     tellFromTheFirstNotBegun(document, leavingSteps, leaving, kept, [&thrown](const auto& step) { thrown.run(step); });
+    // One that a listener of that leaving showed a design of in another window is brought back there.
+    if (kept.lives())
+        if (SessionMgr* other = windowShowingADesignOf(document))
+            thrown.run([other] { other->bringBackTheDocumentShown(); });
     thrown.rethrow();
 }
 

@@ -144,13 +144,14 @@ void SessionMgrGlobal::removeManager(int wndIndex)
         std::rethrow_exception(thrown);
 }
 
-bool SessionMgrGlobal::aWindowShowsADesignOf(const DocumentSession* document) const
+SessionMgr* SessionMgrGlobal::windowShowingADesignOf(const DocumentSession* document) const
 {
-    return std::any_of(m_managers.begin(), m_managers.end(), [document](const auto& entry) {
+    const auto found = std::find_if(m_managers.begin(), m_managers.end(), [document](const auto& entry) {
         const SessionMgr* window = entry.second;
         const AssetSession* shown = window->m_activated && !window->destroyed() ? window->m_currentSession : nullptr;
         return shown && !shown->destroyed() && shown->documentSession() == document;
     });
+    return found != m_managers.end() ? found->second : nullptr;
 }
 
 void SessionMgrGlobal::switchActiveWindow(int wndIndex)

@@ -56,8 +56,8 @@ public:
     void removeManager(int wndIndex);
     /// Takes a manager that is being deleted out of its window, so that no lookup answers it.
     void forgetManager(const SessionMgr* manager);
-    /// Whether a window, active, shows a design of DOCUMENT.
-    bool aWindowShowsADesignOf(const DocumentSession* document) const;
+    /// A window, active, that shows a design of DOCUMENT; null where none does.
+    SessionMgr* windowShowingADesignOf(const DocumentSession* document) const;
 
     int activeIndex() const { return m_activeIndex; }
     /// Stores the index without any other work.

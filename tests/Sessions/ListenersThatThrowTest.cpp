@@ -2484,3 +2484,85 @@ KV_TEST_F_IN_AN_INSTANCE_THAT_HANDS_FREED_MEMORY_BACK(
     EXPECT_EQ(primary()->activeAssetSession(), newcomer);
     EXPECT_TRUE(newcomer->isActive() && newcomer->documentSession()->isActive());
 }
+
+// C's document is shown in another window as the window that shows C lets it go: a second window,
+// active, shows C's sibling as C's client takes C out of the first; or a listener shows the sibling in
+// a new window as the first closes, either from the leaving of C (taken out) or from the step before of
+// the leaving of C's document that the first window's close tells; or a listener of that step, as C's
+// client takes C out and the first window leaves its document, shows the sibling in a second window.
+// The document stays active, or is
+// brought back whole, each step once, and was last told that it came: a window leaves no document
+// that another window, active, shows a design of, and tells it no leaving, unless that window showed
+// the design as the leaving was told.
+TEST_F(SessionTest, ADocumentThatAnotherWindowShowsADesignOfStaysActiveAsTheFirstLetsItGo)
+{
+    enum class Road { TakenOutBesideAnotherWindow, ClosedAtCsLeaving, ClosedOutright, TakenOut };
+    constexpr const char* roads[] = {"C taken out while another window shows the sibling",
+                                     "the window closed at C's leaving, the sibling shown in a new one",
+                                     "the window closed, the sibling shown in a new one as it leaves C's document",
+                                     "C taken out, the sibling shown in another window as it leaves C's document"};
+    struct Told final : CountsDocumentSteps {
+        void hear(const Kr::Document* document, bool comes, bool before) override
+        {
+            if (document == target && !comes && before && std::exchange(armed, false))
+                showInANewWindow();
+        }
+        void showInANewWindow()
+        {
+            Kv::SessionMgr* window = Kv::SessionMgr::get(inWindow, true);
+            window->currentAssetSession(sibling);
+            window->activate();
+        }
+        const Kr::Document* target = nullptr;
+        Kv::AssetSession* sibling = nullptr;
+        int inWindow = 0;
+        bool armed = false;
+    };
+    for (const Road road :
+         {Road::TakenOutBesideAnotherWindow, Road::ClosedAtCsLeaving, Road::ClosedOutright, Road::TakenOut}) {
+        SCOPED_TRACE(roads[static_cast<int>(road)]);
+        Kr::Document* cDocument = open(L"C");
+        Kv::AssetSession* c = activate(cDocument);
+        Kv::AssetSession* sibling = Kv::SessionMgr::assetSession(addDesign(cDocument, L"Sibling"));
+        Kv::DocumentSession* cSession = Kv::SessionMgr::documentSession(cDocument);
+        Kv::SessionMgr* shows = nullptr;
+        if (road == Road::TakenOutBesideAnotherWindow) {
+            shows = Kv::SessionMgr::get(1, true);
+            ASSERT_TRUE(shows->currentAssetSession(sibling));
+            shows->activate();
+        }
+        ASSERT_TRUE(c && sibling && c->isActive() && cSession->isActive());
+        Told told;
+        told.target = cDocument;
+        told.sibling = sibling;
+        told.armed = road == Road::ClosedOutright || road == Road::TakenOut;
+        told.inWindow = road == Road::TakenOut ? 1 : 0;
+        int key = 0;
+        if (road == Road::ClosedAtCsLeaving)
+            c->activeNotification()->subscribe(&key, [&told](bool active) {
+                if (active)
+                    return;
+                Kv::SessionMgr::remove(0);
+                told.showInANewWindow();
+            });
+
+        if (road == Road::ClosedOutright) {
+            Kv::SessionMgr::remove(0);
+        } else {
+            primary()->removeAssetSession(c);
+        }
+        if (road == Road::ClosedAtCsLeaving)
+            c->activeNotification()->unsubscribe(&key);
+        if (!shows)
+            shows = Kv::SessionMgr::get(told.inWindow, false);
+        ASSERT_NE(shows, nullptr);
+        EXPECT_EQ(shows->activeAssetSession(), sibling);
+        EXPECT_TRUE(sibling->isActive());
+        EXPECT_TRUE(cSession->isActive()) << "a document left that a window shows a design of";
+        EXPECT_EQ(told.heard[cDocument][2], road == Road::ClosedOutright || road == Road::TakenOut ? 1 : 0)
+            << "a document told its leaving though another window shows one of its designs";
+        told.expectEveryStepEndedAndTheLastAsItsFlagSays({cDocument});
+        Kv::SessionMgr::remove(1);
+        Kr::DocumentMgr::get().closeAll();
+    }
+}
