@@ -204,12 +204,16 @@ bool CommandTransactionStack::besideTheSameStack(const void* holder) const
     const CommandMgr* commands = holder ? m_command.commandManager() : nullptr;
     if (!commands)
         return false;
-    // A command that began beside the stack before this one and is still running: one that began
-    // later, inside this one's run (this one started it), ends first and would take this one's work
-    // back with its own.
+    // Which of the two began first is not asked here but where the level would open, by `endsFirst`:
+    // one that began later, inside this one's run (this one started it), ends first and would take
+    // this one's work back with its own, and is refused there whatever the kinds of the two. Of two
+    // commands still running beside one stack, one began first, so that what passes both tests is
+    // one that began before this one, inside whose run this one runs and ends.
     const std::vector<CommandBase*>& stack = commands->commandStack();
+    const std::set<CommandBase*>& beside = commands->nonStackedCommands();
     return std::find(stack.begin(), stack.end(), &m_command) == stack.end()
-        && commands->besideRunEncloses(holder, &m_command);
+        && std::any_of(beside.begin(), beside.end(),
+                       [holder](const CommandBase* running) { return running == holder; });
 }
 
 bool CommandTransactionStack::wouldNestAcrossCommands(Kr::TransactionMgr* transactions,

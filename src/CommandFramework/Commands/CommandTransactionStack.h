@@ -354,9 +354,9 @@ private:
     /// being committed or taken back: that closing closes what opens inside them too, or takes it
     /// from under it.
     bool endingBeneath(const void* holder) const;
-    /// Whether this command and HOLDER both run beside the stack of this command's manager, and
-    /// HOLDER began first: each ends with the run that started it, so that this one, started inside
-    /// HOLDER's run, nests in it.
+    /// Whether this command and HOLDER both run beside the stack of this command's manager: each ends
+    /// with the run that started it. Which began first is `endsFirst`'s to tell: this one nests only
+    /// in the levels of one inside whose run it runs.
     bool besideTheSameStack(const void* holder) const;
     /// Whether another command, started above this one by a hook, covers the top with its levels.
     bool coveredByAnotherCommand() const;
