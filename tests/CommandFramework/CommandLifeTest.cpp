@@ -3075,6 +3075,95 @@ protected:
         command.executeRequests(requests, false, Kv::ExecutionOptions(0), status);
         return status.isOk();
     }
+
+    /// A command run beside the stack, global or plain, that runs a plain one beside it, which asks it
+    /// for a step from inside its own run: what the two read, and what they note.
+    struct AStepAskedOfTheStarter {
+        bool starterIsGlobal = true;
+        Kr::Asset* farAsset = nullptr;
+        Kr::Entity* far = nullptr;
+        Kr::Entity* mainSketch = nullptr;
+        /// A sketch of the main document, made for the case.
+        Kr::Entity* mainOther = nullptr;
+        /// What the starter's request widens: FAR for a global starter, else MAIN_OTHER.
+        Kr::Entity* widened = nullptr;
+        ProbeCommand* starter = nullptr;
+        std::optional<bool> starterRan, startedRan;
+        int depthInTheStarter = -1;
+    };
+
+    /// Defines STARTER, run beside the stack, whose begin runs STARTED beside it once BEFORE_IT_RUNS
+    /// ran; STARTED, once AS_IT_BEGINS ran, opens a step, widens the main sketch to 4 and adds a
+    /// sketch, has STARTER ask for a step and widen what ASKED names to 5, and cancels itself.
+    void defineAStarterAndTheOneItStarts(const std::wstring& starter, const std::wstring& started,
+                                         AStepAskedOfTheStarter& asked, std::function<void()> beforeItRuns = {},
+                                         std::function<void(ProbeCommand&)> asItBegins = {})
+    {
+        defineProbe(
+            started,
+            [this, &asked, asItBegins](ProbeCommand& command) {
+                command.onBeginWork = [this, &asked, asItBegins](ProbeCommand& begun) {
+                    if (asItBegins)
+                        asItBegins(begun);
+                    Kr::Asset* mainAsset = document->assets().front().get();
+                    begun.beginStep(false, false);
+                    asked.startedRan = widenAndSketch(begun, asked.mainSketch, 4.0, mainAsset);
+                    asked.starter->beginStep(false, false);
+                    asked.depthInTheStarter = openDepth(mainAsset->transactionMgr());
+                    asked.starterRan = widenAndSketch(*asked.starter, asked.widened, 5.0, nullptr);
+                    begun.destroy(Kv::CommandBase::eCancelled);
+                };
+            },
+            false);
+        defineProbe(
+            starter,
+            [this, &asked, started, beforeItRuns](ProbeCommand& command) {
+                if (asked.starterIsGlobal) {
+                    command.addAssetForEdit(asked.farAsset);
+                    command.globalCommand(true);
+                }
+                command.onBeginWork = [this, &asked, started, beforeItRuns](ProbeCommand& begun) {
+                    asked.starter = &begun;
+                    if (beforeItRuns)
+                        beforeItRuns();
+                    run(started);
+                };
+            },
+            false);
+    }
+
+    /// Stages under NAME, as `stageBesideTheStack` does, the outer of a case of ASKED, whose starter is
+    /// global where GLOBAL says so, with a fresh sketch of the main document, and clears what the two
+    /// commands noted.
+    GlobalStage stageAStarterCase(const std::wstring& name, AStepAskedOfTheStarter& asked, bool global)
+    {
+        asked.starterIsGlobal = global;
+        asked.starterRan.reset();
+        asked.startedRan.reset();
+        GlobalStage staged = stageBesideTheStack(name, asked.farAsset, asked.far, &asked.mainSketch);
+        asked.mainOther = document->assets().front()->createEntity(sketchType()).get();
+        asked.widened = global ? asked.far : asked.mainOther;
+        return staged;
+    }
+
+    /// Expects that the starter of ASKED opened no level inside the plain one, which took its own work
+    /// back, and that the two left the outer's level as it was; then ends the stacked command that ran
+    /// the starter and cancels the outer.
+    void expectTheStarterOpenedNothingInTheStarted(const GlobalStage& staged, const AStepAskedOfTheStarter& asked)
+    {
+        const Stage& stage = staged.stage;
+        EXPECT_TRUE(*asked.startedRan) << "its requests ran";
+        ASSERT_TRUE(asked.starterRan.has_value());
+        EXPECT_FALSE(*asked.starterRan) << "the first one's requests say they did not run";
+        EXPECT_EQ(widthIn(asked.far), 2.0);
+        EXPECT_EQ(widthIn(asked.mainOther), 0.0);
+        EXPECT_EQ(widthIn(stage.sketch), 2.0) << "the plain one's cancel took its own work back";
+        EXPECT_EQ(openDepth(stage.transactions), 2) << "in the outer's level";
+        EXPECT_EQ(openDepth(staged.farTransactions), 2);
+        run(L"CommitCommand"); // the command that ran the first one
+        ASSERT_EQ(manager->activeCommand(), stage.command);
+        cancelTheOuter(stage, asked.far, staged.farTransactions);
+    }
 };
 
 // A global command works in one level over every document it edits: its cancel takes the work
@@ -4442,71 +4531,23 @@ TEST_F(GlobalStepsTest, ACommandRunBesideTheStackFromAPlainOnesStepNestsInIt)
 TEST_F(GlobalStepsTest, ACommandBesideTheStackAskingAStepInsideTheRunOfOneItStartedOpensNoLevelInIt)
 {
     Kr::Asset* mainAsset = document->assets().front().get();
-    Kr::Asset* farAsset = nullptr;
-    Kr::Entity* far = nullptr;
-    Kr::Entity* mainSketch = nullptr;
-    Kr::Entity* widened = nullptr;
-    ProbeCommand* starter = nullptr;
-    bool starterIsGlobal = true;
-    std::optional<bool> starterRan, startedRan;
-    int depthInTheStarter = -1;
-    defineProbe(
-        L"StartedBesideByTheOther",
-        [&](ProbeCommand& command) {
-            command.onBeginWork = [&](ProbeCommand& begun) {
-                begun.beginStep(false, false);
-                startedRan = widenAndSketch(begun, mainSketch, 4.0, mainAsset);
-                starter->beginStep(false, false);
-                depthInTheStarter = openDepth(mainAsset->transactionMgr());
-                starterRan = widenAndSketch(*starter, widened, 5.0, nullptr);
-                begun.destroy(Kv::CommandBase::eCancelled);
-            };
-        },
-        false);
-    defineProbe(
-        L"StartsOneBeside",
-        [&](ProbeCommand& command) {
-            if (starterIsGlobal) {
-                command.addAssetForEdit(farAsset);
-                command.globalCommand(true);
-            }
-            command.onBeginWork = [&](ProbeCommand& begun) {
-                starter = &begun;
-                run(L"StartedBesideByTheOther");
-            };
-        },
-        false);
+    AStepAskedOfTheStarter asked;
+    defineAStarterAndTheOneItStarts(L"StartsOneBeside", L"StartedBesideByTheOther", asked);
     defineARunBeside(L"RunsStartsOneBeside", L"StartsOneBeside");
     int n = 0;
     for (const bool global : {true, false}) {
         SCOPED_TRACE(global ? "a global command, its level over both documents" : "a plain command");
-        starterIsGlobal = global;
-        starterRan.reset();
-        startedRan.reset();
-        const auto [stage, farSketch, farTransactions] =
-            stageBesideTheStack(L"BesideInTheRunOfOneItStarted" + std::to_wstring(n++), farAsset, far, &mainSketch);
-        ASSERT_NE(stage.command, nullptr);
-        ASSERT_NE(farSketch, nullptr);
-        Kr::Entity* const mainOther = mainAsset->createEntity(sketchType()).get();
-        widened = global ? far : mainOther;
-        StepCommand& outer = *stage.command;
+        const GlobalStage staged =
+            stageAStarterCase(L"BesideInTheRunOfOneItStarted" + std::to_wstring(n++), asked, global);
+        ASSERT_NE(staged.stage.command, nullptr);
+        ASSERT_NE(staged.farSketch, nullptr);
         const std::size_t sketches = mainAsset->entities().size();
 
         run(L"RunsStartsOneBeside");
-        ASSERT_TRUE(startedRan.has_value()) << "the plain one began";
-        EXPECT_TRUE(*startedRan) << "its requests ran";
-        ASSERT_TRUE(starterRan.has_value());
-        EXPECT_FALSE(*starterRan) << "the first one's requests say they did not run";
-        EXPECT_EQ(depthInTheStarter, 4) << "no level of the first one above the plain one's";
-        EXPECT_EQ(widthIn(far), 2.0);
-        EXPECT_EQ(widthIn(mainOther), 0.0);
-        EXPECT_EQ(widthIn(stage.sketch), 2.0) << "the plain one's cancel took its own work back";
+        ASSERT_TRUE(asked.startedRan.has_value()) << "the plain one began";
+        EXPECT_EQ(asked.depthInTheStarter, 4) << "no level of the first one above the plain one's";
         EXPECT_EQ(mainAsset->entities().size(), sketches);
-        EXPECT_EQ(openDepth(stage.transactions), 2) << "in the outer's level";
-        EXPECT_EQ(openDepth(farTransactions), 2);
-        run(L"CommitCommand"); // the command that ran the first one
-        ASSERT_EQ(manager->activeCommand(), &outer);
-        cancelTheOuter(stage, far, farTransactions);
+        expectTheStarterOpenedNothingInTheStarted(staged, asked);
     }
 }
 
@@ -4520,46 +4561,17 @@ TEST_F(GlobalStepsTest, ACommandBesideTheStackAskingAStepInsideTheRunOfOneItStar
 KV_TEST_F_IN_AN_INSTANCE_THAT_HANDS_FREED_MEMORY_BACK(GlobalStepsTest,
                                                       ACommandBesideTheStackMadeWhereOneThatRanBeforeItWentEndsFirst)
 {
-    Kr::Asset* mainAsset = document->assets().front().get();
-    Kr::Asset* farAsset = nullptr;
-    Kr::Entity* far = nullptr;
-    Kr::Entity* mainSketch = nullptr;
-    Kr::Entity* widened = nullptr;
-    ProbeCommand* starter = nullptr;
-    bool starterIsGlobal = true;
+    AStepAskedOfTheStarter asked;
     const void* wentAt = nullptr;
     std::unique_ptr<std::byte[]> placeHolder;
-    std::optional<bool> madeWhereItWent, starterRan, startedRan;
+    std::optional<bool> madeWhereItWent;
     defineProbe(
         L"RanBesideAndWent",
         [&](ProbeCommand& command) { command.onBeginWork = [&](ProbeCommand& begun) { wentAt = &begun; }; }, false);
-    defineProbe(
-        L"StartedWhereOneWent",
-        [&](ProbeCommand& command) {
-            command.onBeginWork = [&](ProbeCommand& begun) {
-                madeWhereItWent = &begun == wentAt;
-                begun.beginStep(false, false);
-                startedRan = widenAndSketch(begun, mainSketch, 4.0, mainAsset);
-                starter->beginStep(false, false);
-                starterRan = widenAndSketch(*starter, widened, 5.0, nullptr);
-                begun.destroy(Kv::CommandBase::eCancelled);
-            };
-        },
-        false);
-    defineProbe(
-        L"StartsOneWhereOneWent",
-        [&](ProbeCommand& command) {
-            if (starterIsGlobal) {
-                command.addAssetForEdit(farAsset);
-                command.globalCommand(true);
-            }
-            command.onBeginWork = [&](ProbeCommand& begun) {
-                starter = &begun;
-                placeHolder.reset(); // what stood where the one that went lay
-                run(L"StartedWhereOneWent");
-            };
-        },
-        false);
+    defineAStarterAndTheOneItStarts(
+        L"StartsOneWhereOneWent", L"StartedWhereOneWent", asked,
+        [&] { placeHolder.reset(); }, // what stood where the one that went lay
+        [&](ProbeCommand& begun) { madeWhereItWent = &begun == wentAt; });
     defineProbe(L"RunsOneThenTheStarter", [&](ProbeCommand& command) {
         command.onBeginWork = [&](ProbeCommand&) {
             run(L"RanBesideAndWent");
@@ -4572,32 +4584,15 @@ KV_TEST_F_IN_AN_INSTANCE_THAT_HANDS_FREED_MEMORY_BACK(GlobalStepsTest,
     int n = 0;
     for (const bool global : {true, false}) {
         SCOPED_TRACE(global ? "a global command, its level over both documents" : "a plain command");
-        starterIsGlobal = global;
         madeWhereItWent.reset();
-        starterRan.reset();
-        startedRan.reset();
-        const auto [stage, farSketch, farTransactions] =
-            stageBesideTheStack(L"BesideWhereOneWent" + std::to_wstring(n++), farAsset, far, &mainSketch);
-        ASSERT_NE(stage.command, nullptr);
-        ASSERT_NE(farSketch, nullptr);
-        Kr::Entity* const mainOther = mainAsset->createEntity(sketchType()).get();
-        widened = global ? far : mainOther;
-        StepCommand& outer = *stage.command;
+        const GlobalStage staged = stageAStarterCase(L"BesideWhereOneWent" + std::to_wstring(n++), asked, global);
+        ASSERT_NE(staged.stage.command, nullptr);
+        ASSERT_NE(staged.farSketch, nullptr);
 
         run(L"RunsOneThenTheStarter");
         ASSERT_TRUE(madeWhereItWent.has_value()) << "the plain one began";
         ASSERT_TRUE(*madeWhereItWent) << "at the address of the one that went";
-        EXPECT_TRUE(*startedRan) << "its requests ran";
-        ASSERT_TRUE(starterRan.has_value());
-        EXPECT_FALSE(*starterRan) << "the first one's requests say they did not run";
-        EXPECT_EQ(widthIn(far), 2.0);
-        EXPECT_EQ(widthIn(mainOther), 0.0);
-        EXPECT_EQ(widthIn(stage.sketch), 2.0) << "the plain one's cancel took its own work back";
-        EXPECT_EQ(openDepth(stage.transactions), 2) << "in the outer's level";
-        EXPECT_EQ(openDepth(farTransactions), 2);
-        run(L"CommitCommand"); // the command that ran the first one
-        ASSERT_EQ(manager->activeCommand(), &outer);
-        cancelTheOuter(stage, far, farTransactions);
+        expectTheStarterOpenedNothingInTheStarted(staged, asked);
     }
 }
 
