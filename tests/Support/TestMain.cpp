@@ -8,6 +8,17 @@
 
 #include <unistd.h>
 
+#ifdef __SANITIZE_THREAD__
+#include <dlfcn.h>
+#include <sched.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdarg>
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,6 +58,50 @@ void restartWithTestFolders(int, char** argv, char** environment)
 [[gnu::section(".preinit_array"), gnu::used]] void (*restartEarly)(int, char**, char**) = &restartWithTestFolders;
 
 } // namespace
+
+#ifdef __SANITIZE_THREAD__
+// Under the thread checker, a child that shares the program's memory until it runs another
+// program (CLONE_VM, as QProcess starts the host) starts as a plain fork instead. The checker's
+// clone runs the child's half of its fork bookkeeping in that child, which then works on the
+// parent's own memory and thread state: the calling thread's bookkeeping is undone twice, and from
+// then on the checker no longer sees that thread's locks, so that a thread sharing data with it
+// under a lock draws races that are none. A fork runs the same child function in a copy, which
+// the checker follows. Any other clone goes on to the checker's.
+extern "C" int clone(int (*function)(void*), void* stack, int flags, void* argument, ...)
+{
+    va_list rest;
+    va_start(rest, argument);
+    auto* parentTid = va_arg(rest, pid_t*);
+    void* tls = va_arg(rest, void*);
+    auto* childTid = va_arg(rest, pid_t*);
+    va_end(rest);
+    const int shared = CLONE_VM | CLONE_VFORK | CLONE_PIDFD | CLONE_PARENT_SETTID;
+    if (!(flags & CLONE_VM) || (flags & ~shared & ~CSIGNAL) || (flags & CSIGNAL) != SIGCHLD) {
+        using Clone = int (*)(int (*)(void*), void*, int, void*, pid_t*, void*, pid_t*);
+        static const auto next = reinterpret_cast<Clone>(::dlsym(RTLD_NEXT, "clone"));
+        return next(function, stack, flags, argument, parentTid, tls, childTid);
+    }
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(function(argument));
+    if (child < 0)
+        return -1;
+    if (flags & CLONE_PARENT_SETTID)
+        *parentTid = child;
+    if (flags & CLONE_PIDFD) {
+        const int descriptor = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+        if (descriptor < 0) {
+            const int error = errno;
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+            errno = error;
+            return -1;
+        }
+        *reinterpret_cast<int*>(parentTid) = descriptor;
+    }
+    return child;
+}
+#endif
 
 int main(int argc, char** argv)
 {
