@@ -4115,3 +4115,125 @@ TEST(TheHostsEndTest, AListenerThatThrowsAtEverySuspensionLeavesNoKeptDesignRunn
         }
     }
 }
+
+namespace {
+
+/// A command that stays open when it is cancelled, and runs the test's work as it is resumed and
+/// before it is suspended.
+class ActsAsItComesAndGoes final : public Kv::CommandBase {
+public:
+    ActsAsItComesAndGoes(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
+        : Kv::CommandBase(definition, context)
+    {
+        commandCategory(eInteractiveCategory);
+    }
+
+    std::function<void()> resumed;
+    std::function<void()> beforeSuspended;
+
+private:
+    ECommandType commandType() const override { return eOrdinary; }
+    bool canCommandRunAsNested(const Kv::CommandBase*) const override { return true; }
+    bool onIsReadyToDestroy(ETerminationReason reason) override { return reason != eCancelled; }
+    void onResume() override
+    {
+        if (resumed)
+            resumed();
+    }
+    void onPreSuspend() override
+    {
+        if (beforeSuspended)
+            beforeSuspended();
+    }
+};
+
+/// A stacked command whose own begin throws.
+class ThrowsAsItBegins final : public Kv::CommandBase {
+public:
+    ThrowsAsItBegins(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
+        : Kv::CommandBase(definition, context)
+    {
+        commandCategory(eInteractiveCategory);
+    }
+
+private:
+    ECommandType commandType() const override { return eOrdinary; }
+    void onBegin() override { throw std::runtime_error("the begin's failure"); }
+};
+
+} // namespace
+
+// A window switch resumes the commands of the design it comes to and then activates them. Where a
+// listener of the top's return suspends them again and a listener of that suspension stacks a
+// command, held for the resumption, the activation resumes them, and so begins that command; where
+// its begin throws, the command goes, the top comes back, and the activation is made all the same:
+// the design's manager is activated, and the throw goes on once the switch is made.
+TEST(TheHostsEndTest, AWindowSwitchWhoseActivationBeginsAHeldCommandThatThrowsActivatesTheDesignsCommands)
+{
+    // What the command's work reaches outlives the host, whose end ends the command.
+    struct {
+        bool suspended = false;
+        bool stacked = false;
+        Kv::CommandMgr* manager = nullptr;
+        Kv::AssetSession* session = nullptr;
+    } road;
+    ActsAsItComesAndGoes* top = nullptr;
+    const KvTest::TestCommandDefinition comesAndGoes(
+        L"ComesAndGoes", [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+            top = new ActsAsItComesAndGoes(definition, context);
+            top->resumed = [&road] {
+                if (!std::exchange(road.suspended, true))
+                    road.manager->suspend();
+            };
+            top->beforeSuspended = [&road] {
+                if (road.suspended && !std::exchange(road.stacked, true)) {
+                    Kv::CommandContext context(Kv::CommandContext::eMouseEvent);
+                    context.assetSession(road.session);
+                    road.manager->executeCommand(L"ThrowsAsItBegins", context);
+                }
+            };
+            return top;
+        });
+    const KvTest::TestCommandDefinition throwing(L"ThrowsAsItBegins",
+                                                 [](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+                                                     return new ThrowsAsItBegins(definition, context);
+                                                 });
+    KvHost::Host host;
+    Kr::Document* design = host.openSampleDesign(L"Switched");
+    ASSERT_NE(design, nullptr);
+    Kv::AssetSession* session = Kv::SessionMgr::assetSession(design->activeAsset());
+    ASSERT_NE(session, nullptr);
+    Kv::CommandMgr* manager = session->commandManager();
+    ASSERT_NE(manager, nullptr);
+    Kv::CommandContext context(Kv::CommandContext::eMouseEvent);
+    context.assetSession(session);
+    // The command's work waits for the switch back to its window.
+    road.suspended = true;
+    road.stacked = true;
+    ASSERT_TRUE(manager->executeCommand(L"ComesAndGoes", context).isOk());
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(manager->activeCommand(), top);
+    ASSERT_NE(Kv::SessionMgr::get(1, true), nullptr);
+    host.switchWindow(1);
+    ASSERT_EQ(manager->activeCommand(), top) << "kept over the switch";
+    ASSERT_FALSE(manager->isActive());
+
+    road.manager = manager;
+    road.session = session;
+    road.suspended = false;
+    road.stacked = false;
+    std::string thrown = "nothing";
+    try {
+        host.switchWindow(0);
+    } catch (const std::runtime_error& error) {
+        thrown = error.what();
+    }
+    EXPECT_TRUE(road.stacked) << "the road was reached";
+    EXPECT_EQ(thrown, "the begin's failure");
+    EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
+    EXPECT_TRUE(manager->isActive());
+    EXPECT_TRUE(manager->isActivated()) << "the activation was made";
+    ASSERT_EQ(manager->activeCommand(), top);
+    EXPECT_TRUE(top->isActive());
+    EXPECT_EQ(manager->commandStack().size(), 1u);
+}
