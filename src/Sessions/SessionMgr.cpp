@@ -694,16 +694,16 @@ void SessionMgr::letGo(AssetSession* session, bool leavesIt, DocumentSession* it
         // its document, which a listener of the removal may have closed meanwhile.
         auto* document = itsDocument ? itsDocument : session->documentSession();
         const Lifetime::MaybeCall keptDocument(document);
-        const unsigned switches = m_switches;
         const bool leaves = leavesIt && m_activated && !destroyed() && keptSession.lives() && session->isActive();
         if (leaves)
             thrown.run([session] { session->deactivate(); });
-        // A listener of that leaving that closes the window, showing nothing first, has the document
-        // left all the same, as a switch's leaving of a document goes on past the close of its window,
-        // rather than stay active with no window showing it. One that showed another session first
-        // left the window showing that one, which the close leaves as a close outright does.
+        // A listener of that leaving that closes the window has the document left all the same, as a
+        // switch's leaving of a document goes on past the close of its window, rather than stay active
+        // with no window showing it. One that showed another session first had the close leave that
+        // session's document, which is this one where it showed one of its designs; the closed window
+        // is not told of the going of the session it names then, which may be freed by now.
         const bool windowWent = !call.lives();
-        if (keptDocument.lives() && (!windowWent || (leaves && m_switches == switches)))
+        if (keptDocument.lives() && (!windowWent || leaves))
             thrown.run([this, document, windowWent] { leaveTheDocumentOfTheSessionGone(document, windowWent); });
         if (leavesIt && call.lives() && keptSession.lives() && m_activated && m_currentSession == session
             && !session->isActive())
@@ -717,14 +717,16 @@ void SessionMgr::leaveTheDocumentOfTheSessionGone(DocumentSession* document, boo
     // The window, active, shows none of the designs of the document of the session that went while
     // it was shown: that document, still open, is left, rather than stay active beside the next one
     // shown. One that is closing ends with its session, and a window that is closing leaves what it
-    // shows, as anywhere, unless it went as that session's leaving was told (WINDOW_WENT), showing
-    // none.
+    // shows as it closes, also where it went as that session's leaving was told (WINDOW_WENT): what
+    // it names then is not read, and the document is left unless a window that stands shows one of
+    // its designs.
     // Where a listener of a step of the document's coming or leaving took the session away, that
     // document is left to what tells the step: a coming, which ends before the document is left again
     // where the window shows none of its designs, or a leaving, which would otherwise be told twice.
     if ((!windowWent && (!m_activated || destroyed())) || !document || !document->isActive() || !document->document()
         || document->document()->isClosing() || aStepIsTold(document)
-        || (m_currentSession && m_currentSession->documentSession() == document) || windowShowingADesignOf(document))
+        || (!windowWent && m_currentSession && m_currentSession->documentSession() == document)
+        || windowShowingADesignOf(document))
         return;
     const Lifetime::Call call(*this);
     const Lifetime::Call kept(*document);

@@ -162,7 +162,7 @@ private:
     /// leaves that one.
     void letGo(AssetSession* session, bool leavesIt, DocumentSession* itsDocument = nullptr);
     /// Leaves DOCUMENT, that of the session the window showed and shows no more, past a throw; also
-    /// where WINDOW_WENT, closed by a listener of that session's leaving while it showed none.
+    /// where WINDOW_WENT, closed by a listener of that session's leaving, whatever it showed then.
     void leaveTheDocumentOfTheSessionGone(DocumentSession* document, bool windowWent = false);
     /// The registry's close of the session, with the document session of its design as `letGo` has it.
     void assetClosing(AssetSession* session, DocumentSession* itsDocument = nullptr);

@@ -2566,3 +2566,50 @@ TEST_F(SessionTest, ADocumentThatAnotherWindowShowsADesignOfStaysActiveAsTheFirs
         Kr::DocumentMgr::get().closeAll();
     }
 }
+
+// The window shows C, whose client takes it out, and a listener of C's leaving shows A, of another
+// document, and then closes the window, destroying A after that or not. The close leaves A's
+// document, the one it shows, and the removal leaves C's, which no window shows, rather than keep it
+// active with no window showing it, also where A, which the closed window still names, was freed.
+TEST_F(SessionTest, AListenerThatShowsAnotherDocumentAndClosesTheWindowAsTheSessionGoesHasBothDocumentsLeft)
+{
+    for (const bool destroysA : {false, true}) {
+        SCOPED_TRACE(destroysA ? "A destroyed after" : "A kept");
+        Kr::Document* cDocument = open(L"C");
+        Kv::AssetSession* c = activate(cDocument);
+        Kr::Document* aDocument = open(L"A");
+        Kv::AssetSession* a = sessionOf(aDocument);
+        Kv::DocumentSession* cSession = Kv::SessionMgr::documentSession(cDocument);
+        Kv::DocumentSession* aSession = Kv::SessionMgr::documentSession(aDocument);
+        ASSERT_TRUE(a && c && cSession->isActive() && !aSession->isActive());
+        struct Told final : CountsDocumentSteps {
+            void hear(const Kr::Document*, bool, bool) override {}
+        } told;
+        bool armed = true;
+        int key = 0;
+        c->activeNotification()->subscribe(&key, [&](bool active) {
+            if (active || !std::exchange(armed, false))
+                return;
+            Kv::SessionMgr::get(0, true)->currentAssetSession(a);
+            Kv::SessionMgr::remove(0);
+            if (destroysA)
+                a->destroy();
+        });
+
+        primary()->removeAssetSession(c);
+        c->activeNotification()->unsubscribe(&key);
+        EXPECT_FALSE(armed) << "the listener was told";
+        EXPECT_EQ(Kv::SessionMgr::get(0, false), nullptr) << "the window closed";
+        EXPECT_FALSE(c->isActive());
+        EXPECT_FALSE(cSession->isActive()) << "C's document active with no window showing it";
+        EXPECT_FALSE(aSession->isActive()) << "A's document active with no window showing it";
+        told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, cDocument});
+
+        Kr::Document* bDocument = open(L"B");
+        ASSERT_TRUE(primary()->currentAssetSession(sessionOf(bDocument)));
+        primary()->activate();
+        EXPECT_TRUE(Kv::SessionMgr::documentSession(bDocument)->isActive());
+        EXPECT_FALSE(cSession->isActive() || aSession->isActive()) << "two documents active";
+        Kr::DocumentMgr::get().closeAll();
+    }
+}
