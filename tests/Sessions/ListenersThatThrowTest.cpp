@@ -2613,3 +2613,74 @@ TEST_F(SessionTest, AListenerThatShowsAnotherDocumentAndClosesTheWindowAsTheSess
         Kr::DocumentMgr::get().closeAll();
     }
 }
+
+// The window shows C, beside a sibling design, and C's client takes it out. A listener shows the
+// sibling at the step before of the leaving of C's document, which the window then brings back for
+// it, and at the end of that coming it closes the window, closes C's document, destroys the sibling,
+// takes it out of the window, or throws. Nothing freed is read, the throw comes out of the removal,
+// and C's document, still open, is active where the window shows one of its designs and left where
+// it shows none, each step told to its end and last what its flag says.
+TEST_F(SessionTest, AListenerOfTheComingOfADocumentBroughtBackAsTheSessionShownGoesMayCloseThrowOrTakeItAway)
+{
+    enum class Act { ClosesWindow, ClosesDocument, DestroysSibling, Throws, TakesSiblingOut };
+    constexpr const char* acts[] = {"closes the window", "closes C's document", "destroys the sibling", "throws",
+                                    "takes the sibling out"};
+    for (const Act act :
+         {Act::ClosesWindow, Act::ClosesDocument, Act::DestroysSibling, Act::Throws, Act::TakesSiblingOut}) {
+        SCOPED_TRACE(acts[static_cast<int>(act)]);
+        Kr::Document* cDocument = open(L"C");
+        Kv::AssetSession* c = activate(cDocument);
+        Kv::AssetSession* sibling = Kv::SessionMgr::assetSession(addDesign(cDocument, L"Sibling"));
+        Kv::DocumentSession* cSession = Kv::SessionMgr::documentSession(cDocument);
+        struct Told final : CountsDocumentSteps {
+            void hear(const Kr::Document* document, bool comes, bool before) override
+            {
+                if (document != target)
+                    return;
+                if (!comes && before && std::exchange(shows, false))
+                    Kv::SessionMgr::get(0, true)->currentAssetSession(sibling);
+                if (!comes && !before && !shows)
+                    left = true;
+                if (comes && !before && left && std::exchange(armed, false)) {
+                    if (act == Act::ClosesWindow)
+                        Kv::SessionMgr::remove(0);
+                    else if (act == Act::ClosesDocument)
+                        Kr::DocumentMgr::get().closeDocument(const_cast<Kr::Document*>(document));
+                    else if (act == Act::DestroysSibling)
+                        sibling->destroy();
+                    else if (act == Act::TakesSiblingOut)
+                        Kv::SessionMgr::get(0, true)->removeAssetSession(sibling);
+                    else
+                        throw std::runtime_error("the listener failed");
+                }
+            }
+            const Kr::Document* target = nullptr;
+            Kv::AssetSession* sibling = nullptr;
+            Act act = Act::Throws;
+            bool shows = true;
+            bool left = false;
+            bool armed = true;
+        } told;
+        told.target = cDocument;
+        told.sibling = sibling;
+        told.act = act;
+        std::string thrown;
+        try {
+            primary()->removeAssetSession(c);
+        } catch (const std::runtime_error& error) {
+            thrown = error.what();
+        }
+        EXPECT_FALSE(told.shows || told.armed) << "the road was reached";
+        EXPECT_EQ(thrown, act == Act::Throws ? "the listener failed" : "") << "the throw goes on";
+        if (act == Act::ClosesDocument) {
+            EXPECT_EQ(Kv::SessionMgr::documentSession(cDocument), nullptr);
+        } else {
+            Kv::SessionMgr* window = Kv::SessionMgr::get(0, false);
+            Kv::AssetSession* shown = window ? window->activeAssetSession() : nullptr;
+            EXPECT_EQ(cSession->isActive(), shown && shown->documentSession() == cSession)
+                << "C's document active with no design of it shown, or left under one";
+            told.expectEveryStepEndedAndTheLastAsItsFlagSays({cDocument});
+        }
+        Kr::DocumentMgr::get().closeAll();
+    }
+}
