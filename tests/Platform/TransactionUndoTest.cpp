@@ -221,6 +221,55 @@ TEST_F(ModelTest, AnAbortWhoseObserverThrowsTakesItAllBackAndLetsTheTransactionG
     }
 }
 
+// A global transaction's abort goes on past an observer that throws as one document's part goes
+// back: the parts of the documents after it are taken back too, whichever document throws, and the
+// first throw goes on once every part went. No part is left open, and each document's own
+// transaction below is current again.
+TEST_F(ModelTest, AGlobalAbortWhoseObserverThrowsInOneDocumentTakesEveryDocumentBack)
+{
+    const struct {
+        const char* story;
+        bool inTheFirstTakenBack;
+    } cases[] = {
+        {"in the document taken back first", true},
+        {"in the document taken back last", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        Kr::Document* other = Kr::DocumentMgr::get().createDocument(L"Lid");
+        Kr::Entity* there = other->createAsset(L"Lid Design", "DesignAsset")->createEntity(bodyType()).get();
+        there->setValue("width", 1.0);
+        Kr::Entity* here = makeBody(1.0);
+        const auto beforeHere = design(), beforeThere = other->snapshot();
+        Kr::StrongRef<Kr::GlobalTransaction> global = Kr::GlobalTransaction::make(L"Edit in place", "EIPCommand");
+        global->addDocument(document);
+        global->addDocument(other);
+        global->start();
+        here->setValue("width", 2.0);
+        there->setValue("width", 3.0);
+        // The parts are taken back in the reverse order of their adding: the other document's first.
+        Kr::Entity* throwing = c.inTheFirstTakenBack ? there : here;
+        ThrowsOnAbort observer;
+        throwing->subscribe(&observer);
+
+        std::string said;
+        try {
+            global->abort();
+        } catch (const std::runtime_error& thrown) {
+            said = thrown.what();
+        }
+        throwing->unsubscribe(&observer);
+        EXPECT_EQ(said, "throw 1") << "the throw goes on";
+        EXPECT_EQ(design(), beforeHere) << design().toString();
+        EXPECT_EQ(other->snapshot(), beforeThere) << other->snapshot().toString();
+        EXPECT_EQ(global->documentTransaction(document), nullptr);
+        EXPECT_EQ(global->documentTransaction(other), nullptr);
+        EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction());
+        EXPECT_EQ(other->transactionMgr()->currentTransaction(), other->transactionMgr()->sessionTransaction());
+        Kr::DocumentMgr::get().closeDocument(other);
+    }
+}
+
 TEST_F(ModelTest, UndoAndRedoOfACommittedCommandRestoreTheDesignExactly)
 {
     auto* body = makeBody(10.0);

@@ -1,6 +1,7 @@
 #include "Model/Transactions/GlobalTransaction.h"
 
 #include "Foundation/AppLog.h"
+#include "Foundation/FirstThrow.h"
 #include "Model/Documents/Document.h"
 
 #include <algorithm>
@@ -340,11 +341,19 @@ bool GlobalTransaction::abort(bool flag)
 {
     // Everything is taken back: what went with a closed document would have been taken back too.
     m_lostWork = false;
-    return eachDocument(
-        [this, flag](TransactionMgr* manager, Transaction* transaction, const KeptDocument& kept) {
-            return abortPart(*manager, *transaction, kept, flag);
+    // An observer that throws as one document's part goes back stops nothing: its manager lets that
+    // part go, the parts of the other documents are taken back too, and the first throw goes on
+    // once every part went.
+    FirstThrow thrown;
+    const bool any = eachDocument(
+        [this, flag, &thrown](TransactionMgr* manager, Transaction* transaction, const KeptDocument& kept) {
+            bool aborted = true;
+            thrown.run([&] { aborted = abortPart(*manager, *transaction, kept, flag); });
+            return aborted;
         },
         true);
+    thrown.rethrow();
+    return any;
 }
 
 namespace {

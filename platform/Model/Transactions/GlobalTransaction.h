@@ -71,7 +71,9 @@ public:
     /// Takes every document's transaction back, with what was opened inside it. A part inside which
     /// another holder's levels stand open leaves from beneath them where it holds nothing in the
     /// design; where it does, its work cannot be taken back from under theirs, and it is committed
-    /// beneath them instead, which the application log says once it stays in the document.
+    /// beneath them instead, which the application log says once it stays in the document. An
+    /// observer that throws in one document stops no other part going back: the first throw goes
+    /// on once every part went.
     bool abort(bool flag = false);
     /// Undoes or redoes the step in every document, an undo the last document first; true when it was
     /// replayed in one of them. False, with nothing done, while an undo or a redo of this one is
