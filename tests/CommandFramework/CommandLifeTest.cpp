@@ -4598,7 +4598,16 @@ KV_TEST_F_IN_AN_INSTANCE_THAT_HANDS_FREED_MEMORY_BACK(GlobalStepsTest,
 
 /// Asks a command for what closes or takes back its step, as its own code would.
 struct AskedOfItsLevels : Kv::CommandBase {
-    enum class Call { BeginStep, Commit, AbortStep, AbortStepAndRestart, CommitCommandAndRestart };
+    enum class Call {
+        BeginStep,
+        Commit,
+        AbortTransaction,
+        AbortStep,
+        AbortStepAndRestart,
+        CommitCommandAndRestart,
+        UndoStep,
+        RedoStep
+    };
     /// Answers what the call answered: false only for a commit refused or failed.
     static bool ask(Kv::CommandBase& command, Call call)
     {
@@ -4609,6 +4618,9 @@ struct AskedOfItsLevels : Kv::CommandBase {
         case Call::AbortStep: (command.*(&AskedOfItsLevels::abortStep))(); break;
         case Call::AbortStepAndRestart: (command.*(&AskedOfItsLevels::abortStepAndRestart))(); break;
         case Call::CommitCommandAndRestart: (command.*(&AskedOfItsLevels::commitCommandAndRestart))(); break;
+        case Call::AbortTransaction: (command.*(&AskedOfItsLevels::abortTransaction))(); break;
+        case Call::UndoStep: command.undoStep(); break;
+        case Call::RedoStep: command.redoStep(); break;
         }
         return true;
     }
@@ -4636,11 +4648,18 @@ TEST_F(GlobalStepsTest, ACommandAskedToCloseItsStepInsideTheRunOfOneItRanBesideT
         {"abortStep", Call::AbortStep, Asked::Beside},
         {"abortStepAndRestart", Call::AbortStepAndRestart, Asked::Beside},
         {"commitCommandAndRestart", Call::CommitCommandAndRestart, Asked::Beside},
+        {"abortTransaction", Call::AbortTransaction, Asked::Beside},
+        {"undoStep", Call::UndoStep, Asked::Beside},
+        {"redoStep", Call::RedoStep, Asked::Beside},
         {"beginStep, the one asked started by a plain one", Call::BeginStep, Asked::StartedByAPlainOne},
         {"commitTransaction, the one asked started by a global one", Call::Commit, Asked::StartedByAGlobalOne},
         {"beginStep of a stacked one", Call::BeginStep, Asked::Stacked},
         {"commitTransaction of a stacked one", Call::Commit, Asked::Stacked},
         {"abortStep of a stacked one", Call::AbortStep, Asked::Stacked},
+        {"abortTransaction of a stacked one", Call::AbortTransaction, Asked::Stacked},
+        {"undoStep of a stacked one", Call::UndoStep, Asked::Stacked},
+        {"abortStepAndRestart of a stacked one", Call::AbortStepAndRestart, Asked::Stacked},
+        {"commitCommandAndRestart of a stacked one", Call::CommitCommandAndRestart, Asked::Stacked},
     };
     Kr::Asset* mainAsset = document->assets().front().get();
     Kr::Asset* farAsset = nullptr;
