@@ -3826,40 +3826,48 @@ TEST_F(CommandManagerTest, ACommandThatItsActivationsSuspensionOfTheManagerEndsL
 
 namespace {
 
-/// A plain command run beside the stack that notes its run.
-class BesideTheStack final : public Kv::Command {
+/// A plain command, run beside the stack or stacked as its type says, that notes its run.
+class NotesItsRun final : public Kv::Command {
 public:
-    BesideTheStack(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
+    NotesItsRun(Kv::CommandDefinition* definition, const Kv::CommandContext* context, ECommandType type)
         : Kv::Command(definition, context)
+        , m_type(type)
     {
     }
 
 private:
-    ECommandType onCommandType() const override { return eNonStacking; }
+    ECommandType onCommandType() const override { return m_type; }
     void onExecute(Kr::Status&) override { note(this, "onExecute"); }
+
+    ECommandType m_type;
 };
 
 } // namespace
 
-// A command run beside the stack that the manager's suspension keeps from beginning, run by a
-// listener of the suspension under way, on a manager suspended already, or suspended by a listener
-// of its beginning, ends with its run, never begun, and its caller is told that it did not run; the
-// resumption does not run it either.
-TEST_F(CommandManagerTest, ACommandBesideTheStackThatASuspensionKeepsFromBeginningFailsItsRun)
+// A plain command that the manager's suspension keeps from beginning, run beside the stack or
+// stacked, by a listener of the suspension under way, on a manager suspended already, or suspended by
+// a listener of its beginning, ends with its run, never begun, and its caller is told that it did not
+// run; the resumption does not run it either.
+TEST_F(CommandManagerTest, APlainCommandThatASuspensionKeepsFromBeginningFailsItsRun)
 {
     enum class Road { DuringTheSuspension, OnASuspendedManager, SuspendedAsItBegins };
+    using Type = Kv::CommandBase::ECommandType;
     const struct {
         const char* name;
         Road road;
+        Type type;
     } roads[] = {
-        {"DuringTheSuspension", Road::DuringTheSuspension},
-        {"OnASuspendedManager", Road::OnASuspendedManager},
-        {"SuspendedAsItBegins", Road::SuspendedAsItBegins},
+        {"DuringTheSuspension", Road::DuringTheSuspension, Kv::CommandBase::eNonStacking},
+        {"OnASuspendedManager", Road::OnASuspendedManager, Kv::CommandBase::eNonStacking},
+        {"SuspendedAsItBegins", Road::SuspendedAsItBegins, Kv::CommandBase::eNonStacking},
+        {"StackedDuringTheSuspension", Road::DuringTheSuspension, Kv::CommandBase::eOrdinary},
+        {"StackedOnASuspendedManager", Road::OnASuspendedManager, Kv::CommandBase::eOrdinary},
+        {"StackedSuspendedAsItBegins", Road::SuspendedAsItBegins, Kv::CommandBase::eOrdinary},
     };
     onADocumentEach(roads, [&](const auto& road, Kr::Document* opened, const std::string& below, const std::string&) {
         const std::wstring id = Kr::fromUtf8(std::string(road.name) + "Beside");
-        ProbeDefinition beside(id, [](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
-            return new BesideTheStack(definition, context);
+        ProbeDefinition beside(id, [&road](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+            return new NotesItsRun(definition, context, road.type);
         });
         ProbeCommand* const* lower = defineProbe(Kr::fromUtf8(below));
         run(Kr::fromUtf8(below));

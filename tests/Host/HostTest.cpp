@@ -1827,26 +1827,29 @@ TEST_F(HostTest, AHeldCommandsLineWrittenOnceTheBeginItWaitedWithIsCancelledStan
 }
 
 // A hole run in a design that the window does not show, whose command manager is suspended, is
-// stacked and taken off again unbegun, as any plain command is there: it makes no hole, neither then
-// nor once the design is shown, and it has no line, which a replay would run to make a hole the
-// user never got. The replay reaches the same design.
-TEST_F(HostTest, AHoleRunInADesignNotShownMakesNoHoleAndHasNoLine)
+// stacked and taken off again unbegun, as any plain command is there: its run fails, saying why, it
+// makes no hole, neither then nor once the design is shown, and it has no line, which a replay would
+// run to make a hole the user never got. The replay reaches the same design.
+TEST_F(HostTest, AHoleRunInADesignNotShownFailsMakesNoHoleAndHasNoLine)
 {
     Kr::Document* hidden = design();
     Kr::Document* current = host().openSampleDesign();
     ASSERT_FALSE(managerOf(hidden)->isActive());
     auto& transcript = Kr::TranscriptMgr::get();
     std::vector<std::wstring> lines;
+    Kr::Status ran;
     ASSERT_NO_FATAL_FAILURE(record(
         host(),
         [&] {
             Kv::CommandContext context = addHoleContext(L"Hidden", 3.0);
             context.assetSession(Kv::SessionMgr::assetSession(hidden->activeAsset()));
-            (void)definition(L"AddHoleCommand")->executeCommand(context);
+            ran = definition(L"AddHoleCommand")->executeCommand(context);
             managerOf(hidden)->resume();
             managerOf(hidden)->suspend();
         },
         true, lines));
+    EXPECT_FALSE(ran.isOk());
+    EXPECT_EQ(ran.toString(), L"Command AddHoleCommand not run: its command manager is suspended");
     EXPECT_EQ(holesNamed({hidden, current}, "Hidden"), 0);
     EXPECT_EQ(linesWith(lines, L"string::Hidden"), 0) << Kr::toUtf8(transcript.script());
     EXPECT_EQ(lines.size(), 2u) << Kr::toUtf8(transcript.script());

@@ -434,6 +434,7 @@ bool CommandMgr::runCounted(CommandDefinition* definition, CommandContext& copy,
             }
         } else {
             const bool ignore = preExecute.ignoreActiveCommand();
+            const std::wstring id = definition->id();
             // Nothing but its run ends a plain command: one whose begin, or a listener of its push,
             // throws once it is on the stack is destroyed there, as a command beside the stack whose
             // begin throws is, so that it does not stay on top for good over a command left
@@ -446,6 +447,11 @@ bool CommandMgr::runCounted(CommandDefinition* definition, CommandContext& copy,
                 thrown.run([&] { command->destroy(CommandBase::eCancelled); });
                 thrown.rethrow();
             }
+            // One that the manager's suspension kept from beginning (the manager not active as the
+            // run came, or suspended by a listener of its begin) is taken off again, never begun:
+            // the run fails, as nothing ran, as for a command beside the stack.
+            if (!command->isBegun() && !command->destroyed() && !beginsCommands())
+                status.addError(L"Command " + id + L" not run: its command manager is suspended");
             endStackedRun(command, ignore);
         }
     }
