@@ -1732,6 +1732,113 @@ TEST_F(HostTest, AHoleRunUnderADeferredBeginCancelledUnderAnotherBeginFollowsTha
 
 namespace {
 
+/// The names of the holes of those names that the designs hold, design by design, each in the order
+/// the design made them.
+std::vector<std::string> holesInTheirOrder(std::initializer_list<const Kr::Document*> designs,
+                                           std::initializer_list<std::string_view> names)
+{
+    std::vector<std::string> found;
+    for (const Kr::Document* design : designs) {
+        const Kr::DesignSnapshot snapshot = design->snapshot();
+        for (std::size_t index = 0; index < snapshot.items.size(); ++index)
+            for (const std::string_view name : names)
+                if (snapshot.line(index).find("name=\"" + std::string(name) + "\"") != std::string::npos)
+                    found.emplace_back(name);
+    }
+    return found;
+}
+
+} // namespace
+
+// As above, the starter's begin throwing: its listener adds the hole "Between" in the other design
+// while the outer waits, and then cancels the outer, or resumes its manager, whose begin of the outer
+// throws. The hole "Inner", which the outer's listener made first, has its line before that of
+// "Between", both passed on as the starter's begin throws, and the replay makes the two in the order
+// the user saw.
+TEST_F(HostTest, AHoleRunUnderADeferredBeginThatNeverBeginsUnderAThrowingBeginKeepsItsPlaceBeforeWhatCameAfter)
+{
+    const struct {
+        const char* name;
+        bool outerThrows;
+    } roads[] = {
+        {"the outer cancelled as it waits", false},
+        {"the outer throwing as its resumption begins it", true},
+    };
+    const bool starterThrows = true;
+    TestCommandDefinition starter(L"StarterCommand", heldUnlessItThrows(starterThrows));
+    AHoleRunUnderADeferredBegin under(design());
+    auto& transcript = Kr::TranscriptMgr::get();
+    Kr::Document* current = host().openSampleDesign();
+    Kr::Document* third = host().openSampleDesign();
+    int key = 0;
+    int reached = 0;
+    bool outerThrows = false;
+    const auto listener = [&](Kv::CommandBase* command) {
+        if (command->commandDefinition() != &starter)
+            return;
+        Kv::CommandMgr* manager = managerOf(current);
+        if (!manager->isActive())
+            manager->resume();
+        under.listenIn(manager);
+        (void)under.outer.executeCommand(spawnedIn(current));
+        under.stopListeningIn(manager);
+        ASSERT_TRUE(under.theOuterWaitsOn(manager));
+        Kv::CommandContext between = addHoleContext(L"Between", 2.0);
+        between.assetSession(Kv::SessionMgr::assetSession(design()->activeAsset()));
+        EXPECT_TRUE(definition(L"AddHoleCommand")->executeCommand(between).isOk());
+        if (outerThrows) {
+            under.throws = true;
+            EXPECT_THROW(manager->resume(), std::runtime_error);
+            under.throws = false;
+        } else {
+            manager->activeCommand()->destroy(Kv::CommandBase::eCancelled);
+            manager->resume();
+        }
+        ++reached;
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        if (&road != roads) {
+            ASSERT_NO_FATAL_FAILURE(aDesignOfItsOwn(host(), third));
+        }
+        outerThrows = road.outerThrows;
+        reached = under.outerBegins.begun = 0;
+        const std::vector<std::string> before = holesInTheirOrder({design()}, {"Inner", "Between"});
+        std::vector<std::wstring> lines;
+        managerOf(third)->commandBeginningNotification()->subscribe(&key, listener);
+        ASSERT_NO_FATAL_FAILURE(record(
+            host(), [&] { EXPECT_THROW(starter.executeCommand(spawnedIn(third)), std::runtime_error); }, false, lines));
+        managerOf(third)->commandBeginningNotification()->unsubscribe(&key);
+        EXPECT_EQ(reached, 1) << "the road was reached";
+        EXPECT_EQ(under.outerBegins.begun, 0);
+        EXPECT_EQ(linesWith(lines, L"string::Inner"), 1) << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(linesWith(lines, L"string::Between"), 1) << Kr::toUtf8(transcript.script());
+        EXPECT_LT(lineWith(lines, L"string::Inner"), lineWith(lines, L"string::Between"))
+            << "in the order the user saw them begin\n"
+            << Kr::toUtf8(transcript.script());
+        std::vector<std::string> made = holesInTheirOrder({design()}, {"Inner", "Between"});
+        made.erase(made.begin(), made.begin() + static_cast<std::ptrdiff_t>(before.size()));
+        EXPECT_EQ(made, (std::vector<std::string>{"Inner", "Between"}));
+        host().cancelOpenCommands();
+        under.suspendElsewhere();
+
+        // No line starts the starter: the replay runs the two lines alone.
+        Kr::Status replayed;
+        ASSERT_NO_FATAL_FAILURE(replayOnAFreshDesign(host(), third, lines, replayed));
+        EXPECT_TRUE(replayed.isOk()) << Kr::toUtf8(transcript.script());
+        std::vector<std::string> remade = holesInTheirOrder({design(), third}, {"Inner", "Between"});
+        ASSERT_GE(remade.size(), before.size() + made.size());
+        remade.erase(remade.begin(), remade.begin() + static_cast<std::ptrdiff_t>(before.size() + made.size()));
+        EXPECT_EQ(remade, made) << "the replay makes them in the order the user saw";
+        host().cancelOpenCommands();
+        under.suspendElsewhere();
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+namespace {
+
 /// A command that adds, as it begins, a hole named after its definition to its design, in its own
 /// level, which its end commits or takes back. It cannot be suspended: a command stacked on it
 /// preempts it, which keeps its hole.

@@ -335,6 +335,56 @@ TEST_F(TranscriptTest, LinesPutInAtAPlaceStandWhereItWasTaken)
     EXPECT_EQ(transcript.placeAfterTheLines(), nullptr);
 }
 
+// Lines kept at places taken among a trigger's held lines stand there, as at the transcript's: in the
+// order the places were taken and, at one place, in the order they were kept, whatever order they
+// come in. A place of a trigger that has gone keeps its lines in another trigger after those it
+// holds, as one of a new script does, and none is taken while nothing records.
+TEST_F(TranscriptTest, LinesKeptAtAPlaceAmongAHoldersLinesStandWhereItWasTaken)
+{
+    transcript.startRecording(true);
+    {
+        CountingTrigger holder(L"Holder");
+        kept(holder);
+        const auto heldLine = [](const wchar_t* line) {
+            CountingTrigger nested(line);
+            kept(nested).writeTranscriptEntry();
+        };
+        heldLine(L"A");
+        const auto first = holder.placeAfterHeldLines();
+        const auto second = holder.placeAfterHeldLines();
+        heldLine(L"B");
+        const auto third = holder.placeAfterHeldLines();
+        heldLine(L"C");
+        ASSERT_TRUE(first && second && third);
+        holder.keepLinesAt(*first, {L"F1"});
+        holder.keepLinesAt(*third, {L"T"});
+        holder.keepLinesAt(*second, {L"S"});
+        holder.keepLinesAt(*first, {L"F2"});
+        heldLine(L"D");
+        EXPECT_EQ(holder.takeHeldLines(),
+                  (std::vector<std::wstring>{L"A", L"F1", L"F2", L"S", L"B", L"T", L"C", L"D"}));
+
+        std::shared_ptr<Kr::TranscriptPlace> ofOneGone;
+        {
+            CountingTrigger gone(L"Gone");
+            kept(gone);
+            ofOneGone = gone.placeAfterHeldLines();
+        }
+        heldLine(L"E");
+        holder.keepLinesAt(*ofOneGone, {L"G"});
+        EXPECT_EQ(holder.takeHeldLines(), (std::vector<std::wstring>{L"E", L"G"}));
+        heldLine(L"I");
+        const auto ended = holder.placeAfterHeldLines();
+        transcript.startRecording(true);
+        heldLine(L"H");
+        holder.keepLinesAt(*ended, {L"Late"});
+        EXPECT_EQ(holder.takeHeldLines(), (std::vector<std::wstring>{L"H", L"Late"}));
+    }
+    transcript.stopRecording();
+    CountingTrigger idle(L"Idle");
+    EXPECT_EQ(idle.placeAfterHeldLines(), nullptr);
+}
+
 // A holder made on one thread and destroyed on another leaves the holders of the thread that made
 // it: the triggers made there later are held back by nothing freed.
 TEST_F(TranscriptTest, AHolderDestroyedOnAnotherThreadLeavesTheHoldersOfTheThreadThatMadeIt)

@@ -363,6 +363,10 @@ TranscriptTrigger::TranscriptTrigger(bool holdsNestedLines)
 
 TranscriptTrigger::~TranscriptTrigger()
 {
+    // A place among its held lines puts nothing in a trigger made later at its address.
+    for (const std::weak_ptr<TranscriptPlace>& each : m_places)
+        if (const std::shared_ptr<TranscriptPlace> place = each.lock())
+            place->m_in = nullptr;
     // What it kept in a script that has ended since is no line of the one being recorded.
     if (!m_written && m_passesOnHeldLines && !m_heldLines.empty() && m_keptIn == TranscriptMgr::get().m_script.load()) {
         if (const Holder* holder = holderOf(this, m_owner)) {
@@ -388,8 +392,52 @@ void TranscriptTrigger::keep(std::vector<std::wstring> lines)
     m_heldLines.insert(m_heldLines.end(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
 }
 
+std::shared_ptr<TranscriptPlace> TranscriptTrigger::placeAfterHeldLines()
+{
+    auto& transcript = TranscriptMgr::get();
+    if (!transcript.recording())
+        return nullptr;
+    const std::uint64_t script = transcript.m_script.load();
+    std::erase_if(m_places, [](const std::weak_ptr<TranscriptPlace>& each) { return each.expired(); });
+    auto place = std::make_shared<TranscriptPlace>();
+    place->m_in = this;
+    place->m_script = script;
+    place->m_index = m_keptIn == script ? m_heldLines.size() : 0;
+    place->m_taken = ++m_placesTaken;
+    m_places.push_back(place);
+    return place;
+}
+
+void TranscriptTrigger::keepLinesAt(TranscriptPlace& place, std::vector<std::wstring> lines)
+{
+    const std::uint64_t script = TranscriptMgr::get().m_script.load();
+    if (place.m_in != this || place.m_script != script || lines.empty() || !m_keepsHeldLines) {
+        keep(std::move(lines));
+        return;
+    }
+    if (std::exchange(m_keptIn, script) != script)
+        m_heldLines.clear();
+    const std::size_t at = std::min(place.m_index, m_heldLines.size());
+    const std::size_t count = lines.size();
+    m_heldLines.insert(m_heldLines.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(lines.begin()),
+                       std::make_move_iterator(lines.end()));
+    // A place further on, or at this one but taken after it, stands after the lines.
+    for (const std::weak_ptr<TranscriptPlace>& each : m_places) {
+        const std::shared_ptr<TranscriptPlace> other = each.lock();
+        if (other && other.get() != &place && other->m_script == script
+            && (other->m_index > at || (other->m_index == at && other->m_taken > place.m_taken)))
+            other->m_index += count;
+    }
+    place.m_index = at + count;
+}
+
 std::vector<std::wstring> TranscriptTrigger::takeHeldLines()
 {
+    // What it held goes elsewhere: a place taken among those lines stands at the start of what it
+    // keeps from now on.
+    for (const std::weak_ptr<TranscriptPlace>& each : m_places)
+        if (const std::shared_ptr<TranscriptPlace> place = each.lock())
+            place->m_index = 0;
     std::vector<std::wstring> lines = std::exchange(m_heldLines, {});
     if (m_keptIn != TranscriptMgr::get().m_script.load())
         lines.clear();

@@ -25,7 +25,11 @@ class IReplayObserver;
 class KR_PLATFORM_API TranscriptPlace {
 private:
     friend class TranscriptMgr;
+    friend class TranscriptTrigger;
 
+    /// The trigger among whose held lines it stands, null for the transcript's own lines and once
+    /// that trigger has gone.
+    const void* m_in = nullptr;
     std::uint64_t m_script = 0;
     std::size_t m_index = 0;
     std::uint64_t m_taken = 0;
@@ -198,6 +202,12 @@ public:
     std::vector<std::wstring> takeHeldLines();
     /// Keeps LINES, of the script being recorded, as lines held back by it.
     void keepLines(std::vector<std::wstring> lines) { keep(std::move(lines)); }
+    /// The place after the lines it holds back now, in the script being recorded, for lines kept
+    /// there later; null while nothing records. It moves on as the transcript's places do.
+    std::shared_ptr<TranscriptPlace> placeAfterHeldLines();
+    /// Keeps LINES at PLACE, after those kept there before, where PLACE is one of its own in the
+    /// script being recorded; after the lines it holds back otherwise.
+    void keepLinesAt(TranscriptPlace& place, std::vector<std::wstring> lines);
 
 protected:
     /// Fills the line; leaving it empty writes nothing.
@@ -218,6 +228,9 @@ private:
     std::vector<std::wstring> m_heldLines;
     /// The script in which the held lines were kept.
     std::uint64_t m_keptIn = 0;
+    /// The places taken among its held lines, which the lines kept before them move on.
+    std::vector<std::weak_ptr<TranscriptPlace>> m_places;
+    std::uint64_t m_placesTaken = 0;
     std::shared_ptr<std::atomic<bool>> m_goneElsewhere;
 };
 

@@ -619,6 +619,8 @@ void CommandBase::beginAsResumed()
     std::optional<TranscriptCommandTrigger> trigger;
     const std::shared_ptr<HeldBackPush> heldBack = std::exchange(m_heldBackPush, nullptr);
     HeldLines kept;
+    TranscriptCommandTrigger* keptFor = nullptr;
+    std::shared_ptr<Kr::TranscriptPlace> keptAt;
     if (std::exchange(m_lineWithheld, false) && !(heldBack && heldBack->stoodFor)) {
         trigger.emplace(m_definition, m_context);
         if (heldBack && heldBack->under)
@@ -629,8 +631,10 @@ void CommandBase::beginAsResumed()
             trigger->waitsAs(heldBack);
         if (heldBack) {
             kept = std::exchange(heldBack->keptLines, {});
-            if (heldBack->under && kept.script == Kr::TranscriptMgr::get().scriptCount())
-                trigger->keepLines(std::exchange(kept.lines, {}));
+            if (heldBack->under && kept.script == Kr::TranscriptMgr::get().scriptCount()) {
+                keptFor = heldBack->under;
+                keptAt = std::exchange(heldBack->keptUnder, nullptr);
+            }
             trigger->takeOver(std::exchange(heldBack->waitingWithIt, {}));
         }
     }
@@ -640,9 +644,17 @@ void CommandBase::beginAsResumed()
     try {
         begin();
     } catch (...) {
+        // The lines kept of what its first begin's listeners ran go to the begin under way that
+        // holds its line, still running further out, where they were kept there, before what that
+        // begin held back since; without one they are written where they were made.
         if (trigger && !isBegun()) {
             trigger->neverBegan();
-            kept.writeInTheirPlace();
+            if (keptFor && keptAt)
+                keptFor->keepLinesAt(*keptAt, std::exchange(kept.lines, {}));
+            else if (keptFor)
+                keptFor->keepLines(std::exchange(kept.lines, {}));
+            else
+                kept.writeInTheirPlace();
         }
         throw;
     }

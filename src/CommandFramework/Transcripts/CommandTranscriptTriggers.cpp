@@ -185,6 +185,8 @@ void TranscriptCommandTrigger::deferredWithItsCommand(HeldBackPush& itsOwn)
 {
     // This trigger writes nothing: what it kept for its line goes with the command's record.
     itsOwn.keptLines.keep(takeHeldLines());
+    if (itsOwn.under && !itsOwn.keptLines.lines.empty())
+        itsOwn.keptUnder = itsOwn.under->placeAfterHeldLines();
     for (std::shared_ptr<HeldBackPush>& push : std::exchange(m_heldBackPushes, {})) {
         push->under = nullptr;
         push->waits = true;
@@ -237,9 +239,15 @@ void HeldBackPush::settle(bool isStoodFor)
 
 void HeldBackPush::passOnWhatWaitedWithIt()
 {
-    if (under && keptLines.script == Kr::TranscriptMgr::get().scriptCount())
-        under->keepLines(std::exchange(keptLines.lines, {}));
-    else if (!stoodFor)
+    // Passed on to the begin still under way, they stand among its held lines where they were kept,
+    // before what it held back since.
+    const std::shared_ptr<Kr::TranscriptPlace> place = std::exchange(keptUnder, nullptr);
+    if (under && keptLines.script == Kr::TranscriptMgr::get().scriptCount()) {
+        if (place)
+            under->keepLinesAt(*place, std::exchange(keptLines.lines, {}));
+        else
+            under->keepLines(std::exchange(keptLines.lines, {}));
+    } else if (!stoodFor)
         keptLines.writeInTheirPlace();
     keptLines.lines.clear();
     for (std::shared_ptr<HeldBackPush>& push : std::exchange(waitingWithIt, {})) {

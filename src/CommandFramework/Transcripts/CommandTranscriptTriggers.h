@@ -47,6 +47,9 @@ struct HeldBackPush {
     /// the resumption, of the commands its listeners ran and finished beginning meanwhile: they
     /// follow the fate of that command's line, as the pushes that wait with it do.
     HeldLines keptLines;
+    /// Where those lines were kept among the held lines of the begin under way that holds this
+    /// push, for them to stand there should they pass on to it.
+    std::shared_ptr<Kr::TranscriptPlace> keptUnder;
 
     /// Settles the push: a line stands for it or none does, in which case the line its begin made
     /// meanwhile is written now, where it was made.
