@@ -121,18 +121,44 @@ void TranscriptMgr::addTranscriptEntry(std::wstring_view line)
     m_lines.push_back(std::move(entry));
 }
 
+std::shared_ptr<TranscriptPlace> TranscriptPlace::take(Places& places, std::uint64_t& taken, const void* in,
+                                                       std::uint64_t script, std::size_t index)
+{
+    std::erase_if(places, [](const std::weak_ptr<TranscriptPlace>& each) { return each.expired(); });
+    auto place = std::make_shared<TranscriptPlace>();
+    place->m_in = in;
+    place->m_script = script;
+    place->m_index = index;
+    place->m_taken = ++taken;
+    places.push_back(place);
+    return place;
+}
+
+void TranscriptPlace::putIn(const Places& places, TranscriptPlace& place, std::size_t at, std::size_t count)
+{
+    // A place further on, or at this one but taken after it, stands after the lines.
+    for (const std::weak_ptr<TranscriptPlace>& each : places) {
+        const std::shared_ptr<TranscriptPlace> other = each.lock();
+        if (other && other.get() != &place && other->m_script == place.m_script
+            && (other->m_index > at || (other->m_index == at && other->m_taken > place.m_taken)))
+            other->m_index += count;
+    }
+    place.m_index = at + count;
+}
+
+void TranscriptPlace::sendToTheStart(const Places& places)
+{
+    for (const std::weak_ptr<TranscriptPlace>& each : places)
+        if (const std::shared_ptr<TranscriptPlace> place = each.lock())
+            place->m_index = 0;
+}
+
 std::shared_ptr<TranscriptPlace> TranscriptMgr::placeAfterTheLines()
 {
     if (!recording())
         return nullptr;
-    auto place = std::make_shared<TranscriptPlace>();
     std::lock_guard lock(m_mutex);
-    std::erase_if(m_places, [](const std::weak_ptr<TranscriptPlace>& each) { return each.expired(); });
-    place->m_script = m_script.load();
-    place->m_index = m_lines.size();
-    place->m_taken = ++m_placesTaken;
-    m_places.push_back(place);
-    return place;
+    return TranscriptPlace::take(m_places, m_placesTaken, nullptr, m_script.load(), m_lines.size());
 }
 
 void TranscriptMgr::addTranscriptEntry(TranscriptPlace& place, std::wstring_view line)
@@ -145,14 +171,7 @@ void TranscriptMgr::addTranscriptEntry(TranscriptPlace& place, std::wstring_view
         return;
     const std::size_t at = std::min(place.m_index, m_lines.size());
     m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(entry));
-    // A place further on, or at this one but taken after it, stands after the line.
-    for (const std::weak_ptr<TranscriptPlace>& each : m_places) {
-        const std::shared_ptr<TranscriptPlace> other = each.lock();
-        if (other && other.get() != &place && other->m_script == place.m_script
-            && (other->m_index > at || (other->m_index == at && other->m_taken > place.m_taken)))
-            ++other->m_index;
-    }
-    place.m_index = at + 1;
+    TranscriptPlace::putIn(m_places, place, at, 1);
 }
 
 std::vector<std::wstring> TranscriptMgr::lines() const
@@ -182,9 +201,7 @@ void TranscriptMgr::clearLines()
     std::lock_guard lock(m_mutex);
     m_lines.clear();
     // What was held back then stands before the lines kept from now on.
-    for (const std::weak_ptr<TranscriptPlace>& each : m_places)
-        if (const std::shared_ptr<TranscriptPlace> place = each.lock())
-            place->m_index = 0;
+    TranscriptPlace::sendToTheStart(m_places);
 }
 
 std::shared_ptr<ScriptDebugInfo> TranscriptMgr::activeScriptDebugInfo() const
@@ -398,14 +415,7 @@ std::shared_ptr<TranscriptPlace> TranscriptTrigger::placeAfterHeldLines()
     if (!transcript.recording())
         return nullptr;
     const std::uint64_t script = transcript.m_script.load();
-    std::erase_if(m_places, [](const std::weak_ptr<TranscriptPlace>& each) { return each.expired(); });
-    auto place = std::make_shared<TranscriptPlace>();
-    place->m_in = this;
-    place->m_script = script;
-    place->m_index = m_keptIn == script ? m_heldLines.size() : 0;
-    place->m_taken = ++m_placesTaken;
-    m_places.push_back(place);
-    return place;
+    return TranscriptPlace::take(m_places, m_placesTaken, this, script, m_keptIn == script ? m_heldLines.size() : 0);
 }
 
 void TranscriptTrigger::keepLinesAt(TranscriptPlace& place, std::vector<std::wstring> lines)
@@ -421,23 +431,14 @@ void TranscriptTrigger::keepLinesAt(TranscriptPlace& place, std::vector<std::wst
     const std::size_t count = lines.size();
     m_heldLines.insert(m_heldLines.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(lines.begin()),
                        std::make_move_iterator(lines.end()));
-    // A place further on, or at this one but taken after it, stands after the lines.
-    for (const std::weak_ptr<TranscriptPlace>& each : m_places) {
-        const std::shared_ptr<TranscriptPlace> other = each.lock();
-        if (other && other.get() != &place && other->m_script == script
-            && (other->m_index > at || (other->m_index == at && other->m_taken > place.m_taken)))
-            other->m_index += count;
-    }
-    place.m_index = at + count;
+    TranscriptPlace::putIn(m_places, place, at, count);
 }
 
 std::vector<std::wstring> TranscriptTrigger::takeHeldLines()
 {
     // What it held goes elsewhere: a place taken among those lines stands at the start of what it
     // keeps from now on.
-    for (const std::weak_ptr<TranscriptPlace>& each : m_places)
-        if (const std::shared_ptr<TranscriptPlace> place = each.lock())
-            place->m_index = 0;
+    TranscriptPlace::sendToTheStart(m_places);
     std::vector<std::wstring> lines = std::exchange(m_heldLines, {});
     if (m_keptIn != TranscriptMgr::get().m_script.load())
         lines.clear();

@@ -26,6 +26,18 @@ class KR_PLATFORM_API TranscriptPlace {
 private:
     friend class TranscriptMgr;
     friend class TranscriptTrigger;
+    using Places = std::vector<std::weak_ptr<TranscriptPlace>>;
+
+    /// Takes a place at INDEX among the lines of SCRIPT, IN a trigger's held lines or null for the
+    /// transcript's own, after those taken there before (TAKEN counts them); PLACES keeps it, and
+    /// forgets those that went.
+    static std::shared_ptr<TranscriptPlace> take(Places& places, std::uint64_t& taken, const void* in,
+                                                 std::uint64_t script, std::size_t index);
+    /// COUNT lines were put in at AT through PLACE: the places of PLACES further on, or at AT but
+    /// taken after it, stand after them, and so does PLACE.
+    static void putIn(const Places& places, TranscriptPlace& place, std::size_t at, std::size_t count);
+    /// The lines before the places of PLACES went: each stands at the start again.
+    static void sendToTheStart(const Places& places);
 
     /// The trigger among whose held lines it stands, null for the transcript's own lines and once
     /// that trigger has gone.
@@ -118,7 +130,7 @@ private:
     mutable std::mutex m_mutex;
     std::vector<std::wstring> m_lines;
     /// The places taken in the scripts recorded, which the lines put in before them move on.
-    std::vector<std::weak_ptr<TranscriptPlace>> m_places;
+    TranscriptPlace::Places m_places;
     std::uint64_t m_placesTaken = 0;
     std::atomic<bool> m_selectThroughOnk{true};
     std::vector<IReplayObserver*> m_observers;
@@ -229,7 +241,7 @@ private:
     /// The script in which the held lines were kept.
     std::uint64_t m_keptIn = 0;
     /// The places taken among its held lines, which the lines kept before them move on.
-    std::vector<std::weak_ptr<TranscriptPlace>> m_places;
+    TranscriptPlace::Places m_places;
     std::uint64_t m_placesTaken = 0;
     std::shared_ptr<std::atomic<bool>> m_goneElsewhere;
 };
