@@ -90,6 +90,14 @@ SessionMgr* windowShowingADesignOf(const DocumentSession* document)
     return registry ? registry->windowShowingADesignOf(document) : nullptr;
 }
 
+/// Whether DOCUMENT, open and not closing, is active with no step of its coming or leaving being
+/// told (what tells one ends it itself), and no window, active, shows one of its designs.
+bool activeAndShownByNoWindow(const DocumentSession* document)
+{
+    return document->isActive() && document->document() && !document->document()->isClosing() && !aStepIsTold(document)
+        && !windowShowingADesignOf(document);
+}
+
 } // namespace
 
 SessionMgr::SessionMgr(int wndIndex)
@@ -493,8 +501,14 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
                 if (call.lives() && overtaken())
                     return stopOvertaken();
         }
-        if (!call.lives())
+        // A window closed as the document came shows none of its designs: what it brought is left,
+        // unless a window that stands shows one of them, rather than stay active with no window
+        // showing it. What the closed window names is not read.
+        if (!call.lives()) {
+            if (documentCame() && keptToDocument.lives() && activeAndShownByNoWindow(toDocument))
+                leaveTheDocumentNoLongerShown(toDocument);
             return false;
+        }
         if (overtaken())
             return stopOvertaken();
         // The session to show may have gone meanwhile: the window then shows none.
@@ -762,6 +776,22 @@ void SessionMgr::leaveTheDocumentShownAsItCloses()
     // One that a listener of that leaving showed a design of in another window is brought back there.
     if (kept.lives())
         if (SessionMgr* other = windowShowingADesignOf(document))
+            thrown.run([other] { other->bringBackTheDocumentShown(); });
+    thrown.rethrow();
+}
+
+void SessionMgr::leaveTheDocumentNoLongerShown(DocumentSession* document)
+{
+    const Lifetime::Call call(*this);
+    const Lifetime::Call kept(*document);
+    // A listener that throws out of a step has the rest told all the same, each step once, and the
+    // first throw goes on once the document is whole.
+    Kr::FirstThrow thrown;
+    int leaving = 0;
+    tellFromTheFirstNotBegun(document, leavingSteps, leaving, kept, [&thrown](const auto& step) { thrown.run(step); });
+    // One that a listener of that leaving showed a design of in another window is brought back there.
+    if (kept.lives())
+        if (SessionMgr* other = windowShowingADesignOf(document); other && other != this)
             thrown.run([other] { other->bringBackTheDocumentShown(); });
     thrown.rethrow();
 }

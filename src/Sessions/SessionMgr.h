@@ -169,6 +169,10 @@ private:
     /// The window, closing, leaves the document it shows, open, not closing and shown by no other
     /// window, each step once past a throw, which is kept in `m_closeThrew`: its sessions stay.
     void leaveTheDocumentShownAsItCloses();
+    /// Leaves DOCUMENT, active and shown by no window, each step once past a throw, which goes on
+    /// once the document is whole; one that a listener of that leaving shows a design of in another
+    /// window is brought back there.
+    void leaveTheDocumentNoLongerShown(DocumentSession* document);
     void setDrawingSuspended(bool value);
     bool onRetire(bool deferred) override;
 

@@ -2454,6 +2454,109 @@ TEST_F(SessionTest, AWindowThatClosesLeavesTheDocumentItShowsOncePastAThrow)
     EXPECT_FALSE(cSession->isActive()) << "the last window's close left the document it shows";
 }
 
+// The window shows C and is switched to A, of another document, and a listener of a step of the
+// coming of A's document, before, at its active flag or after, closes the window. The switch stops
+// there and answers that it did not switch, and A's document, which no window shows, is left, each
+// step once, rather than stay active with no window showing it and then beside B's once a new window
+// shows B; past a throw out of the step before of that leaving, which comes out of the switch. One
+// that the listener first shows A's sibling of in a second window, once it came, stays active there,
+// told no leaving.
+TEST_F(SessionTest, AWindowClosedAsTheDocumentItSwitchesToComesLeavesThatDocument)
+{
+    enum class Then { Nothing, LeavingThrows, ShownElsewhereFirst };
+    constexpr const char* thens[] = {"", ", its leaving throws", ", A's sibling shown in a second window first"};
+    struct Told final : CountsDocumentSteps {
+        void hear(const Kr::Document* document, bool comes, bool before) override
+        {
+            if (document != target)
+                return;
+            if (comes && at == (before ? 0 : 2))
+                act();
+            if (!comes && before && then == Then::LeavingThrows && std::exchange(throws, false))
+                throw std::runtime_error("the listener failed");
+        }
+        void act()
+        {
+            if (!std::exchange(armed, false))
+                return;
+            if (then == Then::ShownElsewhereFirst) {
+                Kv::SessionMgr* second = Kv::SessionMgr::get(1, true);
+                second->currentAssetSession(sibling);
+                second->activate();
+            }
+            Kv::SessionMgr::remove(0);
+        }
+        const Kr::Document* target = nullptr;
+        Kv::AssetSession* sibling = nullptr;
+        int at = 0;
+        Then then = Then::Nothing;
+        bool armed = true;
+        bool throws = true;
+    };
+    struct Row {
+        int at;
+        Then then = Then::Nothing;
+    };
+    const Row rows[] = {{0},
+                        {1},
+                        {2},
+                        {0, Then::LeavingThrows},
+                        {1, Then::LeavingThrows},
+                        {2, Then::LeavingThrows},
+                        {2, Then::ShownElsewhereFirst}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string("the window closed at A's document's coming ") + documentSteps[row.at]
+                     + thens[static_cast<int>(row.then)]);
+        Kr::Document* cDocument = open(L"C");
+        Kv::AssetSession* c = activate(cDocument);
+        Kr::Document* aDocument = open(L"A");
+        Kv::AssetSession* a = sessionOf(aDocument);
+        Kv::AssetSession* sibling = Kv::SessionMgr::assetSession(addDesign(aDocument, L"Sibling"));
+        Kv::DocumentSession* cSession = Kv::SessionMgr::documentSession(cDocument);
+        Kv::DocumentSession* aSession = Kv::SessionMgr::documentSession(aDocument);
+        ASSERT_TRUE(a && c && sibling && cSession->isActive() && !aSession->isActive());
+        Told told;
+        told.target = aDocument;
+        told.sibling = sibling;
+        told.at = row.at;
+        told.then = row.then;
+        int key = 0;
+        if (row.at == 1)
+            aSession->activeNotification()->subscribe(&key, [&told](bool active) {
+                if (active)
+                    told.act();
+            });
+
+        bool switched = true;
+        std::string thrown;
+        try {
+            switched = primary()->currentAssetSession(a);
+        } catch (const std::runtime_error& error) {
+            thrown = error.what();
+        }
+        if (row.at == 1)
+            aSession->activeNotification()->unsubscribe(&key);
+        const bool shownElsewhere = row.then == Then::ShownElsewhereFirst;
+        EXPECT_FALSE(told.armed) << "the listener was told";
+        EXPECT_EQ(thrown, row.then == Then::LeavingThrows ? "the listener failed" : "") << "the throw goes on";
+        EXPECT_FALSE(switched && thrown.empty()) << "a closed window answered that it switched";
+        EXPECT_EQ(Kv::SessionMgr::get(0, false), nullptr) << "the window closed";
+        EXPECT_FALSE(cSession->isActive());
+        EXPECT_EQ(aSession->isActive(), shownElsewhere) << "A's document active with no window showing it";
+        EXPECT_EQ(told.heard[aDocument][2], shownElsewhere ? 0 : 1) << "A's document left once";
+        told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, cDocument});
+
+        Kr::Document* bDocument = open(L"B");
+        ASSERT_TRUE(primary()->currentAssetSession(sessionOf(bDocument)));
+        primary()->activate();
+        EXPECT_TRUE(Kv::SessionMgr::documentSession(bDocument)->isActive());
+        EXPECT_FALSE(cSession->isActive());
+        EXPECT_EQ(aSession->isActive(), shownElsewhere) << "two documents active";
+        Kv::SessionMgr::remove(1);
+        Kr::DocumentMgr::get().closeAll();
+    }
+}
+
 // A client deletes a design, whose document then closes before the registry's task that closes the
 // design's session runs, and documents opened after it make a session at the address of the one the
 // close freed, which the window shows. The task closes nothing: the newcomer is not taken for the
