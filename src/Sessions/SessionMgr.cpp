@@ -493,8 +493,12 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
         if (overtaken())
             return stopOvertaken();
         // A listener of the leaving of the session left that took it away left the document it shares
-        // with TO: it comes again.
-        if (keptTo.lives()
+        // with TO: it comes again. One that another window, active, shows a design of, and that was last
+        // told that it came, with no step of its coming or leaving being told, is told no second coming:
+        // its comings and leavings stay paired, as no window leaves it while another shows it.
+        const bool cameAlready = keptToDocument.lives() && toDocument->isActive() && !toDocument->toldItLeftLast()
+                              && !aStepIsTold(toDocument) && windowShowingADesignOf(toDocument);
+        if (keptTo.lives() && !cameAlready
             && (documentChanges
                 || (keptToDocument.lives() && !toDocument->isActive() && toDocument->toldItLeftLast()))) {
             while (tellTheFirstNotBegun(toDocument, comingSteps, documentComing, keptToDocument, straight))

@@ -2436,22 +2436,45 @@ TEST_F(SessionTest, AWindowThatClosesLeavesTheDocumentItShowsOncePastAThrow)
             Kr::DocumentMgr::get().closeAll();
         }
 
-    SCOPED_TRACE("another window shows a design of C's document");
-    Kr::Document* cDocument = open(L"C");
-    Kv::AssetSession* c = sessionOf(cDocument);
-    Kv::AssetSession* sibling = Kv::SessionMgr::assetSession(addDesign(cDocument, L"Sibling"));
-    primary()->deactivate();
-    Kv::SessionMgr* other = Kv::SessionMgr::get(1, true);
-    ASSERT_TRUE(c && sibling && other && other->currentAssetSession(sibling));
-    other->activate();
-    ASSERT_TRUE(primary()->currentAssetSession(c));
-    primary()->activate();
-    Kv::DocumentSession* cSession = Kv::SessionMgr::documentSession(cDocument);
-    ASSERT_TRUE(c->isActive() && sibling->isActive() && cSession->isActive());
-    Kv::SessionMgr::remove(0);
-    EXPECT_TRUE(cSession->isActive()) << "a window's close left the document another window shows";
-    Kv::SessionMgr::remove(1);
-    EXPECT_FALSE(cSession->isActive()) << "the last window's close left the document it shows";
+    // Window 1 shows C's sibling, and window 0 then shows C, coming from no session or from A: C's
+    // document, active already, is told no second coming, and the first window to close leaves it
+    // no more than the second one's switch brought it.
+    struct Counts final : CountsDocumentSteps {
+        void hear(const Kr::Document*, bool, bool) override {}
+    };
+    for (const bool fromA : {false, true})
+        for (const bool firstFirst : {true, false}) {
+            SCOPED_TRACE(std::string("another window shows a design of C's document, window 0 comes from ")
+                         + (fromA ? "A" : "no session") + (firstFirst ? ", closes first" : ", closes last"));
+            Kr::Document* cDocument = open(L"C");
+            Kr::Document* aDocument = open(L"A");
+            Kv::AssetSession* c = sessionOf(cDocument);
+            Kv::AssetSession* sibling = Kv::SessionMgr::assetSession(addDesign(cDocument, L"Sibling"));
+            if (fromA)
+                activate(aDocument);
+            else
+                primary()->deactivate();
+            Kv::SessionMgr* other = Kv::SessionMgr::get(1, true);
+            ASSERT_TRUE(c && sibling && other && other->currentAssetSession(sibling));
+            other->activate();
+            Kv::DocumentSession* cSession = Kv::SessionMgr::documentSession(cDocument);
+            ASSERT_TRUE(sibling->isActive() && cSession->isActive());
+            Counts told;
+
+            ASSERT_TRUE(primary()->currentAssetSession(c));
+            primary()->activate();
+            EXPECT_TRUE(primary()->active() && other->active());
+            EXPECT_TRUE(c->isActive() && sibling->isActive() && cSession->isActive());
+            EXPECT_EQ(told.heard[cDocument][0], 0) << "a document active already told a coming";
+            Kv::SessionMgr::remove(firstFirst ? 0 : 1);
+            EXPECT_TRUE(cSession->isActive()) << "a window's close left the document another window shows";
+            EXPECT_EQ(told.heard[cDocument][2], 0) << "a window's close told a leaving to the document another shows";
+            Kv::SessionMgr::remove(firstFirst ? 1 : 0);
+            EXPECT_FALSE(cSession->isActive()) << "the last window's close left the document it shows";
+            EXPECT_EQ(told.heard[cDocument][2], 1) << "the last window's close left the document once";
+            told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, cDocument});
+            Kr::DocumentMgr::get().closeAll();
+        }
 }
 
 // The window shows C and is switched to A, of another document, and a listener of a step of the
