@@ -766,9 +766,11 @@ void SessionMgr::leaveTheDocumentShownAsItCloses()
 {
     // Its sessions stay as they are. A document that a step of whose coming or leaving is being
     // told is left to what tells it, which goes on past the close; one that another window shows a
-    // design of stays with that window.
+    // design of stays with that window. A session shown that is being destroyed, whose going a
+    // listener answers by closing the window, is kept until the window let it go: its document is
+    // left all the same, since nothing after the close leaves it.
     AssetSession* shown = m_activated ? m_currentSession : nullptr;
-    DocumentSession* document = shown && !shown->destroyed() ? shown->documentSession() : nullptr;
+    DocumentSession* document = shown ? shown->documentSession() : nullptr;
     auto* registry = SessionMgrGlobal::get();
     if (!document || !document->isActive() || !document->document() || document->document()->isClosing()
         || aStepIsTold(document) || !registry || registry->windowShowingADesignOf(document))

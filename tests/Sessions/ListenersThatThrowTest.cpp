@@ -2101,10 +2101,10 @@ TEST_F(SessionTest, ListenersThatAnswerEachStepOfADocumentBroughtBackOutsideASwi
 // The window shows C, and C goes outside a switch: its client takes it out of the window or
 // destroys it, its design closes while its document stays open, or its document closes. A listener
 // closes the window as C's leaving is told (taken out), at a step of the leaving of C's document,
-// before, at its active flag or after, or as the window lets C go (its document closes). C's
-// document, still open, is left all the same, each step once, as a switch's leaving goes on past the
-// close of its window, rather than stay active with no window showing it, and then beside A's once a
-// new window shows A. One that shows C's sibling first and then closes the window leaves the sibling
+// before, at its active flag or after, or as the window lets C go (destroyed, or its document
+// closes). C's document, still open, is left all the same, each step once, as a switch's leaving goes
+// on past the close of its window, rather than stay active with no window showing it, and then beside
+// A's once a new window shows A. One that shows C's sibling first and then closes the window leaves the sibling
 // active, and its document is left by the close, as a window closed outright leaves the document it
 // shows, also where the listener then destroys the sibling, which the closed window no longer names.
 TEST_F(SessionTest, AListenerThatClosesTheWindowAsTheSessionShownGoesHasItsDocumentLeft)
@@ -2154,6 +2154,8 @@ TEST_F(SessionTest, AListenerThatClosesTheWindowAsTheSessionShownGoesHasItsDocum
                         {Goes::DesignCloses, At::DocumentFlag},
                         {Goes::DesignCloses, At::DocumentAfter},
                         {Goes::DocumentCloses, At::ItsRemoval},
+                        {Goes::Destroyed, At::ItsRemoval},
+                        {Goes::DesignCloses, At::ItsRemoval},
                         {Goes::TakenOut, At::ItsLeaving, First::ShowsTheSibling},
                         {Goes::TakenOut, At::ItsLeaving, First::ShowsTheSiblingAndDestroysItAfter}};
     for (const Row& row : rows) {
