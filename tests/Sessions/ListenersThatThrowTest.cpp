@@ -2230,26 +2230,38 @@ TEST_F(SessionTest, AListenerThatClosesTheWindowAsTheSessionShownGoesHasItsDocum
 }
 
 // The window shows C, and C's document closes: the close ends C and its document with no leaving,
-// as it tells none of a design it closes, rather than tell the document it was left as it goes.
+// as it tells none of a design it closes, rather than tell the document it was left as it goes; also
+// where a listener of the window letting C go closes the window, whose close leaves no closing
+// document.
 TEST_F(SessionTest, ADocumentThatClosesUnderTheSessionShownIsToldNoLeaving)
 {
-    for (const bool sibling : {false, true}) {
-        SCOPED_TRACE(sibling ? "beside a sibling" : "alone");
-        Kr::Document* cDocument = open(L"C");
-        Kv::AssetSession* c = activate(cDocument);
-        if (sibling)
-            addDesign(cDocument, L"Sibling");
-        ASSERT_TRUE(c && c->documentSession()->isActive());
-        struct Told final : CountsDocumentSteps {
-            void hear(const Kr::Document*, bool, bool) override {}
-        } told;
+    for (const bool sibling : {false, true})
+        for (const bool closesTheWindow : {false, true}) {
+            SCOPED_TRACE(std::string(sibling ? "beside a sibling" : "alone")
+                         + (closesTheWindow ? ", the window closed as it lets C go" : ""));
+            Kr::Document* cDocument = open(L"C");
+            Kv::AssetSession* c = activate(cDocument);
+            if (sibling)
+                addDesign(cDocument, L"Sibling");
+            ASSERT_TRUE(c && c->documentSession()->isActive());
+            struct Told final : CountsDocumentSteps {
+                void hear(const Kr::Document*, bool, bool) override {}
+            } told;
+            bool closed = false;
+            int key = 0;
+            if (closesTheWindow)
+                primary()->assetSessionRemovedNotification()->subscribe(&key, [&closed](Kv::AssetSession*) {
+                    if (!std::exchange(closed, true))
+                        Kv::SessionMgr::remove(0);
+                });
 
-        Kr::DocumentMgr::get().closeDocument(cDocument);
-        EXPECT_EQ(Kv::SessionMgr::documentSession(cDocument), nullptr);
-        EXPECT_EQ(primary()->activeAssetSession(), nullptr);
-        EXPECT_EQ(told.heard[cDocument][2], 0) << "the closing document was told its leaving began";
-        EXPECT_EQ(told.heard[cDocument][3], 0) << "the closing document was told it was left";
-    }
+            Kr::DocumentMgr::get().closeDocument(cDocument);
+            EXPECT_EQ(closed, closesTheWindow) << "the listener was told";
+            EXPECT_EQ(Kv::SessionMgr::documentSession(cDocument), nullptr);
+            EXPECT_EQ(primary()->activeAssetSession(), nullptr);
+            EXPECT_EQ(told.heard[cDocument][2], 0) << "the closing document was told its leaving began";
+            EXPECT_EQ(told.heard[cDocument][3], 0) << "the closing document was told it was left";
+        }
 }
 
 // Window 1 shows C's sibling, with C's document active, and window 0, not activated, names C
@@ -2474,6 +2486,59 @@ TEST_F(SessionTest, AWindowThatClosesLeavesTheDocumentItShowsOncePastAThrow)
             Kv::SessionMgr::remove(firstFirst ? 1 : 0);
             EXPECT_FALSE(cSession->isActive()) << "the last window's close left the document it shows";
             EXPECT_EQ(told.heard[cDocument][2], 1) << "the last window's close left the document once";
+            told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, cDocument});
+            Kr::DocumentMgr::get().closeAll();
+        }
+}
+
+// The window shows C and is switched to A, of another document, or left (deactivated), and a listener
+// of a step of the leaving of C's document, before or at its active flag, closes the window. The
+// close leaves that document to the leaving under way, which goes on past it: it is told its leaving
+// once, and A's document, which the closed window never showed, does not come.
+TEST_F(SessionTest, AWindowClosedInsideTheLeavingOfTheDocumentItShowsLeavesItOnce)
+{
+    struct Told final : CountsDocumentSteps {
+        void hear(const Kr::Document* document, bool comes, bool before) override
+        {
+            if (document == target && !comes && before && atTheStepBefore && std::exchange(armed, false))
+                Kv::SessionMgr::remove(0);
+        }
+        const Kr::Document* target = nullptr;
+        bool atTheStepBefore = true;
+        bool armed = true;
+    };
+    for (const bool switched : {true, false})
+        for (const bool atTheStepBefore : {true, false}) {
+            SCOPED_TRACE(std::string(switched ? "switched to A" : "deactivated") + ", the window closed at the "
+                         + documentSteps[atTheStepBefore ? 0 : 1] + " of the leaving of C's document");
+            Kr::Document* cDocument = open(L"C");
+            Kv::AssetSession* c = activate(cDocument);
+            Kr::Document* aDocument = open(L"A");
+            Kv::AssetSession* a = sessionOf(aDocument);
+            Kv::DocumentSession* cSession = Kv::SessionMgr::documentSession(cDocument);
+            ASSERT_TRUE(a && c && cSession->isActive());
+            Told told;
+            told.target = cDocument;
+            told.atTheStepBefore = atTheStepBefore;
+            int key = 0;
+            if (!atTheStepBefore)
+                cSession->activeNotification()->subscribe(&key, [&told](bool active) {
+                    if (!active && std::exchange(told.armed, false))
+                        Kv::SessionMgr::remove(0);
+                });
+
+            if (switched) {
+                EXPECT_FALSE(primary()->currentAssetSession(a)) << "a closed window answered that it switched";
+            } else {
+                primary()->deactivate();
+            }
+            if (!atTheStepBefore)
+                cSession->activeNotification()->unsubscribe(&key);
+            EXPECT_FALSE(told.armed) << "the listener was told";
+            EXPECT_EQ(Kv::SessionMgr::get(0, false), nullptr) << "the window closed";
+            EXPECT_FALSE(cSession->isActive());
+            EXPECT_FALSE(a->documentSession()->isActive()) << "a closed window brought the next document";
+            EXPECT_EQ(told.heard[cDocument][2], 1) << "C's document told its leaving once";
             told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, cDocument});
             Kr::DocumentMgr::get().closeAll();
         }
