@@ -3146,6 +3146,64 @@ protected:
         return staged;
     }
 
+    /// A command that holds a step, where it widens HELD_WIDENED to 3, and runs a plain one beside the
+    /// stack, whose step nests in it: the plain one widens INNER_WIDENED to 4 and adds a sketch, then
+    /// does INSIDE_ITS_RUN. What the two read and note.
+    struct AHolderAndItsInner {
+        std::function<void(ProbeCommand& inner)> insideItsRun;
+        Kr::Entity* heldWidened = nullptr;
+        Kr::Entity* innerWidened = nullptr;
+        ProbeCommand* holder = nullptr;
+        std::optional<bool> innerRan;
+        /// What the two widened, read by the holder once the plain one's run returned.
+        std::optional<double> heldAfterTheRun, innerAfterTheRun;
+    };
+
+    /// Defines the commands of HELD: "InnerOfAHolder", run beside the stack; "HolderBeside", beside
+    /// the stack, and "HolderStacked", which run it; and "RunsTheHolder", a stacked command whose
+    /// begin runs "HolderBeside".
+    void defineAHolderAndItsInner(AHolderAndItsInner& held)
+    {
+        defineProbe(
+            L"InnerOfAHolder",
+            [this, &held](ProbeCommand& command) {
+                command.onBeginWork = [this, &held](ProbeCommand& begun) {
+                    begun.beginStep(false, false);
+                    held.innerRan = widenAndSketch(begun, held.innerWidened, 4.0, document->assets().front().get());
+                    held.insideItsRun(begun);
+                };
+            },
+            false);
+        const auto holdAStepAndRunTheInner = [this, &held](ProbeCommand& command) {
+            command.onBeginWork = [this, &held](ProbeCommand& begun) {
+                held.holder = &begun;
+                begun.beginStep(false, false);
+                widenAndSketch(begun, held.heldWidened, 3.0, nullptr);
+                run(L"InnerOfAHolder");
+                held.heldAfterTheRun = widthIn(held.heldWidened);
+                held.innerAfterTheRun = widthIn(held.innerWidened);
+            };
+        };
+        defineProbe(L"HolderBeside", holdAStepAndRunTheInner, false);
+        defineProbe(L"HolderStacked", holdAStepAndRunTheInner);
+        defineARunBeside(L"RunsTheHolder", L"HolderBeside");
+    }
+
+    /// Stages under NAME, as `stageBesideTheStack` does, the outer of a case of HELD, with a fresh
+    /// sketch of the main document for each of the two commands to widen, and clears what they noted.
+    GlobalStage stageAHolderCase(const std::wstring& name, AHolderAndItsInner& held, Kr::Asset*& farAsset,
+                                 Kr::Entity*& far)
+    {
+        held.innerRan.reset();
+        held.heldAfterTheRun.reset();
+        held.innerAfterTheRun.reset();
+        GlobalStage staged = stageBesideTheStack(name, farAsset, far);
+        Kr::Asset* mainAsset = document->assets().front().get();
+        held.heldWidened = mainAsset->createEntity(sketchType()).get();
+        held.innerWidened = mainAsset->createEntity(sketchType()).get();
+        return staged;
+    }
+
     /// Expects that the starter of ASKED opened no level inside the plain one, which took its own work
     /// back, and that the two left the outer's level as it was; then ends the stacked command that ran
     /// the starter and cancels the outer.
@@ -4664,38 +4722,18 @@ TEST_F(GlobalStepsTest, ACommandAskedToCloseItsStepInsideTheRunOfOneItRanBesideT
     Kr::Asset* mainAsset = document->assets().front().get();
     Kr::Asset* farAsset = nullptr;
     Kr::Entity* far = nullptr;
-    Kr::Entity* heldWidened = nullptr;
-    Kr::Entity* innerWidened = nullptr;
-    ProbeCommand* holder = nullptr;
     bool starterIsGlobal = false;
     Call call = Call::BeginStep;
-    std::optional<bool> innerRan, answered;
-    std::optional<double> heldAfterTheRun;
+    std::optional<bool> answered;
     int depthInside = -1, depthAfter = -1;
-    defineProbe(
-        L"InnerOfAHolder",
-        [&](ProbeCommand& command) {
-            command.onBeginWork = [&](ProbeCommand& begun) {
-                begun.beginStep(false, false);
-                innerRan = widenAndSketch(begun, innerWidened, 4.0, mainAsset);
-                depthInside = openDepth(mainAsset->transactionMgr());
-                answered = AskedOfItsLevels::ask(*holder, call);
-                depthAfter = openDepth(mainAsset->transactionMgr());
-                begun.destroy(Kv::CommandBase::eCancelled);
-            };
-        },
-        false);
-    const auto holdAStepAndRunTheInner = [&](ProbeCommand& command) {
-        command.onBeginWork = [&](ProbeCommand& begun) {
-            holder = &begun;
-            begun.beginStep(false, false);
-            widenAndSketch(begun, heldWidened, 3.0, nullptr);
-            run(L"InnerOfAHolder");
-            heldAfterTheRun = widthIn(heldWidened);
-        };
+    AHolderAndItsInner held;
+    held.insideItsRun = [&](ProbeCommand& inner) {
+        depthInside = openDepth(mainAsset->transactionMgr());
+        answered = AskedOfItsLevels::ask(*held.holder, call);
+        depthAfter = openDepth(mainAsset->transactionMgr());
+        inner.destroy(Kv::CommandBase::eCancelled);
     };
-    defineProbe(L"HolderBeside", holdAStepAndRunTheInner, false);
-    defineProbe(L"HolderStacked", holdAStepAndRunTheInner);
+    defineAHolderAndItsInner(held);
     defineProbe(
         L"StartsTheHolder",
         [&](ProbeCommand& command) {
@@ -4706,22 +4744,17 @@ TEST_F(GlobalStepsTest, ACommandAskedToCloseItsStepInsideTheRunOfOneItRanBesideT
             command.onBeginWork = [this](ProbeCommand&) { run(L"HolderBeside"); };
         },
         false);
-    defineARunBeside(L"RunsTheHolder", L"HolderBeside");
     defineARunBeside(L"RunsTheHoldersStarter", L"StartsTheHolder");
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.story);
         starterIsGlobal = c.asked == Asked::StartedByAGlobalOne;
         call = c.call;
-        innerRan.reset();
         answered.reset();
-        heldAfterTheRun.reset();
         const auto [stage, farSketch, farTransactions] =
-            stageBesideTheStack(L"AskedInsideTheRun" + std::to_wstring(n++), farAsset, far);
+            stageAHolderCase(L"AskedInsideTheRun" + std::to_wstring(n++), held, farAsset, far);
         ASSERT_NE(stage.command, nullptr);
         ASSERT_NE(farSketch, nullptr);
-        heldWidened = mainAsset->createEntity(sketchType()).get();
-        innerWidened = mainAsset->createEntity(sketchType()).get();
         const std::size_t sketches = mainAsset->entities().size();
         StepCommand& outer = *stage.command;
 
@@ -4731,19 +4764,124 @@ TEST_F(GlobalStepsTest, ACommandAskedToCloseItsStepInsideTheRunOfOneItRanBesideT
         case Asked::StartedByAGlobalOne: run(L"RunsTheHoldersStarter"); break;
         case Asked::Stacked: run(L"HolderStacked"); break;
         }
-        ASSERT_TRUE(innerRan.has_value()) << "the plain one began";
-        EXPECT_TRUE(*innerRan) << "its requests ran";
+        ASSERT_TRUE(held.innerRan.has_value()) << "the plain one began";
+        EXPECT_TRUE(*held.innerRan) << "its requests ran";
         EXPECT_EQ(depthAfter, depthInside) << "nothing closed or opened under its levels";
         if (c.call == Call::Commit) {
             EXPECT_FALSE(*answered) << "the commit answers that it did not commit";
         }
-        EXPECT_EQ(heldAfterTheRun, 3.0) << "the step of the one asked stands";
-        EXPECT_EQ(widthIn(innerWidened), 0.0) << "the plain one's cancel took its own work back";
+        EXPECT_EQ(held.heldAfterTheRun, 3.0) << "the step of the one asked stands";
+        EXPECT_EQ(widthIn(held.innerWidened), 0.0) << "the plain one's cancel took its own work back";
         EXPECT_EQ(mainAsset->entities().size(), sketches);
         EXPECT_EQ(openDepth(farTransactions), 2);
         run(L"CommitCommand"); // the stacked command that ran the others, or held the step
         ASSERT_EQ(manager->activeCommand(), &outer);
         cancelTheOuter(stage, far, farTransactions);
+    }
+}
+
+/// Runs WORK once, from the begin event of the first command of the definition ID that it hears,
+/// once that command has begun.
+class OnceBegun final : public Kv::CommandEventSite {
+public:
+    OnceBegun(std::string id, std::function<void(Kv::CommandBase&)> work)
+        : m_id(std::move(id))
+        , m_work(std::move(work))
+    {
+        Kv::CommandEventSource::get().subscribe(this, true);
+    }
+    ~OnceBegun() override { Kv::CommandEventSource::get().unsubscribe(this); }
+
+private:
+    void commandBegin(Kv::CommandBeginEvent* event) override
+    {
+        if (m_work && idOf(event->command()) == m_id)
+            std::exchange(m_work, nullptr)(*event->command());
+    }
+    std::string m_id;
+    std::function<void(Kv::CommandBase&)> m_work;
+};
+
+// A command that holds a step and runs a plain one beside the stack, whose step nests in its own, is
+// ended from inside that one's run, once its requests ran: the plain one ends after it, with its run,
+// so that its levels, which the end would otherwise close into the step, are taken back whether the
+// end commits or cancels, and its work goes by its own end. Cancelled, in its begin or once begun, it
+// ends cancelled; asked to complete, by its run, or preempted, it ends aborted, as nothing it did
+// stands. The holder's own work stands or goes by its own end, beside the stack or stacked.
+TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesThatOnesWorkToItsOwnEnd)
+{
+    enum class InnerEnds { CancelledInItsBegin, CancelledOnceBegun, PreemptedOnceBegun, ByItsRun };
+    constexpr auto completed = Kv::CommandBase::eCompleted;
+    constexpr auto cancelled = Kv::CommandBase::eCancelled;
+    const struct {
+        const char* story;
+        Kv::CommandBase::ETerminationReason holderEnds;
+        InnerEnds innerEnds;
+        /// The plain one's end event, none for one ended in its begin.
+        const char* innersEnd;
+    } cases[] = {
+        {"committed, the plain one cancelled in its begin", completed, InnerEnds::CancelledInItsBegin, nullptr},
+        {"committed, the plain one cancelled once begun", completed, InnerEnds::CancelledOnceBegun, "end event 1/1"},
+        {"committed, the plain one preempted", completed, InnerEnds::PreemptedOnceBegun, "end event 4/2"},
+        {"committed, the plain one completed by its run", completed, InnerEnds::ByItsRun, "end event 4/0"},
+        {"cancelled, the plain one cancelled in its begin", cancelled, InnerEnds::CancelledInItsBegin, nullptr},
+        {"cancelled, the plain one cancelled once begun", cancelled, InnerEnds::CancelledOnceBegun, "end event 1/1"},
+        {"cancelled, the plain one completed by its run", cancelled, InnerEnds::ByItsRun, "end event 4/0"},
+    };
+    Kr::Asset* mainAsset = document->assets().front().get();
+    Kr::Asset* farAsset = nullptr;
+    Kr::Entity* far = nullptr;
+    Kv::CommandBase::ETerminationReason holderEnds = completed;
+    InnerEnds innerEnds = InnerEnds::ByItsRun;
+    AHolderAndItsInner held;
+    held.insideItsRun = [&](ProbeCommand& inner) {
+        held.holder->destroy(holderEnds);
+        if (innerEnds == InnerEnds::CancelledInItsBegin)
+            inner.destroy(cancelled);
+    };
+    defineAHolderAndItsInner(held);
+    int n = 0;
+    for (const auto& c : cases) {
+        for (const bool stacked : {false, true}) {
+            SCOPED_TRACE(std::string(c.story) + (stacked ? ", the holder stacked" : ", the holder beside the stack"));
+            holderEnds = c.holderEnds;
+            innerEnds = c.innerEnds;
+            const auto [stage, farSketch, farTransactions] =
+                stageAHolderCase(L"EndedInsideTheRun" + std::to_wstring(n++), held, farAsset, far);
+            ASSERT_NE(stage.command, nullptr);
+            ASSERT_NE(farSketch, nullptr);
+            const std::size_t sketches = mainAsset->entities().size();
+            StepCommand& outer = *stage.command;
+            const bool onceBegun =
+                c.innerEnds == InnerEnds::CancelledOnceBegun || c.innerEnds == InnerEnds::PreemptedOnceBegun;
+            const OnceBegun endsTheInner("InnerOfAHolder", [&](Kv::CommandBase& inner) {
+                if (onceBegun)
+                    inner.destroy(c.innerEnds == InnerEnds::CancelledOnceBegun ? cancelled
+                                                                               : Kv::CommandBase::ePreempted);
+            });
+            journal().clear();
+
+            run(stacked ? L"HolderStacked" : L"RunsTheHolder");
+            ASSERT_TRUE(held.innerRan.has_value()) << "the plain one began";
+            EXPECT_TRUE(*held.innerRan) << "its requests ran";
+            EXPECT_EQ(held.innerAfterTheRun, 0.0) << "the plain one's work went by its own end";
+            EXPECT_EQ(widthIn(held.innerWidened), 0.0);
+            EXPECT_EQ(mainAsset->entities().size(), sketches) << "the plain one's sketch went";
+            std::vector<std::string> innersEnd;
+            for (const std::string& line : journalOf("InnerOfAHolder."))
+                if (line.rfind("end event", 0) == 0)
+                    innersEnd.push_back(line);
+            if (c.innersEnd) {
+                EXPECT_THAT(innersEnd, ElementsAre(c.innersEnd)) << "what the plain one's end says";
+            }
+            EXPECT_EQ(widthIn(held.heldWidened), c.holderEnds == completed ? 3.0 : 0.0)
+                << "the holder's work goes by its end";
+            EXPECT_EQ(openDepth(farTransactions), 2);
+            if (manager->activeCommand() != &outer)
+                run(L"CommitCommand"); // the stacked command that ran the holder
+            ASSERT_EQ(manager->activeCommand(), &outer);
+            cancelTheOuter(stage, far, farTransactions);
+        }
     }
 }
 

@@ -190,6 +190,20 @@ bool CommandTransactionStack::endsFirst(const void* holder) const
     return std::any_of(std::next(ours), stack.end(), isHolder) || std::any_of(beside.begin(), beside.end(), isHolder);
 }
 
+bool CommandTransactionStack::nestsBesideTheStack(const void* holder) const
+{
+    const CommandMgr* commands = holder && holder != &m_command ? m_command.commandManager() : nullptr;
+    if (!commands)
+        return false;
+    // Which of the two began first needs no asking here. One beside the stack whose run encloses this
+    // one's holds no level above this one's top: this one's levels opened inside its own, and none of
+    // its own opens inside this one's (`wouldNestAcrossCommands`: this one ends first, with its run),
+    // nor does a step of its close or open beneath them (`anotherCommandsLevelsAboveTheTop`). Above a
+    // stacked command, every command beside the stack ends first.
+    const std::set<CommandBase*>& beside = commands->nonStackedCommands();
+    return std::find(beside.begin(), beside.end(), holder) != beside.end();
+}
+
 bool CommandTransactionStack::endingBeneath(const void* holder) const
 {
     // Compared with the commands whose end, or whose level's commit or taking back, is under way, so
@@ -554,6 +568,16 @@ void CommandTransactionStack::closeCurrentAbove(Kr::TransactionMgr* transactions
     // and none of its parts is left open elsewhere above ours, for nobody to close. Every global
     // level of this command is held by it, and a client's global transaction by nobody: that one is
     // closed here alone, as any transaction left open above the level.
+    // At this command's end, asked from inside the run of a command it ran beside the stack, that
+    // command's levels are taken back, not kept: it ends after this one, and what it did goes by its
+    // own end, which finds its levels gone and says so. A command stacked above is closed into this
+    // one, kept or taken back with it.
+    const void* holder = holderOf(*transactions->currentTransaction());
+    if (m_closingAll && nestsBesideTheStack(holder)) {
+        keep = false;
+        const std::set<CommandBase*>& beside = m_command.commandManager()->nonStackedCommands();
+        (*std::find(beside.begin(), beside.end(), holder))->m_transactionStack->takenBackByAnothersEnd();
+    }
     Kr::GlobalTransaction* global = transactions->currentTransaction()->globalTransaction();
     if (global && global->holder() && global->holder() != &m_command) {
         const Kr::StrongRef<Kr::GlobalTransaction> held(global);
@@ -1344,8 +1368,9 @@ CommandBase::ETerminationReason CommandTransactionStack::withWhatWent(CommandBas
 {
     // A commit found the command's work gone with a document that closed, before the end or on the
     // way (a step's, the lone level's, a restart's), and no lowest level was kept since (a step
-    // kept inside a level that then went keeps nothing): nothing the command did stands, though it
-    // ran on, restarted or not. A preempted command commits its work as a completed one does.
+    // kept inside a level that then went keeps nothing), or the end of the command whose step held
+    // its levels took them back: nothing the command did stands, though it ran on, restarted or not.
+    // A preempted command commits its work as a completed one does.
     return (result == CommandBase::eCompleted || result == CommandBase::ePreempted) && m_keptWhenWorkWent
                 && *m_keptWhenWorkWent == m_keptLowest
              ? CommandBase::eAborted

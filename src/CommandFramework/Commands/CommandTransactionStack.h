@@ -136,6 +136,10 @@ public:
     bool closingEveryLevel() const { return m_closingAll; }
     /// Whether a restart of the top is taking it back, before the fresh transaction opens.
     bool restartIsTakingBack() const { return m_restartTakingBack; }
+    /// Another command's end took back the levels that this command, run beside the stack, held
+    /// inside that command's step: its end, asked to complete or preempted, answers Aborted unless a
+    /// lowest level of its own is kept since.
+    void takenBackByAnothersEnd() { m_keptWhenWorkWent = m_keptLowest; }
     /// What the command's end answered as it closed every level: the reason it ended with when the
     /// levels were kept, Cancelled or Aborted when they were taken back; NotEnded until then.
     CommandBase::ETerminationReason closedOnEnd() const { return m_closedOnEnd; }
@@ -310,7 +314,8 @@ private:
     /// The body of `closeOnCommandEnd`.
     CommandBase::ETerminationReason closeEveryLevel(CommandBase::ETerminationReason reason);
     /// RESULT, the end's, or Aborted for a completed or preempted command where a commit found its
-    /// work gone with a closed document, and no lowest level was kept since.
+    /// work gone with a closed document, or another command's end took its levels back, and no
+    /// lowest level was kept since.
     CommandBase::ETerminationReason withWhatWent(CommandBase::ETerminationReason result) const;
     /// Closes the top level, and what was opened inside it, without telling the command: committed
     /// when KEEP and it holds changes, else aborted, and no longer held. An entity observer of what
@@ -350,6 +355,11 @@ private:
     /// one, one stacked above it, or one run beside the stack, which ends with its run; for one run
     /// beside the stack, one that began beside it inside its run.
     bool endsFirst(const void* holder) const;
+    /// Whether HOLDER, which holds a level above this command's top, is another command that this
+    /// command's manager runs beside the stack, whose levels nest in this one's as it ends first,
+    /// with its run: an end of this one asked from inside that run takes them back rather than keep
+    /// them in this one's step, and what that command did goes by its own end.
+    bool nestsBesideTheStack(const void* holder) const;
     /// Whether HOLDER is another command whose end is closing every level it holds, or whose level is
     /// being committed or taken back: that closing closes what opens inside them too, or takes it
     /// from under it.
@@ -376,7 +386,8 @@ private:
     CommandBase& m_command;
     std::vector<Held> m_held;
     /// Where a commit found a level holding nothing, the work it held having gone with a document
-    /// that closed: how many of the command's lowest levels the commits had kept by then. A command
+    /// that closed, or where the end of the command whose step held this one's levels took them
+    /// back: how many of the command's lowest levels the commits had kept by then. A command
     /// whose end finds none kept since did not complete, though it ran on or restarted after, as
     /// nothing it did stands.
     std::optional<std::uint64_t> m_keptWhenWorkWent;
