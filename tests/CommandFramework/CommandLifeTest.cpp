@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -731,6 +732,15 @@ protected:
         {"an end whose wish throws", TakesBack::WishThrows, 0},
         {"an end whose abort of the lone level throws as it is told", TakesBack::LevelAbortThrows, 0},
     };
+    /// The roads of `everyRoadOtherwise` on which the command runs on: the step's own abort, restart
+    /// or commit that fails, and, unless ONLY_THE_STEPS_OWN, a step or commit-and-restart whose commit
+    /// of the step or of the lone level fails.
+    static std::span<const TakenBackOtherwise> roadsTheCommandRunsOn(bool onlyTheStepsOwn)
+    {
+        static_assert(everyRoadOtherwise[3].road == TakesBack::CommitFails
+                      && everyRoadOtherwise[5].road == TakesBack::RestartsCommitFails);
+        return std::span(everyRoadOtherwise).first(onlyTheStepsOwn ? 4 : 6);
+    }
 
     /// Has BY execute one request that widens ENTITY to 9; whether the requests say they ran.
     static bool widenByARequest(Kv::CommandBase& by, Kr::Entity* entity)
@@ -817,6 +827,19 @@ protected:
                 command->abortTransaction(); // the command level alone is left
         }
         return {sketch, std::move(before), command, asset->transactionMgr()};
+    }
+
+    /// Stages a case of a newcomer that `defineAWideningNewcomer` defined: RAN cleared, OTHER a fresh
+    /// sketch for it to widen, made first, then the case's command, which opens what OPENS says and
+    /// gives its own sketch the width 2. OTHER is null where it could not be made.
+    Stage stageANewcomerCase(Kr::Entity*& other, std::optional<bool>& ran, Opens opens)
+    {
+        ran.reset();
+        other = document->assets().front()->createEntity(sketchType()).get();
+        Stage stage = stageACase(opens);
+        if (stage.command)
+            stage.sketch->setValue("width", 2.0);
+        return stage;
     }
 
     /// The hooks of a closing that a case gives its work to: a step's apply or end, as the step
@@ -5380,12 +5403,9 @@ TEST_F(CommandStepsTest, ANewcomerRunAsTheTopCommandsCancelTakesItsStepBackOpens
     Kr::Entity* other = nullptr;
     std::optional<bool> ran;
     ProbeCommand* const* newcomer = defineAWideningNewcomer(L"NewcomerAsTheTopEnds", other, ran);
-    other = document->assets().front()->createEntity(sketchType()).get();
+    const Stage stage = stageANewcomerCase(other, ran, Opens::AStep);
     ASSERT_NE(other, nullptr);
-    const Stage stage = stageACase();
     ASSERT_NE(stage.command, nullptr);
-    stage.command->beginStep(false, false);
-    stage.sketch->setValue("width", 2.0);
 
     AbortingObserver observer;
     observer.onAbort = [this] { run(L"NewcomerAsTheTopEnds"); };
@@ -5422,13 +5442,11 @@ TEST_F(CommandStepsTest, ANewcomerRunAsTheTopTakesItsStepBackOtherwiseOpensNoLev
     ProbeCommand* const* newcomer = defineAWideningNewcomer(L"NewcomerAsTheTopTakesBack", other, ran);
     for (const auto& c : everyRoadOtherwise) {
         SCOPED_TRACE(c.story);
-        ran.reset();
-        other = document->assets().front()->createEntity(sketchType()).get();
+        const Stage stage =
+            stageANewcomerCase(other, ran, takesTheLoneLevel(c.road) ? Opens::TheCommandLevelAlone : Opens::AStep);
         ASSERT_NE(other, nullptr);
-        const Stage stage = stageACase(takesTheLoneLevel(c.road) ? Opens::TheCommandLevelAlone : Opens::AStep);
         ASSERT_NE(stage.command, nullptr);
         StepCommand& top = *stage.command;
-        stage.sketch->setValue("width", 2.0);
 
         takeBackObserved(top, c.road, stage.sketch, [this] { run(L"NewcomerAsTheTopTakesBack"); });
         ASSERT_TRUE(ran.has_value()) << "the newcomer began";
@@ -5461,24 +5479,12 @@ TEST_F(CommandStepsTest, AnObserverThatThrowsOutOfTheTakingBackOfAStepLeavesNoth
     Kr::Entity* other = nullptr;
     std::optional<bool> ran;
     ProbeCommand* const* newcomer = defineAWideningNewcomer(L"NewcomerAfterAThrow", other, ran);
-    const struct {
-        const char* story;
-        TakesBack road;
-    } cases[] = {
-        {"abortStep", TakesBack::AbortStep},
-        {"abortStepAndRestart", TakesBack::AbortStepAndRestart},
-        {"abortTransaction", TakesBack::AbortTransaction},
-        {"a commit of the step that fails", TakesBack::CommitFails},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : roadsTheCommandRunsOn(true)) {
         SCOPED_TRACE(c.story);
-        ran.reset();
-        other = document->assets().front()->createEntity(sketchType()).get();
+        const Stage stage = stageANewcomerCase(other, ran, Opens::AStep);
         ASSERT_NE(other, nullptr);
-        const Stage stage = stageACase(Opens::AStep);
         ASSERT_NE(stage.command, nullptr);
         StepCommand& top = *stage.command;
-        stage.sketch->setValue("width", 2.0);
 
         AbortingObserver observer;
         observer.onAbort = [] { throw std::runtime_error("the observer throws"); };
@@ -5518,30 +5524,17 @@ TEST_F(CommandStepsTest, AnObserverThatThrowsOutOfTheTakingBackOfAStepLeavesNoth
 // alone: the newcomer's work stays until its own cancel takes it back.
 TEST_F(CommandStepsTest, ANewcomerRunOnceAnObserverOfTheTakingBackEndedTheTopHoldsItsOwnWork)
 {
-    const struct {
-        const char* story;
-        TakesBack road;
-    } cases[] = {
-        {"abortStep", TakesBack::AbortStep},
-        {"abortStepAndRestart", TakesBack::AbortStepAndRestart},
-        {"abortTransaction", TakesBack::AbortTransaction},
-        {"a commit of the step that fails", TakesBack::CommitFails},
-        {"a beginStep whose commit of the step fails", TakesBack::StepsCommitFails},
-        {"a commitCommandAndRestart whose commit of the lone level fails", TakesBack::RestartsCommitFails},
-    };
     Kr::Entity* other = nullptr;
     std::optional<bool> ran;
     ProbeCommand* const* newcomer = defineAWideningNewcomer(L"NewcomerOnceTheTopEnded", other, ran);
-    for (const auto& c : cases) {
+    for (const auto& c : roadsTheCommandRunsOn(false)) {
         SCOPED_TRACE(c.story);
-        ran.reset();
-        other = document->assets().front()->createEntity(sketchType()).get();
+        const Stage stage =
+            stageANewcomerCase(other, ran, takesTheLoneLevel(c.road) ? Opens::TheCommandLevelAlone : Opens::AStep);
         ASSERT_NE(other, nullptr);
-        const Stage stage = stageACase(takesTheLoneLevel(c.road) ? Opens::TheCommandLevelAlone : Opens::AStep);
         ASSERT_NE(stage.command, nullptr);
         StepCommand& top = *stage.command;
         const Kv::Lifetime* life = &top;
-        stage.sketch->setValue("width", 2.0);
 
         takeBackObserved(top, c.road, stage.sketch, [this, &top] {
             top.destroy(Kv::CommandBase::eCancelled);
