@@ -4830,10 +4830,11 @@ private:
 // so that its levels, which the end would otherwise close into the step, are taken back whether the
 // end commits or cancels, and its work goes by its own end. Cancelled, in its begin or once begun, it
 // ends cancelled; asked to complete, by its run, or preempted, it ends aborted, as nothing it did
-// stands. The holder's own work stands or goes by its own end, beside the stack or stacked.
+// stands, unless a level it kept before, inside the holder's step, stands with that step's commit. The
+// holder's own work stands or goes by its own end, beside the stack or stacked.
 TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesThatOnesWorkToItsOwnEnd)
 {
-    enum class InnerEnds { CancelledInItsBegin, CancelledOnceBegun, PreemptedOnceBegun, ByItsRun };
+    enum class InnerEnds { CancelledInItsBegin, CancelledOnceBegun, PreemptedOnceBegun, ByItsRun, ByItsRunOnceItKept };
     constexpr auto completed = Kv::CommandBase::eCompleted;
     constexpr auto cancelled = Kv::CommandBase::eCancelled;
     const struct {
@@ -4850,14 +4851,23 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
         {"cancelled, the plain one cancelled in its begin", cancelled, InnerEnds::CancelledInItsBegin, nullptr},
         {"cancelled, the plain one cancelled once begun", cancelled, InnerEnds::CancelledOnceBegun, "end event 1/1"},
         {"cancelled, the plain one completed by its run", cancelled, InnerEnds::ByItsRun, "end event 4/0"},
+        {"committed, the plain one completed by its run once it kept its first level", completed,
+         InnerEnds::ByItsRunOnceItKept, "end event 0/0"},
+        {"cancelled, the plain one completed by its run once it kept its first level", cancelled,
+         InnerEnds::ByItsRunOnceItKept, "end event 4/0"},
     };
     Kr::Asset* mainAsset = document->assets().front().get();
     Kr::Asset* farAsset = nullptr;
     Kr::Entity* far = nullptr;
+    Kr::Entity* widenedOnceItKept = nullptr;
     Kv::CommandBase::ETerminationReason holderEnds = completed;
     InnerEnds innerEnds = InnerEnds::ByItsRun;
     AHolderAndItsInner held;
     held.insideItsRun = [&](ProbeCommand& inner) {
+        if (innerEnds == InnerEnds::ByItsRunOnceItKept) {
+            AskedOfItsLevels::ask(inner, AskedOfItsLevels::Call::CommitCommandAndRestart);
+            widenAndSketch(inner, widenedOnceItKept, 6.0, nullptr);
+        }
         held.holder->destroy(holderEnds);
         if (innerEnds == InnerEnds::CancelledInItsBegin)
             inner.destroy(cancelled);
@@ -4873,8 +4883,11 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
                 stageAHolderCase(L"EndedInsideTheRun" + std::to_wstring(n++), held, farAsset, far);
             ASSERT_NE(stage.command, nullptr);
             ASSERT_NE(farSketch, nullptr);
+            widenedOnceItKept = mainAsset->createEntity(sketchType()).get();
             const std::size_t sketches = mainAsset->entities().size();
             StepCommand& outer = *stage.command;
+            // What the plain one kept inside the holder's step stands or goes with the holder's step.
+            const bool itsKeptLevelStands = c.innerEnds == InnerEnds::ByItsRunOnceItKept && c.holderEnds == completed;
             const bool onceBegun =
                 c.innerEnds == InnerEnds::CancelledOnceBegun || c.innerEnds == InnerEnds::PreemptedOnceBegun;
             const OnceBegun endsTheInner("InnerOfAHolder", [&](Kv::CommandBase& inner) {
@@ -4887,9 +4900,11 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
             run(stacked ? L"HolderStacked" : L"RunsTheHolder");
             ASSERT_TRUE(held.innerRan.has_value()) << "the plain one began";
             EXPECT_TRUE(*held.innerRan) << "its requests ran";
-            EXPECT_EQ(held.innerAfterTheRun, 0.0) << "the plain one's work went by its own end";
-            EXPECT_EQ(widthIn(held.innerWidened), 0.0);
-            EXPECT_EQ(mainAsset->entities().size(), sketches) << "the plain one's sketch went";
+            EXPECT_EQ(held.innerAfterTheRun, itsKeptLevelStands ? 4.0 : 0.0) << "the plain one's open work went";
+            EXPECT_EQ(widthIn(held.innerWidened), itsKeptLevelStands ? 4.0 : 0.0);
+            EXPECT_EQ(widthIn(widenedOnceItKept), 0.0);
+            EXPECT_EQ(mainAsset->entities().size(), sketches + (itsKeptLevelStands ? 1 : 0))
+                << "the plain one's sketch went with what held it";
             std::vector<std::string> innersEnd;
             for (const std::string& line : journalOf("InnerOfAHolder."))
                 if (line.rfind("end event", 0) == 0)

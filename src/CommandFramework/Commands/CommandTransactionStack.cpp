@@ -570,13 +570,13 @@ void CommandTransactionStack::closeCurrentAbove(Kr::TransactionMgr* transactions
     // closed here alone, as any transaction left open above the level.
     // At this command's end, asked from inside the run of a command it ran beside the stack, that
     // command's levels are taken back, not kept: it ends after this one, and what it did goes by its
-    // own end, which finds its levels gone and says so. A command stacked above is closed into this
-    // one, kept or taken back with it.
+    // own end, which finds its levels gone and says so, unless a level it committed inside ours stands
+    // with ours. A command stacked above is closed into this one, kept or taken back with it.
     const void* holder = holderOf(*transactions->currentTransaction());
     if (m_closingAll && nestsBesideTheStack(holder)) {
-        keep = false;
         const std::set<CommandBase*>& beside = m_command.commandManager()->nonStackedCommands();
-        (*std::find(beside.begin(), beside.end(), holder))->m_transactionStack->takenBackByAnothersEnd();
+        (*std::find(beside.begin(), beside.end(), holder))->m_transactionStack->takenBackByAnothersEnd(keep);
+        keep = false;
     }
     Kr::GlobalTransaction* global = transactions->currentTransaction()->globalTransaction();
     if (global && global->holder() && global->holder() != &m_command) {
