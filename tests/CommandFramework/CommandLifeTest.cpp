@@ -3171,9 +3171,11 @@ protected:
 
     /// A command that holds a step, where it widens HELD_WIDENED to 3, and runs a plain one beside the
     /// stack, whose step nests in it: the plain one widens INNER_WIDENED to 4 and adds a sketch, then
-    /// does INSIDE_ITS_RUN. What the two read and note.
+    /// does INSIDE_ITS_RUN. Where GLOBAL_OVER names an asset, the plain one is global over it too.
+    /// What the two read and note.
     struct AHolderAndItsInner {
         std::function<void(ProbeCommand& inner)> insideItsRun;
+        Kr::Asset* globalOver = nullptr;
         Kr::Entity* heldWidened = nullptr;
         Kr::Entity* innerWidened = nullptr;
         ProbeCommand* holder = nullptr;
@@ -3190,6 +3192,10 @@ protected:
         defineProbe(
             L"InnerOfAHolder",
             [this, &held](ProbeCommand& command) {
+                if (held.globalOver) {
+                    command.addAssetForEdit(held.globalOver);
+                    command.globalCommand(true);
+                }
                 command.onBeginWork = [this, &held](ProbeCommand& begun) {
                     begun.beginStep(false, false);
                     held.innerRan = widenAndSketch(begun, held.innerWidened, 4.0, document->assets().front().get());
@@ -4830,8 +4836,9 @@ private:
 // so that its levels, which the end would otherwise close into the step, are taken back whether the
 // end commits or cancels, and its work goes by its own end. Cancelled, in its begin or once begun, it
 // ends cancelled; asked to complete, by its run, or preempted, it ends aborted, as nothing it did
-// stands, unless a level it kept before, inside the holder's step, stands with that step's commit. The
-// holder's own work stands or goes by its own end, beside the stack or stacked.
+// stands, unless a level it kept before, inside the holder's step, stands with that step's commit. So
+// too where it is global, its levels over a second document as well. The holder's own work stands or
+// goes by its own end, beside the stack or stacked.
 TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesThatOnesWorkToItsOwnEnd)
 {
     enum class InnerEnds { CancelledInItsBegin, CancelledOnceBegun, PreemptedOnceBegun, ByItsRun, ByItsRunOnceItKept };
@@ -4843,6 +4850,8 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
         InnerEnds innerEnds;
         /// The plain one's end event, none for one ended in its begin.
         const char* innersEnd;
+        /// Whether the plain one is global over both documents, and widens the second one's sketch.
+        bool innerIsGlobal = false;
     } cases[] = {
         {"committed, the plain one cancelled in its begin", completed, InnerEnds::CancelledInItsBegin, nullptr},
         {"committed, the plain one cancelled once begun", completed, InnerEnds::CancelledOnceBegun, "end event 1/1"},
@@ -4855,6 +4864,10 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
          InnerEnds::ByItsRunOnceItKept, "end event 0/0"},
         {"cancelled, the plain one completed by its run once it kept its first level", cancelled,
          InnerEnds::ByItsRunOnceItKept, "end event 4/0"},
+        {"committed, the plain one global and completed by its run", completed, InnerEnds::ByItsRun, "end event 4/0",
+         true},
+        {"cancelled, the plain one global and completed by its run", cancelled, InnerEnds::ByItsRun, "end event 4/0",
+         true},
     };
     Kr::Asset* mainAsset = document->assets().front().get();
     Kr::Asset* farAsset = nullptr;
@@ -4864,6 +4877,8 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
     InnerEnds innerEnds = InnerEnds::ByItsRun;
     AHolderAndItsInner held;
     held.insideItsRun = [&](ProbeCommand& inner) {
+        if (held.globalOver)
+            widenAndSketch(inner, far, 7.0, nullptr);
         if (innerEnds == InnerEnds::ByItsRunOnceItKept) {
             AskedOfItsLevels::ask(inner, AskedOfItsLevels::Call::CommitCommandAndRestart);
             widenAndSketch(inner, widenedOnceItKept, 6.0, nullptr);
@@ -4879,10 +4894,13 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
             SCOPED_TRACE(std::string(c.story) + (stacked ? ", the holder stacked" : ", the holder beside the stack"));
             holderEnds = c.holderEnds;
             innerEnds = c.innerEnds;
+            held.globalOver = nullptr;
             const auto [stage, farSketch, farTransactions] =
                 stageAHolderCase(L"EndedInsideTheRun" + std::to_wstring(n++), held, farAsset, far);
             ASSERT_NE(stage.command, nullptr);
             ASSERT_NE(farSketch, nullptr);
+            if (c.innerIsGlobal)
+                held.globalOver = farAsset;
             widenedOnceItKept = mainAsset->createEntity(sketchType()).get();
             const std::size_t sketches = mainAsset->entities().size();
             StepCommand& outer = *stage.command;
@@ -4914,6 +4932,7 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
             }
             EXPECT_EQ(widthIn(held.heldWidened), c.holderEnds == completed ? 3.0 : 0.0)
                 << "the holder's work goes by its end";
+            EXPECT_EQ(widthIn(far), 2.0) << "the outer's work alone in the second document";
             EXPECT_EQ(openDepth(farTransactions), 2);
             if (manager->activeCommand() != &outer)
                 run(L"CommitCommand"); // the stacked command that ran the holder

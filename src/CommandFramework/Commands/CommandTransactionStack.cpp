@@ -783,8 +783,11 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
     const DocumentWatch watch(transactions);
     while (transactions->currentTransaction() != current
            && transactions->currentTransaction() != transactions->sessionTransaction()) {
-        if (const Kr::GlobalTransaction* global = transactions->currentTransaction()->globalTransaction();
-            global && !isOwnGlobal(global))
+        // Another command's global level is not committed into ours: at the end, one of a command run
+        // beside the stack that nests in ours is taken back whole.
+        const Kr::Transaction& above = *transactions->currentTransaction();
+        if (const Kr::GlobalTransaction* global = above.globalTransaction();
+            global && !isOwnGlobal(global) && !(m_closingAll && nestsBesideTheStack(holderOf(above))))
             Kr::bugAlertInternal("pTxnMgr->currentTransaction()->globalTransaction() == NULL",
                                  "Kv::CommandBase::commitTransaction", __FILE__, __LINE__);
         closeCurrentAbove(transactions, true);
