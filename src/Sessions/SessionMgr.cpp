@@ -83,11 +83,12 @@ void tellFromTheFirstNotBegun(DocumentSession* document, const DocumentStep (&st
     while (tellTheFirstNotBegun(document, steps, begun, kept, tell)) {}
 }
 
-/// A window, active, that shows a design of DOCUMENT; null where none does.
-SessionMgr* windowShowingADesignOf(const DocumentSession* document)
+/// A window, active, that shows a design of DOCUMENT, other than BESIDES where given; null where none
+/// does.
+SessionMgr* windowShowingADesignOf(const DocumentSession* document, const SessionMgr* besides = nullptr)
 {
     auto* registry = SessionMgrGlobal::get();
-    return registry ? registry->windowShowingADesignOf(document) : nullptr;
+    return registry ? registry->windowShowingADesignOf(document, besides) : nullptr;
 }
 
 /// Whether DOCUMENT, open and not closing, is active with no step of its coming or leaving being
@@ -469,6 +470,10 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
     const auto leaveDocumentLeft = [this, fromDocument, &documentLeft, &documentLeaving, &keptFromDocument,
                                     &leaveDocument](const auto& tell) {
         m_documentLeft = fromDocument;
+        // One that another window, active, shows a design of stays with that window, told no leaving,
+        // as a window that lets a session go or closes leaves it.
+        if (documentLeaving == 0 && keptFromDocument.lives() && windowShowingADesignOf(fromDocument, this))
+            return;
         // One that a listener of the session's leaving left already, as it took the session away,
         // is not left again.
         if (fromDocument != documentLeft.before
@@ -497,7 +502,7 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
         // told that it came, with no step of its coming or leaving being told, is told no second coming:
         // its comings and leavings stay paired, as no window leaves it while another shows it.
         const bool cameAlready = keptToDocument.lives() && toDocument->isActive() && !toDocument->toldItLeftLast()
-                              && !aStepIsTold(toDocument) && windowShowingADesignOf(toDocument);
+                              && !aStepIsTold(toDocument) && windowShowingADesignOf(toDocument, this);
         if (keptTo.lives() && !cameAlready
             && (documentChanges
                 || (keptToDocument.lives() && !toDocument->isActive() && toDocument->toldItLeftLast()))) {

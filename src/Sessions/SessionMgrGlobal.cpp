@@ -144,10 +144,12 @@ void SessionMgrGlobal::removeManager(int wndIndex)
         std::rethrow_exception(thrown);
 }
 
-SessionMgr* SessionMgrGlobal::windowShowingADesignOf(const DocumentSession* document) const
+SessionMgr* SessionMgrGlobal::windowShowingADesignOf(const DocumentSession* document, const SessionMgr* besides) const
 {
-    const auto found = std::find_if(m_managers.begin(), m_managers.end(), [document](const auto& entry) {
+    const auto found = std::find_if(m_managers.begin(), m_managers.end(), [document, besides](const auto& entry) {
         const SessionMgr* window = entry.second;
+        if (window == besides)
+            return false;
         const AssetSession* shown = window->m_activated && !window->destroyed() ? window->m_currentSession : nullptr;
         return shown && !shown->destroyed() && shown->documentSession() == document;
     });

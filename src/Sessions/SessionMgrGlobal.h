@@ -56,8 +56,9 @@ public:
     void removeManager(int wndIndex);
     /// Takes a manager that is being deleted out of its window, so that no lookup answers it.
     void forgetManager(const SessionMgr* manager);
-    /// A window, active, that shows a design of DOCUMENT; null where none does.
-    SessionMgr* windowShowingADesignOf(const DocumentSession* document) const;
+    /// A window, active, that shows a design of DOCUMENT, other than BESIDES where given; null where
+    /// none does.
+    SessionMgr* windowShowingADesignOf(const DocumentSession* document, const SessionMgr* besides = nullptr) const;
 
     int activeIndex() const { return m_activeIndex; }
     /// Stores the index without any other work.

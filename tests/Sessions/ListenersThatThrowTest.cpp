@@ -2877,3 +2877,46 @@ TEST_F(SessionTest, AListenerOfTheComingOfADocumentBroughtBackAsTheSessionShownG
         Kr::DocumentMgr::get().closeAll();
     }
 }
+
+// Windows 0 and 1, both active, show C and C's sibling, and window 0 switches away from C: to A, of
+// another document, to no session, or it is deactivated. C's document stays active under the sibling
+// that window 1 shows, told no leaving, as a window that lets a session go or closes leaves no
+// document that another active window shows a design of; window 1's close then leaves it once.
+TEST_F(SessionTest, ADocumentThatAnotherWindowShowsADesignOfStaysActiveAsTheFirstSwitchesAway)
+{
+    enum class Away { ToA, ToNone, Deactivated };
+    constexpr const char* aways[] = {"switched to A", "switched to no session", "deactivated"};
+    struct Counts final : CountsDocumentSteps {
+        void hear(const Kr::Document*, bool, bool) override {}
+    };
+    for (const Away away : {Away::ToA, Away::ToNone, Away::Deactivated}) {
+        SCOPED_TRACE(aways[static_cast<int>(away)]);
+        Kr::Document* cDocument = open(L"C");
+        Kr::Document* aDocument = open(L"A");
+        Kv::AssetSession* c = activate(cDocument);
+        Kv::AssetSession* a = sessionOf(aDocument);
+        Kv::AssetSession* sibling = Kv::SessionMgr::assetSession(addDesign(cDocument, L"Sibling"));
+        Kv::SessionMgr* other = Kv::SessionMgr::get(1, true);
+        ASSERT_TRUE(a && other && other->currentAssetSession(sibling));
+        other->activate();
+        Kv::DocumentSession* cSession = Kv::SessionMgr::documentSession(cDocument);
+        ASSERT_TRUE(c->isActive() && sibling->isActive() && cSession->isActive());
+        Counts told;
+
+        if (away == Away::Deactivated) {
+            primary()->deactivate();
+        } else {
+            EXPECT_TRUE(primary()->currentAssetSession(away == Away::ToA ? a : nullptr));
+        }
+        EXPECT_FALSE(c->isActive());
+        EXPECT_EQ(a->documentSession()->isActive(), away == Away::ToA);
+        EXPECT_TRUE(sibling->isActive());
+        EXPECT_TRUE(cSession->isActive()) << "a document left under the design another window shows";
+        EXPECT_EQ(told.heard[cDocument][2], 0) << "a document told a leaving though another window shows it";
+        Kv::SessionMgr::remove(1);
+        EXPECT_FALSE(cSession->isActive()) << "the last window's close left the document it shows";
+        EXPECT_EQ(told.heard[cDocument][2], 1);
+        told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, cDocument});
+        Kr::DocumentMgr::get().closeAll();
+    }
+}
