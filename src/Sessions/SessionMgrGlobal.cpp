@@ -592,16 +592,17 @@ void SessionMgrGlobal::assetDeleting(Kr::AssetEvent* event)
     const std::weak_ptr<const bool> sessionFreed = session->freedOnceExpired();
     const std::weak_ptr<const bool> itsDocumentFreed =
         itsDocument ? itsDocument->freedOnceExpired() : std::weak_ptr<const bool>();
-    Kr::Application::get()->tasks()->add(
-        Kr::LambdaTask::make([session, document, itsDocument, sessionFreed, itsDocumentFreed] {
-            auto* registry = get();
-            if (!registry || sessionFreed.expired() || !registry->assetSessionExists(session))
-                return;
-            session->forgetAsset();
-            const bool itsDocumentStands =
-                !itsDocumentFreed.expired() && registry->documentSession(document) == itsDocument;
-            registry->closeAssetSession(session, itsDocumentStands ? itsDocument : nullptr);
-        }));
+    Kr::Application::get()->tasks()->add(Kr::LambdaTask::make([session, itsDocument, sessionFreed, itsDocumentFreed] {
+        auto* registry = get();
+        if (!registry || sessionFreed.expired() || !registry->assetSessionExists(session))
+            return;
+        session->forgetAsset();
+        // The design's session standing, its document did not close: that would have closed the
+        // session too. The document session taken at the event is given while it stands; one that
+        // the document, announced again, replaced since is freed, and its weak hold tells it from
+        // a newcomer at its address without reading either.
+        registry->closeAssetSession(session, itsDocumentFreed.expired() ? nullptr : itsDocument);
+    }));
 }
 
 void SessionMgrGlobal::documentCreated(Kr::DocumentEvent* event)

@@ -2678,6 +2678,43 @@ KV_TEST_F_IN_AN_INSTANCE_THAT_HANDS_FREED_MEMORY_BACK(
     EXPECT_TRUE(newcomer->isActive() && newcomer->documentSession()->isActive());
 }
 
+// A client deletes C's design, shown beside a sibling, and C's document is announced again, once or
+// twice, before the registry's task that closes the design's session runs, so that the document
+// session the task took at the event was ended and freed in the new one's favour, and a later one
+// may stand at its address. The task reads nothing freed and leaves no document of the design
+// deleted: the window shows none, and the document session standing, which it never showed, stays
+// as it was made, inactive, each step told to its end.
+KV_TEST_F_IN_AN_INSTANCE_THAT_HANDS_FREED_MEMORY_BACK(
+    SessionTest, TheTaskOfADesignDeletedWhoseDocumentWasAnnouncedAgainLeavesNoDocumentSessionItDidNotTake)
+{
+    for (const int announcements : {1, 2}) {
+        SCOPED_TRACE(std::to_string(announcements) + " announcements");
+        Kr::Document* cDocument = open(L"C");
+        Kv::AssetSession* c = activate(cDocument);
+        addDesign(cDocument, L"Sibling");
+        ASSERT_TRUE(c && c->documentSession()->isActive());
+        struct Counts final : CountsDocumentSteps {
+            void hear(const Kr::Document*, bool, bool) override {}
+        } told;
+        Kr::AssetEvent deleted(cDocument->assets().front().get(), Kr::Event::After);
+        Kr::AssetEventSource::get().fireAssetDeleting(&deleted);
+        for (int i = 0; i < announcements; ++i) {
+            Kr::DocumentEvent again(cDocument);
+            Kr::DocumentEventSource::get().fireDocumentHalfOpened(&again);
+        }
+        Kv::DocumentSession* standing = Kv::SessionMgr::documentSession(cDocument);
+        ASSERT_NE(standing, nullptr);
+
+        Kr::Application::get()->tasks()->executeAll();
+        EXPECT_FALSE(Kv::SessionMgr::assetSessionExists(c)) << "the task closed the design's session";
+        EXPECT_EQ(primary()->activeAssetSession(), nullptr);
+        EXPECT_EQ(Kv::SessionMgr::documentSession(cDocument), standing);
+        EXPECT_FALSE(standing->isActive());
+        told.expectEveryStepEndedAndTheLastAsItsFlagSays({cDocument});
+        Kr::DocumentMgr::get().closeAll();
+    }
+}
+
 // C's document is shown in another window as the window that shows C lets it go: a second window,
 // active, shows C's sibling as C's client takes C out of the first; or a listener shows the sibling in
 // a new window as the first closes, either from the leaving of C (taken out) or from the step before of
