@@ -2715,6 +2715,50 @@ KV_TEST_F_IN_AN_INSTANCE_THAT_HANDS_FREED_MEMORY_BACK(
     }
 }
 
+// A client deletes C's design, shown, and as the registry's task closes its session, a listener of
+// the window letting it go closes C's document, or destroys C's document session. The close reads
+// nothing freed of the document session it took at the event, which it keeps until it returns: a
+// closing document is told no leaving, and a window that then shows A has A's document alone active.
+TEST_F(SessionTest, AListenerOfTheCloseOfADeletedDesignsSessionMayCloseOrDestroyItsDocument)
+{
+    for (const bool closesTheDocument : {true, false}) {
+        SCOPED_TRACE(closesTheDocument ? "closes C's document" : "destroys C's document session");
+        Kr::Document* cDocument = open(L"C");
+        Kv::AssetSession* c = activate(cDocument);
+        Kr::Document* aDocument = open(L"A");
+        Kv::AssetSession* a = sessionOf(aDocument);
+        Kv::DocumentSession* cSession = Kv::SessionMgr::documentSession(cDocument);
+        ASSERT_TRUE(a && c && cSession->isActive());
+        struct Counts final : CountsDocumentSteps {
+            void hear(const Kr::Document*, bool, bool) override {}
+        } told;
+        bool acted = false;
+        int key = 0;
+        primary()->assetSessionRemovedNotification()->subscribe(&key, [&](Kv::AssetSession*) {
+            if (std::exchange(acted, true))
+                return;
+            if (closesTheDocument)
+                Kr::DocumentMgr::get().closeDocument(cDocument);
+            else
+                cSession->destroy();
+        });
+
+        deleteFirstDesign(cDocument);
+        primary()->assetSessionRemovedNotification()->unsubscribe(&key);
+        EXPECT_TRUE(acted) << "the listener was told";
+        EXPECT_FALSE(Kv::SessionMgr::assetSessionExists(c));
+        EXPECT_EQ(Kv::SessionMgr::documentSession(cDocument), nullptr);
+        if (closesTheDocument) {
+            EXPECT_EQ(told.heard[cDocument][2], 0) << "a closing document told a leaving";
+        }
+        ASSERT_TRUE(primary()->currentAssetSession(a));
+        primary()->activate();
+        EXPECT_TRUE(a->isActive() && a->documentSession()->isActive());
+        told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument});
+        Kr::DocumentMgr::get().closeAll();
+    }
+}
+
 // C's document is shown in another window as the window that shows C lets it go: a second window,
 // active, shows C's sibling as C's client takes C out of the first; or a listener shows the sibling in
 // a new window as the first closes, either from the leaving of C (taken out) or from the step before of
