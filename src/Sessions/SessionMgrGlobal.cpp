@@ -151,7 +151,7 @@ SessionMgr* SessionMgrGlobal::windowShowingADesignOf(const DocumentSession* docu
         if (window == besides)
             return false;
         const AssetSession* shown = window->m_activated && !window->destroyed() ? window->m_currentSession : nullptr;
-        return shown && !shown->destroyed() && shown->documentSession() == document;
+        return shown && shown->documentSession() == document;
     });
     return found != m_managers.end() ? found->second : nullptr;
 }

@@ -57,7 +57,8 @@ public:
     /// Takes a manager that is being deleted out of its window, so that no lookup answers it.
     void forgetManager(const SessionMgr* manager);
     /// A window, active, that shows a design of DOCUMENT, other than BESIDES where given; null where
-    /// none does.
+    /// none does. A design's session being destroyed counts until its window lets it go, which then
+    /// leaves the document itself where no other window shows it.
     SessionMgr* windowShowingADesignOf(const DocumentSession* document, const SessionMgr* besides = nullptr) const;
 
     int activeIndex() const { return m_activeIndex; }

@@ -2959,6 +2959,44 @@ TEST_F(SessionTest, AListenerOfTheComingOfADocumentBroughtBackAsTheSessionShownG
     }
 }
 
+// Window 0 shows A and window 1, active too, C's sibling, made in window 0, which its client
+// destroys. A listener of window 0 letting the sibling go, told before window 1 lets it go, switches
+// window 0 to C. C's document, active under the sibling that window 1 still shows, is told no second
+// coming, and once window 1 lets the sibling go it stays active under C, told no leaving.
+TEST_F(SessionTest, ADocumentShownInAWindowLettingItsDesignGoIsToldNoSecondComingWhereAnotherWindowComesToIt)
+{
+    Kr::Document* cDocument = open(L"C");
+    Kr::Document* aDocument = open(L"A");
+    Kv::AssetSession* a = activate(aDocument);
+    Kv::AssetSession* c = sessionOf(cDocument);
+    Kv::AssetSession* sibling = Kv::SessionMgr::assetSession(addDesign(cDocument, L"Sibling"));
+    Kv::SessionMgr* other = Kv::SessionMgr::get(1, true);
+    ASSERT_TRUE(a && c && other && other->currentAssetSession(sibling));
+    other->activate();
+    Kv::DocumentSession* cSession = Kv::SessionMgr::documentSession(cDocument);
+    ASSERT_TRUE(a->isActive() && sibling->isActive() && cSession->isActive());
+    struct Counts final : CountsDocumentSteps {
+        void hear(const Kr::Document*, bool, bool) override {}
+    } told;
+    bool switched = false;
+    int key = 0;
+    primary()->assetSessionRemovedNotification()->subscribe(&key, [&](Kv::AssetSession* removed) {
+        if (removed == sibling && !std::exchange(switched, true))
+            Kv::SessionMgr::get(0, true)->currentAssetSession(c);
+    });
+
+    sibling->destroy();
+    primary()->assetSessionRemovedNotification()->unsubscribe(&key);
+    EXPECT_TRUE(switched) << "the listener was told";
+    EXPECT_EQ(primary()->activeAssetSession(), c);
+    EXPECT_EQ(other->activeAssetSession(), nullptr);
+    EXPECT_TRUE(c->isActive() && cSession->isActive());
+    EXPECT_EQ(told.heard[cDocument][0], 0) << "a document active already told a coming";
+    EXPECT_EQ(told.heard[cDocument][2], 0) << "a document shown told a leaving";
+    told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, cDocument});
+    Kv::SessionMgr::remove(1);
+}
+
 // Windows 0 and 1, both active, show C and C's sibling, and window 0 switches away from C: to A, of
 // another document, to no session, or it is deactivated. C's document stays active under the sibling
 // that window 1 shows, told no leaving, as a window that lets a session go or closes leaves no
