@@ -753,6 +753,10 @@ void SessionMgr::leaveTheDocumentOfTheSessionGone(DocumentSession* document, boo
         return;
     const Lifetime::Call call(*this);
     const Lifetime::Call kept(*document);
+    // The leaving and the bring-backs after it, here and in another window, are one call toward the
+    // bound of session switches: listeners that answer each step of each with a switch are refused
+    // after as many switches in all as one switch's listeners.
+    const SwitchBound::Call counted(s_sessionSwitches);
     // A listener that throws out of a step has the rest told all the same, each step once; one that
     // shows a design of the document again has it brought back whole.
     Kr::FirstThrow thrown;

@@ -7,6 +7,7 @@
 #include "SessionFixture.h"
 
 #include "CommandFramework/Manager/CommandMgr.h"
+#include "Common/SwitchBound.h"
 #include "Selections/SelectionMgr.h"
 #include "Sessions/Environments/EnvironmentState.h"
 #include "Sessions/SessionCommands.h"
@@ -2096,6 +2097,95 @@ TEST_F(SessionTest, ListenersThatAnswerEachStepOfADocumentBroughtBackOutsideASwi
         EXPECT_NE(cSession->isActive(), a->documentSession()->isActive()) << "one document active";
         Kr::DocumentMgr::get().closeAll();
     }
+}
+
+// Window 0 shows C, beside siblings S0 and S1, and window 1, active too, shows B; C's client takes C
+// out of window 0. A listener that keeps out of its own acts shows S1 in window 1 and S0 in window 0
+// at the step before of the leaving of C's document, and then, at each step before of the coming of
+// C's document that a bring-back tells, shows A or B in the window that shows a design of it (twice
+// the first time), and at each step before of its leaving that window's sibling again, so that the
+// bring-back in window 0 ends with window 0 showing A and the one in window 1 goes round in turn. The
+// leaving and both bring-backs count as one call toward the bound of session switches: the listener is
+// refused after a hundred switches in all, the log says once why, and each document was told every
+// step to its end and last what its flag says.
+TEST_F(SessionTest, ListenersThatAnswerEachStepOfADocumentBroughtBackInTwoWindowsAreStoppedAtOneBound)
+{
+    // It gives up by itself long after the switches should have stopped, so that a fault shows as
+    // a failure here rather than as a run without end.
+    constexpr int givesUpAfter = 2000;
+    struct Told final : CountsDocumentSteps {
+        void hear(const Kr::Document* document, bool comes, bool before) override
+        {
+            if (document != target || !before || busy || asked >= givesUpAfter)
+                return;
+            const bool was = std::exchange(busy, true);
+            ++asked;
+            if (std::exchange(first, false)) {
+                switchTo(1, s1);
+                switchTo(0, s0);
+            } else if (comes) {
+                for (const int window : {0, 1})
+                    if (Kv::SessionMgr* shows = Kv::SessionMgr::get(window, false);
+                        shows && (shows->activeAssetSession() == s0 || shows->activeAssetSession() == s1)) {
+                        last = window;
+                        for (int again = std::exchange(twice, false) ? 2 : 1; again > 0; --again)
+                            switchTo(window, window == 0 ? a : b);
+                        break;
+                    }
+            } else if (last >= 0) {
+                switchTo(last, last == 0 ? s0 : s1);
+            }
+            busy = was;
+        }
+        void switchTo(int window, Kv::AssetSession* session)
+        {
+            if (Kv::SessionMgr::get(window, true)->currentAssetSession(session))
+                ++made;
+        }
+        const Kr::Document* target = nullptr;
+        Kv::AssetSession* a = nullptr;
+        Kv::AssetSession* b = nullptr;
+        Kv::AssetSession* s0 = nullptr;
+        Kv::AssetSession* s1 = nullptr;
+        bool busy = false;
+        bool first = true;
+        bool twice = true;
+        int last = -1;
+        int asked = 0;
+        int made = 0;
+    };
+    Kr::Document* cDocument = open(L"C");
+    Kv::AssetSession* c = activate(cDocument);
+    Kv::AssetSession* s0 = Kv::SessionMgr::assetSession(addDesign(cDocument, L"S0"));
+    Kv::AssetSession* s1 = Kv::SessionMgr::assetSession(addDesign(cDocument, L"S1"));
+    Kr::Document* aDocument = open(L"A");
+    Kr::Document* bDocument = open(L"B");
+    Kv::SessionMgr* second = Kv::SessionMgr::get(1, true);
+    ASSERT_TRUE(c && s0 && s1 && second && second->currentAssetSession(sessionOf(bDocument)));
+    second->activate();
+    Told told;
+    told.target = cDocument;
+    told.a = sessionOf(aDocument);
+    told.b = sessionOf(bDocument);
+    told.s0 = s0;
+    told.s1 = s1;
+
+    // Only the lines of this removal are counted.
+    Kr::AppLogMgr::get().clear();
+    primary()->removeAssetSession(c);
+    const int asked = std::exchange(told.asked, givesUpAfter);
+    EXPECT_GT(asked, 2) << "the road was reached";
+    EXPECT_LT(asked, givesUpAfter) << "the switches stopped";
+    EXPECT_LE(told.made, Kv::SwitchBound::mostSwitches) << "more switches made than the bound allows one call";
+    const std::vector<Kr::AppLogMgr::Line> log = Kr::AppLogMgr::get().lines();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const Kr::AppLogMgr::Line& line) {
+                                return line.text.find(L"Session switches asked by listeners") != std::wstring::npos;
+                            }),
+              1)
+        << "the log says once why the switches stopped";
+    told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument, cDocument});
+    Kv::SessionMgr::remove(1);
 }
 
 // The window shows C, and C goes outside a switch: its client takes it out of the window or
