@@ -742,33 +742,13 @@ void SessionMgr::leaveTheDocumentOfTheSessionGone(DocumentSession* document, boo
     // shown. One that is closing ends with its session, and a window that is closing leaves what it
     // shows as it closes, also where it went as that session's leaving was told (WINDOW_WENT): what
     // it names then is not read, and the document is left unless a window that stands shows one of
-    // its designs.
+    // its designs, as a window that stands and shows one of them itself keeps it.
     // Where a listener of a step of the document's coming or leaving took the session away, that
     // document is left to what tells the step: a coming, which ends before the document is left again
     // where the window shows none of its designs, or a leaving, which would otherwise be told twice.
-    if ((!windowWent && (!m_activated || destroyed())) || !document || !document->isActive() || !document->document()
-        || document->document()->isClosing() || aStepIsTold(document)
-        || (!windowWent && m_currentSession && m_currentSession->documentSession() == document)
-        || windowShowingADesignOf(document))
+    if ((!windowWent && (!m_activated || destroyed())) || !document || !activeAndShownByNoWindow(document))
         return;
-    const Lifetime::Call call(*this);
-    const Lifetime::Call kept(*document);
-    // The leaving and the bring-backs after it, here and in another window, are one call toward the
-    // bound of session switches: listeners that answer each step of each with a switch are refused
-    // after as many switches in all as one switch's listeners.
-    const SwitchBound::Call counted(s_sessionSwitches);
-    // A listener that throws out of a step has the rest told all the same, each step once; one that
-    // shows a design of the document again has it brought back whole.
-    Kr::FirstThrow thrown;
-    int leaving = 0;
-    tellFromTheFirstNotBegun(document, leavingSteps, leaving, kept, [&thrown](const auto& step) { thrown.run(step); });
-    if (call.lives())
-        thrown.run([this] { bringBackTheDocumentShown(); });
-    // One that a listener of that leaving showed a design of in another window is brought back there.
-    if (kept.lives())
-        if (SessionMgr* other = windowShowingADesignOf(document); other && other != this)
-            thrown.run([other] { other->bringBackTheDocumentShown(); });
-    thrown.rethrow();
+    leaveTheDocumentNoLongerShown(document);
 }
 
 void SessionMgr::leaveTheDocumentShownAsItCloses()
@@ -780,33 +760,32 @@ void SessionMgr::leaveTheDocumentShownAsItCloses()
     // left all the same, since nothing after the close leaves it.
     AssetSession* shown = m_activated ? m_currentSession : nullptr;
     DocumentSession* document = shown ? shown->documentSession() : nullptr;
-    auto* registry = SessionMgrGlobal::get();
-    if (!document || !document->isActive() || !document->document() || document->document()->isClosing()
-        || aStepIsTold(document) || !registry || registry->windowShowingADesignOf(document))
-        return;
-    const Lifetime::Call kept(*document);
-    Kr::FirstThrow thrown;
-    int leaving = 0;
-    tellFromTheFirstNotBegun(document, leavingSteps, leaving, kept, [&thrown](const auto& step) { thrown.run(step); });
-    // One that a listener of that leaving showed a design of in another window is brought back there.
-    if (kept.lives())
-        if (SessionMgr* other = windowShowingADesignOf(document))
-            thrown.run([other] { other->bringBackTheDocumentShown(); });
-    thrown.rethrow();
+    if (document && activeAndShownByNoWindow(document))
+        leaveTheDocumentNoLongerShown(document);
 }
 
 void SessionMgr::leaveTheDocumentNoLongerShown(DocumentSession* document)
 {
     const Lifetime::Call call(*this);
     const Lifetime::Call kept(*document);
+    // The leaving and the bring-backs after it, here and in another window, are one call toward the
+    // bound of session switches: listeners that answer each step of each with a switch are refused
+    // after as many switches in all as one switch's listeners.
+    const SwitchBound::Call counted(s_sessionSwitches);
     // A listener that throws out of a step has the rest told all the same, each step once, and the
     // first throw goes on once the document is whole.
     Kr::FirstThrow thrown;
+    const auto pastAThrow = [&thrown](const auto& step) { thrown.run(step); };
     int leaving = 0;
-    tellFromTheFirstNotBegun(document, leavingSteps, leaving, kept, [&thrown](const auto& step) { thrown.run(step); });
-    // One that a listener of that leaving showed a design of in another window is brought back there.
+    tellFromTheFirstNotBegun(document, leavingSteps, leaving, kept, pastAThrow);
+    // A listener of that leaving that shows a design of the document again has it brought back whole
+    // where it shows it: in this window, while it stands, and in another one. This one's bring-back
+    // ends with the document whole wherever this window still shows one of its designs, so that
+    // another bring-back here would find nothing to do: the other window is one besides this.
+    if (call.lives())
+        thrown.run([this] { bringBackTheDocumentShown(); });
     if (kept.lives())
-        if (SessionMgr* other = windowShowingADesignOf(document); other && other != this)
+        if (SessionMgr* other = windowShowingADesignOf(document, this))
             thrown.run([other] { other->bringBackTheDocumentShown(); });
     thrown.rethrow();
 }

@@ -170,8 +170,9 @@ private:
     /// window, each step once past a throw, which is kept in `m_closeThrew`: its sessions stay.
     void leaveTheDocumentShownAsItCloses();
     /// Leaves DOCUMENT, active and shown by no window, each step once past a throw, which goes on
-    /// once the document is whole; one that a listener of that leaving shows a design of in another
-    /// window is brought back there.
+    /// once the document is whole; one that a listener of that leaving shows a design of, in this
+    /// window or in another, is brought back there. The leaving and the bring-backs are one call
+    /// toward the bound of session switches (`SwitchBound`).
     void leaveTheDocumentNoLongerShown(DocumentSession* document);
     void setDrawingSuspended(bool value);
     bool onRetire(bool deferred) override;
