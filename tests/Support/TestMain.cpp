@@ -10,6 +10,7 @@
 
 #ifdef __SANITIZE_THREAD__
 #include <dlfcn.h>
+#include <gnu/lib-names.h>
 #include <sched.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -61,12 +62,17 @@ void restartWithTestFolders(int, char** argv, char** environment)
 
 #ifdef __SANITIZE_THREAD__
 // Under the thread checker, a child that shares the program's memory until it runs another
-// program (CLONE_VM, as QProcess starts the host) starts as a plain fork instead. The checker's
-// clone runs the child's half of its fork bookkeeping in that child, which then works on the
-// parent's own memory and thread state: the calling thread's bookkeeping is undone twice, and from
-// then on the checker no longer sees that thread's locks, so that a thread sharing data with it
-// under a lock draws races that are none. A fork runs the same child function in a copy, which
-// the checker follows. Any other clone goes on to the checker's.
+// program or exits, its parent waiting meanwhile (CLONE_VM with CLONE_VFORK, as QProcess starts the
+// host), starts as a plain fork instead. The checker's clone runs the child's half of its fork
+// bookkeeping in that child, which then works on the parent's own memory and thread state: the
+// calling thread's bookkeeping is undone twice, and from then on the checker no longer sees that
+// thread's locks, so that a thread sharing data with it under a lock draws races that are none. A
+// fork runs the same child function in a copy, which the checker follows, and ends with its
+// status; what such a child writes stays in its copy, which a caller may not rely on after a vfork
+// either. A child that shares the memory and runs beside its parent (CLONE_VM alone) must write
+// where its parent reads, and the checker's clone of it ends the child at once with a fault: it is
+// made by the C library's own clone, past the checker, which sees nothing of it. Any other clone
+// goes on to the checker's.
 extern "C" int clone(int (*function)(void*), void* stack, int flags, void* argument, ...)
 {
     va_list rest;
@@ -75,11 +81,15 @@ extern "C" int clone(int (*function)(void*), void* stack, int flags, void* argum
     void* tls = va_arg(rest, void*);
     auto* childTid = va_arg(rest, pid_t*);
     va_end(rest);
+    using Clone = int (*)(int (*)(void*), void*, int, void*, pid_t*, void*, pid_t*);
     const int shared = CLONE_VM | CLONE_VFORK | CLONE_PIDFD | CLONE_PARENT_SETTID;
     if (!(flags & CLONE_VM) || (flags & ~shared & ~CSIGNAL) || (flags & CSIGNAL) != SIGCHLD) {
-        using Clone = int (*)(int (*)(void*), void*, int, void*, pid_t*, void*, pid_t*);
         static const auto next = reinterpret_cast<Clone>(::dlsym(RTLD_NEXT, "clone"));
         return next(function, stack, flags, argument, parentTid, tls, childTid);
+    }
+    if (!(flags & CLONE_VFORK)) {
+        static const auto own = reinterpret_cast<Clone>(::dlsym(::dlopen(LIBC_SO, RTLD_LAZY | RTLD_NOLOAD), "clone"));
+        return own(function, stack, flags, argument, parentTid, tls, childTid);
     }
     const pid_t child = ::fork();
     if (child == 0)

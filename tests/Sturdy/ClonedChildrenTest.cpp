@@ -1,0 +1,80 @@
+// Children that a test program makes with the system's clone, as a program it tests might. Under the
+// thread checker the programs stand in for the checker's clone (tests/Support/TestMain.cpp), and the
+// thread checker's stage (tools/test-threads) runs this program under it: a child keeps what it
+// shares with its parent there as in the other builds, and ends with the status its function
+// answers.
+
+#include <gtest/gtest.h>
+
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Shared {
+    int written = 0;
+};
+
+// The child writes into the parent's memory, where one made with its own copy writes into that.
+// It runs on the parent's own thread state without a thread of its own, so the checker is kept
+// out of it.
+__attribute__((no_sanitize("thread"))) int writeAndAnswer(void* given)
+{
+    static_cast<Shared*>(given)->written = 42;
+    return 7;
+}
+
+} // namespace
+
+TEST(ClonedChildren, AChildEndsWithItsFunctionsStatusAndOneThatSharesMemoryLeavesWhatItWrote)
+{
+    struct Case {
+        const char* what;
+        int flags;
+        int written; // what the parent reads after the child ended
+    };
+    const Case cases[] = {
+        // Runs beside its parent, in its memory.
+        {"sharing memory", CLONE_VM | SIGCHLD, 42},
+        // Exits before its parent goes on; what it writes the parent may not rely on, as after a
+        // vfork, so only its status is asked here.
+        {"sharing memory until it exits", CLONE_VM | CLONE_VFORK | SIGCHLD, -1},
+        // A copy of its own.
+        {"in a copy", SIGCHLD, 0},
+    };
+    std::vector<char> stack(256 * 1024);
+    for (const Case& c : cases) {
+        Shared shared;
+        const pid_t child = ::clone(&writeAndAnswer, stack.data() + stack.size(), c.flags, &shared);
+        ASSERT_GT(child, 0) << c.what;
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child) << c.what;
+        ASSERT_TRUE(WIFEXITED(status)) << c.what;
+        EXPECT_EQ(WEXITSTATUS(status), 7) << c.what;
+        if (c.written >= 0) {
+            EXPECT_EQ(shared.written, c.written) << c.what;
+        }
+    }
+
+    // The checker still sees this thread's locks: a count shared under one draws no report.
+    std::mutex lock;
+    int counted = 0;
+    std::thread other([&] {
+        for (int i = 0; i < 1000; ++i) {
+            std::lock_guard hold(lock);
+            ++counted;
+        }
+    });
+    for (int i = 0; i < 1000; ++i) {
+        std::lock_guard hold(lock);
+        ++counted;
+    }
+    other.join();
+    EXPECT_EQ(counted, 2000);
+}
