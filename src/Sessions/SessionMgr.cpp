@@ -462,8 +462,14 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
     // Tells the leaving document's steps from the first one not begun yet, each counted as begun
     // before it is told, while the document lives. TELL tells a step: straight, where a throw stops
     // the switch, or past a throw, where the window's own leaving goes on.
-    const auto leaveDocument = [fromDocument, &keptFromDocument, &documentLeaving](const auto& tell) {
+    // One that a listener of that leaving showed a design of in another window is brought back there
+    // once it was left, as a window that lets a session go brings it back, rather than stay inactive,
+    // or told that it left, under the design that window shows.
+    const auto leaveDocument = [this, fromDocument, &keptFromDocument, &documentLeaving](const auto& tell) {
         tellFromTheFirstNotBegun(fromDocument, leavingSteps, documentLeaving, keptFromDocument, tell);
+        if (documentLeaving == static_cast<int>(std::size(leavingSteps)) && keptFromDocument.lives())
+            if (SessionMgr* other = windowShowingADesignOf(fromDocument, this))
+                tell([other] { other->bringBackTheDocumentShown(); });
     };
     // Leaves the document of the session left, which a listener's switch made meanwhile then leaves no
     // more, unless a switch that this one is made inside of is leaving it already.

@@ -2599,8 +2599,9 @@ TEST_F(SessionTest, AWindowClosedInsideTheLeavingOfTheDocumentItShowsLeavesItOnc
     };
     for (const bool switched : {true, false})
         for (const bool atTheStepBefore : {true, false}) {
-            SCOPED_TRACE(std::string(switched ? "switched to A" : "deactivated") + ", the window closed at the "
-                         + documentSteps[atTheStepBefore ? 0 : 1] + " of the leaving of C's document");
+            SCOPED_TRACE(std::string(switched ? "switched to A" : "deactivated")
+                         + ", the window closed at the leaving of C's document, "
+                         + documentSteps[atTheStepBefore ? 0 : 1]);
             Kr::Document* cDocument = open(L"C");
             Kv::AssetSession* c = activate(cDocument);
             Kr::Document* aDocument = open(L"A");
@@ -3128,4 +3129,72 @@ TEST_F(SessionTest, ADocumentThatAnotherWindowShowsADesignOfStaysActiveAsTheFirs
         told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, cDocument});
         Kr::DocumentMgr::get().closeAll();
     }
+}
+
+// Window 0 shows C and window 1, active too, shows B. Window 0 is switched to A, of another document,
+// or left (deactivated), and a listener of a step of the leaving of C's document, before, at its
+// active flag or after, shows C's sibling in window 1. C's document is brought back there once it was
+// left, each step once, and ends active under the sibling, last told that it came, rather than
+// inactive, or told that it left, under the design window 1 shows.
+TEST_F(SessionTest, ADocumentThatAListenerOfASwitchsLeavingShowsInAnotherWindowIsBroughtBackThere)
+{
+    struct Told final : CountsDocumentSteps {
+        void hear(const Kr::Document* document, bool comes, bool before) override
+        {
+            if (document == target && !comes && at == (before ? 0 : 2))
+                act();
+        }
+        void act()
+        {
+            if (std::exchange(armed, false))
+                Kv::SessionMgr::get(1, true)->currentAssetSession(sibling);
+        }
+        const Kr::Document* target = nullptr;
+        Kv::AssetSession* sibling = nullptr;
+        int at = 0;
+        bool armed = true;
+    };
+    for (const bool switched : {true, false})
+        for (const int at : {0, 1, 2}) {
+            SCOPED_TRACE(std::string(switched ? "switched to A" : "deactivated")
+                         + ", the sibling shown at the leaving of C's document, " + documentSteps[at]);
+            Kr::Document* cDocument = open(L"C");
+            Kr::Document* aDocument = open(L"A");
+            Kr::Document* bDocument = open(L"B");
+            Kv::AssetSession* c = activate(cDocument);
+            Kv::AssetSession* a = sessionOf(aDocument);
+            Kv::AssetSession* sibling = Kv::SessionMgr::assetSession(addDesign(cDocument, L"Sibling"));
+            Kv::SessionMgr* other = Kv::SessionMgr::get(1, true);
+            ASSERT_TRUE(c && a && other && other->currentAssetSession(sessionOf(bDocument)));
+            other->activate();
+            Kv::DocumentSession* cSession = Kv::SessionMgr::documentSession(cDocument);
+            ASSERT_TRUE(c->isActive() && cSession->isActive());
+            Told told;
+            told.target = cDocument;
+            told.sibling = sibling;
+            told.at = at;
+            int key = 0;
+            if (at == 1)
+                cSession->activeNotification()->subscribe(&key, [&told](bool active) {
+                    if (!active)
+                        told.act();
+                });
+
+            if (switched) {
+                EXPECT_TRUE(primary()->currentAssetSession(a));
+            } else {
+                primary()->deactivate();
+            }
+            if (at == 1)
+                cSession->activeNotification()->unsubscribe(&key);
+            EXPECT_FALSE(told.armed) << "the listener was told";
+            EXPECT_EQ(primary()->activeAssetSession(), switched ? a : nullptr);
+            EXPECT_EQ(other->activeAssetSession(), sibling);
+            EXPECT_TRUE(sibling->isActive() && !c->isActive());
+            EXPECT_TRUE(cSession->isActive()) << "C's document inactive under the sibling window 1 shows";
+            EXPECT_FALSE(Kv::SessionMgr::documentSession(bDocument)->isActive());
+            told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument, cDocument});
+            Kv::SessionMgr::remove(1);
+            Kr::DocumentMgr::get().closeAll();
+        }
 }
