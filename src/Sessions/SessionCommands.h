@@ -6,6 +6,7 @@
 
 #include "Common/Export.h"
 
+#include <exception>
 #include <functional>
 
 namespace Kv {
@@ -45,6 +46,29 @@ public:
     virtual void cancelRunningCommand() {}
     /// Has the states of the command definitions evaluated again; `caller` names who asks.
     virtual void invalidateDefinitionStates(const char* /*caller*/) {}
+};
+
+/// Stands while a window switch resumes or activates a command manager, to tell a throw that goes on
+/// out of that call from a listener's. Where the manager's resumption began a command held on top
+/// whose own begin threw before it had begun, the command went and the one below came back, and the
+/// manager made every change asked meanwhile before it passed that throw on, as no listener's; it
+/// names the throw then, and the switch makes what was asked of it meanwhile too.
+class KV_API HeldBeginsThrowNote {
+public:
+    explicit HeldBeginsThrowNote(const CommandMgr* manager);
+    ~HeldBeginsThrowNote();
+    HeldBeginsThrowNote(const HeldBeginsThrowNote&) = delete;
+    HeldBeginsThrowNote& operator=(const HeldBeginsThrowNote&) = delete;
+
+    /// Called by MANAGER as it passes such a throw on: every note standing for it names THROWN.
+    static void name(const CommandMgr* manager, const std::exception_ptr& thrown);
+    /// Whether THROWN is the throw the manager named.
+    bool names(const std::exception_ptr& thrown) const { return m_named && thrown == m_named; }
+
+private:
+    const CommandMgr* m_manager;
+    HeldBeginsThrowNote* m_outer;
+    std::exception_ptr m_named;
 };
 
 } // namespace Kv

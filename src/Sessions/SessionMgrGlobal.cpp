@@ -167,19 +167,32 @@ void SessionMgrGlobal::switchActiveWindow(int wndIndex)
     }
     const Kr::RaisedFlag underWay(m_windowSwitchUnderWay);
     // A switch asked for meanwhile goes with this call: a listener's throw out of it drops it, so
-    // that no later switch is followed by it.
+    // that no later switch is followed by it. What a command held for the resumption of the window
+    // come to threw as its begin is no listener's: what a listener of the command that came back
+    // under it asked for holds, as it does on its manager, and that throw goes on once the switches
+    // asked have been made.
     struct Dropped {
         std::optional<int>& next;
         ~Dropped() { next.reset(); }
     } const dropped{m_nextWindow};
+    Kr::FirstThrow heldBeginsThrow;
     // Past the bound, the window come to last stays the active one.
     const SwitchBound::Call counted(m_windowSwitches);
     for (std::optional<int> next = wndIndex; next && m_windowSwitches.admits();
-         next = std::exchange(m_nextWindow, std::nullopt))
-        switchWindowOnce(*next);
+         next = std::exchange(m_nextWindow, std::nullopt)) {
+        bool byAHeldBeginAlone = false;
+        try {
+            switchWindowOnce(*next, byAHeldBeginAlone);
+        } catch (...) {
+            heldBeginsThrow.keepCurrent();
+            if (!byAHeldBeginAlone)
+                heldBeginsThrow.rethrow();
+        }
+    }
+    heldBeginsThrow.rethrow();
 }
 
-void SessionMgrGlobal::switchWindowOnce(int wndIndex)
+void SessionMgrGlobal::switchWindowOnce(int wndIndex, bool& byAHeldBeginAlone)
 {
     if (wndIndex == m_activeIndex)
         return;
@@ -194,12 +207,27 @@ void SessionMgrGlobal::switchWindowOnce(int wndIndex)
     const Lifetime::MaybeCall keptOld(old);
     // A listener that throws out of a step keeps the later ones from nothing: the window left is
     // left whole and the one asked for comes whole, so that its commands alone run, and the first
-    // throw goes on once the switch is made.
+    // throw goes on once the switch is made. The caller is told whether every throw was what a
+    // command held for the commands' resumption or activation threw as its begin.
     Kr::FirstThrow thrown;
+    bool aListenerThrew = false;
+    const auto run = [&thrown, &aListenerThrew](const auto& step, const HeldBeginsThrowNote* note = nullptr) {
+        try {
+            step();
+        } catch (...) {
+            thrown.keepCurrent();
+            if (!note || !note->names(std::current_exception()))
+                aListenerThrew = true;
+        }
+    };
+    const auto changeOf = [&commands, &run](CommandMgr* stack, void (SessionCommands::*change)(CommandMgr*)) {
+        const HeldBeginsThrowNote note(stack);
+        run([&commands, stack, change] { (commands.*change)(stack); }, &note);
+    };
     if (old && old->active() && old->currentAssetSession() && !commands.idle())
-        thrown.run([&commands] { commands.cancelRunningCommand(); });
+        run([&commands] { commands.cancelRunningCommand(); });
     if (application->initComplete() && keptOld.lives())
-        thrown.run([old] { old->leaveShownSessions(); });
+        run([old] { old->leaveShownSessions(); });
     m_activeIndex = wndIndex;
     Kr::TextCommandsContext::get().setCurrentWorkspace(wndIndex);
     auto* next = application->initComplete() ? manager(wndIndex, true) : nullptr;
@@ -216,22 +244,23 @@ void SessionMgrGlobal::switchWindowOnce(int wndIndex)
             };
             auto* stack = session->commandManager();
             if (stack) {
-                thrown.run([&commands, stack] { commands.resume(stack); });
+                changeOf(stack, &SessionCommands::resume);
                 if (shown())
-                    thrown.run([&commands, stack] { commands.activate(stack); });
+                    changeOf(stack, &SessionCommands::activate);
             }
             if (shown())
                 if (auto* state = session->activeEnvironmentState())
-                    thrown.run([state] { state->activate(); });
+                    run([state] { state->activate(); });
             if (stack && shown())
-                thrown.run([&commands, stack] { commands.postActivate(stack); });
+                run([&commands, stack] { commands.postActivate(stack); });
             // The showing of another session, made inside the commands' resumption, suspends them
             // once that resumption is done, unless a listener threw out of it: the session, which
             // the window shows no more, is suspended here then.
             if (stack && thrown && !shown() && keptSession.lives() && !session->isActive())
-                thrown.run([&commands, stack] { commands.suspend(stack); });
+                run([&commands, stack] { commands.suspend(stack); });
         }
     }
+    byAHeldBeginAlone = thrown && !aListenerThrew;
     thrown.rethrow();
 }
 

@@ -76,7 +76,9 @@ public:
     /// The showings of a window's leaving count as one call toward the bound of session switches.
     /// Nothing happens for the active window. A switch that a listener asks for meanwhile is made
     /// once this one has finished; of several, the last one asked. It is dropped if its window is
-    /// removed before it is made, or if a listener throws out of the switch. Switches that listeners
+    /// removed before it is made, or if a listener throws out of the switch; what a command held for
+    /// the resumption of the window come to throws as its begin drops nothing, and goes on once the
+    /// switches asked have been made. Switches that listeners
     /// keep asking for stop after a hundred in one call (`SwitchBound`).
     void switchActiveWindow(int wndIndex);
 
@@ -124,8 +126,10 @@ private:
         void release() const;
     };
 
-    /// One switch, told as `switchActiveWindow` describes it.
-    void switchWindowOnce(int wndIndex);
+    /// One switch, told as `switchActiveWindow` describes it. Where it throws, BYAHELDBEGINALONE
+    /// tells whether every throw was what a command held for the resumption of the window come to
+    /// threw as its begin, which its manager passed on as no listener's.
+    void switchWindowOnce(int wndIndex, bool& byAHeldBeginAlone);
     /// Notes, while it stands, whether what a session that is not registered yet is of (`of`, its
     /// asset or document, then no more than a key) closes: from before the session is made, since
     /// a companion told that the session or one of its managers was made may close it, to the end

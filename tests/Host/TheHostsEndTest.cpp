@@ -4161,6 +4161,41 @@ private:
     void onBegin() override { throw std::runtime_error("the begin's failure"); }
 };
 
+/// A stacked command whose own begin passes and ends it.
+class EndsAsItBegins final : public Kv::CommandBase {
+public:
+    EndsAsItBegins(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
+        : Kv::CommandBase(definition, context)
+    {
+        commandCategory(eInteractiveCategory);
+    }
+
+private:
+    ECommandType commandType() const override { return eOrdinary; }
+    void onBegin() override { destroy(eCompleted); }
+};
+
+/// Runs the command in the design's session, as a click in its window does.
+void runIn(Kr::Document* design, const wchar_t* id)
+{
+    Kv::AssetSession* session = Kv::SessionMgr::assetSession(design->activeAsset());
+    ASSERT_NE(session, nullptr);
+    Kv::CommandContext context(Kv::CommandContext::eMouseEvent);
+    context.assetSession(session);
+    session->commandManager()->executeCommand(id, context);
+}
+
+/// What the work threw, "nothing" where it returned.
+std::string whatThrows(const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (const std::runtime_error& error) {
+        return error.what();
+    }
+    return "nothing";
+}
+
 } // namespace
 
 // A window switch resumes the commands of the design it comes to and then activates them. Where a
@@ -4236,4 +4271,73 @@ TEST(TheHostsEndTest, AWindowSwitchWhoseActivationBeginsAHeldCommandThatThrowsAc
     ASSERT_EQ(manager->activeCommand(), top);
     EXPECT_TRUE(top->isActive());
     EXPECT_EQ(manager->commandStack().size(), 1u);
+}
+
+// A window switch resumes the commands of the design it comes to and so begins a command held on top
+// of them, which goes as it begins: the command below comes back, and a listener of that return asks
+// for another window. That window comes once this switch is made, where the held command's begin
+// ends it and where its own begin throws, which is no listener's throw and goes on once after; a
+// listener of the return that throws drops it, as a listener's throw out of any switch does.
+TEST(TheHostsEndTest, AWindowAskedAsTheOldTopComesBackUnderAHeldCommandThatGoesComesUnlessAListenerThrows)
+{
+    const struct {
+        const char* name;
+        const wchar_t* held;
+        bool returnThrows;
+        int activeAtTheEnd;
+        const char* thrown;
+    } roads[] = {
+        {"TheHeldBeginThrows", L"ThrowsAsItBegins", false, 2, "the begin's failure"},
+        {"TheHeldBeginEndsTheCommand", L"EndsAsItBegins", false, 2, "nothing"},
+        {"TheReturnThrows", L"EndsAsItBegins", true, 0, "the return's failure"},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        ActsAsItComesAndGoes* top = nullptr;
+        const KvTest::TestCommandDefinition comesAndGoes(
+            L"ComesAndGoes", [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+                top = new ActsAsItComesAndGoes(definition, context);
+                return top;
+            });
+        const KvTest::TestCommandDefinition throwing(
+            L"ThrowsAsItBegins", [](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+                return new ThrowsAsItBegins(definition, context);
+            });
+        const KvTest::TestCommandDefinition ending(L"EndsAsItBegins",
+                                                   [](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+                                                       return new EndsAsItBegins(definition, context);
+                                                   });
+        KvHost::Host host;
+        Kr::Document* design = host.openSampleDesign(L"Switched");
+        ASSERT_NE(design, nullptr);
+        Kv::CommandMgr* manager = Kv::SessionMgr::assetSession(design->activeAsset())->commandManager();
+        ASSERT_NO_FATAL_FAILURE(runIn(design, L"ComesAndGoes"));
+        ASSERT_NE(top, nullptr);
+        ASSERT_NE(Kv::SessionMgr::get(1, true), nullptr);
+        ASSERT_NE(Kv::SessionMgr::get(2, true), nullptr);
+        host.switchWindow(1);
+        ASSERT_FALSE(manager->isActive());
+        ASSERT_NO_FATAL_FAILURE(runIn(design, road.held));
+        ASSERT_NE(manager->activeCommand(), top) << "held on top";
+
+        bool asked = false;
+        top->resumed = [&] {
+            if (std::exchange(asked, true))
+                return;
+            Kv::SessionMgr::activate(2);
+            if (road.returnThrows)
+                throw std::runtime_error("the return's failure");
+        };
+        const std::string thrown = whatThrows([&] { host.switchWindow(0); });
+        top->resumed = {};
+        EXPECT_TRUE(asked) << "the old top came back";
+        EXPECT_EQ(thrown, road.thrown);
+        EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), road.activeAtTheEnd);
+        ASSERT_EQ(manager->activeCommand(), top);
+        EXPECT_EQ(manager->commandStack().size(), 1u);
+        const bool shown = road.activeAtTheEnd == 0;
+        EXPECT_EQ(manager->isActive(), shown);
+        EXPECT_EQ(top->isActive(), shown);
+        EXPECT_EQ(top->isSuspended(), !shown);
+    }
 }

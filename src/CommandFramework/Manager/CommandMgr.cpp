@@ -14,6 +14,7 @@
 #include "Foundation/Tasks/Task.h"
 #include "Foundation/Tasks/Tasks.h"
 #include "Sessions/AssetSession.h"
+#include "Sessions/SessionCommands.h"
 #include "Sessions/SessionMgr.h"
 
 #include <algorithm>
@@ -336,7 +337,14 @@ void CommandMgr::changeActivity(bool active, bool activation)
             make(&CommandMgr::suspendOnce);
     }
     m_heldBeginsThrow = nullptr;
-    heldBeginsThrow.rethrow();
+    // Every change asked was made: a window switch that asked for this one is told that what goes
+    // on is no listener's, so that the switches asked of it meanwhile are made too.
+    try {
+        heldBeginsThrow.rethrow();
+    } catch (...) {
+        HeldBeginsThrowNote::name(this, std::current_exception());
+        throw;
+    }
 }
 
 void CommandMgr::suspendOnce()
