@@ -4837,11 +4837,19 @@ private:
 // end commits or cancels, and its work goes by its own end. Cancelled, in its begin or once begun, it
 // ends cancelled; asked to complete, by its run, or preempted, it ends aborted, as nothing it did
 // stands, unless a level it kept before, inside the holder's step, stands with that step's commit. So
-// too where it is global, its levels over a second document as well. The holder's own work stands or
-// goes by its own end, beside the stack or stacked.
+// too where it is global, its levels over a second document as well. It holds none of the levels taken
+// back: a step it begins once the holder ended opens a level of its own, whose work stands, and it
+// completes. The holder's own work stands or goes by its own end, beside the stack or stacked.
 TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesThatOnesWorkToItsOwnEnd)
 {
-    enum class InnerEnds { CancelledInItsBegin, CancelledOnceBegun, PreemptedOnceBegun, ByItsRun, ByItsRunOnceItKept };
+    enum class InnerEnds {
+        CancelledInItsBegin,
+        CancelledOnceBegun,
+        PreemptedOnceBegun,
+        ByItsRun,
+        ByItsRunOnceItKept,
+        ByItsRunOnceItSteppedAgain
+    };
     constexpr auto completed = Kv::CommandBase::eCompleted;
     constexpr auto cancelled = Kv::CommandBase::eCancelled;
     const struct {
@@ -4852,6 +4860,8 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
         const char* innersEnd;
         /// Whether the plain one is global over both documents, and widens the second one's sketch.
         bool innerIsGlobal = false;
+        /// Whether the commit of the holder's step fails, taking it back.
+        bool holdersCommitFails = false;
     } cases[] = {
         {"committed, the plain one cancelled in its begin", completed, InnerEnds::CancelledInItsBegin, nullptr},
         {"committed, the plain one cancelled once begun", completed, InnerEnds::CancelledOnceBegun, "end event 1/1"},
@@ -4868,13 +4878,22 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
          true},
         {"cancelled, the plain one global and completed by its run", cancelled, InnerEnds::ByItsRun, "end event 4/0",
          true},
+        {"committed, the plain one completed by its run once it stepped again", completed,
+         InnerEnds::ByItsRunOnceItSteppedAgain, "end event 0/0"},
+        {"cancelled, the plain one completed by its run once it stepped again", cancelled,
+         InnerEnds::ByItsRunOnceItSteppedAgain, "end event 0/0"},
     };
     Kr::Asset* mainAsset = document->assets().front().get();
     Kr::Asset* farAsset = nullptr;
     Kr::Entity* far = nullptr;
     Kr::Entity* widenedOnceItKept = nullptr;
+    Kr::Entity* widenedAfterTheEnd = nullptr;
     Kv::CommandBase::ETerminationReason holderEnds = completed;
     InnerEnds innerEnds = InnerEnds::ByItsRun;
+    bool holdersCommitFails = false;
+    std::optional<bool> steppedAgain;
+    int depthAfterTheEnd = -1;
+    const Kr::Transaction* innerHoldsAfterTheEnd = nullptr;
     AHolderAndItsInner held;
     held.insideItsRun = [&](ProbeCommand& inner) {
         if (held.globalOver)
@@ -4883,7 +4902,19 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
             AskedOfItsLevels::ask(inner, AskedOfItsLevels::Call::CommitCommandAndRestart);
             widenAndSketch(inner, widenedOnceItKept, 6.0, nullptr);
         }
+        if (holdersCommitFails)
+            Kr::FaultInjection::failNth(1);
         held.holder->destroy(holderEnds);
+        if (holdersCommitFails) {
+            EXPECT_EQ(Kr::FaultInjection::injected(), Kr::FaultInjection::Operation::TransactionCommit);
+            Kr::FaultInjection::disarm();
+        }
+        depthAfterTheEnd = openDepth(mainAsset->transactionMgr());
+        innerHoldsAfterTheEnd = inner.transaction();
+        if (innerEnds == InnerEnds::ByItsRunOnceItSteppedAgain) {
+            inner.beginStep(false, false);
+            steppedAgain = widenAndSketch(inner, widenedAfterTheEnd, 5.0, nullptr);
+        }
         if (innerEnds == InnerEnds::CancelledInItsBegin)
             inner.destroy(cancelled);
     };
@@ -4894,6 +4925,9 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
             SCOPED_TRACE(std::string(c.story) + (stacked ? ", the holder stacked" : ", the holder beside the stack"));
             holderEnds = c.holderEnds;
             innerEnds = c.innerEnds;
+            holdersCommitFails = c.holdersCommitFails;
+            steppedAgain.reset();
+            innerHoldsAfterTheEnd = nullptr;
             held.globalOver = nullptr;
             const auto [stage, farSketch, farTransactions] =
                 stageAHolderCase(L"EndedInsideTheRun" + std::to_wstring(n++), held, farAsset, far);
@@ -4902,10 +4936,12 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
             if (c.innerIsGlobal)
                 held.globalOver = farAsset;
             widenedOnceItKept = mainAsset->createEntity(sketchType()).get();
+            widenedAfterTheEnd = mainAsset->createEntity(sketchType()).get();
             const std::size_t sketches = mainAsset->entities().size();
             StepCommand& outer = *stage.command;
+            const bool holdersStepStands = c.holderEnds == completed && !c.holdersCommitFails;
             // What the plain one kept inside the holder's step stands or goes with the holder's step.
-            const bool itsKeptLevelStands = c.innerEnds == InnerEnds::ByItsRunOnceItKept && c.holderEnds == completed;
+            const bool itsKeptLevelStands = c.innerEnds == InnerEnds::ByItsRunOnceItKept && holdersStepStands;
             const bool onceBegun =
                 c.innerEnds == InnerEnds::CancelledOnceBegun || c.innerEnds == InnerEnds::PreemptedOnceBegun;
             const OnceBegun endsTheInner("InnerOfAHolder", [&](Kv::CommandBase& inner) {
@@ -4930,9 +4966,141 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
             if (c.innersEnd) {
                 EXPECT_THAT(innersEnd, ElementsAre(c.innersEnd)) << "what the plain one's end says";
             }
+            EXPECT_EQ(widthIn(held.heldWidened), holdersStepStands ? 3.0 : 0.0) << "the holder's work goes by its end";
+            EXPECT_EQ(depthAfterTheEnd, 2) << "the holder's end left the outer's level and step alone open";
+            if (c.innerEnds != InnerEnds::CancelledInItsBegin) {
+                EXPECT_EQ(innerHoldsAfterTheEnd, nullptr) << "the plain one holds none of the levels taken back";
+            }
+            if (c.innerEnds == InnerEnds::ByItsRunOnceItSteppedAgain) {
+                ASSERT_TRUE(steppedAgain.has_value());
+                EXPECT_TRUE(*steppedAgain) << "its requests ran in its fresh step";
+                EXPECT_EQ(widthIn(widenedAfterTheEnd), 5.0) << "what it did after the holder's end stands";
+                EXPECT_EQ(openDepth(stage.transactions), 2) << "its fresh step closed into the outer's";
+            }
+            EXPECT_EQ(widthIn(far), 2.0) << "the outer's work alone in the second document";
+            EXPECT_EQ(openDepth(farTransactions), 2);
+            if (manager->activeCommand() != &outer)
+                run(L"CommitCommand"); // the stacked command that ran the holder
+            ASSERT_EQ(manager->activeCommand(), &outer);
+            cancelTheOuter(stage, far, farTransactions);
+        }
+    }
+}
+
+// An entity observer of the taking back of the plain one's levels, as the holder's end takes them
+// back from inside its run, may end the plain one, end the holder again or run another command: the
+// holder's end goes on once, the plain one ends once, and nothing is left open above the outer's.
+TEST_F(GlobalStepsTest, AnObserverOfTheTakingBackOfTheLevelsOfOneRunBesideTheStackMayEndEitherCommand)
+{
+    enum class Observer {
+        CancelsThePlainOne,
+        CompletesThePlainOne,
+        EndsTheHolderAgain,
+        RunsAnother,
+        AsksThePlainOneForAStep,
+        CommitsThePlainOnesStep
+    };
+    constexpr auto completed = Kv::CommandBase::eCompleted;
+    constexpr auto cancelled = Kv::CommandBase::eCancelled;
+    const struct {
+        const char* story;
+        Kv::CommandBase::ETerminationReason holderEnds;
+        Observer observer;
+        /// The plain one's end event, none for one ended in its begin.
+        const char* innersEnd;
+    } cases[] = {
+        {"committed, the observer cancels the plain one", completed, Observer::CancelsThePlainOne, nullptr},
+        {"committed, the observer completes the plain one", completed, Observer::CompletesThePlainOne, nullptr},
+        {"cancelled, the observer completes the plain one", cancelled, Observer::CompletesThePlainOne, nullptr},
+        {"committed, the observer ends the holder again", completed, Observer::EndsTheHolderAgain, "end event 4/0"},
+        {"committed, the observer runs another beside the stack", completed, Observer::RunsAnother, "end event 4/0"},
+        {"committed, the observer asks the plain one for a step", completed, Observer::AsksThePlainOneForAStep,
+         "end event 4/0"},
+        {"cancelled, the observer asks the plain one for a step", cancelled, Observer::AsksThePlainOneForAStep,
+         "end event 4/0"},
+        {"committed, the observer commits the plain one's step", completed, Observer::CommitsThePlainOnesStep,
+         "end event 4/0"},
+    };
+    Kr::Asset* mainAsset = document->assets().front().get();
+    Kr::Asset* farAsset = nullptr;
+    Kr::Entity* far = nullptr;
+    Kr::Entity* widenedByAnother = nullptr;
+    std::optional<bool> anotherRan;
+    Kv::CommandBase::ETerminationReason holderEnds = completed;
+    Observer how = Observer::CancelsThePlainOne;
+    bool told = false;
+    AHolderAndItsInner held;
+    held.insideItsRun = [&](ProbeCommand& inner) {
+        ProbeCommand* holder = held.holder;
+        AbortingObserver observer;
+        observer.onAbort = [&] {
+            told = true;
+            switch (how) {
+            case Observer::CancelsThePlainOne: inner.destroy(cancelled); break;
+            case Observer::CompletesThePlainOne: inner.destroy(completed); break;
+            case Observer::EndsTheHolderAgain: holder->destroy(completed); break;
+            case Observer::RunsAnother: run(L"AnotherBesideTheStack"); break;
+            case Observer::AsksThePlainOneForAStep:
+                inner.beginStep(false, false);
+                anotherRan = widenAndSketch(inner, widenedByAnother, 8.0, nullptr);
+                break;
+            case Observer::CommitsThePlainOnesStep: AskedOfItsLevels::ask(inner, AskedOfItsLevels::Call::Commit); break;
+            }
+        };
+        held.innerWidened->subscribe(&observer);
+        holder->destroy(holderEnds);
+        held.innerWidened->unsubscribe(&observer);
+    };
+    defineAHolderAndItsInner(held);
+    defineProbe(
+        L"AnotherBesideTheStack",
+        [&](ProbeCommand& command) {
+            command.onBeginWork = [&](ProbeCommand& begun) {
+                begun.beginStep(false, false);
+                anotherRan = widenAndSketch(begun, widenedByAnother, 8.0, nullptr);
+            };
+        },
+        false);
+    int n = 0;
+    for (const auto& c : cases) {
+        for (const bool stacked : {false, true}) {
+            SCOPED_TRACE(std::string(c.story) + (stacked ? ", the holder stacked" : ", the holder beside the stack"));
+            holderEnds = c.holderEnds;
+            how = c.observer;
+            told = false;
+            anotherRan.reset();
+            held.globalOver = nullptr;
+            const auto [stage, farSketch, farTransactions] =
+                stageAHolderCase(L"ObservedTakingBack" + std::to_wstring(n++), held, farAsset, far);
+            ASSERT_NE(stage.command, nullptr);
+            ASSERT_NE(farSketch, nullptr);
+            widenedByAnother = mainAsset->createEntity(sketchType()).get();
+            const std::size_t sketches = mainAsset->entities().size();
+            StepCommand& outer = *stage.command;
+            journal().clear();
+
+            run(stacked ? L"HolderStacked" : L"RunsTheHolder");
+            runTasks();
+            EXPECT_TRUE(told) << "the observer heard the taking back";
+            ASSERT_TRUE(held.innerRan.has_value()) << "the plain one began";
+            EXPECT_EQ(widthIn(held.innerWidened), 0.0) << "the plain one's work went";
+            EXPECT_EQ(mainAsset->entities().size(), sketches);
+            std::vector<std::string> innersEnd;
+            for (const std::string& line : journalOf("InnerOfAHolder."))
+                if (line.rfind("end event", 0) == 0)
+                    innersEnd.push_back(line);
+            if (c.innersEnd) {
+                EXPECT_THAT(innersEnd, ElementsAre(c.innersEnd)) << "what the plain one's end says, once";
+            }
             EXPECT_EQ(widthIn(held.heldWidened), c.holderEnds == completed ? 3.0 : 0.0)
                 << "the holder's work goes by its end";
-            EXPECT_EQ(widthIn(far), 2.0) << "the outer's work alone in the second document";
+            if (c.observer == Observer::RunsAnother || c.observer == Observer::AsksThePlainOneForAStep) {
+                ASSERT_TRUE(anotherRan.has_value());
+                EXPECT_FALSE(*anotherRan) << "it opens nothing inside the levels going";
+                EXPECT_EQ(widthIn(widenedByAnother), 0.0);
+            }
+            EXPECT_EQ(openDepth(stage.transactions), 2) << "the outer's level and step alone";
+            EXPECT_EQ(widthIn(far), 2.0);
             EXPECT_EQ(openDepth(farTransactions), 2);
             if (manager->activeCommand() != &outer)
                 run(L"CommitCommand"); // the stacked command that ran the holder

@@ -572,15 +572,19 @@ void CommandTransactionStack::closeCurrentAbove(Kr::TransactionMgr* transactions
     // command's levels are taken back, not kept: it ends after this one, and what it did goes by its
     // own end, which finds its levels gone and says so, unless a level it committed inside ours stands
     // with ours. A command stacked above is closed into this one, kept or taken back with it.
-    const void* holder = holderOf(*transactions->currentTransaction());
+    // That command holds the level no more once it is taken back here: what it asks for later
+    // opens levels of its own, and the entities' observers of the taking back find none of its
+    // levels to close or to open in, as with levels that went with a closed document.
+    Kr::Transaction& level = *transactions->currentTransaction();
+    Kr::GlobalTransaction* global = level.globalTransaction();
+    const Kr::StrongRef<Kr::GlobalTransaction> held(global);
+    const void* holder = holderOf(level);
     if (m_closingAll && nestsBesideTheStack(holder)) {
         const std::set<CommandBase*>& beside = m_command.commandManager()->nonStackedCommands();
-        (*std::find(beside.begin(), beside.end(), holder))->m_transactionStack->takenBackByAnothersEnd(keep);
+        (*std::find(beside.begin(), beside.end(), holder))->m_transactionStack->takenBackByAnothersEnd(keep, level);
         keep = false;
     }
-    Kr::GlobalTransaction* global = transactions->currentTransaction()->globalTransaction();
     if (global && global->holder() && global->holder() != &m_command) {
-        const Kr::StrongRef<Kr::GlobalTransaction> held(global);
         if (keep)
             global->commit(false);
         else
@@ -637,6 +641,20 @@ bool CommandTransactionStack::isOwnGlobal(const Kr::GlobalTransaction* global) c
     return std::any_of(m_held.begin(), m_held.end(), [global](const Held& held) { return held.global.get() == global; })
         || std::any_of(m_closing.begin(), m_closing.end(),
                        [global](const Closing* closing) { return closing->global == global; });
+}
+
+void CommandTransactionStack::takenBackByAnothersEnd(bool keptBeneath, const Kr::Transaction& level)
+{
+    if (!keptBeneath || m_keptLowest == 0)
+        m_keptWhenWorkWent = m_keptLowest;
+    // Its part in another document, for a level that spans documents, is this command's level too.
+    const Kr::GlobalTransaction* global = level.globalTransaction();
+    const std::uint64_t serial = level.serial();
+    const auto held = std::find_if(m_held.begin(), m_held.end(), [&level, global, serial](const Held& entry) {
+        return (entry.transaction == &level && entry.serial == serial) || (global && entry.global.get() == global);
+    });
+    if (held != m_held.end())
+        m_held.erase(held);
 }
 
 bool CommandTransactionStack::holds(std::uint64_t serial) const

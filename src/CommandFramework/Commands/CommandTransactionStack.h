@@ -136,15 +136,11 @@ public:
     bool closingEveryLevel() const { return m_closingAll; }
     /// Whether a restart of the top is taking it back, before the fresh transaction opens.
     bool restartIsTakingBack() const { return m_restartTakingBack; }
-    /// Another command's end took back the levels that this command, run beside the stack, held
-    /// inside that command's step, and kept that step where KEPT_BENEATH: its end, asked to complete
-    /// or preempted, answers Aborted unless a lowest level of its own stands, kept inside the step
-    /// that the other command kept, or kept since.
-    void takenBackByAnothersEnd(bool keptBeneath)
-    {
-        if (!keptBeneath || m_keptLowest == 0)
-            m_keptWhenWorkWent = m_keptLowest;
-    }
+    /// Another command's end takes back LEVEL, which this command, run beside the stack, held inside
+    /// that command's step, and keeps that step where KEPT_BENEATH: this command holds LEVEL no more,
+    /// and its end, asked to complete or preempted, answers Aborted unless a lowest level of its own
+    /// stands, kept inside the step that the other command kept, or kept since.
+    void takenBackByAnothersEnd(bool keptBeneath, const Kr::Transaction& level);
     /// What the command's end answered as it closed every level: the reason it ended with when the
     /// levels were kept, Cancelled or Aborted when they were taken back; NotEnded until then.
     CommandBase::ETerminationReason closedOnEnd() const { return m_closedOnEnd; }
