@@ -4341,3 +4341,76 @@ TEST(TheHostsEndTest, AWindowAskedAsTheOldTopComesBackUnderAHeldCommandThatGoesC
         EXPECT_EQ(top->isSuspended(), !shown);
     }
 }
+
+namespace {
+
+/// Counts the activations of one command manager.
+class ActivationsOf final : public Kv::CommandEventSite {
+public:
+    explicit ActivationsOf(const Kv::CommandMgr* manager)
+        : m_manager(manager)
+    {
+        Kv::CommandEventSource::get().subscribe(this, true);
+    }
+    ~ActivationsOf() override { Kv::CommandEventSource::get().unsubscribe(this); }
+    ActivationsOf(const ActivationsOf&) = delete;
+    ActivationsOf& operator=(const ActivationsOf&) = delete;
+
+    int heard = 0;
+
+private:
+    void commandManagerActivated(Kv::CommandManagerEvent* event) override
+    {
+        if (event->commandManager() == m_manager)
+            ++heard;
+    }
+    const Kv::CommandMgr* m_manager;
+};
+
+} // namespace
+
+// A window switch resumes the commands of the design it comes to and activates them only while the
+// window still shows it: where a listener of their return shows another design there, they are
+// resumed, never activated, and suspended again. The design shown instead is resumed, as a session
+// shown again is, and not activated again: its session activates its commands the first time only.
+TEST(TheHostsEndTest, ADesignThatAListenerReplacesAsItsWindowComesIsResumedButNotActivated)
+{
+    ActsAsItComesAndGoes* top = nullptr;
+    const KvTest::TestCommandDefinition comesAndGoes(
+        L"ComesAndGoes", [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+            top = new ActsAsItComesAndGoes(definition, context);
+            return top;
+        });
+    KvHost::Host host;
+    Kr::Document* replaced = host.openSampleDesign(L"Replaced");
+    Kr::Document* replacing = host.openSampleDesign(L"Replacing");
+    ASSERT_NE(replaced, nullptr);
+    ASSERT_NE(replacing, nullptr);
+    ASSERT_TRUE(host.setCurrent(replaced));
+    Kv::AssetSession* replacedSession = Kv::SessionMgr::assetSession(replaced->activeAsset());
+    Kv::AssetSession* replacingSession = Kv::SessionMgr::assetSession(replacing->activeAsset());
+    Kv::CommandMgr* manager = replacedSession->commandManager();
+    ASSERT_NO_FATAL_FAILURE(runIn(replaced, L"ComesAndGoes"));
+    ASSERT_NE(top, nullptr);
+    ASSERT_NE(Kv::SessionMgr::get(1, true), nullptr);
+    host.switchWindow(1);
+    ASSERT_FALSE(manager->isActivated());
+
+    bool resumed = false;
+    top->resumed = [&] {
+        if (!std::exchange(resumed, true))
+            Kv::SessionMgr::get(0, false)->currentAssetSession(replacingSession);
+    };
+    const ActivationsOf activations(manager);
+    const ActivationsOf shownActivations(replacingSession->commandManager());
+    host.switchWindow(0);
+    top->resumed = {};
+    EXPECT_TRUE(resumed) << "the commands were resumed";
+    EXPECT_EQ(activations.heard, 0) << "a resumption alone activates nothing";
+    EXPECT_FALSE(manager->isActivated());
+    EXPECT_FALSE(manager->isActive());
+    EXPECT_TRUE(top->isSuspended());
+    EXPECT_EQ(Kv::SessionMgr::get(0, false)->currentAssetSession(), replacingSession);
+    EXPECT_TRUE(replacingSession->commandManager()->isActive());
+    EXPECT_EQ(shownActivations.heard, 0) << "activated by its session the first time only";
+}
