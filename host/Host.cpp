@@ -1205,15 +1205,27 @@ bool Host::closeDocument(Kr::Document* document)
     if (!m_parts)
         return closed;
     if (closed && !activeSession()) {
-        // The window shows the next open design, as the application's tabs would.
+        // The window shows the next open design, as the application's tabs would. A listener that
+        // throws out of the switch to its window keeps it from nothing: the throw goes on once it
+        // is shown.
+        Kr::FirstThrow thrown;
         for (std::size_t i = documents.documents(); i-- > 0;)
-            if (setCurrent(documents.document(i)))
+            if (makeCurrent(documents.document(i), thrown))
                 break;
+        thrown.rethrow();
     }
     return closed;
 }
 
 bool Host::setCurrent(Kr::Document* document)
+{
+    Kr::FirstThrow thrown;
+    const bool current = makeCurrent(document, thrown);
+    thrown.rethrow();
+    return current;
+}
+
+bool Host::makeCurrent(Kr::Document* document, Kr::FirstThrow& thrown)
 {
     // A document that is closing stays out of the window, even for the listeners of its closing;
     // once the host has closed, a design kept open is shown nowhere.
@@ -1230,7 +1242,7 @@ bool Host::setCurrent(Kr::Document* document)
     const Kv::Lifetime::Call kept(*session);
     const int home = session->workspaceIndex();
     if (home >= 0 && home != Kv::SessionMgr::activeSessionMgrIndex())
-        switchWindow(home);
+        thrown.run([this, home] { switchWindow(home); });
     // The switch's drain may have closed the host, which shows the design nowhere: showing it now
     // would run its commands on the closed host.
     if (!kept.lives() || !m_parts)
@@ -1265,8 +1277,11 @@ void Host::switchWindow(int index)
     // later host of the process starts. Nor does an end that has stopped following its listeners.
     if (!m_parts || m_parts->pastTheBound)
         return;
-    Kv::SessionMgr::activate(index);
+    // What a listener throws out of the switch goes on once the work it left has run.
+    Kr::FirstThrow thrown;
+    thrown.run([index] { Kv::SessionMgr::activate(index); });
     settle();
+    thrown.rethrow();
 }
 
 Kv::AssetSession* Host::activeSession() const

@@ -13,6 +13,7 @@
 
 namespace Kr {
 class Document;
+class FirstThrow;
 class IAddIn;
 } // namespace Kr
 
@@ -128,7 +129,9 @@ public:
     Kr::Document* openSampleDesign(const std::wstring& name = L"Sample");
     /// Tells the document's sessions that they are closing, closes the document and drains the
     /// deferred work. False when the document is not open or a listener refused to close it. A
-    /// close of the host on the way ends the call there: no other design is made current.
+    /// close of the host on the way ends the call there: no other design is made current. Where the
+    /// window shows none once the document closed, the next open design is made current as
+    /// `setCurrent` makes it; what a listener throws out of that goes on once it is.
     bool closeDocument(Kr::Document* document);
     /// Makes the session of the document's active asset current in its window, as the user does
     /// by choosing the document: the window it is shown in comes forward first when it is not the
@@ -136,11 +139,15 @@ public:
     /// the one under way: until it comes, the session is shown in its window as a window left shows
     /// its own, its commands suspended and its environment left. False when it may not become so,
     /// for a document that is closing, for one that a listener closed on the way, and once the host
-    /// has closed, before the call or on the way: the closed host shows no design kept open.
+    /// has closed, before the call or on the way: the closed host shows no design kept open. A
+    /// listener that throws out of the switch to its window keeps it from nothing: the session is
+    /// made current there, the deferred work drained, and the throw goes on once after.
     bool setCurrent(Kr::Document* document);
     /// Brings the window forward, as the user does by clicking into it: a command running in the
     /// window left is cancelled, and the window's current session, if any, becomes active.
     /// Documents opened afterwards open in it. The primary window is 0, and active at the start.
+    /// What a listener throws out of the switch, which is made all the same, goes on once the
+    /// deferred work has been drained.
     /// Once the host has closed, it does nothing: the primary window stays the active one. Nor does
     /// it while the end leaves the windows past the bound of its switches, for a listener there.
     void switchWindow(int index);
@@ -223,6 +230,8 @@ private:
     /// The drain of each of the host's own calls: `drain` while the host is open, and once client
     /// code has closed it under the call, the work left run with every throw said in the log.
     void settle();
+    /// `setCurrent`, keeping in THROWN what a listener throws out of the switch to the window.
+    bool makeCurrent(Kr::Document* document, Kr::FirstThrow& thrown);
     /// Runs client code as `close` does, keeping what it throws, as "STEP threw: ...", for `close` to
     /// answer, or for the log once a listener has closed the host on the way. Answers whether it ran
     /// through.

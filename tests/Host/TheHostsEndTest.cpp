@@ -4414,3 +4414,69 @@ TEST(TheHostsEndTest, ADesignThatAListenerReplacesAsItsWindowComesIsResumedButNo
     EXPECT_TRUE(replacingSession->commandManager()->isActive());
     EXPECT_EQ(shownActivations.heard, 0) << "activated by its session the first time only";
 }
+
+// A listener that throws out of a window switch keeps the host's call from nothing: bringing a
+// window forward drains the work left, and making a design current, on its own or as the next one
+// once a design closes, makes it current in its window, which comes forward, and drains the work
+// left; the throw goes on once after.
+TEST(TheHostsEndTest, AListenerThatThrowsOutOfTheSwitchThatTheHostMakesLeavesItsCallWhole)
+{
+    enum class Call { SwitchWindow, SetCurrent, CloseDocument };
+    const struct {
+        const char* name;
+        Call call;
+    } roads[] = {
+        {"SwitchWindow", Call::SwitchWindow},
+        {"SetCurrent", Call::SetCurrent},
+        {"CloseDocument", Call::CloseDocument},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        ActsAsItComesAndGoes* top = nullptr;
+        const KvTest::TestCommandDefinition comesAndGoes(
+            L"ComesAndGoes", [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+                top = new ActsAsItComesAndGoes(definition, context);
+                return top;
+            });
+        KvHost::Host host;
+        ASSERT_NE(Kv::SessionMgr::get(1, true), nullptr);
+        host.switchWindow(1);
+        // Window 1 shows the first of its two designs, the one whose command throws as it comes back.
+        Kr::Document* shown = host.openSampleDesign(L"Shown");
+        Kr::Document* next = host.openSampleDesign(L"Next");
+        ASSERT_NE(shown, nullptr);
+        ASSERT_NE(next, nullptr);
+        ASSERT_TRUE(host.setCurrent(shown));
+        ASSERT_NO_FATAL_FAILURE(runIn(shown, L"ComesAndGoes"));
+        ASSERT_NE(top, nullptr);
+        host.switchWindow(0);
+        Kr::Document* here = host.openSampleDesign(L"Here");
+        ASSERT_NE(here, nullptr);
+
+        bool drained = false;
+        int threw = 0;
+        top->resumed = [&] {
+            if (threw++ > 0)
+                return;
+            Kr::Application::get()->tasks()->add(Kr::LambdaTask::make("left by the switch", [&] { drained = true; }));
+            throw std::runtime_error("the return's failure");
+        };
+        const std::string thrown = whatThrows([&] {
+            switch (road.call) {
+            case Call::SwitchWindow: host.switchWindow(1); break;
+            case Call::SetCurrent: host.setCurrent(next); break;
+            case Call::CloseDocument: host.closeDocument(here); break;
+            }
+        });
+        top->resumed = {};
+        EXPECT_EQ(threw, 1) << "the road was reached";
+        EXPECT_EQ(thrown, "the return's failure");
+        EXPECT_TRUE(drained) << "the work left was drained";
+        EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 1);
+        const Kr::Document* current = road.call == Call::SwitchWindow ? shown : next;
+        EXPECT_EQ(Kv::SessionMgr::get(1, false)->currentAssetSession(),
+                  Kv::SessionMgr::assetSession(current->activeAsset()))
+            << "made current";
+        EXPECT_EQ(host.activeSession(), Kv::SessionMgr::assetSession(current->activeAsset()));
+    }
+}
