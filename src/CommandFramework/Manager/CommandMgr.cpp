@@ -317,6 +317,9 @@ void CommandMgr::changeActivity(bool active, bool activation)
         try {
             (this->*step)();
         } catch (...) {
+            // Told by the exception, not by a note of the begin as on the push's road
+            // (`m_pushedBegin`): a step passes on the first throw it met, which may be a listener's
+            // from before the held command's begin threw too.
             const bool theHeldBegins = m_heldBeginsThrow && std::current_exception() == m_heldBeginsThrow;
             m_heldBeginsThrow = nullptr;
             heldBeginsThrow.keepCurrent();

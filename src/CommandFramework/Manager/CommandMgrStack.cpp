@@ -234,7 +234,11 @@ void CommandMgr::pushStackingCommand(CommandBase* command, bool ignoreActiveComm
     // The command's own begin that throws before it has begun ends it: it goes, as a plain command
     // whose begin throws does, so that it does not stay on top unbegun over the command it was
     // stacked on, which comes back as a pop brings it; the throw goes on then. A throw out of a
-    // listener of its beginning notice leaves it on top for the resumption to begin.
+    // listener of its beginning notice leaves it on top for the resumption to begin. A note of this
+    // begin tells the two apart, not the exception, as the resumption tells the throw of the command
+    // it begins (`m_heldBeginsThrow`): what comes out here is only ever what this begin threw, but
+    // a listener of the notice may throw what the begin of a command it ran threw, so the note
+    // names whose begin it was.
     PushedBegin pushedBegin{command};
     PushedBegin* const outerBegin = std::exchange(m_pushedBegin, &pushedBegin);
     try {
