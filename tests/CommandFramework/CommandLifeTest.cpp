@@ -4836,7 +4836,8 @@ private:
 // so that its levels, which the end would otherwise close into the step, are taken back whether the
 // end commits or cancels, and its work goes by its own end. Cancelled, in its begin or once begun, it
 // ends cancelled; asked to complete, by its run, or preempted, it ends aborted, as nothing it did
-// stands, unless a level it kept before, inside the holder's step, stands with that step's commit. So
+// stands, unless a level it kept before, inside the holder's step, stands with that step's commit (a
+// commit that fails takes it back, and the plain one ends aborted as well). So
 // too where it is global, its levels over a second document as well. It holds none of the levels taken
 // back: a step it begins once the holder ended opens a level of its own, whose work stands, and it
 // completes. The holder's own work stands or goes by its own end, beside the stack or stacked.
@@ -4878,6 +4879,10 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
          true},
         {"cancelled, the plain one global and completed by its run", cancelled, InnerEnds::ByItsRun, "end event 4/0",
          true},
+        {"committed as its step's commit fails, the plain one completed by its run once it kept its first level",
+         completed, InnerEnds::ByItsRunOnceItKept, "end event 4/0", false, true},
+        {"committed as its step's commit fails, the plain one completed by its run", completed, InnerEnds::ByItsRun,
+         "end event 4/0", false, true},
         {"committed, the plain one completed by its run once it stepped again", completed,
          InnerEnds::ByItsRunOnceItSteppedAgain, "end event 0/0"},
         {"cancelled, the plain one completed by its run once it stepped again", cancelled,

@@ -137,6 +137,40 @@ private:
     Closing* m_closing;
 };
 
+/// Stands while a command's end closes its levels: the commands run beside the stack whose lowest
+/// level kept inside its step stands with that step's commit are told, as the end is over, whether
+/// it did, and are no longer listed under the end. Each such command holds the mark itself, so that
+/// one destroyed meanwhile is not told, nor one that took its address.
+class CommandTransactionStack::KeepingWhatNestedInside {
+public:
+    explicit KeepingWhatNestedInside(const CommandBase& ending)
+        : m_ending(ending)
+    {
+    }
+    ~KeepingWhatNestedInside()
+    {
+        const CommandMgr* commands = m_ending.commandManager();
+        if (!commands)
+            return;
+        for (CommandBase* beside : commands->nonStackedCommands()) {
+            CommandTransactionStack& levels = *beside->m_transactionStack;
+            if (levels.m_keptInsideTheEndOf != &m_ending)
+                continue;
+            levels.m_keptInsideTheEndOf = nullptr;
+            if (lost)
+                levels.m_keptWhenWorkWent = levels.m_keptLowest;
+        }
+    }
+    KeepingWhatNestedInside(const KeepingWhatNestedInside&) = delete;
+    KeepingWhatNestedInside& operator=(const KeepingWhatNestedInside&) = delete;
+
+    /// Set where a commit of the end failed, taking back the level that held what nested inside.
+    bool lost = false;
+
+private:
+    const CommandBase& m_ending;
+};
+
 CommandTransactionStack::CommandTransactionStack(CommandBase& command)
     : m_command(command)
 {
@@ -581,7 +615,8 @@ void CommandTransactionStack::closeCurrentAbove(Kr::TransactionMgr* transactions
     const void* holder = holderOf(level);
     if (m_closingAll && nestsBesideTheStack(holder)) {
         const std::set<CommandBase*>& beside = m_command.commandManager()->nonStackedCommands();
-        (*std::find(beside.begin(), beside.end(), holder))->m_transactionStack->takenBackByAnothersEnd(keep, level);
+        (*std::find(beside.begin(), beside.end(), holder))
+            ->m_transactionStack->takenBackByAnothersEnd(keep ? &m_command : nullptr, level);
         keep = false;
     }
     if (global && global->holder() && global->holder() != &m_command) {
@@ -643,10 +678,12 @@ bool CommandTransactionStack::isOwnGlobal(const Kr::GlobalTransaction* global) c
                        [global](const Closing* closing) { return closing->global == global; });
 }
 
-void CommandTransactionStack::takenBackByAnothersEnd(bool keptBeneath, const Kr::Transaction& level)
+void CommandTransactionStack::takenBackByAnothersEnd(const CommandBase* keeping, const Kr::Transaction& level)
 {
-    if (!keptBeneath || m_keptLowest == 0)
+    if (!keeping || m_keptLowest == 0)
         m_keptWhenWorkWent = m_keptLowest;
+    else
+        m_keptInsideTheEndOf = keeping;
     // Its part in another document, for a level that spans documents, is this command's level too.
     const Kr::GlobalTransaction* global = level.globalTransaction();
     const std::uint64_t serial = level.serial();
@@ -1331,6 +1368,7 @@ CommandBase::ETerminationReason CommandTransactionStack::closeEveryLevel(Command
     CommandBase::ETerminationReason result = reason;
     const Kr::RaisedFlag closingAll(m_closingAll, Kr::RaisedFlag::OnExit::Restore);
     const ClosingEveryLevel listed(m_command);
+    KeepingWhatNestedInside nestedInside(m_command);
     if (manager()) {
         while (!m_held.empty()) {
             // A level that went meanwhile is dropped unread.
@@ -1367,8 +1405,10 @@ CommandBase::ETerminationReason CommandTransactionStack::closeEveryLevel(Command
                 const std::uint64_t keptBefore = m_keptLevels;
                 Closing* const underWay = closingOfTop(false);
                 const bool committed = underWay ? finishCommit(*underWay) : commit(false, false);
-                if (!committed && changed && m_keptLevels == keptBefore)
+                if (!committed && changed && m_keptLevels == keptBefore) {
                     result = CommandBase::eAborted;
+                    nestedInside.lost = true;
+                }
             }
             // What a listener put in the place of the level just closed (a step it began, a
             // restart) is closed by the level below it, which takes it in without the hooks that

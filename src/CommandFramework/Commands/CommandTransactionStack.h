@@ -136,11 +136,12 @@ public:
     bool closingEveryLevel() const { return m_closingAll; }
     /// Whether a restart of the top is taking it back, before the fresh transaction opens.
     bool restartIsTakingBack() const { return m_restartTakingBack; }
-    /// Another command's end takes back LEVEL, which this command, run beside the stack, held inside
-    /// that command's step, and keeps that step where KEPT_BENEATH: this command holds LEVEL no more,
-    /// and its end, asked to complete or preempted, answers Aborted unless a lowest level of its own
-    /// stands, kept inside the step that the other command kept, or kept since.
-    void takenBackByAnothersEnd(bool keptBeneath, const Kr::Transaction& level);
+    /// The end of KEEPING, or of another command where KEEPING is null, takes back LEVEL, which this
+    /// command, run beside the stack, held inside that command's step, and keeps that step where
+    /// KEEPING is named: this command holds LEVEL no more, and its end, asked to complete or
+    /// preempted, answers Aborted unless a lowest level of its own stands, kept inside the step that
+    /// KEEPING's end then commits, or kept since.
+    void takenBackByAnothersEnd(const CommandBase* keeping, const Kr::Transaction& level);
     /// What the command's end answered as it closed every level: the reason it ended with when the
     /// levels were kept, Cancelled or Aborted when they were taken back; NotEnded until then.
     CommandBase::ETerminationReason closedOnEnd() const { return m_closedOnEnd; }
@@ -212,6 +213,7 @@ private:
         const Kr::GlobalTransaction* global = nullptr;
     };
     class ClosingMark;
+    class KeepingWhatNestedInside;
 
     /// The commit, or the abort when ABORTING, under way of the top level, or null. A commit whose
     /// hooks were told is under way as long as its transaction is being closed.
@@ -392,6 +394,10 @@ private:
     /// whose end finds none kept since did not complete, though it ran on or restarted after, as
     /// nothing it did stands.
     std::optional<std::uint64_t> m_keptWhenWorkWent;
+    /// The command whose end took this one's open levels back and is committing the step that holds
+    /// a lowest level this one kept before, while that end runs: where the step's commit fails, that
+    /// level goes with it, and nothing this command did stands.
+    const CommandBase* m_keptInsideTheEndOf = nullptr;
     /// How many of the levels kept were the command's lowest (its command level, a step standing
     /// alone), which nothing of the command's holds: their work stands, where that of a step kept
     /// inside a level goes with the level.
