@@ -51,6 +51,13 @@ protected:
         trigger.passOnHeldLines(passesOn);
         return trigger;
     }
+
+    /// Writes LINE from a trigger that keeps its lines, held back by the innermost holder.
+    static void heldLine(const wchar_t* line)
+    {
+        CountingTrigger nested(line);
+        kept(nested).writeTranscriptEntry();
+    }
 };
 
 /// Notes everything it hears, and can leave in the middle of a replay.
@@ -345,10 +352,6 @@ TEST_F(TranscriptTest, LinesKeptAtAPlaceAmongAHoldersLinesStandWhereItWasTaken)
     {
         CountingTrigger holder(L"Holder");
         kept(holder);
-        const auto heldLine = [](const wchar_t* line) {
-            CountingTrigger nested(line);
-            kept(nested).writeTranscriptEntry();
-        };
         heldLine(L"A");
         const auto first = holder.placeAfterHeldLines();
         const auto second = holder.placeAfterHeldLines();
@@ -383,6 +386,28 @@ TEST_F(TranscriptTest, LinesKeptAtAPlaceAmongAHoldersLinesStandWhereItWasTaken)
     transcript.stopRecording();
     CountingTrigger idle(L"Idle");
     EXPECT_EQ(idle.placeAfterHeldLines(), nullptr);
+}
+
+// The lines a holder keeps are taken from it, as they go with the record of a begin that waits, while
+// a place is taken among them: that place stands at the start of what the holder keeps from then
+// on, so that lines kept there later come before those it held back since, as they were made first.
+TEST_F(TranscriptTest, APlaceAmongAHoldersLinesThatAreTakenStandsBeforeWhatItKeepsFromThenOn)
+{
+    transcript.startRecording(true);
+    {
+        CountingTrigger holder(L"Holder");
+        kept(holder);
+        heldLine(L"A");
+        const auto among = holder.placeAfterHeldLines();
+        heldLine(L"B");
+        ASSERT_TRUE(among);
+        EXPECT_EQ(holder.takeHeldLines(), (std::vector<std::wstring>{L"A", L"B"}));
+        heldLine(L"C");
+        heldLine(L"D");
+        holder.keepLinesAt(*among, {L"Kept"});
+        EXPECT_EQ(holder.takeHeldLines(), (std::vector<std::wstring>{L"Kept", L"C", L"D"}));
+    }
+    transcript.stopRecording();
 }
 
 // A holder made on one thread and destroyed on another leaves the holders of the thread that made
