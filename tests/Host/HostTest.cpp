@@ -1506,6 +1506,8 @@ public:
             inner.assetSession(Kv::SessionMgr::assetSession(m_elsewhere->activeAsset()));
             EXPECT_TRUE(definition(L"AddHoleCommand")->executeCommand(inner).isOk());
             ++ran;
+            if (pausesRecording)
+                Kr::TranscriptMgr::get().stopRecording();
             manager->suspend();
         });
     }
@@ -1530,6 +1532,8 @@ public:
     }
 
     bool throws = false;
+    /// The listener stops the recording once the hole is made, before it defers the begin.
+    bool pausesRecording = false;
     int ran = 0;
 
 private:
@@ -1548,17 +1552,23 @@ public:
 // outer's line stands for the hole, whose replay runs that listener again; where the outer is
 // cancelled as it waits, or throws as its resumption begins it, it never began, and the hole's own
 // line stands in its place, before the lines of what was run while the outer waited. Either way the
-// replay makes the hole once, as the user saw.
+// replay makes the hole once, as the user saw. So too where the listener pauses the recording before
+// it defers the begin, and the recording goes on once the outer waits: the hole was made while it
+// recorded, and its line stands where it was made.
 TEST_F(HostTest, AHoleRunUnderABeginThatASuspensionDefersIsReplayedOnceWhateverBecomesOfThatBegin)
 {
     enum class Then { OuterResumed, OuterCancelled, OuterThrowsAsResumed };
     const struct {
         const char* name;
         Then then;
+        bool paused;
     } roads[] = {
-        {"the outer begun by its resumption", Then::OuterResumed},
-        {"the outer cancelled as it waits", Then::OuterCancelled},
-        {"the outer throwing as its resumption begins it", Then::OuterThrowsAsResumed},
+        {"the outer begun by its resumption", Then::OuterResumed, false},
+        {"the outer cancelled as it waits", Then::OuterCancelled, false},
+        {"the outer throwing as its resumption begins it", Then::OuterThrowsAsResumed, false},
+        {"paused as it is deferred, the outer begun by its resumption", Then::OuterResumed, true},
+        {"paused as it is deferred, the outer cancelled as it waits", Then::OuterCancelled, true},
+        {"paused as it is deferred, the outer throwing as its resumption begins it", Then::OuterThrowsAsResumed, true},
     };
     AHoleRunUnderADeferredBegin under(design());
     auto& transcript = Kr::TranscriptMgr::get();
@@ -1577,8 +1587,14 @@ TEST_F(HostTest, AHoleRunUnderABeginThatASuspensionDefersIsReplayedOnceWhateverB
         ASSERT_NO_FATAL_FAILURE(record(
             host(),
             [&] {
+                under.pausesRecording = road.paused;
                 (void)under.outer.executeCommand(spawnedIn(current));
+                under.pausesRecording = false;
                 under.stopListeningIn(manager);
+                if (road.paused) {
+                    EXPECT_FALSE(transcript.recording());
+                    transcript.startRecording(false);
+                }
                 ASSERT_TRUE(under.theOuterWaitsOn(manager));
                 Kv::CommandContext between = addHoleContext(L"Between", 2.0);
                 between.assetSession(Kv::SessionMgr::assetSession(design()->activeAsset()));

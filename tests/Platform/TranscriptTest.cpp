@@ -308,7 +308,8 @@ TEST_F(TranscriptTest, ALineKeptBackInOneScriptIsNoLineOfANewOne)
 // Lines put in at places taken while the script was recorded stand there: in the order the places
 // were taken and, at one place, in the order they were put in, whatever order they come in. A place
 // taken before the lines were cleared puts its lines before those kept since; one of a script that
-// has ended puts nothing in a new one, and none is taken while nothing records.
+// has ended puts nothing in a new one, and one taken while the recording stopped puts its lines there
+// once the recording goes on.
 TEST_F(TranscriptTest, LinesPutInAtAPlaceStandWhereItWasTaken)
 {
     transcript.startRecording(true);
@@ -339,13 +340,22 @@ TEST_F(TranscriptTest, LinesPutInAtAPlaceStandWhereItWasTaken)
     transcript.addTranscriptEntry(*ended, L"Late");
     transcript.stopRecording();
     EXPECT_EQ(transcript.lines(), std::vector<std::wstring>{L"H"});
-    EXPECT_EQ(transcript.placeAfterTheLines(), nullptr);
+
+    const auto paused = transcript.placeAfterTheLines();
+    ASSERT_TRUE(paused);
+    transcript.addTranscriptEntry(*paused, L"Unrecorded");
+    transcript.startRecording(false);
+    write(L"I");
+    transcript.addTranscriptEntry(*paused, L"P");
+    transcript.stopRecording();
+    EXPECT_EQ(transcript.lines(), (std::vector<std::wstring>{L"H", L"P", L"I"}));
 }
 
 // Lines kept at places taken among a trigger's held lines stand there, as at the transcript's: in the
 // order the places were taken and, at one place, in the order they were kept, whatever order they
 // come in. A place of a trigger that has gone keeps its lines in another trigger after those it
-// holds, as one of a new script does, and none is taken while nothing records.
+// holds, as one of a new script does, and one taken while the recording stopped keeps its lines
+// there once the recording goes on.
 TEST_F(TranscriptTest, LinesKeptAtAPlaceAmongAHoldersLinesStandWhereItWasTaken)
 {
     transcript.startRecording(true);
@@ -384,8 +394,20 @@ TEST_F(TranscriptTest, LinesKeptAtAPlaceAmongAHoldersLinesStandWhereItWasTaken)
         EXPECT_EQ(holder.takeHeldLines(), (std::vector<std::wstring>{L"H", L"Late"}));
     }
     transcript.stopRecording();
-    CountingTrigger idle(L"Idle");
-    EXPECT_EQ(idle.placeAfterHeldLines(), nullptr);
+    {
+        CountingTrigger holder(L"Holder");
+        kept(holder);
+        transcript.startRecording(true);
+        heldLine(L"J");
+        transcript.stopRecording();
+        const auto paused = holder.placeAfterHeldLines();
+        ASSERT_TRUE(paused);
+        transcript.startRecording(false);
+        heldLine(L"K");
+        holder.keepLinesAt(*paused, {L"P"});
+        EXPECT_EQ(holder.takeHeldLines(), (std::vector<std::wstring>{L"J", L"P", L"K"}));
+    }
+    transcript.stopRecording();
 }
 
 // The lines a holder keeps are taken from it, as they go with the record of a begin that waits, while

@@ -155,8 +155,6 @@ void TranscriptPlace::sendToTheStart(const Places& places)
 
 std::shared_ptr<TranscriptPlace> TranscriptMgr::placeAfterTheLines()
 {
-    if (!recording())
-        return nullptr;
     std::lock_guard lock(m_mutex);
     return TranscriptPlace::take(m_places, m_placesTaken, nullptr, m_script.load(), m_lines.size());
 }
@@ -411,10 +409,7 @@ void TranscriptTrigger::keep(std::vector<std::wstring> lines)
 
 std::shared_ptr<TranscriptPlace> TranscriptTrigger::placeAfterHeldLines()
 {
-    auto& transcript = TranscriptMgr::get();
-    if (!transcript.recording())
-        return nullptr;
-    const std::uint64_t script = transcript.m_script.load();
+    const std::uint64_t script = TranscriptMgr::get().m_script.load();
     return TranscriptPlace::take(m_places, m_placesTaken, this, script, m_keptIn == script ? m_heldLines.size() : 0);
 }
 

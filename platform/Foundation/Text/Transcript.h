@@ -94,7 +94,8 @@ public:
 
     /// Keeps the line while recording; otherwise, or for an empty line, does nothing.
     void addTranscriptEntry(std::wstring_view line);
-    /// The place after the lines kept now, in the script being recorded; null while not recording.
+    /// The place after the lines kept now, in their script: the one being recorded, or the one whose
+    /// recording stopped, which goes on where it starts again without a new script.
     std::shared_ptr<TranscriptPlace> placeAfterTheLines();
     /// Keeps the line at PLACE, after those put there before, while the script of PLACE is being
     /// recorded; otherwise, or for an empty line, does nothing.
@@ -214,8 +215,8 @@ public:
     std::vector<std::wstring> takeHeldLines();
     /// Keeps LINES, of the script being recorded, as lines held back by it.
     void keepLines(std::vector<std::wstring> lines) { keep(std::move(lines)); }
-    /// The place after the lines it holds back now, in the script being recorded, for lines kept
-    /// there later; null while nothing records. It moves on as the transcript's places do.
+    /// The place after the lines it holds back now, in the script being recorded or the one whose
+    /// recording stopped, for lines kept there later. It moves on as the transcript's places do.
     std::shared_ptr<TranscriptPlace> placeAfterHeldLines();
     /// Keeps LINES at PLACE, after those kept there before, where PLACE is one of its own in the
     /// script being recorded; after the lines it holds back otherwise.
