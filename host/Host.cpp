@@ -1296,7 +1296,7 @@ Kv::CommandMgr* Host::commandManager() const
     return session ? session->commandManager() : nullptr;
 }
 
-Kr::TextCommandResult Host::run(std::wstring_view line)
+Kr::TextCommandResult Host::run(std::wstring_view line, bool* recorded)
 {
     // The closed host runs nothing more: a command that the line started would stay on a manager
     // that its end ended, and would never be ended.
@@ -1308,6 +1308,7 @@ Kr::TextCommandResult Host::run(std::wstring_view line)
     }
     Kr::TextCommandMgr::Options options;
     options.echo = false;
+    options.recorded = recorded;
     Kr::TextCommandResult result = Kr::TextCommandMgr::get().executeCommand(line, options);
     // A line that closed the host has nobody but the log to hear what its work throws.
     if (!m_parts) {

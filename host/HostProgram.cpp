@@ -292,19 +292,6 @@ bool isSkipped(const std::wstring& line)
     return first == line.end() || *first == L'#';
 }
 
-/// Runs one line of the transcript. While the transcript records, a line that failed before its
-/// command ran, such as an unknown command or an open quote, is recorded too, so that the
-/// recording fails where the run failed.
-Kr::TextCommandResult runLine(Host& host, const std::wstring& line)
-{
-    Kr::TranscriptMgr& transcript = Kr::TranscriptMgr::get();
-    const std::size_t recorded = transcript.lineCount();
-    Kr::TextCommandResult result = host.run(line);
-    if (!result.succeeded() && transcript.recording() && transcript.lineCount() == recorded)
-        transcript.addTranscriptEntry(line);
-    return result;
-}
-
 /// The reason of a failed line; a line that starts a command no definition offers is told how a
 /// library of commands is loaded, as the command may well be an add-in's.
 std::wstring failureReason(const std::wstring& line, const Kr::TextCommandResult& result)
@@ -632,6 +619,17 @@ int runHost(Host& host, const QCommandLineParser& parser, const HostOptions& opt
 }
 
 } // namespace
+
+Kr::TextCommandResult runLine(Host& host, const std::wstring& line)
+{
+    // Whether the line itself was recorded, whatever else its run wrote: a line of another design
+    // written as it runs, held back before, does not stand for it.
+    bool recorded = false;
+    Kr::TextCommandResult result = host.run(line, &recorded);
+    if (!result.succeeded() && !recorded)
+        Kr::TranscriptMgr::get().addTranscriptEntry(line);
+    return result;
+}
 
 void holdClosedStandardStreams()
 {

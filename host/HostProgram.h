@@ -1,6 +1,9 @@
 #pragma once
 // The command line of the console host.
 
+#include "Foundation/Text/TextCommandResult.h"
+
+#include <string>
 #include <vector>
 
 namespace Kr {
@@ -8,6 +11,8 @@ class IAddIn;
 } // namespace Kr
 
 namespace KvHost {
+
+class Host;
 
 /// Runs `kvhost [--add-in LIBRARY]... [--record FILE] [--ACTION [TEXT]]... [TRANSCRIPT | -]`:
 /// starts a host with the built-in add-ins and then the add-in of each library given, in that
@@ -34,6 +39,12 @@ namespace KvHost {
 /// inside this call, with the same exit code once everything is written, so that no static object
 /// of that library, nor the design, is destroyed after the framework's.
 int runProgram(int argc, char** argv, const std::vector<Kr::IAddIn*>& builtInAddIns = {});
+
+/// Runs one line of a transcript on HOST, as `runProgram` does. While the transcript records, a line
+/// that failed before its command ran, such as an unknown command, an open quote or a command that
+/// is not available, is recorded too, whatever else its run wrote, so that the recording fails where
+/// the run failed.
+Kr::TextCommandResult runLine(Host& host, const std::wstring& line);
 
 /// Keeps each standard stream that the process was started without open on a file that refuses
 /// writes, so that a file opened later does not take its number and receive the stream's lines,

@@ -1855,6 +1855,87 @@ TEST_F(HostTest, AHoleRunUnderADeferredBeginThatNeverBeginsUnderAThrowingBeginKe
 
 namespace {
 
+/// A text command of a client whose check of whether it may run does what ACT does first, and
+/// refuses.
+class RefusedAfterItActs final : public Kr::TextCommand {
+public:
+    explicit RefusedAfterItActs(std::function<void()> act)
+        : Kr::TextCommand(L"Test", L"Refused", L"Refused once it acted")
+        , m_act(std::move(act))
+    {
+    }
+
+    Kr::TextCommandResult execute(const Kr::TextCommandParameters&) override { return {}; }
+
+    mutable int asked = 0;
+
+protected:
+    bool onIsAvailable() const override
+    {
+        ++asked;
+        m_act();
+        return false;
+    }
+
+private:
+    std::function<void()> m_act;
+};
+
+} // namespace
+
+// A line of the host fails before its command runs, refused by its check of whether it may run,
+// which cancels a begin that waits in another design: the line of the hole that a listener of that
+// begin made is written in its place as the line fails. The failing line is recorded all the same,
+// after that one, so that the replay fails where the run failed.
+TEST_F(HostTest, ALineThatFailsWhileALineOfAnotherDesignIsWrittenStaysInTheRecording)
+{
+    AHoleRunUnderADeferredBegin under(design());
+    auto& transcript = Kr::TranscriptMgr::get();
+    Kr::Document* current = host().openSampleDesign();
+    Kv::CommandMgr* manager = managerOf(current);
+    bool armed = true;
+    RefusedAfterItActs refused([&] {
+        if (!std::exchange(armed, false) || !under.theOuterWaitsOn(manager))
+            return;
+        manager->activeCommand()->destroy(Kv::CommandBase::eCancelled);
+        manager->resume();
+    });
+    Kr::TextCommandResult failed;
+    std::vector<std::wstring> lines;
+    under.listenIn(manager);
+    ASSERT_NO_FATAL_FAILURE(record(
+        host(),
+        [&] {
+            (void)under.outer.executeCommand(spawnedIn(current));
+            under.stopListeningIn(manager);
+            ASSERT_TRUE(under.theOuterWaitsOn(manager));
+            failed = KvHost::runLine(host(), L"Test.Refused");
+        },
+        false, lines));
+    under.stopListeningIn(manager);
+    EXPECT_EQ(refused.asked, 1) << "the road was reached";
+    EXPECT_FALSE(armed);
+    EXPECT_FALSE(failed.succeeded());
+    EXPECT_EQ(linesWith(lines, L"string::Inner"), 1) << Kr::toUtf8(transcript.script());
+    EXPECT_EQ(linesWith(lines, L"Test.Refused"), 1) << "the failing line is recorded\n"
+                                                    << Kr::toUtf8(transcript.script());
+    EXPECT_LT(lineWith(lines, L"string::Inner"), lineWith(lines, L"Test.Refused")) << Kr::toUtf8(transcript.script());
+    host().cancelOpenCommands();
+    under.suspendElsewhere();
+
+    Kr::Status replayed;
+    ASSERT_NO_FATAL_FAILURE(replayOnAFreshDesign(host(), current, lines, replayed));
+    EXPECT_FALSE(replayed.isOk()) << "the replay fails where the run failed\n" << Kr::toUtf8(transcript.script());
+    EXPECT_NE(replayed.toString().find(L"Line " + std::to_wstring(lineWith(lines, L"Test.Refused") + 1) + L": "),
+              std::wstring::npos)
+        << Kr::toUtf8(replayed.toString());
+    EXPECT_EQ(refused.asked, 2);
+    host().cancelOpenCommands();
+    under.suspendElsewhere();
+}
+
+namespace {
+
 /// A command that adds, as it begins, a hole named after its definition to its design, in its own
 /// level, which its end commits or takes back. It cannot be suspended: a command stacked on it
 /// preempts it, which keeps its hole.
@@ -2026,7 +2107,7 @@ TEST_F(HostTest, ADeferredCommandWhoseDefinitionTheBeginThatTheResumptionMakesDe
     host().cancelOpenCommands();
 }
 
-// A line that fails for the user is recorded as it stands, standing for what its command did
+// A line that fails for the user is recorded as it stands, once, standing for what its command did
 // before it failed, which a listener of that command's begin does again when it is replayed: the
 // replay fails at the same line, as the user's session did, with the design as it stood there.
 TEST_F(HostTest, ALineThatFailsIsRecordedAsItStandsAndItsReplayFailsThereAlike)
@@ -2054,7 +2135,7 @@ TEST_F(HostTest, ALineThatFailsIsRecordedAsItStandsAndItsReplayFailsThereAlike)
         listener.ran = 0;
         std::vector<std::wstring> lines;
         ASSERT_NO_FATAL_FAILURE(record(
-            host(), [&] { EXPECT_FALSE(host().run(road.line).succeeded()); }, false, lines));
+            host(), [&] { EXPECT_FALSE(KvHost::runLine(host(), road.line).succeeded()); }, false, lines));
         const Kr::DesignSnapshot recorded = current->snapshot();
         EXPECT_EQ(listener.ran, road.listenerRuns ? 1 : 0);
         ASSERT_EQ(lines.size(), 2u) << Kr::toUtf8(transcript.script());

@@ -408,6 +408,9 @@ TextCommandResult TextCommandMgr::run(Registration<TextCommand> found, const Tok
     if (options.record) {
         trigger.emplace([line](std::wstring& entry) { entry = line; });
         trigger->writeTranscriptEntry();
+        // Nested, its line is held back by what runs it, which stands for it.
+        if (options.recorded && TranscriptMgr::get().recording() && !trigger->isNested())
+            *options.recorded = true;
     }
 
     RunningScope running(m_running);
