@@ -1934,6 +1934,118 @@ TEST_F(HostTest, ALineThatFailsWhileALineOfAnotherDesignIsWrittenStaysInTheRecor
     under.suspendElsewhere();
 }
 
+// As above the last but one, the outer throwing as the resumption begins it, where a listener of the
+// outer's pre-begin ends the starter, whose begin, further out, holds the lines the outer kept: the
+// starter's begin stops, and nothing it held is read once it went.
+TEST_F(HostTest, AHoleRunUnderADeferredBeginThatThrowsWhileAListenerEndsTheBeginFurtherOutUsesNothingFreed)
+{
+    const struct {
+        const char* name;
+        Kv::CommandBase::ETerminationReason reason;
+    } roads[] = {
+        {"the starter cancelled", Kv::CommandBase::eCancelled},
+        {"the starter ended", Kv::CommandBase::eCompleted},
+    };
+    const bool never = false;
+    TestCommandDefinition starter(L"StarterCommand", heldUnlessItThrows(never));
+    AHoleRunUnderADeferredBegin under(design());
+    auto& transcript = Kr::TranscriptMgr::get();
+    Kr::Document* current = host().openSampleDesign();
+    Kr::Document* third = host().openSampleDesign();
+    int key = 0;
+    int reached = 0;
+    Kv::CommandBase* starting = nullptr;
+    Kv::CommandBase::ETerminationReason reason = Kv::CommandBase::eCancelled;
+    class EndsTheStarter final : public ListeningSite {
+    public:
+        EndsTheStarter(const Kv::CommandDefinition* of, Kv::CommandBase*& starter,
+                       const Kv::CommandBase::ETerminationReason& reason)
+            : m_of(of)
+            , m_starter(starter)
+            , m_reason(reason)
+        {
+        }
+
+        int ended = 0;
+
+    private:
+        void commandPreBegin(Kv::CommandPreBeginEvent* event) override
+        {
+            if (event->command()->commandDefinition() != m_of || !m_starter)
+                return;
+            ++ended;
+            std::exchange(m_starter, nullptr)->destroy(m_reason);
+        }
+
+        const Kv::CommandDefinition* m_of;
+        Kv::CommandBase*& m_starter;
+        const Kv::CommandBase::ETerminationReason& m_reason;
+    } ends(&under.outer, starting, reason);
+    const auto listener = [&](Kv::CommandBase* command) {
+        if (command->commandDefinition() != &starter)
+            return;
+        Kv::CommandMgr* manager = managerOf(current);
+        if (!manager->isActive())
+            manager->resume();
+        under.listenIn(manager);
+        (void)under.outer.executeCommand(spawnedIn(current));
+        under.stopListeningIn(manager);
+        ASSERT_TRUE(under.theOuterWaitsOn(manager));
+        Kv::CommandContext between = addHoleContext(L"Between", 2.0);
+        between.assetSession(Kv::SessionMgr::assetSession(design()->activeAsset()));
+        EXPECT_TRUE(definition(L"AddHoleCommand")->executeCommand(between).isOk());
+        starting = command;
+        under.throws = true;
+        EXPECT_THROW(manager->resume(), std::runtime_error);
+        under.throws = false;
+        ++reached;
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        if (&road != roads) {
+            ASSERT_NO_FATAL_FAILURE(aDesignOfItsOwn(host(), third));
+        }
+        reason = road.reason;
+        reached = ends.ended = under.outerBegins.begun = 0;
+        const std::vector<std::string> before = holesInTheirOrder({design()}, {"Inner", "Between"});
+        std::vector<std::wstring> lines;
+        managerOf(third)->commandBeginningNotification()->subscribe(&key, listener);
+        ASSERT_NO_FATAL_FAILURE(record(
+            host(), [&] { (void)starter.executeCommand(spawnedIn(third)); }, false, lines));
+        managerOf(third)->commandBeginningNotification()->unsubscribe(&key);
+        EXPECT_EQ(reached, 1) << "the road was reached";
+        EXPECT_EQ(ends.ended, 1);
+        EXPECT_EQ(under.outerBegins.begun, 0);
+        std::vector<std::string> made = holesInTheirOrder({design()}, {"Inner", "Between"});
+        made.erase(made.begin(), made.begin() + static_cast<std::ptrdiff_t>(before.size()));
+        EXPECT_EQ(made, (std::vector<std::string>{"Inner", "Between"}));
+        // The starter's line stands for what its listener ran, a replay of it running that again.
+        EXPECT_EQ(linesWith(lines, L"Commands.Start StarterCommand"), 1) << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(linesWith(lines, L"string::Inner") + linesWith(lines, L"string::Between"), 0)
+            << Kr::toUtf8(transcript.script());
+        host().cancelOpenCommands();
+        under.suspendElsewhere();
+
+        reached = ends.ended = 0;
+        Kr::Status replayed;
+        ASSERT_NO_FATAL_FAILURE(replayOnAFreshDesign(host(), third, lines, replayed, [&](Kr::Document* fresh) {
+            managerOf(fresh)->commandBeginningNotification()->subscribe(&key, listener);
+        }));
+        managerOf(third)->commandBeginningNotification()->unsubscribe(&key);
+        EXPECT_TRUE(replayed.isOk()) << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(reached, 1);
+        EXPECT_EQ(ends.ended, 1);
+        std::vector<std::string> remade = holesInTheirOrder({design()}, {"Inner", "Between"});
+        ASSERT_GE(remade.size(), before.size() + made.size());
+        remade.erase(remade.begin(), remade.begin() + static_cast<std::ptrdiff_t>(before.size() + made.size()));
+        EXPECT_EQ(remade, made) << "the replay makes them in the order the user saw";
+        host().cancelOpenCommands();
+        under.suspendElsewhere();
+        if (HasFatalFailure())
+            return;
+    }
+}
+
 namespace {
 
 /// A command that adds, as it begins, a hole named after its definition to its design, in its own
