@@ -631,10 +631,8 @@ void CommandBase::beginAsResumed()
             trigger->waitsAs(heldBack);
         if (heldBack) {
             kept = std::exchange(heldBack->keptLines, {});
-            if (heldBack->under && kept.script == Kr::TranscriptMgr::get().scriptCount()) {
-                keptFor = heldBack->under;
-                keptAt = std::exchange(heldBack->keptUnder, nullptr);
-            }
+            keptFor = heldBack->under;
+            keptAt = std::exchange(heldBack->keptUnder, nullptr);
             trigger->takeOver(std::exchange(heldBack->waitingWithIt, {}));
         }
     }
@@ -646,15 +644,12 @@ void CommandBase::beginAsResumed()
     } catch (...) {
         // The lines kept of what its first begin's listeners ran go to the begin under way that
         // holds its line, still running further out, where they were kept there, before what that
-        // begin held back since; without one they are written where they were made.
+        // begin held back since; without one they are written where they were made. That begin's
+        // trigger is its own local, which lives until it returns, even where a listener of this
+        // begin ended its command.
         if (trigger && !isBegun()) {
             trigger->neverBegan();
-            if (keptFor && keptAt)
-                keptFor->keepLinesAt(*keptAt, std::exchange(kept.lines, {}));
-            else if (keptFor)
-                keptFor->keepLines(std::exchange(kept.lines, {}));
-            else
-                kept.writeInTheirPlace();
+            kept.handOn(keptFor, keptAt.get());
         }
         throw;
     }

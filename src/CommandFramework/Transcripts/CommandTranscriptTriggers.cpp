@@ -226,6 +226,19 @@ void HeldLines::writeInTheirPlace()
         transcript.addTranscriptEntry(*place, each);
 }
 
+void HeldLines::handOn(TranscriptCommandTrigger* under, Kr::TranscriptPlace* at, bool stoodFor)
+{
+    if (under && script == Kr::TranscriptMgr::get().scriptCount()) {
+        if (at)
+            under->keepLinesAt(*at, std::exchange(lines, {}));
+        else
+            under->keepLines(std::exchange(lines, {}));
+    } else if (!stoodFor) {
+        writeInTheirPlace();
+    }
+    lines.clear();
+}
+
 void HeldBackPush::settle(bool isStoodFor)
 {
     under = nullptr;
@@ -242,14 +255,7 @@ void HeldBackPush::passOnWhatWaitedWithIt()
     // Passed on to the begin still under way, they stand among its held lines where they were kept,
     // before what it held back since.
     const std::shared_ptr<Kr::TranscriptPlace> place = std::exchange(keptUnder, nullptr);
-    if (under && keptLines.script == Kr::TranscriptMgr::get().scriptCount()) {
-        if (place)
-            under->keepLinesAt(*place, std::exchange(keptLines.lines, {}));
-        else
-            under->keepLines(std::exchange(keptLines.lines, {}));
-    } else if (!stoodFor)
-        keptLines.writeInTheirPlace();
-    keptLines.lines.clear();
+    keptLines.handOn(under, place.get(), stoodFor);
     for (std::shared_ptr<HeldBackPush>& push : std::exchange(waitingWithIt, {})) {
         if (under) {
             push->waits = false;

@@ -25,6 +25,11 @@ struct HeldLines {
     void keep(std::vector<std::wstring> made);
     /// Writes them in their place while their script is being recorded, leaving none.
     void writeInTheirPlace();
+    /// Hands them on, leaving none: to UNDER, the begin still under way whose work they are, while
+    /// their script is being recorded, kept at AT among its held lines where AT is one of its own
+    /// places, after them otherwise; without UNDER they are written in their place, unless a line
+    /// stands for them (STOODFOR).
+    void handOn(TranscriptCommandTrigger* under, Kr::TranscriptPlace* at, bool stoodFor = false);
 };
 
 /// The fate of the line of a command pushed while its manager was suspended, under the begin of a
