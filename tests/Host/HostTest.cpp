@@ -60,6 +60,22 @@ void aDesignOfItsOwn(KvHost::Host& host, Kr::Document*& design)
     design = host.openSampleDesign();
 }
 
+/// Runs EACH for every road of ROADS under the road's name, each after the first on a design of its
+/// own in place of DESIGN, and stops at the first fatal failure.
+template <class Roads, class Each>
+void eachOnADesignOfItsOwn(KvHost::Host& host, Kr::Document*& design, const Roads& roads, const Each& each)
+{
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        if (&road != std::begin(roads)) {
+            ASSERT_NO_FATAL_FAILURE(aDesignOfItsOwn(host, design));
+        }
+        each(road);
+        if (testing::Test::HasFatalFailure())
+            return;
+    }
+}
+
 /// Records the hole "Before", what ACT does and, where asked, the hole "After", and drains; the
 /// lines recorded come back in LINES.
 void record(KvHost::Host& host, const std::function<void()>& act, bool holeAfter, std::vector<std::wstring>& lines)
@@ -978,11 +994,7 @@ TEST_F(HostTest, AHeldCommandRunInAnotherDesignByABeginThatASuspensionDefersIsRe
         if (Kv::CommandMgr* manager = managerOf(design); !manager->isActive())
             manager->resume();
     };
-    for (const auto& road : roads) {
-        SCOPED_TRACE(road.name);
-        if (&road != roads) {
-            ASSERT_NO_FATAL_FAILURE(aDesignOfItsOwn(host(), current));
-        }
+    eachOnADesignOfItsOwn(host(), current, roads, [&](const auto& road) {
         const bool outerBegun = road.then == Then::OuterResumed;
         listen(managerOf(current));
         begins.begun = outerBegins.begun = 0;
@@ -1045,9 +1057,7 @@ TEST_F(HostTest, AHeldCommandRunInAnotherDesignByABeginThatASuspensionDefersIsRe
         EXPECT_EQ(begins.begun, 1) << "begun in the replay as for the user";
         host().cancelOpenCommands();
         EXPECT_EQ(current->snapshot().toString(), recorded.toString());
-        if (HasFatalFailure())
-            return;
-    }
+    });
 }
 
 // A listener of a plain command's pre-begin runs a hole, then a held command in another design whose
@@ -1531,6 +1541,43 @@ public:
             manager->suspend();
     }
 
+    /// Adds the hole "Between" in the other design, at once.
+    void addTheHoleBetween() const
+    {
+        Kv::CommandContext between = addHoleContext(L"Between", 2.0);
+        between.assetSession(Kv::SessionMgr::assetSession(m_elsewhere->activeAsset()));
+        EXPECT_TRUE(definition(L"AddHoleCommand")->executeCommand(between).isOk());
+    }
+
+    /// Resumes MANAGER, on whose top the outer waits: cancelled first where CANCELS, and throwing as
+    /// the resumption begins it where THROWING.
+    void resumeTheOuter(Kv::CommandMgr* manager, bool cancels, bool throwing)
+    {
+        if (cancels)
+            manager->activeCommand()->destroy(Kv::CommandBase::eCancelled);
+        throws = throwing;
+        if (throws) {
+            EXPECT_THROW(manager->resume(), std::runtime_error);
+        } else {
+            manager->resume();
+        }
+        throws = false;
+    }
+
+    /// As the begin of a starter in a third design runs: runs the outer in DESIGN, whose manager is
+    /// resumed to begin it, and once the outer waits there adds the hole "Between".
+    void runTheOuterThenBetween(Kr::Document* design)
+    {
+        Kv::CommandMgr* manager = managerOf(design);
+        if (!manager->isActive())
+            manager->resume();
+        listenIn(manager);
+        (void)outer.executeCommand(spawnedIn(design));
+        stopListeningIn(manager);
+        ASSERT_TRUE(theOuterWaitsOn(manager));
+        addTheHoleBetween();
+    }
+
     bool throws = false;
     /// The listener stops the recording once the hole is made, before it defers the begin.
     bool pausesRecording = false;
@@ -1573,11 +1620,7 @@ TEST_F(HostTest, AHoleRunUnderABeginThatASuspensionDefersIsReplayedOnceWhateverB
     AHoleRunUnderADeferredBegin under(design());
     auto& transcript = Kr::TranscriptMgr::get();
     Kr::Document* current = host().openSampleDesign();
-    for (const auto& road : roads) {
-        SCOPED_TRACE(road.name);
-        if (&road != roads) {
-            ASSERT_NO_FATAL_FAILURE(aDesignOfItsOwn(host(), current));
-        }
+    eachOnADesignOfItsOwn(host(), current, roads, [&](const auto& road) {
         const bool outerBegun = road.then == Then::OuterResumed;
         Kv::CommandMgr* manager = managerOf(current);
         under.listenIn(manager);
@@ -1596,18 +1639,9 @@ TEST_F(HostTest, AHoleRunUnderABeginThatASuspensionDefersIsReplayedOnceWhateverB
                     transcript.startRecording(false);
                 }
                 ASSERT_TRUE(under.theOuterWaitsOn(manager));
-                Kv::CommandContext between = addHoleContext(L"Between", 2.0);
-                between.assetSession(Kv::SessionMgr::assetSession(design()->activeAsset()));
-                EXPECT_TRUE(definition(L"AddHoleCommand")->executeCommand(between).isOk());
-                if (road.then == Then::OuterCancelled)
-                    manager->activeCommand()->destroy(Kv::CommandBase::eCancelled);
-                under.throws = road.then == Then::OuterThrowsAsResumed;
-                if (under.throws) {
-                    EXPECT_THROW(manager->resume(), std::runtime_error);
-                } else {
-                    manager->resume();
-                }
-                under.throws = false;
+                under.addTheHoleBetween();
+                under.resumeTheOuter(manager, road.then == Then::OuterCancelled,
+                                     road.then == Then::OuterThrowsAsResumed);
             },
             false, lines));
         EXPECT_EQ(under.ran, 1) << "the road was reached";
@@ -1637,9 +1671,7 @@ TEST_F(HostTest, AHoleRunUnderABeginThatASuspensionDefersIsReplayedOnceWhateverB
             << "the hole is made once in the replay, as for the user";
         host().cancelOpenCommands();
         under.suspendElsewhere();
-        if (HasFatalFailure())
-            return;
-    }
+    });
 }
 
 // As above, under the begin of a starter in a third design, whose listener runs the outer and
@@ -1764,6 +1796,16 @@ std::vector<std::string> holesInTheirOrder(std::initializer_list<const Kr::Docum
     return found;
 }
 
+/// The holes "Inner" and "Between" that the designs hold, as `holesInTheirOrder` names them, past
+/// the first SKIPPED, in PAST.
+void innerAndBetweenPast(std::size_t skipped, std::initializer_list<const Kr::Document*> designs,
+                         std::vector<std::string>& past)
+{
+    const std::vector<std::string> found = holesInTheirOrder(designs, {"Inner", "Between"});
+    ASSERT_GE(found.size(), skipped);
+    past.assign(found.begin() + static_cast<std::ptrdiff_t>(skipped), found.end());
+}
+
 } // namespace
 
 // As above, the starter's begin throwing: its listener adds the hole "Between" in the other design
@@ -1792,31 +1834,11 @@ TEST_F(HostTest, AHoleRunUnderADeferredBeginThatNeverBeginsUnderAThrowingBeginKe
     const auto listener = [&](Kv::CommandBase* command) {
         if (command->commandDefinition() != &starter)
             return;
-        Kv::CommandMgr* manager = managerOf(current);
-        if (!manager->isActive())
-            manager->resume();
-        under.listenIn(manager);
-        (void)under.outer.executeCommand(spawnedIn(current));
-        under.stopListeningIn(manager);
-        ASSERT_TRUE(under.theOuterWaitsOn(manager));
-        Kv::CommandContext between = addHoleContext(L"Between", 2.0);
-        between.assetSession(Kv::SessionMgr::assetSession(design()->activeAsset()));
-        EXPECT_TRUE(definition(L"AddHoleCommand")->executeCommand(between).isOk());
-        if (outerThrows) {
-            under.throws = true;
-            EXPECT_THROW(manager->resume(), std::runtime_error);
-            under.throws = false;
-        } else {
-            manager->activeCommand()->destroy(Kv::CommandBase::eCancelled);
-            manager->resume();
-        }
+        ASSERT_NO_FATAL_FAILURE(under.runTheOuterThenBetween(current));
+        under.resumeTheOuter(managerOf(current), !outerThrows, outerThrows);
         ++reached;
     };
-    for (const auto& road : roads) {
-        SCOPED_TRACE(road.name);
-        if (&road != roads) {
-            ASSERT_NO_FATAL_FAILURE(aDesignOfItsOwn(host(), third));
-        }
+    eachOnADesignOfItsOwn(host(), third, roads, [&](const auto& road) {
         outerThrows = road.outerThrows;
         reached = under.outerBegins.begun = 0;
         const std::vector<std::string> before = holesInTheirOrder({design()}, {"Inner", "Between"});
@@ -1832,8 +1854,8 @@ TEST_F(HostTest, AHoleRunUnderADeferredBeginThatNeverBeginsUnderAThrowingBeginKe
         EXPECT_LT(lineWith(lines, L"string::Inner"), lineWith(lines, L"string::Between"))
             << "in the order the user saw them begin\n"
             << Kr::toUtf8(transcript.script());
-        std::vector<std::string> made = holesInTheirOrder({design()}, {"Inner", "Between"});
-        made.erase(made.begin(), made.begin() + static_cast<std::ptrdiff_t>(before.size()));
+        std::vector<std::string> made;
+        ASSERT_NO_FATAL_FAILURE(innerAndBetweenPast(before.size(), {design()}, made));
         EXPECT_EQ(made, (std::vector<std::string>{"Inner", "Between"}));
         host().cancelOpenCommands();
         under.suspendElsewhere();
@@ -1842,15 +1864,12 @@ TEST_F(HostTest, AHoleRunUnderADeferredBeginThatNeverBeginsUnderAThrowingBeginKe
         Kr::Status replayed;
         ASSERT_NO_FATAL_FAILURE(replayOnAFreshDesign(host(), third, lines, replayed));
         EXPECT_TRUE(replayed.isOk()) << Kr::toUtf8(transcript.script());
-        std::vector<std::string> remade = holesInTheirOrder({design(), third}, {"Inner", "Between"});
-        ASSERT_GE(remade.size(), before.size() + made.size());
-        remade.erase(remade.begin(), remade.begin() + static_cast<std::ptrdiff_t>(before.size() + made.size()));
+        std::vector<std::string> remade;
+        ASSERT_NO_FATAL_FAILURE(innerAndBetweenPast(before.size() + made.size(), {design(), third}, remade));
         EXPECT_EQ(remade, made) << "the replay makes them in the order the user saw";
         host().cancelOpenCommands();
         under.suspendElsewhere();
-        if (HasFatalFailure())
-            return;
-    }
+    });
 }
 
 namespace {
@@ -1984,27 +2003,12 @@ TEST_F(HostTest, AHoleRunUnderADeferredBeginThatThrowsWhileAListenerEndsTheBegin
     const auto listener = [&](Kv::CommandBase* command) {
         if (command->commandDefinition() != &starter)
             return;
-        Kv::CommandMgr* manager = managerOf(current);
-        if (!manager->isActive())
-            manager->resume();
-        under.listenIn(manager);
-        (void)under.outer.executeCommand(spawnedIn(current));
-        under.stopListeningIn(manager);
-        ASSERT_TRUE(under.theOuterWaitsOn(manager));
-        Kv::CommandContext between = addHoleContext(L"Between", 2.0);
-        between.assetSession(Kv::SessionMgr::assetSession(design()->activeAsset()));
-        EXPECT_TRUE(definition(L"AddHoleCommand")->executeCommand(between).isOk());
+        ASSERT_NO_FATAL_FAILURE(under.runTheOuterThenBetween(current));
         starting = command;
-        under.throws = true;
-        EXPECT_THROW(manager->resume(), std::runtime_error);
-        under.throws = false;
+        under.resumeTheOuter(managerOf(current), false, true);
         ++reached;
     };
-    for (const auto& road : roads) {
-        SCOPED_TRACE(road.name);
-        if (&road != roads) {
-            ASSERT_NO_FATAL_FAILURE(aDesignOfItsOwn(host(), third));
-        }
+    eachOnADesignOfItsOwn(host(), third, roads, [&](const auto& road) {
         reason = road.reason;
         reached = ends.ended = under.outerBegins.begun = 0;
         const std::vector<std::string> before = holesInTheirOrder({design()}, {"Inner", "Between"});
@@ -2016,8 +2020,8 @@ TEST_F(HostTest, AHoleRunUnderADeferredBeginThatThrowsWhileAListenerEndsTheBegin
         EXPECT_EQ(reached, 1) << "the road was reached";
         EXPECT_EQ(ends.ended, 1);
         EXPECT_EQ(under.outerBegins.begun, 0);
-        std::vector<std::string> made = holesInTheirOrder({design()}, {"Inner", "Between"});
-        made.erase(made.begin(), made.begin() + static_cast<std::ptrdiff_t>(before.size()));
+        std::vector<std::string> made;
+        ASSERT_NO_FATAL_FAILURE(innerAndBetweenPast(before.size(), {design()}, made));
         EXPECT_EQ(made, (std::vector<std::string>{"Inner", "Between"}));
         // The starter's line stands for what its listener ran, a replay of it running that again.
         EXPECT_EQ(linesWith(lines, L"Commands.Start StarterCommand"), 1) << Kr::toUtf8(transcript.script());
@@ -2035,15 +2039,12 @@ TEST_F(HostTest, AHoleRunUnderADeferredBeginThatThrowsWhileAListenerEndsTheBegin
         EXPECT_TRUE(replayed.isOk()) << Kr::toUtf8(transcript.script());
         EXPECT_EQ(reached, 1);
         EXPECT_EQ(ends.ended, 1);
-        std::vector<std::string> remade = holesInTheirOrder({design()}, {"Inner", "Between"});
-        ASSERT_GE(remade.size(), before.size() + made.size());
-        remade.erase(remade.begin(), remade.begin() + static_cast<std::ptrdiff_t>(before.size() + made.size()));
+        std::vector<std::string> remade;
+        ASSERT_NO_FATAL_FAILURE(innerAndBetweenPast(before.size() + made.size(), {design()}, remade));
         EXPECT_EQ(remade, made) << "the replay makes them in the order the user saw";
         host().cancelOpenCommands();
         under.suspendElsewhere();
-        if (HasFatalFailure())
-            return;
-    }
+    });
 }
 
 namespace {

@@ -58,6 +58,27 @@ protected:
         CountingTrigger nested(line);
         kept(nested).writeTranscriptEntry();
     }
+
+    /// Writes A, B, C and D through WRITE, takes places between them through TAKE and puts lines in
+    /// at those places through PUT, out of order: in the order of their places they read A, F1, F2,
+    /// S, B, T, C, D.
+    static void putInOutOfOrder(const std::function<void(const wchar_t*)>& write,
+                                const std::function<std::shared_ptr<Kr::TranscriptPlace>()>& take,
+                                const std::function<void(Kr::TranscriptPlace&, const wchar_t*)>& put)
+    {
+        write(L"A");
+        const auto first = take();
+        const auto second = take();
+        write(L"B");
+        const auto third = take();
+        write(L"C");
+        ASSERT_TRUE(first && second && third);
+        put(*first, L"F1");
+        put(*third, L"T");
+        put(*second, L"S");
+        put(*first, L"F2");
+        write(L"D");
+    }
 };
 
 /// Notes everything it hears, and can leave in the middle of a replay.
@@ -313,19 +334,12 @@ TEST_F(TranscriptTest, ALineKeptBackInOneScriptIsNoLineOfANewOne)
 TEST_F(TranscriptTest, LinesPutInAtAPlaceStandWhereItWasTaken)
 {
     transcript.startRecording(true);
-    write(L"A");
-    const auto first = transcript.placeAfterTheLines();
-    const auto second = transcript.placeAfterTheLines();
-    write(L"B");
-    const auto third = transcript.placeAfterTheLines();
-    write(L"C");
-    ASSERT_TRUE(first && second && third);
-    transcript.addTranscriptEntry(*first, L"F1");
-    transcript.addTranscriptEntry(*third, L"T");
-    transcript.addTranscriptEntry(*second, L"S");
-    transcript.addTranscriptEntry(*first, L"");
-    transcript.addTranscriptEntry(*first, L"F2");
-    write(L"D");
+    ASSERT_NO_FATAL_FAILURE(putInOutOfOrder([this](const wchar_t* line) { write(line); },
+                                            [this] { return transcript.placeAfterTheLines(); },
+                                            [this](Kr::TranscriptPlace& place, const wchar_t* line) {
+                                                transcript.addTranscriptEntry(place, L"");
+                                                transcript.addTranscriptEntry(place, line);
+                                            }));
     EXPECT_EQ(transcript.lines(), (std::vector<std::wstring>{L"A", L"F1", L"F2", L"S", L"B", L"T", L"C", L"D"}));
 
     const auto cleared = transcript.placeAfterTheLines();
@@ -362,18 +376,9 @@ TEST_F(TranscriptTest, LinesKeptAtAPlaceAmongAHoldersLinesStandWhereItWasTaken)
     {
         CountingTrigger holder(L"Holder");
         kept(holder);
-        heldLine(L"A");
-        const auto first = holder.placeAfterHeldLines();
-        const auto second = holder.placeAfterHeldLines();
-        heldLine(L"B");
-        const auto third = holder.placeAfterHeldLines();
-        heldLine(L"C");
-        ASSERT_TRUE(first && second && third);
-        holder.keepLinesAt(*first, {L"F1"});
-        holder.keepLinesAt(*third, {L"T"});
-        holder.keepLinesAt(*second, {L"S"});
-        holder.keepLinesAt(*first, {L"F2"});
-        heldLine(L"D");
+        ASSERT_NO_FATAL_FAILURE(putInOutOfOrder(
+            heldLine, [&holder] { return holder.placeAfterHeldLines(); },
+            [&holder](Kr::TranscriptPlace& place, const wchar_t* line) { holder.keepLinesAt(place, {line}); }));
         EXPECT_EQ(holder.takeHeldLines(),
                   (std::vector<std::wstring>{L"A", L"F1", L"F2", L"S", L"B", L"T", L"C", L"D"}));
 
