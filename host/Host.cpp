@@ -1251,7 +1251,15 @@ bool Host::makeCurrent(Kr::Document* document, Kr::FirstThrow& thrown)
     if (!window)
         return false;
     const Kv::Lifetime::Call keptWindow(*window);
-    const bool current = window->currentAssetSession(session);
+    // What the window shows past a listener's throw out of the showing is the window's to say; the
+    // rest is made by what it shows, and the throw goes on once the work left has run.
+    bool current = false;
+    try {
+        current = window->currentAssetSession(session);
+    } catch (...) {
+        thrown.keepCurrent();
+        current = kept.lives() && keptWindow.lives() && window->currentAssetSession() == session;
+    }
     // A window activated while it showed nothing stays inactive until it has a session to show.
     if (current && !window->active())
         window->activate();
@@ -1262,8 +1270,11 @@ bool Host::makeCurrent(Kr::Document* document, Kr::FirstThrow& thrown)
     // current or not, is left with it, as a window switch leaves it.
     if (keptWindow.lives() && home >= 0 && home != Kv::SessionMgr::activeSessionMgrIndex())
         window->leaveShownSessions();
-    if (!current)
+    if (!current) {
+        if (thrown)
+            settle();
         return false;
+    }
     // A listener of its activation or of its leaving may have closed the document on the way, or
     // the window, which then shows it nowhere.
     const bool shown = kept.lives() && keptWindow.lives();

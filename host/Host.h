@@ -122,7 +122,8 @@ public:
 
     /// Opens a new document holding one design asset, makes its session the current one and
     /// drains the deferred work. Null when a listener of its sessions closed it meanwhile, and once
-    /// the host has closed, which opens nothing.
+    /// the host has closed, which opens nothing. What a listener throws as it is made current goes
+    /// on as `setCurrent` says, the document left open.
     Kr::Document* openDocument(const std::wstring& name);
     /// `openDocument` with a small sample design: a base plate entity, not undoable. Null as
     /// `openDocument`.
@@ -141,7 +142,10 @@ public:
     /// for a document that is closing, for one that a listener closed on the way, and once the host
     /// has closed, before the call or on the way: the closed host shows no design kept open. A
     /// listener that throws out of the switch to its window keeps it from nothing: the session is
-    /// made current there, the deferred work drained, and the throw goes on once after.
+    /// made current there, the deferred work drained, and the throw goes on once after. One that
+    /// throws out of the showing itself leaves the window showing what a window shows past such a
+    /// throw (the design it showed, where that one's leaving threw), and the throw goes on once the
+    /// deferred work was drained.
     bool setCurrent(Kr::Document* document);
     /// Brings the window forward, as the user does by clicking into it: a command running in the
     /// window left is cancelled, and the window's current session, if any, becomes active.

@@ -4480,3 +4480,49 @@ TEST(TheHostsEndTest, AListenerThatThrowsOutOfTheSwitchThatTheHostMakesLeavesIts
         EXPECT_EQ(host.activeSession(), Kv::SessionMgr::assetSession(current->activeAsset()));
     }
 }
+
+// A listener that throws as the design shown is left for one that the host makes current in the same
+// window, or opens there, has the window go on showing the design it showed, as a window does past
+// such a throw; the host drains the work left before the throw goes on, once, and a document opened
+// stays open.
+TEST(TheHostsEndTest, AListenerThatThrowsAsTheDesignShownIsLeftForOneTheHostShowsLeavesThatOneCurrent)
+{
+    for (const bool opens : {false, true}) {
+        SCOPED_TRACE(opens ? "a design opened" : "a design made current");
+        ActsAsItComesAndGoes* top = nullptr;
+        const KvTest::TestCommandDefinition comesAndGoes(
+            L"ComesAndGoes", [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+                top = new ActsAsItComesAndGoes(definition, context);
+                return top;
+            });
+        KvHost::Host host;
+        Kr::Document* next = opens ? nullptr : host.openSampleDesign(L"Next");
+        Kr::Document* shown = host.openSampleDesign(L"Shown");
+        ASSERT_NE(shown, nullptr);
+        ASSERT_NO_FATAL_FAILURE(runIn(shown, L"ComesAndGoes"));
+        ASSERT_NE(top, nullptr);
+
+        bool drained = false;
+        int threw = 0;
+        top->beforeSuspended = [&] {
+            if (threw++ > 0)
+                return;
+            Kr::Application::get()->tasks()->add(Kr::LambdaTask::make("left by the leaving", [&] { drained = true; }));
+            throw std::runtime_error("the leaving's failure");
+        };
+        const std::string thrown = whatThrows([&] {
+            if (opens)
+                host.openSampleDesign(L"Opened");
+            else
+                host.setCurrent(next);
+        });
+        top->beforeSuspended = {};
+        EXPECT_EQ(threw, 1) << "the road was reached";
+        EXPECT_EQ(thrown, "the leaving's failure");
+        EXPECT_TRUE(drained) << "the work left was drained";
+        EXPECT_EQ(Kr::DocumentMgr::get().documents(), 2u) << "the document opened stays open";
+        // Past the throw out of its leaving, the window goes on showing the design it showed.
+        EXPECT_EQ(host.activeSession(), Kv::SessionMgr::assetSession(shown->activeAsset()));
+        EXPECT_TRUE(top->isActive());
+    }
+}
