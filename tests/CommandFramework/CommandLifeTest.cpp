@@ -3176,6 +3176,8 @@ protected:
     struct AHolderAndItsInner {
         std::function<void(ProbeCommand& inner)> insideItsRun;
         Kr::Asset* globalOver = nullptr;
+        /// Where it names an asset, the holder is global over it.
+        Kr::Asset* holderGlobalOver = nullptr;
         Kr::Entity* heldWidened = nullptr;
         Kr::Entity* innerWidened = nullptr;
         ProbeCommand* holder = nullptr;
@@ -3204,6 +3206,10 @@ protected:
             },
             false);
         const auto holdAStepAndRunTheInner = [this, &held](ProbeCommand& command) {
+            if (held.holderGlobalOver) {
+                command.addAssetForEdit(held.holderGlobalOver);
+                command.globalCommand(true);
+            }
             command.onBeginWork = [this, &held](ProbeCommand& begun) {
                 held.holder = &begun;
                 begun.beginStep(false, false);
@@ -4837,10 +4843,11 @@ private:
 // end commits or cancels, and its work goes by its own end. Cancelled, in its begin or once begun, it
 // ends cancelled; asked to complete, by its run, or preempted, it ends aborted, as nothing it did
 // stands, unless a level it kept before, inside the holder's step, stands with that step's commit (a
-// commit that fails takes it back, and the plain one ends aborted as well). So
-// too where it is global, its levels over a second document as well. It holds none of the levels taken
-// back: a step it begins once the holder ended opens a level of its own, whose work stands, and it
-// completes. The holder's own work stands or goes by its own end, beside the stack or stacked.
+// commit that fails takes it back, and the plain one ends aborted as well). So too where it is global,
+// its levels over a second document as well, and where the holder, stacked, is global too. It holds
+// none of the levels taken back: a step it begins once the holder ended opens a level of its own,
+// whose work stands, and it completes. The holder's own work stands or goes by its own end, beside the
+// stack or stacked.
 TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesThatOnesWorkToItsOwnEnd)
 {
     enum class InnerEnds {
@@ -4863,6 +4870,9 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
         bool innerIsGlobal = false;
         /// Whether the commit of the holder's step fails, taking it back.
         bool holdersCommitFails = false;
+        /// Whether the holder is global over both documents, and stacked alone: the plain one opens no
+        /// level inside the global level of one beside the stack.
+        bool holderIsGlobal = false;
     } cases[] = {
         {"committed, the plain one cancelled in its begin", completed, InnerEnds::CancelledInItsBegin, nullptr},
         {"committed, the plain one cancelled once begun", completed, InnerEnds::CancelledOnceBegun, "end event 1/1"},
@@ -4883,6 +4893,14 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
          completed, InnerEnds::ByItsRunOnceItKept, "end event 4/0", false, true},
         {"committed as its step's commit fails, the plain one completed by its run", completed, InnerEnds::ByItsRun,
          "end event 4/0", false, true},
+        {"committed and global, the plain one global and completed by its run", completed, InnerEnds::ByItsRun,
+         "end event 4/0", true, false, true},
+        {"cancelled and global, the plain one global and completed by its run", cancelled, InnerEnds::ByItsRun,
+         "end event 4/0", true, false, true},
+        {"committed and global, the plain one completed by its run once it kept its first level", completed,
+         InnerEnds::ByItsRunOnceItKept, "end event 0/0", false, false, true},
+        {"committed and global, the plain one completed by its run", completed, InnerEnds::ByItsRun, "end event 4/0",
+         false, false, true},
         {"committed, the plain one completed by its run once it stepped again", completed,
          InnerEnds::ByItsRunOnceItSteppedAgain, "end event 0/0"},
         {"cancelled, the plain one completed by its run once it stepped again", cancelled,
@@ -4927,6 +4945,8 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
     int n = 0;
     for (const auto& c : cases) {
         for (const bool stacked : {false, true}) {
+            if (c.holderIsGlobal && !stacked)
+                continue;
             SCOPED_TRACE(std::string(c.story) + (stacked ? ", the holder stacked" : ", the holder beside the stack"));
             holderEnds = c.holderEnds;
             innerEnds = c.innerEnds;
@@ -4940,6 +4960,7 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
             ASSERT_NE(farSketch, nullptr);
             if (c.innerIsGlobal)
                 held.globalOver = farAsset;
+            held.holderGlobalOver = c.holderIsGlobal ? farAsset : nullptr;
             widenedOnceItKept = mainAsset->createEntity(sketchType()).get();
             widenedAfterTheEnd = mainAsset->createEntity(sketchType()).get();
             const std::size_t sketches = mainAsset->entities().size();
@@ -4989,6 +5010,78 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
             ASSERT_EQ(manager->activeCommand(), &outer);
             cancelTheOuter(stage, far, farTransactions);
         }
+    }
+}
+
+// A command run beside the stack that starts a stacked one holding a step, then begins a step of its
+// own inside it, nests in it as in any stacked command's step; that command ended from inside its run
+// takes those levels back too, though this one began first: its work goes by its own end, which says
+// it aborted where it completes, while the stacked one's work stands or goes by its end.
+TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneBesideTheStackThatStartedItLeavesThatOnesWorkToItsOwnEnd)
+{
+    constexpr auto completed = Kv::CommandBase::eCompleted;
+    constexpr auto cancelled = Kv::CommandBase::eCancelled;
+    Kr::Asset* mainAsset = document->assets().front().get();
+    Kr::Asset* farAsset = nullptr;
+    Kr::Entity* far = nullptr;
+    Kr::Entity* heldWidened = nullptr;
+    Kr::Entity* starterWidened = nullptr;
+    ProbeCommand* holder = nullptr;
+    std::optional<bool> starterRan;
+    const Kr::Transaction* starterHolds = nullptr;
+    Kv::CommandBase::ETerminationReason holderEnds = completed;
+    defineProbe(L"HolderStartedBeside", [&](ProbeCommand& command) {
+        command.onBeginWork = [&](ProbeCommand& begun) {
+            holder = &begun;
+            begun.beginStep(false, false);
+            widenAndSketch(begun, heldWidened, 3.0, nullptr);
+        };
+    });
+    defineProbe(
+        L"StartsTheHolder",
+        [&](ProbeCommand& command) {
+            command.onBeginWork = [&](ProbeCommand& begun) {
+                run(L"HolderStartedBeside");
+                begun.beginStep(false, false);
+                starterRan = widenAndSketch(begun, starterWidened, 4.0, mainAsset);
+                holder->destroy(holderEnds);
+                starterHolds = begun.transaction();
+            };
+        },
+        false);
+    defineARunBeside(L"RunsTheStarter", L"StartsTheHolder");
+    int n = 0;
+    for (const auto ends : {completed, cancelled}) {
+        SCOPED_TRACE(ends == completed ? "committed" : "cancelled");
+        holderEnds = ends;
+        starterRan.reset();
+        const auto [stage, farSketch, farTransactions] =
+            stageBesideTheStack(L"StartedBeside" + std::to_wstring(n++), farAsset, far);
+        ASSERT_NE(stage.command, nullptr);
+        ASSERT_NE(farSketch, nullptr);
+        heldWidened = mainAsset->createEntity(sketchType()).get();
+        starterWidened = mainAsset->createEntity(sketchType()).get();
+        const std::size_t sketches = mainAsset->entities().size();
+        StepCommand& outer = *stage.command;
+        journal().clear();
+
+        run(L"RunsTheStarter");
+        ASSERT_TRUE(starterRan.has_value());
+        EXPECT_TRUE(*starterRan) << "its requests ran inside the stacked one's step";
+        EXPECT_EQ(starterHolds, nullptr) << "it holds none of the levels taken back";
+        EXPECT_EQ(widthIn(starterWidened), 0.0) << "its work went";
+        EXPECT_EQ(mainAsset->entities().size(), sketches) << "the starter's sketch went";
+        EXPECT_EQ(widthIn(heldWidened), ends == completed ? 3.0 : 0.0);
+        std::vector<std::string> startersEnd;
+        for (const std::string& line : journalOf("StartsTheHolder."))
+            if (line.rfind("end event", 0) == 0)
+                startersEnd.push_back(line);
+        EXPECT_THAT(startersEnd, ElementsAre("end event 4/0")) << "what the starter's end says";
+        EXPECT_EQ(openDepth(stage.transactions), 2);
+        EXPECT_EQ(openDepth(farTransactions), 2);
+        run(L"CommitCommand"); // the stacked command that ran the starter
+        ASSERT_EQ(manager->activeCommand(), &outer);
+        cancelTheOuter(stage, far, farTransactions);
     }
 }
 
