@@ -471,21 +471,36 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
             if (SessionMgr* other = windowShowingADesignOf(fromDocument, this))
                 tell([other] { other->bringBackTheDocumentShown(); });
     };
+    // Whether the document of the session left was left to another window that shows one of its
+    // designs.
+    bool leftToAnother = false;
     // Leaves the document of the session left, which a listener's switch made meanwhile then leaves no
     // more, unless a switch that this one is made inside of is leaving it already.
     const auto leaveDocumentLeft = [this, fromDocument, &documentLeft, &documentLeaving, &keptFromDocument,
-                                    &leaveDocument](const auto& tell) {
+                                    &leaveDocument, &leftToAnother](const auto& tell) {
         m_documentLeft = fromDocument;
         // One that another window, active, shows a design of stays with that window, told no leaving,
         // as a window that lets a session go or closes leaves it.
-        if (documentLeaving == 0 && keptFromDocument.lives() && windowShowingADesignOf(fromDocument, this))
+        if (documentLeaving == 0 && keptFromDocument.lives() && windowShowingADesignOf(fromDocument, this)) {
+            leftToAnother = true;
             return;
+        }
         // One that a listener of the session's leaving left already, as it took the session away,
         // is not left again.
         if (fromDocument != documentLeft.before
             && (documentLeaving > 0 || !keptFromDocument.lives() || fromDocument->isActive()
                 || !fromDocument->toldItLeftLast()))
             leaveDocument(tell);
+    };
+    // That window may let its design go while this one still names the session left, as a listener of
+    // the coming of TO's document switches it on, deactivates or closes it: it leaves the document to
+    // this one then, which leaves it once it names the session left no more, unless a window, this one
+    // or another, shows one of its designs by then, rather than leave it active with no window showing
+    // it.
+    const auto leaveWhatAnotherLetGo = [this, fromDocument, &keptFromDocument, &leftToAnother, &call] {
+        if (std::exchange(leftToAnother, false) && call.lives() && keptFromDocument.lives()
+            && activeAndShownByNoWindow(fromDocument))
+            leaveTheDocumentNoLongerShown(fromDocument);
     };
     const auto steps = [&]() -> bool {
         if (from) {
@@ -561,6 +576,11 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
             if (overtaken())
                 return stopOvertaken();
         }
+        leaveWhatAnotherLetGo();
+        if (!call.lives())
+            return false;
+        if (overtaken())
+            return stopOvertaken();
         announced = true;
         m_activeChanged->notify();
         // A window closed by a listener of the change shows nothing any more.
@@ -571,8 +591,17 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
     bool switched = false;
     Kr::FirstThrow thrown;
     thrown.run([&] { switched = steps(); });
-    if (!thrown)
-        return switched;
+    // A switch that a listener overtook, or that stopped where it threw, leaves it the same way once
+    // it has ended.
+    const auto leaveWhatAnotherLetGoOnceEnded = [&thrown, &leaveWhatAnotherLetGo] {
+        thrown.run(leaveWhatAnotherLetGo);
+    };
+    if (!thrown) {
+        leaveWhatAnotherLetGoOnceEnded();
+        if (!thrown)
+            return switched;
+        thrown.rethrow();
+    }
     const auto pastTheThrow = [&thrown](const auto& step) { thrown.run(step); };
     // A listener that throws out of a step stops the switch there, which ends as an overtaken one
     // does: a session it made active that the window does not show leaves again, and the one shown
@@ -617,6 +646,7 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
         if (showing && !announced && !overtaken() && call.lives() && m_activated && m_currentSession == to)
             thrown.run([this] { m_activeChanged->notify(); });
     }
+    leaveWhatAnotherLetGoOnceEnded();
     thrown.rethrow();
     return false;
 }

@@ -3198,3 +3198,99 @@ TEST_F(SessionTest, ADocumentThatAListenerOfASwitchsLeavingShowsInAnotherWindowI
             Kr::DocumentMgr::get().closeAll();
         }
 }
+
+// Windows 0 and 1, both active, show C and C's sibling, and window 0 switches to A, of another
+// document, which leaves C's document to window 1. A listener of a step of the coming of A's
+// document, before, at its active flag or after, then has window 1 let the sibling go: it switches
+// window 1 to B, deactivates it or closes it. Window 0 names C no more once it shows A: C's document,
+// which no window shows, is left once, each step to its end, rather than stay active with no window
+// showing it beside A's; where window 0 ends showing A, it was left before that was announced.
+TEST_F(SessionTest, ADocumentThatAnotherWindowLetsGoAsTheFirstComesToAnotherIsLeftOnce)
+{
+    enum class Goes { SwitchedToB, Deactivated, Closed, SwitchedToBWithTheFirstSwitchedOn };
+    constexpr const char* goes[] = {"switched to B", "deactivated", "closed",
+                                    "switched to B, and window 0 switched on to D"};
+    struct Told final : CountsDocumentSteps {
+        void hear(const Kr::Document* document, bool comes, bool before) override
+        {
+            if (document == target && comes && at == (before ? 0 : 2))
+                act();
+        }
+        void act()
+        {
+            if (!std::exchange(armed, false))
+                return;
+            if (how == Goes::SwitchedToB || how == Goes::SwitchedToBWithTheFirstSwitchedOn) {
+                Kv::SessionMgr::get(1, true)->currentAssetSession(b);
+                if (how == Goes::SwitchedToBWithTheFirstSwitchedOn)
+                    Kv::SessionMgr::get(0, true)->currentAssetSession(d);
+            } else if (how == Goes::Deactivated) {
+                Kv::SessionMgr::get(1, true)->deactivate();
+            } else {
+                Kv::SessionMgr::remove(1);
+            }
+        }
+        const Kr::Document* target = nullptr;
+        Kv::AssetSession* b = nullptr;
+        Kv::AssetSession* d = nullptr;
+        Goes how = Goes::SwitchedToB;
+        int at = 0;
+        bool armed = true;
+    };
+    for (const Goes how : {Goes::SwitchedToB, Goes::Deactivated, Goes::Closed, Goes::SwitchedToBWithTheFirstSwitchedOn})
+        for (const int at : {0, 1, 2}) {
+            SCOPED_TRACE(std::string("window 1 ") + goes[static_cast<int>(how)] + " at the coming of A's document, "
+                         + documentSteps[at]);
+            Kr::Document* cDocument = open(L"C");
+            Kr::Document* aDocument = open(L"A");
+            Kr::Document* bDocument = open(L"B");
+            Kr::Document* dDocument = open(L"D");
+            Kv::AssetSession* c = activate(cDocument);
+            Kv::AssetSession* a = sessionOf(aDocument);
+            Kv::AssetSession* sibling = Kv::SessionMgr::assetSession(addDesign(cDocument, L"Sibling"));
+            Kv::SessionMgr* other = Kv::SessionMgr::get(1, true);
+            ASSERT_TRUE(c && a && sibling && other && other->currentAssetSession(sibling));
+            other->activate();
+            Kv::DocumentSession* cSession = Kv::SessionMgr::documentSession(cDocument);
+            Kv::DocumentSession* aSession = Kv::SessionMgr::documentSession(aDocument);
+            ASSERT_TRUE(c->isActive() && sibling->isActive() && cSession->isActive());
+            Told told;
+            told.target = aDocument;
+            told.b = sessionOf(bDocument);
+            told.d = sessionOf(dDocument);
+            told.how = how;
+            told.at = at;
+            int key = 0;
+            if (at == 1)
+                aSession->activeNotification()->subscribe(&key, [&told](bool active) {
+                    if (active)
+                        told.act();
+                });
+
+            // Where window 0 ends showing A, it announces that once C's document was left.
+            bool cActiveAsAnnounced = false;
+            int announcedKey = 0;
+            primary()->activeSessionChangedNotification()->subscribe(
+                &announcedKey, [&] { cActiveAsAnnounced = cActiveAsAnnounced || cSession->isActive(); });
+            const bool switchedOn = how == Goes::SwitchedToBWithTheFirstSwitchedOn;
+            EXPECT_EQ(primary()->currentAssetSession(a), !switchedOn);
+            primary()->activeSessionChangedNotification()->unsubscribe(&announcedKey);
+            if (at == 1)
+                aSession->activeNotification()->unsubscribe(&key);
+            if (!switchedOn) {
+                EXPECT_FALSE(cActiveAsAnnounced) << "A announced shown while C's document stayed active";
+            }
+            EXPECT_FALSE(told.armed) << "the listener was told";
+            EXPECT_EQ(primary()->activeAssetSession(), switchedOn ? told.d : a);
+            EXPECT_EQ(a->isActive() && aSession->isActive(), !switchedOn);
+            EXPECT_EQ(Kv::SessionMgr::documentSession(dDocument)->isActive(), switchedOn);
+            EXPECT_FALSE(c->isActive());
+            EXPECT_EQ(sibling->isActive(), how == Goes::Closed) << "a closed window leaves its sessions as they are";
+            EXPECT_FALSE(cSession->isActive()) << "C's document active with no window showing it";
+            EXPECT_EQ(told.heard[cDocument][2], 1) << "C's document left once";
+            EXPECT_EQ(Kv::SessionMgr::documentSession(bDocument)->isActive(), how == Goes::SwitchedToB || switchedOn);
+            told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument, cDocument, dDocument});
+            Kv::SessionMgr::remove(1);
+            Kr::DocumentMgr::get().closeAll();
+        }
+}
