@@ -465,15 +465,18 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
     // One that a listener of that leaving showed a design of in another window is brought back there
     // once it was left, as a window that lets a session go brings it back, rather than stay inactive,
     // or told that it left, under the design that window shows.
-    const auto leaveDocument = [this, fromDocument, &keptFromDocument, &documentLeaving](const auto& tell) {
+    // Whether the document of the session left was left to another window that shows one of its
+    // designs, or brought back there.
+    bool leftToAnother = false;
+    const auto leaveDocument = [this, fromDocument, &keptFromDocument, &documentLeaving,
+                                &leftToAnother](const auto& tell) {
         tellFromTheFirstNotBegun(fromDocument, leavingSteps, documentLeaving, keptFromDocument, tell);
         if (documentLeaving == static_cast<int>(std::size(leavingSteps)) && keptFromDocument.lives())
-            if (SessionMgr* other = windowShowingADesignOf(fromDocument, this))
+            if (SessionMgr* other = windowShowingADesignOf(fromDocument, this)) {
+                leftToAnother = true;
                 tell([other] { other->bringBackTheDocumentShown(); });
+            }
     };
-    // Whether the document of the session left was left to another window that shows one of its
-    // designs.
-    bool leftToAnother = false;
     // Leaves the document of the session left, which a listener's switch made meanwhile then leaves no
     // more, unless a switch that this one is made inside of is leaving it already.
     const auto leaveDocumentLeft = [this, fromDocument, &documentLeft, &documentLeaving, &keptFromDocument,
@@ -677,6 +680,14 @@ void SessionMgr::bringBackTheDocumentShown()
             m_documentLeft = nullptr;
         int comingBack = 0;
         tellFromTheFirstNotBegun(document, comingSteps, comingBack, kept, pastAThrow);
+        // A listener of that coming that closes the window has it left once it came, unless a window
+        // shows one of its designs, rather than stay active with no window showing it: the close left
+        // it to the coming under way.
+        if (!call.lives()) {
+            if (kept.lives() && activeAndShownByNoWindow(document))
+                thrown.run([this, document] { leaveTheDocumentNoLongerShown(document); });
+            break;
+        }
         // One that switched the window on before the document was active left it before it came: it
         // is left again once it came, unless the window shows one of its designs, and brought back in
         // turn where a listener of that leaving shows one of them again.

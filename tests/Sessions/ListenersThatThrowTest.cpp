@@ -3294,3 +3294,82 @@ TEST_F(SessionTest, ADocumentThatAnotherWindowLetsGoAsTheFirstComesToAnotherIsLe
             Kr::DocumentMgr::get().closeAll();
         }
 }
+
+// A window brings C's document back for C's sibling, which a listener of the step before of that
+// document's leaving showed there: window 0 itself, as C's client takes C out of it, or window 1, as
+// window 0 is switched from C to A. A listener of a step of that coming, before, at its active flag or
+// after, closes the window that brings it back. No window shows a design of C's document then: it is
+// left, each step told to its end, and last told that it left, rather than stay active with no
+// window showing it.
+TEST_F(SessionTest, AWindowClosedAsItBringsADocumentBackLeavesThatDocument)
+{
+    struct Told final : CountsDocumentSteps {
+        void hear(const Kr::Document* document, bool comes, bool before) override
+        {
+            if (document != target)
+                return;
+            if (!comes && before && std::exchange(shows, false))
+                Kv::SessionMgr::get(window, true)->currentAssetSession(sibling);
+            if (!comes && !before && !shows)
+                left = true;
+            if (comes && left && at == (before ? 0 : 2))
+                act();
+        }
+        void act()
+        {
+            if (std::exchange(armed, false))
+                Kv::SessionMgr::remove(window);
+        }
+        const Kr::Document* target = nullptr;
+        Kv::AssetSession* sibling = nullptr;
+        int window = 0;
+        int at = 0;
+        bool shows = true;
+        bool left = false;
+        bool armed = true;
+    };
+    for (const int window : {0, 1})
+        for (const int at : {0, 1, 2}) {
+            SCOPED_TRACE(std::string(window == 0 ? "C taken out of window 0, which brings its document back"
+                                                 : "window 0 switched to A, window 1 brings C's document back")
+                         + ", closed at its coming " + documentSteps[at]);
+            Kr::Document* cDocument = open(L"C");
+            Kr::Document* aDocument = open(L"A");
+            Kr::Document* bDocument = open(L"B");
+            Kv::AssetSession* c = activate(cDocument);
+            Kv::AssetSession* a = sessionOf(aDocument);
+            Kv::AssetSession* sibling = Kv::SessionMgr::assetSession(addDesign(cDocument, L"Sibling"));
+            Kv::DocumentSession* cSession = Kv::SessionMgr::documentSession(cDocument);
+            if (window == 1) {
+                Kv::SessionMgr* other = Kv::SessionMgr::get(1, true);
+                ASSERT_TRUE(other && other->currentAssetSession(sessionOf(bDocument)));
+                other->activate();
+            }
+            ASSERT_TRUE(c && a && sibling && cSession->isActive());
+            Told told;
+            told.target = cDocument;
+            told.sibling = sibling;
+            told.window = window;
+            told.at = at;
+            int key = 0;
+            if (at == 1)
+                cSession->activeNotification()->subscribe(&key, [&told](bool active) {
+                    if (active && told.left)
+                        told.act();
+                });
+
+            if (window == 0) {
+                primary()->removeAssetSession(c);
+            } else {
+                primary()->currentAssetSession(a);
+            }
+            if (at == 1)
+                cSession->activeNotification()->unsubscribe(&key);
+            EXPECT_FALSE(told.shows || told.armed) << "the road was reached";
+            EXPECT_EQ(Kv::SessionMgr::get(window, false), nullptr) << "the window closed";
+            EXPECT_FALSE(cSession->isActive()) << "C's document active with no window showing it";
+            told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument, cDocument});
+            Kv::SessionMgr::remove(1);
+            Kr::DocumentMgr::get().closeAll();
+        }
+}
