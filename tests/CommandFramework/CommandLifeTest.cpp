@@ -5086,11 +5086,14 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneBesideTheStackThatStartedIt
 }
 
 // An entity observer of the taking back of the plain one's levels, as the holder's end takes them
-// back from inside its run, may end the plain one, end the holder again or run another command: the
-// holder's end goes on once, the plain one ends once, and nothing is left open above the outer's.
+// back from inside its run, or of the holder's own step that a cancel takes back after them, may end
+// the plain one, end the holder again, run another command or ask the plain one for a step: the
+// holder's end goes on once, the plain one ends once, nothing opens inside the levels going, and
+// nothing is left open above the outer's.
 TEST_F(GlobalStepsTest, AnObserverOfTheTakingBackOfTheLevelsOfOneRunBesideTheStackMayEndEitherCommand)
 {
     enum class Observer {
+        PreemptsThePlainOne,
         CancelsThePlainOne,
         CompletesThePlainOne,
         EndsTheHolderAgain,
@@ -5106,6 +5109,8 @@ TEST_F(GlobalStepsTest, AnObserverOfTheTakingBackOfTheLevelsOfOneRunBesideTheSta
         Observer observer;
         /// The plain one's end event, none for one ended in its begin.
         const char* innersEnd;
+        /// Whether the observer hears the holder's own step taken back, after the plain one's levels.
+        bool hearsTheHolders = false;
     } cases[] = {
         {"committed, the observer cancels the plain one", completed, Observer::CancelsThePlainOne, nullptr},
         {"committed, the observer completes the plain one", completed, Observer::CompletesThePlainOne, nullptr},
@@ -5118,6 +5123,14 @@ TEST_F(GlobalStepsTest, AnObserverOfTheTakingBackOfTheLevelsOfOneRunBesideTheSta
          "end event 4/0"},
         {"committed, the observer commits the plain one's step", completed, Observer::CommitsThePlainOnesStep,
          "end event 4/0"},
+        {"cancelled, an observer of its own step preempts the plain one", cancelled, Observer::PreemptsThePlainOne,
+         nullptr, true},
+        {"cancelled, an observer of its own step ends it again", cancelled, Observer::EndsTheHolderAgain,
+         "end event 4/0", true},
+        {"cancelled, an observer of its own step runs another beside the stack", cancelled, Observer::RunsAnother,
+         "end event 4/0", true},
+        {"cancelled, an observer of its own step asks the plain one for a step", cancelled,
+         Observer::AsksThePlainOneForAStep, "end event 4/0", true},
     };
     Kr::Asset* mainAsset = document->assets().front().get();
     Kr::Asset* farAsset = nullptr;
@@ -5126,6 +5139,7 @@ TEST_F(GlobalStepsTest, AnObserverOfTheTakingBackOfTheLevelsOfOneRunBesideTheSta
     std::optional<bool> anotherRan;
     Kv::CommandBase::ETerminationReason holderEnds = completed;
     Observer how = Observer::CancelsThePlainOne;
+    bool hearsTheHolders = false;
     bool told = false;
     AHolderAndItsInner held;
     held.insideItsRun = [&](ProbeCommand& inner) {
@@ -5134,6 +5148,7 @@ TEST_F(GlobalStepsTest, AnObserverOfTheTakingBackOfTheLevelsOfOneRunBesideTheSta
         observer.onAbort = [&] {
             told = true;
             switch (how) {
+            case Observer::PreemptsThePlainOne: inner.destroy(Kv::CommandBase::ePreempted); break;
             case Observer::CancelsThePlainOne: inner.destroy(cancelled); break;
             case Observer::CompletesThePlainOne: inner.destroy(completed); break;
             case Observer::EndsTheHolderAgain: holder->destroy(completed); break;
@@ -5145,9 +5160,10 @@ TEST_F(GlobalStepsTest, AnObserverOfTheTakingBackOfTheLevelsOfOneRunBesideTheSta
             case Observer::CommitsThePlainOnesStep: AskedOfItsLevels::ask(inner, AskedOfItsLevels::Call::Commit); break;
             }
         };
-        held.innerWidened->subscribe(&observer);
+        Kr::Entity* observed = hearsTheHolders ? held.heldWidened : held.innerWidened;
+        observed->subscribe(&observer);
         holder->destroy(holderEnds);
-        held.innerWidened->unsubscribe(&observer);
+        observed->unsubscribe(&observer);
     };
     defineAHolderAndItsInner(held);
     defineProbe(
@@ -5165,6 +5181,7 @@ TEST_F(GlobalStepsTest, AnObserverOfTheTakingBackOfTheLevelsOfOneRunBesideTheSta
             SCOPED_TRACE(std::string(c.story) + (stacked ? ", the holder stacked" : ", the holder beside the stack"));
             holderEnds = c.holderEnds;
             how = c.observer;
+            hearsTheHolders = c.hearsTheHolders;
             told = false;
             anotherRan.reset();
             held.globalOver = nullptr;
