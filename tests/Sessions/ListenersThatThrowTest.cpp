@@ -3373,3 +3373,97 @@ TEST_F(SessionTest, AWindowClosedAsItBringsADocumentBackLeavesThatDocument)
             Kr::DocumentMgr::get().closeAll();
         }
 }
+
+// Window 0 shows C and window 1, active too, B; window 0 is switched to A, and a listener of the step
+// before of the leaving of C's document shows C's sibling in window 1, which brings that document back
+// once it was left. A listener of a step of that coming, before, at its active flag or after,
+// destroys the sibling, takes it out of window 1, or throws. Nothing freed is read, the throw comes
+// out of the switch, and C's document is active where an active window shows one of its designs and
+// left where none does, each step told to its end and last what its flag says.
+TEST_F(SessionTest, AListenerOfTheComingOfADocumentBroughtBackInAnotherWindowMayTakeItsDesignAwayOrThrow)
+{
+    enum class Act { DestroysSibling, TakesSiblingOut, Throws };
+    constexpr const char* acts[] = {"destroys the sibling", "takes the sibling out of window 1", "throws"};
+    struct Told final : CountsDocumentSteps {
+        void hear(const Kr::Document* document, bool comes, bool before) override
+        {
+            if (document != target)
+                return;
+            if (!comes && before && std::exchange(shows, false))
+                Kv::SessionMgr::get(1, true)->currentAssetSession(sibling);
+            if (!comes && !before && !shows)
+                left = true;
+            if (comes && left && at == (before ? 0 : 2))
+                act();
+        }
+        void act()
+        {
+            if (!std::exchange(armed, false))
+                return;
+            if (how == Act::DestroysSibling)
+                sibling->destroy();
+            else if (how == Act::TakesSiblingOut)
+                Kv::SessionMgr::get(1, true)->removeAssetSession(sibling);
+            else
+                throw std::runtime_error("the listener failed");
+        }
+        const Kr::Document* target = nullptr;
+        Kv::AssetSession* sibling = nullptr;
+        Act how = Act::Throws;
+        int at = 0;
+        bool shows = true;
+        bool left = false;
+        bool armed = true;
+    };
+    for (const Act how : {Act::DestroysSibling, Act::TakesSiblingOut, Act::Throws})
+        for (const int at : {0, 1, 2}) {
+            SCOPED_TRACE(std::string(acts[static_cast<int>(how)]) + " at the coming of C's document "
+                         + documentSteps[at]);
+            Kr::Document* cDocument = open(L"C");
+            Kr::Document* aDocument = open(L"A");
+            Kr::Document* bDocument = open(L"B");
+            Kv::AssetSession* c = activate(cDocument);
+            Kv::AssetSession* a = sessionOf(aDocument);
+            Kv::AssetSession* sibling = Kv::SessionMgr::assetSession(addDesign(cDocument, L"Sibling"));
+            Kv::DocumentSession* cSession = Kv::SessionMgr::documentSession(cDocument);
+            Kv::SessionMgr* other = Kv::SessionMgr::get(1, true);
+            ASSERT_TRUE(c && a && sibling && other && other->currentAssetSession(sessionOf(bDocument)));
+            other->activate();
+            Told told;
+            told.target = cDocument;
+            told.sibling = sibling;
+            told.how = how;
+            told.at = at;
+            int key = 0;
+            if (at == 1)
+                cSession->activeNotification()->subscribe(&key, [&told](bool active) {
+                    if (active && told.left)
+                        told.act();
+                });
+
+            std::string thrown;
+            try {
+                primary()->currentAssetSession(a);
+            } catch (const std::runtime_error& error) {
+                thrown = error.what();
+            }
+            if (at == 1)
+                cSession->activeNotification()->unsubscribe(&key);
+            EXPECT_FALSE(told.shows || told.armed) << "the road was reached";
+            EXPECT_EQ(thrown, how == Act::Throws ? "the listener failed" : "") << "the throw goes on";
+            bool shownSomewhere = false;
+            for (int window : {0, 1}) {
+                Kv::SessionMgr* manager = Kv::SessionMgr::get(window, false);
+                Kv::AssetSession* shown = manager ? manager->activeAssetSession() : nullptr;
+                shownSomewhere = shownSomewhere || (shown && shown->documentSession() == cSession);
+                if (shown) {
+                    EXPECT_TRUE(shown->isActive() && shown->documentSession()->isActive()) << "window " << window;
+                }
+            }
+            EXPECT_EQ(cSession->isActive(), shownSomewhere)
+                << "C's document active with no design of it shown, or left under one";
+            told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument, cDocument}, true);
+            Kv::SessionMgr::remove(1);
+            Kr::DocumentMgr::get().closeAll();
+        }
+}
