@@ -3467,3 +3467,54 @@ TEST_F(SessionTest, AListenerOfTheComingOfADocumentBroughtBackInAnotherWindowMay
             Kr::DocumentMgr::get().closeAll();
         }
 }
+
+// Windows 0 and 1, both active, show a design of C's document each, where window 0 comes to C from A
+// (told no second coming) or leaves C for A (leaving the document to window 1), and a listener closes
+// C's document inside that switch: at C's activation, or at the step before of the coming of A's
+// document. Nothing freed is read, and a closing document is told no leaving: window 0 ends showing A,
+// or none, with A's document alone active.
+TEST_F(SessionTest, ADocumentThatAnotherWindowShowsClosingInsideTheFirstsSwitchIsToldNoLeaving)
+{
+    for (const bool comesToC : {true, false}) {
+        SCOPED_TRACE(comesToC ? "window 0 comes to C, which closes as it is activated"
+                              : "window 0 leaves C for A, and C's document closes as A's comes");
+        Kr::Document* cDocument = open(L"C");
+        Kr::Document* aDocument = open(L"A");
+        Kv::AssetSession* c = comesToC ? sessionOf(cDocument) : activate(cDocument);
+        Kv::AssetSession* a = comesToC ? activate(aDocument) : sessionOf(aDocument);
+        Kv::AssetSession* sibling = Kv::SessionMgr::assetSession(addDesign(cDocument, L"Sibling"));
+        Kv::SessionMgr* other = Kv::SessionMgr::get(1, true);
+        ASSERT_TRUE(c && a && sibling && other && other->currentAssetSession(sibling));
+        other->activate();
+        struct Told final : CountsDocumentSteps {
+            void hear(const Kr::Document* document, bool comes, bool before) override
+            {
+                if (document == aDocument && comes && before && std::exchange(armed, false))
+                    Kr::DocumentMgr::get().closeDocument(cDocument);
+            }
+            Kr::Document* cDocument = nullptr;
+            const Kr::Document* aDocument = nullptr;
+            bool armed = false;
+        } told;
+        told.cDocument = cDocument;
+        told.aDocument = aDocument;
+        told.armed = !comesToC;
+        bool closed = false;
+        int key = 0;
+        c->activeNotification()->subscribe(&key, [&](bool active) {
+            if (active && comesToC && !std::exchange(closed, true))
+                Kr::DocumentMgr::get().closeDocument(cDocument);
+        });
+
+        primary()->currentAssetSession(comesToC ? c : a);
+        EXPECT_TRUE(comesToC ? closed : !told.armed) << "the listener was told";
+        EXPECT_EQ(Kv::SessionMgr::documentSession(cDocument), nullptr) << "C's document closed";
+        EXPECT_EQ(told.heard[cDocument][2], 0) << "a closing document told a leaving";
+        Kv::AssetSession* shown = primary()->activeAssetSession();
+        EXPECT_TRUE(shown == nullptr || shown == a);
+        EXPECT_EQ(a->documentSession()->isActive(), shown == a);
+        told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument});
+        Kv::SessionMgr::remove(1);
+        Kr::DocumentMgr::get().closeAll();
+    }
+}
