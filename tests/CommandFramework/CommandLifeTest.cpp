@@ -3178,6 +3178,9 @@ protected:
         Kr::Asset* globalOver = nullptr;
         /// Where it names an asset, the holder is global over it.
         Kr::Asset* holderGlobalOver = nullptr;
+        /// Whether the plain one, global, holds its levels in GLOBAL_OVER's document alone, and
+        /// widens nothing in the main one.
+        bool innerThereAlone = false;
         Kr::Entity* heldWidened = nullptr;
         Kr::Entity* innerWidened = nullptr;
         ProbeCommand* holder = nullptr;
@@ -3195,12 +3198,15 @@ protected:
             L"InnerOfAHolder",
             [this, &held](ProbeCommand& command) {
                 if (held.globalOver) {
+                    if (held.innerThereAlone)
+                        command.removeAssetForEdit(0);
                     command.addAssetForEdit(held.globalOver);
                     command.globalCommand(true);
                 }
                 command.onBeginWork = [this, &held](ProbeCommand& begun) {
                     begun.beginStep(false, false);
-                    held.innerRan = widenAndSketch(begun, held.innerWidened, 4.0, document->assets().front().get());
+                    held.innerRan = held.innerThereAlone
+                                 || widenAndSketch(begun, held.innerWidened, 4.0, document->assets().front().get());
                     held.insideItsRun(begun);
                 };
             },
@@ -4844,10 +4850,10 @@ private:
 // ends cancelled; asked to complete, by its run, or preempted, it ends aborted, as nothing it did
 // stands, unless a level it kept before, inside the holder's step, stands with that step's commit (a
 // commit that fails takes it back, and the plain one ends aborted as well). So too where it is global,
-// its levels over a second document as well, and where the holder, stacked, is global too. It holds
-// none of the levels taken back: a step it begins once the holder ended opens a level of its own,
-// whose work stands, and it completes. The holder's own work stands or goes by its own end, beside the
-// stack or stacked.
+// its levels over a second document as well, and where the holder, stacked, is global too, the plain
+// one's levels then also held in the second document alone. It holds none of the levels taken back: a
+// step it begins once the holder ended opens a level of its own, whose work stands, and it completes.
+// The holder's own work stands or goes by its own end, beside the stack or stacked.
 TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesThatOnesWorkToItsOwnEnd)
 {
     enum class InnerEnds {
@@ -4873,6 +4879,8 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
         /// Whether the holder is global over both documents, and stacked alone: the plain one opens no
         /// level inside the global level of one beside the stack.
         bool holderIsGlobal = false;
+        /// Whether the plain one, global, holds its levels in the second document alone.
+        bool innerThereAlone = false;
     } cases[] = {
         {"committed, the plain one cancelled in its begin", completed, InnerEnds::CancelledInItsBegin, nullptr},
         {"committed, the plain one cancelled once begun", completed, InnerEnds::CancelledOnceBegun, "end event 1/1"},
@@ -4901,6 +4909,10 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
          InnerEnds::ByItsRunOnceItKept, "end event 0/0", false, false, true},
         {"committed and global, the plain one completed by its run", completed, InnerEnds::ByItsRun, "end event 4/0",
          false, false, true},
+        {"committed and global, the plain one global in the second document alone", completed, InnerEnds::ByItsRun,
+         "end event 4/0", true, false, true, true},
+        {"cancelled and global, the plain one global in the second document alone", cancelled, InnerEnds::ByItsRun,
+         "end event 4/0", true, false, true, true},
         {"committed, the plain one completed by its run once it stepped again", completed,
          InnerEnds::ByItsRunOnceItSteppedAgain, "end event 0/0"},
         {"cancelled, the plain one completed by its run once it stepped again", cancelled,
@@ -4961,6 +4973,7 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
             if (c.innerIsGlobal)
                 held.globalOver = farAsset;
             held.holderGlobalOver = c.holderIsGlobal ? farAsset : nullptr;
+            held.innerThereAlone = c.innerThereAlone;
             widenedOnceItKept = mainAsset->createEntity(sketchType()).get();
             widenedAfterTheEnd = mainAsset->createEntity(sketchType()).get();
             const std::size_t sketches = mainAsset->entities().size();
