@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <mutex>
 #include <thread>
@@ -77,4 +78,37 @@ TEST(ClonedChildren, AChildEndsWithItsFunctionsStatusAndOneThatSharesMemoryLeave
     }
     other.join();
     EXPECT_EQ(counted, 2000);
+}
+
+TEST(ClonedChildren, ACloneThatTheCLibraryRefusesMakesNoChild)
+{
+    struct Case {
+        const char* what;
+        int flags;
+        bool stack;
+    };
+    // The pidfd and the child's id asked for in one place, and a clone given no stack, whether it
+    // shares memory until it exits, beside its parent or not at all.
+    const Case cases[] = {
+        {"the pidfd and the id, until it exits", CLONE_VM | CLONE_VFORK | CLONE_PIDFD | CLONE_PARENT_SETTID | SIGCHLD,
+         true},
+        {"the pidfd and the id, beside its parent", CLONE_VM | CLONE_PIDFD | CLONE_PARENT_SETTID | SIGCHLD, true},
+        {"no stack, until it exits", CLONE_VM | CLONE_VFORK | SIGCHLD, false},
+        {"no stack, beside its parent", CLONE_VM | SIGCHLD, false},
+        {"no stack, in a copy", SIGCHLD, false},
+    };
+    std::vector<char> stack(256 * 1024);
+    for (const Case& c : cases) {
+        Shared shared;
+        int given = -1;
+        errno = 0;
+        const pid_t child = ::clone(&writeAndAnswer, c.stack ? stack.data() + stack.size() : nullptr, c.flags, &shared,
+                                    &given, nullptr, nullptr);
+        const int error = errno;
+        if (child > 0)
+            ::waitpid(child, nullptr, 0);
+        EXPECT_EQ(child, -1) << c.what;
+        EXPECT_EQ(error, EINVAL) << c.what;
+        EXPECT_EQ(given, -1) << c.what;
+    }
 }

@@ -91,6 +91,12 @@ extern "C" int clone(int (*function)(void*), void* stack, int flags, void* argum
         static const auto own = reinterpret_cast<Clone>(::dlsym(::dlopen(LIBC_SO, RTLD_LAZY | RTLD_NOLOAD), "clone"));
         return own(function, stack, flags, argument, parentTid, tls, childTid);
     }
+    // What the C library's clone refuses makes no child here either: no function or stack, or the
+    // pidfd and the child's id asked for in one place.
+    if (!function || !stack || (flags & CLONE_PIDFD && flags & CLONE_PARENT_SETTID)) {
+        errno = EINVAL;
+        return -1;
+    }
     const pid_t child = ::fork();
     if (child == 0)
         ::_exit(function(argument));
