@@ -1,8 +1,12 @@
 // Children that a test program makes with the system's clone, as a program it tests might. Under the
 // thread checker the programs stand in for the checker's clone (tests/Support/TestMain.cpp), and the
 // thread checker's stage (tools/test-threads) runs this program under it: a child keeps what it
-// shares with its parent there as in the other builds, and ends with the status its function
-// answers.
+// shares with its parent there as in the other builds, ends with the status its function answers,
+// and a clone that the C library refuses makes none; a race after a host ran is still reported.
+
+#include "Support/InstanceBodies.h"
+#include "Support/KvhostProcess.h"
+#include "Support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +16,12 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <mutex>
+#include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -30,6 +39,8 @@ __attribute__((no_sanitize("thread"))) int writeAndAnswer(void* given)
     static_cast<Shared*>(given)->written = 42;
     return 7;
 }
+
+int racedOn = 0; // written by two threads without a lock
 
 } // namespace
 
@@ -111,4 +122,41 @@ TEST(ClonedChildren, ACloneThatTheCLibraryRefusesMakesNoChild)
         EXPECT_EQ(error, EINVAL) << c.what;
         EXPECT_EQ(given, -1) << c.what;
     }
+}
+
+// Two threads write one value without a lock, after a host ran as a process of its own.
+KV_INSTANCE_BODY(ClonedChildren, ARaceAfterAHostRan)
+{
+    ASSERT_EQ(KvTest::kvhost({"-e", "?"}).code, 0);
+    std::thread other([] { racedOn = 1; });
+    racedOn = 2;
+    other.join();
+}
+
+// The stage of the thread checker holds a program whose tests started hosts to no race only while
+// the checker still sees the races after such a start: an instance plays one, its reports kept in a
+// file of its own, and must fail on it.
+TEST(ClonedChildren, TheCheckerStillReportsARaceAfterAHostRanAsAProcessOfItsOwn)
+{
+#ifndef __SANITIZE_THREAD__
+    GTEST_SKIP() << "Only the thread checker reports a race";
+#else
+    const auto folders = KvTest::testRoot() / "race-instance";
+    const std::string reports = (KvTest::testRoot() / "race-reports").string();
+    const char* given = std::getenv("TSAN_OPTIONS");
+    auto variables = KvTest::testFolderVariables(folders);
+    variables.emplace_back("TSAN_OPTIONS",
+                           (given && *given ? std::string(given) + " " : std::string()) + "log_path=" + reports);
+    const pid_t instance = KvTest::startInstance("ClonedChildren.ARaceAfterAHostRan", variables);
+    ASSERT_GT(instance, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(instance, &status, 0), instance);
+    std::error_code ignored;
+    std::filesystem::remove_all(folders, ignored);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 66); // the checker's exit code after a report
+    std::ifstream file(reports + "." + std::to_string(instance));
+    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    EXPECT_NE(text.find("data race"), std::string::npos) << "no race in the instance's reports";
+#endif
 }
