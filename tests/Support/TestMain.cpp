@@ -71,8 +71,11 @@ void restartWithTestFolders(int, char** argv, char** environment)
 // status; what such a child writes stays in its copy, which a caller may not rely on after a vfork
 // either. A child that shares the memory and runs beside its parent (CLONE_VM alone) must write
 // where its parent reads, and the checker's clone of it ends the child at once with a fault: it is
-// made by the C library's own clone, past the checker, which sees nothing of it. Any other clone
-// goes on to the checker's.
+// made by the C library's own clone, past the checker. Such a child runs on its parent's thread as
+// the checker keeps it, so that what it does is taken as that thread's and a race between the two
+// goes unseen; its function must be one the checker leaves alone, calling none of the checker's own
+// (an allocation, say), or the two tear that thread's bookkeeping apart and the program ends with
+// a fault or hangs. Any other clone goes on to the checker's.
 extern "C" int clone(int (*function)(void*), void* stack, int flags, void* argument, ...)
 {
     va_list rest;
