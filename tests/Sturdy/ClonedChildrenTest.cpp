@@ -49,21 +49,27 @@ TEST(ClonedChildren, AChildEndsWithItsFunctionsStatusAndOneThatSharesMemoryLeave
     struct Case {
         const char* what;
         int flags;
-        int written; // what the parent reads after the child ended
+        int written;    // what the parent reads after the child ended
+        pid_t childTid; // where the child's id is set and cleared, what is left there
     };
     const Case cases[] = {
         // Runs beside its parent, in its memory.
-        {"sharing memory", CLONE_VM | SIGCHLD, 42},
+        {"sharing memory", CLONE_VM | SIGCHLD, 42, -1},
+        // The same, its id set where the parent gave and cleared there as it ends.
+        {"sharing memory, its id set and cleared", CLONE_VM | CLONE_CHILD_SETTID | CLONE_CHILD_CLEARTID | SIGCHLD, 42,
+         0},
         // Exits before its parent goes on; what it writes the parent may not rely on, as after a
         // vfork, so only its status is asked here.
-        {"sharing memory until it exits", CLONE_VM | CLONE_VFORK | SIGCHLD, -1},
+        {"sharing memory until it exits", CLONE_VM | CLONE_VFORK | SIGCHLD, -1, -1},
         // A copy of its own.
-        {"in a copy", SIGCHLD, 0},
+        {"in a copy", SIGCHLD, 0, -1},
     };
     std::vector<char> stack(256 * 1024);
     for (const Case& c : cases) {
         Shared shared;
-        const pid_t child = ::clone(&writeAndAnswer, stack.data() + stack.size(), c.flags, &shared);
+        pid_t childTid = -1;
+        const pid_t child =
+            ::clone(&writeAndAnswer, stack.data() + stack.size(), c.flags, &shared, nullptr, nullptr, &childTid);
         ASSERT_GT(child, 0) << c.what;
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child) << c.what;
@@ -72,6 +78,7 @@ TEST(ClonedChildren, AChildEndsWithItsFunctionsStatusAndOneThatSharesMemoryLeave
         if (c.written >= 0) {
             EXPECT_EQ(shared.written, c.written) << c.what;
         }
+        EXPECT_EQ(childTid, c.childTid) << c.what;
     }
 
     // The checker still sees this thread's locks: a count shared under one draws no report.

@@ -69,13 +69,14 @@ void restartWithTestFolders(int, char** argv, char** environment)
 // thread's locks, so that a thread sharing data with it under a lock draws races that are none. A
 // fork runs the same child function in a copy, which the checker follows, and ends with its
 // status; what such a child writes stays in its copy, which a caller may not rely on after a vfork
-// either. A child that shares the memory and runs beside its parent (CLONE_VM alone) must write
-// where its parent reads, and the checker's clone of it ends the child at once with a fault: it is
-// made by the C library's own clone, past the checker. Such a child runs on its parent's thread as
-// the checker keeps it, so that what it does is taken as that thread's and a race between the two
-// goes unseen; its function must be one the checker leaves alone, calling none of the checker's own
-// (an allocation, say), or the two tear that thread's bookkeeping apart and the program ends with
-// a fault or hangs. Any other clone goes on to the checker's.
+// either. A child that shares the memory and runs beside its parent (CLONE_VM without CLONE_VFORK)
+// must write where its parent reads, and the checker's clone of it ends the child at once with a
+// fault or leaves the parent's locks unseen as above: it is made by the C library's own clone, past
+// the checker. Such a child runs on its parent's thread as the checker keeps it, so that what it
+// does is taken as that thread's and a race between the two goes unseen; its function must be one
+// the checker leaves alone, calling none of the checker's own (an allocation, say), or the two
+// tear that thread's bookkeeping apart and the program ends with a fault or hangs. Any other clone
+// goes on to the checker's.
 extern "C" int clone(int (*function)(void*), void* stack, int flags, void* argument, ...)
 {
     va_list rest;
@@ -85,12 +86,16 @@ extern "C" int clone(int (*function)(void*), void* stack, int flags, void* argum
     auto* childTid = va_arg(rest, pid_t*);
     va_end(rest);
     using Clone = int (*)(int (*)(void*), void*, int, void*, pid_t*, void*, pid_t*);
-    const int shared = CLONE_VM | CLONE_VFORK | CLONE_PIDFD | CLONE_PARENT_SETTID;
+    const bool beside = !(flags & CLONE_VFORK);
+    // A child beside its parent may also have its id set and cleared in its memory, which the C
+    // library's clone does as the system's; a fork could not.
+    const int shared = CLONE_VM | CLONE_VFORK | CLONE_PIDFD | CLONE_PARENT_SETTID
+                     | (beside ? CLONE_CHILD_SETTID | CLONE_CHILD_CLEARTID : 0);
     if (!(flags & CLONE_VM) || (flags & ~shared & ~CSIGNAL) || (flags & CSIGNAL) != SIGCHLD) {
         static const auto next = reinterpret_cast<Clone>(::dlsym(RTLD_NEXT, "clone"));
         return next(function, stack, flags, argument, parentTid, tls, childTid);
     }
-    if (!(flags & CLONE_VFORK)) {
+    if (beside) {
         static const auto own = reinterpret_cast<Clone>(::dlsym(::dlopen(LIBC_SO, RTLD_LAZY | RTLD_NOLOAD), "clone"));
         return own(function, stack, flags, argument, parentTid, tls, childTid);
     }
