@@ -1872,6 +1872,101 @@ TEST_F(HostTest, AHoleRunUnderADeferredBeginThatNeverBeginsUnderAThrowingBeginKe
     });
 }
 
+// A listener of a middle command's beginning adds the hole "Early", runs the outer in the other
+// design, whose listener adds "Inner" and defers it, adds "Late" and then suspends the middle's
+// manager, which defers the middle's begin too: the outer's kept line stands among the middle's,
+// between Early and Late. Where both are cancelled as they wait, in either order, the lines of the
+// three holes stand in the order the user saw them made, and the replay makes them so.
+TEST_F(HostTest, AHoleRunUnderADeferredBeginThatWaitsUnderAnotherDeferredBeginKeepsItsPlaceAmongThatOnesLines)
+{
+    const struct {
+        const char* name;
+        bool middleFirst;
+    } roads[] = {
+        {"the middle cancelled first", true},
+        {"the outer cancelled first", false},
+    };
+    const bool never = false;
+    TestCommandDefinition middle(L"MiddleCommand", heldUnlessItThrows(never));
+    AHoleRunUnderADeferredBegin under(design());
+    auto& transcript = Kr::TranscriptMgr::get();
+    Kr::Document* elsewhere = host().openSampleDesign();
+    Kr::Document* current = host().openSampleDesign();
+    const auto addHole = [&](const wchar_t* name) {
+        if (Kv::CommandMgr* manager = managerOf(design()); !manager->isActive())
+            manager->resume();
+        Kv::CommandContext context = addHoleContext(name, 2.0);
+        context.assetSession(Kv::SessionMgr::assetSession(design()->activeAsset()));
+        EXPECT_TRUE(definition(L"AddHoleCommand")->executeCommand(context).isOk());
+    };
+    int key = 0;
+    int reached = 0;
+    const auto listener = [&](Kv::CommandBase* command) {
+        if (command->commandDefinition() != &middle)
+            return;
+        addHole(L"Early");
+        Kv::CommandMgr* manager = managerOf(elsewhere);
+        if (!manager->isActive())
+            manager->resume();
+        under.listenIn(manager);
+        (void)under.outer.executeCommand(spawnedIn(elsewhere));
+        under.stopListeningIn(manager);
+        ASSERT_TRUE(under.theOuterWaitsOn(manager));
+        addHole(L"Late");
+        managerOf(current)->suspend();
+        ++reached;
+    };
+    const std::initializer_list<std::string_view> names{"Early", "Inner", "Late"};
+    eachOnADesignOfItsOwn(host(), current, roads, [&](const auto& road) {
+        reached = under.outerBegins.begun = 0;
+        const std::vector<std::string> before = holesInTheirOrder({design()}, names);
+        std::vector<std::wstring> lines;
+        managerOf(current)->commandBeginningNotification()->subscribe(&key, listener);
+        ASSERT_NO_FATAL_FAILURE(record(
+            host(),
+            [&] {
+                (void)middle.executeCommand(spawnedIn(current));
+                for (Kr::Document* waiting :
+                     road.middleFirst ? std::vector{current, elsewhere} : std::vector{elsewhere, current}) {
+                    Kv::CommandMgr* manager = managerOf(waiting);
+                    Kv::CommandBase* top = manager->activeCommand();
+                    ASSERT_TRUE(top && !top->isBegun());
+                    top->destroy(Kv::CommandBase::eCancelled);
+                    if (!manager->isActive())
+                        manager->resume();
+                }
+            },
+            false, lines));
+        managerOf(current)->commandBeginningNotification()->unsubscribe(&key);
+        EXPECT_EQ(reached, 1) << "the road was reached";
+        EXPECT_EQ(under.outerBegins.begun, 0);
+        const std::vector<std::string> all = holesInTheirOrder({design()}, names);
+        const std::vector<std::string> made(all.begin() + static_cast<std::ptrdiff_t>(before.size()), all.end());
+        EXPECT_EQ(made, (std::vector<std::string>{"Early", "Inner", "Late"}));
+        for (const wchar_t* hole : {L"string::Early", L"string::Inner", L"string::Late"})
+            EXPECT_EQ(linesWith(lines, hole), 1) << Kr::toUtf8(transcript.script());
+        EXPECT_LT(lineWith(lines, L"string::Early"), lineWith(lines, L"string::Inner"))
+            << "in the order the user saw them made\n"
+            << Kr::toUtf8(transcript.script());
+        EXPECT_LT(lineWith(lines, L"string::Inner"), lineWith(lines, L"string::Late"))
+            << Kr::toUtf8(transcript.script());
+        host().cancelOpenCommands();
+        under.suspendElsewhere();
+        if (Kv::CommandMgr* manager = managerOf(elsewhere); manager->isActive())
+            manager->suspend();
+
+        // Neither command has a line: the replay runs the holes' lines alone.
+        Kr::Status replayed;
+        ASSERT_NO_FATAL_FAILURE(replayOnAFreshDesign(host(), current, lines, replayed));
+        EXPECT_TRUE(replayed.isOk()) << Kr::toUtf8(transcript.script());
+        const std::vector<std::string> again = holesInTheirOrder({design(), current}, names);
+        const std::vector<std::string> remade(again.begin() + static_cast<std::ptrdiff_t>(all.size()), again.end());
+        EXPECT_EQ(remade, made) << "the replay makes them in the order the user saw";
+        host().cancelOpenCommands();
+        under.suspendElsewhere();
+    });
+}
+
 namespace {
 
 /// A text command of a client whose check of whether it may run does what ACT does first, and

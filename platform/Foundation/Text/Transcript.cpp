@@ -429,6 +429,14 @@ void TranscriptTrigger::keepLinesAt(TranscriptPlace& place, std::vector<std::wst
     TranscriptPlace::putIn(m_places, place, at, count);
 }
 
+std::optional<std::size_t> TranscriptTrigger::placeAmongHeldLines(const TranscriptPlace& place) const
+{
+    const std::uint64_t script = TranscriptMgr::get().m_script.load();
+    if (place.m_in != this || place.m_script != script)
+        return std::nullopt;
+    return std::min(place.m_index, m_keptIn == script ? m_heldLines.size() : 0);
+}
+
 std::vector<std::wstring> TranscriptTrigger::takeHeldLines()
 {
     // What it held goes elsewhere: a place taken among those lines stands at the start of what it

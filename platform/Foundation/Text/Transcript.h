@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -221,6 +222,9 @@ public:
     /// Keeps LINES at PLACE, after those kept there before, where PLACE is one of its own in the
     /// script being recorded; after the lines it holds back otherwise.
     void keepLinesAt(TranscriptPlace& place, std::vector<std::wstring> lines);
+    /// Where PLACE stands among the lines it holds back now, counted in lines, where PLACE is one of
+    /// its own in the script being recorded; none otherwise.
+    std::optional<std::size_t> placeAmongHeldLines(const TranscriptPlace& place) const;
 
 protected:
     /// Fills the line; leaving it empty writes nothing.

@@ -14,6 +14,9 @@
 #include <boost/uuid/string_generator.hpp>
 #include <boost/uuid/uuid_io.hpp>
 
+#include <algorithm>
+#include <optional>
+
 namespace Kv {
 
 namespace {
@@ -183,8 +186,24 @@ std::shared_ptr<HeldBackPush> TranscriptCommandTrigger::holdForTheResumption()
 
 void TranscriptCommandTrigger::deferredWithItsCommand(HeldBackPush& itsOwn)
 {
-    // This trigger writes nothing: what it kept for its line goes with the command's record.
+    // This trigger writes nothing: what it kept for its line goes with the command's record. The
+    // lines kept by the pushes held under it, where they stand among its held lines, stand there
+    // among those lines wherever they are written.
+    std::vector<std::pair<std::size_t, HeldBackPush*>> among;
+    for (const std::shared_ptr<HeldBackPush>& push : m_heldBackPushes)
+        if (push->keptUnder && !push->keptLines.lines.empty())
+            if (const std::optional<std::size_t> at = placeAmongHeldLines(*push->keptUnder))
+                among.emplace_back(*at, push.get());
+    std::stable_sort(among.begin(), among.end(),
+                     [](const auto& one, const auto& other) { return one.first < other.first; });
+    const std::size_t before = itsOwn.keptLines.lines.size();
     itsOwn.keptLines.keep(takeHeldLines());
+    for (const auto& [at, push] : among) {
+        if (std::shared_ptr<Kr::TranscriptPlace> place = itsOwn.keptLines.placeBefore(before + at)) {
+            push->keptLines.place = std::move(place);
+            push->keptUnder = nullptr;
+        }
+    }
     if (itsOwn.under && !itsOwn.keptLines.lines.empty())
         itsOwn.keptUnder = itsOwn.under->placeAfterHeldLines();
     for (std::shared_ptr<HeldBackPush>& push : std::exchange(m_heldBackPushes, {})) {
@@ -210,20 +229,39 @@ void HeldLines::keep(std::vector<std::wstring> made)
     auto& transcript = Kr::TranscriptMgr::get();
     if (script != transcript.scriptCount() || !place) {
         lines.clear();
+        from.clear();
         script = transcript.scriptCount();
         place = transcript.placeAfterTheLines();
     }
     lines.insert(lines.end(), std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
 }
 
+std::shared_ptr<Kr::TranscriptPlace> HeldLines::placeBefore(std::size_t at)
+{
+    auto& transcript = Kr::TranscriptMgr::get();
+    if (lines.empty() || !place || script != transcript.scriptCount())
+        return nullptr;
+    // Taken after the places of the lines before AT, and before that of the lines from AT on, it
+    // stands between them.
+    std::shared_ptr<Kr::TranscriptPlace> between = transcript.placeAfterTheLines();
+    from.emplace_back(std::min(at, lines.size()), transcript.placeAfterTheLines());
+    return between;
+}
+
 void HeldLines::writeInTheirPlace()
 {
     auto& transcript = Kr::TranscriptMgr::get();
     const std::vector<std::wstring> written = std::exchange(lines, {});
+    const auto places = std::exchange(from, {});
     if (!place || script != transcript.scriptCount())
         return;
-    for (const std::wstring& each : written)
-        transcript.addTranscriptEntry(*place, each);
+    auto next = places.begin();
+    Kr::TranscriptPlace* at = place.get();
+    for (std::size_t index = 0; index < written.size(); ++index) {
+        for (; next != places.end() && next->first <= index; ++next)
+            at = next->second.get();
+        transcript.addTranscriptEntry(*at, written[index]);
+    }
 }
 
 void HeldLines::handOn(TranscriptCommandTrigger* under, Kr::TranscriptPlace* at, bool stoodFor)
@@ -237,6 +275,7 @@ void HeldLines::handOn(TranscriptCommandTrigger* under, Kr::TranscriptPlace* at,
         writeInTheirPlace();
     }
     lines.clear();
+    from.clear();
 }
 
 void HeldBackPush::settle(bool isStoodFor)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Kv {
@@ -20,9 +21,16 @@ struct HeldLines {
     std::vector<std::wstring> lines;
     std::uint64_t script = 0;
     std::shared_ptr<Kr::TranscriptPlace> place;
+    /// The places the lines from each index on are written at, past the first, in the order of
+    /// their indexes: lines held elsewhere may stand between.
+    std::vector<std::pair<std::size_t, std::shared_ptr<Kr::TranscriptPlace>>> from;
 
     /// Takes LINES, made now.
     void keep(std::vector<std::wstring> made);
+    /// A place of the script being recorded before the line at AT and after those before it,
+    /// wherever they are written, for lines held elsewhere that stand between them; past AT, the
+    /// lines are written after what is put in there. Answers null where it holds no lines.
+    std::shared_ptr<Kr::TranscriptPlace> placeBefore(std::size_t at);
     /// Writes them in their place while their script is being recorded, leaving none.
     void writeInTheirPlace();
     /// Hands them on, leaving none: to UNDER, the begin still under way whose work they are, while
