@@ -1882,9 +1882,11 @@ TEST_F(HostTest, AHoleRunUnderADeferredBeginThatWaitsUnderAnotherDeferredBeginKe
     const struct {
         const char* name;
         bool middleFirst;
+        bool middleBegun;
     } roads[] = {
-        {"the middle cancelled first", true},
-        {"the outer cancelled first", false},
+        {"the middle cancelled first", true, false},
+        {"the outer cancelled first", false, false},
+        {"the outer cancelled, then the middle begun by its resumption", false, true},
     };
     const bool never = false;
     TestCommandDefinition middle(L"MiddleCommand", heldUnlessItThrows(never));
@@ -1931,7 +1933,8 @@ TEST_F(HostTest, AHoleRunUnderADeferredBeginThatWaitsUnderAnotherDeferredBeginKe
                     Kv::CommandMgr* manager = managerOf(waiting);
                     Kv::CommandBase* top = manager->activeCommand();
                     ASSERT_TRUE(top && !top->isBegun());
-                    top->destroy(Kv::CommandBase::eCancelled);
+                    if (waiting != current || !road.middleBegun)
+                        top->destroy(Kv::CommandBase::eCancelled);
                     if (!manager->isActive())
                         manager->resume();
                 }
@@ -1943,27 +1946,49 @@ TEST_F(HostTest, AHoleRunUnderADeferredBeginThatWaitsUnderAnotherDeferredBeginKe
         const std::vector<std::string> all = holesInTheirOrder({design()}, names);
         const std::vector<std::string> made(all.begin() + static_cast<std::ptrdiff_t>(before.size()), all.end());
         EXPECT_EQ(made, (std::vector<std::string>{"Early", "Inner", "Late"}));
-        for (const wchar_t* hole : {L"string::Early", L"string::Inner", L"string::Late"})
-            EXPECT_EQ(linesWith(lines, hole), 1) << Kr::toUtf8(transcript.script());
-        EXPECT_LT(lineWith(lines, L"string::Early"), lineWith(lines, L"string::Inner"))
-            << "in the order the user saw them made\n"
-            << Kr::toUtf8(transcript.script());
-        EXPECT_LT(lineWith(lines, L"string::Inner"), lineWith(lines, L"string::Late"))
-            << Kr::toUtf8(transcript.script());
-        host().cancelOpenCommands();
-        under.suspendElsewhere();
-        if (Kv::CommandMgr* manager = managerOf(elsewhere); manager->isActive())
-            manager->suspend();
+        if (road.middleBegun) {
+            // The middle's line stands for the three, as its replay runs its listener again.
+            EXPECT_EQ(linesWith(lines, L"Commands.Start MiddleCommand"), 1) << Kr::toUtf8(transcript.script());
+            for (const wchar_t* hole : {L"string::Early", L"string::Inner", L"string::Late"})
+                EXPECT_EQ(linesWith(lines, hole), 0) << Kr::toUtf8(transcript.script());
+        } else {
+            for (const wchar_t* hole : {L"string::Early", L"string::Inner", L"string::Late"})
+                EXPECT_EQ(linesWith(lines, hole), 1) << Kr::toUtf8(transcript.script());
+            EXPECT_LT(lineWith(lines, L"string::Early"), lineWith(lines, L"string::Inner"))
+                << "in the order the user saw them made\n"
+                << Kr::toUtf8(transcript.script());
+            EXPECT_LT(lineWith(lines, L"string::Inner"), lineWith(lines, L"string::Late"))
+                << Kr::toUtf8(transcript.script());
+        }
+        const auto cancelWhatWaits = [&] {
+            for (Kr::Document* waiting : {current, elsewhere}) {
+                Kv::CommandMgr* manager = managerOf(waiting);
+                if (!manager->isActive())
+                    manager->resume();
+                if (Kv::CommandBase* top = manager->activeCommand(); top && !top->isBegun())
+                    top->destroy(Kv::CommandBase::eCancelled);
+            }
+            host().cancelOpenCommands();
+            under.suspendElsewhere();
+            if (Kv::CommandMgr* manager = managerOf(elsewhere); manager->isActive())
+                manager->suspend();
+        };
+        cancelWhatWaits();
 
-        // Neither command has a line: the replay runs the holes' lines alone.
+        // Where neither command has a line the replay runs the holes' lines alone; where the
+        // middle's stands for them, its listener makes them again.
         Kr::Status replayed;
-        ASSERT_NO_FATAL_FAILURE(replayOnAFreshDesign(host(), current, lines, replayed));
+        ASSERT_NO_FATAL_FAILURE(replayOnAFreshDesign(host(), current, lines, replayed, [&](Kr::Document* fresh) {
+            if (road.middleBegun)
+                managerOf(fresh)->commandBeginningNotification()->subscribe(&key, listener);
+        }));
+        if (road.middleBegun)
+            managerOf(current)->commandBeginningNotification()->unsubscribe(&key);
         EXPECT_TRUE(replayed.isOk()) << Kr::toUtf8(transcript.script());
         const std::vector<std::string> again = holesInTheirOrder({design(), current}, names);
         const std::vector<std::string> remade(again.begin() + static_cast<std::ptrdiff_t>(all.size()), again.end());
         EXPECT_EQ(remade, made) << "the replay makes them in the order the user saw";
-        host().cancelOpenCommands();
-        under.suspendElsewhere();
+        cancelWhatWaits();
     });
 }
 

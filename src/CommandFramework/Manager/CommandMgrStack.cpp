@@ -511,7 +511,7 @@ void CommandMgr::beginCommand(CommandBase* command)
                 if (command->m_lineWithheld) {
                     if (!command->m_heldBackPush)
                         command->m_heldBackPush = std::make_shared<HeldBackPush>();
-                    trigger->deferredWithItsCommand(*command->m_heldBackPush);
+                    trigger->deferredWithItsCommand(command->m_heldBackPush);
                 }
             }
             return;

@@ -184,8 +184,9 @@ std::shared_ptr<HeldBackPush> TranscriptCommandTrigger::holdForTheResumption()
     return push;
 }
 
-void TranscriptCommandTrigger::deferredWithItsCommand(HeldBackPush& itsOwn)
+void TranscriptCommandTrigger::deferredWithItsCommand(const std::shared_ptr<HeldBackPush>& record)
 {
+    HeldBackPush& itsOwn = *record;
     // This trigger writes nothing: what it kept for its line goes with the command's record. The
     // lines kept by the pushes held under it, where they stand among its held lines, stand there
     // among those lines wherever they are written.
@@ -202,6 +203,8 @@ void TranscriptCommandTrigger::deferredWithItsCommand(HeldBackPush& itsOwn)
         if (std::shared_ptr<Kr::TranscriptPlace> place = itsOwn.keptLines.placeBefore(before + at)) {
             push->keptLines.place = std::move(place);
             push->keptUnder = nullptr;
+            push->keptWith = record;
+            push->keptBefore = itsOwn.keptLines.from.back().second;
         }
     }
     if (itsOwn.under && !itsOwn.keptLines.lines.empty())
@@ -246,6 +249,23 @@ std::shared_ptr<Kr::TranscriptPlace> HeldLines::placeBefore(std::size_t at)
     std::shared_ptr<Kr::TranscriptPlace> between = transcript.placeAfterTheLines();
     from.emplace_back(std::min(at, lines.size()), transcript.placeAfterTheLines());
     return between;
+}
+
+bool HeldLines::putInBefore(const Kr::TranscriptPlace* next, std::vector<std::wstring>& made)
+{
+    const auto found =
+        std::find_if(from.begin(), from.end(), [next](const auto& each) { return each.second.get() == next; });
+    if (!next || found == from.end() || script != Kr::TranscriptMgr::get().scriptCount())
+        return false;
+    const std::size_t at = std::min(found->first, lines.size());
+    const std::size_t count = made.size();
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(made.begin()),
+                 std::make_move_iterator(made.end()));
+    made.clear();
+    // The lines from there on, and those put in later, stand after them.
+    for (auto each = found; each != from.end(); ++each)
+        each->first += count;
+    return true;
 }
 
 void HeldLines::writeInTheirPlace()
@@ -294,6 +314,12 @@ void HeldBackPush::passOnWhatWaitedWithIt()
     // Passed on to the begin still under way, they stand among its held lines where they were kept,
     // before what it held back since.
     const std::shared_ptr<Kr::TranscriptPlace> place = std::exchange(keptUnder, nullptr);
+    // Kept among the lines of a begin that waits too, they follow the fate of that begin's line
+    // there, which stands for them as it does for what its listeners ran.
+    const std::shared_ptr<HeldBackPush> with = std::exchange(keptWith, {}).lock();
+    const std::shared_ptr<Kr::TranscriptPlace> before = std::exchange(keptBefore, {}).lock();
+    if (!under && !stoodFor && with && with.get() != this)
+        with->keptLines.putInBefore(before.get(), keptLines.lines);
     keptLines.handOn(under, place.get(), stoodFor);
     for (std::shared_ptr<HeldBackPush>& push : std::exchange(waitingWithIt, {})) {
         if (under) {

@@ -31,6 +31,9 @@ struct HeldLines {
     /// wherever they are written, for lines held elsewhere that stand between them; past AT, the
     /// lines are written after what is put in there. Answers null where it holds no lines.
     std::shared_ptr<Kr::TranscriptPlace> placeBefore(std::size_t at);
+    /// Puts MADE among its lines where a place that `placeBefore` answered stands, before those
+    /// written at NEXT, the one taken with it: false, leaving MADE, once NEXT is none of its own.
+    bool putInBefore(const Kr::TranscriptPlace* next, std::vector<std::wstring>& made);
     /// Writes them in their place while their script is being recorded, leaving none.
     void writeInTheirPlace();
     /// Hands them on, leaving none: to UNDER, the begin still under way whose work they are, while
@@ -63,6 +66,11 @@ struct HeldBackPush {
     /// Where those lines were kept among the held lines of the begin under way that holds this
     /// push, for them to stand there should they pass on to it.
     std::shared_ptr<Kr::TranscriptPlace> keptUnder;
+    /// Where those lines stand among the lines kept by the begin that this push's begin ran under,
+    /// which waits for the resumption too: the push whose lines they are, and the place of its
+    /// lines after them.
+    std::weak_ptr<HeldBackPush> keptWith;
+    std::weak_ptr<Kr::TranscriptPlace> keptBefore;
 
     /// Settles the push: a line stands for it or none does, in which case the line its begin made
     /// meanwhile is written now, where it was made.
@@ -100,7 +108,7 @@ public:
     /// held here, whose fate ITSOWN tells: the pushes held under this begin, and the lines it kept
     /// of the commands run under it, wait with it, that line standing for them, as this one's would,
     /// since a replay of it runs their listeners again.
-    void deferredWithItsCommand(HeldBackPush& itsOwn);
+    void deferredWithItsCommand(const std::shared_ptr<HeldBackPush>& itsOwn);
     /// Begun by the resumption, its command takes over the pushes that waited with it.
     void takeOver(std::vector<std::shared_ptr<HeldBackPush>> pushes);
     /// The begin of the command of PUSH, which waits for what comes to stand for it: this trigger's
