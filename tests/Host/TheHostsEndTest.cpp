@@ -61,6 +61,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -4277,7 +4278,9 @@ TEST(TheHostsEndTest, AWindowSwitchWhoseActivationBeginsAHeldCommandThatThrowsAc
 // of them, which goes as it begins: the command below comes back, and a listener of that return asks
 // for another window. That window comes once this switch is made, where the held command's begin
 // ends it and where its own begin throws, which is no listener's throw and goes on once after; a
-// listener of the return that throws drops it, as a listener's throw out of any switch does.
+// listener of the return that throws drops it, as a listener's throw out of any switch does. Behind
+// the held begin's throw, which goes on first, that listener's throw stays behind it, as it does on
+// the manager, and drops nothing: what a listener of that return asks for holds.
 TEST(TheHostsEndTest, AWindowAskedAsTheOldTopComesBackUnderAHeldCommandThatGoesComesUnlessAListenerThrows)
 {
     const struct {
@@ -4290,6 +4293,7 @@ TEST(TheHostsEndTest, AWindowAskedAsTheOldTopComesBackUnderAHeldCommandThatGoesC
         {"TheHeldBeginThrows", L"ThrowsAsItBegins", false, 2, "the begin's failure"},
         {"TheHeldBeginEndsTheCommand", L"EndsAsItBegins", false, 2, "nothing"},
         {"TheReturnThrows", L"EndsAsItBegins", true, 0, "the return's failure"},
+        {"TheReturnThrowsBehindTheHeldBegin", L"ThrowsAsItBegins", true, 2, "the begin's failure"},
     };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.name);
@@ -4524,5 +4528,118 @@ TEST(TheHostsEndTest, AListenerThatThrowsAsTheDesignShownIsLeftForOneTheHostShow
         // Past the throw out of its leaving, the window goes on showing the design it showed.
         EXPECT_EQ(host.activeSession(), Kv::SessionMgr::assetSession(shown->activeAsset()));
         EXPECT_TRUE(top->isActive());
+        // The document opened, whose caller got the throw in place of it, is the host's all the same:
+        // its end closes it.
+        EXPECT_TRUE(host.close().empty());
+        EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+        EXPECT_FALSE(host.documentsLeftOpen());
     }
+}
+
+// A window switch resumes the commands of the design it comes to and so begins a command held on top
+// of them, whose own begin throws: the command below comes back, and a listener of that return closes
+// the design, having asked for another window or not. The switch goes on with what is left: the
+// window asked comes, the begin's throw goes on once, and the host's end finds nothing of the design.
+TEST(TheHostsEndTest, ADesignClosedAsTheOldTopComesBackUnderAHeldCommandWhoseBeginThrowsLeavesTheSwitchWhole)
+{
+    for (const bool asks : {false, true}) {
+        SCOPED_TRACE(asks ? "another window asked" : "no window asked");
+        ActsAsItComesAndGoes* top = nullptr;
+        const KvTest::TestCommandDefinition comesAndGoes(
+            L"ComesAndGoes", [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+                top = new ActsAsItComesAndGoes(definition, context);
+                return top;
+            });
+        const KvTest::TestCommandDefinition throwing(
+            L"ThrowsAsItBegins", [](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+                return new ThrowsAsItBegins(definition, context);
+            });
+        KvHost::Host host;
+        ASSERT_NE(host.openSampleDesign(L"Kept"), nullptr);
+        Kr::Document* design = host.openSampleDesign(L"Closed");
+        ASSERT_NE(design, nullptr);
+        Kv::CommandMgr* manager = Kv::SessionMgr::assetSession(design->activeAsset())->commandManager();
+        ASSERT_NO_FATAL_FAILURE(runIn(design, L"ComesAndGoes"));
+        ASSERT_NE(top, nullptr);
+        ASSERT_NE(Kv::SessionMgr::get(1, true), nullptr);
+        ASSERT_NE(Kv::SessionMgr::get(2, true), nullptr);
+        host.switchWindow(1);
+        ASSERT_NO_FATAL_FAILURE(runIn(design, L"ThrowsAsItBegins"));
+        ASSERT_NE(manager->activeCommand(), top) << "held on top";
+
+        bool asked = false;
+        top->resumed = [&] {
+            if (std::exchange(asked, true))
+                return;
+            if (asks)
+                Kv::SessionMgr::activate(2);
+            Kr::DocumentMgr::get().closeDocument(design);
+        };
+        const std::string thrown = whatThrows([&] { host.switchWindow(0); });
+        // The command, its manager and its design have gone.
+        EXPECT_TRUE(asked) << "the old top came back";
+        EXPECT_EQ(thrown, "the begin's failure");
+        EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), asks ? 2 : 0);
+        EXPECT_EQ(Kr::DocumentMgr::get().documents(), 1u);
+        EXPECT_TRUE(host.close().empty());
+        EXPECT_FALSE(host.documentsLeftOpen());
+    }
+}
+
+// The search for the next design once a design closes goes on past a listener's throw: where the
+// switch to the window of the design tried first throws, and so does the leaving of the design that
+// window shows, which stays shown there, the search goes on to the design after it, back in the window
+// of the design closed. The work left is drained in the order it was left, and the first throw goes on.
+TEST(TheHostsEndTest, TheSearchForTheNextDesignAfterACloseGoesOnPastADesignLeftUnshownByAThrow)
+{
+    ActsAsItComesAndGoes* top = nullptr;
+    const KvTest::TestCommandDefinition comesAndGoes(
+        L"ComesAndGoes", [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+            top = new ActsAsItComesAndGoes(definition, context);
+            return top;
+        });
+    KvHost::Host host;
+    ASSERT_NE(Kv::SessionMgr::get(1, true), nullptr);
+    // Window 1 shows `Shown`, whose command throws at each return and each leaving, beside `Next`,
+    // tried first; window 0 holds `Other` beside `Here`, which closes.
+    host.switchWindow(1);
+    Kr::Document* shown = host.openSampleDesign(L"Shown");
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NO_FATAL_FAILURE(runIn(shown, L"ComesAndGoes"));
+    ASSERT_NE(top, nullptr);
+    host.switchWindow(0);
+    Kr::Document* other = host.openSampleDesign(L"Other");
+    ASSERT_NE(other, nullptr);
+    host.switchWindow(1);
+    ASSERT_NE(host.openSampleDesign(L"Next"), nullptr);
+    ASSERT_TRUE(host.setCurrent(shown));
+    host.switchWindow(0);
+    Kr::Document* here = host.openSampleDesign(L"Here");
+    ASSERT_NE(here, nullptr);
+
+    std::vector<int> drained;
+    int threw = 0;
+    const auto fail = [&](const char* what) {
+        const int each = ++threw;
+        Kr::Application::get()->tasks()->add(
+            Kr::LambdaTask::make("left by a throw", [&drained, each] { drained.push_back(each); }));
+        throw std::runtime_error(what);
+    };
+    top->resumed = [&] { fail("the return's failure"); };
+    top->beforeSuspended = [&] { fail("the leaving's failure"); };
+    bool answered = false;
+    const std::string thrown = whatThrows([&] { answered = host.closeDocument(here); });
+    top->resumed = {};
+    top->beforeSuspended = {};
+    EXPECT_FALSE(answered) << "the close throws in place of its answer";
+    EXPECT_EQ(thrown, "the return's failure");
+    ASSERT_GE(threw, 2) << "the road was reached";
+    std::vector<int> inOrder(static_cast<std::size_t>(threw));
+    std::iota(inOrder.begin(), inOrder.end(), 1);
+    EXPECT_EQ(drained, inOrder) << "each work left ran once, in the order it was left";
+    EXPECT_EQ(Kr::DocumentMgr::get().documents(), 3u);
+    EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
+    EXPECT_EQ(host.activeSession(), Kv::SessionMgr::assetSession(other->activeAsset()));
+    EXPECT_EQ(Kv::SessionMgr::get(1, false)->currentAssetSession(), Kv::SessionMgr::assetSession(shown->activeAsset()));
+    EXPECT_TRUE(top->isSuspended());
 }
