@@ -1260,9 +1260,10 @@ bool Host::makeCurrent(Kr::Document* document, Kr::FirstThrow& thrown)
         thrown.keepCurrent();
         current = kept.lives() && keptWindow.lives() && window->currentAssetSession() == session;
     }
-    // A window activated while it showed nothing stays inactive until it has a session to show.
+    // A window activated while it showed nothing stays inactive until it has a session to show. A
+    // listener's throw out of that activation is kept as one out of the showing is.
     if (current && !window->active())
-        window->activate();
+        thrown.run([window] { window->activate(); });
     // Its window may not be the active one yet: the switch to it waits for one under way, which a
     // later switch may overtake. Shown, the session is left meanwhile, so that no commands run but
     // those of the active window, and the switch that comes to its window resumes them. What a

@@ -145,7 +145,8 @@ public:
     /// made current there, the deferred work drained, and the throw goes on once after. One that
     /// throws out of the showing itself leaves the window showing what a window shows past such a
     /// throw (the design it showed, where that one's leaving threw), and the throw goes on once the
-    /// deferred work was drained.
+    /// deferred work was drained; so does one out of the activation of a window that showed no
+    /// design, which then shows this one, active.
     bool setCurrent(Kr::Document* document);
     /// Brings the window forward, as the user does by clicking into it: a command running in the
     /// window left is cancelled, and the window's current session, if any, becomes active.

@@ -4643,3 +4643,65 @@ TEST(TheHostsEndTest, TheSearchForTheNextDesignAfterACloseGoesOnPastADesignLeftU
     EXPECT_EQ(Kv::SessionMgr::get(1, false)->currentAssetSession(), Kv::SessionMgr::assetSession(shown->activeAsset()));
     EXPECT_TRUE(top->isSuspended());
 }
+
+namespace {
+
+/// Runs its work as any command manager is activated.
+class AtEachActivation final : public Kv::CommandEventSite {
+public:
+    explicit AtEachActivation(std::function<void()> work)
+        : m_work(std::move(work))
+    {
+        Kv::CommandEventSource::get().subscribe(this, true);
+    }
+    ~AtEachActivation() override { Kv::CommandEventSource::get().unsubscribe(this); }
+    AtEachActivation(const AtEachActivation&) = delete;
+    AtEachActivation& operator=(const AtEachActivation&) = delete;
+
+private:
+    void commandManagerActivated(Kv::CommandManagerEvent* /*event*/) override { m_work(); }
+    std::function<void()> m_work;
+};
+
+} // namespace
+
+// A window that shows no design is not activated until it has one to show: the host activates it
+// once it shows the design the host opens there. A listener that throws out of that activation
+// leaves the design opened current and its window active; the host drains the work left before the
+// throw goes on, once, and the document opened stays open until the host's end closes it.
+TEST(TheHostsEndTest, AListenerThatThrowsAsTheWindowOfADesignOpenedIsActivatedLeavesTheWorkDrained)
+{
+    for (const int window : {0, 1}) {
+        SCOPED_TRACE(window == 0 ? "the primary window" : "a window come to");
+        // A window that an earlier host left may still count activated: the window come to is made
+        // afresh.
+        if (window != 0)
+            Kv::SessionMgr::remove(window);
+        KvHost::Host host;
+        if (window != 0) {
+            ASSERT_NE(Kv::SessionMgr::get(window, true), nullptr);
+            host.switchWindow(window);
+        }
+        ASSERT_FALSE(Kv::SessionMgr::get(window, false)->active()) << "it shows no design";
+        bool drained = false;
+        int threw = 0;
+        const AtEachActivation listener([&] {
+            if (threw++ > 0)
+                return;
+            Kr::Application::get()->tasks()->add(
+                Kr::LambdaTask::make("left by the activation", [&] { drained = true; }));
+            throw std::runtime_error("the activation's failure");
+        });
+        const std::string thrown = whatThrows([&] { host.openDocument(L"Opened"); });
+        EXPECT_EQ(threw, 1) << "the road was reached";
+        EXPECT_EQ(thrown, "the activation's failure");
+        EXPECT_TRUE(drained) << "the work left was drained";
+        ASSERT_EQ(Kr::DocumentMgr::get().documents(), 1u) << "the document opened stays open";
+        Kr::Document* opened = Kr::DocumentMgr::get().document(0);
+        EXPECT_EQ(host.activeSession(), Kv::SessionMgr::assetSession(opened->activeAsset()));
+        EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), window);
+        EXPECT_TRUE(Kv::SessionMgr::get(window, false)->active());
+        EXPECT_TRUE(host.close().empty());
+        EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+    }
+}
