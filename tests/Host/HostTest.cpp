@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 using KvTest::CommandEnds;
@@ -1870,6 +1871,66 @@ TEST_F(HostTest, AHoleRunUnderADeferredBeginThatNeverBeginsUnderAThrowingBeginKe
         host().cancelOpenCommands();
         under.suspendElsewhere();
     });
+}
+
+// As above, the outer throwing as its resumption begins it, where a listener of its pre-begin starts
+// a new recording: the new script starts from the design as it stands, the two holes made, and holds
+// no line of the old one, which a replay of it would make again.
+TEST_F(HostTest, AHoleRunUnderADeferredBeginWhoseResumptionStartsANewScriptLeavesItsLineToTheOldOne)
+{
+    const bool starterThrows = true;
+    TestCommandDefinition starter(L"StarterCommand", heldUnlessItThrows(starterThrows));
+    AHoleRunUnderADeferredBegin under(design());
+    auto& transcript = Kr::TranscriptMgr::get();
+    Kr::Document* current = host().openSampleDesign();
+    Kr::Document* third = host().openSampleDesign();
+    class StartsANewScript final : public ListeningSite {
+    public:
+        explicit StartsANewScript(const Kv::CommandDefinition* of)
+            : m_of(of)
+        {
+        }
+
+        int started = 0;
+
+    private:
+        void commandPreBegin(Kv::CommandPreBeginEvent* event) override
+        {
+            if (event->command()->commandDefinition() != m_of || !Kr::TranscriptMgr::get().recording())
+                return;
+            ++started;
+            Kr::TranscriptMgr::get().startRecording(true);
+        }
+
+        const Kv::CommandDefinition* m_of;
+    };
+    int key = 0;
+    int reached = 0;
+    std::optional<StartsANewScript> starts;
+    managerOf(third)->commandBeginningNotification()->subscribe(&key, [&](Kv::CommandBase* command) {
+        if (command->commandDefinition() != &starter)
+            return;
+        ASSERT_NO_FATAL_FAILURE(under.runTheOuterThenBetween(current));
+        starts.emplace(&under.outer);
+        under.resumeTheOuter(managerOf(current), false, true);
+        ++reached;
+    });
+    const std::vector<std::string> before = holesInTheirOrder({design()}, {"Inner", "Between"});
+    std::vector<std::wstring> lines;
+    ASSERT_NO_FATAL_FAILURE(record(
+        host(), [&] { EXPECT_THROW(starter.executeCommand(spawnedIn(third)), std::runtime_error); }, false, lines));
+    managerOf(third)->commandBeginningNotification()->unsubscribe(&key);
+    EXPECT_EQ(reached, 1) << "the road was reached";
+    ASSERT_TRUE(starts);
+    EXPECT_EQ(starts->started, 1);
+    starts.reset();
+    EXPECT_EQ(under.outerBegins.begun, 0);
+    std::vector<std::string> made;
+    ASSERT_NO_FATAL_FAILURE(innerAndBetweenPast(before.size(), {design()}, made));
+    EXPECT_EQ(made, (std::vector<std::string>{"Inner", "Between"}));
+    EXPECT_EQ(lines, std::vector<std::wstring>{}) << Kr::toUtf8(transcript.script());
+    host().cancelOpenCommands();
+    under.suspendElsewhere();
 }
 
 // A listener of a middle command's beginning adds the hole "Early", runs the outer in the other
