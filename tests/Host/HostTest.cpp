@@ -1944,17 +1944,23 @@ TEST_F(HostTest, AHoleRunUnderADeferredBeginThatWaitsUnderAnotherDeferredBeginKe
         const char* name;
         bool middleFirst;
         bool middleBegun;
+        bool underAStarter;
     } roads[] = {
-        {"the middle cancelled first", true, false},
-        {"the outer cancelled first", false, false},
-        {"the outer cancelled, then the middle begun by its resumption", false, true},
+        {"the middle cancelled first", true, false, false},
+        {"the outer cancelled first", false, false, false},
+        {"the outer cancelled, then the middle begun by its resumption", false, true, false},
+        {"under a starter whose begin throws, the middle cancelled first", true, false, true},
+        {"under a starter whose begin throws, the outer cancelled first", false, false, true},
     };
     const bool never = false;
+    const bool always = true;
     TestCommandDefinition middle(L"MiddleCommand", heldUnlessItThrows(never));
+    TestCommandDefinition starter(L"StarterCommand", heldUnlessItThrows(always));
     AHoleRunUnderADeferredBegin under(design());
     auto& transcript = Kr::TranscriptMgr::get();
     Kr::Document* elsewhere = host().openSampleDesign();
     Kr::Document* current = host().openSampleDesign();
+    Kr::Document* third = host().openSampleDesign();
     const auto addHole = [&](const wchar_t* name) {
         if (Kv::CommandMgr* manager = managerOf(design()); !manager->isActive())
             manager->resume();
@@ -1985,20 +1991,37 @@ TEST_F(HostTest, AHoleRunUnderADeferredBeginThatWaitsUnderAnotherDeferredBeginKe
         const std::vector<std::string> before = holesInTheirOrder({design()}, names);
         std::vector<std::wstring> lines;
         managerOf(current)->commandBeginningNotification()->subscribe(&key, listener);
+        // The middle is run and both wait, then are cancelled or resumed: as the user runs it, or
+        // as the begin of a starter in a third design runs.
+        const auto runTheMiddle = [&] {
+            if (Kv::CommandMgr* manager = managerOf(current); !manager->isActive())
+                manager->resume();
+            (void)middle.executeCommand(spawnedIn(current));
+            for (Kr::Document* waiting :
+                 road.middleFirst ? std::vector{current, elsewhere} : std::vector{elsewhere, current}) {
+                Kv::CommandMgr* manager = managerOf(waiting);
+                Kv::CommandBase* top = manager->activeCommand();
+                ASSERT_TRUE(top && !top->isBegun());
+                if (waiting != current || !road.middleBegun)
+                    top->destroy(Kv::CommandBase::eCancelled);
+                if (!manager->isActive())
+                    manager->resume();
+            }
+        };
+        int starterKey = 0;
         ASSERT_NO_FATAL_FAILURE(record(
             host(),
             [&] {
-                (void)middle.executeCommand(spawnedIn(current));
-                for (Kr::Document* waiting :
-                     road.middleFirst ? std::vector{current, elsewhere} : std::vector{elsewhere, current}) {
-                    Kv::CommandMgr* manager = managerOf(waiting);
-                    Kv::CommandBase* top = manager->activeCommand();
-                    ASSERT_TRUE(top && !top->isBegun());
-                    if (waiting != current || !road.middleBegun)
-                        top->destroy(Kv::CommandBase::eCancelled);
-                    if (!manager->isActive())
-                        manager->resume();
-                }
+                if (!road.underAStarter)
+                    return runTheMiddle();
+                if (Kv::CommandMgr* manager = managerOf(third); !manager->isActive())
+                    manager->resume();
+                managerOf(third)->commandBeginningNotification()->subscribe(&starterKey, [&](Kv::CommandBase* command) {
+                    if (command->commandDefinition() == &starter)
+                        runTheMiddle();
+                });
+                EXPECT_THROW(starter.executeCommand(spawnedIn(third)), std::runtime_error);
+                managerOf(third)->commandBeginningNotification()->unsubscribe(&starterKey);
             },
             false, lines));
         managerOf(current)->commandBeginningNotification()->unsubscribe(&key);

@@ -437,6 +437,14 @@ std::optional<std::size_t> TranscriptTrigger::placeAmongHeldLines(const Transcri
     return std::min(place.m_index, m_keptIn == script ? m_heldLines.size() : 0);
 }
 
+std::shared_ptr<TranscriptPlace> TranscriptTrigger::placeAt(const TranscriptPlace& at)
+{
+    const std::optional<std::size_t> index = placeAmongHeldLines(at);
+    if (!index)
+        return placeAfterHeldLines();
+    return TranscriptPlace::take(m_places, m_placesTaken, this, m_keptIn, *index);
+}
+
 std::vector<std::wstring> TranscriptTrigger::takeHeldLines()
 {
     // What it held goes elsewhere: a place taken among those lines stands at the start of what it

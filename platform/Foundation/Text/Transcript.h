@@ -225,6 +225,9 @@ public:
     /// Where PLACE stands among the lines it holds back now, counted in lines, where PLACE is one of
     /// its own in the script being recorded; none otherwise.
     std::optional<std::size_t> placeAmongHeldLines(const TranscriptPlace& place) const;
+    /// A place at AT, one of its own in the script being recorded, taken after it, so that lines
+    /// kept at AT later stand after those kept at this one; after the lines it holds back otherwise.
+    std::shared_ptr<TranscriptPlace> placeAt(const TranscriptPlace& at);
 
 protected:
     /// Fills the line; leaving it empty writes nothing.

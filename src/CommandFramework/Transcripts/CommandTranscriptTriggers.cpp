@@ -286,6 +286,35 @@ void HeldLines::writeInTheirPlace()
 
 void HeldLines::handOn(TranscriptCommandTrigger* under, Kr::TranscriptPlace* at, bool stoodFor)
 {
+    std::vector<std::pair<const Kr::TranscriptPlace*, std::shared_ptr<Kr::TranscriptPlace>>> between;
+    handOn(under, at, stoodFor, between);
+}
+
+void HeldLines::handOn(
+    TranscriptCommandTrigger* under, Kr::TranscriptPlace* at, bool stoodFor,
+    std::vector<std::pair<const Kr::TranscriptPlace*, std::shared_ptr<Kr::TranscriptPlace>>>& between)
+{
+    if (under && at && !from.empty() && script == Kr::TranscriptMgr::get().scriptCount()
+        && under->placeAmongHeldLines(*at)) {
+        // Kept segment by segment, each after the place of what stands before it.
+        std::shared_ptr<Kr::TranscriptPlace> segment;
+        Kr::TranscriptPlace* into = at;
+        std::size_t begin = 0;
+        for (const auto& [index, next] : from) {
+            const std::size_t end = std::max(begin, std::min(index, lines.size()));
+            under->keepLinesAt(*into, {std::make_move_iterator(lines.begin() + static_cast<std::ptrdiff_t>(begin)),
+                                       std::make_move_iterator(lines.begin() + static_cast<std::ptrdiff_t>(end))});
+            between.emplace_back(next.get(), under->placeAt(*into));
+            segment = under->placeAt(*into);
+            into = segment.get();
+            begin = end;
+        }
+        under->keepLinesAt(*into, {std::make_move_iterator(lines.begin() + static_cast<std::ptrdiff_t>(begin)),
+                                   std::make_move_iterator(lines.end())});
+        lines.clear();
+        from.clear();
+        return;
+    }
     if (under && script == Kr::TranscriptMgr::get().scriptCount()) {
         if (at)
             under->keepLinesAt(*at, std::exchange(lines, {}));
@@ -320,9 +349,20 @@ void HeldBackPush::passOnWhatWaitedWithIt()
     const std::shared_ptr<Kr::TranscriptPlace> before = std::exchange(keptBefore, {}).lock();
     if (!under && !stoodFor && with && with.get() != this)
         with->keptLines.putInBefore(before.get(), keptLines.lines);
-    keptLines.handOn(under, place.get(), stoodFor);
+    std::vector<std::pair<const Kr::TranscriptPlace*, std::shared_ptr<Kr::TranscriptPlace>>> between;
+    // The places of its lines, kept until the pushes that waited with it have found theirs.
+    std::vector<std::shared_ptr<Kr::TranscriptPlace>> ofItsLines;
+    for (const auto& each : keptLines.from)
+        ofItsLines.push_back(each.second);
+    keptLines.handOn(under, place.get(), stoodFor, between);
     for (std::shared_ptr<HeldBackPush>& push : std::exchange(waitingWithIt, {})) {
         if (under) {
+            // Its kept lines stand among this one's where they were kept, now among the lines of
+            // the begin under way.
+            if (const std::shared_ptr<Kr::TranscriptPlace> next = push->keptBefore.lock())
+                for (auto& [after, there] : between)
+                    if (after == next.get())
+                        push->keptUnder = there;
             push->waits = false;
             push->under = under;
             under->m_heldBackPushes.push_back(std::move(push));

@@ -41,6 +41,11 @@ struct HeldLines {
     /// places, after them otherwise; without UNDER they are written in their place, unless a line
     /// stands for them (STOODFOR).
     void handOn(TranscriptCommandTrigger* under, Kr::TranscriptPlace* at, bool stoodFor = false);
+    /// As `handOn`, where lines held elsewhere stand among them at the places `placeBefore`
+    /// answered: kept among UNDER's lines, each such place answers, in BETWEEN, the place there that
+    /// stands for it, keyed by the place of the lines after it.
+    void handOn(TranscriptCommandTrigger* under, Kr::TranscriptPlace* at, bool stoodFor,
+                std::vector<std::pair<const Kr::TranscriptPlace*, std::shared_ptr<Kr::TranscriptPlace>>>& between);
 };
 
 /// The fate of the line of a command pushed while its manager was suspended, under the begin of a
