@@ -40,8 +40,6 @@ __attribute__((no_sanitize("thread"))) int writeAndAnswer(void* given)
     return 7;
 }
 
-int racedOn = 0; // written by two threads without a lock
-
 } // namespace
 
 TEST(ClonedChildren, AChildEndsWithItsFunctionsStatusAndOneThatSharesMemoryLeavesWhatItWrote)
@@ -131,6 +129,12 @@ TEST(ClonedChildren, ACloneThatTheCLibraryRefusesMakesNoChild)
     }
 }
 
+// Only the thread checker reports a race, so the other builds have no test of one.
+#ifdef __SANITIZE_THREAD__
+namespace {
+int racedOn = 0; // written by two threads without a lock
+} // namespace
+
 // Two threads write one value without a lock, after a host ran as a process of its own.
 KV_INSTANCE_BODY(ClonedChildren, ARaceAfterAHostRan)
 {
@@ -145,9 +149,6 @@ KV_INSTANCE_BODY(ClonedChildren, ARaceAfterAHostRan)
 // file of its own, and must fail on it.
 TEST(ClonedChildren, TheCheckerStillReportsARaceAfterAHostRanAsAProcessOfItsOwn)
 {
-#ifndef __SANITIZE_THREAD__
-    GTEST_SKIP() << "Only the thread checker reports a race";
-#else
     const auto folders = KvTest::testRoot() / "race-instance";
     const std::string reports = (KvTest::testRoot() / "race-reports").string();
     const char* given = std::getenv("TSAN_OPTIONS");
@@ -165,5 +166,5 @@ TEST(ClonedChildren, TheCheckerStillReportsARaceAfterAHostRanAsAProcessOfItsOwn)
     std::ifstream file(reports + "." + std::to_string(instance));
     const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     EXPECT_NE(text.find("data race"), std::string::npos) << "no race in the instance's reports";
-#endif
 }
+#endif
