@@ -1937,7 +1937,9 @@ TEST_F(HostTest, AHoleRunUnderADeferredBeginWhoseResumptionStartsANewScriptLeave
 // design, whose listener adds "Inner" and defers it, adds "Late" and then suspends the middle's
 // manager, which defers the middle's begin too: the outer's kept line stands among the middle's,
 // between Early and Late. Where both are cancelled as they wait, in either order, the lines of the
-// three holes stand in the order the user saw them made, and the replay makes them so.
+// three holes stand in the order the user saw them made, and the replay makes them so. So too where
+// the outer's listener pauses the recording before it defers the outer, and the middle's listener
+// goes on with it before Late: Inner was made while it recorded, and its line keeps its place.
 TEST_F(HostTest, AHoleRunUnderADeferredBeginThatWaitsUnderAnotherDeferredBeginKeepsItsPlaceAmongThatOnesLines)
 {
     const struct {
@@ -1945,12 +1947,15 @@ TEST_F(HostTest, AHoleRunUnderADeferredBeginThatWaitsUnderAnotherDeferredBeginKe
         bool middleFirst;
         bool middleBegun;
         bool underAStarter;
+        bool paused;
     } roads[] = {
-        {"the middle cancelled first", true, false, false},
-        {"the outer cancelled first", false, false, false},
-        {"the outer cancelled, then the middle begun by its resumption", false, true, false},
-        {"under a starter whose begin throws, the middle cancelled first", true, false, true},
-        {"under a starter whose begin throws, the outer cancelled first", false, false, true},
+        {"the middle cancelled first", true, false, false, false},
+        {"the outer cancelled first", false, false, false, false},
+        {"the outer cancelled, then the middle begun by its resumption", false, true, false, false},
+        {"under a starter whose begin throws, the middle cancelled first", true, false, true, false},
+        {"under a starter whose begin throws, the outer cancelled first", false, false, true, false},
+        {"paused as the outer is deferred, the middle cancelled first", true, false, false, true},
+        {"paused as the outer is deferred, the outer cancelled first", false, false, false, true},
     };
     const bool never = false;
     const bool always = true;
@@ -1970,6 +1975,7 @@ TEST_F(HostTest, AHoleRunUnderADeferredBeginThatWaitsUnderAnotherDeferredBeginKe
     };
     int key = 0;
     int reached = 0;
+    bool pauses = false;
     const auto listener = [&](Kv::CommandBase* command) {
         if (command->commandDefinition() != &middle)
             return;
@@ -1978,9 +1984,15 @@ TEST_F(HostTest, AHoleRunUnderADeferredBeginThatWaitsUnderAnotherDeferredBeginKe
         if (!manager->isActive())
             manager->resume();
         under.listenIn(manager);
+        under.pausesRecording = pauses;
         (void)under.outer.executeCommand(spawnedIn(elsewhere));
+        under.pausesRecording = false;
         under.stopListeningIn(manager);
         ASSERT_TRUE(under.theOuterWaitsOn(manager));
+        if (pauses) {
+            EXPECT_FALSE(transcript.recording());
+            transcript.startRecording(false);
+        }
         addHole(L"Late");
         managerOf(current)->suspend();
         ++reached;
@@ -1988,6 +2000,7 @@ TEST_F(HostTest, AHoleRunUnderADeferredBeginThatWaitsUnderAnotherDeferredBeginKe
     const std::initializer_list<std::string_view> names{"Early", "Inner", "Late"};
     eachOnADesignOfItsOwn(host(), current, roads, [&](const auto& road) {
         reached = under.outerBegins.begun = 0;
+        pauses = road.paused;
         const std::vector<std::string> before = holesInTheirOrder({design()}, names);
         std::vector<std::wstring> lines;
         managerOf(current)->commandBeginningNotification()->subscribe(&key, listener);
