@@ -2439,22 +2439,35 @@ TEST_F(HostTest, ADeferredCommandWhoseDefinitionTheBeginThatTheResumptionMakesDe
 
 // A line that fails for the user is recorded as it stands, once, standing for what its command did
 // before it failed, which a listener of that command's begin does again when it is replayed: the
-// replay fails at the same line, as the user's session did, with the design as it stood there.
+// replay fails at the same line, as the user's session did, with the design as it stood there. So
+// too a line run while the recording stopped, whose command goes on with it and then fails: the
+// recording goes on from a line that failed, and fails there.
 TEST_F(HostTest, ALineThatFailsIsRecordedAsItStandsAndItsReplayFailsThereAlike)
 {
     const struct {
         const char* name;
         std::wstring line;
         bool listenerRuns;
+        bool pausedBefore;
     } roads[] = {
-        {"a line the command refuses", L"Commands.Start AddHoleCommand Name string::Vent Diameter double::0", false},
+        {"a line the command refuses", L"Commands.Start AddHoleCommand Name string::Vent Diameter double::0", false,
+         false},
         {"a line whose command's begin throws after a listener of it ran a hole", L"Commands.Start FailingCommand",
-         true},
+         true, false},
+        {"a line run while the recording stopped, whose command goes on with it", L"Test.GoesOnRecording", false, true},
     };
     const BeginThrowsOutOf place = BeginThrowsOutOf::TheBeginHook;
     const bool armed = true;
     TestCommandDefinition failing(L"FailingCommand", throwingAsTheyBegin(place, armed));
     RunsAHoleAsItBegins listener(&failing, ListensTo::ThePreBeginEvent);
+    // Goes on with the recording only as the user runs it, not as it is replayed.
+    bool goesOn = false;
+    const Kr::FunctionTextCommand goesOnRecording(L"Test", L"GoesOnRecording", L"Go on with the recording, and fail",
+                                                  [&goesOn](const Kr::TextCommandParameters&) {
+                                                      if (std::exchange(goesOn, false))
+                                                          Kr::TranscriptMgr::get().startRecording(false);
+                                                      return Kr::TextCommandResult(1, L"the command failed");
+                                                  });
     auto& transcript = Kr::TranscriptMgr::get();
     Kr::Document* current = design();
     for (const auto& road : roads) {
@@ -2465,11 +2478,22 @@ TEST_F(HostTest, ALineThatFailsIsRecordedAsItStandsAndItsReplayFailsThereAlike)
         listener.ran = 0;
         std::vector<std::wstring> lines;
         ASSERT_NO_FATAL_FAILURE(record(
-            host(), [&] { EXPECT_FALSE(KvHost::runLine(host(), road.line).succeeded()); }, false, lines));
+            host(),
+            [&] {
+                if (road.pausedBefore) {
+                    transcript.stopRecording();
+                    goesOn = true;
+                }
+                EXPECT_FALSE(KvHost::runLine(host(), road.line).succeeded());
+                EXPECT_TRUE(transcript.recording());
+            },
+            false, lines));
+        EXPECT_FALSE(goesOn) << "the road was reached";
         const Kr::DesignSnapshot recorded = current->snapshot();
         EXPECT_EQ(listener.ran, road.listenerRuns ? 1 : 0);
-        ASSERT_EQ(lines.size(), 2u) << Kr::toUtf8(transcript.script());
-        EXPECT_EQ(lines[1], road.line);
+        EXPECT_EQ(lines.size(), 2u) << Kr::toUtf8(transcript.script());
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), road.line);
 
         listener.ran = 0;
         Kr::Status replayed;
