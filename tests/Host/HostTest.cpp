@@ -1542,6 +1542,14 @@ public:
             manager->suspend();
     }
 
+    /// Ends what a road left: the commands still open are cancelled, and the other design is put
+    /// back as the window has it.
+    void endWhatIsLeft(KvHost::Host& host) const
+    {
+        host.cancelOpenCommands();
+        suspendElsewhere();
+    }
+
     /// Adds the hole "Between" in the other design, at once.
     void addTheHoleBetween() const
     {
@@ -1565,9 +1573,8 @@ public:
         throws = false;
     }
 
-    /// As the begin of a starter in a third design runs: runs the outer in DESIGN, whose manager is
-    /// resumed to begin it, and once the outer waits there adds the hole "Between".
-    void runTheOuterThenBetween(Kr::Document* design)
+    /// Runs the outer in DESIGN, whose manager is resumed to begin it, until it waits there.
+    void runTheOuterIn(Kr::Document* design)
     {
         Kv::CommandMgr* manager = managerOf(design);
         if (!manager->isActive())
@@ -1576,6 +1583,13 @@ public:
         (void)outer.executeCommand(spawnedIn(design));
         stopListeningIn(manager);
         ASSERT_TRUE(theOuterWaitsOn(manager));
+    }
+
+    /// As the begin of a starter in a third design runs: runs the outer in DESIGN and once it waits
+    /// there adds the hole "Between".
+    void runTheOuterThenBetween(Kr::Document* design)
+    {
+        ASSERT_NO_FATAL_FAILURE(runTheOuterIn(design));
         addTheHoleBetween();
     }
 
@@ -1655,8 +1669,7 @@ TEST_F(HostTest, AHoleRunUnderABeginThatASuspensionDefersIsReplayedOnceWhateverB
                   lineWith(lines, outerBegun ? L"Commands.Start OuterCommand" : L"string::Between"))
             << "in the order the user saw them begin\n"
             << Kr::toUtf8(transcript.script());
-        host().cancelOpenCommands();
-        under.suspendElsewhere();
+        under.endWhatIsLeft(host());
 
         under.ran = under.outerBegins.begun = 0;
         Kr::Status replayed;
@@ -1670,8 +1683,7 @@ TEST_F(HostTest, AHoleRunUnderABeginThatASuspensionDefersIsReplayedOnceWhateverB
         EXPECT_EQ(under.outerBegins.begun, outerBegun ? 1 : 0);
         EXPECT_EQ(under.innerHoles(current) - holesBefore - 1, 1)
             << "the hole is made once in the replay, as for the user";
-        host().cancelOpenCommands();
-        under.suspendElsewhere();
+        under.endWhatIsLeft(host());
     });
 }
 
@@ -1712,13 +1724,8 @@ TEST_F(HostTest, AHoleRunUnderADeferredBeginCancelledUnderAnotherBeginFollowsTha
         starters->commandBeginningNotification()->subscribe(&key, [&](Kv::CommandBase* command) {
             if (command->commandDefinition() != &starter)
                 return;
-            Kv::CommandMgr* manager = managerOf(current);
             // The window shows the starter's design: the outer's manager is resumed to begin it.
-            if (!manager->isActive())
-                manager->resume();
-            under.listenIn(manager);
-            (void)under.outer.executeCommand(spawnedIn(current));
-            under.stopListeningIn(manager);
+            ASSERT_NO_FATAL_FAILURE(under.runTheOuterIn(current));
             if (cancelsWithin)
                 cancelTheOuter();
         });
@@ -1756,8 +1763,7 @@ TEST_F(HostTest, AHoleRunUnderADeferredBeginCancelledUnderAnotherBeginFollowsTha
             << Kr::toUtf8(transcript.script());
         EXPECT_EQ(linesWith(lines, L"string::Inner"), throws ? 1 : 0) << Kr::toUtf8(transcript.script());
         EXPECT_EQ(linesWith(lines, L"OuterCommand"), 0) << Kr::toUtf8(transcript.script());
-        host().cancelOpenCommands();
-        under.suspendElsewhere();
+        under.endWhatIsLeft(host());
 
         starterBegins.begun = cancelled = 0;
         Kr::Status replayed;
@@ -1771,8 +1777,7 @@ TEST_F(HostTest, AHoleRunUnderADeferredBeginCancelledUnderAnotherBeginFollowsTha
         EXPECT_EQ(starterBegins.begun, throws ? 0 : 1);
         EXPECT_EQ(under.innerHoles(third) - holesBefore - 1, 1)
             << "the hole is made once in the replay, as for the user";
-        host().cancelOpenCommands();
-        under.suspendElsewhere();
+        under.endWhatIsLeft(host());
         if (HasFatalFailure())
             return;
     }
@@ -1858,8 +1863,7 @@ TEST_F(HostTest, AHoleRunUnderADeferredBeginThatNeverBeginsUnderAThrowingBeginKe
         std::vector<std::string> made;
         ASSERT_NO_FATAL_FAILURE(innerAndBetweenPast(before.size(), {design()}, made));
         EXPECT_EQ(made, (std::vector<std::string>{"Inner", "Between"}));
-        host().cancelOpenCommands();
-        under.suspendElsewhere();
+        under.endWhatIsLeft(host());
 
         // No line starts the starter: the replay runs the two lines alone.
         Kr::Status replayed;
@@ -1868,8 +1872,7 @@ TEST_F(HostTest, AHoleRunUnderADeferredBeginThatNeverBeginsUnderAThrowingBeginKe
         std::vector<std::string> remade;
         ASSERT_NO_FATAL_FAILURE(innerAndBetweenPast(before.size() + made.size(), {design(), third}, remade));
         EXPECT_EQ(remade, made) << "the replay makes them in the order the user saw";
-        host().cancelOpenCommands();
-        under.suspendElsewhere();
+        under.endWhatIsLeft(host());
     });
 }
 
@@ -1929,8 +1932,7 @@ TEST_F(HostTest, AHoleRunUnderADeferredBeginWhoseResumptionStartsANewScriptLeave
     ASSERT_NO_FATAL_FAILURE(innerAndBetweenPast(before.size(), {design()}, made));
     EXPECT_EQ(made, (std::vector<std::string>{"Inner", "Between"}));
     EXPECT_EQ(lines, std::vector<std::wstring>{}) << Kr::toUtf8(transcript.script());
-    host().cancelOpenCommands();
-    under.suspendElsewhere();
+    under.endWhatIsLeft(host());
 }
 
 // A listener of a middle command's beginning adds the hole "Early", runs the outer in the other
@@ -1980,15 +1982,11 @@ TEST_F(HostTest, AHoleRunUnderADeferredBeginThatWaitsUnderAnotherDeferredBeginKe
         if (command->commandDefinition() != &middle)
             return;
         addHole(L"Early");
-        Kv::CommandMgr* manager = managerOf(elsewhere);
-        if (!manager->isActive())
-            manager->resume();
-        under.listenIn(manager);
         under.pausesRecording = pauses;
-        (void)under.outer.executeCommand(spawnedIn(elsewhere));
+        under.runTheOuterIn(elsewhere);
         under.pausesRecording = false;
-        under.stopListeningIn(manager);
-        ASSERT_TRUE(under.theOuterWaitsOn(manager));
+        if (HasFatalFailure())
+            return;
         if (pauses) {
             EXPECT_FALSE(transcript.recording());
             transcript.startRecording(false);
@@ -2065,8 +2063,7 @@ TEST_F(HostTest, AHoleRunUnderADeferredBeginThatWaitsUnderAnotherDeferredBeginKe
                 if (Kv::CommandBase* top = manager->activeCommand(); top && !top->isBegun())
                     top->destroy(Kv::CommandBase::eCancelled);
             }
-            host().cancelOpenCommands();
-            under.suspendElsewhere();
+            under.endWhatIsLeft(host());
             if (Kv::CommandMgr* manager = managerOf(elsewhere); manager->isActive())
                 manager->suspend();
         };
@@ -2156,8 +2153,7 @@ TEST_F(HostTest, ALineThatFailsWhileALineOfAnotherDesignIsWrittenStaysInTheRecor
     EXPECT_EQ(linesWith(lines, L"Test.Refused"), 1) << "the failing line is recorded\n"
                                                     << Kr::toUtf8(transcript.script());
     EXPECT_LT(lineWith(lines, L"string::Inner"), lineWith(lines, L"Test.Refused")) << Kr::toUtf8(transcript.script());
-    host().cancelOpenCommands();
-    under.suspendElsewhere();
+    under.endWhatIsLeft(host());
 
     Kr::Status replayed;
     ASSERT_NO_FATAL_FAILURE(replayOnAFreshDesign(host(), current, lines, replayed));
@@ -2166,8 +2162,7 @@ TEST_F(HostTest, ALineThatFailsWhileALineOfAnotherDesignIsWrittenStaysInTheRecor
               std::wstring::npos)
         << Kr::toUtf8(replayed.toString());
     EXPECT_EQ(refused.asked, 2);
-    host().cancelOpenCommands();
-    under.suspendElsewhere();
+    under.endWhatIsLeft(host());
 }
 
 // As above the last but one, the outer throwing as the resumption begins it, where a listener of the
@@ -2244,8 +2239,7 @@ TEST_F(HostTest, AHoleRunUnderADeferredBeginThatThrowsWhileAListenerEndsTheBegin
         EXPECT_EQ(linesWith(lines, L"Commands.Start StarterCommand"), 1) << Kr::toUtf8(transcript.script());
         EXPECT_EQ(linesWith(lines, L"string::Inner") + linesWith(lines, L"string::Between"), 0)
             << Kr::toUtf8(transcript.script());
-        host().cancelOpenCommands();
-        under.suspendElsewhere();
+        under.endWhatIsLeft(host());
 
         reached = ends.ended = 0;
         Kr::Status replayed;
@@ -2259,8 +2253,7 @@ TEST_F(HostTest, AHoleRunUnderADeferredBeginThatThrowsWhileAListenerEndsTheBegin
         std::vector<std::string> remade;
         ASSERT_NO_FATAL_FAILURE(innerAndBetweenPast(before.size() + made.size(), {design()}, remade));
         EXPECT_EQ(remade, made) << "the replay makes them in the order the user saw";
-        host().cancelOpenCommands();
-        under.suspendElsewhere();
+        under.endWhatIsLeft(host());
     });
 }
 
