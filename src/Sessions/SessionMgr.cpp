@@ -689,9 +689,10 @@ void SessionMgr::bringBackTheDocumentShown()
             break;
         }
         // One that switched the window on before the document was active left it before it came: it
-        // is left again once it came, unless the window shows one of its designs, and brought back in
-        // turn where a listener of that leaving shows one of them again.
-        if (!call.lives() || !kept.lives() || !document->isActive() || showsOneOfItsDesigns())
+        // is left again once it came, unless a window, this one or another that a listener showed one
+        // of its designs in meanwhile, shows one of them, and brought back in turn where a listener of
+        // that leaving shows one of them here again.
+        if (!kept.lives() || !document->isActive() || windowShowingADesignOf(document))
             break;
         int leaving = 0;
         tellFromTheFirstNotBegun(document, leavingSteps, leaving, kept, pastAThrow);

@@ -150,8 +150,9 @@ private:
     /// Brings the document of the session shown back where it is inactive, or was last told that it
     /// left (a listener of its leaving showed one of its designs, which brought it, before the rest of
     /// that leaving was told), so that it is active and was last told that it came. A listener of its
-    /// coming that switches the window on has it left again once it came, and brought back in turn
-    /// where a listener of that leaving shows one of its designs again. One that closes the window has
+    /// coming that switches the window on has it left again once it came, unless a window, this one or
+    /// another, shows one of its designs then, and brought back in turn where a listener of that
+    /// leaving shows one of its designs here again. One that closes the window has
     /// it left once it came, unless a window shows one of its designs. Those rounds count as one
     /// call toward the bound of session switches (`SwitchBound`). A throw goes on once it is whole.
     void bringBackTheDocumentShown();

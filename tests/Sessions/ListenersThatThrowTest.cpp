@@ -29,6 +29,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -2014,6 +2015,61 @@ TEST_F(SessionTest, ADocumentBroughtAgainAndLeftAgainInsideAStepOfItsLeavingEnds
         }
 }
 
+namespace {
+
+/// A listener of the coming and leaving of a document that answers each step before of them with the
+/// switches of `answer`, told whether the document comes, and keeps out of its own acts. It gives up
+/// by itself long after the bound of session switches should have stopped it, so that a fault shows as
+/// a failure rather than as a run without end.
+struct AnswersEachStepBefore final : CountsDocumentSteps {
+    static constexpr int givesUpAfter = 2000;
+
+    void hear(const Kr::Document* document, bool comes, bool before) override
+    {
+        if (document != target || !before || busy || asked >= givesUpAfter)
+            return;
+        const bool was = std::exchange(busy, true);
+        ++asked;
+        answer(comes);
+        busy = was;
+    }
+    /// Makes SESSION current in WINDOW, and counts the switch there where it was made.
+    void switchTo(int window, Kv::AssetSession* session)
+    {
+        if (Kv::SessionMgr::get(window, true)->currentAssetSession(session))
+            ++made[window];
+    }
+    /// Once the call that it answered returned, it answers no more: it was asked more than twice, and
+    /// refused by the bound long before it gave up, having made no more switches than the bound allows
+    /// one call, and the log says once why the switches stopped.
+    void expectStoppedAtOneBound()
+    {
+        const int answered = std::exchange(asked, givesUpAfter);
+        EXPECT_GT(answered, 2) << "the road was reached";
+        EXPECT_LT(answered, givesUpAfter) << "the switches stopped";
+        int all = 0;
+        for (const auto& [window, count] : made)
+            all += count;
+        EXPECT_LE(all, Kv::SwitchBound::mostSwitches) << "more switches made than the bound allows one call";
+        const std::vector<Kr::AppLogMgr::Line> log = Kr::AppLogMgr::get().lines();
+        EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                                [](const Kr::AppLogMgr::Line& line) {
+                                    return line.text.find(L"Session switches asked by listeners") != std::wstring::npos;
+                                }),
+                  1)
+            << "the log says once why the switches stopped";
+    }
+
+    const Kr::Document* target = nullptr;
+    std::function<void(bool comes)> answer;
+    bool busy = false;
+    int asked = 0;
+    /// Per window, the switches made there.
+    std::map<int, int> made;
+};
+
+} // namespace
+
 // The window shows C, beside a sibling design, and C goes outside any switch: its client destroys
 // it, takes it out of the window, its design closes while its document stays open, or a client
 // deletes its design. A listener
@@ -2027,25 +2083,6 @@ TEST_F(SessionTest, ListenersThatAnswerEachStepOfADocumentBroughtBackOutsideASwi
 {
     enum class Goes { Destroyed, TakenOut, DesignCloses, DesignDeleted };
     constexpr const char* goes[] = {"destroyed", "taken out", "its design closes", "its design deleted"};
-    // It gives up by itself long after the switches should have stopped, so that a fault shows as
-    // a failure here rather than as a run without end.
-    constexpr int givesUpAfter = 2000;
-    struct Told final : CountsDocumentSteps {
-        void hear(const Kr::Document* document, bool comes, bool before) override
-        {
-            if (document != target || !before || busy || asked >= givesUpAfter)
-                return;
-            ++asked;
-            const bool was = std::exchange(busy, true);
-            Kv::SessionMgr::get(0, true)->currentAssetSession(comes ? a : sibling);
-            busy = was;
-        }
-        const Kr::Document* target = nullptr;
-        Kv::AssetSession* a = nullptr;
-        Kv::AssetSession* sibling = nullptr;
-        bool busy = false;
-        int asked = 0;
-    };
     for (const Goes how : {Goes::Destroyed, Goes::TakenOut, Goes::DesignCloses, Goes::DesignDeleted}) {
         SCOPED_TRACE(goes[static_cast<int>(how)]);
         Kr::Document* cDocument = open(L"C");
@@ -2055,10 +2092,9 @@ TEST_F(SessionTest, ListenersThatAnswerEachStepOfADocumentBroughtBackOutsideASwi
         Kv::AssetSession* a = sessionOf(aDocument);
         Kv::DocumentSession* cSession = Kv::SessionMgr::documentSession(cDocument);
         ASSERT_TRUE(a && c && sibling && cSession && cSession->isActive());
-        Told told;
+        AnswersEachStepBefore told;
         told.target = cDocument;
-        told.a = a;
-        told.sibling = sibling;
+        told.answer = [&told, a, sibling](bool comes) { told.switchTo(0, comes ? a : sibling); };
 
         // Only the line of this row is counted.
         Kr::AppLogMgr::get().clear();
@@ -2071,17 +2107,7 @@ TEST_F(SessionTest, ListenersThatAnswerEachStepOfADocumentBroughtBackOutsideASwi
         } else {
             deleteFirstDesign(cDocument);
         }
-        const int asked = std::exchange(told.asked, givesUpAfter);
-
-        EXPECT_GT(asked, 2) << "the road was reached";
-        EXPECT_LT(asked, givesUpAfter) << "the switches stopped";
-        const std::vector<Kr::AppLogMgr::Line> log = Kr::AppLogMgr::get().lines();
-        EXPECT_EQ(std::count_if(log.begin(), log.end(),
-                                [](const Kr::AppLogMgr::Line& line) {
-                                    return line.text.find(L"Session switches asked by listeners") != std::wstring::npos;
-                                }),
-                  1)
-            << "the log says once why the switches stopped";
+        told.expectStoppedAtOneBound();
         Kv::AssetSession* shown = primary()->activeAssetSession();
         ASSERT_TRUE(shown == a || shown == sibling);
         for (Kv::AssetSession* one : {a, sibling})
@@ -2100,90 +2126,52 @@ TEST_F(SessionTest, ListenersThatAnswerEachStepOfADocumentBroughtBackOutsideASwi
 }
 
 // Window 0 shows C, beside siblings S0 and S1, and window 1, active too, shows B; C's client takes C
-// out of window 0. A listener that keeps out of its own acts shows S1 in window 1 and S0 in window 0
-// at the step before of the leaving of C's document, and then, at each step before of the coming of
-// C's document that a bring-back tells, shows A or B in the window that shows a design of it (twice
-// the first time), and at each step before of its leaving that window's sibling again, so that the
-// bring-back in window 0 ends with window 0 showing A and the one in window 1 goes round in turn. The
-// leaving and both bring-backs count as one call toward the bound of session switches: the listener is
-// refused after a hundred switches in all, the log says once why, and each document was told every
-// step to its end and last what its flag says.
+// out of window 0. A listener that keeps out of its own acts shows S0 in window 0 at the step before
+// of the leaving of C's document, which window 0 then brings back, and answers each step before of
+// that coming with A in window 0 and of its leaving with S0 there again, so that window 0 goes round;
+// after forty switches it answers a leaving with S1 in window 1 instead, which window 1 brings back
+// once window 0 ends showing A, and window 1 goes round in turn, with B and S1. The leaving and both
+// bring-backs count as one call toward the bound of session switches: the listener is refused after
+// a hundred switches in all, made in both windows, the log says once why, and each document was told
+// every step to its end and last what its flag says, C's active under the design window 1 shows.
 TEST_F(SessionTest, ListenersThatAnswerEachStepOfADocumentBroughtBackInTwoWindowsAreStoppedAtOneBound)
 {
-    // It gives up by itself long after the switches should have stopped, so that a fault shows as
-    // a failure here rather than as a run without end.
-    constexpr int givesUpAfter = 2000;
-    struct Told final : CountsDocumentSteps {
-        void hear(const Kr::Document* document, bool comes, bool before) override
-        {
-            if (document != target || !before || busy || asked >= givesUpAfter)
-                return;
-            const bool was = std::exchange(busy, true);
-            ++asked;
-            if (std::exchange(first, false)) {
-                switchTo(1, s1);
-                switchTo(0, s0);
-            } else if (comes) {
-                for (const int window : {0, 1})
-                    if (Kv::SessionMgr* shows = Kv::SessionMgr::get(window, false);
-                        shows && (shows->activeAssetSession() == s0 || shows->activeAssetSession() == s1)) {
-                        last = window;
-                        for (int again = std::exchange(twice, false) ? 2 : 1; again > 0; --again)
-                            switchTo(window, window == 0 ? a : b);
-                        break;
-                    }
-            } else if (last >= 0) {
-                switchTo(last, last == 0 ? s0 : s1);
-            }
-            busy = was;
-        }
-        void switchTo(int window, Kv::AssetSession* session)
-        {
-            if (Kv::SessionMgr::get(window, true)->currentAssetSession(session))
-                ++made;
-        }
-        const Kr::Document* target = nullptr;
-        Kv::AssetSession* a = nullptr;
-        Kv::AssetSession* b = nullptr;
-        Kv::AssetSession* s0 = nullptr;
-        Kv::AssetSession* s1 = nullptr;
-        bool busy = false;
-        bool first = true;
-        bool twice = true;
-        int last = -1;
-        int asked = 0;
-        int made = 0;
-    };
+    // The switches that window 0 makes before the listener hands the rounds on to window 1.
+    constexpr int handsOnAfter = 40;
     Kr::Document* cDocument = open(L"C");
     Kv::AssetSession* c = activate(cDocument);
     Kv::AssetSession* s0 = Kv::SessionMgr::assetSession(addDesign(cDocument, L"S0"));
     Kv::AssetSession* s1 = Kv::SessionMgr::assetSession(addDesign(cDocument, L"S1"));
     Kr::Document* aDocument = open(L"A");
     Kr::Document* bDocument = open(L"B");
+    Kv::AssetSession* a = sessionOf(aDocument);
+    Kv::AssetSession* b = sessionOf(bDocument);
     Kv::SessionMgr* second = Kv::SessionMgr::get(1, true);
-    ASSERT_TRUE(c && s0 && s1 && second && second->currentAssetSession(sessionOf(bDocument)));
+    ASSERT_TRUE(c && s0 && s1 && second && second->currentAssetSession(b));
     second->activate();
-    Told told;
+    AnswersEachStepBefore told;
     told.target = cDocument;
-    told.a = sessionOf(aDocument);
-    told.b = sessionOf(bDocument);
-    told.s0 = s0;
-    told.s1 = s1;
+    int window = 0;
+    told.answer = [&](bool comes) {
+        if (!comes && window == 0 && told.made[0] >= handsOnAfter)
+            window = 1;
+        if (window == 0) {
+            told.switchTo(0, comes ? a : s0);
+        } else {
+            told.switchTo(1, comes ? b : s1);
+        }
+    };
 
     // Only the lines of this removal are counted.
     Kr::AppLogMgr::get().clear();
     primary()->removeAssetSession(c);
-    const int asked = std::exchange(told.asked, givesUpAfter);
-    EXPECT_GT(asked, 2) << "the road was reached";
-    EXPECT_LT(asked, givesUpAfter) << "the switches stopped";
-    EXPECT_LE(told.made, Kv::SwitchBound::mostSwitches) << "more switches made than the bound allows one call";
-    const std::vector<Kr::AppLogMgr::Line> log = Kr::AppLogMgr::get().lines();
-    EXPECT_EQ(std::count_if(log.begin(), log.end(),
-                            [](const Kr::AppLogMgr::Line& line) {
-                                return line.text.find(L"Session switches asked by listeners") != std::wstring::npos;
-                            }),
-              1)
-        << "the log says once why the switches stopped";
+    told.expectStoppedAtOneBound();
+    EXPECT_GE(told.made[0], handsOnAfter) << "window 0 went round";
+    EXPECT_GT(told.made[1], 2) << "window 1 went round";
+    EXPECT_EQ(primary()->activeAssetSession(), a);
+    Kv::AssetSession* shown = second->activeAssetSession();
+    ASSERT_TRUE(shown == b || shown == s1);
+    EXPECT_EQ(Kv::SessionMgr::documentSession(cDocument)->isActive(), shown == s1);
     told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument, cDocument});
     Kv::SessionMgr::remove(1);
 }
@@ -3295,6 +3283,60 @@ TEST_F(SessionTest, ADocumentThatAnotherWindowLetsGoAsTheFirstComesToAnotherIsLe
         }
 }
 
+namespace {
+
+/// A listener of the coming and leaving of a document that, at the step before of its first leaving,
+/// shows the sibling design it is given in a window, which brings the document back there once it was
+/// left, and at a step of that coming (0 before, 1 at its active flag, 2 after) acts, once.
+struct ShowsTheSiblingAndActsAsItComesBack final : CountsDocumentSteps {
+    ShowsTheSiblingAndActsAsItComesBack(const Kr::Document* document, Kv::AssetSession* shown, int inWindow, int atStep,
+                                        std::function<void()> acts)
+        : target(document)
+        , sibling(shown)
+        , window(inWindow)
+        , at(atStep)
+        , then(std::move(acts))
+        , activeFlag(Kv::SessionMgr::documentSession(document)->activeNotification())
+    {
+        if (at == 1)
+            activeFlag->subscribe(this, [this](bool active) {
+                if (active && left)
+                    act();
+            });
+    }
+    ~ShowsTheSiblingAndActsAsItComesBack() override { activeFlag->unsubscribe(this); }
+    void hear(const Kr::Document* document, bool comes, bool before) override
+    {
+        if (document != target)
+            return;
+        if (!comes && before && std::exchange(shows, false))
+            Kv::SessionMgr::get(window, true)->currentAssetSession(sibling);
+        if (!comes && !before && !shows)
+            left = true;
+        if (comes && left && at == (before ? 0 : 2))
+            act();
+    }
+    void act()
+    {
+        if (std::exchange(armed, false))
+            then();
+    }
+    /// Whether it showed the sibling and then acted.
+    bool reached() const { return !shows && !armed; }
+
+    const Kr::Document* target;
+    Kv::AssetSession* sibling;
+    int window;
+    int at;
+    std::function<void()> then;
+    std::shared_ptr<Kv::Notification<bool>> activeFlag;
+    bool shows = true;
+    bool left = false;
+    bool armed = true;
+};
+
+} // namespace
+
 // A window brings C's document back for C's sibling, which a listener of the step before of that
 // document's leaving showed there: window 0 itself, as C's client takes C out of it, or window 1, as
 // window 0 is switched from C to A. A listener of a step of that coming, before, at its active flag or
@@ -3303,31 +3345,6 @@ TEST_F(SessionTest, ADocumentThatAnotherWindowLetsGoAsTheFirstComesToAnotherIsLe
 // window showing it.
 TEST_F(SessionTest, AWindowClosedAsItBringsADocumentBackLeavesThatDocument)
 {
-    struct Told final : CountsDocumentSteps {
-        void hear(const Kr::Document* document, bool comes, bool before) override
-        {
-            if (document != target)
-                return;
-            if (!comes && before && std::exchange(shows, false))
-                Kv::SessionMgr::get(window, true)->currentAssetSession(sibling);
-            if (!comes && !before && !shows)
-                left = true;
-            if (comes && left && at == (before ? 0 : 2))
-                act();
-        }
-        void act()
-        {
-            if (std::exchange(armed, false))
-                Kv::SessionMgr::remove(window);
-        }
-        const Kr::Document* target = nullptr;
-        Kv::AssetSession* sibling = nullptr;
-        int window = 0;
-        int at = 0;
-        bool shows = true;
-        bool left = false;
-        bool armed = true;
-    };
     for (const int window : {0, 1})
         for (const int at : {0, 1, 2}) {
             SCOPED_TRACE(std::string(window == 0 ? "C taken out of window 0, which brings its document back"
@@ -3346,26 +3363,15 @@ TEST_F(SessionTest, AWindowClosedAsItBringsADocumentBackLeavesThatDocument)
                 other->activate();
             }
             ASSERT_TRUE(c && a && sibling && cSession->isActive());
-            Told told;
-            told.target = cDocument;
-            told.sibling = sibling;
-            told.window = window;
-            told.at = at;
-            int key = 0;
-            if (at == 1)
-                cSession->activeNotification()->subscribe(&key, [&told](bool active) {
-                    if (active && told.left)
-                        told.act();
-                });
+            ShowsTheSiblingAndActsAsItComesBack told(cDocument, sibling, window, at,
+                                                     [window] { Kv::SessionMgr::remove(window); });
 
             if (window == 0) {
                 primary()->removeAssetSession(c);
             } else {
                 primary()->currentAssetSession(a);
             }
-            if (at == 1)
-                cSession->activeNotification()->unsubscribe(&key);
-            EXPECT_FALSE(told.shows || told.armed) << "the road was reached";
+            EXPECT_TRUE(told.reached()) << "the road was reached";
             EXPECT_EQ(Kv::SessionMgr::get(window, false), nullptr) << "the window closed";
             EXPECT_FALSE(cSession->isActive()) << "C's document active with no window showing it";
             told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument, cDocument});
@@ -3384,37 +3390,6 @@ TEST_F(SessionTest, AListenerOfTheComingOfADocumentBroughtBackInAnotherWindowMay
 {
     enum class Act { DestroysSibling, TakesSiblingOut, Throws };
     constexpr const char* acts[] = {"destroys the sibling", "takes the sibling out of window 1", "throws"};
-    struct Told final : CountsDocumentSteps {
-        void hear(const Kr::Document* document, bool comes, bool before) override
-        {
-            if (document != target)
-                return;
-            if (!comes && before && std::exchange(shows, false))
-                Kv::SessionMgr::get(1, true)->currentAssetSession(sibling);
-            if (!comes && !before && !shows)
-                left = true;
-            if (comes && left && at == (before ? 0 : 2))
-                act();
-        }
-        void act()
-        {
-            if (!std::exchange(armed, false))
-                return;
-            if (how == Act::DestroysSibling)
-                sibling->destroy();
-            else if (how == Act::TakesSiblingOut)
-                Kv::SessionMgr::get(1, true)->removeAssetSession(sibling);
-            else
-                throw std::runtime_error("the listener failed");
-        }
-        const Kr::Document* target = nullptr;
-        Kv::AssetSession* sibling = nullptr;
-        Act how = Act::Throws;
-        int at = 0;
-        bool shows = true;
-        bool left = false;
-        bool armed = true;
-    };
     for (const Act how : {Act::DestroysSibling, Act::TakesSiblingOut, Act::Throws})
         for (const int at : {0, 1, 2}) {
             SCOPED_TRACE(std::string(acts[static_cast<int>(how)]) + " at the coming of C's document "
@@ -3429,17 +3404,14 @@ TEST_F(SessionTest, AListenerOfTheComingOfADocumentBroughtBackInAnotherWindowMay
             Kv::SessionMgr* other = Kv::SessionMgr::get(1, true);
             ASSERT_TRUE(c && a && sibling && other && other->currentAssetSession(sessionOf(bDocument)));
             other->activate();
-            Told told;
-            told.target = cDocument;
-            told.sibling = sibling;
-            told.how = how;
-            told.at = at;
-            int key = 0;
-            if (at == 1)
-                cSession->activeNotification()->subscribe(&key, [&told](bool active) {
-                    if (active && told.left)
-                        told.act();
-                });
+            ShowsTheSiblingAndActsAsItComesBack told(cDocument, sibling, 1, at, [how, sibling] {
+                if (how == Act::DestroysSibling)
+                    sibling->destroy();
+                else if (how == Act::TakesSiblingOut)
+                    Kv::SessionMgr::get(1, true)->removeAssetSession(sibling);
+                else
+                    throw std::runtime_error("the listener failed");
+            });
 
             std::string thrown;
             try {
@@ -3447,9 +3419,7 @@ TEST_F(SessionTest, AListenerOfTheComingOfADocumentBroughtBackInAnotherWindowMay
             } catch (const std::runtime_error& error) {
                 thrown = error.what();
             }
-            if (at == 1)
-                cSession->activeNotification()->unsubscribe(&key);
-            EXPECT_FALSE(told.shows || told.armed) << "the road was reached";
+            EXPECT_TRUE(told.reached()) << "the road was reached";
             EXPECT_EQ(thrown, how == Act::Throws ? "the listener failed" : "") << "the throw goes on";
             bool shownSomewhere = false;
             for (int window : {0, 1}) {
@@ -3466,6 +3436,76 @@ TEST_F(SessionTest, AListenerOfTheComingOfADocumentBroughtBackInAnotherWindowMay
             Kv::SessionMgr::remove(1);
             Kr::DocumentMgr::get().closeAll();
         }
+}
+
+// Windows 0, 1 and 2, all active, show C, and B and E, designs of B's document; window 0 is switched
+// to A, of another document, and a listener of the step before of the leaving of C's document shows
+// C's sibling in window 1, or in window 2, which brings that document back there once it was left. A
+// listener of a step of that coming, before, at its active flag or after, shows a second design of C's
+// document in the other window of the two, and then switches the window that brings it back back to
+// the design of B's document it showed, or deactivates it. C's document stays active under the design
+// the other window shows, rather than be left under it once it came, and each window that shows a
+// design shows it active with its document, each document told every step to its end and last what
+// its flag says.
+TEST_F(SessionTest, ADocumentBroughtBackInAWindowThatAListenerOfItsComingLetsGoStaysWithAnotherThatShowsIt)
+{
+    struct Row {
+        int bringsBack;
+        int at;
+        bool deactivates;
+    };
+    const Row rows[] = {{1, 0, false}, {1, 2, false}, {1, 0, true}, {1, 2, true}, {2, 1, false}, {2, 2, true}};
+    for (const Row& row : rows) {
+        const int shows = row.bringsBack == 1 ? 2 : 1;
+        SCOPED_TRACE(std::string("window ") + std::to_string(row.bringsBack)
+                     + " brings C's document back; at its coming " + documentSteps[row.at] + " window "
+                     + std::to_string(shows) + " shows a second design, and the first is "
+                     + (row.deactivates ? "deactivated" : "switched back"));
+        Kr::Document* cDocument = open(L"C");
+        Kr::Document* aDocument = open(L"A");
+        Kr::Document* bDocument = open(L"B");
+        Kv::AssetSession* c = activate(cDocument);
+        Kv::AssetSession* a = sessionOf(aDocument);
+        Kv::AssetSession* sibling = Kv::SessionMgr::assetSession(addDesign(cDocument, L"Sibling"));
+        Kv::AssetSession* second = Kv::SessionMgr::assetSession(addDesign(cDocument, L"Second"));
+        Kv::AssetSession* b = sessionOf(bDocument);
+        Kv::AssetSession* e = Kv::SessionMgr::assetSession(addDesign(bDocument, L"E"));
+        Kv::DocumentSession* cSession = Kv::SessionMgr::documentSession(cDocument);
+        ASSERT_TRUE(c && a && sibling && second && b && e);
+        for (const auto& [window, design] : {std::pair{1, b}, std::pair{2, e}}) {
+            Kv::SessionMgr* manager = Kv::SessionMgr::get(window, true);
+            ASSERT_TRUE(manager->currentAssetSession(design));
+            manager->activate();
+        }
+        Kv::AssetSession* before = row.bringsBack == 1 ? b : e;
+        ShowsTheSiblingAndActsAsItComesBack told(cDocument, sibling, row.bringsBack, row.at, [&] {
+            Kv::SessionMgr::get(shows, true)->currentAssetSession(second);
+            if (row.deactivates)
+                Kv::SessionMgr::get(row.bringsBack, true)->deactivate();
+            else
+                Kv::SessionMgr::get(row.bringsBack, true)->currentAssetSession(before);
+        });
+
+        EXPECT_TRUE(primary()->currentAssetSession(a));
+        EXPECT_TRUE(told.reached()) << "the road was reached";
+        EXPECT_EQ(Kv::SessionMgr::get(shows, true)->activeAssetSession(), second);
+        EXPECT_EQ(Kv::SessionMgr::get(row.bringsBack, true)->activeAssetSession(), row.deactivates ? nullptr : before);
+        EXPECT_TRUE(cSession->isActive()) << "C's document left under the design another window shows";
+        for (const int window : {0, 1, 2}) {
+            Kv::AssetSession* shown = Kv::SessionMgr::get(window, true)->activeAssetSession();
+            if (shown) {
+                EXPECT_TRUE(shown->isActive() && shown->documentSession()->isActive()) << "window " << window;
+            }
+        }
+        for (Kv::AssetSession* design : {c, sibling, b, e})
+            EXPECT_EQ(design->isActive(), design == before && !row.deactivates)
+                << "a design active that no window shows";
+        EXPECT_EQ(b->documentSession()->isActive(), !row.deactivates) << "B's document";
+        told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument, cDocument});
+        Kv::SessionMgr::remove(2);
+        Kv::SessionMgr::remove(1);
+        Kr::DocumentMgr::get().closeAll();
+    }
 }
 
 // Windows 0 and 1, both active, show a design of C's document each, where window 0 comes to C from A
