@@ -2176,6 +2176,41 @@ TEST_F(SessionTest, ListenersThatAnswerEachStepOfADocumentBroughtBackInTwoWindow
     Kv::SessionMgr::remove(1);
 }
 
+// Window 0 shows C, beside its sibling, and window 1, active too, shows B, and window 0 closes. A
+// listener that keeps out of its own acts shows the sibling in window 1 at the step before of the
+// leaving of C's document that the close tells, which window 1 then brings back, and answers each step
+// before of that coming with B in window 1 and of its leaving with the sibling there again. The
+// close's leaving and the bring-back count as one call toward the bound of session switches, as a
+// switch's do, rather than go round for ever: the listener is refused in the end, the log says once
+// why, and each document was told every step to its end and last what its flag says, C's active
+// where window 1 shows the sibling.
+TEST_F(SessionTest, ListenersThatAnswerEachStepOfADocumentBroughtBackAsAWindowClosesAreStoppedInTheEnd)
+{
+    Kr::Document* cDocument = open(L"C");
+    Kv::AssetSession* c = activate(cDocument);
+    Kv::AssetSession* sibling = Kv::SessionMgr::assetSession(addDesign(cDocument, L"Sibling"));
+    Kr::Document* bDocument = open(L"B");
+    Kv::AssetSession* b = sessionOf(bDocument);
+    Kv::SessionMgr* second = Kv::SessionMgr::get(1, true);
+    ASSERT_TRUE(c && sibling && second && second->currentAssetSession(b));
+    second->activate();
+    AnswersEachStepBefore told;
+    told.target = cDocument;
+    told.answer = [&told, b, sibling](bool comes) { told.switchTo(1, comes ? b : sibling); };
+
+    // Only the lines of this close are counted.
+    Kr::AppLogMgr::get().clear();
+    Kv::SessionMgr::remove(0);
+    told.expectStoppedAtOneBound();
+    EXPECT_EQ(Kv::SessionMgr::get(0, false), nullptr) << "the window closed";
+    Kv::AssetSession* shown = second->activeAssetSession();
+    ASSERT_TRUE(shown == b || shown == sibling);
+    EXPECT_EQ(Kv::SessionMgr::documentSession(cDocument)->isActive(), shown == sibling);
+    EXPECT_EQ(Kv::SessionMgr::documentSession(bDocument)->isActive(), shown == b);
+    told.expectEveryStepEndedAndTheLastAsItsFlagSays({bDocument, cDocument});
+    Kv::SessionMgr::remove(1);
+}
+
 // The window shows C, and C goes outside a switch: its client takes it out of the window or
 // destroys it, its design closes while its document stays open, or its document closes. A listener
 // closes the window as C's leaving is told (taken out), at a step of the leaving of C's document,
