@@ -657,10 +657,9 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
 void SessionMgr::bringBackTheDocumentShown()
 {
     const Lifetime::Call call(*this);
-    // Its rounds are one call toward the bound of session switches, also where no switch is under
-    // way (the session shown went outside one): listeners that answer each coming and each leaving
-    // again with a switch are refused in the end.
-    const SwitchBound::Call counted(s_sessionSwitches);
+    // Its rounds count toward the bound of session switches within the call that its caller holds, a
+    // switch or a leaving of a document no longer shown: listeners that answer each coming and each
+    // leaving again with a switch are refused in the end.
     auto* shown = m_activated ? m_currentSession : nullptr;
     auto* document = shown ? shown->documentSession() : nullptr;
     if (!document || (document->isActive() && !document->toldItLeftLast()))
