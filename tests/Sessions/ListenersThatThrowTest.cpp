@@ -3181,16 +3181,10 @@ TEST_F(SessionTest, ADocumentThatAListenerOfASwitchsLeavingShowsInAnotherWindowI
         for (const int at : {0, 1, 2}) {
             SCOPED_TRACE(std::string(switched ? "switched to A" : "deactivated")
                          + ", the sibling shown at the leaving of C's document, " + documentSteps[at]);
-            Kr::Document* cDocument = open(L"C");
-            Kr::Document* aDocument = open(L"A");
-            Kr::Document* bDocument = open(L"B");
-            Kv::AssetSession* c = activate(cDocument);
-            Kv::AssetSession* a = sessionOf(aDocument);
-            Kv::AssetSession* sibling = Kv::SessionMgr::assetSession(addDesign(cDocument, L"Sibling"));
+            const auto [cDocument, aDocument, bDocument, c, a, sibling, cSession] = openCBesideASiblingWithAAndB();
             Kv::SessionMgr* other = Kv::SessionMgr::get(1, true);
             ASSERT_TRUE(c && a && other && other->currentAssetSession(sessionOf(bDocument)));
             other->activate();
-            Kv::DocumentSession* cSession = Kv::SessionMgr::documentSession(cDocument);
             ASSERT_TRUE(c->isActive() && cSession->isActive());
             Told told;
             told.target = cDocument;
@@ -3385,13 +3379,7 @@ TEST_F(SessionTest, AWindowClosedAsItBringsADocumentBackLeavesThatDocument)
             SCOPED_TRACE(std::string(window == 0 ? "C taken out of window 0, which brings its document back"
                                                  : "window 0 switched to A, window 1 brings C's document back")
                          + ", closed at its coming " + documentSteps[at]);
-            Kr::Document* cDocument = open(L"C");
-            Kr::Document* aDocument = open(L"A");
-            Kr::Document* bDocument = open(L"B");
-            Kv::AssetSession* c = activate(cDocument);
-            Kv::AssetSession* a = sessionOf(aDocument);
-            Kv::AssetSession* sibling = Kv::SessionMgr::assetSession(addDesign(cDocument, L"Sibling"));
-            Kv::DocumentSession* cSession = Kv::SessionMgr::documentSession(cDocument);
+            const auto [cDocument, aDocument, bDocument, c, a, sibling, cSession] = openCBesideASiblingWithAAndB();
             if (window == 1) {
                 Kv::SessionMgr* other = Kv::SessionMgr::get(1, true);
                 ASSERT_TRUE(other && other->currentAssetSession(sessionOf(bDocument)));
@@ -3429,13 +3417,7 @@ TEST_F(SessionTest, AListenerOfTheComingOfADocumentBroughtBackInAnotherWindowMay
         for (const int at : {0, 1, 2}) {
             SCOPED_TRACE(std::string(acts[static_cast<int>(how)]) + " at the coming of C's document "
                          + documentSteps[at]);
-            Kr::Document* cDocument = open(L"C");
-            Kr::Document* aDocument = open(L"A");
-            Kr::Document* bDocument = open(L"B");
-            Kv::AssetSession* c = activate(cDocument);
-            Kv::AssetSession* a = sessionOf(aDocument);
-            Kv::AssetSession* sibling = Kv::SessionMgr::assetSession(addDesign(cDocument, L"Sibling"));
-            Kv::DocumentSession* cSession = Kv::SessionMgr::documentSession(cDocument);
+            const auto [cDocument, aDocument, bDocument, c, a, sibling, cSession] = openCBesideASiblingWithAAndB();
             Kv::SessionMgr* other = Kv::SessionMgr::get(1, true);
             ASSERT_TRUE(c && a && sibling && other && other->currentAssetSession(sessionOf(bDocument)));
             other->activate();
@@ -3496,16 +3478,10 @@ TEST_F(SessionTest, ADocumentBroughtBackInAWindowThatAListenerOfItsComingLetsGoS
                      + " brings C's document back; at its coming " + documentSteps[row.at] + " window "
                      + std::to_string(shows) + " shows a second design, and the first is "
                      + (row.deactivates ? "deactivated" : "switched back"));
-        Kr::Document* cDocument = open(L"C");
-        Kr::Document* aDocument = open(L"A");
-        Kr::Document* bDocument = open(L"B");
-        Kv::AssetSession* c = activate(cDocument);
-        Kv::AssetSession* a = sessionOf(aDocument);
-        Kv::AssetSession* sibling = Kv::SessionMgr::assetSession(addDesign(cDocument, L"Sibling"));
+        const auto [cDocument, aDocument, bDocument, c, a, sibling, cSession] = openCBesideASiblingWithAAndB();
         Kv::AssetSession* second = Kv::SessionMgr::assetSession(addDesign(cDocument, L"Second"));
         Kv::AssetSession* b = sessionOf(bDocument);
         Kv::AssetSession* e = Kv::SessionMgr::assetSession(addDesign(bDocument, L"E"));
-        Kv::DocumentSession* cSession = Kv::SessionMgr::documentSession(cDocument);
         ASSERT_TRUE(c && a && sibling && second && b && e);
         for (const auto& [window, design] : {std::pair{1, b}, std::pair{2, e}}) {
             Kv::SessionMgr* manager = Kv::SessionMgr::get(window, true);

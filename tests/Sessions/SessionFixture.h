@@ -48,4 +48,24 @@ protected:
         primary()->activate();
         return session;
     }
+    /// Documents C, A and B, each with its design, and a sibling design beside C's, which is the
+    /// active session of the primary window.
+    struct CBesideASibling {
+        Kr::Document* cDocument;
+        Kr::Document* aDocument;
+        Kr::Document* bDocument;
+        Kv::AssetSession* c;
+        Kv::AssetSession* a;
+        Kv::AssetSession* sibling;
+        Kv::DocumentSession* cSession;
+    };
+    CBesideASibling openCBesideASiblingWithAAndB()
+    {
+        CBesideASibling made{open(L"C"), open(L"A"), open(L"B")};
+        made.c = activate(made.cDocument);
+        made.a = sessionOf(made.aDocument);
+        made.sibling = Kv::SessionMgr::assetSession(addDesign(made.cDocument, L"Sibling"));
+        made.cSession = Kv::SessionMgr::documentSession(made.cDocument);
+        return made;
+    }
 };
