@@ -696,8 +696,15 @@ void SessionMgr::bringBackTheDocumentShown()
         int leaving = 0;
         tellFromTheFirstNotBegun(document, leavingSteps, leaving, kept, pastAThrow);
         if (!call.lives() || !kept.lives() || !showsOneOfItsDesigns()
-            || (document->isActive() && !document->toldItLeftLast()))
+            || (document->isActive() && !document->toldItLeftLast())) {
+            // A listener of that leaving that showed one of its designs in another window has it
+            // brought back there, as the leaving of a document no longer shown does, rather than left
+            // under the design that window shows.
+            if (kept.lives())
+                if (SessionMgr* other = windowShowingADesignOf(document, this))
+                    thrown.run([other] { other->bringBackTheDocumentShown(); });
             break;
+        }
     }
     thrown.rethrow();
 }

@@ -3519,6 +3519,69 @@ TEST_F(SessionTest, ADocumentBroughtBackInAWindowThatAListenerOfItsComingLetsGoS
     }
 }
 
+// Window 0 shows C and window 1, active too, B. Window 0 is switched to A, of another document, or to
+// no session, or C's client takes C out of it, and a listener of a step of the leaving of C's
+// document, before or after, shows C's sibling in window 0, which brings that document back there; at
+// that step of its coming the listener switches window 0 to A, or to none, and at that step of its
+// leaving again it shows a second design of C's document in window 1. C's document is brought back
+// under the design window 1 shows, rather than stay left under it, and each document was told every
+// step to its end and last what its flag says.
+TEST_F(SessionTest, ADocumentThatAListenerOfItsLeavingAgainShowsInAnotherWindowIsBroughtBackThere)
+{
+    enum class Away { ToA, ToNone, TakenOut };
+    constexpr const char* aways[] = {"switched to A", "switched to no session", "C taken out"};
+    struct Told final : CountsDocumentSteps {
+        void hear(const Kr::Document* document, bool comes, bool before) override
+        {
+            // Each act is counted before it is made, so that the next one answers what the last one tells.
+            if (document != target || before != atTheStepBefore || comes != (acts == 1) || acts > 2)
+                return;
+            const int act = acts++;
+            Kv::SessionMgr::get(act == 2 ? 1 : 0, true)
+                ->currentAssetSession(act == 0   ? sibling
+                                      : act == 1 ? away
+                                                 : second);
+        }
+        const Kr::Document* target = nullptr;
+        Kv::AssetSession* sibling = nullptr;
+        Kv::AssetSession* away = nullptr;
+        Kv::AssetSession* second = nullptr;
+        bool atTheStepBefore = true;
+        int acts = 0;
+    };
+    for (const Away how : {Away::ToA, Away::ToNone, Away::TakenOut})
+        for (const bool atTheStepBefore : {true, false}) {
+            SCOPED_TRACE(std::string(aways[static_cast<int>(how)]) + ", the listener acting at each step "
+                         + documentSteps[atTheStepBefore ? 0 : 2]);
+            const auto [cDocument, aDocument, bDocument, c, a, sibling, cSession] = openCBesideASiblingWithAAndB();
+            Kv::AssetSession* second = Kv::SessionMgr::assetSession(addDesign(cDocument, L"Second"));
+            Kv::SessionMgr* other = Kv::SessionMgr::get(1, true);
+            ASSERT_TRUE(c && a && sibling && second && other && other->currentAssetSession(sessionOf(bDocument)));
+            other->activate();
+            Told told;
+            told.target = cDocument;
+            told.sibling = sibling;
+            told.away = how == Away::ToA ? a : nullptr;
+            told.second = second;
+            told.atTheStepBefore = atTheStepBefore;
+
+            if (how == Away::TakenOut) {
+                primary()->removeAssetSession(c);
+            } else {
+                primary()->currentAssetSession(told.away);
+            }
+            EXPECT_EQ(told.acts, 3) << "the road was reached";
+            EXPECT_EQ(other->activeAssetSession(), second);
+            EXPECT_TRUE(second->isActive());
+            EXPECT_TRUE(cSession->isActive()) << "C's document left under the design window 1 shows";
+            EXPECT_FALSE(sibling->isActive() || c->isActive());
+            EXPECT_EQ(a->documentSession()->isActive(), how == Away::ToA);
+            told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument, cDocument});
+            Kv::SessionMgr::remove(1);
+            Kr::DocumentMgr::get().closeAll();
+        }
+}
+
 // Windows 0 and 1, both active, show a design of C's document each, where window 0 comes to C from A
 // (told no second coming) or leaves C for A (leaving the document to window 1), and a listener closes
 // C's document inside that switch: at C's activation, or at the step before of the coming of A's
