@@ -62,6 +62,12 @@ public:
     std::function<void(ProbeCommand&)> onPreSuspendWork;
     /// Work for the command's own resumption, after it is noted.
     std::function<void(ProbeCommand&)> onResumeWork;
+    /// Run once as the command's end asks whether it wishes to commit, before any level closes.
+    std::function<void()> whileItsEndWishes;
+    /// Run once as the command level's commit is told.
+    std::function<void()> whileItsLevelCommits;
+    /// Run once as the command level's abort is told.
+    std::function<void()> whileItsLevelAborts;
     bool acceptsNested = true;
     bool supportsSuspend = true;
     /// Whether the command below it is suspended as part of its transaction.
@@ -111,6 +117,19 @@ protected:
     }
     void onDestroy(ETerminationReason) override { note(this, "onDestroy"); }
     Kv::StackingCategory* onStackingCategory() const override { return category; }
+    bool onCommitTransactionOnDestroy(ETerminationReason reason) override
+    {
+        if (whileItsEndWishes)
+            std::exchange(whileItsEndWishes, nullptr)();
+        return Kv::CommandBase::onCommitTransactionOnDestroy(reason);
+    }
+    void onPreCommandEndNotification(bool committing) override
+    {
+        if (committing && whileItsLevelCommits)
+            std::exchange(whileItsLevelCommits, nullptr)();
+        if (!committing && whileItsLevelAborts)
+            std::exchange(whileItsLevelAborts, nullptr)();
+    }
 };
 
 /// A definition that makes its command with a function given by the test.

@@ -574,35 +574,20 @@ protected:
         const Kr::OperationContext::Entry* operation = Kr::OperationContext::current();
         note(this, "onPreStepAbort " + (operation ? operation->stringId : std::string()));
     }
-    bool onCommitTransactionOnDestroy(ETerminationReason reason) override
-    {
-        if (whileItsEndWishes)
-            std::exchange(whileItsEndWishes, nullptr)();
-        return ProbeCommand::onCommitTransactionOnDestroy(reason);
-    }
     void onPreCommandEndNotification(bool committing) override
     {
         note(this, committing ? "onPreCommandEnd commit" : "onPreCommandEnd abort");
-        if (committing && whileItsLevelCommits)
-            std::exchange(whileItsLevelCommits, nullptr)();
-        if (!committing && whileItsLevelAborts)
-            std::exchange(whileItsLevelAborts, nullptr)();
+        ProbeCommand::onPreCommandEndNotification(committing);
     }
 
 public:
     /// The asset whose transactions hold the command's levels in the place of its main asset's;
     /// null for those.
     const Kr::Asset* editingAsset = nullptr;
-    /// Run once as the command level's commit is told.
-    std::function<void()> whileItsLevelCommits;
-    /// Run once as the command level's abort is told.
-    std::function<void()> whileItsLevelAborts;
     /// Run once as a step's end is told, before it is committed.
     std::function<void()> whileItsStepEnds;
     /// Run once as a step applies, before its end is told.
     std::function<void()> whileItsStepApplies;
-    /// Run once as the command's end asks whether it wishes to commit, before any level closes.
-    std::function<void()> whileItsEndWishes;
 };
 
 } // namespace
@@ -3245,6 +3230,44 @@ protected:
         return staged;
     }
 
+    /// The end events of the commands of the definition ID, in order.
+    std::vector<std::string> endEventsOf(const std::string& id) const
+    {
+        std::vector<std::string> ends;
+        for (const std::string& line : journalOf(id + "."))
+            if (line.rfind("end event", 0) == 0)
+                ends.push_back(line);
+        return ends;
+    }
+
+    /// Plays under NAME a case of HELD, as `stageAHolderCase` stages it: has READY make what the case
+    /// reads, runs RUNS, which runs the holder, and has SEEN check what the run left, given how many
+    /// entities the main document held before it. Then expects the outer's work alone in the second
+    /// document, ends the stacked command that ran the holder and cancels the outer.
+    void playAHolderCase(const std::wstring& name, AHolderAndItsInner& held, const std::wstring& runs,
+                         Kr::Asset*& farAsset, Kr::Entity*& far, const std::function<void()>& ready,
+                         const std::function<void(const Stage& stage, std::size_t entities)>& seen)
+    {
+        const auto [stage, farSketch, farTransactions] = stageAHolderCase(name, held, farAsset, far);
+        ASSERT_NE(stage.command, nullptr);
+        ASSERT_NE(farSketch, nullptr);
+        if (ready)
+            ready();
+        const std::size_t entities = document->assets().front()->entities().size();
+        StepCommand& outer = *stage.command;
+        journal().clear();
+
+        run(runs);
+        ASSERT_TRUE(held.innerRan.has_value()) << "the plain one began";
+        seen(stage, entities);
+        EXPECT_EQ(widthIn(far), 2.0) << "the outer's work alone in the second document";
+        EXPECT_EQ(openDepth(farTransactions), 2);
+        if (manager->activeCommand() != &outer)
+            run(L"CommitCommand"); // the stacked command that ran the holder
+        ASSERT_EQ(manager->activeCommand(), &outer);
+        cancelTheOuter(stage, far, farTransactions);
+    }
+
     /// Expects that the starter of ASKED opened no level inside the plain one, which took its own work
     /// back, and that the two left the outer's level as it was; then ends the stacked command that ran
     /// the starter and cancels the outer.
@@ -4966,18 +4989,6 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
             steppedAgain.reset();
             innerHoldsAfterTheEnd = nullptr;
             held.globalOver = nullptr;
-            const auto [stage, farSketch, farTransactions] =
-                stageAHolderCase(L"EndedInsideTheRun" + std::to_wstring(n++), held, farAsset, far);
-            ASSERT_NE(stage.command, nullptr);
-            ASSERT_NE(farSketch, nullptr);
-            if (c.innerIsGlobal)
-                held.globalOver = farAsset;
-            held.holderGlobalOver = c.holderIsGlobal ? farAsset : nullptr;
-            held.innerThereAlone = c.innerThereAlone;
-            widenedOnceItKept = mainAsset->createEntity(sketchType()).get();
-            widenedAfterTheEnd = mainAsset->createEntity(sketchType()).get();
-            const std::size_t sketches = mainAsset->entities().size();
-            StepCommand& outer = *stage.command;
             const bool holdersStepStands = c.holderEnds == completed && !c.holdersCommitFails;
             // What the plain one kept inside the holder's step stands or goes with the holder's step.
             const bool itsKeptLevelStands = c.innerEnds == InnerEnds::ByItsRunOnceItKept && holdersStepStands;
@@ -4988,40 +4999,42 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
                     inner.destroy(c.innerEnds == InnerEnds::CancelledOnceBegun ? cancelled
                                                                                : Kv::CommandBase::ePreempted);
             });
-            journal().clear();
-
-            run(stacked ? L"HolderStacked" : L"RunsTheHolder");
-            ASSERT_TRUE(held.innerRan.has_value()) << "the plain one began";
-            EXPECT_TRUE(*held.innerRan) << "its requests ran";
-            EXPECT_EQ(held.innerAfterTheRun, itsKeptLevelStands ? 4.0 : 0.0) << "the plain one's open work went";
-            EXPECT_EQ(widthIn(held.innerWidened), itsKeptLevelStands ? 4.0 : 0.0);
-            EXPECT_EQ(widthIn(widenedOnceItKept), 0.0);
-            EXPECT_EQ(mainAsset->entities().size(), sketches + (itsKeptLevelStands ? 1 : 0))
-                << "the plain one's sketch went with what held it";
-            std::vector<std::string> innersEnd;
-            for (const std::string& line : journalOf("InnerOfAHolder."))
-                if (line.rfind("end event", 0) == 0)
-                    innersEnd.push_back(line);
-            if (c.innersEnd) {
-                EXPECT_THAT(innersEnd, ElementsAre(c.innersEnd)) << "what the plain one's end says";
-            }
-            EXPECT_EQ(widthIn(held.heldWidened), holdersStepStands ? 3.0 : 0.0) << "the holder's work goes by its end";
-            EXPECT_EQ(depthAfterTheEnd, 2) << "the holder's end left the outer's level and step alone open";
-            if (c.innerEnds != InnerEnds::CancelledInItsBegin) {
-                EXPECT_EQ(innerHoldsAfterTheEnd, nullptr) << "the plain one holds none of the levels taken back";
-            }
-            if (c.innerEnds == InnerEnds::ByItsRunOnceItSteppedAgain) {
-                ASSERT_TRUE(steppedAgain.has_value());
-                EXPECT_TRUE(*steppedAgain) << "its requests ran in its fresh step";
-                EXPECT_EQ(widthIn(widenedAfterTheEnd), 5.0) << "what it did after the holder's end stands";
-                EXPECT_EQ(openDepth(stage.transactions), 2) << "its fresh step closed into the outer's";
-            }
-            EXPECT_EQ(widthIn(far), 2.0) << "the outer's work alone in the second document";
-            EXPECT_EQ(openDepth(farTransactions), 2);
-            if (manager->activeCommand() != &outer)
-                run(L"CommitCommand"); // the stacked command that ran the holder
-            ASSERT_EQ(manager->activeCommand(), &outer);
-            cancelTheOuter(stage, far, farTransactions);
+            const auto ready = [&] {
+                if (c.innerIsGlobal)
+                    held.globalOver = farAsset;
+                held.holderGlobalOver = c.holderIsGlobal ? farAsset : nullptr;
+                held.innerThereAlone = c.innerThereAlone;
+                widenedOnceItKept = mainAsset->createEntity(sketchType()).get();
+                widenedAfterTheEnd = mainAsset->createEntity(sketchType()).get();
+            };
+            playAHolderCase(
+                L"EndedInsideTheRun" + std::to_wstring(n++), held, stacked ? L"HolderStacked" : L"RunsTheHolder",
+                farAsset, far, ready, [&](const Stage& stage, std::size_t entities) {
+                    EXPECT_TRUE(*held.innerRan) << "its requests ran";
+                    EXPECT_EQ(held.innerAfterTheRun, itsKeptLevelStands ? 4.0 : 0.0)
+                        << "the plain one's open work went";
+                    EXPECT_EQ(widthIn(held.innerWidened), itsKeptLevelStands ? 4.0 : 0.0);
+                    EXPECT_EQ(widthIn(widenedOnceItKept), 0.0);
+                    EXPECT_EQ(mainAsset->entities().size(), entities + (itsKeptLevelStands ? 1 : 0))
+                        << "the plain one's sketch went with what held it";
+                    if (c.innersEnd) {
+                        EXPECT_THAT(endEventsOf("InnerOfAHolder"), ElementsAre(c.innersEnd))
+                            << "what the plain one's end says";
+                    }
+                    EXPECT_EQ(widthIn(held.heldWidened), holdersStepStands ? 3.0 : 0.0)
+                        << "the holder's work goes by its end";
+                    EXPECT_EQ(depthAfterTheEnd, 2) << "the holder's end left the outer's level and step alone open";
+                    if (c.innerEnds != InnerEnds::CancelledInItsBegin) {
+                        EXPECT_EQ(innerHoldsAfterTheEnd, nullptr)
+                            << "the plain one holds none of the levels taken back";
+                    }
+                    if (c.innerEnds == InnerEnds::ByItsRunOnceItSteppedAgain) {
+                        ASSERT_TRUE(steppedAgain.has_value());
+                        EXPECT_TRUE(*steppedAgain) << "its requests ran in its fresh step";
+                        EXPECT_EQ(widthIn(widenedAfterTheEnd), 5.0) << "what it did after the holder's end stands";
+                        EXPECT_EQ(openDepth(stage.transactions), 2) << "its fresh step closed into the outer's";
+                    }
+                });
         }
     }
 }
@@ -5085,11 +5098,7 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneBesideTheStackThatStartedIt
         EXPECT_EQ(widthIn(starterWidened), 0.0) << "its work went";
         EXPECT_EQ(mainAsset->entities().size(), sketches) << "the starter's sketch went";
         EXPECT_EQ(widthIn(heldWidened), ends == completed ? 3.0 : 0.0);
-        std::vector<std::string> startersEnd;
-        for (const std::string& line : journalOf("StartsTheHolder."))
-            if (line.rfind("end event", 0) == 0)
-                startersEnd.push_back(line);
-        EXPECT_THAT(startersEnd, ElementsAre("end event 4/0")) << "what the starter's end says";
+        EXPECT_THAT(endEventsOf("StartsTheHolder"), ElementsAre("end event 4/0")) << "what the starter's end says";
         EXPECT_EQ(openDepth(stage.transactions), 2);
         EXPECT_EQ(openDepth(farTransactions), 2);
         run(L"CommitCommand"); // the stacked command that ran the starter
@@ -5198,42 +5207,27 @@ TEST_F(GlobalStepsTest, AnObserverOfTheTakingBackOfTheLevelsOfOneRunBesideTheSta
             told = false;
             anotherRan.reset();
             held.globalOver = nullptr;
-            const auto [stage, farSketch, farTransactions] =
-                stageAHolderCase(L"ObservedTakingBack" + std::to_wstring(n++), held, farAsset, far);
-            ASSERT_NE(stage.command, nullptr);
-            ASSERT_NE(farSketch, nullptr);
-            widenedByAnother = mainAsset->createEntity(sketchType()).get();
-            const std::size_t sketches = mainAsset->entities().size();
-            StepCommand& outer = *stage.command;
-            journal().clear();
-
-            run(stacked ? L"HolderStacked" : L"RunsTheHolder");
-            runTasks();
-            EXPECT_TRUE(told) << "the observer heard the taking back";
-            ASSERT_TRUE(held.innerRan.has_value()) << "the plain one began";
-            EXPECT_EQ(widthIn(held.innerWidened), 0.0) << "the plain one's work went";
-            EXPECT_EQ(mainAsset->entities().size(), sketches);
-            std::vector<std::string> innersEnd;
-            for (const std::string& line : journalOf("InnerOfAHolder."))
-                if (line.rfind("end event", 0) == 0)
-                    innersEnd.push_back(line);
-            if (c.innersEnd) {
-                EXPECT_THAT(innersEnd, ElementsAre(c.innersEnd)) << "what the plain one's end says, once";
-            }
-            EXPECT_EQ(widthIn(held.heldWidened), c.holderEnds == completed ? 3.0 : 0.0)
-                << "the holder's work goes by its end";
-            if (c.observer == Observer::RunsAnother || c.observer == Observer::AsksThePlainOneForAStep) {
-                ASSERT_TRUE(anotherRan.has_value());
-                EXPECT_FALSE(*anotherRan) << "it opens nothing inside the levels going";
-                EXPECT_EQ(widthIn(widenedByAnother), 0.0);
-            }
-            EXPECT_EQ(openDepth(stage.transactions), 2) << "the outer's level and step alone";
-            EXPECT_EQ(widthIn(far), 2.0);
-            EXPECT_EQ(openDepth(farTransactions), 2);
-            if (manager->activeCommand() != &outer)
-                run(L"CommitCommand"); // the stacked command that ran the holder
-            ASSERT_EQ(manager->activeCommand(), &outer);
-            cancelTheOuter(stage, far, farTransactions);
+            playAHolderCase(
+                L"ObservedTakingBack" + std::to_wstring(n++), held, stacked ? L"HolderStacked" : L"RunsTheHolder",
+                farAsset, far, [&] { widenedByAnother = mainAsset->createEntity(sketchType()).get(); },
+                [&](const Stage& stage, std::size_t entities) {
+                    runTasks();
+                    EXPECT_TRUE(told) << "the observer heard the taking back";
+                    EXPECT_EQ(widthIn(held.innerWidened), 0.0) << "the plain one's work went";
+                    EXPECT_EQ(mainAsset->entities().size(), entities);
+                    if (c.innersEnd) {
+                        EXPECT_THAT(endEventsOf("InnerOfAHolder"), ElementsAre(c.innersEnd))
+                            << "what the plain one's end says, once";
+                    }
+                    EXPECT_EQ(widthIn(held.heldWidened), c.holderEnds == completed ? 3.0 : 0.0)
+                        << "the holder's work goes by its end";
+                    if (c.observer == Observer::RunsAnother || c.observer == Observer::AsksThePlainOneForAStep) {
+                        ASSERT_TRUE(anotherRan.has_value());
+                        EXPECT_FALSE(*anotherRan) << "it opens nothing inside the levels going";
+                        EXPECT_EQ(widthIn(widenedByAnother), 0.0);
+                    }
+                    EXPECT_EQ(openDepth(stage.transactions), 2) << "the outer's level and step alone";
+                });
         }
     }
 }

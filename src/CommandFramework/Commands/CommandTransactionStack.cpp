@@ -224,18 +224,20 @@ bool CommandTransactionStack::endsFirst(const void* holder) const
     return std::any_of(std::next(ours), stack.end(), isHolder) || std::any_of(beside.begin(), beside.end(), isHolder);
 }
 
-bool CommandTransactionStack::nestsBesideTheStack(const void* holder) const
+CommandBase* CommandTransactionStack::nestedBesideTheStack(const void* holder) const
 {
     const CommandMgr* commands = holder && holder != &m_command ? m_command.commandManager() : nullptr;
     if (!commands)
-        return false;
+        return nullptr;
     // Which of the two began first needs no asking here. One beside the stack whose run encloses this
     // one's holds no level above this one's top: this one's levels opened inside its own, and none of
     // its own opens inside this one's (`wouldNestAcrossCommands`: this one ends first, with its run),
     // nor does a step of its close or open beneath them (`anotherCommandsLevelsAboveTheTop`). Above a
-    // stacked command, every command beside the stack ends first.
+    // stacked command, every command beside the stack ends first. Found by address, so that a holder
+    // that went is never read.
     const std::set<CommandBase*>& beside = commands->nonStackedCommands();
-    return std::find(beside.begin(), beside.end(), holder) != beside.end();
+    const auto found = std::find(beside.begin(), beside.end(), holder);
+    return found == beside.end() ? nullptr : *found;
 }
 
 bool CommandTransactionStack::endingBeneath(const void* holder) const
@@ -613,10 +615,8 @@ void CommandTransactionStack::closeCurrentAbove(Kr::TransactionMgr* transactions
     Kr::GlobalTransaction* global = level.globalTransaction();
     const Kr::StrongRef<Kr::GlobalTransaction> held(global);
     const void* holder = holderOf(level);
-    if (m_closingAll && nestsBesideTheStack(holder)) {
-        const std::set<CommandBase*>& beside = m_command.commandManager()->nonStackedCommands();
-        (*std::find(beside.begin(), beside.end(), holder))
-            ->m_transactionStack->takenBackByAnothersEnd(keep ? &m_command : nullptr, level);
+    if (CommandBase* nested = m_closingAll ? nestedBesideTheStack(holder) : nullptr) {
+        nested->m_transactionStack->takenBackByAnothersEnd(keep ? &m_command : nullptr, level);
         keep = false;
     }
     if (global && global->holder() && global->holder() != &m_command) {
@@ -842,7 +842,7 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
         // beside the stack that nests in ours is taken back whole.
         const Kr::Transaction& above = *transactions->currentTransaction();
         if (const Kr::GlobalTransaction* global = above.globalTransaction();
-            global && !isOwnGlobal(global) && !(m_closingAll && nestsBesideTheStack(holderOf(above))))
+            global && !isOwnGlobal(global) && !(m_closingAll && nestedBesideTheStack(holderOf(above))))
             Kr::bugAlertInternal("pTxnMgr->currentTransaction()->globalTransaction() == NULL",
                                  "Kv::CommandBase::commitTransaction", __FILE__, __LINE__);
         closeCurrentAbove(transactions, true);

@@ -358,11 +358,12 @@ private:
     /// one, one stacked above it, or one run beside the stack, which ends with its run; for one run
     /// beside the stack, one that began beside it inside its run.
     bool endsFirst(const void* holder) const;
-    /// Whether HOLDER, which holds a level above this command's top, is another command that this
-    /// command's manager runs beside the stack, whose levels nest in this one's as it ends first,
-    /// with its run: an end of this one asked from inside that run takes them back rather than keep
-    /// them in this one's step, and what that command did goes by its own end.
-    bool nestsBesideTheStack(const void* holder) const;
+    /// The command that HOLDER, which holds a level above this command's top, names where it is
+    /// another command that this command's manager runs beside the stack, whose levels nest in this
+    /// one's as it ends first, with its run: an end of this one asked from inside that run takes them
+    /// back rather than keep them in this one's step, and what that command did goes by its own end.
+    /// Null for any other holder.
+    CommandBase* nestedBesideTheStack(const void* holder) const;
     /// Whether HOLDER is another command whose end is closing every level it holds, or whose level is
     /// being committed or taken back: that closing closes what opens inside them too, or takes it
     /// from under it.
