@@ -3157,7 +3157,11 @@ protected:
     /// A command that holds a step, where it widens HELD_WIDENED to 3, and runs a plain one beside the
     /// stack, whose step nests in it: the plain one widens INNER_WIDENED to 4 and adds a sketch, then
     /// does INSIDE_ITS_RUN. Where GLOBAL_OVER names an asset, the plain one is global over it too.
-    /// What the two read and note.
+    /// What the holder leaves between its step and the plain one's levels: nothing, a middle one that it
+    /// runs beside the stack, which holds a step of its own, nested in the holder's, and runs the plain
+    /// one from there, or a transaction of a client's own that it leaves open in its step.
+    enum class Between { Nothing, AMiddleOnesStep, AClientsOwnTransaction };
+    /// What the commands of a case read and note.
     struct AHolderAndItsInner {
         std::function<void(ProbeCommand& inner)> insideItsRun;
         Kr::Asset* globalOver = nullptr;
@@ -3166,6 +3170,7 @@ protected:
         /// Whether the plain one, global, holds its levels in GLOBAL_OVER's document alone, and
         /// widens nothing in the main one.
         bool innerThereAlone = false;
+        Between between = Between::Nothing;
         Kr::Entity* heldWidened = nullptr;
         Kr::Entity* innerWidened = nullptr;
         ProbeCommand* holder = nullptr;
@@ -3175,10 +3180,19 @@ protected:
     };
 
     /// Defines the commands of HELD: "InnerOfAHolder", run beside the stack; "HolderBeside", beside
-    /// the stack, and "HolderStacked", which run it; and "RunsTheHolder", a stacked command whose
-    /// begin runs "HolderBeside".
+    /// the stack, and "HolderStacked", which run it, or run "MiddleOfAHolder", beside the stack, which
+    /// runs it in turn; and "RunsTheHolder", a stacked command whose begin runs "HolderBeside".
     void defineAHolderAndItsInner(AHolderAndItsInner& held)
     {
+        defineProbe(
+            L"MiddleOfAHolder",
+            [this](ProbeCommand& command) {
+                command.onBeginWork = [this](ProbeCommand& begun) {
+                    begun.beginStep(false, false);
+                    run(L"InnerOfAHolder");
+                };
+            },
+            false);
         defineProbe(
             L"InnerOfAHolder",
             [this, &held](ProbeCommand& command) {
@@ -3205,7 +3219,10 @@ protected:
                 held.holder = &begun;
                 begun.beginStep(false, false);
                 widenAndSketch(begun, held.heldWidened, 3.0, nullptr);
-                run(L"InnerOfAHolder");
+                if (held.between == Between::AClientsOwnTransaction)
+                    document->transactionMgr()->start(L"A client's own", std::string(), Kr::Change::eNormal,
+                                                      std::string(), std::wstring());
+                run(held.between == Between::AMiddleOnesStep ? L"MiddleOfAHolder" : L"InnerOfAHolder");
                 held.heldAfterTheRun = widthIn(held.heldWidened);
                 held.innerAfterTheRun = widthIn(held.innerWidened);
             };
@@ -4876,7 +4893,13 @@ private:
 // its levels over a second document as well, and where the holder, stacked, is global too, the plain
 // one's levels then also held in the second document alone. It holds none of the levels taken back: a
 // step it begins once the holder ended opens a level of its own, whose work stands, and it completes.
-// The holder's own work stands or goes by its own end, beside the stack or stacked.
+// The holder's own work stands or goes by its own end, beside the stack or stacked. An end whose own
+// code throws (its wish, its level's commit hook, an observer of the taking back) takes back all that
+// is still open, what the plain one kept inside the holder's step with it, and the throw goes on. A
+// plain one run two deep, from the step of a middle one that the holder runs beside the stack, kept
+// its level inside the middle one's step, which goes with the holder's end: it ends aborted, as does
+// the middle one. One that kept its level inside a transaction that a client left open in the holder's
+// step completes, as that transaction is closed into the step.
 TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesThatOnesWorkToItsOwnEnd)
 {
     enum class InnerEnds {
@@ -4886,6 +4909,17 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
         ByItsRun,
         ByItsRunOnceItKept,
         ByItsRunOnceItSteppedAgain
+    };
+    /// What of the holder's own code throws as its end closes its levels.
+    enum class Throws { Nothing, ItsWish, ItsLevelsCommitHook, AnObserverOfTheTakingBack };
+    const auto thrownBy = [](Throws throws) -> std::string {
+        switch (throws) {
+        case Throws::ItsWish: return "the wish throws";
+        case Throws::ItsLevelsCommitHook: return "its level's commit hook throws";
+        case Throws::AnObserverOfTheTakingBack: return "an observer of the taking back throws";
+        case Throws::Nothing: break;
+        }
+        return {};
     };
     constexpr auto completed = Kv::CommandBase::eCompleted;
     constexpr auto cancelled = Kv::CommandBase::eCancelled;
@@ -4904,6 +4938,8 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
         bool holderIsGlobal = false;
         /// Whether the plain one, global, holds its levels in the second document alone.
         bool innerThereAlone = false;
+        Throws throws = Throws::Nothing;
+        Between between = Between::Nothing;
     } cases[] = {
         {"committed, the plain one cancelled in its begin", completed, InnerEnds::CancelledInItsBegin, nullptr},
         {"committed, the plain one cancelled once begun", completed, InnerEnds::CancelledOnceBegun, "end event 1/1"},
@@ -4940,6 +4976,41 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
          InnerEnds::ByItsRunOnceItSteppedAgain, "end event 0/0"},
         {"cancelled, the plain one completed by its run once it stepped again", cancelled,
          InnerEnds::ByItsRunOnceItSteppedAgain, "end event 0/0"},
+        {"committed as its wish throws, the plain one completed by its run", completed, InnerEnds::ByItsRun,
+         "end event 4/0", false, false, false, false, Throws::ItsWish},
+        {"cancelled as its wish throws, the plain one completed by its run", cancelled, InnerEnds::ByItsRun,
+         "end event 4/0", false, false, false, false, Throws::ItsWish},
+        {"committed as its wish throws, the plain one completed by its run once it kept its first level", completed,
+         InnerEnds::ByItsRunOnceItKept, "end event 4/0", false, false, false, false, Throws::ItsWish},
+        {"committed as its wish throws, the plain one completed by its run once it stepped again", completed,
+         InnerEnds::ByItsRunOnceItSteppedAgain, "end event 0/0", false, false, false, false, Throws::ItsWish},
+        {"committed as its level's commit hook throws, the plain one completed by its run once it kept its first "
+         "level",
+         completed, InnerEnds::ByItsRunOnceItKept, "end event 4/0", false, false, false, false,
+         Throws::ItsLevelsCommitHook},
+        {"committed as its level's commit hook throws, the plain one completed by its run", completed,
+         InnerEnds::ByItsRun, "end event 4/0", false, false, false, false, Throws::ItsLevelsCommitHook},
+        {"committed as an observer of the taking back throws, the plain one completed by its run", completed,
+         InnerEnds::ByItsRun, "end event 4/0", false, false, false, false, Throws::AnObserverOfTheTakingBack},
+        {"committed as an observer of the taking back throws, the plain one completed by its run once it kept its "
+         "first level",
+         completed, InnerEnds::ByItsRunOnceItKept, "end event 4/0", false, false, false, false,
+         Throws::AnObserverOfTheTakingBack},
+        {"committed as an observer of the taking back throws, the plain one completed by its run once it stepped "
+         "again",
+         completed, InnerEnds::ByItsRunOnceItSteppedAgain, "end event 0/0", false, false, false, false,
+         Throws::AnObserverOfTheTakingBack},
+        {"committed, the plain one run two deep completed by its run once it kept its first level", completed,
+         InnerEnds::ByItsRunOnceItKept, "end event 4/0", false, false, false, false, Throws::Nothing,
+         Between::AMiddleOnesStep},
+        {"committed, the plain one run two deep completed by its run", completed, InnerEnds::ByItsRun, "end event 4/0",
+         false, false, false, false, Throws::Nothing, Between::AMiddleOnesStep},
+        {"committed, the plain one completed by its run once it kept its first level in a client's transaction",
+         completed, InnerEnds::ByItsRunOnceItKept, "end event 0/0", false, false, false, false, Throws::Nothing,
+         Between::AClientsOwnTransaction},
+        {"cancelled, the plain one completed by its run once it kept its first level in a client's transaction",
+         cancelled, InnerEnds::ByItsRunOnceItKept, "end event 4/0", false, false, false, false, Throws::Nothing,
+         Between::AClientsOwnTransaction},
     };
     Kr::Asset* mainAsset = document->assets().front().get();
     Kr::Asset* farAsset = nullptr;
@@ -4949,7 +5020,9 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
     Kv::CommandBase::ETerminationReason holderEnds = completed;
     InnerEnds innerEnds = InnerEnds::ByItsRun;
     bool holdersCommitFails = false;
+    Throws throws = Throws::Nothing;
     std::optional<bool> steppedAgain;
+    std::string thrown;
     int depthAfterTheEnd = -1;
     const Kr::Transaction* innerHoldsAfterTheEnd = nullptr;
     AHolderAndItsInner held;
@@ -4962,7 +5035,25 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
         }
         if (holdersCommitFails)
             Kr::FaultInjection::failNth(1);
-        held.holder->destroy(holderEnds);
+        ProbeCommand& holder = *held.holder;
+        const auto raise = [throws, thrownBy] { throw std::runtime_error(thrownBy(throws)); };
+        if (throws == Throws::ItsWish)
+            holder.whileItsEndWishes = raise;
+        if (throws == Throws::ItsLevelsCommitHook)
+            holder.whileItsLevelCommits = raise;
+        // What the plain one widened last, in the step that the end takes back first.
+        Kr::Entity* const observed = innerEnds == InnerEnds::ByItsRunOnceItKept ? widenedOnceItKept : held.innerWidened;
+        AbortingObserver observer;
+        observer.onAbort = raise;
+        if (throws == Throws::AnObserverOfTheTakingBack)
+            observed->subscribe(&observer);
+        try {
+            holder.destroy(holderEnds);
+        } catch (const std::runtime_error& error) {
+            thrown = error.what();
+        }
+        if (throws == Throws::AnObserverOfTheTakingBack)
+            observed->unsubscribe(&observer);
         if (holdersCommitFails) {
             EXPECT_EQ(Kr::FaultInjection::injected(), Kr::FaultInjection::Operation::TransactionCommit);
             Kr::FaultInjection::disarm();
@@ -4986,12 +5077,17 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
             holderEnds = c.holderEnds;
             innerEnds = c.innerEnds;
             holdersCommitFails = c.holdersCommitFails;
+            throws = c.throws;
             steppedAgain.reset();
+            thrown.clear();
             innerHoldsAfterTheEnd = nullptr;
             held.globalOver = nullptr;
-            const bool holdersStepStands = c.holderEnds == completed && !c.holdersCommitFails;
+            held.between = c.between;
+            const bool holdersStepStands =
+                c.holderEnds == completed && !c.holdersCommitFails && c.throws == Throws::Nothing;
             // What the plain one kept inside the holder's step stands or goes with the holder's step.
-            const bool itsKeptLevelStands = c.innerEnds == InnerEnds::ByItsRunOnceItKept && holdersStepStands;
+            const bool itsKeptLevelStands = c.innerEnds == InnerEnds::ByItsRunOnceItKept && holdersStepStands
+                                         && c.between != Between::AMiddleOnesStep;
             const bool onceBegun =
                 c.innerEnds == InnerEnds::CancelledOnceBegun || c.innerEnds == InnerEnds::PreemptedOnceBegun;
             const OnceBegun endsTheInner("InnerOfAHolder", [&](Kv::CommandBase& inner) {
@@ -5011,6 +5107,7 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
                 L"EndedInsideTheRun" + std::to_wstring(n++), held, stacked ? L"HolderStacked" : L"RunsTheHolder",
                 farAsset, far, ready, [&](const Stage& stage, std::size_t entities) {
                     EXPECT_TRUE(*held.innerRan) << "its requests ran";
+                    EXPECT_EQ(thrown, thrownBy(c.throws)) << "the holder's throw goes on";
                     EXPECT_EQ(held.innerAfterTheRun, itsKeptLevelStands ? 4.0 : 0.0)
                         << "the plain one's open work went";
                     EXPECT_EQ(widthIn(held.innerWidened), itsKeptLevelStands ? 4.0 : 0.0);
@@ -5020,6 +5117,10 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
                     if (c.innersEnd) {
                         EXPECT_THAT(endEventsOf("InnerOfAHolder"), ElementsAre(c.innersEnd))
                             << "what the plain one's end says";
+                    }
+                    if (c.between == Between::AMiddleOnesStep) {
+                        EXPECT_THAT(endEventsOf("MiddleOfAHolder"), ElementsAre("end event 4/0"))
+                            << "what the middle one's end says";
                     }
                     EXPECT_EQ(widthIn(held.heldWidened), holdersStepStands ? 3.0 : 0.0)
                         << "the holder's work goes by its end";

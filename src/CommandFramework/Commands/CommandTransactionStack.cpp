@@ -240,6 +240,21 @@ CommandBase* CommandTransactionStack::nestedBesideTheStack(const void* holder) c
     return found == beside.end() ? nullptr : *found;
 }
 
+bool CommandTransactionStack::keptWithOurs(const Kr::Transaction& level, const void* holder) const
+{
+    // The levels of another command nested beside the stack that stand between are taken back by
+    // this same end, and what was kept inside them goes with them. A transaction that nobody holds
+    // (a client's own) is closed as this command's levels are.
+    for (const Kr::Transaction* under = level.parent(); under; under = under->parent()) {
+        const void* by = holderOf(*under);
+        if (by == &m_command)
+            return true;
+        if (by != holder && nestedBesideTheStack(by))
+            return false;
+    }
+    return true;
+}
+
 bool CommandTransactionStack::endingBeneath(const void* holder) const
 {
     // Compared with the commands whose end, or whose level's commit or taking back, is under way, so
@@ -614,9 +629,13 @@ void CommandTransactionStack::closeCurrentAbove(Kr::TransactionMgr* transactions
     Kr::Transaction& level = *transactions->currentTransaction();
     Kr::GlobalTransaction* global = level.globalTransaction();
     const Kr::StrongRef<Kr::GlobalTransaction> held(global);
+    // What it kept stands with ours only where nothing else taken back stands between: one run two
+    // deep, beside the stack from the step of another that this command ran, kept its level inside
+    // that one's, which goes.
     const void* holder = holderOf(level);
     if (CommandBase* nested = m_closingAll ? nestedBesideTheStack(holder) : nullptr) {
-        nested->m_transactionStack->takenBackByAnothersEnd(keep ? &m_command : nullptr, level);
+        nested->m_transactionStack->takenBackByAnothersEnd(keep && keptWithOurs(level, holder) ? &m_command : nullptr,
+                                                           level);
         keep = false;
     }
     if (global && global->holder() && global->holder() != &m_command) {
@@ -1337,21 +1356,31 @@ void CommandTransactionStack::announceRestart()
 
 CommandBase::ETerminationReason CommandTransactionStack::closeOnCommandEnd(CommandBase::ETerminationReason reason)
 {
+    // Stands over the taking back below too, so that the commands run beside the stack whose lowest
+    // level this end kept inside a step of ours are told, once it is over, whether that step stood.
+    KeepingWhatNestedInside nestedInside(m_command);
     try {
-        return closeEveryLevel(reason);
+        return closeEveryLevel(reason, nestedInside);
     } catch (...) {
-        // The command's own code threw on the way (its wish, a hook of a level's closing): what is
-        // still open is taken back without telling it again, as for an end that failed, and the
-        // throw goes on to the command's end. Listed meanwhile, as the end is, whether the throw came
-        // before the end listed the command or after it.
+        // The command's own code threw on the way (its wish, a hook of a level's closing, an entity
+        // observer of a taking back): what is still open is taken back without telling it again, as
+        // for an end that failed, and the throw goes on to the command's end. Listed meanwhile, as
+        // the end is, whether the throw came before the end listed the command or after it. The end
+        // is still closing every level: nothing opens meanwhile, and the levels of a command run
+        // beside the stack that nest in ours are taken back from it, which holds them no more and
+        // whose end says that nothing of it stands. What such a command kept inside a level of ours
+        // that is still open goes with that level.
         const ClosingEveryLevel takenBack(m_command);
+        const Kr::RaisedFlag closingAll(m_closingAll, Kr::RaisedFlag::OnExit::Restore);
+        nestedInside.lost = nestedInside.lost || !m_held.empty();
         while (!m_held.empty() && closeUntold(false)) {}
         m_closedOnEnd = reason == CommandBase::eCancelled ? CommandBase::eCancelled : CommandBase::eAborted;
         throw;
     }
 }
 
-CommandBase::ETerminationReason CommandTransactionStack::closeEveryLevel(CommandBase::ETerminationReason reason)
+CommandBase::ETerminationReason CommandTransactionStack::closeEveryLevel(CommandBase::ETerminationReason reason,
+                                                                         KeepingWhatNestedInside& nestedInside)
 {
     // A step that went, whose end a listener is still being told, holds nothing any more.
     while (!m_held.empty() && !top())
@@ -1368,7 +1397,6 @@ CommandBase::ETerminationReason CommandTransactionStack::closeEveryLevel(Command
     CommandBase::ETerminationReason result = reason;
     const Kr::RaisedFlag closingAll(m_closingAll, Kr::RaisedFlag::OnExit::Restore);
     const ClosingEveryLevel listed(m_command);
-    KeepingWhatNestedInside nestedInside(m_command);
     if (manager()) {
         while (!m_held.empty()) {
             // A level that went meanwhile is dropped unread.

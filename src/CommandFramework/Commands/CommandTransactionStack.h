@@ -106,7 +106,9 @@ public:
     void commitCommandAndRestart();
     /// Closes every level when the command ends; the answer is the reason, or Cancelled or
     /// Aborted when the levels had to be aborted. When the command's own code throws on the way,
-    /// what is still open is taken back without telling the command, and the throw passes on.
+    /// what is still open is taken back without telling the command, and the throw passes on; the
+    /// levels of a command run beside the stack that nest in it are taken back from that command,
+    /// as they are at an end that closes every level.
     CommandBase::ETerminationReason closeOnCommandEnd(CommandBase::ETerminationReason reason);
     /// Whether the top is open and another transaction above it is its manager's current one: a
     /// command started above this one, or a transaction someone left open, covers it. Nothing of
@@ -314,8 +316,9 @@ private:
     /// command's document with its transactions, and takes back what a level that spans documents
     /// still holds open in the others; answers false, as a commit that did not commit.
     bool forgetAll();
-    /// The body of `closeOnCommandEnd`.
-    CommandBase::ETerminationReason closeEveryLevel(CommandBase::ETerminationReason reason);
+    /// The body of `closeOnCommandEnd`; NESTED_INSIDE is told where a commit failed.
+    CommandBase::ETerminationReason closeEveryLevel(CommandBase::ETerminationReason reason,
+                                                    KeepingWhatNestedInside& nestedInside);
     /// RESULT, the end's, or Aborted for a completed or preempted command where a commit found its
     /// work gone with a closed document, or another command's end took its levels back, and no
     /// lowest level was kept since.
@@ -364,6 +367,10 @@ private:
     /// back rather than keep them in this one's step, and what that command did goes by its own end.
     /// Null for any other holder.
     CommandBase* nestedBesideTheStack(const void* holder) const;
+    /// Whether LEVEL, held by HOLDER, another command nested beside the stack, stands inside this
+    /// command's levels with nothing between but HOLDER's own levels and transactions nobody holds:
+    /// what HOLDER kept beneath it stands or goes with this command's level.
+    bool keptWithOurs(const Kr::Transaction& level, const void* holder) const;
     /// Whether HOLDER is another command whose end is closing every level it holds, or whose level is
     /// being committed or taken back: that closing closes what opens inside them too, or takes it
     /// from under it.
@@ -391,9 +398,9 @@ private:
     std::vector<Held> m_held;
     /// Where a commit found a level holding nothing, the work it held having gone with a document
     /// that closed, or where the end of the command whose step held this one's levels took them
-    /// back: how many of the command's lowest levels the commits had kept by then. A command
-    /// whose end finds none kept since did not complete, though it ran on or restarted after, as
-    /// nothing it did stands.
+    /// back: how many of the command's lowest levels the commits had kept by then. A command whose
+    /// end finds none kept since did not complete, though it ran on or restarted after, as nothing
+    /// it did stands.
     std::optional<std::uint64_t> m_keptWhenWorkWent;
     /// The command whose end took this one's open levels back and is committing the step that holds
     /// a lowest level this one kept before, while that end runs: where the step's commit fails, that
