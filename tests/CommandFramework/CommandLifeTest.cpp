@@ -5327,10 +5327,88 @@ TEST_F(GlobalStepsTest, AnObserverOfTheTakingBackOfTheLevelsOfOneRunBesideTheSta
                         EXPECT_FALSE(*anotherRan) << "it opens nothing inside the levels going";
                         EXPECT_EQ(widthIn(widenedByAnother), 0.0);
                     }
+                    if (c.observer == Observer::RunsAnother) {
+                        EXPECT_THAT(endEventsOf("AnotherBesideTheStack"), ElementsAre("end event 4/0"))
+                            << "nothing of the other one stands";
+                    }
                     EXPECT_EQ(openDepth(stage.transactions), 2) << "the outer's level and step alone";
                 });
         }
     }
+}
+
+// A global command run beside the stack, holding a step, refuses the levels of a plain one it runs
+// beside it, whose requests say they did not run: nothing of that one stands, and its end, asked to
+// complete or preempted, says that it aborted, also once the holder ended from inside its run. A
+// cancel stays a cancel, and a step it opens once the holder ended stands, and it completes. The
+// holder's work stands by its own end.
+TEST_F(GlobalStepsTest, AGlobalHolderBesideTheStackRefusesTheLevelsOfOneItRunsWhoseEndSaysNothingOfItStands)
+{
+    enum class InnerEnds { ByItsRun, Cancelled, Preempted, ByItsRunOnceTheHolderEnded, OnceItSteppedAgain };
+    const struct {
+        const char* story;
+        InnerEnds innerEnds;
+        const char* innersEnd;
+    } cases[] = {
+        {"completed by its run", InnerEnds::ByItsRun, "end event 4/0"},
+        {"cancelled", InnerEnds::Cancelled, "end event 1/1"},
+        {"preempted", InnerEnds::Preempted, "end event 4/2"},
+        {"completed by its run once the holder ended", InnerEnds::ByItsRunOnceTheHolderEnded, "end event 4/0"},
+        {"completed by its run once it stepped again after the holder's end", InnerEnds::OnceItSteppedAgain,
+         "end event 0/0"},
+    };
+    Kr::Asset* mainAsset = document->assets().front().get();
+    Kr::Asset* farAsset = nullptr;
+    Kr::Entity* far = nullptr;
+    Kr::Entity* widenedAfterTheEnd = nullptr;
+    InnerEnds innerEnds = InnerEnds::ByItsRun;
+    std::optional<bool> steppedAgain;
+    AHolderAndItsInner held;
+    held.insideItsRun = [&](ProbeCommand& inner) {
+        switch (innerEnds) {
+        case InnerEnds::ByItsRun: break;
+        case InnerEnds::Cancelled:
+        case InnerEnds::Preempted: break; // once begun
+        case InnerEnds::ByItsRunOnceTheHolderEnded: held.holder->destroy(Kv::CommandBase::eCompleted); break;
+        case InnerEnds::OnceItSteppedAgain:
+            held.holder->destroy(Kv::CommandBase::eCompleted);
+            inner.beginStep(false, false);
+            steppedAgain = widenAndSketch(inner, widenedAfterTheEnd, 5.0, nullptr);
+            break;
+        }
+    };
+    defineAHolderAndItsInner(held);
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        innerEnds = c.innerEnds;
+        steppedAgain.reset();
+        const OnceBegun endsTheInner("InnerOfAHolder", [&](Kv::CommandBase& inner) {
+            if (c.innerEnds == InnerEnds::Cancelled || c.innerEnds == InnerEnds::Preempted)
+                inner.destroy(c.innerEnds == InnerEnds::Cancelled ? Kv::CommandBase::eCancelled
+                                                                  : Kv::CommandBase::ePreempted);
+        });
+        const auto ready = [&] {
+            held.holderGlobalOver = farAsset;
+            widenedAfterTheEnd = mainAsset->createEntity(sketchType()).get();
+        };
+        playAHolderCase(L"RefusedByTheHolder" + std::to_wstring(n++), held, L"RunsTheHolder", farAsset, far, ready,
+                        [&](const Stage&, std::size_t entities) {
+                            EXPECT_FALSE(*held.innerRan) << "its requests say they did not run";
+                            EXPECT_EQ(widthIn(held.innerWidened), 0.0);
+                            EXPECT_THAT(endEventsOf("InnerOfAHolder"), ElementsAre(c.innersEnd))
+                                << "what the plain one's end says";
+                            EXPECT_EQ(widthIn(held.heldWidened), 3.0) << "the holder's work stands by its end";
+                            const bool stepped = c.innerEnds == InnerEnds::OnceItSteppedAgain;
+                            if (stepped) {
+                                ASSERT_TRUE(steppedAgain.has_value());
+                                EXPECT_TRUE(*steppedAgain) << "its requests ran in its own level";
+                            }
+                            EXPECT_EQ(widthIn(widenedAfterTheEnd), stepped ? 5.0 : 0.0);
+                            EXPECT_EQ(mainAsset->entities().size(), entities) << "nothing was sketched";
+                        });
+    }
+    held.holderGlobalOver = nullptr;
 }
 
 // A global command of another window whose levels are held in the main document opens none there

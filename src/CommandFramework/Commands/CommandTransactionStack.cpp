@@ -255,6 +255,22 @@ bool CommandTransactionStack::keptWithOurs(const Kr::Transaction& level, const v
     return true;
 }
 
+bool CommandTransactionStack::refusedInsideItsHolder(Kr::TransactionMgr* transactions) const
+{
+    const CommandMgr* commands = m_command.commandManager();
+    const Kr::Transaction* current = transactions->currentTransaction();
+    if (!commands || !current || current == transactions->sessionTransaction())
+        return false;
+    // Compared by address alone: the holder is one of the manager's commands, or none of them.
+    const void* holder = holderOf(*current);
+    const std::vector<CommandBase*>& stack = commands->commandStack();
+    const bool besideTheStack = std::find(stack.begin(), stack.end(), &m_command) == stack.end()
+                             && commands->nonStackedCommands().count(&m_command) != 0;
+    const bool stacked = std::find(stack.begin(), stack.end(), holder) != stack.end();
+    return besideTheStack && holder && holder != &m_command
+        && (stacked || commands->besideRunEncloses(holder, &m_command));
+}
+
 bool CommandTransactionStack::endingBeneath(const void* holder) const
 {
     // Compared with the commands whose end, or whose level's commit or taking back, is under way, so
@@ -584,8 +600,11 @@ Kr::Transaction* CommandTransactionStack::begin(bool innerStep)
     // One command's levels never open inside another's in a document where the other command runs
     // as a guest (its global level), nor a global level above another's there: a cancel of the
     // outer would take back what the inner completed. The level does not open.
-    if (wouldNestAcrossCommands(transactions, spans))
+    if (wouldNestAcrossCommands(transactions, spans)) {
+        if (refusedInsideItsHolder(transactions))
+            m_keptWhenWorkWent = m_keptLowest;
         return nullptr;
+    }
     Kr::StrongRef<Kr::GlobalTransaction> global;
     if (!spans.empty()) {
         global = Kr::GlobalTransaction::make(name, commandKey, type);

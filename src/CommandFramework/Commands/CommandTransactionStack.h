@@ -320,8 +320,8 @@ private:
     CommandBase::ETerminationReason closeEveryLevel(CommandBase::ETerminationReason reason,
                                                     KeepingWhatNestedInside& nestedInside);
     /// RESULT, the end's, or Aborted for a completed or preempted command where a commit found its
-    /// work gone with a closed document, or another command's end took its levels back, and no
-    /// lowest level was kept since.
+    /// work gone with a closed document, or another command's end took its levels back, or that
+    /// command's level refused one, and no lowest level was kept since.
     CommandBase::ETerminationReason withWhatWent(CommandBase::ETerminationReason result) const;
     /// Closes the top level, and what was opened inside it, without telling the command: committed
     /// when KEEP and it holds changes, else aborted, and no longer held. An entity observer of what
@@ -371,6 +371,11 @@ private:
     /// command's levels with nothing between but HOLDER's own levels and transactions nobody holds:
     /// what HOLDER kept beneath it stands or goes with this command's level.
     bool keptWithOurs(const Kr::Transaction& level, const void* holder) const;
+    /// Whether this command, run beside the stack, was refused a level in TRANSACTIONS that would open
+    /// inside a level of the command it nests in (one stacked, or one beside the stack inside whose
+    /// run it runs): inside a global one's level, or one whose end is closing it. Nothing of what it
+    /// asked for there stands.
+    bool refusedInsideItsHolder(Kr::TransactionMgr* transactions) const;
     /// Whether HOLDER is another command whose end is closing every level it holds, or whose level is
     /// being committed or taken back: that closing closes what opens inside them too, or takes it
     /// from under it.
@@ -397,10 +402,10 @@ private:
     CommandBase& m_command;
     std::vector<Held> m_held;
     /// Where a commit found a level holding nothing, the work it held having gone with a document
-    /// that closed, or where the end of the command whose step held this one's levels took them
-    /// back: how many of the command's lowest levels the commits had kept by then. A command whose
-    /// end finds none kept since did not complete, though it ran on or restarted after, as nothing
-    /// it did stands.
+    /// that closed, where the end of the command whose step held this one's levels took them back,
+    /// or where that command's level refused one of this one's: how many of the command's lowest
+    /// levels the commits had kept by then. A command whose end finds none kept since did not
+    /// complete, though it ran on or restarted after, as nothing it did stands.
     std::optional<std::uint64_t> m_keptWhenWorkWent;
     /// The command whose end took this one's open levels back and is committing the step that holds
     /// a lowest level this one kept before, while that end runs: where the step's commit fails, that
