@@ -5411,6 +5411,102 @@ TEST_F(GlobalStepsTest, AGlobalHolderBesideTheStackRefusesTheLevelsOfOneItRunsWh
     held.holderGlobalOver = nullptr;
 }
 
+// A command run beside the stack that runs the holder beside it in turn holds no level of its own
+// inside which the plain one kept its level: where the holder's end, asked from inside the plain
+// one's run, fails to commit its step, the plain one ends aborted, and the command that ran the
+// holder is not told of that commit and completes.
+TEST_F(GlobalStepsTest, ACommandThatRanTheHolderBesideTheStackIsNotToldOfTheHoldersFailedCommit)
+{
+    Kr::Asset* farAsset = nullptr;
+    Kr::Entity* far = nullptr;
+    AHolderAndItsInner held;
+    held.insideItsRun = [&](ProbeCommand& inner) {
+        AskedOfItsLevels::ask(inner, AskedOfItsLevels::Call::CommitCommandAndRestart);
+        Kr::FaultInjection::failNth(1);
+        held.holder->destroy(Kv::CommandBase::eCompleted);
+        EXPECT_EQ(Kr::FaultInjection::injected(), Kr::FaultInjection::Operation::TransactionCommit);
+        Kr::FaultInjection::disarm();
+    };
+    defineAHolderAndItsInner(held);
+    defineProbe(
+        L"StartsTheHolder",
+        [this](ProbeCommand& command) { command.onBeginWork = [this](ProbeCommand&) { run(L"HolderBeside"); }; },
+        false);
+    defineARunBeside(L"RunsTheHoldersStarter", L"StartsTheHolder");
+    playAHolderCase(L"StarterOfAFailedHolder", held, L"RunsTheHoldersStarter", farAsset, far, {},
+                    [&](const Stage&, std::size_t entities) {
+                        EXPECT_TRUE(*held.innerRan) << "its requests ran";
+                        EXPECT_EQ(widthIn(held.heldWidened), 0.0) << "the holder's failed commit took its step back";
+                        EXPECT_EQ(widthIn(held.innerWidened), 0.0) << "and what the plain one kept inside it";
+                        EXPECT_EQ(document->assets().front()->entities().size(), entities);
+                        EXPECT_THAT(endEventsOf("InnerOfAHolder"), ElementsAre("end event 4/0"));
+                        EXPECT_THAT(endEventsOf("StartsTheHolder"), ElementsAre("end event 0/0"))
+                            << "the command that ran the holder completes";
+                    });
+}
+
+// A stacked command holding a step, beneath the one whose begin runs a plain one beside the stack,
+// which nests in that step and keeps its first level there, is ended from inside the plain one's run:
+// its end takes the plain one's open levels back and commits its step, with the level kept inside,
+// and once it went, the plain one runs another beside the stack made where it lay, whose commit fails
+// as it ends. That one's end holds none of the plain one's levels: the plain one, whose kept level
+// stands, completes. Only an allocator that hands freed memory straight back puts the other one
+// there: the body plays in an instance of its own whose allocator does.
+KV_TEST_F_IN_AN_INSTANCE_THAT_HANDS_FREED_MEMORY_BACK(GlobalStepsTest,
+                                                      AnEndMadeWhereAHolderWentTellsNothingOfWhatThatHolderKept)
+{
+    Kr::Asset* farAsset = nullptr;
+    Kr::Entity* far = nullptr;
+    Kr::Entity* widenedThere = nullptr;
+    const void* holderWentAt = nullptr;
+    bool madeThere = false;
+    AHolderAndItsInner held;
+    defineProbe(L"HolderBeneath", [&](ProbeCommand& command) {
+        command.onBeginWork = [&](ProbeCommand& begun) {
+            held.holder = &begun;
+            begun.beginStep(false, false);
+            widenAndSketch(begun, held.heldWidened, 3.0, nullptr);
+        };
+    });
+    defineProbe(
+        L"WhereTheHolderLay",
+        [&](ProbeCommand& command) {
+            command.onBeginWork = [&](ProbeCommand& begun) {
+                madeThere = &begun == holderWentAt;
+                begun.beginStep(false, false);
+                widenAndSketch(begun, widenedThere, 9.0, nullptr);
+                Kr::FaultInjection::failNth(1); // as its run ends it
+            };
+        },
+        false);
+    held.insideItsRun = [&](ProbeCommand& inner) {
+        AskedOfItsLevels::ask(inner, AskedOfItsLevels::Call::CommitCommandAndRestart);
+        holderWentAt = held.holder;
+        held.holder->destroy(Kv::CommandBase::eCompleted);
+        run(L"WhereTheHolderLay");
+        EXPECT_EQ(Kr::FaultInjection::injected(), Kr::FaultInjection::Operation::TransactionCommit);
+        Kr::FaultInjection::disarm();
+    };
+    defineAHolderAndItsInner(held);
+    defineARunBeside(L"RunsTheInnerAbove", L"InnerOfAHolder");
+    const auto ready = [&] {
+        widenedThere = document->assets().front()->createEntity(sketchType()).get();
+        run(L"HolderBeneath");
+    };
+    playAHolderCase(L"MadeWhereAHolderWent", held, L"RunsTheInnerAbove", farAsset, far, ready,
+                    [&](const Stage&, std::size_t entities) {
+                        ASSERT_TRUE(madeThere) << "the other one was made where the holder lay";
+                        EXPECT_TRUE(*held.innerRan) << "its requests ran";
+                        EXPECT_EQ(widthIn(held.heldWidened), 3.0) << "the holder's step stands";
+                        EXPECT_EQ(widthIn(held.innerWidened), 4.0) << "with the level the plain one kept inside";
+                        EXPECT_EQ(widthIn(widenedThere), 0.0) << "the other one's failed commit took its work back";
+                        EXPECT_EQ(document->assets().front()->entities().size(), entities + 1);
+                        EXPECT_THAT(endEventsOf("WhereTheHolderLay"), ElementsAre("end event 4/0"));
+                        EXPECT_THAT(endEventsOf("InnerOfAHolder"), ElementsAre("end event 0/0"))
+                            << "the plain one completes";
+                    });
+}
+
 // A global command of another window whose levels are held in the main document opens none there
 // above the levels of a plain command of the main document's window, which that window's cancel
 // would take back with its own: its requests say they did not run. Once that command ended, its
