@@ -2536,6 +2536,93 @@ TEST_F(HostTest, ACommandWhoseBeginThrowsOverAHeldOneLeavesOnlyTheHeldOnesLine)
     host().cancelOpenCommands();
 }
 
+namespace {
+
+/// Asks for the hole "Clicked" as its button does: the run waits for a task, which the host runs
+/// once the call that asked has returned.
+void clickTheHolesButton()
+{
+    Kv::CommandContext context = addHoleContext(L"Clicked", 3.0);
+    context.executeImmediately(false);
+    EXPECT_TRUE(definition(L"AddHoleCommand")->executeCommand(context).isOk());
+}
+
+} // namespace
+
+// A hole asked for as its button asks, its run left to a task, has one line, and the replay makes it
+// once: the line of what asked for it where that line stands for the run (a text line, or the begin
+// of a command whose listener asked), whose replay asks again; its own line where nothing stands for
+// it (asked outside any line, or by a listener of a begin that throws before it has begun).
+TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnce)
+{
+    enum class AskedBy { TheUser, ATextLine, AListenerOfABegin, AListenerOfABeginThatThrows };
+    const struct {
+        const char* name;
+        AskedBy by;
+        const wchar_t* line;
+    } roads[] = {
+        {"asked outside any line", AskedBy::TheUser, L"string::Clicked"},
+        {"asked by a text line", AskedBy::ATextLine, L"Test.Click"},
+        {"asked by a listener of a begin", AskedBy::AListenerOfABegin, L"Commands.Start AskingCommand"},
+        {"asked by a listener of a begin that throws", AskedBy::AListenerOfABeginThatThrows, L"string::Clicked"},
+    };
+    const Kr::FunctionTextCommand clicks(L"Test", L"Click", L"Click the hole's button",
+                                         [](const Kr::TextCommandParameters&) {
+                                             clickTheHolesButton();
+                                             return Kr::TextCommandResult();
+                                         });
+    bool throws = false;
+    TestCommandDefinition asking(L"AskingCommand", heldUnlessItThrows(throws));
+    int key = 0;
+    const auto listenIn = [&](Kr::Document* design) {
+        managerOf(design)->commandBeginningNotification()->subscribe(&key, [&](Kv::CommandBase* command) {
+            if (command->commandDefinition() == &asking)
+                clickTheHolesButton();
+        });
+    };
+    auto& transcript = Kr::TranscriptMgr::get();
+    Kr::Document* current = design();
+    eachOnADesignOfItsOwn(host(), current, roads, [&](const auto& road) {
+        listenIn(current);
+        std::vector<std::wstring> lines;
+        ASSERT_NO_FATAL_FAILURE(record(
+            host(),
+            [&] {
+                if (road.by == AskedBy::TheUser) {
+                    clickTheHolesButton();
+                } else if (road.by == AskedBy::ATextLine) {
+                    EXPECT_TRUE(KvHost::runLine(host(), L"Test.Click").succeeded());
+                } else {
+                    throws = road.by == AskedBy::AListenerOfABeginThatThrows;
+                    try {
+                        (void)asking.executeCommand(spawnedIn(current));
+                    } catch (const std::runtime_error&) {
+                    }
+                    throws = false;
+                }
+            },
+            false, lines));
+        managerOf(current)->commandBeginningNotification()->unsubscribe(&key);
+        EXPECT_EQ(holesNamed({current}, "Clicked"), 1);
+        EXPECT_EQ(linesWith(lines, road.line), 1) << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(linesWith(lines, L"string::Clicked") + linesWith(lines, L"Test.Click")
+                      + linesWith(lines, L"AskingCommand"),
+                  1)
+            << "one line stands for the hole\n"
+            << Kr::toUtf8(transcript.script());
+        host().cancelOpenCommands();
+        const Kr::DesignSnapshot recorded = current->snapshot();
+
+        Kr::Status replayed;
+        ASSERT_NO_FATAL_FAILURE(replayOnAFreshDesign(host(), current, lines, replayed, listenIn));
+        managerOf(current)->commandBeginningNotification()->unsubscribe(&key);
+        EXPECT_TRUE(replayed.isOk()) << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(holesNamed({current}, "Clicked"), 1) << "made once in the replay, as for the user";
+        host().cancelOpenCommands();
+        EXPECT_EQ(current->snapshot().toString(), recorded.toString());
+    });
+}
+
 TEST(HostProgramTest, TheFirstFailingLineCancelsTheOpenCommandAndStopsTheRun)
 {
     TestCommandDefinition held(L"HeldCommand");

@@ -8,6 +8,7 @@
 #include "CommandFramework/Definitions/CommandDefinitionMgr.h"
 #include "CommandFramework/Definitions/CommandGroupMode.h"
 #include "CommandFramework/Events/CommandEvents.h"
+#include "CommandFramework/Transcripts/CommandTranscriptTriggers.h"
 #include "Foundation/AppLog.h"
 #include "Foundation/FirstThrow.h"
 #include "Foundation/Tasks/Application.h"
@@ -17,10 +18,12 @@
 #include "Foundation/Test/TestMgr.h"
 #include "Foundation/Text/PythonManager.h"
 #include "Foundation/Text/TextCommandMgr.h"
+#include "Foundation/Text/Transcript.h"
 #include "Sessions/AssetSession.h"
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace Kv {
@@ -50,8 +53,14 @@ public:
 
     bool onExecute() override
     {
-        if (m_definition)
-            m_manager->executeCommand(m_definition, m_context, nullptr, false);
+        if (!m_definition)
+            return true;
+        // The line that asked for the run stands for it, and its replay asks again: a line of the
+        // run's own would have the replay run it twice.
+        std::optional<Kr::DisableNestedTranscriptTrigger> silenced;
+        if (m_line.standsFor())
+            silenced.emplace();
+        m_manager->executeCommand(m_definition, m_context, nullptr, false);
         return true;
     }
 
@@ -59,6 +68,8 @@ private:
     CommandDefinition* m_definition;
     CommandMgr* m_manager;
     CommandContext m_context;
+    /// Noted as the run is asked for, while what asked still holds back the lines made meanwhile.
+    DeferredRunLine m_line;
 };
 
 bool isTesting()

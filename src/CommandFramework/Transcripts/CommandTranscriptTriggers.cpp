@@ -372,6 +372,26 @@ void HeldBackPush::passOnWhatWaitedWithIt()
     }
 }
 
+DeferredRunLine::DeferredRunLine()
+{
+    // The line of what holds back a line made now is recorded only while the transcript records.
+    if (!Kr::TranscriptMgr::get().recording())
+        return;
+    // A trigger that holds nothing back itself is asked what holds back its line.
+    const Kr::FunctionTranscriptTrigger made({}, false);
+    if (!made.isHeldBack())
+        return;
+    if (auto* begin = dynamic_cast<TranscriptCommandTrigger*>(made.holder()))
+        m_underABegin = begin->holdForTheResumption();
+    else
+        m_standsFor = true;
+}
+
+bool DeferredRunLine::standsFor() const
+{
+    return m_standsFor || (m_underABegin && m_underABegin->stoodFor);
+}
+
 void TranscriptCommandTrigger::neverBegan()
 {
     m_enabled = false;

@@ -86,6 +86,25 @@ struct HeldBackPush {
     void passOnWhatWaitedWithIt();
 };
 
+/// What stands for the run of a command that is asked for now and left to a task, whose replay asks
+/// for it again: the line of what holds back the lines made now (a text line or an input's, written
+/// before its work, or a guard that silences them), or that of the begin under way, once written.
+/// Where nothing does (asked while nothing records or holds lines back, or under a begin that never
+/// began), the run's own line stands for it.
+class KV_API DeferredRunLine {
+public:
+    /// Notes what holds back a line made now.
+    DeferredRunLine();
+
+    /// Whether a line stands for the run, asked as it runs: it writes none of its own then.
+    bool standsFor() const;
+
+private:
+    bool m_standsFor = false;
+    /// Under a begin under way, that begin's line stands for the run once written.
+    std::shared_ptr<HeldBackPush> m_underABegin;
+};
+
 /// The transcript line of a command run: empty unless both the definition and the context are
 /// scriptable; the line of the definition's transcripted text command when one is registered, else
 /// "Commands.Start" with one name and typed value per argument.
@@ -105,9 +124,9 @@ public:
     /// it, and the lines of the commands run meanwhile go on in order, as their work stands.
     void neverBegan();
     /// Holds back the line of a command pushed during this begin, which the manager's resumption is
-    /// to begin: this command's line stands for it once written; where the command never began, the
-    /// push goes on to what holds this trigger back, and is left to the resumption's begin where
-    /// nothing does.
+    /// to begin, or of a run asked for during it and left to a task: this command's line stands for
+    /// it once written; where the command never began, the push goes on to what holds this trigger
+    /// back, and is left to the resumption's begin, or the run, where nothing does.
     std::shared_ptr<HeldBackPush> holdForTheResumption();
     /// Its command's begin waits for the manager's resumption, which writes the command's line
     /// held here, whose fate ITSOWN tells: the pushes held under this begin, and the lines it kept
