@@ -1194,7 +1194,17 @@ bool Host::closeDocument(Kr::Document* document)
             session->setClosing(true);
             marked.push_back(asset.get());
         }
-    const bool closed = documents.closeDocument(document);
+    // A listener that throws out of the close keeps the rest of this call from nothing, and the
+    // first throw goes on once it is done. Whether the document closed is told by the document
+    // itself then: one that closed has gone from the open ones, and its memory with it.
+    Kr::FirstThrow thrown;
+    bool closed = false;
+    try {
+        closed = documents.closeDocument(document);
+    } catch (...) {
+        thrown.keepCurrent();
+        closed = !documents.isValid(document);
+    }
     if (!closed)
         for (const auto& asset : document->assets())
             if (Kv::AssetSession* session = Kv::SessionMgr::assetSession(asset.get());
@@ -1202,18 +1212,14 @@ bool Host::closeDocument(Kr::Document* document)
                 session->setClosing(false);
     settle();
     // A close of the host meanwhile has left the designs it kept open: none is made current again.
-    if (!m_parts)
-        return closed;
-    if (closed && !activeSession()) {
-        // The window shows the next open design, as the application's tabs would. A listener that
-        // throws out of the switch to its window keeps it from nothing: the throw goes on once it
-        // is shown.
-        Kr::FirstThrow thrown;
+    // The window shows the next open design, as the application's tabs would. A listener that
+    // throws out of the switch to its window keeps it from nothing: the throw goes on once it is
+    // shown.
+    if (m_parts && closed && !activeSession())
         for (std::size_t i = documents.documents(); i-- > 0;)
             if (makeCurrent(documents.document(i), thrown))
                 break;
-        thrown.rethrow();
-    }
+    thrown.rethrow();
     return closed;
 }
 

@@ -4705,3 +4705,95 @@ TEST(TheHostsEndTest, AListenerThatThrowsAsTheWindowOfADesignOpenedIsActivatedLe
         EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
     }
 }
+
+namespace {
+
+/// Runs its work as the document closes, before it may be refused, or once it has closed.
+class AtTheClose final : public Kr::DocumentEventSite {
+public:
+    enum Moment { Closing, Closed };
+
+    AtTheClose(const Kr::Document* document, Moment moment, std::function<void(Kr::DocumentClosingEvent*)> work)
+        : m_document(document)
+        , m_moment(moment)
+        , m_work(std::move(work))
+    {
+        Kr::DocumentEventSource::get().subscribe(this, {}, true);
+    }
+    ~AtTheClose() override { Kr::DocumentEventSource::get().unsubscribe(this, {}); }
+    AtTheClose(const AtTheClose&) = delete;
+    AtTheClose& operator=(const AtTheClose&) = delete;
+
+private:
+    void documentClosing(Kr::DocumentClosingEvent* event) override
+    {
+        if (m_moment == Closing && event->timing() == Kr::Event::Before && event->document() == m_document)
+            m_work(event);
+    }
+    void documentClosed(Kr::DocumentEvent* event) override
+    {
+        if (m_moment == Closed && event->document() == m_document)
+            m_work(nullptr);
+    }
+
+    const Kr::Document* m_document;
+    Moment m_moment;
+    std::function<void(Kr::DocumentClosingEvent*)> m_work;
+};
+
+} // namespace
+
+// A listener that throws out of the close of a document keeps the host's call from nothing: a close
+// that a listener refuses gives the document's sessions back, which may be made current again, and a
+// close that went through has the window show the next design; either way the work left is drained
+// before the throw goes on, once.
+TEST(TheHostsEndTest, AListenerThatThrowsOutOfADocumentsCloseLeavesTheHostsCloseWhole)
+{
+    const struct {
+        const char* name;
+        AtTheClose::Moment moment;
+        bool refuses;
+    } roads[] = {
+        {"RefusedAsItCloses", AtTheClose::Closing, true},
+        {"ThrownAsItCloses", AtTheClose::Closing, false},
+        {"ThrownOnceItClosed", AtTheClose::Closed, false},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        KvHost::Host host;
+        Kr::Document* next = host.openSampleDesign(L"Next");
+        Kr::Document* closing = host.openSampleDesign(L"Closing");
+        ASSERT_NE(next, nullptr);
+        ASSERT_NE(closing, nullptr);
+        Kv::AssetSession* session = Kv::SessionMgr::assetSession(closing->activeAsset());
+        ASSERT_EQ(host.activeSession(), session);
+
+        bool drained = false;
+        int threw = 0;
+        const AtTheClose listener(closing, road.moment, [&](Kr::DocumentClosingEvent* event) {
+            if (threw++ > 0)
+                return;
+            if (event && road.refuses)
+                event->veto(true);
+            Kr::Application::get()->tasks()->add(Kr::LambdaTask::make("left by the close", [&] { drained = true; }));
+            throw std::runtime_error("the close's failure");
+        });
+        const std::string thrown = whatThrows([&] { host.closeDocument(closing); });
+        EXPECT_EQ(threw, 1) << "the road was reached";
+        EXPECT_EQ(thrown, "the close's failure");
+        EXPECT_TRUE(drained) << "the work left was drained";
+        if (road.refuses) {
+            ASSERT_TRUE(Kr::DocumentMgr::get().isValid(closing)) << "the close was refused";
+            EXPECT_FALSE(session->isClosing()) << "its session was given back";
+            ASSERT_TRUE(host.setCurrent(next));
+            EXPECT_TRUE(host.setCurrent(closing)) << "it may be made current again";
+            EXPECT_EQ(host.activeSession(), session);
+        } else {
+            EXPECT_FALSE(Kr::DocumentMgr::get().isValid(closing));
+            EXPECT_EQ(host.activeSession(), Kv::SessionMgr::assetSession(next->activeAsset()))
+                << "the next design is shown";
+        }
+        EXPECT_TRUE(host.close().empty());
+        EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+    }
+}
