@@ -3,6 +3,7 @@
 #include "Analytics/AnalyticsMgr.h"
 #include "HostCommands.h"
 #include "InputReplayCommands.h"
+#include "ThrownText.h"
 
 #include "AddIn/KvClientAddIn.h"
 #include "CommandFramework/Commands/CommandBase.h"
@@ -304,18 +305,6 @@ struct AddedAddIn {
 std::wstring wide(const std::filesystem::path& path)
 {
     return Kr::fromUtf8(path.string());
-}
-
-/// What the current exception says, for the user.
-std::wstring thrownText()
-{
-    try {
-        throw;
-    } catch (const std::exception& thrown) {
-        return Kr::fromUtf8(thrown.what());
-    } catch (...) {
-        return L"an exception that is not a std::exception";
-    }
 }
 
 /// Runs one step of the host's end whose listeners and commands are client code. What that code
@@ -1131,7 +1120,16 @@ std::wstring Host::loadAddIn(const std::filesystem::path& path)
     }
     return addAddIn(addIn, library, wide(path));
 }
+
 Kr::Document* Host::openDocument(const std::wstring& name)
+{
+    Kr::FirstThrow thrown;
+    Kr::Document* document = openDocument(name, thrown);
+    thrown.rethrow();
+    return document;
+}
+
+Kr::Document* Host::openDocument(const std::wstring& name, Kr::FirstThrow& thrown)
 {
     // The closed host opens nothing: a document opened now would outlive it, shown and running in
     // a window that its end had left, and would never be closed.
@@ -1161,23 +1159,29 @@ Kr::Document* Host::openDocument(const std::wstring& name)
     settle();
     if (gone(document))
         return nullptr;
-    setCurrent(document);
+    makeCurrent(document, thrown);
     settle();
     return gone(document) ? nullptr : document;
 }
 
 Kr::Document* Host::openSampleDesign(const std::wstring& name)
 {
-    Kr::Document* document = openDocument(name);
-    if (!document)
-        return nullptr;
-    // Built in the document's session transaction: the sample is where the user starts, not a step
-    // to undo.
-    Kr::Asset* asset = document->activeAsset();
-    Kr::StrongRef<Kr::Entity> plate = asset->createEntity(Kr::EntityMetaType::find(plateType()));
-    plate->setValue("name", std::wstring(L"Base"));
-    plate->setValue("thickness", 5.0);
-    settle();
+    // A listener's throw as the design is made current leaves it open there: the sample is made
+    // whole before the throw goes on.
+    Kr::FirstThrow thrown;
+    Kr::Document* document = openDocument(name, thrown);
+    if (document) {
+        // Built in the document's session transaction: the sample is where the user starts, not a
+        // step to undo.
+        thrown.run([document] {
+            Kr::StrongRef<Kr::Entity> plate =
+                document->activeAsset()->createEntity(Kr::EntityMetaType::find(plateType()));
+            plate->setValue("name", std::wstring(L"Base"));
+            plate->setValue("thickness", 5.0);
+        });
+        settle();
+    }
+    thrown.rethrow();
     return document;
 }
 

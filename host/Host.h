@@ -122,11 +122,14 @@ public:
 
     /// Opens a new document holding one design asset, makes its session the current one and
     /// drains the deferred work. Null when a listener of its sessions closed it meanwhile, and once
-    /// the host has closed, which opens nothing. What a listener throws as it is made current goes
-    /// on as `setCurrent` says, the document left open.
+    /// the host has closed, which opens nothing. A listener that throws as the document is made
+    /// current stops nothing: the document stays open, current as far as `setCurrent` says past such
+    /// a throw, the deferred work is drained, and the first throw goes on once after, in place of
+    /// the answer. The document is the host's all the same: its end closes it.
     Kr::Document* openDocument(const std::wstring& name);
     /// `openDocument` with a small sample design: a base plate entity, not undoable. Null as
-    /// `openDocument`.
+    /// `openDocument`. Past a listener's throw the sample is made whole, its plate in it, and the
+    /// deferred work drained before the first throw goes on.
     Kr::Document* openSampleDesign(const std::wstring& name = L"Sample");
     /// Tells the document's sessions that they are closing, closes the document and drains the
     /// deferred work. False when the document is not open or a listener refused to close it. A
@@ -143,13 +146,15 @@ public:
     /// the one under way: until it comes, the session is shown in its window as a window left shows
     /// its own, its commands suspended and its environment left. False when it may not become so,
     /// for a document that is closing, for one that a listener closed on the way, and once the host
-    /// has closed, before the call or on the way: the closed host shows no design kept open. A
-    /// listener that throws out of the switch to its window keeps it from nothing: the session is
-    /// made current there, the deferred work drained, and the throw goes on once after. One that
-    /// throws out of the showing itself leaves the window showing what a window shows past such a
-    /// throw (the design it showed, where that one's leaving threw), and the throw goes on once the
-    /// deferred work was drained; so does one out of the activation of a window that showed no
-    /// design, which then shows this one, active.
+    /// has closed, before the call or on the way: the closed host shows no design kept open.
+    /// A listener that throws on the way stops nothing, and the first throw goes on once, when the
+    /// call is done, in place of its answer:
+    /// - out of the switch to its window: the window comes forward, the session is made current
+    ///   there and the deferred work is drained;
+    /// - out of the showing itself: the window shows what a window shows past such a throw (the
+    ///   design it showed, where that one's leaving threw) and the deferred work is drained;
+    /// - out of the activation of a window that showed no design: the window shows this one,
+    ///   active, and the deferred work is drained.
     bool setCurrent(Kr::Document* document);
     /// Brings the window forward, as the user does by clicking into it: a command running in the
     /// window left is cancelled, and the window's current session, if any, becomes active.
@@ -240,7 +245,11 @@ private:
     /// The drain of each of the host's own calls: `drain` while the host is open, and once client
     /// code has closed it under the call, the work left run with every throw said in the log.
     void settle();
-    /// `setCurrent`, keeping in THROWN what a listener throws out of the switch to the window.
+    /// `openDocument`, keeping in THROWN, unless it holds a throw already, what a listener throws as
+    /// the document is made current.
+    Kr::Document* openDocument(const std::wstring& name, Kr::FirstThrow& thrown);
+    /// `setCurrent`, keeping in THROWN, unless it holds a throw already, what a listener throws out
+    /// of the switch to the window or out of the showing.
     bool makeCurrent(Kr::Document* document, Kr::FirstThrow& thrown);
     /// Runs client code as `close` does, keeping what it throws, as "STEP threw: ...", for `close` to
     /// answer, or for the log once a listener has closed the host on the way. Answers whether it ran

@@ -2,6 +2,7 @@
 
 #include "Host.h"
 #include "MessageLines.h"
+#include "ThrownText.h"
 
 #include "AddIn/CommandLine/PostLoadTasks.h"
 #include "CommandFramework/Definitions/CommandDefinitionMgr.h"
@@ -519,7 +520,15 @@ int runHost(Host& host, const QCommandLineParser& parser, const HostOptions& opt
         return code;
     };
 
-    Kr::Document* design = host.openSampleDesign();
+    // A listener that throws as the sample design opens keeps the run from starting as it was asked.
+    Kr::Document* design = nullptr;
+    try {
+        design = host.openSampleDesign();
+    } catch (...) {
+        writeError(QStringLiteral("kvhost: opening the sample design threw: ")
+                   + QString::fromStdWString(Kr::Strings::escapeControls(thrownText())));
+        return finish(eUnusable);
+    }
 
     // The actions run in the order the command line gives them, each with its own occurrence's text.
     std::map<Kr::CommandLineAction*, qsizetype> occurrences;

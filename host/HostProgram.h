@@ -23,7 +23,9 @@ class Host;
 /// HoleCommand was still open; it was cancelled", or "...; it stayed open as it was cancelled" for
 /// one that refused to go or threw). Answers the exit code: 0 when every line ran, 1
 /// after the first failure, which is reported on standard error as "FILE:LINE: message" once the
-/// open command is cancelled, and 2 for a command line, an add-in or a file that cannot be used;
+/// open command is cancelled, and 2 for a command line, an add-in or a file that cannot be used, or
+/// a sample design out of whose opening a listener threw ("kvhost: opening the sample design threw:
+/// ...", and nothing more runs);
 /// an add-in that cannot be loaded is reported with its path and why before anything runs, and
 /// one whose `terminate` throws is reported when the host closes. An output (the log, the
 /// recording, the file of an executed text) that is the same file as the transcript or an add-in

@@ -6,8 +6,9 @@
 // listener of documents, "companion" adds a companion creator of commands and "factory" registers a
 // browser-tree wrapper factory of plates, and none is ever taken back. Client code that throws:
 // "throw:end" and "throw:destroy" define "ThrowingCommand", whose `onEnd` or `onDestroy` throws;
-// "throw:closing", "throw:closed" and "throw:commandend" subscribe a listener that throws as a
-// document closes, once it has closed, or as a command ends;
+// "throw:closing", "throw:closed", "throw:commandend" and "throw:activate" subscribe a listener that
+// throws as a document closes, once it has closed, as a command ends, or as a window's command
+// manager is activated, which opening the sample design does;
 // "throw:message" posts the message "ThrowingMessage", whose status listener throws.
 // What outlives `terminate`: "keep" keeps its definition "KeptCommand" past it, "keep:throw" throws
 // from `terminate` before it releases it, "nest:FILE" loads and initialises the add-in of the
@@ -335,8 +336,8 @@ private:
     bool m_started = false;
 };
 
-/// A listener that throws where the mistake says: as a document closes, once it has, or as a
-/// command ends.
+/// A listener that throws where the mistake says: as a document closes, once it has, as a command
+/// ends, or as a command manager is activated.
 class ThrowingListener final : public Kr::DocumentEventSite, public Kv::CommandEventSite {
 public:
     ThrowingListener()
@@ -354,6 +355,7 @@ private:
     void documentClosing(Kr::DocumentClosingEvent*) override { throwAt("throw:closing"); }
     void documentClosed(Kr::DocumentEvent*) override { throwAt("throw:closed"); }
     void commandEnd(Kv::CommandEndEvent*) override { throwAt("throw:commandend"); }
+    void commandManagerActivated(Kv::CommandManagerEvent*) override { throwAt("throw:activate"); }
 };
 
 /// The id of the one command the mistake defines, if it defines one.

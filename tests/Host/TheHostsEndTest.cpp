@@ -183,6 +183,19 @@ TEST(TheHostsEndTest, ClientCodeThatThrowsAsTheHostEndsIsReportedAndTheOtherAddI
     EXPECT_TRUE(closedUnlessLeftBefore(KV_MISBEHAVING_ADDIN, misbehavingBefore));
 }
 
+// A listener that throws as the window comes to the sample design that kvhost opens at its start
+// keeps the run from starting as asked: kvhost says so and ends with exit code 2, running no line,
+// as it does for an add-in that cannot be used, and its end closes the sample design all the same.
+TEST(TheHostsEndTest, AListenerThatThrowsAsTheSampleDesignOpensAtTheStartEndsTheRunUnstarted)
+{
+    const KvTest::KvhostOutcome run =
+        kvhost({"--add-in", KV_MISBEHAVING_ADDIN, "-"}, kAddHole, misbehaving(QStringLiteral("throw:activate")));
+    EXPECT_EQ(run.code, 2);
+    EXPECT_TRUE(quiet(run)) << run.err;
+    EXPECT_EQ(run.err, "kvhost: opening the sample design threw: throw:activate failed on purpose\n");
+    EXPECT_EQ(run.out, "");
+}
+
 TEST(TheHostsEndTest, WhatALibraryKeepsPastItsTerminateNeverRunsAfterTheFrameworkHasGone)
 {
     const struct {
@@ -4668,11 +4681,13 @@ private:
 // A window that shows no design is not activated until it has one to show: the host activates it
 // once it shows the design the host opens there. A listener that throws out of that activation
 // leaves the design opened current and its window active; the host drains the work left before the
-// throw goes on, once, and the document opened stays open until the host's end closes it.
+// throw goes on, once, and the document opened stays open until the host's end closes it. The
+// sample design is made whole first: its plate is there.
 TEST(TheHostsEndTest, AListenerThatThrowsAsTheWindowOfADesignOpenedIsActivatedLeavesTheWorkDrained)
 {
-    for (const int window : {0, 1}) {
+    for (const auto& [window, sample] : {std::pair(0, false), std::pair(1, false), std::pair(0, true)}) {
         SCOPED_TRACE(window == 0 ? "the primary window" : "a window come to");
+        SCOPED_TRACE(sample ? "the sample design" : "an empty design");
         // A window that an earlier host left may still count activated: the window come to is made
         // afresh.
         if (window != 0)
@@ -4692,12 +4707,22 @@ TEST(TheHostsEndTest, AListenerThatThrowsAsTheWindowOfADesignOpenedIsActivatedLe
                 Kr::LambdaTask::make("left by the activation", [&] { drained = true; }));
             throw std::runtime_error("the activation's failure");
         });
-        const std::string thrown = whatThrows([&] { host.openDocument(L"Opened"); });
+        const std::string thrown = whatThrows([&] {
+            if (sample)
+                host.openSampleDesign(L"Opened");
+            else
+                host.openDocument(L"Opened");
+        });
         EXPECT_EQ(threw, 1) << "the road was reached";
         EXPECT_EQ(thrown, "the activation's failure");
         EXPECT_TRUE(drained) << "the work left was drained";
         ASSERT_EQ(Kr::DocumentMgr::get().documents(), 1u) << "the document opened stays open";
         Kr::Document* opened = Kr::DocumentMgr::get().document(0);
+        const std::vector<Kr::Entity*> entities = opened->activeAsset()->entities();
+        ASSERT_EQ(entities.size(), sample ? 1u : 0u);
+        if (sample) {
+            EXPECT_EQ(entities.front()->metaType(), Kr::EntityMetaType::find(KvHost::Host::plateType()));
+        }
         EXPECT_EQ(host.activeSession(), Kv::SessionMgr::assetSession(opened->activeAsset()));
         EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), window);
         EXPECT_TRUE(Kv::SessionMgr::get(window, false)->active());
