@@ -114,6 +114,15 @@ bool closedUnlessLeftBefore(const char* library, bool loadedBefore)
     return loadedBefore || !loaded(library);
 }
 
+/// A definition ID of commands of the class COMMAND.
+template <class Command>
+KvTest::TestCommandDefinition definitionOf(const wchar_t* id)
+{
+    return KvTest::TestCommandDefinition(id, [](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+        return new Command(definition, context);
+    });
+}
+
 const QByteArray kAddHole = "Commands.Start AddHoleCommand Name string::Vent Diameter double::4\n";
 
 } // namespace
@@ -834,10 +843,7 @@ TEST(TheHostsEndTest, WhatAListenerDoesAsTheWindowsAreLeftAtTheEndLeavesNoDesign
         {Act::StartRefusingCommand, "starts a command that refuses to be cancelled", {kSwitchThrew}, 3},
     };
     const KvTest::TestCommandDefinition held(L"HeldCommand");
-    const KvTest::TestCommandDefinition refusing(L"RefusingCommand",
-                                                 [](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
-                                                     return new RefusesToBeCancelled(definition, context);
-                                                 });
+    const auto refusing = definitionOf<RefusesToBeCancelled>(L"RefusingCommand");
     startTheLogEmpty();
     const long stoppedBefore = stoppedLeavingTheWindows();
     for (const auto& each : roads) {
@@ -4095,10 +4101,7 @@ TEST(TheHostsEndTest, AListenerThatThrowsAtEverySuspensionLeavesNoKeptDesignRunn
         bool armed = false;
         int threw = 0;
     };
-    const KvTest::TestCommandDefinition refusing(L"RefusingCommand",
-                                                 [](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
-                                                     return new RefusesToBeCancelled(definition, context);
-                                                 });
+    const auto refusing = definitionOf<RefusesToBeCancelled>(L"RefusingCommand");
     const struct {
         int window;
         std::vector<std::string> failures;
@@ -4189,177 +4192,40 @@ private:
     void onBegin() override { destroy(eCompleted); }
 };
 
-/// Runs the command in the design's session, as a click in its window does.
-void runIn(Kr::Document* design, const wchar_t* id)
-{
-    Kv::AssetSession* session = Kv::SessionMgr::assetSession(design->activeAsset());
-    ASSERT_NE(session, nullptr);
-    Kv::CommandContext context(Kv::CommandContext::eMouseEvent);
-    context.assetSession(session);
-    session->commandManager()->executeCommand(id, context);
-}
-
-/// What the work threw, "nothing" where it returned.
-std::string whatThrows(const std::function<void()>& work)
-{
-    try {
-        work();
-    } catch (const std::runtime_error& error) {
-        return error.what();
+/// Client code that throws the first time it runs, having left work for the host to drain; it does
+/// nothing at a later run.
+class ThrowsOnceLeavingWork {
+public:
+    explicit ThrowsOnceLeavingWork(const char* what)
+        : m_what(what)
+    {
     }
-    return "nothing";
-}
 
-} // namespace
+    void operator()()
+    {
+        if (runs++ > 0)
+            return;
+        Kr::Application::get()->tasks()->add(Kr::LambdaTask::make("left by a throw", [this] { drained = true; }));
+        throw std::runtime_error(m_what);
+    }
 
-// A window switch resumes the commands of the design it comes to and then activates them. Where a
-// listener of the top's return suspends them again and a listener of that suspension stacks a
-// command, held for the resumption, the activation resumes them, and so begins that command; where
-// its begin throws, the command goes, the top comes back, and the activation is made all the same:
-// the design's manager is activated, and the throw goes on once the switch is made.
-TEST(TheHostsEndTest, AWindowSwitchWhoseActivationBeginsAHeldCommandThatThrowsActivatesTheDesignsCommands)
-{
-    // What the command's work reaches outlives the host, whose end ends the command.
-    struct {
-        bool suspended = false;
-        bool stacked = false;
-        Kv::CommandMgr* manager = nullptr;
-        Kv::AssetSession* session = nullptr;
-    } road;
+    int runs = 0;
+    /// Whether the work it left has run.
+    bool drained = false;
+
+private:
+    const char* m_what;
+};
+
+/// The definition "ComesAndGoes", which names the last command it made.
+struct ComesAndGoesDefinition {
     ActsAsItComesAndGoes* top = nullptr;
-    const KvTest::TestCommandDefinition comesAndGoes(
-        L"ComesAndGoes", [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+    const KvTest::TestCommandDefinition definition{
+        L"ComesAndGoes", [this](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
             top = new ActsAsItComesAndGoes(definition, context);
-            top->resumed = [&road] {
-                if (!std::exchange(road.suspended, true))
-                    road.manager->suspend();
-            };
-            top->beforeSuspended = [&road] {
-                if (road.suspended && !std::exchange(road.stacked, true)) {
-                    Kv::CommandContext context(Kv::CommandContext::eMouseEvent);
-                    context.assetSession(road.session);
-                    road.manager->executeCommand(L"ThrowsAsItBegins", context);
-                }
-            };
             return top;
-        });
-    const KvTest::TestCommandDefinition throwing(L"ThrowsAsItBegins",
-                                                 [](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
-                                                     return new ThrowsAsItBegins(definition, context);
-                                                 });
-    KvHost::Host host;
-    Kr::Document* design = host.openSampleDesign(L"Switched");
-    ASSERT_NE(design, nullptr);
-    Kv::AssetSession* session = Kv::SessionMgr::assetSession(design->activeAsset());
-    ASSERT_NE(session, nullptr);
-    Kv::CommandMgr* manager = session->commandManager();
-    ASSERT_NE(manager, nullptr);
-    Kv::CommandContext context(Kv::CommandContext::eMouseEvent);
-    context.assetSession(session);
-    // The command's work waits for the switch back to its window.
-    road.suspended = true;
-    road.stacked = true;
-    ASSERT_TRUE(manager->executeCommand(L"ComesAndGoes", context).isOk());
-    ASSERT_NE(top, nullptr);
-    ASSERT_EQ(manager->activeCommand(), top);
-    ASSERT_NE(Kv::SessionMgr::get(1, true), nullptr);
-    host.switchWindow(1);
-    ASSERT_EQ(manager->activeCommand(), top) << "kept over the switch";
-    ASSERT_FALSE(manager->isActive());
-
-    road.manager = manager;
-    road.session = session;
-    road.suspended = false;
-    road.stacked = false;
-    std::string thrown = "nothing";
-    try {
-        host.switchWindow(0);
-    } catch (const std::runtime_error& error) {
-        thrown = error.what();
-    }
-    EXPECT_TRUE(road.stacked) << "the road was reached";
-    EXPECT_EQ(thrown, "the begin's failure");
-    EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
-    EXPECT_TRUE(manager->isActive());
-    EXPECT_TRUE(manager->isActivated()) << "the activation was made";
-    ASSERT_EQ(manager->activeCommand(), top);
-    EXPECT_TRUE(top->isActive());
-    EXPECT_EQ(manager->commandStack().size(), 1u);
-}
-
-// A window switch resumes the commands of the design it comes to and so begins a command held on top
-// of them, which goes as it begins: the command below comes back, and a listener of that return asks
-// for another window. That window comes once this switch is made, where the held command's begin
-// ends it and where its own begin throws, which is no listener's throw and goes on once after; a
-// listener of the return that throws drops it, as a listener's throw out of any switch does. Behind
-// the held begin's throw, which goes on first, that listener's throw stays behind it, as it does on
-// the manager, and drops nothing: what a listener of that return asks for holds.
-TEST(TheHostsEndTest, AWindowAskedAsTheOldTopComesBackUnderAHeldCommandThatGoesComesUnlessAListenerThrows)
-{
-    const struct {
-        const char* name;
-        const wchar_t* held;
-        bool returnThrows;
-        int activeAtTheEnd;
-        const char* thrown;
-    } roads[] = {
-        {"TheHeldBeginThrows", L"ThrowsAsItBegins", false, 2, "the begin's failure"},
-        {"TheHeldBeginEndsTheCommand", L"EndsAsItBegins", false, 2, "nothing"},
-        {"TheReturnThrows", L"EndsAsItBegins", true, 0, "the return's failure"},
-        {"TheReturnThrowsBehindTheHeldBegin", L"ThrowsAsItBegins", true, 2, "the begin's failure"},
-    };
-    for (const auto& road : roads) {
-        SCOPED_TRACE(road.name);
-        ActsAsItComesAndGoes* top = nullptr;
-        const KvTest::TestCommandDefinition comesAndGoes(
-            L"ComesAndGoes", [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
-                top = new ActsAsItComesAndGoes(definition, context);
-                return top;
-            });
-        const KvTest::TestCommandDefinition throwing(
-            L"ThrowsAsItBegins", [](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
-                return new ThrowsAsItBegins(definition, context);
-            });
-        const KvTest::TestCommandDefinition ending(L"EndsAsItBegins",
-                                                   [](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
-                                                       return new EndsAsItBegins(definition, context);
-                                                   });
-        KvHost::Host host;
-        Kr::Document* design = host.openSampleDesign(L"Switched");
-        ASSERT_NE(design, nullptr);
-        Kv::CommandMgr* manager = Kv::SessionMgr::assetSession(design->activeAsset())->commandManager();
-        ASSERT_NO_FATAL_FAILURE(runIn(design, L"ComesAndGoes"));
-        ASSERT_NE(top, nullptr);
-        ASSERT_NE(Kv::SessionMgr::get(1, true), nullptr);
-        ASSERT_NE(Kv::SessionMgr::get(2, true), nullptr);
-        host.switchWindow(1);
-        ASSERT_FALSE(manager->isActive());
-        ASSERT_NO_FATAL_FAILURE(runIn(design, road.held));
-        ASSERT_NE(manager->activeCommand(), top) << "held on top";
-
-        bool asked = false;
-        top->resumed = [&] {
-            if (std::exchange(asked, true))
-                return;
-            Kv::SessionMgr::activate(2);
-            if (road.returnThrows)
-                throw std::runtime_error("the return's failure");
-        };
-        const std::string thrown = whatThrows([&] { host.switchWindow(0); });
-        top->resumed = {};
-        EXPECT_TRUE(asked) << "the old top came back";
-        EXPECT_EQ(thrown, road.thrown);
-        EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), road.activeAtTheEnd);
-        ASSERT_EQ(manager->activeCommand(), top);
-        EXPECT_EQ(manager->commandStack().size(), 1u);
-        const bool shown = road.activeAtTheEnd == 0;
-        EXPECT_EQ(manager->isActive(), shown);
-        EXPECT_EQ(top->isActive(), shown);
-        EXPECT_EQ(top->isSuspended(), !shown);
-    }
-}
-
-namespace {
+        }};
+};
 
 /// Counts the activations of one command manager.
 class ActivationsOf final : public Kv::CommandEventSite {
@@ -4384,7 +4250,177 @@ private:
     const Kv::CommandMgr* m_manager;
 };
 
+/// Runs the command in the design's session, as a click in its window does.
+void runIn(Kr::Document* design, const wchar_t* id)
+{
+    Kv::AssetSession* session = Kv::SessionMgr::assetSession(design->activeAsset());
+    ASSERT_NE(session, nullptr);
+    Kv::CommandContext context(Kv::CommandContext::eMouseEvent);
+    context.assetSession(session);
+    session->commandManager()->executeCommand(id, context);
+}
+
+/// Opens the sample design NAME in the window INDEX, made if need be and brought forward first. Null
+/// where the window cannot be made.
+Kr::Document* openInWindow(KvHost::Host& host, int index, const wchar_t* name)
+{
+    if (!Kv::SessionMgr::get(index, true))
+        return nullptr;
+    host.switchWindow(index);
+    return host.openSampleDesign(name);
+}
+
+/// What the work threw, "nothing" where it returned.
+std::string whatThrows(const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (const std::runtime_error& error) {
+        return error.what();
+    }
+    return "nothing";
+}
+
 } // namespace
+
+// A window switch resumes the commands of the design it comes to and then activates them. Where a
+// listener of the top's return suspends them again and a listener of that suspension stacks a
+// command, held for the resumption, the activation resumes them, and so begins that command; where
+// its begin throws, the command goes, the top comes back, and the activation is made all the same:
+// the design's manager is activated, and the throw goes on once the switch is made. That throw is no
+// listener's: a window that a listener of the top's return asks for comes after the switch.
+TEST(TheHostsEndTest, AWindowSwitchWhoseActivationBeginsAHeldCommandThatThrowsActivatesTheDesignsCommands)
+{
+    for (const bool asks : {false, true}) {
+        SCOPED_TRACE(asks ? "another window asked as the top comes back" : "no window asked");
+        ComesAndGoesDefinition comesAndGoes;
+        const auto throwing = definitionOf<ThrowsAsItBegins>(L"ThrowsAsItBegins");
+        KvHost::Host host;
+        Kr::Document* design = host.openSampleDesign(L"Switched");
+        ASSERT_NE(design, nullptr);
+        Kv::AssetSession* session = Kv::SessionMgr::assetSession(design->activeAsset());
+        ASSERT_NE(session, nullptr);
+        Kv::CommandMgr* manager = session->commandManager();
+        ASSERT_NE(manager, nullptr);
+        ASSERT_NO_FATAL_FAILURE(runIn(design, L"ComesAndGoes"));
+        ActsAsItComesAndGoes* top = comesAndGoes.top;
+        ASSERT_NE(top, nullptr);
+        ASSERT_EQ(manager->activeCommand(), top);
+        ASSERT_NE(Kv::SessionMgr::get(1, true), nullptr);
+        ASSERT_NE(Kv::SessionMgr::get(2, true), nullptr);
+        host.switchWindow(1);
+        ASSERT_EQ(manager->activeCommand(), top) << "kept over the switch";
+        ASSERT_FALSE(manager->isActive());
+
+        bool suspended = false;
+        bool stacked = false;
+        bool asked = false;
+        top->resumed = [&] {
+            if (!std::exchange(suspended, true))
+                manager->suspend();
+            else if (asks && stacked && !std::exchange(asked, true))
+                Kv::SessionMgr::activate(2);
+        };
+        top->beforeSuspended = [&] {
+            if (suspended && !std::exchange(stacked, true)) {
+                ASSERT_NO_FATAL_FAILURE(runIn(design, L"ThrowsAsItBegins"));
+            }
+        };
+        const ActivationsOf activations(manager);
+        const std::string thrown = whatThrows([&] { host.switchWindow(0); });
+        top->resumed = {};
+        top->beforeSuspended = {};
+        EXPECT_TRUE(stacked) << "the road was reached";
+        EXPECT_EQ(asked, asks);
+        EXPECT_EQ(thrown, "the begin's failure");
+        EXPECT_EQ(activations.heard, 1) << "the activation was made";
+        // The window left afterwards takes the activation back.
+        EXPECT_EQ(manager->isActivated(), !asks);
+        EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), asks ? 2 : 0);
+        EXPECT_EQ(manager->isActive(), !asks);
+        ASSERT_EQ(manager->activeCommand(), top);
+        EXPECT_EQ(top->isActive(), !asks);
+        EXPECT_EQ(manager->commandStack().size(), 1u);
+    }
+}
+
+// A window switch resumes the commands of the design it comes to and so begins a command held on top
+// of them, which goes as it begins: the command below comes back, and a listener of that return asks
+// for another window. That window comes once this switch is made, where the held command's begin
+// ends it and where its own begin throws, which is no listener's throw and goes on once after; a
+// listener of the return that throws drops it, as a listener's throw out of any switch does. Behind
+// the held begin's throw, which goes on first, that listener's throw stays behind it, as it does on
+// the manager, and drops nothing: what a listener of that return asks for holds. The throw of a held
+// begin of another design, whose commands that listener resumes, is that listener's own throw to
+// this switch, and drops the window as well.
+TEST(TheHostsEndTest, AWindowAskedAsTheOldTopComesBackUnderAHeldCommandThatGoesComesUnlessAListenerThrows)
+{
+    enum class Return { Passes, Throws, ResumesAnotherDesignWhoseHeldBeginThrows };
+    const struct {
+        const char* name;
+        const wchar_t* held;
+        Return atTheReturn;
+        int activeAtTheEnd;
+        const char* thrown;
+    } roads[] = {
+        {"TheHeldBeginThrows", L"ThrowsAsItBegins", Return::Passes, 2, "the begin's failure"},
+        {"TheHeldBeginEndsTheCommand", L"EndsAsItBegins", Return::Passes, 2, "nothing"},
+        {"TheReturnThrows", L"EndsAsItBegins", Return::Throws, 0, "the return's failure"},
+        {"TheReturnThrowsBehindTheHeldBegin", L"ThrowsAsItBegins", Return::Throws, 2, "the begin's failure"},
+        {"TheReturnPassesOnAnotherDesignsHeldBeginsThrow", L"EndsAsItBegins",
+         Return::ResumesAnotherDesignWhoseHeldBeginThrows, 0, "the begin's failure"},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        ComesAndGoesDefinition comesAndGoes;
+        ActsAsItComesAndGoes*& top = comesAndGoes.top;
+        const auto throwing = definitionOf<ThrowsAsItBegins>(L"ThrowsAsItBegins");
+        const auto ending = definitionOf<EndsAsItBegins>(L"EndsAsItBegins");
+        KvHost::Host host;
+        const bool another = road.atTheReturn == Return::ResumesAnotherDesignWhoseHeldBeginThrows;
+        Kr::Document* other = another ? host.openSampleDesign(L"Other") : nullptr;
+        Kr::Document* design = host.openSampleDesign(L"Switched");
+        ASSERT_NE(design, nullptr);
+        Kv::CommandMgr* manager = Kv::SessionMgr::assetSession(design->activeAsset())->commandManager();
+        ASSERT_NO_FATAL_FAILURE(runIn(design, L"ComesAndGoes"));
+        ASSERT_NE(top, nullptr);
+        ASSERT_NE(Kv::SessionMgr::get(1, true), nullptr);
+        ASSERT_NE(Kv::SessionMgr::get(2, true), nullptr);
+        host.switchWindow(1);
+        ASSERT_FALSE(manager->isActive());
+        ASSERT_NO_FATAL_FAILURE(runIn(design, road.held));
+        ASSERT_NE(manager->activeCommand(), top) << "held on top";
+        Kv::CommandMgr* otherManager = nullptr;
+        if (another) {
+            ASSERT_NE(other, nullptr);
+            otherManager = Kv::SessionMgr::assetSession(other->activeAsset())->commandManager();
+            ASSERT_FALSE(otherManager->isActive());
+            ASSERT_NO_FATAL_FAILURE(runIn(other, L"ThrowsAsItBegins"));
+        }
+
+        bool asked = false;
+        top->resumed = [&] {
+            if (std::exchange(asked, true))
+                return;
+            Kv::SessionMgr::activate(2);
+            if (road.atTheReturn == Return::Throws)
+                throw std::runtime_error("the return's failure");
+            if (otherManager)
+                otherManager->resume();
+        };
+        const std::string thrown = whatThrows([&] { host.switchWindow(0); });
+        top->resumed = {};
+        EXPECT_TRUE(asked) << "the old top came back";
+        EXPECT_EQ(thrown, road.thrown);
+        EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), road.activeAtTheEnd);
+        ASSERT_EQ(manager->activeCommand(), top);
+        EXPECT_EQ(manager->commandStack().size(), 1u);
+        const bool shown = road.activeAtTheEnd == 0;
+        EXPECT_EQ(manager->isActive(), shown);
+        EXPECT_EQ(top->isActive(), shown);
+        EXPECT_EQ(top->isSuspended(), !shown);
+    }
+}
 
 // A window switch resumes the commands of the design it comes to and activates them only while the
 // window still shows it: where a listener of their return shows another design there, they are
@@ -4392,12 +4428,8 @@ private:
 // shown again is, and not activated again: its session activates its commands the first time only.
 TEST(TheHostsEndTest, ADesignThatAListenerReplacesAsItsWindowComesIsResumedButNotActivated)
 {
-    ActsAsItComesAndGoes* top = nullptr;
-    const KvTest::TestCommandDefinition comesAndGoes(
-        L"ComesAndGoes", [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
-            top = new ActsAsItComesAndGoes(definition, context);
-            return top;
-        });
+    ComesAndGoesDefinition comesAndGoes;
+    ActsAsItComesAndGoes*& top = comesAndGoes.top;
     KvHost::Host host;
     Kr::Document* replaced = host.openSampleDesign(L"Replaced");
     Kr::Document* replacing = host.openSampleDesign(L"Replacing");
@@ -4449,35 +4481,22 @@ TEST(TheHostsEndTest, AListenerThatThrowsOutOfTheSwitchThatTheHostMakesLeavesIts
     };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.name);
-        ActsAsItComesAndGoes* top = nullptr;
-        const KvTest::TestCommandDefinition comesAndGoes(
-            L"ComesAndGoes", [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
-                top = new ActsAsItComesAndGoes(definition, context);
-                return top;
-            });
+        ComesAndGoesDefinition comesAndGoes;
+        ActsAsItComesAndGoes*& top = comesAndGoes.top;
         KvHost::Host host;
-        ASSERT_NE(Kv::SessionMgr::get(1, true), nullptr);
-        host.switchWindow(1);
         // Window 1 shows the first of its two designs, the one whose command throws as it comes back.
-        Kr::Document* shown = host.openSampleDesign(L"Shown");
-        Kr::Document* next = host.openSampleDesign(L"Next");
+        Kr::Document* shown = openInWindow(host, 1, L"Shown");
+        Kr::Document* next = openInWindow(host, 1, L"Next");
         ASSERT_NE(shown, nullptr);
         ASSERT_NE(next, nullptr);
         ASSERT_TRUE(host.setCurrent(shown));
         ASSERT_NO_FATAL_FAILURE(runIn(shown, L"ComesAndGoes"));
         ASSERT_NE(top, nullptr);
-        host.switchWindow(0);
-        Kr::Document* here = host.openSampleDesign(L"Here");
+        Kr::Document* here = openInWindow(host, 0, L"Here");
         ASSERT_NE(here, nullptr);
 
-        bool drained = false;
-        int threw = 0;
-        top->resumed = [&] {
-            if (threw++ > 0)
-                return;
-            Kr::Application::get()->tasks()->add(Kr::LambdaTask::make("left by the switch", [&] { drained = true; }));
-            throw std::runtime_error("the return's failure");
-        };
+        ThrowsOnceLeavingWork failure("the return's failure");
+        top->resumed = [&] { failure(); };
         const std::string thrown = whatThrows([&] {
             switch (road.call) {
             case Call::SwitchWindow: host.switchWindow(1); break;
@@ -4486,9 +4505,9 @@ TEST(TheHostsEndTest, AListenerThatThrowsOutOfTheSwitchThatTheHostMakesLeavesIts
             }
         });
         top->resumed = {};
-        EXPECT_EQ(threw, 1) << "the road was reached";
+        EXPECT_EQ(failure.runs, 1) << "the road was reached";
         EXPECT_EQ(thrown, "the return's failure");
-        EXPECT_TRUE(drained) << "the work left was drained";
+        EXPECT_TRUE(failure.drained) << "the work left was drained";
         EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 1);
         const Kr::Document* current = road.call == Call::SwitchWindow ? shown : next;
         EXPECT_EQ(Kv::SessionMgr::get(1, false)->currentAssetSession(),
@@ -4506,12 +4525,8 @@ TEST(TheHostsEndTest, AListenerThatThrowsAsTheDesignShownIsLeftForOneTheHostShow
 {
     for (const bool opens : {false, true}) {
         SCOPED_TRACE(opens ? "a design opened" : "a design made current");
-        ActsAsItComesAndGoes* top = nullptr;
-        const KvTest::TestCommandDefinition comesAndGoes(
-            L"ComesAndGoes", [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
-                top = new ActsAsItComesAndGoes(definition, context);
-                return top;
-            });
+        ComesAndGoesDefinition comesAndGoes;
+        ActsAsItComesAndGoes*& top = comesAndGoes.top;
         KvHost::Host host;
         Kr::Document* next = opens ? nullptr : host.openSampleDesign(L"Next");
         Kr::Document* shown = host.openSampleDesign(L"Shown");
@@ -4519,14 +4534,8 @@ TEST(TheHostsEndTest, AListenerThatThrowsAsTheDesignShownIsLeftForOneTheHostShow
         ASSERT_NO_FATAL_FAILURE(runIn(shown, L"ComesAndGoes"));
         ASSERT_NE(top, nullptr);
 
-        bool drained = false;
-        int threw = 0;
-        top->beforeSuspended = [&] {
-            if (threw++ > 0)
-                return;
-            Kr::Application::get()->tasks()->add(Kr::LambdaTask::make("left by the leaving", [&] { drained = true; }));
-            throw std::runtime_error("the leaving's failure");
-        };
+        ThrowsOnceLeavingWork failure("the leaving's failure");
+        top->beforeSuspended = [&] { failure(); };
         const std::string thrown = whatThrows([&] {
             if (opens)
                 host.openSampleDesign(L"Opened");
@@ -4534,9 +4543,9 @@ TEST(TheHostsEndTest, AListenerThatThrowsAsTheDesignShownIsLeftForOneTheHostShow
                 host.setCurrent(next);
         });
         top->beforeSuspended = {};
-        EXPECT_EQ(threw, 1) << "the road was reached";
+        EXPECT_EQ(failure.runs, 1) << "the road was reached";
         EXPECT_EQ(thrown, "the leaving's failure");
-        EXPECT_TRUE(drained) << "the work left was drained";
+        EXPECT_TRUE(failure.drained) << "the work left was drained";
         EXPECT_EQ(Kr::DocumentMgr::get().documents(), 2u) << "the document opened stays open";
         // Past the throw out of its leaving, the window goes on showing the design it showed.
         EXPECT_EQ(host.activeSession(), Kv::SessionMgr::assetSession(shown->activeAsset()));
@@ -4557,16 +4566,9 @@ TEST(TheHostsEndTest, ADesignClosedAsTheOldTopComesBackUnderAHeldCommandWhoseBeg
 {
     for (const bool asks : {false, true}) {
         SCOPED_TRACE(asks ? "another window asked" : "no window asked");
-        ActsAsItComesAndGoes* top = nullptr;
-        const KvTest::TestCommandDefinition comesAndGoes(
-            L"ComesAndGoes", [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
-                top = new ActsAsItComesAndGoes(definition, context);
-                return top;
-            });
-        const KvTest::TestCommandDefinition throwing(
-            L"ThrowsAsItBegins", [](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
-                return new ThrowsAsItBegins(definition, context);
-            });
+        ComesAndGoesDefinition comesAndGoes;
+        ActsAsItComesAndGoes*& top = comesAndGoes.top;
+        const auto throwing = definitionOf<ThrowsAsItBegins>(L"ThrowsAsItBegins");
         KvHost::Host host;
         ASSERT_NE(host.openSampleDesign(L"Kept"), nullptr);
         Kr::Document* design = host.openSampleDesign(L"Closed");
@@ -4605,29 +4607,20 @@ TEST(TheHostsEndTest, ADesignClosedAsTheOldTopComesBackUnderAHeldCommandWhoseBeg
 // of the design closed. The work left is drained in the order it was left, and the first throw goes on.
 TEST(TheHostsEndTest, TheSearchForTheNextDesignAfterACloseGoesOnPastADesignLeftUnshownByAThrow)
 {
-    ActsAsItComesAndGoes* top = nullptr;
-    const KvTest::TestCommandDefinition comesAndGoes(
-        L"ComesAndGoes", [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
-            top = new ActsAsItComesAndGoes(definition, context);
-            return top;
-        });
+    ComesAndGoesDefinition comesAndGoes;
+    ActsAsItComesAndGoes*& top = comesAndGoes.top;
     KvHost::Host host;
-    ASSERT_NE(Kv::SessionMgr::get(1, true), nullptr);
     // Window 1 shows `Shown`, whose command throws at each return and each leaving, beside `Next`,
     // tried first; window 0 holds `Other` beside `Here`, which closes.
-    host.switchWindow(1);
-    Kr::Document* shown = host.openSampleDesign(L"Shown");
+    Kr::Document* shown = openInWindow(host, 1, L"Shown");
     ASSERT_NE(shown, nullptr);
     ASSERT_NO_FATAL_FAILURE(runIn(shown, L"ComesAndGoes"));
     ASSERT_NE(top, nullptr);
-    host.switchWindow(0);
-    Kr::Document* other = host.openSampleDesign(L"Other");
+    Kr::Document* other = openInWindow(host, 0, L"Other");
     ASSERT_NE(other, nullptr);
-    host.switchWindow(1);
-    ASSERT_NE(host.openSampleDesign(L"Next"), nullptr);
+    ASSERT_NE(openInWindow(host, 1, L"Next"), nullptr);
     ASSERT_TRUE(host.setCurrent(shown));
-    host.switchWindow(0);
-    Kr::Document* here = host.openSampleDesign(L"Here");
+    Kr::Document* here = openInWindow(host, 0, L"Here");
     ASSERT_NE(here, nullptr);
 
     std::vector<int> drained;
@@ -4655,6 +4648,39 @@ TEST(TheHostsEndTest, TheSearchForTheNextDesignAfterACloseGoesOnPastADesignLeftU
     EXPECT_EQ(host.activeSession(), Kv::SessionMgr::assetSession(other->activeAsset()));
     EXPECT_EQ(Kv::SessionMgr::get(1, false)->currentAssetSession(), Kv::SessionMgr::assetSession(shown->activeAsset()));
     EXPECT_TRUE(top->isSuspended());
+}
+
+// The search for the next design once a design closes ends with the first one that the window shows,
+// past a listener's throw too: where that throw comes out of the showing of the design tried first,
+// as its commands come back, and the window shows it all the same, it stays current and active, no
+// design before it is tried, the work left is drained and the throw goes on.
+TEST(TheHostsEndTest, TheSearchForTheNextDesignAfterACloseEndsWithOneShownPastAThrowOfItsShowing)
+{
+    ComesAndGoesDefinition comesAndGoes;
+    KvHost::Host host;
+    Kr::Document* before = host.openSampleDesign(L"Before");
+    Kr::Document* next = host.openSampleDesign(L"Next");
+    ASSERT_NE(before, nullptr);
+    ASSERT_NE(next, nullptr);
+    ASSERT_NO_FATAL_FAILURE(runIn(next, L"ComesAndGoes"));
+    ActsAsItComesAndGoes* top = comesAndGoes.top;
+    ASSERT_NE(top, nullptr);
+    Kr::Document* closing = host.openSampleDesign(L"Closing");
+    ASSERT_NE(closing, nullptr);
+    ASSERT_TRUE(top->isSuspended());
+
+    ThrowsOnceLeavingWork failure("the return's failure");
+    top->resumed = [&] { failure(); };
+    const std::string thrown = whatThrows([&] { host.closeDocument(closing); });
+    top->resumed = {};
+    EXPECT_EQ(failure.runs, 1) << "the road was reached";
+    EXPECT_EQ(thrown, "the return's failure");
+    EXPECT_TRUE(failure.drained) << "the work left was drained";
+    EXPECT_FALSE(Kr::DocumentMgr::get().isValid(closing));
+    Kv::AssetSession* shown = Kv::SessionMgr::assetSession(next->activeAsset());
+    EXPECT_EQ(host.activeSession(), shown) << "the design shown past the throw stays current";
+    EXPECT_TRUE(shown->isActive());
+    EXPECT_TRUE(Kv::SessionMgr::get(0, false)->active());
 }
 
 namespace {
@@ -4698,24 +4724,17 @@ TEST(TheHostsEndTest, AListenerThatThrowsAsTheWindowOfADesignOpenedIsActivatedLe
             host.switchWindow(window);
         }
         ASSERT_FALSE(Kv::SessionMgr::get(window, false)->active()) << "it shows no design";
-        bool drained = false;
-        int threw = 0;
-        const AtEachActivation listener([&] {
-            if (threw++ > 0)
-                return;
-            Kr::Application::get()->tasks()->add(
-                Kr::LambdaTask::make("left by the activation", [&] { drained = true; }));
-            throw std::runtime_error("the activation's failure");
-        });
+        ThrowsOnceLeavingWork failure("the activation's failure");
+        const AtEachActivation listener([&] { failure(); });
         const std::string thrown = whatThrows([&] {
             if (sample)
                 host.openSampleDesign(L"Opened");
             else
                 host.openDocument(L"Opened");
         });
-        EXPECT_EQ(threw, 1) << "the road was reached";
+        EXPECT_EQ(failure.runs, 1) << "the road was reached";
         EXPECT_EQ(thrown, "the activation's failure");
-        EXPECT_TRUE(drained) << "the work left was drained";
+        EXPECT_TRUE(failure.drained) << "the work left was drained";
         ASSERT_EQ(Kr::DocumentMgr::get().documents(), 1u) << "the document opened stays open";
         Kr::Document* opened = Kr::DocumentMgr::get().document(0);
         const std::vector<Kr::Entity*> entities = opened->activeAsset()->entities();
@@ -4793,20 +4812,16 @@ TEST(TheHostsEndTest, AListenerThatThrowsOutOfADocumentsCloseLeavesTheHostsClose
         Kv::AssetSession* session = Kv::SessionMgr::assetSession(closing->activeAsset());
         ASSERT_EQ(host.activeSession(), session);
 
-        bool drained = false;
-        int threw = 0;
+        ThrowsOnceLeavingWork failure("the close's failure");
         const AtTheClose listener(closing, road.moment, [&](Kr::DocumentClosingEvent* event) {
-            if (threw++ > 0)
-                return;
-            if (event && road.refuses)
+            if (event && road.refuses && failure.runs == 0)
                 event->veto(true);
-            Kr::Application::get()->tasks()->add(Kr::LambdaTask::make("left by the close", [&] { drained = true; }));
-            throw std::runtime_error("the close's failure");
+            failure();
         });
         const std::string thrown = whatThrows([&] { host.closeDocument(closing); });
-        EXPECT_EQ(threw, 1) << "the road was reached";
+        EXPECT_EQ(failure.runs, 1) << "the road was reached";
         EXPECT_EQ(thrown, "the close's failure");
-        EXPECT_TRUE(drained) << "the work left was drained";
+        EXPECT_TRUE(failure.drained) << "the work left was drained";
         if (road.refuses) {
             ASSERT_TRUE(Kr::DocumentMgr::get().isValid(closing)) << "the close was refused";
             EXPECT_FALSE(session->isClosing()) << "its session was given back";
