@@ -1515,6 +1515,7 @@ public:
                 elsewhere->resume();
             Kv::CommandContext inner = addHoleContext(L"Inner", 1.5);
             inner.assetSession(Kv::SessionMgr::assetSession(m_elsewhere->activeAsset()));
+            inner.executeImmediately(!clicks);
             EXPECT_TRUE(definition(L"AddHoleCommand")->executeCommand(inner).isOk());
             ++ran;
             if (pausesRecording)
@@ -1596,6 +1597,8 @@ public:
     bool throws = false;
     /// The listener stops the recording once the hole is made, before it defers the begin.
     bool pausesRecording = false;
+    /// The listener asks for the hole as its button does, which leaves its run to a task.
+    bool clicks = false;
     int ran = 0;
 
 private:
@@ -1616,7 +1619,9 @@ public:
 // line stands in its place, before the lines of what was run while the outer waited. Either way the
 // replay makes the hole once, as the user saw. So too where the listener pauses the recording before
 // it defers the begin, and the recording goes on once the outer waits: the hole was made while it
-// recorded, and its line stands where it was made.
+// recorded, and its line stands where it was made. So too where the listener asks for the hole as
+// its button does and the hole is made while the outer waits: the outer's line stands for it where
+// the outer begins, and its own line where the outer never began.
 TEST_F(HostTest, AHoleRunUnderABeginThatASuspensionDefersIsReplayedOnceWhateverBecomesOfThatBegin)
 {
     enum class Then { OuterResumed, OuterCancelled, OuterThrowsAsResumed };
@@ -1624,13 +1629,19 @@ TEST_F(HostTest, AHoleRunUnderABeginThatASuspensionDefersIsReplayedOnceWhateverB
         const char* name;
         Then then;
         bool paused;
+        bool clicked;
     } roads[] = {
-        {"the outer begun by its resumption", Then::OuterResumed, false},
-        {"the outer cancelled as it waits", Then::OuterCancelled, false},
-        {"the outer throwing as its resumption begins it", Then::OuterThrowsAsResumed, false},
-        {"paused as it is deferred, the outer begun by its resumption", Then::OuterResumed, true},
-        {"paused as it is deferred, the outer cancelled as it waits", Then::OuterCancelled, true},
-        {"paused as it is deferred, the outer throwing as its resumption begins it", Then::OuterThrowsAsResumed, true},
+        {"the outer begun by its resumption", Then::OuterResumed, false, false},
+        {"the outer cancelled as it waits", Then::OuterCancelled, false, false},
+        {"the outer throwing as its resumption begins it", Then::OuterThrowsAsResumed, false, false},
+        {"paused as it is deferred, the outer begun by its resumption", Then::OuterResumed, true, false},
+        {"paused as it is deferred, the outer cancelled as it waits", Then::OuterCancelled, true, false},
+        {"paused as it is deferred, the outer throwing as its resumption begins it", Then::OuterThrowsAsResumed, true,
+         false},
+        {"asked for as its button does, the outer begun by its resumption", Then::OuterResumed, false, true},
+        {"asked for as its button does, the outer cancelled as it waits", Then::OuterCancelled, false, true},
+        {"asked for as its button does, the outer throwing as its resumption begins it", Then::OuterThrowsAsResumed,
+         false, true},
     };
     AHoleRunUnderADeferredBegin under(design());
     auto& transcript = Kr::TranscriptMgr::get();
@@ -1640,6 +1651,7 @@ TEST_F(HostTest, AHoleRunUnderABeginThatASuspensionDefersIsReplayedOnceWhateverB
         Kv::CommandMgr* manager = managerOf(current);
         under.listenIn(manager);
         under.ran = under.outerBegins.begun = 0;
+        under.clicks = road.clicked;
         const std::ptrdiff_t holesBefore = under.innerHoles(current);
         std::vector<std::wstring> lines;
         ASSERT_NO_FATAL_FAILURE(record(
@@ -1654,6 +1666,11 @@ TEST_F(HostTest, AHoleRunUnderABeginThatASuspensionDefersIsReplayedOnceWhateverB
                     transcript.startRecording(false);
                 }
                 ASSERT_TRUE(under.theOuterWaitsOn(manager));
+                if (road.clicked) {
+                    host().drain();
+                    EXPECT_EQ(under.innerHoles(current) - holesBefore, 1) << "made while the outer waits";
+                    ASSERT_TRUE(under.theOuterWaitsOn(manager));
+                }
                 under.addTheHoleBetween();
                 under.resumeTheOuter(manager, road.then == Then::OuterCancelled,
                                      road.then == Then::OuterThrowsAsResumed);
@@ -1684,6 +1701,7 @@ TEST_F(HostTest, AHoleRunUnderABeginThatASuspensionDefersIsReplayedOnceWhateverB
         EXPECT_EQ(under.innerHoles(current) - holesBefore - 1, 1)
             << "the hole is made once in the replay, as for the user";
         under.endWhatIsLeft(host());
+        under.clicks = false;
     });
 }
 

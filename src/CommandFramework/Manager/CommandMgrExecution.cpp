@@ -18,12 +18,10 @@
 #include "Foundation/Test/TestMgr.h"
 #include "Foundation/Text/PythonManager.h"
 #include "Foundation/Text/TextCommandMgr.h"
-#include "Foundation/Text/Transcript.h"
 #include "Sessions/AssetSession.h"
 
 #include <algorithm>
 #include <memory>
-#include <optional>
 #include <utility>
 
 namespace Kv {
@@ -53,14 +51,10 @@ public:
 
     bool onExecute() override
     {
-        if (!m_definition)
-            return true;
         // The line that asked for the run stands for it, and its replay asks again: a line of the
         // run's own would have the replay run it twice.
-        std::optional<Kr::DisableNestedTranscriptTrigger> silenced;
-        if (m_line.standsFor())
-            silenced.emplace();
-        m_manager->executeCommand(m_definition, m_context, nullptr, false);
+        if (m_definition)
+            m_line.run([this] { m_manager->executeCommand(m_definition, m_context, nullptr, false); });
         return true;
     }
 

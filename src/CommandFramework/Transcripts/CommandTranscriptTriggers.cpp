@@ -392,6 +392,35 @@ bool DeferredRunLine::standsFor() const
     return m_standsFor || (m_underABegin && m_underABegin->stoodFor);
 }
 
+namespace {
+
+/// Holds back, and keeps, the lines of what runs while it lives.
+class KeepsWhatItHolds final : public Kr::TranscriptTrigger {
+public:
+    KeepsWhatItHolds() { keepHeldLines(true); }
+
+protected:
+    void onCreateTextCommandTranscriptEntry(std::wstring&) override {}
+};
+
+} // namespace
+
+void DeferredRunLine::run(const std::function<void()>& body) const
+{
+    if (standsFor()) {
+        const Kr::DisableNestedTranscriptTrigger silenced;
+        body();
+        return;
+    }
+    if (!m_underABegin || !m_underABegin->waits) {
+        body();
+        return;
+    }
+    KeepsWhatItHolds held;
+    body();
+    m_underABegin->line.keep(held.takeHeldLines());
+}
+
 void TranscriptCommandTrigger::neverBegan()
 {
     m_enabled = false;

@@ -4,6 +4,7 @@
 #include "Foundation/Text/Transcript.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -98,6 +99,10 @@ public:
 
     /// Whether a line stands for the run, asked as it runs: it writes none of its own then.
     bool standsFor() const;
+    /// Runs BODY, the run: silenced where a line stands for it; where the begin it was asked under
+    /// waits for its manager's resumption, whose line is to stand for it, its lines wait with that
+    /// begin, written where they were made should it never begin.
+    void run(const std::function<void()>& body) const;
 
 private:
     bool m_standsFor = false;
