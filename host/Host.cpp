@@ -39,6 +39,7 @@
 #include "Foundation/TextConversion.h"
 #include "Model/Documents/Document.h"
 #include "Model/Documents/DocumentEvents.h"
+#include "Model/Documents/Entity.h"
 #include "Model/Transactions/Transaction.h"
 #include "Replication/DataCatalog.h"
 #include "Scene/SceneAssetAdapter.h"
@@ -60,6 +61,7 @@
 #include <set>
 #include <typeinfo>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace KvHost {
@@ -1170,19 +1172,25 @@ Kr::Document* Host::openSampleDesign(const std::wstring& name)
     // whole before the throw goes on.
     Kr::FirstThrow thrown;
     Kr::Document* document = openDocument(name, thrown);
-    if (document) {
-        // Built in the document's session transaction: the sample is where the user starts, not a
-        // step to undo.
-        thrown.run([document] {
-            Kr::StrongRef<Kr::Entity> plate =
-                document->activeAsset()->createEntity(Kr::EntityMetaType::find(plateType()));
-            plate->setValue("name", std::wstring(L"Base"));
-            plate->setValue("thickness", 5.0);
-        });
-        settle();
+    if (!document) {
+        thrown.rethrow();
+        return nullptr;
     }
+    // A listener of the plate's coming or of its values may close the design, or the host, which
+    // writes nothing more into it; one that throws out of a value keeps the others from nothing.
+    const ClosedDocuments closed;
+    const auto open = [&] { return !closed.holds(document) && m_parts; };
+    // Built in the document's session transaction: the sample is where the user starts, not a step
+    // to undo.
+    Kr::StrongRef<Kr::Entity> plate;
+    thrown.run([&] { plate = document->activeAsset()->createEntity(Kr::EntityMetaType::find(plateType())); });
+    const std::pair<const char*, Kr::EntityValue> values[] = {{"name", std::wstring(L"Base")}, {"thickness", 5.0}};
+    for (const auto& [field, value] : values)
+        if (plate && open())
+            thrown.run([&] { plate->setValue(field, value); });
+    settle();
     thrown.rethrow();
-    return document;
+    return open() ? document : nullptr;
 }
 
 bool Host::closeDocument(Kr::Document* document)

@@ -128,8 +128,11 @@ public:
     /// the answer. The document is the host's all the same: its end closes it.
     Kr::Document* openDocument(const std::wstring& name);
     /// `openDocument` with a small sample design: a base plate entity, not undoable. Null as
-    /// `openDocument`. Past a listener's throw the sample is made whole, its plate in it, and the
-    /// deferred work drained before the first throw goes on.
+    /// `openDocument`, and when a listener of the plate closes the design, or the host, as it is
+    /// made. Past a listener's throw, as the design is made current or out of one of the plate's
+    /// values, the sample is made whole, its plate in it with every value, and the deferred work
+    /// drained before the first throw goes on; a throw out of the plate's coming leaves the plate
+    /// as it came.
     Kr::Document* openSampleDesign(const std::wstring& name = L"Sample");
     /// Tells the document's sessions that they are closing, closes the document and drains the
     /// deferred work. False when the document is not open or a listener refused to close it. A

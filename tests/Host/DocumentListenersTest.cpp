@@ -5,12 +5,16 @@
 #include "Support/HostFixture.h"
 
 #include "Model/Documents/DocumentEvents.h"
+#include "Model/Documents/Entity.h"
+#include "Services/EntityEvents.h"
 #include "Sessions/AssetSession.h"
 #include "Sessions/DocumentSession.h"
 #include "Sessions/SessionMgr.h"
 
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <utility>
 
 using KvTest::HostTest;
 
@@ -61,6 +65,26 @@ private:
 
     Kind m_kind;
     std::function<void(Kv::AssetSession*)> m_act;
+};
+
+/// Closes the document of the first entity that enters a design while it lives.
+class ClosesAsAnEntityComes final : public Kr::EntityEventSite {
+public:
+    ClosesAsAnEntityComes() { Kr::EntityEventSource::get().subscribe(this, {}, true); }
+    ~ClosesAsAnEntityComes() override { Kr::EntityEventSource::get().unsubscribe(this, {}); }
+    ClosesAsAnEntityComes(const ClosesAsAnEntityComes&) = delete;
+    ClosesAsAnEntityComes& operator=(const ClosesAsAnEntityComes&) = delete;
+
+    std::function<void(Kr::Document*)> close;
+    bool acted = false;
+
+private:
+    void entityAdded(Kr::EntityEvent* event) override
+    {
+        if (std::exchange(acted, true))
+            return;
+        close(event->entity()->asset()->document());
+    }
 };
 
 } // namespace
@@ -142,4 +166,29 @@ TEST_F(HostTest, ADocumentClosedAgainWhileItClosesIsNotMadeCurrentByTheCloseOfAn
     EXPECT_EQ(shown, nullptr) << "the closing design was not made current";
     EXPECT_EQ(host().activeSession(), nullptr);
     EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0U);
+}
+
+// The sample design is opened whole, its plate made in it; a listener that closes it as the plate
+// comes, directly or through the host, leaves a design that did not open: nothing more is written
+// into it, and the host goes on in the design it showed.
+TEST_F(HostTest, ASampleDesignThatAListenerClosesAsItsPlateComesIsNotOpened)
+{
+    for (const bool throughTheHost : {false, true}) {
+        SCOPED_TRACE(throughTheHost ? "closed by the host" : "closed by the document manager");
+        ASSERT_TRUE(host().setCurrent(design()));
+        ClosesAsAnEntityComes closer;
+        closer.close = [&](Kr::Document* document) {
+            if (throughTheHost)
+                host().closeDocument(document);
+            else
+                Kr::DocumentMgr::get().closeDocument(document);
+        };
+        const std::size_t open = Kr::DocumentMgr::get().documents();
+
+        EXPECT_EQ(host().openSampleDesign(L"Brief"), nullptr) << "the host tells that the design did not open";
+        EXPECT_TRUE(closer.acted);
+        EXPECT_EQ(Kr::DocumentMgr::get().documents(), open);
+        ASSERT_TRUE(host().setCurrent(design()));
+        EXPECT_EQ(host().activeSession()->asset()->document(), design());
+    }
 }

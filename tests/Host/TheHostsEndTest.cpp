@@ -43,6 +43,7 @@
 #include "Model/Documents/DocumentEvents.h"
 #include "Model/Documents/Entity.h"
 #include "Replication/DataCatalog.h"
+#include "Services/EntityEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -2734,12 +2735,13 @@ TEST(TheHostsEndTest, AHostClosedAsOpenDocumentMakesTheDesignCurrentOpensNothing
 namespace {
 
 /// The step of openDocument at which a listener closes the host: the document made, its session
-/// begun, its design made or the design's session begun.
-enum class OpeningStep { DocumentMade, DocumentSessionBegun, DesignMade, DesignSessionBegun };
+/// begun, its design made or the design's session begun; or of openSampleDesign: its plate made.
+enum class OpeningStep { DocumentMade, DocumentSessionBegun, DesignMade, DesignSessionBegun, PlateMade };
 
 /// Keeps the document "Kept" open, and closes the host once, once armed, at its step.
 class ClosesTheHostAsADesignOpens final : public Kr::DocumentEventSite,
                                           public Kr::AssetEventSite,
+                                          public Kr::EntityEventSite,
                                           public Kv::SessionEventSite {
 public:
     ClosesTheHostAsADesignOpens(OpeningStep step, std::function<void()> close)
@@ -2748,11 +2750,13 @@ public:
     {
         Kr::DocumentEventSource::get().subscribe(static_cast<Kr::DocumentEventSite*>(this), {}, true);
         Kr::AssetEventSource::get().subscribe(static_cast<Kr::AssetEventSite*>(this), {}, true);
+        Kr::EntityEventSource::get().subscribe(static_cast<Kr::EntityEventSite*>(this), {}, true);
         Kv::SessionEventSource::get().subscribe(static_cast<Kv::SessionEventSite*>(this), true);
     }
     ~ClosesTheHostAsADesignOpens() override
     {
         Kv::SessionEventSource::get().unsubscribe(static_cast<Kv::SessionEventSite*>(this), true);
+        Kr::EntityEventSource::get().unsubscribe(static_cast<Kr::EntityEventSite*>(this), {});
         Kr::AssetEventSource::get().unsubscribe(static_cast<Kr::AssetEventSite*>(this), {});
         Kr::DocumentEventSource::get().unsubscribe(static_cast<Kr::DocumentEventSite*>(this), {});
     }
@@ -2771,6 +2775,7 @@ private:
             event->veto(true);
     }
     void assetCreated(Kr::AssetEvent*) override { hear(OpeningStep::DesignMade); }
+    void entityAdded(Kr::EntityEvent*) override { hear(OpeningStep::PlateMade); }
     void sessionBeginForDocument(Kv::DocumentSessionEvent*) override { hear(OpeningStep::DocumentSessionBegun); }
     void sessionBeginForAsset(Kv::AssetSessionEvent*) override { hear(OpeningStep::DesignSessionBegun); }
     void hear(OpeningStep step)
@@ -2796,9 +2801,9 @@ bool anyDesignRuns()
 
 } // namespace
 
-// A listener that closes the host as openDocument makes the document or its design, another keeping
-// the document open: the closed host makes no design in the document kept once it has closed, adds
-// no plate to it, and openDocument answers nothing.
+// A listener that closes the host as openDocument makes the document or its design, or as
+// openSampleDesign makes its plate, another keeping the document open: the closed host makes no
+// design in the document kept once it has closed, names no plate in it, and the call answers nothing.
 TEST(TheHostsEndTest, AHostClosedAsANewDocumentOrItsDesignIsMadeWritesNothingMoreIntoIt)
 {
     const struct {
@@ -2810,6 +2815,7 @@ TEST(TheHostsEndTest, AHostClosedAsANewDocumentOrItsDesignIsMadeWritesNothingMor
         {OpeningStep::DocumentSessionBegun, "as the document's session begins", false},
         {OpeningStep::DesignMade, "as the design is made", true},
         {OpeningStep::DesignSessionBegun, "as the design's session begins", true},
+        {OpeningStep::PlateMade, "as the plate is made", true},
     };
     for (const auto& each : steps) {
         SCOPED_TRACE(each.does);
@@ -4748,6 +4754,51 @@ TEST(TheHostsEndTest, AListenerThatThrowsAsTheWindowOfADesignOpenedIsActivatedLe
         EXPECT_TRUE(host.close().empty());
         EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
     }
+}
+
+namespace {
+
+/// Runs its work as any entity changes.
+class AtEachEntityChange final : public Kr::EntityEventSite {
+public:
+    explicit AtEachEntityChange(std::function<void()> work)
+        : m_work(std::move(work))
+    {
+        Kr::EntityEventSource::get().subscribe(this, {}, true);
+    }
+    ~AtEachEntityChange() override { Kr::EntityEventSource::get().unsubscribe(this, {}); }
+    AtEachEntityChange(const AtEachEntityChange&) = delete;
+    AtEachEntityChange& operator=(const AtEachEntityChange&) = delete;
+
+private:
+    void entityChanged(Kr::EntityChangeEvent* /*event*/) override { m_work(); }
+    std::function<void()> m_work;
+};
+
+} // namespace
+
+// A listener that throws as the sample design's plate is given its first value keeps the rest of the
+// sample from nothing: the plate has every value, the design stays current, the work left is drained
+// and the throw goes on, once.
+TEST(TheHostsEndTest, AListenerThatThrowsAsTheSamplesPlateIsGivenAValueLeavesThePlateWhole)
+{
+    KvHost::Host host;
+    ThrowsOnceLeavingWork failure("the value's failure");
+    const AtEachEntityChange listener([&] { failure(); });
+    const std::string thrown = whatThrows([&] { host.openSampleDesign(L"Opened"); });
+    EXPECT_GE(failure.runs, 1) << "the road was reached";
+    EXPECT_EQ(thrown, "the value's failure");
+    EXPECT_TRUE(failure.drained) << "the work left was drained";
+    ASSERT_EQ(Kr::DocumentMgr::get().documents(), 1u) << "the design opened stays open";
+    Kr::Document* design = Kr::DocumentMgr::get().document(0);
+    const std::vector<Kr::Entity*> entities = design->activeAsset()->entities();
+    ASSERT_EQ(entities.size(), 1u);
+    EXPECT_EQ(entities.front()->metaType(), Kr::EntityMetaType::find(KvHost::Host::plateType()));
+    EXPECT_EQ(entities.front()->value("name"), Kr::EntityValue(std::wstring(L"Base")));
+    EXPECT_EQ(entities.front()->value("thickness"), Kr::EntityValue(5.0));
+    EXPECT_EQ(host.activeSession(), Kv::SessionMgr::assetSession(design->activeAsset()));
+    EXPECT_TRUE(host.close().empty());
+    EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
 }
 
 namespace {
