@@ -4895,11 +4895,12 @@ private:
 // step it begins once the holder ended opens a level of its own, whose work stands, and it completes.
 // The holder's own work stands or goes by its own end, beside the stack or stacked. An end whose own
 // code throws (its wish, its level's commit hook, an observer of the taking back) takes back all that
-// is still open, what the plain one kept inside the holder's step with it, and the throw goes on. A
-// plain one run two deep, from the step of a middle one that the holder runs beside the stack, kept
-// its level inside the middle one's step, which goes with the holder's end: it ends aborted, as does
-// the middle one. One that kept its level inside a transaction that a client left open in the holder's
-// step completes, as that transaction is closed into the step.
+// is still open, what the plain one kept inside the holder's step with it, and the throw goes on; an
+// observer of the taking back of the holder's own step that throws too stops none of it, and the first
+// throw goes on. A plain one run two deep, from the step of a middle one that the holder runs beside
+// the stack, kept its level inside the middle one's step, which goes with the holder's end: it ends
+// aborted, as does the middle one. One that kept its level inside a transaction that a client left
+// open in the holder's step completes, as that transaction is closed into the step.
 TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesThatOnesWorkToItsOwnEnd)
 {
     enum class InnerEnds {
@@ -4911,10 +4912,13 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
         ByItsRunOnceItSteppedAgain
     };
     /// What of the holder's own code throws as its end closes its levels.
-    enum class Throws { Nothing, ItsWish, ItsLevelsCommitHook, AnObserverOfTheTakingBack };
+    /// ItsWishThenItsStepsObserver: the wish throws, then an observer of the taking back of the
+    /// holder's own step throws as well; the first throw goes on.
+    enum class Throws { Nothing, ItsWish, ItsWishThenItsStepsObserver, ItsLevelsCommitHook, AnObserverOfTheTakingBack };
     const auto thrownBy = [](Throws throws) -> std::string {
         switch (throws) {
-        case Throws::ItsWish: return "the wish throws";
+        case Throws::ItsWish:
+        case Throws::ItsWishThenItsStepsObserver: return "the wish throws";
         case Throws::ItsLevelsCommitHook: return "its level's commit hook throws";
         case Throws::AnObserverOfTheTakingBack: return "an observer of the taking back throws";
         case Throws::Nothing: break;
@@ -4984,6 +4988,14 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
          InnerEnds::ByItsRunOnceItKept, "end event 4/0", false, false, false, false, Throws::ItsWish},
         {"committed as its wish throws, the plain one completed by its run once it stepped again", completed,
          InnerEnds::ByItsRunOnceItSteppedAgain, "end event 0/0", false, false, false, false, Throws::ItsWish},
+        {"committed as its wish throws and then an observer of its own step's taking back, the plain one "
+         "completed by its run",
+         completed, InnerEnds::ByItsRun, "end event 4/0", false, false, false, false,
+         Throws::ItsWishThenItsStepsObserver},
+        {"committed as its wish throws and then an observer of its own step's taking back, the plain one "
+         "completed by its run once it kept its first level",
+         completed, InnerEnds::ByItsRunOnceItKept, "end event 4/0", false, false, false, false,
+         Throws::ItsWishThenItsStepsObserver},
         {"committed as its level's commit hook throws, the plain one completed by its run once it kept its first "
          "level",
          completed, InnerEnds::ByItsRunOnceItKept, "end event 4/0", false, false, false, false,
@@ -5037,7 +5049,7 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
             Kr::FaultInjection::failNth(1);
         ProbeCommand& holder = *held.holder;
         const auto raise = [throws, thrownBy] { throw std::runtime_error(thrownBy(throws)); };
-        if (throws == Throws::ItsWish)
+        if (throws == Throws::ItsWish || throws == Throws::ItsWishThenItsStepsObserver)
             holder.whileItsEndWishes = raise;
         if (throws == Throws::ItsLevelsCommitHook)
             holder.whileItsLevelCommits = raise;
@@ -5047,6 +5059,10 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
         observer.onAbort = raise;
         if (throws == Throws::AnObserverOfTheTakingBack)
             observed->subscribe(&observer);
+        AbortingObserver ofTheHoldersStep;
+        ofTheHoldersStep.onAbort = [] { throw std::runtime_error("an observer of the holder's step throws"); };
+        if (throws == Throws::ItsWishThenItsStepsObserver)
+            held.heldWidened->subscribe(&ofTheHoldersStep);
         try {
             holder.destroy(holderEnds);
         } catch (const std::runtime_error& error) {
@@ -5054,6 +5070,8 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
         }
         if (throws == Throws::AnObserverOfTheTakingBack)
             observed->unsubscribe(&observer);
+        if (throws == Throws::ItsWishThenItsStepsObserver)
+            held.heldWidened->unsubscribe(&ofTheHoldersStep);
         if (holdersCommitFails) {
             EXPECT_EQ(Kr::FaultInjection::injected(), Kr::FaultInjection::Operation::TransactionCommit);
             Kr::FaultInjection::disarm();

@@ -9,6 +9,7 @@
 #include "CommandFramework/Events/CommandEvents.h"
 #include "CommandFramework/Manager/CommandMgr.h"
 #include "Foundation/AppLog.h"
+#include "Foundation/FirstThrow.h"
 #include "Foundation/RaisedFlag.h"
 #include "Foundation/Tasks/OperationContext.h"
 #include "Foundation/TextConversion.h"
@@ -1388,14 +1389,20 @@ CommandBase::ETerminationReason CommandTransactionStack::closeOnCommandEnd(Comma
         // is still closing every level: nothing opens meanwhile, and the levels of a command run
         // beside the stack that nest in ours are taken back from it, which holds them no more and
         // whose end says that nothing of it stands. What such a command kept inside a level of ours
-        // that is still open goes with that level.
+        // that is still open goes with that level. An entity observer that throws as one of them goes
+        // back stops nothing: each taking back is over before its throw comes, the rest are taken back
+        // after it, and the first throw goes on.
+        Kr::FirstThrow thrown;
+        thrown.keepCurrent();
         const ClosingEveryLevel takenBack(m_command);
         const Kr::RaisedFlag closingAll(m_closingAll, Kr::RaisedFlag::OnExit::Restore);
         nestedInside.lost = nestedInside.lost || !m_held.empty();
-        while (!m_held.empty() && closeUntold(false)) {}
+        for (bool more = true; more && !m_held.empty();)
+            thrown.run([&] { more = closeUntold(false); });
         m_closedOnEnd = reason == CommandBase::eCancelled ? CommandBase::eCancelled : CommandBase::eAborted;
-        throw;
+        thrown.rethrow();
     }
+    return m_closedOnEnd;
 }
 
 CommandBase::ETerminationReason CommandTransactionStack::closeEveryLevel(CommandBase::ETerminationReason reason,
