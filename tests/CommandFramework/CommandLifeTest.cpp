@@ -4897,10 +4897,12 @@ private:
 // code throws (its wish, its level's commit hook, an observer of the taking back) takes back all that
 // is still open, what the plain one kept inside the holder's step with it, and the throw goes on; an
 // observer of the taking back of the holder's own step that throws too stops none of it, and the first
-// throw goes on. A plain one run two deep, from the step of a middle one that the holder runs beside
-// the stack, kept its level inside the middle one's step, which goes with the holder's end: it ends
-// aborted, as does the middle one. One that kept its level inside a transaction that a client left
-// open in the holder's step completes, as that transaction is closed into the step.
+// throw goes on. A step the plain one asks for as the holder's level commits is refused, and what it
+// kept before stands with that commit all the same. A plain one run two deep, from the step of a
+// middle one that the holder runs beside the stack, kept its level inside the middle one's step, which
+// goes with the holder's end: it ends aborted, as does the middle one. One that kept its level inside
+// a transaction that a client left open in the holder's step completes, as that transaction is closed
+// into the step.
 TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesThatOnesWorkToItsOwnEnd)
 {
     enum class InnerEnds {
@@ -4944,6 +4946,8 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
         bool innerThereAlone = false;
         Throws throws = Throws::Nothing;
         Between between = Between::Nothing;
+        /// Whether the plain one asks for a step as the holder's level commits, which is refused.
+        bool stepsAsTheHolderCommits = false;
     } cases[] = {
         {"committed, the plain one cancelled in its begin", completed, InnerEnds::CancelledInItsBegin, nullptr},
         {"committed, the plain one cancelled once begun", completed, InnerEnds::CancelledOnceBegun, "end event 1/1"},
@@ -5017,6 +5021,10 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
          Between::AMiddleOnesStep},
         {"committed, the plain one run two deep completed by its run", completed, InnerEnds::ByItsRun, "end event 4/0",
          false, false, false, false, Throws::Nothing, Between::AMiddleOnesStep},
+        {"committed, the plain one completed by its run once it kept its first level and asked for a step as the "
+         "holder's level commits",
+         completed, InnerEnds::ByItsRunOnceItKept, "end event 0/0", false, false, false, false, Throws::Nothing,
+         Between::Nothing, true},
         {"committed, the plain one completed by its run once it kept its first level in a client's transaction",
          completed, InnerEnds::ByItsRunOnceItKept, "end event 0/0", false, false, false, false, Throws::Nothing,
          Between::AClientsOwnTransaction},
@@ -5033,6 +5041,7 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
     InnerEnds innerEnds = InnerEnds::ByItsRun;
     bool holdersCommitFails = false;
     Throws throws = Throws::Nothing;
+    bool stepsAsTheHolderCommits = false;
     std::optional<bool> steppedAgain;
     std::string thrown;
     int depthAfterTheEnd = -1;
@@ -5053,6 +5062,8 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
             holder.whileItsEndWishes = raise;
         if (throws == Throws::ItsLevelsCommitHook)
             holder.whileItsLevelCommits = raise;
+        if (stepsAsTheHolderCommits)
+            holder.whileItsLevelCommits = [&inner] { inner.beginStep(false, false); };
         // What the plain one widened last, in the step that the end takes back first.
         Kr::Entity* const observed = innerEnds == InnerEnds::ByItsRunOnceItKept ? widenedOnceItKept : held.innerWidened;
         AbortingObserver observer;
@@ -5096,6 +5107,7 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
             innerEnds = c.innerEnds;
             holdersCommitFails = c.holdersCommitFails;
             throws = c.throws;
+            stepsAsTheHolderCommits = c.stepsAsTheHolderCommits;
             steppedAgain.reset();
             thrown.clear();
             innerHoldsAfterTheEnd = nullptr;

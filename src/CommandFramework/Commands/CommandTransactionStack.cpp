@@ -602,7 +602,9 @@ Kr::Transaction* CommandTransactionStack::begin(bool innerStep)
     // as a guest (its global level), nor a global level above another's there: a cancel of the
     // outer would take back what the inner completed. The level does not open.
     if (wouldNestAcrossCommands(transactions, spans)) {
-        if (refusedInsideItsHolder(transactions))
+        // Refused inside the level of the command it nests in, it did nothing that stands, unless
+        // it kept a lowest level before: that one stands or goes with the level that holds it.
+        if (m_keptLowest == 0 && refusedInsideItsHolder(transactions))
             m_keptWhenWorkWent = m_keptLowest;
         return nullptr;
     }

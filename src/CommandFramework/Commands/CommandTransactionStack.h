@@ -403,9 +403,9 @@ private:
     std::vector<Held> m_held;
     /// Where a commit found a level holding nothing, the work it held having gone with a document
     /// that closed, where the end of the command whose step held this one's levels took them back,
-    /// or where that command's level refused one of this one's: how many of the command's lowest
-    /// levels the commits had kept by then. A command whose end finds none kept since did not
-    /// complete, though it ran on or restarted after, as nothing it did stands.
+    /// or where that command's level refused one of this one's before it kept any: how many of the
+    /// command's lowest levels the commits had kept by then. A command whose end finds none kept
+    /// since did not complete, though it ran on or restarted after, as nothing it did stands.
     std::optional<std::uint64_t> m_keptWhenWorkWent;
     /// The command whose end took this one's open levels back and is committing the step that holds
     /// a lowest level this one kept before, while that end runs: where the step's commit fails, that
