@@ -690,8 +690,13 @@ void SessionMgr::bringBackTheDocumentShown()
         // One that switched the window on before the document was active left it before it came: it
         // is left again once it came, unless a window, this one or another that a listener showed one
         // of its designs in meanwhile, shows one of them, and brought back in turn where a listener of
-        // that leaving shows one of them here again.
-        if (!kept.lives() || !document->isActive() || windowShowingADesignOf(document))
+        // that leaving shows one of them here again. One that switched it on, or deactivated it, at the
+        // active flag left the document inside the coming, whose end was told after: inactive and last
+        // told that it came, it is told its leaving again, as a switch from one of its designs tells
+        // one so, unless what tells a step of its coming or leaving around this one ends it itself.
+        const bool leftInsideItsComing =
+            kept.lives() && !document->isActive() && !document->toldItLeftLast() && !aStepIsTold(document);
+        if (!kept.lives() || (!document->isActive() && !leftInsideItsComing) || windowShowingADesignOf(document))
             break;
         int leaving = 0;
         tellFromTheFirstNotBegun(document, leavingSteps, leaving, kept, pastAThrow);

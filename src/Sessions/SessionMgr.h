@@ -152,7 +152,8 @@ private:
     /// that leaving was told), so that it is active and was last told that it came. A listener of its
     /// coming that switches the window on has it left again once it came, unless a window, this one or
     /// another, shows one of its designs then, and brought back in turn where a listener of that
-    /// leaving shows one of its designs here again, or in another window, there. One that closes the
+    /// leaving shows one of its designs here again, or in another window, there; one that left it
+    /// inside the coming, at its active flag, has it told its leaving again. One that closes the
     /// window has it left once it came, unless a window shows one of its designs. Those rounds count
     /// toward the bound of session switches (`SwitchBound`) within a call that the caller holds. A
     /// throw goes on once it is whole.

@@ -3364,6 +3364,41 @@ struct ShowsTheSiblingAndActsAsItComesBack final : CountsDocumentSteps {
     bool armed = true;
 };
 
+/// A listener of the coming and leaving of a document that makes its acts in turn, each once, at the
+/// first step of the document that matches it once the acts before it were made.
+struct ActsInTurn final : CountsDocumentSteps {
+    struct Act {
+        bool comes;
+        /// 0 before, 1 at its active flag, 2 after.
+        int at;
+        std::function<void()> then;
+    };
+    ActsInTurn(const Kr::Document* document, std::vector<Act> inTurn)
+        : target(document)
+        , acts(std::move(inTurn))
+        , activeFlag(Kv::SessionMgr::documentSession(document)->activeNotification())
+    {
+        activeFlag->subscribe(this, [this](bool active) { heard(active, 1); });
+    }
+    ~ActsInTurn() override { activeFlag->unsubscribe(this); }
+    void hear(const Kr::Document* document, bool comes, bool before) override
+    {
+        if (document == target)
+            heard(comes, before ? 0 : 2);
+    }
+    void heard(bool comes, int at)
+    {
+        // Counted before it is made, so that the next act answers what this one tells.
+        if (made < acts.size() && acts[made].comes == comes && acts[made].at == at)
+            acts[made++].then();
+    }
+    bool allMade() const { return made == acts.size(); }
+
+    const Kr::Document* target;
+    std::vector<Act> acts;
+    std::shared_ptr<Kv::Notification<bool>> activeFlag;
+    std::size_t made = 0;
+};
 } // namespace
 
 // A window brings C's document back for C's sibling, which a listener of the step before of that
@@ -3396,6 +3431,60 @@ TEST_F(SessionTest, AWindowClosedAsItBringsADocumentBackLeavesThatDocument)
             }
             EXPECT_TRUE(told.reached()) << "the road was reached";
             EXPECT_EQ(Kv::SessionMgr::get(window, false), nullptr) << "the window closed";
+            EXPECT_FALSE(cSession->isActive()) << "C's document active with no window showing it";
+            told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument, cDocument});
+            Kv::SessionMgr::remove(1);
+            Kr::DocumentMgr::get().closeAll();
+        }
+}
+
+// Window 0 shows C and window 1, active too, B; window 0 is switched to A. A listener of the step
+// before of the leaving of C's document shows C's sibling in window 0, which brings that document back
+// there; or it does, then switches window 0 to A at the step before of that coming, and at the step
+// before of its leaving again shows a second design of C's document in window 1, which brings it back
+// there. At the active flag of the last coming the listener lets go of the design that the window
+// bringing it back shows: it switches that window to A, or back to B, or to no session, or
+// deactivates it, which leaves the document inside its coming. No window shows a design of C's
+// document then: it ends inactive and last told that it left, rather than be told the end of its
+// coming after its leaving, and each step was told to its end.
+TEST_F(SessionTest, ADocumentLeftAtTheActiveFlagOfItsComingBackIsLastToldThatItLeft)
+{
+    enum class LetsGo { Away, ToNone, Deactivates };
+    constexpr const char* letsGo[] = {"switched away", "switched to no session", "deactivated"};
+    for (const int window : {0, 1})
+        for (const LetsGo how : {LetsGo::Away, LetsGo::ToNone, LetsGo::Deactivates}) {
+            SCOPED_TRACE("window " + std::to_string(window) + " brings C's document back and is "
+                         + letsGo[static_cast<int>(how)] + " at its active flag");
+            const auto [cDocument, aDocument, bDocument, c, a, sibling, cSession] = openCBesideASiblingWithAAndB();
+            Kv::AssetSession* second = Kv::SessionMgr::assetSession(addDesign(cDocument, L"Second"));
+            Kv::AssetSession* b = sessionOf(bDocument);
+            Kv::SessionMgr* other = Kv::SessionMgr::get(1, true);
+            ASSERT_TRUE(c && a && b && sibling && second && other && other->currentAssetSession(b));
+            other->activate();
+            const auto in = [](int index) { return Kv::SessionMgr::get(index, true); };
+            std::vector<ActsInTurn::Act> acts{{false, 0, [&] { in(0)->currentAssetSession(sibling); }}};
+            if (window == 1) {
+                acts.push_back({true, 0, [&] { in(0)->currentAssetSession(a); }});
+                acts.push_back({false, 0, [&] { in(1)->currentAssetSession(second); }});
+            }
+            Kv::AssetSession* away = window == 0 ? a : b;
+            acts.push_back({true, 1, [&] {
+                                if (how == LetsGo::Deactivates)
+                                    in(window)->deactivate();
+                                else
+                                    in(window)->currentAssetSession(how == LetsGo::Away ? away : nullptr);
+                            }});
+            ActsInTurn told(cDocument, std::move(acts));
+
+            primary()->currentAssetSession(a);
+            EXPECT_TRUE(told.allMade()) << "the road was reached";
+            EXPECT_EQ(in(window)->activeAssetSession(), how == LetsGo::Away ? away : nullptr);
+            for (const int index : {0, 1}) {
+                if (Kv::AssetSession* shown = in(index)->activeAssetSession()) {
+                    EXPECT_TRUE(shown->isActive() && shown->documentSession()->isActive()) << "window " << index;
+                }
+            }
+            EXPECT_FALSE(c->isActive() || sibling->isActive() || second->isActive());
             EXPECT_FALSE(cSession->isActive()) << "C's document active with no window showing it";
             told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument, cDocument});
             Kv::SessionMgr::remove(1);
