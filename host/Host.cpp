@@ -32,6 +32,7 @@
 #include "Foundation/OS/OS.h"
 #include "Foundation/Object.h"
 #include "Foundation/RaisedFlag.h"
+#include "Foundation/RefCounted.h"
 #include "Foundation/Tasks/Application.h"
 #include "Foundation/Tasks/Task.h"
 #include "Foundation/Text/TextCommandMgr.h"
@@ -1208,14 +1209,16 @@ bool Host::closeDocument(Kr::Document* document)
         }
     // A listener that throws out of the close keeps the rest of this call from nothing, and the
     // first throw goes on once it is done. Whether the document closed is told by the document
-    // itself then: one that closed has gone from the open ones, and its memory with it.
+    // itself then: one that closed has gone from the open ones, and its memory with it, where what
+    // went with it (a design's adapter, say) may have opened another one since.
+    const Kr::PassiveRef<Kr::Document> kept(document);
     Kr::FirstThrow thrown;
     bool closed = false;
     try {
         closed = documents.closeDocument(document);
     } catch (...) {
         thrown.keepCurrent();
-        closed = !documents.isValid(document);
+        closed = !documents.isValid(kept.get());
     }
     if (!closed)
         for (const auto& asset : document->assets())

@@ -25,6 +25,7 @@
 #include "Support/HostFixture.h"
 #include "Support/InstanceBodies.h"
 #include "Support/ModeThatActs.h"
+#include "Support/OpenedWhereOneClosed.h"
 #include "Support/Workspace.h"
 #include "datamodel/EntityDM.h"
 #include "datamodel/EntityManager.h"
@@ -4887,4 +4888,55 @@ TEST(TheHostsEndTest, AListenerThatThrowsOutOfADocumentsCloseLeavesTheHostsClose
         EXPECT_TRUE(host.close().empty());
         EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
     }
+}
+
+namespace {
+
+/// The adapter of a design that runs client code as it goes, once its document has gone.
+struct ActsAsItGoes final : DesignAdapter {
+    ~ActsAsItGoes() override
+    {
+        if (act)
+            act();
+    }
+    std::function<void()> act;
+};
+
+} // namespace
+
+// A listener that throws once a document closed, the document gone by the time its close returns,
+// while what goes with it opens another document at its address: the host tells the close from the
+// document it closed, not from what stands at its address, and so shows the next design.
+TEST(TheHostsEndTest, ACloseThatThrowsWhileADocumentComesAtTheClosedOnesAddressShowsTheNextDesign)
+{
+    EXPECT_TRUE(KvTest::passesInAnInstanceOfItsOwn(
+        "TheHostsEndTest.ACloseThatThrowsWhileADocumentComesAtTheClosedOnesAddressShowsTheNextDesign",
+        KvTest::freedMemoryHandedBack()));
+}
+
+KV_INSTANCE_BODY(TheHostsEndTest, ACloseThatThrowsWhileADocumentComesAtTheClosedOnesAddressShowsTheNextDesign)
+{
+    KvHost::Host host;
+    Kr::Document* next = host.openSampleDesign(L"Next");
+    Kr::Document* closing = host.openSampleDesign(L"Closing");
+    ASSERT_NE(next, nullptr);
+    ASSERT_NE(closing, nullptr);
+    const void* closedAt = closing;
+    Kr::Document* fresh = nullptr;
+    auto recorder = std::make_unique<ActsAsItGoes>();
+    recorder->act = [&] {
+        fresh = KvTest::openWhereOneClosed(closedAt, [] { return Kr::DocumentMgr::get().createDocument(L"Fresh"); });
+    };
+    closing->createAsset(L"Recorder", "RecorderType")->adapter(std::move(recorder));
+    ThrowsOnceLeavingWork failure("the close's failure");
+    const AtTheClose listener(closing, AtTheClose::Closed, [&](Kr::DocumentClosingEvent*) { failure(); });
+
+    const std::string thrown = whatThrows([&] { host.closeDocument(closing); });
+    EXPECT_EQ(failure.runs, 1) << "the road was reached";
+    EXPECT_EQ(thrown, "the close's failure");
+    ASSERT_NE(fresh, nullptr) << "a document came at the closed one's address";
+    EXPECT_TRUE(failure.drained) << "the work left was drained";
+    EXPECT_EQ(host.activeSession(), Kv::SessionMgr::assetSession(next->activeAsset())) << "the next design is shown";
+    EXPECT_TRUE(host.close().empty());
+    EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
 }
