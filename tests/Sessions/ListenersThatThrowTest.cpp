@@ -3550,9 +3550,9 @@ TEST_F(SessionTest, AListenerOfTheComingOfADocumentBroughtBackInAnotherWindowMay
 // listener of a step of that coming, before, at its active flag or after, shows a second design of C's
 // document in the other window of the two, and then switches the window that brings it back back to
 // the design of B's document it showed, or deactivates it. C's document stays active under the design
-// the other window shows, rather than be left under it once it came, and each window that shows a
-// design shows it active with its document, each document told every step to its end and last what
-// its flag says.
+// the other window shows, told no leaving again, rather than be left under it once it came and brought
+// back there, and each window that shows a design shows it active with its document, each document
+// told every step to its end and last what its flag says.
 TEST_F(SessionTest, ADocumentBroughtBackInAWindowThatAListenerOfItsComingLetsGoStaysWithAnotherThatShowsIt)
 {
     struct Row {
@@ -3591,6 +3591,7 @@ TEST_F(SessionTest, ADocumentBroughtBackInAWindowThatAListenerOfItsComingLetsGoS
         EXPECT_EQ(Kv::SessionMgr::get(shows, true)->activeAssetSession(), second);
         EXPECT_EQ(Kv::SessionMgr::get(row.bringsBack, true)->activeAssetSession(), row.deactivates ? nullptr : before);
         EXPECT_TRUE(cSession->isActive()) << "C's document left under the design another window shows";
+        EXPECT_EQ(told.heard[cDocument][2], 1) << "C's document left again, and brought back, once it came";
         for (const int window : {0, 1, 2}) {
             Kv::AssetSession* shown = Kv::SessionMgr::get(window, true)->activeAssetSession();
             if (shown) {
