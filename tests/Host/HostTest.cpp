@@ -1705,6 +1705,239 @@ TEST_F(HostTest, AHoleRunUnderABeginThatASuspensionDefersIsReplayedOnceWhateverB
     });
 }
 
+namespace {
+
+/// Has a listener of the beginning of OUTER's commands in MANAGER, subscribed under KEY, ask for
+/// ASKED in DESIGN as its button does, which leaves the run to a task, and then suspend MANAGER,
+/// which defers the outer's begin to the resumption.
+void asksThenDefers(Kv::CommandMgr* manager, const int* key, const Kv::CommandDefinition& outer,
+                    Kv::CommandDefinition& asked, Kr::Document* design)
+{
+    manager->commandBeginningNotification()->subscribe(key,
+                                                       [manager, &outer, &asked, design](Kv::CommandBase* command) {
+                                                           if (command->commandDefinition() != &outer)
+                                                               return;
+                                                           Kv::CommandContext context = spawnedIn(design);
+                                                           context.executeImmediately(false);
+                                                           EXPECT_TRUE(asked.executeCommand(context).isOk());
+                                                           manager->suspend();
+                                                       });
+}
+
+} // namespace
+
+// A listener of the outer's beginning asks for a held command in the other design as its button
+// does, and then defers the outer's begin; the asked command's run, made while the outer waits, is
+// deferred in turn by the other design's suspension. Its line follows the outer's, as its run does,
+// and its own begin: where the outer begins, the outer's line stands for it; where the outer never
+// begins, the asked command's own begin writes its line, and none where it was cancelled as it
+// waited. So the replay begins it as often as the user saw it begin. So too where the other design
+// shows, its run begins it at once, and a listener of that begin throws once it has begun: the run
+// ends with the throw, and the line of the begun command still follows the outer's.
+TEST_F(HostTest, ACommandAskedForUnderADeferredBeginWhoseRunIsDeferredInTurnIsReplayedAsItBegan)
+{
+    enum class Then { OuterResumed, OuterCancelled, OuterThrowsAsResumed };
+    const struct {
+        const char* name;
+        bool askedBegins;
+        Then then;
+        bool atOnceThrowing;
+    } roads[] = {
+        {"cancelled as it waits, the outer cancelled as it waits", false, Then::OuterCancelled, false},
+        {"cancelled as it waits, the outer throwing as its resumption begins it", false, Then::OuterThrowsAsResumed,
+         false},
+        {"begun by its resumption, the outer cancelled as it waits", true, Then::OuterCancelled, false},
+        {"begun by its resumption, the outer begun by its resumption", true, Then::OuterResumed, false},
+        {"begun at once, throwing out of its begin notice, the outer cancelled as it waits", true, Then::OuterCancelled,
+         true},
+        {"begun at once, throwing out of its begin notice, the outer begun by its resumption", true, Then::OuterResumed,
+         true},
+    };
+    bool throws = false;
+    const bool never = false;
+    TestCommandDefinition outer(L"OuterCommand", heldUnlessItThrows(throws));
+    TestCommandDefinition asked(L"AskedCommand", heldUnlessItThrows(never));
+    BegunOf outerBegins(&outer);
+    BegunOf askedBegins(&asked);
+    /// Throws out of the notice of the asked command's begin, once it has begun, while armed.
+    class ThrowsOnceBegun final : public ListeningSite {
+    public:
+        explicit ThrowsOnceBegun(const Kv::CommandDefinition* of)
+            : m_of(of)
+        {
+        }
+
+        bool armed = false;
+
+    private:
+        void commandBegin(Kv::CommandBeginEvent* event) override
+        {
+            if (armed && event->command()->commandDefinition() == m_of && event->command()->isBegun())
+                throw std::runtime_error("a listener of the begin failed");
+        }
+
+        const Kv::CommandDefinition* m_of;
+    } throwsOnceBegun(&asked);
+    Kr::Document* elsewhere = design();
+    int key = 0;
+    const auto listenIn = [&](Kv::CommandMgr* manager) { asksThenDefers(manager, &key, outer, asked, elsewhere); };
+    // The asked command waiting in the other design begins there, and the design is put back as the
+    // window has it.
+    const auto resumeElsewhere = [&] {
+        Kv::CommandMgr* manager = managerOf(elsewhere);
+        if (!manager->isActive())
+            manager->resume();
+        manager->suspend();
+    };
+    const auto endWhatIsLeft = [&] {
+        host().cancelOpenCommands();
+        if (Kv::CommandMgr* manager = managerOf(elsewhere); manager->isActive())
+            manager->suspend();
+    };
+    auto& transcript = Kr::TranscriptMgr::get();
+    Kr::Document* current = host().openSampleDesign();
+    eachOnADesignOfItsOwn(host(), current, roads, [&](const auto& road) {
+        const bool outerBegun = road.then == Then::OuterResumed;
+        Kv::CommandMgr* manager = managerOf(current);
+        Kv::CommandMgr* other = managerOf(elsewhere);
+        ASSERT_FALSE(other->isActive()) << "the window does not show the other design";
+        outerBegins.begun = askedBegins.begun = 0;
+        std::vector<std::wstring> lines;
+        ASSERT_NO_FATAL_FAILURE(record(
+            host(),
+            [&] {
+                if (!manager->isActive())
+                    manager->resume();
+                if (road.atOnceThrowing)
+                    other->resume();
+                listenIn(manager);
+                throwsOnceBegun.armed = road.atOnceThrowing;
+                bool thrown = false;
+                try {
+                    (void)outer.executeCommand(spawnedIn(current));
+                } catch (const std::runtime_error&) {
+                    thrown = true;
+                }
+                manager->commandBeginningNotification()->unsubscribe(&key);
+                if (road.atOnceThrowing) {
+                    thrown = !host().runTasksLeft().empty() || thrown;
+                    throwsOnceBegun.armed = false;
+                    EXPECT_TRUE(thrown) << "the listener's throw ended the run";
+                    EXPECT_EQ(askedBegins.begun, 1);
+                    other->suspend();
+                } else {
+                    host().drain();
+                }
+                const Kv::CommandBase* top = manager->activeCommand();
+                ASSERT_TRUE(top && top->commandDefinition() == &outer && !top->isBegun());
+                if (!road.atOnceThrowing) {
+                    Kv::CommandBase* waiting = other->activeCommand();
+                    ASSERT_TRUE(waiting && waiting->commandDefinition() == &asked && !waiting->isBegun())
+                        << "the asked command waits for the other design's resumption";
+                    if (!road.askedBegins)
+                        waiting->destroy(Kv::CommandBase::eCancelled);
+                    resumeElsewhere();
+                }
+                EXPECT_EQ(askedBegins.begun, road.askedBegins ? 1 : 0);
+                if (road.then == Then::OuterCancelled)
+                    manager->activeCommand()->destroy(Kv::CommandBase::eCancelled);
+                throws = road.then == Then::OuterThrowsAsResumed;
+                if (throws) {
+                    EXPECT_THROW(manager->resume(), std::runtime_error);
+                } else {
+                    manager->resume();
+                }
+                throws = false;
+            },
+            false, lines));
+        const int begun = road.askedBegins ? 1 : 0;
+        EXPECT_EQ(outerBegins.begun, outerBegun ? 1 : 0);
+        EXPECT_EQ(linesWith(lines, L"Commands.Start OuterCommand"), outerBegun ? 1 : 0)
+            << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(linesWith(lines, L"Commands.Start AskedCommand"), outerBegun ? 0 : begun)
+            << Kr::toUtf8(transcript.script());
+        endWhatIsLeft();
+
+        outerBegins.begun = askedBegins.begun = 0;
+        Kr::Status replayed;
+        ASSERT_NO_FATAL_FAILURE(replayOnAFreshDesign(host(), current, lines, replayed,
+                                                     [&](Kr::Document* fresh) { listenIn(managerOf(fresh)); }));
+        managerOf(current)->commandBeginningNotification()->unsubscribe(&key);
+        if (Kv::CommandMgr* fresh = managerOf(current); !fresh->isActive())
+            fresh->resume();
+        host().drain();
+        resumeElsewhere();
+        EXPECT_TRUE(replayed.isOk()) << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(outerBegins.begun, outerBegun ? 1 : 0);
+        EXPECT_EQ(askedBegins.begun, begun) << "the replay begins it as often as the user saw it begin";
+        endWhatIsLeft();
+    });
+}
+
+// As above, where the asked command's design closes as its run begins it: the design's manager
+// goes, and with it the task that runs it, while the run is under way; the outer's line still
+// stands for the run once the resumption begins the outer, and the asked command has none.
+TEST_F(HostTest, ACommandAskedForUnderADeferredBeginWhoseDesignClosesAsItBeginsLeavesTheOuterItsLine)
+{
+    const bool never = false;
+    TestCommandDefinition outer(L"OuterCommand", heldUnlessItThrows(never));
+    TestCommandDefinition asked(L"AskedCommand", heldUnlessItThrows(never));
+    BegunOf outerBegins(&outer);
+    Kr::Document* current = host().openSampleDesign();
+    Kr::Document* closing = host().openSampleDesign();
+    /// Closes the asked command's design as that command begins.
+    class ClosesItsDesign final : public ListeningSite {
+    public:
+        ClosesItsDesign(KvHost::Host& host, const Kv::CommandDefinition* of, Kr::Document* design)
+            : m_host(host)
+            , m_of(of)
+            , m_design(design)
+        {
+        }
+
+        bool closed = false;
+
+    private:
+        void commandBegin(Kv::CommandBeginEvent* event) override
+        {
+            if (closed || event->command()->commandDefinition() != m_of)
+                return;
+            closed = true;
+            EXPECT_TRUE(m_host.closeDocument(m_design));
+        }
+
+        KvHost::Host& m_host;
+        const Kv::CommandDefinition* m_of;
+        Kr::Document* m_design;
+    } closes(host(), &asked, closing);
+    Kv::CommandMgr* manager = managerOf(current);
+    int key = 0;
+    asksThenDefers(manager, &key, outer, asked, closing);
+    auto& transcript = Kr::TranscriptMgr::get();
+    std::vector<std::wstring> lines;
+    ASSERT_NO_FATAL_FAILURE(record(
+        host(),
+        [&] {
+            if (!manager->isActive())
+                manager->resume();
+            if (Kv::CommandMgr* other = managerOf(closing); !other->isActive())
+                other->resume();
+            (void)outer.executeCommand(spawnedIn(current));
+            host().drain();
+            EXPECT_TRUE(closes.closed) << "the road was reached";
+            // The window shows the outer's design once the other closed, which may resume it.
+            if (!manager->isActive())
+                manager->resume();
+        },
+        false, lines));
+    manager->commandBeginningNotification()->unsubscribe(&key);
+    EXPECT_EQ(outerBegins.begun, 1);
+    EXPECT_EQ(linesWith(lines, L"Commands.Start OuterCommand"), 1) << Kr::toUtf8(transcript.script());
+    EXPECT_EQ(linesWith(lines, L"Commands.Start AskedCommand"), 0) << Kr::toUtf8(transcript.script());
+    host().cancelOpenCommands();
+    ASSERT_TRUE(host().closeDocument(current));
+}
+
 // As above, under the begin of a starter in a third design, whose listener runs the outer and
 // cancels it as it waits, all while the starter's begin still runs: the hole follows the starter,
 // whose line stands for it where the starter begins, a replay of it running those listeners again,

@@ -336,6 +336,18 @@ void HeldBackPush::settle(bool isStoodFor)
         line.lines.clear();
     else
         line.writeInTheirPlace();
+    for (const std::shared_ptr<HeldBackPush>& push : std::exchange(pushedByItsRun, {}))
+        push->settle(isStoodFor);
+}
+
+void HeldBackPush::keepTheRunOf(TranscriptCommandTrigger& run)
+{
+    line.keep(run.takeHeldLines());
+    for (std::shared_ptr<HeldBackPush>& push : std::exchange(run.m_heldBackPushes, {})) {
+        push->under = nullptr;
+        push->waits = true;
+        pushedByItsRun.push_back(std::move(push));
+    }
 }
 
 void HeldBackPush::passOnWhatWaitedWithIt()
@@ -394,13 +406,24 @@ bool DeferredRunLine::standsFor() const
 
 namespace {
 
-/// Holds back, and keeps, the lines of what runs while it lives.
-class KeepsWhatItHolds final : public Kr::TranscriptTrigger {
+/// Stands for a run while it runs, asked for under a begin that waits for its manager's
+/// resumption, and writes no line: as it goes, also by a throw of the run, what the run made goes
+/// to the run's record, which follows that begin's line.
+class RunWaitingWithItsBegin final : public TranscriptCommandTrigger {
 public:
-    KeepsWhatItHolds() { keepHeldLines(true); }
+    explicit RunWaitingWithItsBegin(std::shared_ptr<HeldBackPush> record)
+        : TranscriptCommandTrigger(nullptr, nullptr)
+        , m_record(std::move(record))
+    {
+        enabled(false);
+    }
+    ~RunWaitingWithItsBegin() override { m_record->keepTheRunOf(*this); }
+    RunWaitingWithItsBegin(const RunWaitingWithItsBegin&) = delete;
+    RunWaitingWithItsBegin& operator=(const RunWaitingWithItsBegin&) = delete;
 
-protected:
-    void onCreateTextCommandTranscriptEntry(std::wstring&) override {}
+private:
+    /// Held here: the run may destroy the task that holds the record.
+    const std::shared_ptr<HeldBackPush> m_record;
 };
 
 } // namespace
@@ -416,9 +439,10 @@ void DeferredRunLine::run(const std::function<void()>& body) const
         body();
         return;
     }
-    KeepsWhatItHolds held;
+    // A command the run pushes that waits for its own manager's resumption has its line follow that
+    // begin's too, and has none where it never begins.
+    const RunWaitingWithItsBegin standing(m_underABegin);
     body();
-    m_underABegin->line.keep(held.takeHeldLines());
 }
 
 void TranscriptCommandTrigger::neverBegan()

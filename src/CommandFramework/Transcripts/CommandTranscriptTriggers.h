@@ -77,10 +77,18 @@ struct HeldBackPush {
     /// lines after them.
     std::weak_ptr<HeldBackPush> keptWith;
     std::weak_ptr<Kr::TranscriptPlace> keptBefore;
+    /// Where this is the record of a run left to a task, the pushes held under that run, made while
+    /// the begin it was asked under waited for the resumption: settled as this record is, the line
+    /// that stands for the run standing for them.
+    std::vector<std::shared_ptr<HeldBackPush>> pushedByItsRun;
 
     /// Settles the push: a line stands for it or none does, in which case the line its begin made
     /// meanwhile is written now, where it was made.
     void settle(bool isStoodFor);
+    /// Takes what the run of this record made under RUN, the trigger that stood for it as it ran:
+    /// the lines that RUN held back go to this record's line, and the pushes held under it wait
+    /// with this record.
+    void keepTheRunOf(TranscriptCommandTrigger& run);
     /// The command of this push went without a line of its own: the pushes and the lines that
     /// waited with it follow the fate of this push, held by the begin still under way that holds it,
     /// or settled (the lines written where nothing stands for the push).
@@ -101,7 +109,8 @@ public:
     bool standsFor() const;
     /// Runs BODY, the run: silenced where a line stands for it; where the begin it was asked under
     /// waits for its manager's resumption, whose line is to stand for it, its lines wait with that
-    /// begin, written where they were made should it never begin.
+    /// begin, written where they were made should it never begin, also where the run throws, and so
+    /// do the lines of the commands it pushes that wait for their own manager's resumption.
     void run(const std::function<void()>& body) const;
 
 private:
