@@ -415,6 +415,38 @@ TEST_F(TranscriptTest, LinesKeptAtAPlaceAmongAHoldersLinesStandWhereItWasTaken)
     transcript.stopRecording();
 }
 
+// A place taken at one of a holder's places stands right after it, also where the holder has kept no
+// line of the script being recorded yet (none at all, or only lines of a script that has ended): the
+// lines kept there stand after those kept at the first place and before what the holder held back
+// since.
+TEST_F(TranscriptTest, APlaceTakenAtAHoldersPlaceStandsAfterItBeforeTheHolderKeepsALineOfTheScript)
+{
+    const struct {
+        const char* name;
+        bool keptInAnEndedScript;
+    } roads[] = {
+        {"nothing kept before", false},
+        {"lines kept in a script that has ended", true},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        transcript.startRecording(true);
+        CountingTrigger holder(L"Holder");
+        kept(holder);
+        if (road.keptInAnEndedScript) {
+            heldLine(L"Old");
+            transcript.startRecording(true);
+        }
+        const auto first = holder.placeAfterHeldLines();
+        const auto next = holder.placeAt(*first);
+        heldLine(L"Later");
+        holder.keepLinesAt(*next, {L"Next"});
+        holder.keepLinesAt(*first, {L"First"});
+        EXPECT_EQ(holder.takeHeldLines(), (std::vector<std::wstring>{L"First", L"Next", L"Later"}));
+        transcript.stopRecording();
+    }
+}
+
 // The lines a holder keeps are taken from it, as they go with the record of a begin that waits, while
 // a place is taken among them: that place stands at the start of what the holder keeps from then
 // on, so that lines kept there later come before those it held back since, as they were made first.

@@ -442,7 +442,9 @@ std::shared_ptr<TranscriptPlace> TranscriptTrigger::placeAt(const TranscriptPlac
     const std::optional<std::size_t> index = placeAmongHeldLines(at);
     if (!index)
         return placeAfterHeldLines();
-    return TranscriptPlace::take(m_places, m_placesTaken, this, m_keptIn, *index);
+    // AT stands in the script being recorded, which the new place is of too, whether or not this
+    // trigger has kept a line of it yet.
+    return TranscriptPlace::take(m_places, m_placesTaken, this, at.m_script, *index);
 }
 
 std::vector<std::wstring> TranscriptTrigger::takeHeldLines()
