@@ -2803,10 +2803,11 @@ void clickTheHolesButton()
 // A hole asked for as its button asks, its run left to a task, has one line, and the replay makes it
 // once: the line of what asked for it where that line stands for the run (a text line, or the begin
 // of a command whose listener asked), whose replay asks again; its own line where nothing stands for
-// it (asked outside any line, or by a listener of a begin that throws before it has begun).
+// it (asked outside any line, or by a listener of a begin that throws before it has begun). A text
+// line that fails once it asked stands for the run all the same, and its replay fails there alike.
 TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnce)
 {
-    enum class AskedBy { TheUser, ATextLine, AListenerOfABegin, AListenerOfABeginThatThrows };
+    enum class AskedBy { TheUser, ATextLine, ATextLineThatFails, AListenerOfABegin, AListenerOfABeginThatThrows };
     const struct {
         const char* name;
         AskedBy by;
@@ -2814,6 +2815,7 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
     } roads[] = {
         {"asked outside any line", AskedBy::TheUser, L"string::Clicked"},
         {"asked by a text line", AskedBy::ATextLine, L"Test.Click"},
+        {"asked by a text line that fails once it asked", AskedBy::ATextLineThatFails, L"Test.ClickThenFail"},
         {"asked by a listener of a begin", AskedBy::AListenerOfABegin, L"Commands.Start AskingCommand"},
         {"asked by a listener of a begin that throws", AskedBy::AListenerOfABeginThatThrows, L"string::Clicked"},
     };
@@ -2822,6 +2824,13 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
                                              clickTheHolesButton();
                                              return Kr::TextCommandResult();
                                          });
+    const Kr::FunctionTextCommand clicksThenFails(
+        L"Test", L"ClickThenFail", L"Click the hole's button, then fail", [](const Kr::TextCommandParameters&) {
+            clickTheHolesButton();
+            Kr::Status status;
+            status.addError(L"failed once it asked");
+            return Kr::TextCommandResult(1, L"failed once it asked", std::move(status));
+        });
     bool throws = false;
     TestCommandDefinition asking(L"AskingCommand", heldUnlessItThrows(throws));
     int key = 0;
@@ -2843,6 +2852,8 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
                     clickTheHolesButton();
                 } else if (road.by == AskedBy::ATextLine) {
                     EXPECT_TRUE(KvHost::runLine(host(), L"Test.Click").succeeded());
+                } else if (road.by == AskedBy::ATextLineThatFails) {
+                    EXPECT_FALSE(KvHost::runLine(host(), L"Test.ClickThenFail").succeeded());
                 } else {
                     throws = road.by == AskedBy::AListenerOfABeginThatThrows;
                     try {
@@ -2867,7 +2878,12 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
         Kr::Status replayed;
         ASSERT_NO_FATAL_FAILURE(replayOnAFreshDesign(host(), current, lines, replayed, listenIn));
         managerOf(current)->commandBeginningNotification()->unsubscribe(&key);
-        EXPECT_TRUE(replayed.isOk()) << Kr::toUtf8(transcript.script());
+        if (road.by == AskedBy::ATextLineThatFails) {
+            EXPECT_TRUE(replayed.isError());
+            EXPECT_TRUE(replayed.toString().starts_with(L"Line 2: ")) << Kr::toUtf8(replayed.toString());
+        } else {
+            EXPECT_TRUE(replayed.isOk()) << Kr::toUtf8(transcript.script());
+        }
         EXPECT_EQ(holesNamed({current}, "Clicked"), 1) << "made once in the replay, as for the user";
         host().cancelOpenCommands();
         EXPECT_EQ(current->snapshot().toString(), recorded.toString());
