@@ -1733,25 +1733,30 @@ void asksThenDefers(Kv::CommandMgr* manager, const int* key, const Kv::CommandDe
 // begins, the asked command's own begin writes its line, and none where it was cancelled as it
 // waited. So the replay begins it as often as the user saw it begin. So too where the other design
 // shows, its run begins it at once, and a listener of that begin throws once it has begun: the run
-// ends with the throw, and the line of the begun command still follows the outer's.
+// ends with the throw, and the line of the begun command still follows the outer's; and where that
+// listener cancels the outer as it waits, which settles the outer's line while the run is under way:
+// the begun command's line stands in the outer's place.
 TEST_F(HostTest, ACommandAskedForUnderADeferredBeginWhoseRunIsDeferredInTurnIsReplayedAsItBegan)
 {
     enum class Then { OuterResumed, OuterCancelled, OuterThrowsAsResumed };
+    enum class AtOnce { No, ThrowingOutOfItsNotice, CancellingTheOuterFromItsNotice };
     const struct {
         const char* name;
         bool askedBegins;
         Then then;
-        bool atOnceThrowing;
+        AtOnce atOnce;
     } roads[] = {
-        {"cancelled as it waits, the outer cancelled as it waits", false, Then::OuterCancelled, false},
+        {"cancelled as it waits, the outer cancelled as it waits", false, Then::OuterCancelled, AtOnce::No},
         {"cancelled as it waits, the outer throwing as its resumption begins it", false, Then::OuterThrowsAsResumed,
-         false},
-        {"begun by its resumption, the outer cancelled as it waits", true, Then::OuterCancelled, false},
-        {"begun by its resumption, the outer begun by its resumption", true, Then::OuterResumed, false},
+         AtOnce::No},
+        {"begun by its resumption, the outer cancelled as it waits", true, Then::OuterCancelled, AtOnce::No},
+        {"begun by its resumption, the outer begun by its resumption", true, Then::OuterResumed, AtOnce::No},
         {"begun at once, throwing out of its begin notice, the outer cancelled as it waits", true, Then::OuterCancelled,
-         true},
+         AtOnce::ThrowingOutOfItsNotice},
         {"begun at once, throwing out of its begin notice, the outer begun by its resumption", true, Then::OuterResumed,
-         true},
+         AtOnce::ThrowingOutOfItsNotice},
+        {"begun at once, its begin notice cancelling the outer as it waits", true, Then::OuterCancelled,
+         AtOnce::CancellingTheOuterFromItsNotice},
     };
     bool throws = false;
     const bool never = false;
@@ -1759,7 +1764,8 @@ TEST_F(HostTest, ACommandAskedForUnderADeferredBeginWhoseRunIsDeferredInTurnIsRe
     TestCommandDefinition asked(L"AskedCommand", heldUnlessItThrows(never));
     BegunOf outerBegins(&outer);
     BegunOf askedBegins(&asked);
-    /// Throws out of the notice of the asked command's begin, once it has begun, while armed.
+    /// Throws out of the notice of the asked command's begin, once it has begun, while armed, or
+    /// cancels the command on top of the manager it is given.
     class ThrowsOnceBegun final : public ListeningSite {
     public:
         explicit ThrowsOnceBegun(const Kv::CommandDefinition* of)
@@ -1768,12 +1774,16 @@ TEST_F(HostTest, ACommandAskedForUnderADeferredBeginWhoseRunIsDeferredInTurnIsRe
         }
 
         bool armed = false;
+        Kv::CommandMgr* cancelsTheTopOf = nullptr;
 
     private:
         void commandBegin(Kv::CommandBeginEvent* event) override
         {
-            if (armed && event->command()->commandDefinition() == m_of && event->command()->isBegun())
+            if (!armed || event->command()->commandDefinition() != m_of || !event->command()->isBegun())
+                return;
+            if (!cancelsTheTopOf)
                 throw std::runtime_error("a listener of the begin failed");
+            cancelsTheTopOf->activeCommand()->destroy(Kv::CommandBase::eCancelled);
         }
 
         const Kv::CommandDefinition* m_of;
@@ -1808,10 +1818,12 @@ TEST_F(HostTest, ACommandAskedForUnderADeferredBeginWhoseRunIsDeferredInTurnIsRe
             [&] {
                 if (!manager->isActive())
                     manager->resume();
-                if (road.atOnceThrowing)
+                const bool throwing = road.atOnce == AtOnce::ThrowingOutOfItsNotice;
+                if (road.atOnce != AtOnce::No)
                     other->resume();
                 listenIn(manager);
-                throwsOnceBegun.armed = road.atOnceThrowing;
+                throwsOnceBegun.armed = road.atOnce != AtOnce::No;
+                throwsOnceBegun.cancelsTheTopOf = throwing ? nullptr : manager;
                 bool thrown = false;
                 try {
                     (void)outer.executeCommand(spawnedIn(current));
@@ -1819,18 +1831,22 @@ TEST_F(HostTest, ACommandAskedForUnderADeferredBeginWhoseRunIsDeferredInTurnIsRe
                     thrown = true;
                 }
                 manager->commandBeginningNotification()->unsubscribe(&key);
-                if (road.atOnceThrowing) {
+                if (road.atOnce != AtOnce::No) {
                     thrown = !host().runTasksLeft().empty() || thrown;
                     throwsOnceBegun.armed = false;
-                    EXPECT_TRUE(thrown) << "the listener's throw ended the run";
+                    EXPECT_EQ(thrown, throwing) << "the listener's throw ended the run";
                     EXPECT_EQ(askedBegins.begun, 1);
                     other->suspend();
                 } else {
                     host().drain();
                 }
                 const Kv::CommandBase* top = manager->activeCommand();
-                ASSERT_TRUE(top && top->commandDefinition() == &outer && !top->isBegun());
-                if (!road.atOnceThrowing) {
+                if (road.atOnce == AtOnce::CancellingTheOuterFromItsNotice) {
+                    EXPECT_FALSE(top && top->commandDefinition() == &outer) << "the outer was cancelled as it waited";
+                } else {
+                    ASSERT_TRUE(top && top->commandDefinition() == &outer && !top->isBegun());
+                }
+                if (road.atOnce == AtOnce::No) {
                     Kv::CommandBase* waiting = other->activeCommand();
                     ASSERT_TRUE(waiting && waiting->commandDefinition() == &asked && !waiting->isBegun())
                         << "the asked command waits for the other design's resumption";
@@ -1839,7 +1855,7 @@ TEST_F(HostTest, ACommandAskedForUnderADeferredBeginWhoseRunIsDeferredInTurnIsRe
                     resumeElsewhere();
                 }
                 EXPECT_EQ(askedBegins.begun, road.askedBegins ? 1 : 0);
-                if (road.then == Then::OuterCancelled)
+                if (road.then == Then::OuterCancelled && road.atOnce != AtOnce::CancellingTheOuterFromItsNotice)
                     manager->activeCommand()->destroy(Kv::CommandBase::eCancelled);
                 throws = road.then == Then::OuterThrowsAsResumed;
                 if (throws) {

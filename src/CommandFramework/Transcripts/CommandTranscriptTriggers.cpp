@@ -348,6 +348,10 @@ void HeldBackPush::keepTheRunOf(TranscriptCommandTrigger& run)
         push->waits = true;
         pushedByItsRun.push_back(std::move(push));
     }
+    // Settled while the run ran (the begin it was asked under began, or went without a line, as a
+    // listener of the run resumed or cancelled it): what the run made follows that settlement now.
+    if (!under && !waits)
+        settle(stoodFor);
 }
 
 void HeldBackPush::passOnWhatWaitedWithIt()
