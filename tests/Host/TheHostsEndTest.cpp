@@ -4721,10 +4721,12 @@ TEST(TheHostsEndTest, AListenerThatThrowsAsTheWindowOfADesignOpenedIsActivatedLe
     for (const auto& [window, sample] : {std::pair(0, false), std::pair(1, false), std::pair(0, true)}) {
         SCOPED_TRACE(window == 0 ? "the primary window" : "a window come to");
         SCOPED_TRACE(sample ? "the sample design" : "an empty design");
-        // A window that an earlier host left may still count activated: the window come to is made
-        // afresh.
+        // A window that an earlier host left may still count activated, showing nothing once that
+        // host closed its designs: the window come to is made afresh, the primary one deactivated.
         if (window != 0)
             Kv::SessionMgr::remove(window);
+        else if (Kv::SessionMgr* primary = Kv::SessionMgr::get(0, false); primary && primary->active())
+            primary->deactivate();
         KvHost::Host host;
         if (window != 0) {
             ASSERT_NE(Kv::SessionMgr::get(window, true), nullptr);
