@@ -3174,6 +3174,7 @@ protected:
         Kr::Entity* heldWidened = nullptr;
         Kr::Entity* innerWidened = nullptr;
         ProbeCommand* holder = nullptr;
+        ProbeCommand* middle = nullptr;
         std::optional<bool> innerRan;
         /// What the two widened, read by the holder once the plain one's run returned.
         std::optional<double> heldAfterTheRun, innerAfterTheRun;
@@ -3186,8 +3187,9 @@ protected:
     {
         defineProbe(
             L"MiddleOfAHolder",
-            [this](ProbeCommand& command) {
-                command.onBeginWork = [this](ProbeCommand& begun) {
+            [this, &held](ProbeCommand& command) {
+                command.onBeginWork = [this, &held](ProbeCommand& begun) {
+                    held.middle = &begun;
                     begun.beginStep(false, false);
                     run(L"InnerOfAHolder");
                 };
@@ -4911,6 +4913,7 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
         PreemptedOnceBegun,
         ByItsRun,
         ByItsRunOnceItKept,
+        ByItsRunOnceItKeptAndTookBackItsOwn,
         ByItsRunOnceItSteppedAgain
     };
     /// What of the holder's own code throws as its end closes its levels.
@@ -4948,6 +4951,8 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
         Between between = Between::Nothing;
         /// Whether the plain one asks for a step as the holder's level commits, which is refused.
         bool stepsAsTheHolderCommits = false;
+        /// Whether the plain one, run two deep, ends the middle one, completed, before the holder.
+        bool endsTheMiddleFirst = false;
     } cases[] = {
         {"committed, the plain one cancelled in its begin", completed, InnerEnds::CancelledInItsBegin, nullptr},
         {"committed, the plain one cancelled once begun", completed, InnerEnds::CancelledOnceBegun, "end event 1/1"},
@@ -5031,6 +5036,29 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
         {"cancelled, the plain one completed by its run once it kept its first level in a client's transaction",
          cancelled, InnerEnds::ByItsRunOnceItKept, "end event 4/0", false, false, false, false, Throws::Nothing,
          Between::AClientsOwnTransaction},
+        {"committed, the plain one completed by its run once it kept its first level and took its own back", completed,
+         InnerEnds::ByItsRunOnceItKeptAndTookBackItsOwn, "end event 0/0"},
+        {"cancelled, the plain one completed by its run once it kept its first level and took its own back", cancelled,
+         InnerEnds::ByItsRunOnceItKeptAndTookBackItsOwn, "end event 4/0"},
+        {"committed as its step's commit fails, the plain one completed by its run once it kept its first level and "
+         "took its own back",
+         completed, InnerEnds::ByItsRunOnceItKeptAndTookBackItsOwn, "end event 4/0", false, true},
+        {"committed as its wish throws, the plain one completed by its run once it kept its first level and took its "
+         "own back",
+         completed, InnerEnds::ByItsRunOnceItKeptAndTookBackItsOwn, "end event 4/0", false, false, false, false,
+         Throws::ItsWish},
+        {"committed as its level's commit hook throws, the plain one completed by its run once it kept its first "
+         "level and took its own back",
+         completed, InnerEnds::ByItsRunOnceItKeptAndTookBackItsOwn, "end event 4/0", false, false, false, false,
+         Throws::ItsLevelsCommitHook},
+        {"committed, the plain one run two deep completed by its run once it kept its first level and ended the "
+         "middle one",
+         completed, InnerEnds::ByItsRunOnceItKept, "end event 0/0", false, false, false, false, Throws::Nothing,
+         Between::AMiddleOnesStep, false, true},
+        {"cancelled, the plain one run two deep completed by its run once it kept its first level and ended the "
+         "middle one",
+         cancelled, InnerEnds::ByItsRunOnceItKept, "end event 4/0", false, false, false, false, Throws::Nothing,
+         Between::AMiddleOnesStep, false, true},
     };
     Kr::Asset* mainAsset = document->assets().front().get();
     Kr::Asset* farAsset = nullptr;
@@ -5042,6 +5070,7 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
     bool holdersCommitFails = false;
     Throws throws = Throws::Nothing;
     bool stepsAsTheHolderCommits = false;
+    bool endsTheMiddleFirst = false;
     std::optional<bool> steppedAgain;
     std::string thrown;
     int depthAfterTheEnd = -1;
@@ -5050,10 +5079,18 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
     held.insideItsRun = [&](ProbeCommand& inner) {
         if (held.globalOver)
             widenAndSketch(inner, far, 7.0, nullptr);
-        if (innerEnds == InnerEnds::ByItsRunOnceItKept) {
+        const bool tookBackItsOwn = innerEnds == InnerEnds::ByItsRunOnceItKeptAndTookBackItsOwn;
+        if (innerEnds == InnerEnds::ByItsRunOnceItKept || tookBackItsOwn) {
             AskedOfItsLevels::ask(inner, AskedOfItsLevels::Call::CommitCommandAndRestart);
             widenAndSketch(inner, widenedOnceItKept, 6.0, nullptr);
         }
+        if (tookBackItsOwn) {
+            AskedOfItsLevels::ask(inner, AskedOfItsLevels::Call::AbortTransaction);
+            AskedOfItsLevels::ask(inner, AskedOfItsLevels::Call::AbortTransaction);
+            EXPECT_EQ(inner.transaction(), nullptr) << "it holds no level open";
+        }
+        if (endsTheMiddleFirst)
+            held.middle->destroy(completed);
         if (holdersCommitFails)
             Kr::FaultInjection::failNth(1);
         ProbeCommand& holder = *held.holder;
@@ -5108,6 +5145,7 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
             holdersCommitFails = c.holdersCommitFails;
             throws = c.throws;
             stepsAsTheHolderCommits = c.stepsAsTheHolderCommits;
+            endsTheMiddleFirst = c.endsTheMiddleFirst;
             steppedAgain.reset();
             thrown.clear();
             innerHoldsAfterTheEnd = nullptr;
@@ -5116,8 +5154,10 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
             const bool holdersStepStands =
                 c.holderEnds == completed && !c.holdersCommitFails && c.throws == Throws::Nothing;
             // What the plain one kept inside the holder's step stands or goes with the holder's step.
-            const bool itsKeptLevelStands = c.innerEnds == InnerEnds::ByItsRunOnceItKept && holdersStepStands
-                                         && c.between != Between::AMiddleOnesStep;
+            const bool kept = c.innerEnds == InnerEnds::ByItsRunOnceItKept
+                           || c.innerEnds == InnerEnds::ByItsRunOnceItKeptAndTookBackItsOwn;
+            const bool itsKeptLevelStands =
+                kept && holdersStepStands && (c.between != Between::AMiddleOnesStep || c.endsTheMiddleFirst);
             const bool onceBegun =
                 c.innerEnds == InnerEnds::CancelledOnceBegun || c.innerEnds == InnerEnds::PreemptedOnceBegun;
             const OnceBegun endsTheInner("InnerOfAHolder", [&](Kv::CommandBase& inner) {
@@ -5148,7 +5188,9 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
                         EXPECT_THAT(endEventsOf("InnerOfAHolder"), ElementsAre(c.innersEnd))
                             << "what the plain one's end says";
                     }
-                    if (c.between == Between::AMiddleOnesStep) {
+                    // One ended inside its begin, as the middle one is where the plain one ends it, tells
+                    // no end event.
+                    if (c.between == Between::AMiddleOnesStep && !c.endsTheMiddleFirst) {
                         EXPECT_THAT(endEventsOf("MiddleOfAHolder"), ElementsAre("end event 4/0"))
                             << "what the middle one's end says";
                     }

@@ -161,6 +161,15 @@ public:
             if (lost)
                 levels.m_keptWhenWorkWent = levels.m_keptLowest;
         }
+        // What another kept inside our levels went on with them where our lowest level committed,
+        // which named the level holding it since; what is still named ours went with them.
+        for (CommandBase* beside : commands->nonStackedCommands()) {
+            CommandTransactionStack& levels = *beside->m_transactionStack;
+            if (levels.m_lastKeptInside != &m_ending)
+                continue;
+            levels.m_lastKeptInside = nullptr;
+            levels.m_keptWhenWorkWent = levels.m_keptLowest;
+        }
     }
     KeepingWhatNestedInside(const KeepingWhatNestedInside&) = delete;
     KeepingWhatNestedInside& operator=(const KeepingWhatNestedInside&) = delete;
@@ -254,6 +263,40 @@ bool CommandTransactionStack::keptWithOurs(const Kr::Transaction& level, const v
             return false;
     }
     return true;
+}
+
+const CommandBase* CommandTransactionStack::commandHolding(const Kr::Transaction& level) const
+{
+    // A transaction that nobody holds (a client's own) is passed through: it closes with the level it
+    // opened in. Found among the manager's commands by address, so that one that went is never named.
+    const CommandMgr* commands = m_command.commandManager();
+    for (const Kr::Transaction* under = level.parent(); commands && under; under = under->parent()) {
+        const void* by = holderOf(*under);
+        if (!by)
+            continue;
+        const std::vector<CommandBase*>& stack = commands->commandStack();
+        const auto stacked = std::find(stack.begin(), stack.end(), by);
+        return stacked != stack.end() ? *stacked : nestedBesideTheStack(by);
+    }
+    return nullptr;
+}
+
+void CommandTransactionStack::keptALowestLevel(const CommandBase* into)
+{
+    ++m_keptLowest;
+    const CommandMgr* commands = m_command.commandManager();
+    if (!commands)
+        return;
+    // A listener of the commit may have ended the command that holds it since.
+    const std::vector<CommandBase*>& stack = commands->commandStack();
+    if (std::find(stack.begin(), stack.end(), into) == stack.end() && !nestedBesideTheStack(into))
+        into = nullptr;
+    // What the commands beside the stack kept inside our levels is inside INTO's from now on, or
+    // stands on its own.
+    for (CommandBase* beside : commands->nonStackedCommands())
+        if (beside->m_transactionStack->m_lastKeptInside == &m_command)
+            beside->m_transactionStack->m_lastKeptInside = into;
+    m_lastKeptInside = into;
 }
 
 bool CommandTransactionStack::refusedInsideItsHolder(Kr::TransactionMgr* transactions) const
@@ -957,6 +1000,7 @@ bool CommandTransactionStack::finishCommit(Closing& closing)
     bool result = false;
     closing.transactionClosing = true;
     Kr::GlobalTransaction* spanning = top()->globalTransaction();
+    const CommandBase* into = innerStep ? nullptr : commandHolding(*top());
     // Whether the level holds work is read before a client's join to the step goes to the level
     // below: what the step did there is the level's from then on, but the step did it, and is
     // committed, not taken back as one that did nothing.
@@ -1001,7 +1045,7 @@ bool CommandTransactionStack::finishCommit(Closing& closing)
     if (result) {
         ++m_keptLevels;
         if (!innerStep)
-            ++m_keptLowest;
+            keptALowestLevel(into);
         m_committed.insert(std::upper_bound(m_committed.begin(), m_committed.end(), committing), committing);
     }
     // An entity observer of a failed commit that took the level back told its end as it did, and
@@ -1527,10 +1571,11 @@ bool CommandTransactionStack::closeUntold(bool keep)
     const Kr::StrongRef<Kr::GlobalTransaction> global(level->globalTransaction());
     const bool lowest = m_held.size() == 1;
     if (keep && (global ? global->isChanged() : transactions->isChanged())) {
+        const CommandBase* into = lowest ? commandHolding(*level) : nullptr;
         if (global ? global->commit(false) : transactions->commit(false)) {
             ++m_keptLevels;
             if (lowest)
-                ++m_keptLowest;
+                keptALowestLevel(into);
         }
     } else if (global) {
         global->abort(false);

@@ -371,6 +371,11 @@ private:
     /// command's levels with nothing between but HOLDER's own levels and transactions nobody holds:
     /// what HOLDER kept beneath it stands or goes with this command's level.
     bool keptWithOurs(const Kr::Transaction& level, const void* holder) const;
+    /// The command that holds the nearest level beneath LEVEL, one of this command's manager's; null
+    /// where LEVEL stands alone.
+    const CommandBase* commandHolding(const Kr::Transaction& level) const;
+    /// Counts a lowest level kept inside a level of INTO, or standing alone where it is null.
+    void keptALowestLevel(const CommandBase* into);
     /// Whether this command, run beside the stack, was refused a level in TRANSACTIONS that would open
     /// inside a level of the command it nests in (one stacked, or one beside the stack inside whose
     /// run it runs): inside a global one's level, or one whose end is closing it. Nothing of what it
@@ -411,6 +416,10 @@ private:
     /// a lowest level this one kept before, while that end runs: where the step's commit fails, that
     /// level goes with it, and nothing this command did stands.
     const CommandBase* m_keptInsideTheEndOf = nullptr;
+    /// The command whose levels hold the lowest level that this one kept last, null where that
+    /// level stands alone: named on as that command's lowest level commits inside another's, and
+    /// compared only while that command runs, whose end says that what it held went with it.
+    const CommandBase* m_lastKeptInside = nullptr;
     /// How many of the levels kept were the command's lowest (its command level, a step standing
     /// alone), which nothing of the command's holds: their work stands, where that of a step kept
     /// inside a level goes with the level.
