@@ -1186,9 +1186,9 @@ Kr::Document* Host::openSampleDesign(const std::wstring& name)
     Kr::StrongRef<Kr::Entity> plate;
     thrown.run([&] { plate = document->activeAsset()->createEntity(Kr::EntityMetaType::find(plateType())); });
     const std::pair<const char*, Kr::EntityValue> values[] = {{"name", std::wstring(L"Base")}, {"thickness", 5.0}};
-    for (const auto& [field, value] : values)
+    for (const auto& entry : values)
         if (plate && open())
-            thrown.run([&] { plate->setValue(field, value); });
+            thrown.run([&] { plate->setValue(entry.first, entry.second); });
     settle();
     thrown.rethrow();
     return open() ? document : nullptr;
