@@ -1139,10 +1139,14 @@ Kr::Document* Host::openDocument(const std::wstring& name, Kr::FirstThrow& throw
     if (!m_parts)
         return nullptr;
     const ClosedDocuments closed;
+    // The document itself tells whether it closed as well: a listener that throws out of its closed
+    // event ends that event before it reaches the closes noted here, and a newcomer may lie at its
+    // address since.
+    Kr::PassiveRef<Kr::Document> opened;
     // A listener of each step may close the document, or the host, which writes nothing more into a
     // design that a listener kept open.
     const auto gone = [&](const Kr::Document* document) {
-        if (!closed.holds(document) && m_parts)
+        if (!closed.holds(document) && Kr::DocumentMgr::get().isValid(opened.get()) && m_parts)
             return false;
         settle();
         return true;
@@ -1153,6 +1157,7 @@ Kr::Document* Host::openDocument(const std::wstring& name, Kr::FirstThrow& throw
         settle();
         return nullptr;
     }
+    opened = document;
     if (gone(document))
         return nullptr;
     Kr::Asset* design = document->createAsset(L"Design", kAssetType);
@@ -1180,7 +1185,8 @@ Kr::Document* Host::openSampleDesign(const std::wstring& name)
     // A listener of the plate's coming or of its values may close the design, or the host, which
     // writes nothing more into it; one that throws out of a value keeps the others from nothing.
     const ClosedDocuments closed;
-    const auto open = [&] { return !closed.holds(document) && m_parts; };
+    const Kr::PassiveRef<Kr::Document> kept(document);
+    const auto open = [&] { return !closed.holds(document) && Kr::DocumentMgr::get().isValid(kept.get()) && m_parts; };
     // Built in the document's session transaction: the sample is where the user starts, not a step
     // to undo.
     Kr::StrongRef<Kr::Entity> plate;

@@ -4692,6 +4692,14 @@ TEST(TheHostsEndTest, TheSearchForTheNextDesignAfterACloseEndsWithOneShownPastAT
 
 namespace {
 
+/// An earlier host in this process may leave the primary window counted activated, showing nothing
+/// once that host closed its designs: deactivated, the next host activates it as it shows one.
+void deactivateThePrimaryWindowAnEarlierHostLeft()
+{
+    if (Kv::SessionMgr* primary = Kv::SessionMgr::get(0, false); primary && primary->active())
+        primary->deactivate();
+}
+
 /// Runs its work as any command manager is activated.
 class AtEachActivation final : public Kv::CommandEventSite {
 public:
@@ -4725,8 +4733,8 @@ TEST(TheHostsEndTest, AListenerThatThrowsAsTheWindowOfADesignOpenedIsActivatedLe
         // host closed its designs: the window come to is made afresh, the primary one deactivated.
         if (window != 0)
             Kv::SessionMgr::remove(window);
-        else if (Kv::SessionMgr* primary = Kv::SessionMgr::get(0, false); primary && primary->active())
-            primary->deactivate();
+        else
+            deactivateThePrimaryWindowAnEarlierHostLeft();
         KvHost::Host host;
         if (window != 0) {
             ASSERT_NE(Kv::SessionMgr::get(window, true), nullptr);
@@ -4941,4 +4949,127 @@ KV_INSTANCE_BODY(TheHostsEndTest, ACloseThatThrowsWhileADocumentComesAtTheClosed
     EXPECT_EQ(host.activeSession(), Kv::SessionMgr::assetSession(next->activeAsset())) << "the next design is shown";
     EXPECT_TRUE(host.close().empty());
     EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+}
+
+namespace {
+
+/// Throws once as any document has closed, having left work.
+class ThrowsOnceAnyClosed final : public Kr::DocumentEventSite {
+public:
+    ThrowsOnceAnyClosed() { Kr::DocumentEventSource::get().subscribe(this, {}, true); }
+    ~ThrowsOnceAnyClosed() override { Kr::DocumentEventSource::get().unsubscribe(this, {}); }
+    ThrowsOnceAnyClosed(const ThrowsOnceAnyClosed&) = delete;
+    ThrowsOnceAnyClosed& operator=(const ThrowsOnceAnyClosed&) = delete;
+    ThrowsOnceLeavingWork failure{"the closed listener's failure"};
+
+private:
+    void documentClosed(Kr::DocumentEvent* /*event*/) override { failure(); }
+};
+
+/// Closes the only open document through the document manager, past what the close throws where
+/// SWALLOWS.
+void closeTheOnlyDocument(bool swallows)
+{
+    if (Kr::DocumentMgr::get().documents() != 1)
+        return;
+    Kr::Document* document = Kr::DocumentMgr::get().document(0);
+    if (!swallows) {
+        Kr::DocumentMgr::get().closeDocument(document);
+        return;
+    }
+    try {
+        Kr::DocumentMgr::get().closeDocument(document);
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+// A listener of the closed event that throws ends that event before the host hears of the close:
+// the design itself tells the host that it went. One that a listener of its window's activation
+// closes is answered null and written no more, whether the closer lets the throw through or not.
+TEST(TheHostsEndTest, ADesignClosedAsItsWindowIsActivatedPastAClosedListenersThrowIsAnsweredNull)
+{
+    for (const auto& [sample, swallows] :
+         {std::pair(false, false), std::pair(false, true), std::pair(true, false), std::pair(true, true)}) {
+        SCOPED_TRACE(sample ? "the sample design" : "an empty design");
+        SCOPED_TRACE(swallows ? "the closer swallows the throw" : "the throw goes through the closer");
+        deactivateThePrimaryWindowAnEarlierHostLeft();
+        KvHost::Host host;
+        ThrowsOnceAnyClosed throwsClosed;
+        int activations = 0;
+        const AtEachActivation listener([&] {
+            if (activations++ == 0)
+                closeTheOnlyDocument(swallows);
+        });
+        Kr::Document* answer = reinterpret_cast<Kr::Document*>(1);
+        const std::string thrown =
+            whatThrows([&] { answer = sample ? host.openSampleDesign(L"Opened") : host.openDocument(L"Opened"); });
+        EXPECT_EQ(throwsClosed.failure.runs, 1) << "the road was reached";
+        EXPECT_EQ(thrown, swallows ? "nothing" : "the closed listener's failure");
+        if (swallows) {
+            EXPECT_EQ(answer, nullptr) << "the design closed";
+        }
+        EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+        EXPECT_TRUE(throwsClosed.failure.drained);
+        EXPECT_TRUE(host.close().empty());
+    }
+}
+
+// The same, the sample closed by a listener of its plate's first value: its other values are not
+// written into the design that went.
+TEST(TheHostsEndTest, ASampleClosedAsItsPlateIsNamedPastAClosedListenersThrowIsWrittenNoMore)
+{
+    for (const bool swallows : {false, true}) {
+        SCOPED_TRACE(swallows ? "the closer swallows the throw" : "the throw goes through the closer");
+        KvHost::Host host;
+        ThrowsOnceAnyClosed throwsClosed;
+        int changes = 0;
+        const AtEachEntityChange listener([&] {
+            if (changes++ == 0)
+                closeTheOnlyDocument(swallows);
+        });
+        Kr::Document* answer = reinterpret_cast<Kr::Document*>(1);
+        const std::string thrown = whatThrows([&] { answer = host.openSampleDesign(L"Opened"); });
+        EXPECT_EQ(throwsClosed.failure.runs, 1) << "the road was reached";
+        EXPECT_EQ(changes, 1) << "nothing more was written into the closed design";
+        EXPECT_EQ(thrown, swallows ? "nothing" : "the closed listener's failure");
+        if (swallows) {
+            EXPECT_EQ(answer, nullptr) << "the design closed";
+        }
+        EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+        EXPECT_TRUE(host.close().empty());
+    }
+}
+
+// The same, the closer opening another document that comes at the closed design's address: the host
+// answers null and writes nothing into the newcomer.
+TEST(TheHostsEndTest, ASampleClosedPastAClosedListenersThrowWithAnotherAtItsAddressIsAnsweredNull)
+{
+    EXPECT_TRUE(KvTest::passesInAnInstanceOfItsOwn(
+        "TheHostsEndTest.ASampleClosedPastAClosedListenersThrowWithAnotherAtItsAddressIsAnsweredNull",
+        KvTest::freedMemoryHandedBack()));
+}
+
+KV_INSTANCE_BODY(TheHostsEndTest, ASampleClosedPastAClosedListenersThrowWithAnotherAtItsAddressIsAnsweredNull)
+{
+    KvHost::Host host;
+    ThrowsOnceAnyClosed throwsClosed;
+    Kr::Document* fresh = nullptr;
+    int activations = 0;
+    const AtEachActivation listener([&] {
+        if (activations++ != 0 || Kr::DocumentMgr::get().documents() != 1)
+            return;
+        const void* closedAt = Kr::DocumentMgr::get().document(0);
+        closeTheOnlyDocument(true);
+        fresh = KvTest::openWhereOneClosed(closedAt, [] { return Kr::DocumentMgr::get().createDocument(L"Fresh"); });
+    });
+    Kr::Document* answer = reinterpret_cast<Kr::Document*>(1);
+    const std::string thrown = whatThrows([&] { answer = host.openSampleDesign(L"Opened"); });
+    EXPECT_EQ(throwsClosed.failure.runs, 1) << "the road was reached";
+    ASSERT_NE(fresh, nullptr) << "a document came at the closed one's address";
+    EXPECT_EQ(thrown, "nothing");
+    EXPECT_EQ(answer, nullptr) << "the design closed";
+    EXPECT_EQ(fresh->assets().size(), 0u) << "nothing was written into the newcomer";
+    EXPECT_TRUE(host.close().empty());
 }
