@@ -269,16 +269,20 @@ const CommandBase* CommandTransactionStack::commandHolding(const Kr::Transaction
 {
     // A transaction that nobody holds (a client's own) is passed through: it closes with the level it
     // opened in. Found among the manager's commands by address, so that one that went is never named.
-    const CommandMgr* commands = m_command.commandManager();
-    for (const Kr::Transaction* under = level.parent(); commands && under; under = under->parent()) {
-        const void* by = holderOf(*under);
-        if (!by)
-            continue;
-        const std::vector<CommandBase*>& stack = commands->commandStack();
-        const auto stacked = std::find(stack.begin(), stack.end(), by);
-        return stacked != stack.end() ? *stacked : nestedBesideTheStack(by);
-    }
+    for (const Kr::Transaction* under = level.parent(); under; under = under->parent())
+        if (const void* by = holderOf(*under))
+            return runningCommand(by);
     return nullptr;
+}
+
+const CommandBase* CommandTransactionStack::runningCommand(const void* holder) const
+{
+    const CommandMgr* commands = holder ? m_command.commandManager() : nullptr;
+    if (!commands)
+        return nullptr;
+    const std::vector<CommandBase*>& stack = commands->commandStack();
+    const auto stacked = std::find(stack.begin(), stack.end(), holder);
+    return stacked != stack.end() ? *stacked : nestedBesideTheStack(holder);
 }
 
 void CommandTransactionStack::keptALowestLevel(const CommandBase* into)
@@ -288,9 +292,7 @@ void CommandTransactionStack::keptALowestLevel(const CommandBase* into)
     if (!commands)
         return;
     // A listener of the commit may have ended the command that holds it since.
-    const std::vector<CommandBase*>& stack = commands->commandStack();
-    if (std::find(stack.begin(), stack.end(), into) == stack.end() && !nestedBesideTheStack(into))
-        into = nullptr;
+    into = runningCommand(into);
     // What the commands beside the stack kept inside our levels is inside INTO's from now on, or
     // stands on its own.
     for (CommandBase* beside : commands->nonStackedCommands())

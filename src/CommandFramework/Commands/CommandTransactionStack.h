@@ -374,6 +374,9 @@ private:
     /// The command that holds the nearest level beneath LEVEL, one of this command's manager's; null
     /// where LEVEL stands alone.
     const CommandBase* commandHolding(const Kr::Transaction& level) const;
+    /// The command of this command's manager, on its stack or beside it, at HOLDER's address; null
+    /// where none is, so that one that went is never read.
+    const CommandBase* runningCommand(const void* holder) const;
     /// Counts a lowest level kept inside a level of INTO, or standing alone where it is null.
     void keptALowestLevel(const CommandBase* into);
     /// Whether this command, run beside the stack, was refused a level in TRANSACTIONS that would open
