@@ -4902,7 +4902,8 @@ private:
 // throw goes on. A step the plain one asks for as the holder's level commits is refused, and what it
 // kept before stands with that commit all the same. A plain one run two deep, from the step of a
 // middle one that the holder runs beside the stack, kept its level inside the middle one's step, which
-// goes with the holder's end: it ends aborted, as does the middle one. One that kept its level inside
+// goes with the holder's end: it ends aborted, as does the middle one, also where it holds no level
+// open by then, having taken back what it did since. One that kept its level inside
 // a transaction that a client left open in the holder's step completes, as that transaction is closed
 // into the step.
 TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesThatOnesWorkToItsOwnEnd)
@@ -5026,6 +5027,14 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
          Between::AMiddleOnesStep},
         {"committed, the plain one run two deep completed by its run", completed, InnerEnds::ByItsRun, "end event 4/0",
          false, false, false, false, Throws::Nothing, Between::AMiddleOnesStep},
+        {"committed, the plain one run two deep completed by its run once it kept its first level and took its own "
+         "back",
+         completed, InnerEnds::ByItsRunOnceItKeptAndTookBackItsOwn, "end event 4/0", false, false, false, false,
+         Throws::Nothing, Between::AMiddleOnesStep},
+        {"cancelled, the plain one run two deep completed by its run once it kept its first level and took its own "
+         "back",
+         cancelled, InnerEnds::ByItsRunOnceItKeptAndTookBackItsOwn, "end event 4/0", false, false, false, false,
+         Throws::Nothing, Between::AMiddleOnesStep},
         {"committed, the plain one completed by its run once it kept its first level and asked for a step as the "
          "holder's level commits",
          completed, InnerEnds::ByItsRunOnceItKept, "end event 0/0", false, false, false, false, Throws::Nothing,
@@ -5208,6 +5217,109 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
                         EXPECT_EQ(openDepth(stage.transactions), 2) << "its fresh step closed into the outer's";
                     }
                 });
+        }
+    }
+}
+
+// A command run beside the stack keeps its first level inside the step of the command that runs it,
+// then takes back what it did since and holds no level open; that command, not ended, then closes its
+// levels from inside the plain one's run. What the plain one kept stands or goes with the level that
+// holds it: the step it was kept in, or the level below once that step committed into it. The step
+// taken back, restarted or failing to commit takes it back, also where the holder steps again and
+// completes, and the plain one, asked to complete by its run, ends aborted; a fresh step taken back leaves it standing
+// in the level below, and the plain one completes, but the level below taken back takes it too.
+TEST_F(GlobalStepsTest, WhatOneRunBesideTheStackKeptInsideItsHoldersStepGoesWithTheLevelOfTheHolderThatHoldsIt)
+{
+    using Call = AskedOfItsLevels::Call;
+    enum class Holder {
+        TakesItsStepBack,
+        TakesItsStepBackThenStepsAndCompletes,
+        RestartsItsStep,
+        FailsToCommitItsStep,
+        StepsThenTakesTheFreshStepBack,
+        CommitsItsStepThenTakesItsLevelBack
+    };
+    const struct {
+        const char* story;
+        Holder holder;
+        /// Whether what the plain one kept stands, and so the holder's work done before it.
+        bool keptStands;
+    } cases[] = {
+        {"the holder takes its step back", Holder::TakesItsStepBack, false},
+        {"the holder takes its step back, then steps again and completes",
+         Holder::TakesItsStepBackThenStepsAndCompletes, false},
+        {"the holder restarts its step", Holder::RestartsItsStep, false},
+        {"the holder's commit of its step fails", Holder::FailsToCommitItsStep, false},
+        {"the holder steps on, then takes its fresh step back", Holder::StepsThenTakesTheFreshStepBack, true},
+        {"the holder commits its step, then takes its level back", Holder::CommitsItsStepThenTakesItsLevelBack, false},
+    };
+    Kr::Asset* mainAsset = document->assets().front().get();
+    Kr::Asset* farAsset = nullptr;
+    Kr::Entity* far = nullptr;
+    Kr::Entity* widenedOnceItKept = nullptr;
+    Kr::Entity* widenedByTheHolderAfter = nullptr;
+    Holder how = Holder::TakesItsStepBack;
+    AHolderAndItsInner held;
+    held.insideItsRun = [&](ProbeCommand& inner) {
+        AskedOfItsLevels::ask(inner, Call::CommitCommandAndRestart);
+        widenAndSketch(inner, widenedOnceItKept, 6.0, nullptr);
+        AskedOfItsLevels::ask(inner, Call::AbortTransaction);
+        AskedOfItsLevels::ask(inner, Call::AbortTransaction);
+        EXPECT_EQ(inner.transaction(), nullptr) << "it holds no level open";
+        ProbeCommand& holder = *held.holder;
+        switch (how) {
+        case Holder::TakesItsStepBack: AskedOfItsLevels::ask(holder, Call::AbortTransaction); break;
+        case Holder::TakesItsStepBackThenStepsAndCompletes:
+            AskedOfItsLevels::ask(holder, Call::AbortTransaction);
+            holder.beginStep(false, false);
+            widenAndSketch(holder, widenedByTheHolderAfter, 9.0, nullptr);
+            holder.destroy(Kv::CommandBase::eCompleted);
+            break;
+        case Holder::RestartsItsStep: AskedOfItsLevels::ask(holder, Call::AbortStepAndRestart); break;
+        case Holder::FailsToCommitItsStep:
+            Kr::FaultInjection::failNth(1);
+            EXPECT_FALSE(AskedOfItsLevels::ask(holder, Call::Commit));
+            EXPECT_EQ(Kr::FaultInjection::injected(), Kr::FaultInjection::Operation::TransactionCommit);
+            Kr::FaultInjection::disarm();
+            break;
+        case Holder::StepsThenTakesTheFreshStepBack:
+            holder.beginStep(false, false);
+            widenAndSketch(holder, widenedByTheHolderAfter, 9.0, nullptr);
+            AskedOfItsLevels::ask(holder, Call::AbortTransaction);
+            break;
+        case Holder::CommitsItsStepThenTakesItsLevelBack:
+            EXPECT_TRUE(AskedOfItsLevels::ask(holder, Call::Commit));
+            AskedOfItsLevels::ask(holder, Call::AbortTransaction);
+            break;
+        }
+    };
+    defineAHolderAndItsInner(held);
+    int n = 0;
+    for (const auto& c : cases) {
+        for (const bool stacked : {false, true}) {
+            SCOPED_TRACE(std::string(c.story) + (stacked ? ", the holder stacked" : ", the holder beside the stack"));
+            how = c.holder;
+            held.globalOver = nullptr;
+            const auto ready = [&] {
+                widenedOnceItKept = mainAsset->createEntity(sketchType()).get();
+                widenedByTheHolderAfter = mainAsset->createEntity(sketchType()).get();
+            };
+            playAHolderCase(L"TakenBackByTheHolder" + std::to_wstring(n++), held,
+                            stacked ? L"HolderStacked" : L"RunsTheHolder", farAsset, far, ready,
+                            [&](const Stage&, std::size_t entities) {
+                                EXPECT_TRUE(*held.innerRan) << "its requests ran";
+                                EXPECT_EQ(widthIn(held.innerWidened), c.keptStands ? 4.0 : 0.0);
+                                EXPECT_EQ(mainAsset->entities().size(), entities + (c.keptStands ? 1 : 0))
+                                    << "the plain one's sketch stands or goes with what it kept";
+                                EXPECT_EQ(widthIn(widenedOnceItKept), 0.0) << "it took that back itself";
+                                EXPECT_EQ(widthIn(held.heldWidened), c.keptStands ? 3.0 : 0.0);
+                                EXPECT_EQ(widthIn(widenedByTheHolderAfter),
+                                          c.holder == Holder::TakesItsStepBackThenStepsAndCompletes ? 9.0 : 0.0)
+                                    << "the holder's later work stands or goes by its own";
+                                EXPECT_THAT(endEventsOf("InnerOfAHolder"),
+                                            ElementsAre(c.keptStands ? "end event 0/0" : "end event 4/0"))
+                                    << "what the plain one's end says";
+                            });
         }
     }
 }

@@ -163,13 +163,7 @@ public:
         }
         // What another kept inside our levels went on with them where our lowest level committed,
         // which named the level holding it since; what is still named ours went with them.
-        for (CommandBase* beside : commands->nonStackedCommands()) {
-            CommandTransactionStack& levels = *beside->m_transactionStack;
-            if (levels.m_lastKeptInside != &m_ending)
-                continue;
-            levels.m_lastKeptInside = nullptr;
-            levels.m_keptWhenWorkWent = levels.m_keptLowest;
-        }
+        m_ending.m_transactionStack->settleKeptInside(0, 0);
     }
     KeepingWhatNestedInside(const KeepingWhatNestedInside&) = delete;
     KeepingWhatNestedInside& operator=(const KeepingWhatNestedInside&) = delete;
@@ -265,14 +259,33 @@ bool CommandTransactionStack::keptWithOurs(const Kr::Transaction& level, const v
     return true;
 }
 
-const CommandBase* CommandTransactionStack::commandHolding(const Kr::Transaction& level) const
+CommandTransactionStack::KeptInside CommandTransactionStack::commandHolding(const Kr::Transaction& level) const
 {
     // A transaction that nobody holds (a client's own) is passed through: it closes with the level it
     // opened in. Found among the manager's commands by address, so that one that went is never named.
-    for (const Kr::Transaction* under = level.parent(); under; under = under->parent())
-        if (const void* by = holderOf(*under))
-            return runningCommand(by);
-    return nullptr;
+    for (const Kr::Transaction* under = level.parent(); under; under = under->parent()) {
+        const void* by = holderOf(*under);
+        if (!by)
+            continue;
+        const CommandBase* holding = runningCommand(by);
+        if (!holding)
+            return {};
+        const CommandTransactionStack& levels = *holding->m_transactionStack;
+        const auto place = levels.placeOf(*under);
+        return {holding, place == levels.m_held.end() ? 0 : place->serial};
+    }
+    return {};
+}
+
+std::vector<CommandTransactionStack::Held>::const_iterator
+CommandTransactionStack::placeOf(const Kr::Transaction& level) const
+{
+    // Its part in another document, for a level that spans documents, is the level too.
+    const Kr::GlobalTransaction* global = level.globalTransaction();
+    const std::uint64_t serial = level.serial();
+    return std::find_if(m_held.begin(), m_held.end(), [&level, global, serial](const Held& entry) {
+        return (entry.transaction == &level && entry.serial == serial) || (global && entry.global.get() == global);
+    });
 }
 
 const CommandBase* CommandTransactionStack::runningCommand(const void* holder) const
@@ -285,20 +298,40 @@ const CommandBase* CommandTransactionStack::runningCommand(const void* holder) c
     return stacked != stack.end() ? *stacked : nestedBesideTheStack(holder);
 }
 
-void CommandTransactionStack::keptALowestLevel(const CommandBase* into)
+void CommandTransactionStack::keptALowestLevel(KeptInside into)
 {
     ++m_keptLowest;
     const CommandMgr* commands = m_command.commandManager();
     if (!commands)
         return;
     // A listener of the commit may have ended the command that holds it since.
-    into = runningCommand(into);
-    // What the commands beside the stack kept inside our levels is inside INTO's from now on, or
+    into.command = runningCommand(into.command);
+    // What the commands beside the stack kept inside our levels is inside INTO from now on, or
     // stands on its own.
     for (CommandBase* beside : commands->nonStackedCommands())
-        if (beside->m_transactionStack->m_lastKeptInside == &m_command)
+        if (beside->m_transactionStack->m_lastKeptInside.command == &m_command)
             beside->m_transactionStack->m_lastKeptInside = into;
     m_lastKeptInside = into;
+}
+
+void CommandTransactionStack::settleKeptInside(std::uint64_t level, std::uint64_t into)
+{
+    const CommandMgr* commands = m_command.commandManager();
+    if (!commands)
+        return;
+    // Level 0 stands for any of ours, as the command's end is over.
+    for (CommandBase* beside : commands->nonStackedCommands()) {
+        CommandTransactionStack& levels = *beside->m_transactionStack;
+        KeptInside& kept = levels.m_lastKeptInside;
+        if (kept.command != &m_command || (level != 0 && kept.level != level))
+            continue;
+        if (into != 0) {
+            kept.level = into;
+            continue;
+        }
+        kept = {};
+        levels.m_keptWhenWorkWent = levels.m_keptLowest;
+    }
 }
 
 bool CommandTransactionStack::refusedInsideItsHolder(Kr::TransactionMgr* transactions) const
@@ -770,14 +803,12 @@ void CommandTransactionStack::takenBackByAnothersEnd(const CommandBase* keeping,
         m_keptWhenWorkWent = m_keptLowest;
     else
         m_keptInsideTheEndOf = keeping;
-    // Its part in another document, for a level that spans documents, is this command's level too.
-    const Kr::GlobalTransaction* global = level.globalTransaction();
-    const std::uint64_t serial = level.serial();
-    const auto held = std::find_if(m_held.begin(), m_held.end(), [&level, global, serial](const Held& entry) {
-        return (entry.transaction == &level && entry.serial == serial) || (global && entry.global.get() == global);
-    });
-    if (held != m_held.end())
-        m_held.erase(held);
+    const auto held = placeOf(level);
+    if (held == m_held.end())
+        return;
+    // What another kept inside the level goes with it.
+    settleKeptInside(held->serial, 0);
+    m_held.erase(held);
 }
 
 bool CommandTransactionStack::holds(std::uint64_t serial) const
@@ -1002,7 +1033,9 @@ bool CommandTransactionStack::finishCommit(Closing& closing)
     bool result = false;
     closing.transactionClosing = true;
     Kr::GlobalTransaction* spanning = top()->globalTransaction();
-    const CommandBase* into = innerStep ? nullptr : commandHolding(*top());
+    const KeptInside into = innerStep ? KeptInside() : commandHolding(*top());
+    // The level that a step commits into.
+    const std::uint64_t below = m_held.size() > 1 ? m_held[m_held.size() - 2].serial : 0;
     // Whether the level holds work is read before a client's join to the step goes to the level
     // below: what the step did there is the level's from then on, but the step did it, and is
     // committed, not taken back as one that did nothing.
@@ -1046,9 +1079,14 @@ bool CommandTransactionStack::finishCommit(Closing& closing)
         return forgetAll();
     if (result) {
         ++m_keptLevels;
-        if (!innerStep)
+        if (innerStep)
+            settleKeptInside(committing, below);
+        else
             keptALowestLevel(into);
         m_committed.insert(std::upper_bound(m_committed.begin(), m_committed.end(), committing), committing);
+    } else {
+        // A level that holds work and does not commit was taken back, with what another kept there.
+        settleKeptInside(committing, 0);
     }
     // An entity observer of a failed commit that took the level back told its end as it did, and
     // one that ended the command took the levels with it: the level's end is not told again.
@@ -1186,6 +1224,8 @@ bool CommandTransactionStack::finishAbort(Closing& closing)
 {
     closing.finished = true;
     const std::uint64_t aborting = closing.serial;
+    // What another kept inside the level went with it.
+    settleKeptInside(aborting, 0);
     // The aborted step keeps its place, without its transaction, while its end is told, as a step
     // whose commit failed does: a listener there that begins a step closes that step, not the lone
     // command level below it.
@@ -1285,6 +1325,8 @@ void CommandTransactionStack::abortAndRestart()
         forgetAll();
         return;
     }
+    // The restart took the level's work back, and what another kept inside it with it.
+    settleKeptInside(restarting, 0);
     // An observer of the abort may have ended the command, or replaced its step: the command's
     // levels changed under the restart, and the step that the manager opened after that is held
     // by nobody. It is taken back, so that nothing stays open on the command's behalf.
@@ -1573,7 +1615,7 @@ bool CommandTransactionStack::closeUntold(bool keep)
     const Kr::StrongRef<Kr::GlobalTransaction> global(level->globalTransaction());
     const bool lowest = m_held.size() == 1;
     if (keep && (global ? global->isChanged() : transactions->isChanged())) {
-        const CommandBase* into = lowest ? commandHolding(*level) : nullptr;
+        const KeptInside into = lowest ? commandHolding(*level) : KeptInside();
         if (global ? global->commit(false) : transactions->commit(false)) {
             ++m_keptLevels;
             if (lowest)

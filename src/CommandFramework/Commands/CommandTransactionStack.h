@@ -371,14 +371,26 @@ private:
     /// command's levels with nothing between but HOLDER's own levels and transactions nobody holds:
     /// what HOLDER kept beneath it stands or goes with this command's level.
     bool keptWithOurs(const Kr::Transaction& level, const void* holder) const;
-    /// The command that holds the nearest level beneath LEVEL, one of this command's manager's; null
-    /// where LEVEL stands alone.
-    const CommandBase* commandHolding(const Kr::Transaction& level) const;
+    /// Where a lowest level that the command kept stands: inside the level that COMMAND holds under
+    /// the serial LEVEL, or alone where COMMAND is null.
+    struct KeptInside {
+        const CommandBase* command = nullptr;
+        std::uint64_t level = 0;
+    };
+    /// The level nearest beneath LEVEL, held by one of this command's manager's commands; none where
+    /// LEVEL stands alone.
+    KeptInside commandHolding(const Kr::Transaction& level) const;
+    /// Where LEVEL, or the global transaction it is a part of, is held; the end where it is not.
+    std::vector<Held>::const_iterator placeOf(const Kr::Transaction& level) const;
     /// The command of this command's manager, on its stack or beside it, at HOLDER's address; null
     /// where none is, so that one that went is never read.
     const CommandBase* runningCommand(const void* holder) const;
-    /// Counts a lowest level kept inside a level of INTO, or standing alone where it is null.
-    void keptALowestLevel(const CommandBase* into);
+    /// Counts a lowest level kept inside INTO, or standing alone where it names no command.
+    void keptALowestLevel(KeptInside into);
+    /// What the commands beside the stack kept last inside our level held under the serial LEVEL
+    /// stands inside our level held under INTO, into which that level committed; with INTO 0, it went
+    /// with that level, and nothing they kept until then stands.
+    void settleKeptInside(std::uint64_t level, std::uint64_t into);
     /// Whether this command, run beside the stack, was refused a level in TRANSACTIONS that would open
     /// inside a level of the command it nests in (one stacked, or one beside the stack inside whose
     /// run it runs): inside a global one's level, or one whose end is closing it. Nothing of what it
@@ -419,10 +431,11 @@ private:
     /// a lowest level this one kept before, while that end runs: where the step's commit fails, that
     /// level goes with it, and nothing this command did stands.
     const CommandBase* m_keptInsideTheEndOf = nullptr;
-    /// The command whose levels hold the lowest level that this one kept last, null where that
-    /// level stands alone: named on as that command's lowest level commits inside another's, and
-    /// compared only while that command runs, whose end says that what it held went with it.
-    const CommandBase* m_lastKeptInside = nullptr;
+    /// The level that holds the lowest level this one kept last, none where that level stands alone:
+    /// named on as that level commits into the one below or inside another command's, cleared as it
+    /// is taken back, and compared only while its command runs, whose end says that what it still
+    /// held went with it.
+    KeptInside m_lastKeptInside;
     /// How many of the levels kept were the command's lowest (its command level, a step standing
     /// alone), which nothing of the command's holds: their work stands, where that of a step kept
     /// inside a level goes with the level.
