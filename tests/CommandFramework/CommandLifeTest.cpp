@@ -4903,9 +4903,9 @@ private:
 // kept before stands with that commit all the same. A plain one run two deep, from the step of a
 // middle one that the holder runs beside the stack, kept its level inside the middle one's step, which
 // goes with the holder's end: it ends aborted, as does the middle one, also where it holds no level
-// open by then, having taken back what it did since. One that kept its level inside
-// a transaction that a client left open in the holder's step completes, as that transaction is closed
-// into the step.
+// open by then, having taken back what it did since. One that kept its level inside a transaction that
+// a client left open in the holder's step completes, as that transaction is closed into the step, or
+// ends aborted where the holder's cancel takes the step back, also once it took back what it did since.
 TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesThatOnesWorkToItsOwnEnd)
 {
     enum class InnerEnds {
@@ -5045,6 +5045,14 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
         {"cancelled, the plain one completed by its run once it kept its first level in a client's transaction",
          cancelled, InnerEnds::ByItsRunOnceItKept, "end event 4/0", false, false, false, false, Throws::Nothing,
          Between::AClientsOwnTransaction},
+        {"committed, the plain one completed by its run once it kept its first level in a client's transaction and "
+         "took its own back",
+         completed, InnerEnds::ByItsRunOnceItKeptAndTookBackItsOwn, "end event 0/0", false, false, false, false,
+         Throws::Nothing, Between::AClientsOwnTransaction},
+        {"cancelled, the plain one completed by its run once it kept its first level in a client's transaction and "
+         "took its own back",
+         cancelled, InnerEnds::ByItsRunOnceItKeptAndTookBackItsOwn, "end event 4/0", false, false, false, false,
+         Throws::Nothing, Between::AClientsOwnTransaction},
         {"committed, the plain one completed by its run once it kept its first level and took its own back", completed,
          InnerEnds::ByItsRunOnceItKeptAndTookBackItsOwn, "end event 0/0"},
         {"cancelled, the plain one completed by its run once it kept its first level and took its own back", cancelled,

@@ -138,41 +138,23 @@ private:
     Closing* m_closing;
 };
 
-/// Stands while a command's end closes its levels: the commands run beside the stack whose lowest
-/// level kept inside its step stands with that step's commit are told, as the end is over, whether
-/// it did, and are no longer listed under the end. Each such command holds the mark itself, so that
-/// one destroyed meanwhile is not told, nor one that took its address.
+/// Stands while a command's end closes its levels, also where its own code throws on the way: what
+/// the commands run beside the stack kept inside our levels went on with them where our lowest level
+/// committed, which named the level holding it since; what is still named ours, as the end is over,
+/// went with them. Each such command holds the name itself, so that one destroyed meanwhile is not
+/// told, nor one that took its address.
 class CommandTransactionStack::KeepingWhatNestedInside {
 public:
-    explicit KeepingWhatNestedInside(const CommandBase& ending)
+    explicit KeepingWhatNestedInside(CommandTransactionStack& ending)
         : m_ending(ending)
     {
     }
-    ~KeepingWhatNestedInside()
-    {
-        const CommandMgr* commands = m_ending.commandManager();
-        if (!commands)
-            return;
-        for (CommandBase* beside : commands->nonStackedCommands()) {
-            CommandTransactionStack& levels = *beside->m_transactionStack;
-            if (levels.m_keptInsideTheEndOf != &m_ending)
-                continue;
-            levels.m_keptInsideTheEndOf = nullptr;
-            if (lost)
-                levels.m_keptWhenWorkWent = levels.m_keptLowest;
-        }
-        // What another kept inside our levels went on with them where our lowest level committed,
-        // which named the level holding it since; what is still named ours went with them.
-        m_ending.m_transactionStack->settleKeptInside(0, 0);
-    }
+    ~KeepingWhatNestedInside() { m_ending.settleKeptInside(0, 0); }
     KeepingWhatNestedInside(const KeepingWhatNestedInside&) = delete;
     KeepingWhatNestedInside& operator=(const KeepingWhatNestedInside&) = delete;
 
-    /// Set where a commit of the end failed, taking back the level that held what nested inside.
-    bool lost = false;
-
 private:
-    const CommandBase& m_ending;
+    CommandTransactionStack& m_ending;
 };
 
 CommandTransactionStack::CommandTransactionStack(CommandBase& command)
@@ -799,10 +781,10 @@ bool CommandTransactionStack::isOwnGlobal(const Kr::GlobalTransaction* global) c
 
 void CommandTransactionStack::takenBackByAnothersEnd(const CommandBase* keeping, const Kr::Transaction& level)
 {
+    // Where KEEPING's end keeps the step, what this command kept there stands or goes with it, and
+    // its name of that step says which.
     if (!keeping || m_keptLowest == 0)
         m_keptWhenWorkWent = m_keptLowest;
-    else
-        m_keptInsideTheEndOf = keeping;
     const auto held = placeOf(level);
     if (held == m_held.end())
         return;
@@ -1467,10 +1449,10 @@ void CommandTransactionStack::announceRestart()
 CommandBase::ETerminationReason CommandTransactionStack::closeOnCommandEnd(CommandBase::ETerminationReason reason)
 {
     // Stands over the taking back below too, so that the commands run beside the stack whose lowest
-    // level this end kept inside a step of ours are told, once it is over, whether that step stood.
-    KeepingWhatNestedInside nestedInside(m_command);
+    // level is still named inside a level of ours once the end is over are told that it went.
+    const KeepingWhatNestedInside nestedInside(*this);
     try {
-        return closeEveryLevel(reason, nestedInside);
+        return closeEveryLevel(reason);
     } catch (...) {
         // The command's own code threw on the way (its wish, a hook of a level's closing, an entity
         // observer of a taking back): what is still open is taken back without telling it again, as
@@ -1486,7 +1468,6 @@ CommandBase::ETerminationReason CommandTransactionStack::closeOnCommandEnd(Comma
         thrown.keepCurrent();
         const ClosingEveryLevel takenBack(m_command);
         const Kr::RaisedFlag closingAll(m_closingAll, Kr::RaisedFlag::OnExit::Restore);
-        nestedInside.lost = nestedInside.lost || !m_held.empty();
         for (bool more = true; more && !m_held.empty();)
             thrown.run([&] { more = closeUntold(false); });
         m_closedOnEnd = reason == CommandBase::eCancelled ? CommandBase::eCancelled : CommandBase::eAborted;
@@ -1495,8 +1476,7 @@ CommandBase::ETerminationReason CommandTransactionStack::closeOnCommandEnd(Comma
     return m_closedOnEnd;
 }
 
-CommandBase::ETerminationReason CommandTransactionStack::closeEveryLevel(CommandBase::ETerminationReason reason,
-                                                                         KeepingWhatNestedInside& nestedInside)
+CommandBase::ETerminationReason CommandTransactionStack::closeEveryLevel(CommandBase::ETerminationReason reason)
 {
     // A step that went, whose end a listener is still being told, holds nothing any more.
     while (!m_held.empty() && !top())
@@ -1549,10 +1529,8 @@ CommandBase::ETerminationReason CommandTransactionStack::closeEveryLevel(Command
                 const std::uint64_t keptBefore = m_keptLevels;
                 Closing* const underWay = closingOfTop(false);
                 const bool committed = underWay ? finishCommit(*underWay) : commit(false, false);
-                if (!committed && changed && m_keptLevels == keptBefore) {
+                if (!committed && changed && m_keptLevels == keptBefore)
                     result = CommandBase::eAborted;
-                    nestedInside.lost = true;
-                }
             }
             // What a listener put in the place of the level just closed (a step it began, a
             // restart) is closed by the level below it, which takes it in without the hooks that

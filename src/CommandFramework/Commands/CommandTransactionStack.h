@@ -316,9 +316,8 @@ private:
     /// command's document with its transactions, and takes back what a level that spans documents
     /// still holds open in the others; answers false, as a commit that did not commit.
     bool forgetAll();
-    /// The body of `closeOnCommandEnd`; NESTED_INSIDE is told where a commit failed.
-    CommandBase::ETerminationReason closeEveryLevel(CommandBase::ETerminationReason reason,
-                                                    KeepingWhatNestedInside& nestedInside);
+    /// The body of `closeOnCommandEnd`.
+    CommandBase::ETerminationReason closeEveryLevel(CommandBase::ETerminationReason reason);
     /// RESULT, the end's, or Aborted for a completed or preempted command where a commit found its
     /// work gone with a closed document, or another command's end took its levels back, or that
     /// command's level refused one, and no lowest level was kept since.
@@ -427,10 +426,6 @@ private:
     /// command's lowest levels the commits had kept by then. A command whose end finds none kept
     /// since did not complete, though it ran on or restarted after, as nothing it did stands.
     std::optional<std::uint64_t> m_keptWhenWorkWent;
-    /// The command whose end took this one's open levels back and is committing the step that holds
-    /// a lowest level this one kept before, while that end runs: where the step's commit fails, that
-    /// level goes with it, and nothing this command did stands.
-    const CommandBase* m_keptInsideTheEndOf = nullptr;
     /// The level that holds the lowest level this one kept last, none where that level stands alone:
     /// named on as that level commits into the one below or inside another command's, cleared as it
     /// is taken back, and compared only while its command runs, whose end says that what it still
