@@ -5230,12 +5230,14 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
 }
 
 // A command run beside the stack keeps its first level inside the step of the command that runs it,
-// then takes back what it did since and holds no level open; that command, not ended, then closes its
-// levels from inside the plain one's run. What the plain one kept stands or goes with the level that
-// holds it: the step it was kept in, or the level below once that step committed into it. The step
-// taken back, restarted or failing to commit takes it back, also where the holder steps again and
-// completes, and the plain one, asked to complete by its run, ends aborted; a fresh step taken back leaves it standing
-// in the level below, and the plain one completes, but the level below taken back takes it too.
+// then takes back what it did since and holds no level open; that command then closes its levels from
+// inside the plain one's run. What the plain one kept stands or goes with the level that holds it: the
+// step it was kept in, or the level below once that step committed into it. The step taken back,
+// restarted or failing to commit takes it back, also where the holder steps again and completes, and
+// the plain one, asked to complete by its run, ends aborted; a fresh step taken back leaves it
+// standing in the level below, and the plain one completes, but the level below taken back takes it
+// too. A holder ended inside its begin holding no level, its step taken back by a client and its level
+// by itself, still says at its end that what was kept inside them went.
 TEST_F(GlobalStepsTest, WhatOneRunBesideTheStackKeptInsideItsHoldersStepGoesWithTheLevelOfTheHolderThatHoldsIt)
 {
     using Call = AskedOfItsLevels::Call;
@@ -5245,7 +5247,8 @@ TEST_F(GlobalStepsTest, WhatOneRunBesideTheStackKeptInsideItsHoldersStepGoesWith
         RestartsItsStep,
         FailsToCommitItsStep,
         StepsThenTakesTheFreshStepBack,
-        CommitsItsStepThenTakesItsLevelBack
+        CommitsItsStepThenTakesItsLevelBack,
+        LosesItsStepToAClientThenTakesItsLevelBackAndEnds
     };
     const struct {
         const char* story;
@@ -5260,6 +5263,8 @@ TEST_F(GlobalStepsTest, WhatOneRunBesideTheStackKeptInsideItsHoldersStepGoesWith
         {"the holder's commit of its step fails", Holder::FailsToCommitItsStep, false},
         {"the holder steps on, then takes its fresh step back", Holder::StepsThenTakesTheFreshStepBack, true},
         {"the holder commits its step, then takes its level back", Holder::CommitsItsStepThenTakesItsLevelBack, false},
+        {"a client takes the holder's step back, and the holder its level, then it completes holding none",
+         Holder::LosesItsStepToAClientThenTakesItsLevelBackAndEnds, false},
     };
     Kr::Asset* mainAsset = document->assets().front().get();
     Kr::Asset* farAsset = nullptr;
@@ -5298,6 +5303,14 @@ TEST_F(GlobalStepsTest, WhatOneRunBesideTheStackKeptInsideItsHoldersStepGoesWith
         case Holder::CommitsItsStepThenTakesItsLevelBack:
             EXPECT_TRUE(AskedOfItsLevels::ask(holder, Call::Commit));
             AskedOfItsLevels::ask(holder, Call::AbortTransaction);
+            break;
+        case Holder::LosesItsStepToAClientThenTakesItsLevelBackAndEnds:
+            ASSERT_EQ(mainAsset->transactionMgr()->currentTransaction(), holder.transaction()) << "the holder's step";
+            mainAsset->transactionMgr()->abort(false);
+            AskedOfItsLevels::ask(holder, Call::AbortTransaction); // finds its step gone
+            AskedOfItsLevels::ask(holder, Call::AbortTransaction);
+            EXPECT_EQ(holder.transaction(), nullptr) << "it holds no level";
+            holder.destroy(Kv::CommandBase::eCompleted); // inside its begin
             break;
         }
     };

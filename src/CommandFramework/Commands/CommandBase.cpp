@@ -744,9 +744,12 @@ CommandBase::ETerminationReason CommandBase::end(ETerminationReason reason)
 void CommandBase::closeLevelsOfInterruptedBegin(ETerminationReason reason)
 {
     // A step out of its place while its end is told leaves no open top, but the levels below it
-    // are still the command's to close.
+    // are still the command's to close. With none held, nothing is closed and no wish is asked, but
+    // what others kept inside its levels and still name there went with them, as at any end.
     if (m_transactionStack->size() != 0)
         commitOrAbortTransactionOnCommandEnd(reason);
+    else
+        m_transactionStack->endedHoldingNothing();
 }
 
 void CommandBase::undoInterruptedBegin()

@@ -110,6 +110,10 @@ public:
     /// levels of a command run beside the stack that nest in it are taken back from that command,
     /// as they are at an end that closes every level.
     CommandBase::ETerminationReason closeOnCommandEnd(CommandBase::ETerminationReason reason);
+    /// For an end that closes no level, the command holding none: the commands run beside the stack
+    /// whose kept lowest level is still named inside one of the command's levels are told, as by
+    /// `closeOnCommandEnd`, that it went with it.
+    void endedHoldingNothing() { settleKeptInside(0, 0); }
     /// Whether the top is open and another transaction above it is its manager's current one: a
     /// command started above this one, or a transaction someone left open, covers it. Nothing of
     /// the command's is restarted or opened there, which would change what is not its own.
