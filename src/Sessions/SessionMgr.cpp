@@ -56,6 +56,18 @@ bool aStepIsTold(const DocumentSession* document)
     });
 }
 
+/// The documents whose coming a window that brings them back is telling, the innermost last.
+std::vector<const DocumentSession*> s_comingBack;
+
+/// Whether a window that brings DOCUMENT back is telling its coming: a switch from one of its designs
+/// made meanwhile leaves the document to that bring-back, which leaves it once it came where no window
+/// shows one of its designs, rather than leave it inside its coming, to be told the end of that coming
+/// after its leaving.
+bool itsComingBackIsTold(const DocumentSession* document)
+{
+    return std::find(s_comingBack.begin(), s_comingBack.end(), document) != s_comingBack.end();
+}
+
 /// Tells the first of DOCUMENT's STEPS not begun (BEGUN of them were), counted as begun before it is
 /// told, while KEPT lives; answers whether it told one. TELL tells a step, straight or past a throw.
 template <typename Kept, typename Tell>
@@ -482,6 +494,10 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
     const auto leaveDocumentLeft = [this, fromDocument, &documentLeft, &documentLeaving, &keptFromDocument,
                                     &leaveDocument, &leftToAnother](const auto& tell) {
         m_documentLeft = fromDocument;
+        // One that a window brings back, whose coming is being told, is left by that bring-back once
+        // it came.
+        if (documentLeaving == 0 && keptFromDocument.lives() && itsComingBackIsTold(fromDocument))
+            return;
         // One that another window, active, shows a design of stays with that window, told no leaving,
         // as a window that lets a session go or closes leaves it.
         if (documentLeaving == 0 && keptFromDocument.lives() && windowShowingADesignOf(fromDocument, this)) {
@@ -673,12 +689,19 @@ void SessionMgr::bringBackTheDocumentShown()
         return m_activated && m_currentSession && m_currentSession->documentSession() == document;
     };
     for (;;) {
-        // Brought back, it is left no more: a listener of its coming that switches the window on
-        // leaves it as any switch from one of its designs does.
+        // Brought back, it is left no more by the switch that left it: a listener of its coming that
+        // switches the window on leaves it to this bring-back, and one of its leaving again leaves it
+        // as any switch from one of its designs does.
         if (m_documentLeft == document)
             m_documentLeft = nullptr;
         int comingBack = 0;
-        tellFromTheFirstNotBegun(document, comingSteps, comingBack, kept, pastAThrow);
+        {
+            s_comingBack.push_back(document);
+            struct Told {
+                ~Told() { s_comingBack.pop_back(); }
+            } const told;
+            tellFromTheFirstNotBegun(document, comingSteps, comingBack, kept, pastAThrow);
+        }
         // A listener of that coming that closes the window has it left once it came, unless a window
         // shows one of its designs, rather than stay active with no window showing it: the close left
         // it to the coming under way.
@@ -687,16 +710,11 @@ void SessionMgr::bringBackTheDocumentShown()
                 thrown.run([this, document] { leaveTheDocumentNoLongerShown(document); });
             break;
         }
-        // One that switched the window on before the document was active left it before it came: it
-        // is left again once it came, unless a window, this one or another that a listener showed one
-        // of its designs in meanwhile, shows one of them, and brought back in turn where a listener of
-        // that leaving shows one of them here again. One that switched it on, or deactivated it, at the
-        // active flag left the document inside the coming, whose end was told after: inactive and last
-        // told that it came, it is told its leaving again, as a switch from one of its designs tells
-        // one so, unless what tells a step of its coming or leaving around this one ends it itself.
-        const bool leftInsideItsComing =
-            kept.lives() && !document->isActive() && !document->toldItLeftLast() && !aStepIsTold(document);
-        if (!kept.lives() || (!document->isActive() && !leftInsideItsComing) || windowShowingADesignOf(document))
+        // A listener of that coming that switched the window on, or deactivated it, left the document
+        // to this bring-back: it is left once it came, unless a window, this one or another that a
+        // listener showed one of its designs in meanwhile, shows one of them, and brought back in turn
+        // where a listener of that leaving shows one of them here again.
+        if (!kept.lives() || !document->isActive() || windowShowingADesignOf(document))
             break;
         int leaving = 0;
         tellFromTheFirstNotBegun(document, leavingSteps, leaving, kept, pastAThrow);

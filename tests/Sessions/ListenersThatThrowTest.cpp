@@ -126,6 +126,9 @@ struct CountsDocumentSteps : Kr::DocumentEventSite {
     std::map<const Kr::Document*, std::array<int, 4>> heard;
     /// Per document told anything: whether the last step it was told, after, was of its coming.
     std::map<const Kr::Document*, bool> lastCame;
+    /// Per document: the steps it was told, in turn, "c<" a coming begun and "c>" ended, "l<" a
+    /// leaving begun and "l>" ended.
+    std::map<const Kr::Document*, std::string> toldInTurn;
 
     /// Each of DOCUMENTS was told every step it was told began to its end, and last told what its flag
     /// says; where AT_MOST_ONE_LEAVING_MORE, it was told its leaving once more than its coming at most.
@@ -150,6 +153,8 @@ private:
     void count(const Kr::Document* document, int step, bool comes, bool before)
     {
         ++heard[document][step];
+        std::string& inTurn = toldInTurn[document];
+        inTurn += std::string(inTurn.empty() ? "" : " ") + (comes ? "c" : "l") + (before ? "<" : ">");
         if (!before)
             lastCame[document] = comes;
         hear(document, comes, before);
@@ -3444,52 +3449,66 @@ TEST_F(SessionTest, AWindowClosedAsItBringsADocumentBackLeavesThatDocument)
 // before of its leaving again shows a second design of C's document in window 1, which brings it back
 // there. At the active flag of the last coming the listener lets go of the design that the window
 // bringing it back shows: it switches that window to A, or back to B, or to no session, or
-// deactivates it, which leaves the document inside its coming. No window shows a design of C's
-// document then: it ends inactive and last told that it left, rather than be told the end of its
-// coming after its leaving, and each step was told to its end.
+// deactivates it, and then closes it or not. No window shows a design of C's document then: it is told
+// the end of that coming and then its leaving, and ends inactive and last told that it left, rather
+// than be left inside the coming and told its end after, each step told to its end.
 TEST_F(SessionTest, ADocumentLeftAtTheActiveFlagOfItsComingBackIsLastToldThatItLeft)
 {
     enum class LetsGo { Away, ToNone, Deactivates };
     constexpr const char* letsGo[] = {"switched away", "switched to no session", "deactivated"};
+    // What C's document is told in turn: where window 1 brings it back last, the listener's showing of
+    // the second design there tells a coming inside the leaving again, and window 1 brings the document
+    // back once that leaving ended.
+    constexpr const char* toldInTurn[] = {"l< l> c< c> l< l>", "l< l> c< c> l< c< c> l> c< c> l< l>"};
     for (const int window : {0, 1})
-        for (const LetsGo how : {LetsGo::Away, LetsGo::ToNone, LetsGo::Deactivates}) {
-            SCOPED_TRACE("window " + std::to_string(window) + " brings C's document back and is "
-                         + letsGo[static_cast<int>(how)] + " at its active flag");
-            const auto [cDocument, aDocument, bDocument, c, a, sibling, cSession] = openCBesideASiblingWithAAndB();
-            Kv::AssetSession* second = Kv::SessionMgr::assetSession(addDesign(cDocument, L"Second"));
-            Kv::AssetSession* b = sessionOf(bDocument);
-            Kv::SessionMgr* other = Kv::SessionMgr::get(1, true);
-            ASSERT_TRUE(c && a && b && sibling && second && other && other->currentAssetSession(b));
-            other->activate();
-            const auto in = [](int index) { return Kv::SessionMgr::get(index, true); };
-            std::vector<ActsInTurn::Act> acts{{false, 0, [&] { in(0)->currentAssetSession(sibling); }}};
-            if (window == 1) {
-                acts.push_back({true, 0, [&] { in(0)->currentAssetSession(a); }});
-                acts.push_back({false, 0, [&] { in(1)->currentAssetSession(second); }});
-            }
-            Kv::AssetSession* away = window == 0 ? a : b;
-            acts.push_back({true, 1, [&] {
-                                if (how == LetsGo::Deactivates)
-                                    in(window)->deactivate();
-                                else
-                                    in(window)->currentAssetSession(how == LetsGo::Away ? away : nullptr);
-                            }});
-            ActsInTurn told(cDocument, std::move(acts));
-
-            primary()->currentAssetSession(a);
-            EXPECT_TRUE(told.allMade()) << "the road was reached";
-            EXPECT_EQ(in(window)->activeAssetSession(), how == LetsGo::Away ? away : nullptr);
-            for (const int index : {0, 1}) {
-                if (Kv::AssetSession* shown = in(index)->activeAssetSession()) {
-                    EXPECT_TRUE(shown->isActive() && shown->documentSession()->isActive()) << "window " << index;
+        for (const LetsGo how : {LetsGo::Away, LetsGo::ToNone, LetsGo::Deactivates})
+            for (const bool closes : {false, true}) {
+                SCOPED_TRACE("window " + std::to_string(window) + " brings C's document back and is "
+                             + letsGo[static_cast<int>(how)] + (closes ? ", then closed," : "")
+                             + " at its active flag");
+                const auto [cDocument, aDocument, bDocument, c, a, sibling, cSession] = openCBesideASiblingWithAAndB();
+                Kv::AssetSession* second = Kv::SessionMgr::assetSession(addDesign(cDocument, L"Second"));
+                Kv::AssetSession* b = sessionOf(bDocument);
+                Kv::SessionMgr* other = Kv::SessionMgr::get(1, true);
+                ASSERT_TRUE(c && a && b && sibling && second && other && other->currentAssetSession(b));
+                other->activate();
+                const auto in = [](int index) { return Kv::SessionMgr::get(index, true); };
+                std::vector<ActsInTurn::Act> acts{{false, 0, [&] { in(0)->currentAssetSession(sibling); }}};
+                if (window == 1) {
+                    acts.push_back({true, 0, [&] { in(0)->currentAssetSession(a); }});
+                    acts.push_back({false, 0, [&] { in(1)->currentAssetSession(second); }});
                 }
+                Kv::AssetSession* away = window == 0 ? a : b;
+                acts.push_back({true, 1, [&] {
+                                    if (how == LetsGo::Deactivates)
+                                        in(window)->deactivate();
+                                    else
+                                        in(window)->currentAssetSession(how == LetsGo::Away ? away : nullptr);
+                                    if (closes)
+                                        Kv::SessionMgr::remove(window);
+                                }});
+                ActsInTurn told(cDocument, std::move(acts));
+
+                primary()->currentAssetSession(a);
+                EXPECT_TRUE(told.allMade()) << "the road was reached";
+                if (closes) {
+                    EXPECT_EQ(Kv::SessionMgr::get(window, false), nullptr) << "the window closed";
+                } else {
+                    EXPECT_EQ(in(window)->activeAssetSession(), how == LetsGo::Away ? away : nullptr);
+                }
+                for (const int index : {0, 1}) {
+                    Kv::SessionMgr* manager = Kv::SessionMgr::get(index, false);
+                    if (Kv::AssetSession* shown = manager ? manager->activeAssetSession() : nullptr) {
+                        EXPECT_TRUE(shown->isActive() && shown->documentSession()->isActive()) << "window " << index;
+                    }
+                }
+                EXPECT_FALSE(c->isActive() || sibling->isActive() || second->isActive());
+                EXPECT_FALSE(cSession->isActive()) << "C's document active with no window showing it";
+                EXPECT_EQ(told.toldInTurn[cDocument], toldInTurn[window]);
+                told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument, cDocument}, true);
+                Kv::SessionMgr::remove(1);
+                Kr::DocumentMgr::get().closeAll();
             }
-            EXPECT_FALSE(c->isActive() || sibling->isActive() || second->isActive());
-            EXPECT_FALSE(cSession->isActive()) << "C's document active with no window showing it";
-            told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument, cDocument});
-            Kv::SessionMgr::remove(1);
-            Kr::DocumentMgr::get().closeAll();
-        }
 }
 
 // Window 0 shows C and window 1, active too, B; window 0 is switched to A, and a listener of the step
