@@ -62,7 +62,7 @@ std::vector<const DocumentSession*> s_comingBack;
 /// Whether a window that brings DOCUMENT back is telling its coming: a switch from one of its designs
 /// made meanwhile leaves the document to that bring-back, which leaves it once it came where no window
 /// shows one of its designs, rather than leave it inside its coming, to be told the end of that coming
-/// after its leaving.
+/// after its leaving; and a switch to one of them tells it no coming of its own inside that one.
 bool itsComingBackIsTold(const DocumentSession* document)
 {
     return std::find(s_comingBack.begin(), s_comingBack.end(), document) != s_comingBack.end();
@@ -541,8 +541,11 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
         // with TO: it comes again. One that another window, active, shows a design of, and that was last
         // told that it came, with no step of its coming or leaving being told, is told no second coming:
         // its comings and leavings stay paired, as no window leaves it while another shows it.
-        const bool cameAlready = keptToDocument.lives() && toDocument->isActive() && !toDocument->toldItLeftLast()
-                              && !aStepIsTold(toDocument) && windowShowingADesignOf(toDocument, this);
+        // One that a window brings back, whose coming is being told, comes with that coming.
+        const bool cameAlready = keptToDocument.lives()
+                              && ((toDocument->isActive() && !toDocument->toldItLeftLast() && !aStepIsTold(toDocument)
+                                   && windowShowingADesignOf(toDocument, this))
+                                  || itsComingBackIsTold(toDocument));
         if (keptTo.lives() && !cameAlready
             && (documentChanges
                 || (keptToDocument.lives() && !toDocument->isActive() && toDocument->toldItLeftLast()))) {

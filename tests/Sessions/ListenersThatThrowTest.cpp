@@ -3511,6 +3511,46 @@ TEST_F(SessionTest, ADocumentLeftAtTheActiveFlagOfItsComingBackIsLastToldThatItL
             }
 }
 
+// Window 0 shows C and is switched to A. A listener of the step before of the leaving of C's document
+// shows C's sibling in window 0, which brings that document back there; at the active flag of that
+// coming the listener switches window 0 to A, or to no session, or deactivates it, and then shows the
+// sibling again: in window 0, or in a new window 0 once it closed that one. C's document is told that
+// one coming, as it came back under the design shown, rather than be left inside it and told a second
+// coming there, and ends active, each step told to its end.
+TEST_F(SessionTest, ADocumentWhoseDesignIsShownAgainAtTheActiveFlagOfItsComingBackComesOnce)
+{
+    enum class LetsGo { Away, ToNone, Deactivates };
+    constexpr const char* letsGo[] = {"switched to A", "switched to no session", "deactivated"};
+    for (const LetsGo how : {LetsGo::Away, LetsGo::ToNone, LetsGo::Deactivates})
+        for (const bool inANewWindow : {false, true}) {
+            SCOPED_TRACE(std::string("window 0 ") + letsGo[static_cast<int>(how)] + " at the active flag, then "
+                         + (inANewWindow ? "closed and a new one shows the sibling" : "shows the sibling again"));
+            const auto [cDocument, aDocument, bDocument, c, a, sibling, cSession] = openCBesideASiblingWithAAndB();
+            ASSERT_TRUE(c && a && sibling);
+            ActsInTurn told(cDocument, {{false, 0, [&] { primary()->currentAssetSession(sibling); }},
+                                        {true, 1, [&] {
+                                             if (how == LetsGo::Deactivates)
+                                                 primary()->deactivate();
+                                             else
+                                                 primary()->currentAssetSession(how == LetsGo::Away ? a : nullptr);
+                                             if (inANewWindow)
+                                                 Kv::SessionMgr::remove(0);
+                                             primary()->currentAssetSession(sibling);
+                                             primary()->activate();
+                                         }}});
+
+            primary()->currentAssetSession(a);
+            EXPECT_TRUE(told.allMade()) << "the road was reached";
+            EXPECT_EQ(primary()->activeAssetSession(), sibling);
+            EXPECT_TRUE(sibling->isActive() && cSession->isActive()) << "the sibling shown inactive";
+            EXPECT_FALSE(a->documentSession()->isActive()) << "A's document active with no window showing it";
+            EXPECT_FALSE(c->isActive());
+            EXPECT_EQ(told.toldInTurn[cDocument], "l< l> c< c>");
+            told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument, cDocument}, true);
+            Kr::DocumentMgr::get().closeAll();
+        }
+}
+
 // Window 0 shows C and window 1, active too, B; window 0 is switched to A, and a listener of the step
 // before of the leaving of C's document shows C's sibling in window 1, which brings that document back
 // once it was left. A listener of a step of that coming, before, at its active flag or after,
