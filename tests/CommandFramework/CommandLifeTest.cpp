@@ -3234,6 +3234,58 @@ protected:
         defineARunBeside(L"RunsTheHolder", L"HolderBeside");
     }
 
+    /// What a case whose holder went reads of the command made after it.
+    struct WhereAHolderLay {
+        /// Where the holder was, set by the case as it ends it.
+        const void* holderWentAt = nullptr;
+        bool madeThere = false;
+        Kr::Entity* widened = nullptr;
+    };
+    /// Defines, with those of HELD, "HolderBeneath", a stacked command that holds a step of HELD's,
+    /// where it widens HELD_WIDENED to 3; "RunsTheInnerAbove", a stacked command whose begin runs the
+    /// plain one; and "WhereTheHolderLay", run beside the stack, which notes in LAY whether it was
+    /// made where the holder was, widens LAY's sketch to 9 in a step, then does LAST.
+    void defineAHolderBeneathAndOneMadeWhereItLay(AHolderAndItsInner& held, WhereAHolderLay& lay,
+                                                  std::function<void(ProbeCommand&)> last)
+    {
+        defineProbe(L"HolderBeneath", [&held](ProbeCommand& command) {
+            command.onBeginWork = [&held](ProbeCommand& begun) {
+                held.holder = &begun;
+                begun.beginStep(false, false);
+                widenAndSketch(begun, held.heldWidened, 3.0, nullptr);
+            };
+        });
+        defineProbe(
+            L"WhereTheHolderLay",
+            [&lay, last](ProbeCommand& command) {
+                command.onBeginWork = [&lay, last](ProbeCommand& begun) {
+                    lay.madeThere = &begun == lay.holderWentAt;
+                    begun.beginStep(false, false);
+                    widenAndSketch(begun, lay.widened, 9.0, nullptr);
+                    last(begun);
+                };
+            },
+            false);
+        defineAHolderAndItsInner(held);
+        defineARunBeside(L"RunsTheInnerAbove", L"InnerOfAHolder");
+    }
+
+    /// Expects, of a case played as `defineAHolderBeneathAndOneMadeWhereItLay` defines it, where the
+    /// main document held ENTITIES before it, that the command made after the holder was made where
+    /// the holder lay, and took its work back, while the holder's step stands with the level that the
+    /// plain one kept inside, and the plain one completes.
+    void expectTheKeptLevelStandsPastOneMadeWhereTheHolderLay(const AHolderAndItsInner& held,
+                                                              const WhereAHolderLay& lay, std::size_t entities)
+    {
+        ASSERT_TRUE(lay.madeThere) << "the other one was made where the holder lay";
+        EXPECT_TRUE(*held.innerRan) << "its requests ran";
+        EXPECT_EQ(widthIn(held.heldWidened), 3.0) << "the holder's step stands";
+        EXPECT_EQ(widthIn(held.innerWidened), 4.0) << "with the level the plain one kept inside";
+        EXPECT_EQ(widthIn(lay.widened), 0.0) << "the other one's work went by its end";
+        EXPECT_EQ(document->assets().front()->entities().size(), entities + 1);
+        EXPECT_THAT(endEventsOf("InnerOfAHolder"), ElementsAre("end event 0/0")) << "the plain one completes";
+    }
+
     /// Stages under NAME, as `stageBesideTheStack` does, the outer of a case of HELD, with a fresh
     /// sketch of the main document for each of the two commands to widen, and clears what they noted.
     GlobalStage stageAHolderCase(const std::wstring& name, AHolderAndItsInner& held, Kr::Asset*& farAsset,
@@ -5662,54 +5714,81 @@ KV_TEST_F_IN_AN_INSTANCE_THAT_HANDS_FREED_MEMORY_BACK(GlobalStepsTest,
 {
     Kr::Asset* farAsset = nullptr;
     Kr::Entity* far = nullptr;
-    Kr::Entity* widenedThere = nullptr;
-    const void* holderWentAt = nullptr;
-    bool madeThere = false;
+    WhereAHolderLay lay;
     AHolderAndItsInner held;
-    defineProbe(L"HolderBeneath", [&](ProbeCommand& command) {
-        command.onBeginWork = [&](ProbeCommand& begun) {
-            held.holder = &begun;
-            begun.beginStep(false, false);
-            widenAndSketch(begun, held.heldWidened, 3.0, nullptr);
-        };
+    defineAHolderBeneathAndOneMadeWhereItLay(held, lay, [](ProbeCommand&) {
+        Kr::FaultInjection::failNth(1); // as its run ends it
     });
-    defineProbe(
-        L"WhereTheHolderLay",
-        [&](ProbeCommand& command) {
-            command.onBeginWork = [&](ProbeCommand& begun) {
-                madeThere = &begun == holderWentAt;
-                begun.beginStep(false, false);
-                widenAndSketch(begun, widenedThere, 9.0, nullptr);
-                Kr::FaultInjection::failNth(1); // as its run ends it
-            };
-        },
-        false);
     held.insideItsRun = [&](ProbeCommand& inner) {
         AskedOfItsLevels::ask(inner, AskedOfItsLevels::Call::CommitCommandAndRestart);
-        holderWentAt = held.holder;
+        lay.holderWentAt = held.holder;
         held.holder->destroy(Kv::CommandBase::eCompleted);
         run(L"WhereTheHolderLay");
         EXPECT_EQ(Kr::FaultInjection::injected(), Kr::FaultInjection::Operation::TransactionCommit);
         Kr::FaultInjection::disarm();
     };
-    defineAHolderAndItsInner(held);
-    defineARunBeside(L"RunsTheInnerAbove", L"InnerOfAHolder");
     const auto ready = [&] {
-        widenedThere = document->assets().front()->createEntity(sketchType()).get();
+        lay.widened = document->assets().front()->createEntity(sketchType()).get();
         run(L"HolderBeneath");
     };
     playAHolderCase(L"MadeWhereAHolderWent", held, L"RunsTheInnerAbove", farAsset, far, ready,
                     [&](const Stage&, std::size_t entities) {
-                        ASSERT_TRUE(madeThere) << "the other one was made where the holder lay";
-                        EXPECT_TRUE(*held.innerRan) << "its requests ran";
-                        EXPECT_EQ(widthIn(held.heldWidened), 3.0) << "the holder's step stands";
-                        EXPECT_EQ(widthIn(held.innerWidened), 4.0) << "with the level the plain one kept inside";
-                        EXPECT_EQ(widthIn(widenedThere), 0.0) << "the other one's failed commit took its work back";
-                        EXPECT_EQ(document->assets().front()->entities().size(), entities + 1);
-                        EXPECT_THAT(endEventsOf("WhereTheHolderLay"), ElementsAre("end event 4/0"));
-                        EXPECT_THAT(endEventsOf("InnerOfAHolder"), ElementsAre("end event 0/0"))
-                            << "the plain one completes";
+                        expectTheKeptLevelStandsPastOneMadeWhereTheHolderLay(held, lay, entities);
+                        EXPECT_THAT(endEventsOf("WhereTheHolderLay"), ElementsAre("end event 4/0"))
+                            << "the other one's failed commit took its work back";
                     });
+}
+
+// A global command run beside the stack, from a stacked command above the holder, nests in the
+// holder's step in the main document; as its command level commits, a client's transaction left open
+// inside its part in the second document fails to commit, and an observer of that taking back ends
+// the holder, which commits its step, with the plain one's part there, and goes. The plain one's
+// level commits in the second document all the same, and names no holder: another command run beside
+// the stack, made where the holder lay, that cancels itself tells it nothing, and the plain one, whose
+// work stands, completes. Only an allocator that hands freed memory straight back puts the other one
+// there: the body plays in an instance of its own whose allocator does.
+KV_TEST_F_IN_AN_INSTANCE_THAT_HANDS_FREED_MEMORY_BACK(GlobalStepsTest,
+                                                      ALevelKeptAsItsHolderWentNamesNoneThatAnotherEndMadeThereTells)
+{
+    using Call = AskedOfItsLevels::Call;
+    Kr::Asset* farAsset = nullptr;
+    Kr::Entity* far = nullptr;
+    Kr::Entity* farOfTheClient = nullptr;
+    WhereAHolderLay lay;
+    AHolderAndItsInner held;
+    defineAHolderBeneathAndOneMadeWhereItLay(held, lay,
+                                             [](ProbeCommand& begun) { begun.destroy(Kv::CommandBase::eCancelled); });
+    held.insideItsRun = [&](ProbeCommand& inner) {
+        EXPECT_TRUE(AskedOfItsLevels::ask(inner, Call::Commit)) << "its step, into its level";
+        Kr::TransactionMgr* there = farAsset->transactionMgr();
+        there->start(L"A client's own", std::string(), Kr::Change::eNormal, std::string(), std::wstring());
+        farOfTheClient->setValue("width", 5.0);
+        AbortingObserver observer;
+        observer.onAbort = [&] {
+            lay.holderWentAt = held.holder;
+            held.holder->destroy(Kv::CommandBase::eCompleted);
+        };
+        farOfTheClient->subscribe(&observer);
+        Kr::FaultInjection::failNth(2); // the client's, after the level's part in the main document
+        EXPECT_TRUE(AskedOfItsLevels::ask(inner, Call::Commit)) << "its level, in both documents";
+        EXPECT_EQ(Kr::FaultInjection::injected(), Kr::FaultInjection::Operation::TransactionCommit);
+        Kr::FaultInjection::disarm();
+        farOfTheClient->unsubscribe(&observer);
+        EXPECT_NE(lay.holderWentAt, nullptr) << "the observer ended the holder";
+        run(L"WhereTheHolderLay");
+    };
+    const auto ready = [&] {
+        held.globalOver = farAsset;
+        lay.widened = document->assets().front()->createEntity(sketchType()).get();
+        farOfTheClient = farAsset->createEntity(sketchType()).get();
+        run(L"HolderBeneath");
+    };
+    playAHolderCase(L"KeptAsItsHolderWent", held, L"RunsTheInnerAbove", farAsset, far, ready,
+                    [&](const Stage&, std::size_t entities) {
+                        expectTheKeptLevelStandsPastOneMadeWhereTheHolderLay(held, lay, entities);
+                        EXPECT_EQ(widthIn(farOfTheClient), 0.0) << "the client's failed commit took its work back";
+                    });
+    held.globalOver = nullptr;
 }
 
 // A global command of another window whose levels are held in the main document opens none there
