@@ -1168,6 +1168,8 @@ Kr::Document* Host::openDocument(const std::wstring& name, Kr::FirstThrow& throw
     if (gone(document))
         return nullptr;
     makeCurrent(document, thrown);
+    // Where a listener of the showing shows another design instead, the showing answers, undrained,
+    // that it did not come: what that listener left runs here.
     settle();
     return gone(document) ? nullptr : document;
 }

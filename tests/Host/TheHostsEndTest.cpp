@@ -62,6 +62,7 @@
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <numeric>
 #include <optional>
@@ -197,14 +198,19 @@ TEST(TheHostsEndTest, ClientCodeThatThrowsAsTheHostEndsIsReportedAndTheOtherAddI
 // A listener that throws as the window comes to the sample design that kvhost opens at its start
 // keeps the run from starting as asked: kvhost says so and ends with exit code 2, running no line,
 // as it does for an add-in that cannot be used, and its end closes the sample design all the same.
+// The recording asked for holds what ran, which is nothing, in place of an older one.
 TEST(TheHostsEndTest, AListenerThatThrowsAsTheSampleDesignOpensAtTheStartEndsTheRunUnstarted)
 {
-    const KvTest::KvhostOutcome run =
-        kvhost({"--add-in", KV_MISBEHAVING_ADDIN, "-"}, kAddHole, misbehaving(QStringLiteral("throw:activate")));
+    const QString recording = KvTest::writeTempFile("unstarted-recording.txt", "an older recording\n");
+    const KvTest::KvhostOutcome run = kvhost({"--add-in", KV_MISBEHAVING_ADDIN, "--record", recording, "-"}, kAddHole,
+                                             misbehaving(QStringLiteral("throw:activate")));
     EXPECT_EQ(run.code, 2);
     EXPECT_TRUE(quiet(run)) << run.err;
     EXPECT_EQ(run.err, "kvhost: opening the sample design threw: throw:activate failed on purpose\n");
     EXPECT_EQ(run.out, "");
+    std::ifstream written(recording.toStdString(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "") << "the older recording is written over";
 }
 
 TEST(TheHostsEndTest, WhatALibraryKeepsPastItsTerminateNeverRunsAfterTheFrameworkHasGone)
@@ -4765,6 +4771,76 @@ TEST(TheHostsEndTest, AListenerThatThrowsAsTheWindowOfADesignOpenedIsActivatedLe
         EXPECT_TRUE(host.close().empty());
         EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
     }
+}
+
+namespace {
+
+/// An add-in whose listener throws as a command manager is activated, the first time only: as the
+/// window comes to the sample design that kvhost opens.
+class ThrowsAsTheFirstWindowComes final : public Kr::IAddIn {
+public:
+    explicit ThrowsAsTheFirstWindowComes(std::string what)
+        : m_what(std::move(what))
+    {
+    }
+
+    void initialize() override
+    {
+        m_listener = std::make_unique<AtEachActivation>([this] {
+            if (m_threw++ == 0)
+                throw std::runtime_error(m_what);
+        });
+    }
+    void terminate() override { m_listener.reset(); }
+
+private:
+    std::string m_what;
+    int m_threw = 0;
+    std::unique_ptr<AtEachActivation> m_listener;
+};
+
+} // namespace
+
+// What a listener throws as kvhost opens the sample design is said on standard error with its
+// control characters escaped: a byte of it never reaches the terminal as it is.
+TEST(TheHostsEndTest, WhatAListenerThrowsAsKvhostOpensTheSampleDesignIsSaidWithItsControlsEscaped)
+{
+    deactivateThePrimaryWindowAnEarlierHostLeft();
+    ThrowsAsTheFirstWindowComes addIn("the activation's\x1b[2J failure\r\n");
+    const QString transcript = KvTest::writeTempFile("unstarted-by-a-throw.txt", kAddHole.toStdString());
+    std::string program = "kvhost", file = transcript.toStdString();
+    char* argv[] = {program.data(), file.data(), nullptr};
+    testing::internal::CaptureStderr();
+    const int code = KvHost::runProgram(2, argv, {&addIn});
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 2);
+    EXPECT_EQ(err, "kvhost: opening the sample design threw: the activation's\\u{1B}[2J failure\\u{D}\\u{A}\n");
+    EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+}
+
+// A listener that shows another design as the window comes to the one opened has the window show
+// that one: the document opened stays open, answered, and the work the listener left is drained
+// before the host answers.
+TEST(TheHostsEndTest, AListenerThatShowsAnotherDesignAsADesignOpensLeavesTheWorkDrained)
+{
+    KvHost::Host host;
+    Kr::Document* other = host.openSampleDesign(L"Other");
+    ASSERT_NE(other, nullptr);
+    Kv::AssetSession* otherSession = Kv::SessionMgr::assetSession(other->activeAsset());
+    bool drained = false;
+    int heard = 0;
+    const AtEachActivation listener([&] {
+        if (heard++ > 0)
+            return;
+        Kr::Application::get()->tasks()->add(Kr::LambdaTask::make("left by a showing", [&drained] { drained = true; }));
+        Kv::SessionMgr::get(-1, false)->currentAssetSession(otherSession);
+    });
+    Kr::Document* opened = host.openDocument(L"Opened");
+    EXPECT_GE(heard, 1) << "the road was reached";
+    EXPECT_NE(opened, nullptr);
+    EXPECT_EQ(Kr::DocumentMgr::get().documents(), 2u);
+    EXPECT_EQ(host.activeSession(), otherSession) << "the design the listener showed stays";
+    EXPECT_TRUE(drained) << "the work left was drained";
 }
 
 namespace {
