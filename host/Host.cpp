@@ -1237,11 +1237,15 @@ bool Host::closeDocument(Kr::Document* document)
     // A close of the host meanwhile has left the designs it kept open: none is made current again.
     // The window shows the next open design, as the application's tabs would. A listener that
     // throws out of the switch to its window keeps it from nothing: the throw goes on once it is
-    // shown.
-    if (m_parts && closed && !activeSession())
+    // shown. A listener of a design tried that shows another one in the window instead ends the
+    // search there, the window showing a design.
+    if (m_parts && closed && !activeSession()) {
+        Kv::SessionMgr* window = Kv::SessionMgr::get(-1, false);
+        const Kv::Lifetime::MaybeCall keptWindow(window);
         for (std::size_t i = documents.documents(); i-- > 0;)
-            if (makeCurrent(documents.document(i), thrown))
+            if (makeCurrent(documents.document(i), thrown) || (keptWindow.lives() && window->currentAssetSession()))
                 break;
+    }
     thrown.rethrow();
     return closed;
 }

@@ -4666,34 +4666,79 @@ TEST(TheHostsEndTest, TheSearchForTheNextDesignAfterACloseGoesOnPastADesignLeftU
 // The search for the next design once a design closes ends with the first one that the window shows,
 // past a listener's throw too: where that throw comes out of the showing of the design tried first,
 // as its commands come back, and the window shows it all the same, it stays current and active, no
-// design before it is tried, the work left is drained and the throw goes on.
+// design before it is tried, the work left is drained and the throw goes on. So too where that design
+// is another window's, which comes forward for it while the window of the design closed shows none.
 TEST(TheHostsEndTest, TheSearchForTheNextDesignAfterACloseEndsWithOneShownPastAThrowOfItsShowing)
+{
+    for (const int window : {0, 1}) {
+        SCOPED_TRACE(window == 0 ? "the window of the design closed" : "another window");
+        ComesAndGoesDefinition comesAndGoes;
+        KvHost::Host host;
+        Kr::Document* before = openInWindow(host, window, L"Before");
+        Kr::Document* next = openInWindow(host, window, L"Next");
+        ASSERT_NE(before, nullptr);
+        ASSERT_NE(next, nullptr);
+        ASSERT_NO_FATAL_FAILURE(runIn(next, L"ComesAndGoes"));
+        ActsAsItComesAndGoes* top = comesAndGoes.top;
+        ASSERT_NE(top, nullptr);
+        // Another window shows the design before it, so that the one tried is shown anew there.
+        if (window != 0) {
+            ASSERT_TRUE(host.setCurrent(before));
+        }
+        Kr::Document* closing = openInWindow(host, 0, L"Closing");
+        ASSERT_NE(closing, nullptr);
+        ASSERT_TRUE(top->isSuspended());
+
+        ThrowsOnceLeavingWork failure("the return's failure");
+        top->resumed = [&] { failure(); };
+        const std::string thrown = whatThrows([&] { host.closeDocument(closing); });
+        top->resumed = {};
+        EXPECT_EQ(failure.runs, 1) << "the road was reached";
+        EXPECT_EQ(thrown, "the return's failure");
+        EXPECT_TRUE(failure.drained) << "the work left was drained";
+        EXPECT_FALSE(Kr::DocumentMgr::get().isValid(closing));
+        Kv::AssetSession* shown = Kv::SessionMgr::assetSession(next->activeAsset());
+        EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), window);
+        EXPECT_EQ(host.activeSession(), shown) << "the design shown past the throw stays current";
+        EXPECT_TRUE(shown->isActive());
+        EXPECT_TRUE(Kv::SessionMgr::get(window, false)->active());
+    }
+}
+
+// The search for the next design once a design closes ends where a listener shows a design in the
+// window meanwhile: where the commands of the design tried first, as they come back, close that
+// design and show another one, that one stays current, and the design after the one tried is not.
+TEST(TheHostsEndTest, TheSearchForTheNextDesignAfterACloseLeavesTheDesignThatAListenerShowedMeanwhile)
 {
     ComesAndGoesDefinition comesAndGoes;
     KvHost::Host host;
-    Kr::Document* before = host.openSampleDesign(L"Before");
-    Kr::Document* next = host.openSampleDesign(L"Next");
-    ASSERT_NE(before, nullptr);
-    ASSERT_NE(next, nullptr);
-    ASSERT_NO_FATAL_FAILURE(runIn(next, L"ComesAndGoes"));
+    // Tried from the last opened: the design whose commands close it, then the one after it.
+    Kr::Document* shownInstead = host.openSampleDesign(L"ShownInstead");
+    Kr::Document* after = host.openSampleDesign(L"After");
+    Kr::Document* tried = host.openSampleDesign(L"Tried");
+    ASSERT_NE(shownInstead, nullptr);
+    ASSERT_NE(after, nullptr);
+    ASSERT_NE(tried, nullptr);
+    ASSERT_NO_FATAL_FAILURE(runIn(tried, L"ComesAndGoes"));
     ActsAsItComesAndGoes* top = comesAndGoes.top;
     ASSERT_NE(top, nullptr);
     Kr::Document* closing = host.openSampleDesign(L"Closing");
     ASSERT_NE(closing, nullptr);
     ASSERT_TRUE(top->isSuspended());
 
-    ThrowsOnceLeavingWork failure("the return's failure");
-    top->resumed = [&] { failure(); };
-    const std::string thrown = whatThrows([&] { host.closeDocument(closing); });
-    top->resumed = {};
-    EXPECT_EQ(failure.runs, 1) << "the road was reached";
-    EXPECT_EQ(thrown, "the return's failure");
-    EXPECT_TRUE(failure.drained) << "the work left was drained";
-    EXPECT_FALSE(Kr::DocumentMgr::get().isValid(closing));
-    Kv::AssetSession* shown = Kv::SessionMgr::assetSession(next->activeAsset());
-    EXPECT_EQ(host.activeSession(), shown) << "the design shown past the throw stays current";
-    EXPECT_TRUE(shown->isActive());
-    EXPECT_TRUE(Kv::SessionMgr::get(0, false)->active());
+    int returns = 0;
+    top->resumed = [&] {
+        if (returns++ > 0)
+            return;
+        Kr::DocumentMgr::get().closeDocument(tried);
+        host.setCurrent(shownInstead);
+    };
+    EXPECT_TRUE(host.closeDocument(closing));
+    EXPECT_EQ(returns, 1) << "the road was reached";
+    EXPECT_FALSE(Kr::DocumentMgr::get().isValid(tried));
+    EXPECT_EQ(host.activeSession(), Kv::SessionMgr::assetSession(shownInstead->activeAsset()))
+        << "the design that the listener showed stays current";
+    EXPECT_TRUE(host.close().empty());
 }
 
 namespace {
