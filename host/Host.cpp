@@ -196,24 +196,21 @@ void openApplicationLog()
     }
 }
 
-/// The documents closed while it lives, known by address only: a listener of a new document's
-/// sessions may close it again before the host has opened it.
-class ClosedDocuments final : private Kr::DocumentEventSite {
+/// Whether a document is still open, as the document itself tells it across client code that may
+/// close it: it leaves the open ones as it closes, before any listener hears of it, so that one who
+/// throws out of its closed event hides nothing, and its memory, which a later document may take
+/// once it has gone, answers for it no more.
+class WatchedDocument {
 public:
-    ClosedDocuments() { Kr::DocumentEventSource::get().subscribe(this, {}, true); }
-    ~ClosedDocuments() override { Kr::DocumentEventSource::get().unsubscribe(this, {}); }
-    ClosedDocuments(const ClosedDocuments&) = delete;
-    ClosedDocuments& operator=(const ClosedDocuments&) = delete;
-
-    bool holds(const Kr::Document* document) const
+    explicit WatchedDocument(Kr::Document* document)
+        : m_document(document)
     {
-        return std::find(m_closed.begin(), m_closed.end(), document) != m_closed.end();
     }
 
-private:
-    void documentClosed(Kr::DocumentEvent* event) override { m_closed.push_back(event->document()); }
+    bool open() const { return Kr::DocumentMgr::get().isValid(m_document.get()); }
 
-    std::vector<const Kr::Document*> m_closed;
+private:
+    Kr::PassiveRef<Kr::Document> m_document;
 };
 
 /// The documents that a listener kept open as the host closed, which it does not ask again. One
@@ -759,9 +756,9 @@ void Host::closeDocuments()
         }
         // Kept open only when it never closed: a document that the close's own work opened once
         // it had gone (a task run as it closed) may have come at its address.
-        const ClosedDocuments closed;
+        const WatchedDocument watched(last);
         guarded(m_parts->failures, L"closing the document " + last->displayName(), [&] { closeDocument(last); });
-        if (!closed.holds(last) && documents.isValid(last))
+        if (watched.open())
             m_parts->keptOpen.keep(last);
     }
     settle();
@@ -1138,40 +1135,35 @@ Kr::Document* Host::openDocument(const std::wstring& name, Kr::FirstThrow& throw
     // a window that its end had left, and would never be closed.
     if (!m_parts)
         return nullptr;
-    const ClosedDocuments closed;
-    // The document itself tells whether it closed as well: a listener that throws out of its closed
-    // event ends that event before it reaches the closes noted here, and a newcomer may lie at its
-    // address since.
-    Kr::PassiveRef<Kr::Document> opened;
-    // A listener of each step may close the document, or the host, which writes nothing more into a
-    // design that a listener kept open.
-    const auto gone = [&](const Kr::Document* document) {
-        if (!closed.holds(document) && Kr::DocumentMgr::get().isValid(opened.get()) && m_parts)
-            return false;
-        settle();
-        return true;
-    };
     Kr::Document* document = Kr::DocumentMgr::get().createDocument(name);
     // Null when a listener closed it while its creation was announced.
     if (!document) {
         settle();
         return nullptr;
     }
-    opened = document;
-    if (gone(document))
+    // A listener of each step may close the document, or the host, which writes nothing more into a
+    // design that a listener kept open.
+    const WatchedDocument watched(document);
+    const auto gone = [&] {
+        if (watched.open() && m_parts)
+            return false;
+        settle();
+        return true;
+    };
+    if (gone())
         return nullptr;
     Kr::Asset* design = document->createAsset(L"Design", kAssetType);
-    if (gone(document))
+    if (gone())
         return nullptr;
     design->adapter(std::make_unique<DesignAdapter>());
     settle();
-    if (gone(document))
+    if (gone())
         return nullptr;
     makeCurrent(document, thrown);
     // Where a listener of the showing shows another design instead, the showing answers, undrained,
     // that it did not come: what that listener left runs here.
     settle();
-    return gone(document) ? nullptr : document;
+    return gone() ? nullptr : document;
 }
 
 Kr::Document* Host::openSampleDesign(const std::wstring& name)
@@ -1186,9 +1178,8 @@ Kr::Document* Host::openSampleDesign(const std::wstring& name)
     }
     // A listener of the plate's coming or of its values may close the design, or the host, which
     // writes nothing more into it; one that throws out of a value keeps the others from nothing.
-    const ClosedDocuments closed;
-    const Kr::PassiveRef<Kr::Document> kept(document);
-    const auto open = [&] { return !closed.holds(document) && Kr::DocumentMgr::get().isValid(kept.get()) && m_parts; };
+    const WatchedDocument watched(document);
+    const auto open = [&] { return watched.open() && m_parts; };
     // Built in the document's session transaction: the sample is where the user starts, not a step
     // to undo.
     Kr::StrongRef<Kr::Entity> plate;
@@ -1217,16 +1208,16 @@ bool Host::closeDocument(Kr::Document* document)
         }
     // A listener that throws out of the close keeps the rest of this call from nothing, and the
     // first throw goes on once it is done. Whether the document closed is told by the document
-    // itself then: one that closed has gone from the open ones, and its memory with it, where what
-    // went with it (a design's adapter, say) may have opened another one since.
-    const Kr::PassiveRef<Kr::Document> kept(document);
+    // itself then, where what went with it (a design's adapter, say) may have opened another one at
+    // its address since.
+    const WatchedDocument watched(document);
     Kr::FirstThrow thrown;
     bool closed = false;
     try {
         closed = documents.closeDocument(document);
     } catch (...) {
         thrown.keepCurrent();
-        closed = !documents.isValid(kept.get());
+        closed = !watched.open();
     }
     if (!closed)
         for (const auto& asset : document->assets())

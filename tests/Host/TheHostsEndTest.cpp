@@ -5033,6 +5033,19 @@ struct ActsAsItGoes final : DesignAdapter {
     std::function<void()> act;
 };
 
+/// Gives the design an asset whose adapter, as it goes once the design's document has gone, opens
+/// another document, "Fresh", at that document's address, where the allocator hands freed memory
+/// straight back: FRESH names it then.
+void opensAnotherAtItsAddressAsItGoes(Kr::Document* design, Kr::Document*& fresh)
+{
+    const void* closedAt = design;
+    auto recorder = std::make_unique<ActsAsItGoes>();
+    recorder->act = [closedAt, &fresh] {
+        fresh = KvTest::openWhereOneClosed(closedAt, [] { return Kr::DocumentMgr::get().createDocument(L"Fresh"); });
+    };
+    design->createAsset(L"Recorder", "RecorderType")->adapter(std::move(recorder));
+}
+
 } // namespace
 
 // A listener that throws once a document closed, the document gone by the time its close returns,
@@ -5052,13 +5065,8 @@ KV_INSTANCE_BODY(TheHostsEndTest, ACloseThatThrowsWhileADocumentComesAtTheClosed
     Kr::Document* closing = host.openSampleDesign(L"Closing");
     ASSERT_NE(next, nullptr);
     ASSERT_NE(closing, nullptr);
-    const void* closedAt = closing;
     Kr::Document* fresh = nullptr;
-    auto recorder = std::make_unique<ActsAsItGoes>();
-    recorder->act = [&] {
-        fresh = KvTest::openWhereOneClosed(closedAt, [] { return Kr::DocumentMgr::get().createDocument(L"Fresh"); });
-    };
-    closing->createAsset(L"Recorder", "RecorderType")->adapter(std::move(recorder));
+    opensAnotherAtItsAddressAsItGoes(closing, fresh);
     ThrowsOnceLeavingWork failure("the close's failure");
     const AtTheClose listener(closing, AtTheClose::Closed, [&](Kr::DocumentClosingEvent*) { failure(); });
 
@@ -5070,6 +5078,36 @@ KV_INSTANCE_BODY(TheHostsEndTest, ACloseThatThrowsWhileADocumentComesAtTheClosed
     EXPECT_EQ(host.activeSession(), Kv::SessionMgr::assetSession(next->activeAsset())) << "the next design is shown";
     EXPECT_TRUE(host.close().empty());
     EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+}
+
+// The same as the host ends: the document that came at the closed one's address is closed in turn,
+// not taken for the one closed, which a listener would have kept open.
+TEST(TheHostsEndTest, AnEndWhoseCloseThrowsWhileADocumentComesAtTheClosedOnesAddressClosesThatOneToo)
+{
+    EXPECT_TRUE(KvTest::passesInAnInstanceOfItsOwn(
+        "TheHostsEndTest.AnEndWhoseCloseThrowsWhileADocumentComesAtTheClosedOnesAddressClosesThatOneToo",
+        KvTest::freedMemoryHandedBack()));
+}
+
+KV_INSTANCE_BODY(TheHostsEndTest, AnEndWhoseCloseThrowsWhileADocumentComesAtTheClosedOnesAddressClosesThatOneToo)
+{
+    KvHost::Host host;
+    Kr::Document* closing = host.openSampleDesign(L"Closing");
+    ASSERT_NE(closing, nullptr);
+    Kr::Document* fresh = nullptr;
+    opensAnotherAtItsAddressAsItGoes(closing, fresh);
+    ThrowsOnceLeavingWork failure("the close's failure");
+    const AtTheClose listener(closing, AtTheClose::Closed, [&](Kr::DocumentClosingEvent*) { failure(); });
+
+    std::vector<std::string> failures;
+    for (const std::wstring& each : host.close())
+        failures.push_back(Kr::toUtf8(each));
+    // The listener hears of the address, which the newcomer's close names again.
+    EXPECT_GE(failure.runs, 1) << "the road was reached";
+    EXPECT_NE(fresh, nullptr) << "a document came at the closed one's address";
+    EXPECT_EQ(failures, std::vector<std::string>{"closing the document Closing threw: the close's failure"});
+    EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+    EXPECT_FALSE(host.documentsLeftOpen());
 }
 
 namespace {
