@@ -5,6 +5,11 @@
 
 #include "CommandFramework/Commands/CommandContext.h"
 #include "CommandFramework/Definitions/CommandDefinitionMgr.h"
+#include "CommandFramework/InteractiveCommand.h"
+#include "Inputs/CommandInputEvents.h"
+#include "Inputs/CommandInputSet.h"
+#include "Inputs/TranscriptCommandInputTrigger.h"
+#include "Inputs/Values/RealValueCommandInput.h"
 #include "Notifications/Message.h"
 #include "Notifications/MessageManager.h"
 #include "Sessions/AssetSession.h"
@@ -938,6 +943,86 @@ TEST_F(HostTest, ADeferredCommandRunInAnotherDesignByABeginThatThrowsIsRecordedO
         host().cancelOpenCommands();
         ASSERT_TRUE(host().closeDocument(current));
     }
+}
+
+// A listener of a held command's beginning runs a held command in another design whose manager is
+// suspended, which the resumption is to begin. Where the outer's begin ends while the recording is
+// on, the outer's line stands for the held command, whose replay runs that listener again; where the
+// listener stops the recording before the outer's begin ends, the outer has no line, and the held
+// command, begun once the recording is on again, has its own. Either way the replay begins it once,
+// as the user saw.
+TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsOwnLine)
+{
+    const struct {
+        const char* name;
+        bool stopped;
+    } roads[] = {
+        {"the outer's begin ends while the recording is on", false},
+        {"the recording stopped before the outer's begin ends, started again before the resumption", true},
+    };
+    const bool never = false;
+    TestCommandDefinition outer(L"OuterCommand", heldUnlessItThrows(never));
+    TestCommandDefinition deferred(L"DeferredCommand", heldUnlessItThrows(never));
+    BegunOf begins(&deferred);
+    BegunOf outerBegins(&outer);
+    auto& transcript = Kr::TranscriptMgr::get();
+    Kr::Document* waiting = design();
+    Kr::Document* current = host().openSampleDesign();
+    int key = 0;
+    bool stops = false;
+    const auto listen = [&](Kv::CommandMgr* manager) {
+        manager->commandBeginningNotification()->subscribe(&key, [&](Kv::CommandBase* command) {
+            if (command->commandDefinition() != &outer)
+                return;
+            (void)deferred.executeCommand(spawnedIn(waiting));
+            if (std::exchange(stops, false))
+                transcript.stopRecording();
+        });
+    };
+    const auto resumeWaiting = [&] {
+        if (Kv::CommandMgr* manager = managerOf(waiting); !manager->isActive())
+            manager->resume();
+    };
+    eachOnADesignOfItsOwn(host(), current, roads, [&](const auto& road) {
+        listen(managerOf(current));
+        begins.begun = outerBegins.begun = 0;
+        std::vector<std::wstring> lines;
+        ASSERT_NO_FATAL_FAILURE(record(
+            host(),
+            [&] {
+                managerOf(waiting)->suspend();
+                stops = road.stopped;
+                (void)outer.executeCommand(spawnedIn(current));
+                EXPECT_FALSE(stops) << "the road was reached";
+                EXPECT_EQ(begins.begun, 0) << "deferred";
+                if (road.stopped) {
+                    EXPECT_FALSE(transcript.recording());
+                    transcript.startRecording(false);
+                }
+                resumeWaiting();
+            },
+            false, lines));
+        managerOf(current)->commandBeginningNotification()->unsubscribe(&key);
+        EXPECT_EQ(outerBegins.begun, 1);
+        EXPECT_EQ(begins.begun, 1);
+        EXPECT_EQ(linesWith(lines, L"Commands.Start OuterCommand"), road.stopped ? 0 : 1)
+            << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(linesWith(lines, L"Commands.Start DeferredCommand"), road.stopped ? 1 : 0)
+            << Kr::toUtf8(transcript.script());
+        host().cancelOpenCommands();
+
+        begins.begun = outerBegins.begun = 0;
+        Kr::Status replayed;
+        ASSERT_NO_FATAL_FAILURE(replayOnAFreshDesign(host(), current, lines, replayed,
+                                                     [&](Kr::Document* fresh) { listen(managerOf(fresh)); }));
+        managerOf(current)->commandBeginningNotification()->unsubscribe(&key);
+        resumeWaiting();
+        host().drain();
+        EXPECT_TRUE(replayed.isOk()) << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(outerBegins.begun, road.stopped ? 0 : 1);
+        EXPECT_EQ(begins.begun, 1) << "begun in the replay as for the user";
+        host().cancelOpenCommands();
+    });
 }
 
 // A listener of a held command's beginning runs a held command in another design whose manager is
@@ -2814,77 +2899,218 @@ void clickTheHolesButton()
     EXPECT_TRUE(definition(L"AddHoleCommand")->executeCommand(context).isOk());
 }
 
+/// A client's listener of the choice of an input's recently used command "Click": it records the
+/// choice with its line and asks for the hole while that line lives, as a line of its own would.
+class ClicksAsARecentCommand final : public Kv::CommandInputEventSite {
+public:
+    explicit ClicksAsARecentCommand(std::function<void()> click)
+        : m_click(std::move(click))
+    {
+        Kv::CommandInputEventSource::get().subscribe(this);
+    }
+    ~ClicksAsARecentCommand() override { Kv::CommandInputEventSource::get().unsubscribeAll(this); }
+    ClicksAsARecentCommand(const ClicksAsARecentCommand&) = delete;
+    ClicksAsARecentCommand& operator=(const ClicksAsARecentCommand&) = delete;
+
+    /// Chooses "Click" among the recent commands of the running extrusion's distance.
+    static void choose(Kr::Document* design)
+    {
+        auto* command = dynamic_cast<Kv::InteractiveCommand*>(managerOf(design)->activeCommand());
+        ASSERT_TRUE(command && command->commandInputSet());
+        auto* distance = dynamic_cast<Kv::RealValueCommandInput*>(
+            command->commandInputSet()->getInputMatchingKey(L"Distance", false));
+        ASSERT_NE(distance, nullptr);
+        distance->triggerMRUCommand(L"Click", L"Click");
+    }
+
+private:
+    void onCommandInputEvent(Kv::CommandInputEvent* event) override
+    {
+        const auto* chosen = Kr::queryInterface<Kv::CommandInputTriggerMRUCommandEvent>(event);
+        if (!chosen || chosen->mruCommandId() != L"Click")
+            return;
+        const Kv::CommandInputTriggerMRUCommandEventTranscriptTrigger line(chosen);
+        m_click();
+    }
+
+    std::function<void()> m_click;
+};
+
 } // namespace
 
 // A hole asked for as its button asks, its run left to a task, has one line, and the replay makes it
-// once: the line of what asked for it where that line stands for the run (a text line, or the begin
-// of a command whose listener asked), whose replay asks again; its own line where nothing stands for
-// it (asked outside any line, or by a listener of a begin that throws before it has begun). A text
-// line that fails once it asked stands for the run all the same, and its replay fails there alike.
+// once: the line of what asked for it where that line stands for the run (a text line, the line of
+// an input's recently used command that a client's listener of the choice writes, the begin of a
+// command whose listener asked, also under a guard that listener holds), whose replay asks again;
+// its own line where nothing stands for it (asked outside any line, or by a listener of a begin that
+// throws before it has begun). A text line that fails once it asked stands for the run all the same,
+// and its replay fails there alike. What asked stands for the run only where its own line was
+// recorded: a text line run while the recording is stopped has none, though it starts the recording
+// before or once it asked, nor has a begin that ends while the recording is stopped, or that such a
+// text line runs, and the run, made while the recording is on, has its own line. A text line
+// recorded as it began stands for the run though it pauses the recording as it asks, and a begin
+// that ends once its listener started the recording has its line, which stands for the run.
 TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnce)
 {
-    enum class AskedBy { TheUser, ATextLine, ATextLineThatFails, AListenerOfABegin, AListenerOfABeginThatThrows };
+    enum class AskedBy {
+        TheUser,
+        ATextLine,
+        ATextLineThatFails,
+        AListenerOfABegin,
+        AListenerOfABeginThatThrows,
+        AListenerOfABeginUnderAGuard,
+        AListenerOfAnInputsRecentCommand,
+        AListenerOfABeginThatATextLineRuns
+    };
+    // What becomes of the recording: stopped before anything asks, and started by what asks, before
+    // or once it asked, or by the user once the begin ended; or stopped by what asks, and started
+    // again by it or by the user before the run.
+    enum class Recording {
+        On,
+        StartedOnceAsked,
+        StartedBeforeItAsks,
+        PausedAsItAsks,
+        StartedOnceTheBeginEnded,
+        StoppedOnceAskedStartedBeforeTheRun
+    };
     const struct {
         const char* name;
         AskedBy by;
         const wchar_t* line;
+        Recording recording;
     } roads[] = {
-        {"asked outside any line", AskedBy::TheUser, L"string::Clicked"},
-        {"asked by a text line", AskedBy::ATextLine, L"Test.Click"},
-        {"asked by a text line that fails once it asked", AskedBy::ATextLineThatFails, L"Test.ClickThenFail"},
-        {"asked by a listener of a begin", AskedBy::AListenerOfABegin, L"Commands.Start AskingCommand"},
-        {"asked by a listener of a begin that throws", AskedBy::AListenerOfABeginThatThrows, L"string::Clicked"},
+        {"asked outside any line", AskedBy::TheUser, L"string::Clicked", Recording::On},
+        {"asked by a text line", AskedBy::ATextLine, L"Test.Click", Recording::On},
+        {"asked by a text line that fails once it asked", AskedBy::ATextLineThatFails, L"Test.ClickThenFail",
+         Recording::On},
+        {"asked by a listener of a begin", AskedBy::AListenerOfABegin, L"Commands.Start AskingCommand", Recording::On},
+        {"asked by a listener of a begin that throws", AskedBy::AListenerOfABeginThatThrows, L"string::Clicked",
+         Recording::On},
+        {"asked by a listener of a begin under a guard it holds", AskedBy::AListenerOfABeginUnderAGuard,
+         L"Commands.Start AskingCommand", Recording::On},
+        {"asked by a listener of an input's recent command, under its line", AskedBy::AListenerOfAnInputsRecentCommand,
+         L"Commands.CommandInputTriggerMRUCommandEvent", Recording::On},
+        {"asked by a text line while stopped, which then starts the recording", AskedBy::ATextLine, L"string::Clicked",
+         Recording::StartedOnceAsked},
+        {"asked by a text line while stopped, which starts the recording before it asks", AskedBy::ATextLine,
+         L"string::Clicked", Recording::StartedBeforeItAsks},
+        {"asked by a text line that stops the recording as it asks and starts it again", AskedBy::ATextLine,
+         L"Test.Click", Recording::PausedAsItAsks},
+        {"asked by a listener of a begin while stopped, which then starts the recording", AskedBy::AListenerOfABegin,
+         L"Commands.Start AskingCommand", Recording::StartedOnceAsked},
+        {"asked by a listener of a begin that a text line runs while stopped, which then starts the recording",
+         AskedBy::AListenerOfABeginThatATextLineRuns, L"string::Clicked", Recording::StartedOnceAsked},
+        {"asked by a listener of a begin while stopped, the recording started once the begin ended",
+         AskedBy::AListenerOfABegin, L"string::Clicked", Recording::StartedOnceTheBeginEnded},
+        {"asked by a listener of a begin, which then stops the recording, started again before the run",
+         AskedBy::AListenerOfABegin, L"string::Clicked", Recording::StoppedOnceAskedStartedBeforeTheRun},
+    };
+    auto& transcript = Kr::TranscriptMgr::get();
+    // Set, what asks for the hole first or then starts or stops the recording, once: the user's
+    // session has it do so, the replay does not.
+    std::optional<bool> firstRecords;
+    std::optional<bool> thenRecords;
+    const auto records = [&transcript](std::optional<bool>& asked) {
+        if (const std::optional<bool> starts = std::exchange(asked, std::nullopt); starts && *starts)
+            transcript.startRecording(false);
+        else if (starts)
+            transcript.stopRecording();
+    };
+    const auto click = [&] {
+        records(firstRecords);
+        clickTheHolesButton();
+        records(thenRecords);
     };
     const Kr::FunctionTextCommand clicks(L"Test", L"Click", L"Click the hole's button",
-                                         [](const Kr::TextCommandParameters&) {
-                                             clickTheHolesButton();
+                                         [&click](const Kr::TextCommandParameters&) {
+                                             click();
                                              return Kr::TextCommandResult();
                                          });
     const Kr::FunctionTextCommand clicksThenFails(
-        L"Test", L"ClickThenFail", L"Click the hole's button, then fail", [](const Kr::TextCommandParameters&) {
-            clickTheHolesButton();
+        L"Test", L"ClickThenFail", L"Click the hole's button, then fail", [&click](const Kr::TextCommandParameters&) {
+            click();
             Kr::Status status;
             status.addError(L"failed once it asked");
             return Kr::TextCommandResult(1, L"failed once it asked", std::move(status));
         });
+    const ClicksAsARecentCommand recent(click);
     bool throws = false;
+    bool guarded = false;
     TestCommandDefinition asking(L"AskingCommand", heldUnlessItThrows(throws));
+    Kr::Document* current = design();
+    // Begins the command straight on the manager, which leaves the run to the host, once the line
+    // has gone.
+    const Kr::FunctionTextCommand asks(L"Test", L"Ask", L"Run the asking command",
+                                       [&asking, &current](const Kr::TextCommandParameters&) {
+                                           (void)managerOf(current)->executeCommand(&asking, spawnedIn(current), false);
+                                           return Kr::TextCommandResult();
+                                       });
     int key = 0;
     const auto listenIn = [&](Kr::Document* design) {
         managerOf(design)->commandBeginningNotification()->subscribe(&key, [&](Kv::CommandBase* command) {
-            if (command->commandDefinition() == &asking)
-                clickTheHolesButton();
+            if (command->commandDefinition() != &asking)
+                return;
+            std::optional<Kr::DisableNestedTranscriptTrigger> guard;
+            if (guarded)
+                guard.emplace();
+            click();
         });
     };
-    auto& transcript = Kr::TranscriptMgr::get();
-    Kr::Document* current = design();
     eachOnADesignOfItsOwn(host(), current, roads, [&](const auto& road) {
         listenIn(current);
         std::vector<std::wstring> lines;
         ASSERT_NO_FATAL_FAILURE(record(
             host(),
             [&] {
+                if (road.recording == Recording::StartedOnceAsked || road.recording == Recording::StartedBeforeItAsks
+                    || road.recording == Recording::StartedOnceTheBeginEnded)
+                    transcript.stopRecording();
+                if (road.recording == Recording::StartedBeforeItAsks)
+                    firstRecords = true;
+                if (road.recording == Recording::PausedAsItAsks)
+                    firstRecords = false;
+                if (road.recording == Recording::StartedOnceAsked || road.recording == Recording::PausedAsItAsks)
+                    thenRecords = true;
+                if (road.recording == Recording::StoppedOnceAskedStartedBeforeTheRun)
+                    thenRecords = false;
                 if (road.by == AskedBy::TheUser) {
-                    clickTheHolesButton();
+                    click();
                 } else if (road.by == AskedBy::ATextLine) {
                     EXPECT_TRUE(KvHost::runLine(host(), L"Test.Click").succeeded());
                 } else if (road.by == AskedBy::ATextLineThatFails) {
                     EXPECT_FALSE(KvHost::runLine(host(), L"Test.ClickThenFail").succeeded());
+                } else if (road.by == AskedBy::AListenerOfABeginThatATextLineRuns) {
+                    EXPECT_TRUE(KvHost::runLine(host(), L"Test.Ask").succeeded());
+                } else if (road.by == AskedBy::AListenerOfAnInputsRecentCommand) {
+                    EXPECT_TRUE(KvHost::runLine(host(), L"Commands.Start ExtrudeCommand").succeeded());
+                    EXPECT_TRUE(KvHost::runLine(host(), L"Commands.SetSelections Profile \"Design/Plate:1\" (0,0,5)")
+                                    .succeeded());
+                    ASSERT_NO_FATAL_FAILURE(ClicksAsARecentCommand::choose(current));
+                } else if (road.recording == Recording::StartedOnceTheBeginEnded
+                           || road.recording == Recording::StoppedOnceAskedStartedBeforeTheRun) {
+                    // Run straight on the manager, which leaves the task waiting.
+                    (void)managerOf(current)->executeCommand(&asking, spawnedIn(current), false);
+                    EXPECT_EQ(holesNamed({current}, "Clicked"), 0) << "the run waits for its task";
+                    EXPECT_FALSE(transcript.recording());
+                    transcript.startRecording(false);
                 } else {
                     throws = road.by == AskedBy::AListenerOfABeginThatThrows;
+                    guarded = road.by == AskedBy::AListenerOfABeginUnderAGuard;
                     try {
                         (void)asking.executeCommand(spawnedIn(current));
                     } catch (const std::runtime_error&) {
                     }
-                    throws = false;
+                    throws = guarded = false;
                 }
+                EXPECT_FALSE(firstRecords || thenRecords) << "the road was reached";
+                EXPECT_TRUE(transcript.recording());
             },
             false, lines));
         managerOf(current)->commandBeginningNotification()->unsubscribe(&key);
         EXPECT_EQ(holesNamed({current}, "Clicked"), 1);
         EXPECT_EQ(linesWith(lines, road.line), 1) << Kr::toUtf8(transcript.script());
         EXPECT_EQ(linesWith(lines, L"string::Clicked") + linesWith(lines, L"Test.Click")
-                      + linesWith(lines, L"AskingCommand"),
+                      + linesWith(lines, L"AskingCommand") + linesWith(lines, L"CommandInputTriggerMRUCommandEvent"),
                   1)
             << "one line stands for the hole\n"
             << Kr::toUtf8(transcript.script());
@@ -2898,7 +3124,7 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
             EXPECT_TRUE(replayed.isError());
             EXPECT_TRUE(replayed.toString().starts_with(L"Line 2: ")) << Kr::toUtf8(replayed.toString());
         } else {
-            EXPECT_TRUE(replayed.isOk()) << Kr::toUtf8(transcript.script());
+            EXPECT_TRUE(replayed.isOk()) << Kr::toUtf8(replayed.toString()) << "\n" << Kr::toUtf8(transcript.script());
         }
         EXPECT_EQ(holesNamed({current}, "Clicked"), 1) << "made once in the replay, as for the user";
         host().cancelOpenCommands();

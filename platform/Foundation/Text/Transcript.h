@@ -192,6 +192,11 @@ public:
     TranscriptTrigger& operator=(const TranscriptTrigger&) = delete;
 
     void writeTranscriptEntry();
+    /// Whether its line was handed over while the transcript recorded: written, or held back by
+    /// its holder, whose line stands for it.
+    bool handedOver() const { return m_written; }
+    /// Whether its line, handed over, is held back by its holder rather than written.
+    bool holdsBackItsLine() const { return m_nested && m_ignoreNested; }
 
     /// Whether another trigger already lived when this one was made.
     bool isNested() const { return m_nested; }

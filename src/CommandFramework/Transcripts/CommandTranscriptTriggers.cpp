@@ -120,6 +120,23 @@ std::wstring textCommandLine(const TranscriptedCommandTextCommand& command, cons
     return line;
 }
 
+/// What holds back the line of a trigger: a guard silences it; a begin under way settles what the
+/// line stands for as it ends; a line written before its work (a text line or an input's) stands
+/// for it where that line was handed over.
+enum class HeldBackBy { Nothing, AGuard, ABegin, AHandedOverLine, ALineNotHandedOver };
+
+HeldBackBy whatHoldsBack(const Kr::TranscriptTrigger& trigger)
+{
+    if (!trigger.isHeldBack())
+        return HeldBackBy::Nothing;
+    const Kr::TranscriptTrigger* by = trigger.holder();
+    if (!by)
+        return HeldBackBy::AGuard;
+    if (dynamic_cast<const TranscriptCommandTrigger*>(by))
+        return HeldBackBy::ABegin;
+    return by->handedOver() ? HeldBackBy::AHandedOverLine : HeldBackBy::ALineNotHandedOver;
+}
+
 std::wstring genericLine(const CommandDefinition& definition, const CommandContext& context)
 {
     std::wstring line = L"Commands.Start " + definition.id();
@@ -151,21 +168,31 @@ TranscriptCommandTrigger::TranscriptCommandTrigger(const CommandDefinition* defi
 
 TranscriptCommandTrigger::~TranscriptCommandTrigger()
 {
+    // A line is made only while the transcript records: one the begin makes as it ends while
+    // nothing records is none, and stands for nothing.
+    const bool recording = Kr::TranscriptMgr::get().recording();
+    const HeldBackBy by = whatHoldsBack(*this);
+    bool itsLineStands = false;
     if (m_enabled && m_waitsAs && m_waitsAs->waits) {
-        if (auto& transcript = Kr::TranscriptMgr::get(); transcript.recording()) {
+        if (recording) {
             std::wstring entry;
             onCreateTextCommandTranscriptEntry(entry);
             m_waitsAs->line.keep({std::move(entry)});
+            itsLineStands = true;
         }
-    } else if (m_enabled && !(m_waitsAs && m_waitsAs->stoodFor)) {
+    } else if (m_enabled && m_waitsAs && m_waitsAs->stoodFor) {
+        itsLineStands = true;
+    } else if (m_enabled) {
         writeTranscriptEntry();
+        itsLineStands = handedOver()
+                     && (!holdsBackItsLine() || (by != HeldBackBy::Nothing && by != HeldBackBy::ALineNotHandedOver));
     }
     // Its line, written or held back by a line that stands for it, stands for the pushes held under
     // it; without one, they go on to the command's trigger that holds this one back, whose line
-    // may stand for them, are stood for by any other line or silenced by a guard, and left to the
-    // resumption where nothing holds this one back.
-    auto* next = m_enabled ? nullptr : dynamic_cast<TranscriptCommandTrigger*>(holder());
-    const bool stoodFor = m_enabled || (!next && isHeldBack());
+    // may stand for them, are stood for by any other line that was handed over or silenced by a
+    // guard, and left to the resumption where nothing holds this one back.
+    auto* next = itsLineStands ? nullptr : dynamic_cast<TranscriptCommandTrigger*>(holder());
+    const bool stoodFor = itsLineStands || (!next && (by == HeldBackBy::AGuard || by == HeldBackBy::AHandedOverLine));
     for (const std::shared_ptr<HeldBackPush>& push : m_heldBackPushes) {
         if (next) {
             push->under = next;
@@ -390,17 +417,20 @@ void HeldBackPush::passOnWhatWaitedWithIt()
 
 DeferredRunLine::DeferredRunLine()
 {
-    // The line of what holds back a line made now is recorded only while the transcript records.
-    if (!Kr::TranscriptMgr::get().recording())
-        return;
-    // A trigger that holds nothing back itself is asked what holds back its line.
+    // A trigger that holds nothing back itself is asked what holds back its line. A begin's line is
+    // made as the begin ends, which settles then whether it stands for the run, whether or not the
+    // transcript records now; a guard silences the run where it is asked while the transcript
+    // records.
     const Kr::FunctionTranscriptTrigger made({}, false);
-    if (!made.isHeldBack())
-        return;
-    if (auto* begin = dynamic_cast<TranscriptCommandTrigger*>(made.holder()))
-        m_underABegin = begin->holdForTheResumption();
-    else
-        m_standsFor = true;
+    switch (whatHoldsBack(made)) {
+    case HeldBackBy::ABegin:
+        m_underABegin = static_cast<TranscriptCommandTrigger*>(made.holder())->holdForTheResumption();
+        break;
+    case HeldBackBy::AGuard: m_standsFor = Kr::TranscriptMgr::get().recording(); break;
+    case HeldBackBy::AHandedOverLine: m_standsFor = true; break;
+    case HeldBackBy::Nothing:
+    case HeldBackBy::ALineNotHandedOver: break;
+    }
 }
 
 bool DeferredRunLine::standsFor() const

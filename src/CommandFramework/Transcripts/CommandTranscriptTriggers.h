@@ -97,9 +97,11 @@ struct HeldBackPush {
 
 /// What stands for the run of a command that is asked for now and left to a task, whose replay asks
 /// for it again: the line of what holds back the lines made now (a text line or an input's, written
-/// before its work, or a guard that silences them), or that of the begin under way, once written.
-/// Where nothing does (asked while nothing records or holds lines back, or under a begin that never
-/// began), the run's own line stands for it.
+/// before its work, or a guard that silences them), where the transcript records as the run is
+/// asked, or that of the begin under way, written as that begin ends while the transcript records.
+/// Where nothing does (asked while nothing holds lines back, or while nothing records under a line
+/// or a guard, or under a begin that never began or that ended while nothing recorded), the run's
+/// own line stands for it.
 class KV_API DeferredRunLine {
 public:
     /// Notes what holds back a line made now.
