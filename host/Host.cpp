@@ -208,6 +208,8 @@ public:
     }
 
     bool open() const { return Kr::DocumentMgr::get().isValid(m_document.get()); }
+    /// Null once it is open no more.
+    Kr::Document* get() const { return open() ? m_document.get() : nullptr; }
 
 private:
     Kr::PassiveRef<Kr::Document> m_document;
@@ -1231,10 +1233,15 @@ bool Host::closeDocument(Kr::Document* document)
     // shown. A listener of a design tried that shows another one in the window instead ends the
     // search there, the window showing a design.
     if (m_parts && closed && !activeSession()) {
+        // Each open one is tried once, the last opened first, whatever a listener closes or opens on
+        // the way.
+        std::vector<WatchedDocument> open;
+        for (std::size_t i = 0; i < documents.documents(); ++i)
+            open.emplace_back(documents.document(i));
         Kv::SessionMgr* window = Kv::SessionMgr::get(-1, false);
         const Kv::Lifetime::MaybeCall keptWindow(window);
-        for (std::size_t i = documents.documents(); i-- > 0;)
-            if (makeCurrent(documents.document(i), thrown) || (keptWindow.lives() && window->currentAssetSession()))
+        for (auto next = open.rbegin(); next != open.rend(); ++next)
+            if (makeCurrent(next->get(), thrown) || (keptWindow.lives() && window->currentAssetSession()))
                 break;
     }
     thrown.rethrow();

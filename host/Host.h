@@ -138,11 +138,11 @@ public:
     /// deferred work. False when the document is not open or a listener refused to close it. A
     /// close of the host on the way ends the call there: no other design is made current. Where the
     /// window shows none once the document closed, the next open design is made current as
-    /// `setCurrent` makes it, the last opened first; a listener of one tried that shows a design in
-    /// that window instead ends the search there. A listener that throws out of the close, or out of
-    /// the showing of the next design, stops nothing: a close it refused gives the sessions back, no
-    /// longer closing, a close that went through has the next design shown, the deferred work is
-    /// drained, and the first throw goes on once after, in place of the answer.
+    /// `setCurrent` makes it, the last opened first, each once; a listener of one tried that shows a
+    /// design in that window instead ends the search there. A listener that throws out of the close,
+    /// or out of the showing of the next design, stops nothing: a close it refused gives the sessions
+    /// back, no longer closing, a close that went through has the next design shown, the deferred
+    /// work is drained, and the first throw goes on once after, in place of the answer.
     bool closeDocument(Kr::Document* document);
     /// Makes the session of the document's active asset current in its window, as the user does
     /// by choosing the document: the window it is shown in comes forward first when it is not the

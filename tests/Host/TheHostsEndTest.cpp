@@ -4618,49 +4618,62 @@ TEST(TheHostsEndTest, ADesignClosedAsTheOldTopComesBackUnderAHeldCommandWhoseBeg
 // switch to the window of the design tried first throws, and so does the leaving of the design that
 // window shows, which stays shown there, the search goes on to the design after it, back in the window
 // of the design closed. The work left is drained in the order it was left, and the first throw goes on.
+// Each design is tried once, also where that listener closes a design opened before them.
 TEST(TheHostsEndTest, TheSearchForTheNextDesignAfterACloseGoesOnPastADesignLeftUnshownByAThrow)
 {
-    ComesAndGoesDefinition comesAndGoes;
-    ActsAsItComesAndGoes*& top = comesAndGoes.top;
-    KvHost::Host host;
-    // Window 1 shows `Shown`, whose command throws at each return and each leaving, beside `Next`,
-    // tried first; window 0 holds `Other` beside `Here`, which closes.
-    Kr::Document* shown = openInWindow(host, 1, L"Shown");
-    ASSERT_NE(shown, nullptr);
-    ASSERT_NO_FATAL_FAILURE(runIn(shown, L"ComesAndGoes"));
-    ASSERT_NE(top, nullptr);
-    Kr::Document* other = openInWindow(host, 0, L"Other");
-    ASSERT_NE(other, nullptr);
-    ASSERT_NE(openInWindow(host, 1, L"Next"), nullptr);
-    ASSERT_TRUE(host.setCurrent(shown));
-    Kr::Document* here = openInWindow(host, 0, L"Here");
-    ASSERT_NE(here, nullptr);
+    for (const bool closesEarlier : {false, true}) {
+        SCOPED_TRACE(closesEarlier ? "a listener closes a design opened before" : "no design closed on the way");
+        ComesAndGoesDefinition comesAndGoes;
+        ActsAsItComesAndGoes*& top = comesAndGoes.top;
+        KvHost::Host host;
+        // Window 1 shows `Shown`, whose command throws at each return and each leaving, beside `Next`,
+        // tried first; window 0 holds `Earlier` and `Other` beside `Here`, which closes.
+        Kr::Document* earlier = openInWindow(host, 0, L"Earlier");
+        ASSERT_NE(earlier, nullptr);
+        Kr::Document* shown = openInWindow(host, 1, L"Shown");
+        ASSERT_NE(shown, nullptr);
+        ASSERT_NO_FATAL_FAILURE(runIn(shown, L"ComesAndGoes"));
+        ASSERT_NE(top, nullptr);
+        Kr::Document* other = openInWindow(host, 0, L"Other");
+        ASSERT_NE(other, nullptr);
+        ASSERT_NE(openInWindow(host, 1, L"Next"), nullptr);
+        ASSERT_TRUE(host.setCurrent(shown));
+        Kr::Document* here = openInWindow(host, 0, L"Here");
+        ASSERT_NE(here, nullptr);
 
-    std::vector<int> drained;
-    int threw = 0;
-    const auto fail = [&](const char* what) {
-        const int each = ++threw;
-        Kr::Application::get()->tasks()->add(
-            Kr::LambdaTask::make("left by a throw", [&drained, each] { drained.push_back(each); }));
-        throw std::runtime_error(what);
-    };
-    top->resumed = [&] { fail("the return's failure"); };
-    top->beforeSuspended = [&] { fail("the leaving's failure"); };
-    bool answered = false;
-    const std::string thrown = whatThrows([&] { answered = host.closeDocument(here); });
-    top->resumed = {};
-    top->beforeSuspended = {};
-    EXPECT_FALSE(answered) << "the close throws in place of its answer";
-    EXPECT_EQ(thrown, "the return's failure");
-    ASSERT_GE(threw, 2) << "the road was reached";
-    std::vector<int> inOrder(static_cast<std::size_t>(threw));
-    std::iota(inOrder.begin(), inOrder.end(), 1);
-    EXPECT_EQ(drained, inOrder) << "each work left ran once, in the order it was left";
-    EXPECT_EQ(Kr::DocumentMgr::get().documents(), 3u);
-    EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
-    EXPECT_EQ(host.activeSession(), Kv::SessionMgr::assetSession(other->activeAsset()));
-    EXPECT_EQ(Kv::SessionMgr::get(1, false)->currentAssetSession(), Kv::SessionMgr::assetSession(shown->activeAsset()));
-    EXPECT_TRUE(top->isSuspended());
+        std::vector<int> drained;
+        int threw = 0;
+        int leavings = 0;
+        const auto fail = [&](const char* what) {
+            const int each = ++threw;
+            Kr::Application::get()->tasks()->add(
+                Kr::LambdaTask::make("left by a throw", [&drained, each] { drained.push_back(each); }));
+            throw std::runtime_error(what);
+        };
+        top->resumed = [&] { fail("the return's failure"); };
+        top->beforeSuspended = [&] {
+            if (leavings++ == 0 && closesEarlier)
+                Kr::DocumentMgr::get().closeDocument(earlier);
+            fail("the leaving's failure");
+        };
+        bool answered = false;
+        const std::string thrown = whatThrows([&] { answered = host.closeDocument(here); });
+        top->resumed = {};
+        top->beforeSuspended = {};
+        EXPECT_FALSE(answered) << "the close throws in place of its answer";
+        EXPECT_EQ(thrown, "the return's failure");
+        ASSERT_GE(threw, 2) << "the road was reached";
+        std::vector<int> inOrder(static_cast<std::size_t>(threw));
+        std::iota(inOrder.begin(), inOrder.end(), 1);
+        EXPECT_EQ(drained, inOrder) << "each work left ran once, in the order it was left";
+        EXPECT_EQ(leavings, 2) << "left once as the design tried is shown, once as the window of the one after comes";
+        EXPECT_EQ(Kr::DocumentMgr::get().documents(), closesEarlier ? 3u : 4u);
+        EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
+        EXPECT_EQ(host.activeSession(), Kv::SessionMgr::assetSession(other->activeAsset()));
+        EXPECT_EQ(Kv::SessionMgr::get(1, false)->currentAssetSession(),
+                  Kv::SessionMgr::assetSession(shown->activeAsset()));
+        EXPECT_TRUE(top->isSuspended());
+    }
 }
 
 // The search for the next design once a design closes ends with the first one that the window shows,
