@@ -681,7 +681,9 @@ void SessionMgr::bringBackTheDocumentShown()
     // leaving again with a switch are refused in the end.
     auto* shown = m_activated ? m_currentSession : nullptr;
     auto* document = shown ? shown->documentSession() : nullptr;
-    if (!document || (document->isActive() && !document->toldItLeftLast()))
+    // One whose coming another bring-back is telling comes with that coming, told no second one inside
+    // it: that bring-back leaves it once it came where no window shows one of its designs.
+    if (!document || (document->isActive() && !document->toldItLeftLast()) || itsComingBackIsTold(document))
         return;
     // Kept while its coming is under way. A listener that throws out of a step has the rest told all
     // the same, each step once, and the first throw goes on once the document is whole.

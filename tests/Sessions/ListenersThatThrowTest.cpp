@@ -3551,6 +3551,61 @@ TEST_F(SessionTest, ADocumentWhoseDesignIsShownAgainAtTheActiveFlagOfItsComingBa
         }
 }
 
+// Window 0 shows C and is switched to A; window 1, active too, shows B. A listener of the step before
+// of the leaving of C's document shows C's sibling in window 0, which brings that document back there.
+// Before that coming, or at its active flag, the listener shows a second design of C's document in
+// window 1, whose activation another listener throws out of, or answers by showing a third design of
+// it there, which stops that switch. C's document is told that one coming, as it comes back under the
+// design window 1 shows, rather than be brought back there inside it and told a second one, and ends
+// active, each step told to its end.
+TEST_F(SessionTest, ADocumentWhoseDesignAnotherWindowShowsInsideItsComingBackWithAStopComesOnce)
+{
+    for (const bool throws : {true, false})
+        for (const int at : {0, 1}) {
+            SCOPED_TRACE(std::string("window 1 shows the second design ")
+                         + (at == 0 ? "before" : "at the active flag of") + " the coming back, "
+                         + (throws ? "a throw out of its activation" : "the third shown as it comes"));
+            const auto [cDocument, aDocument, bDocument, c, a, sibling, cSession] = openCBesideASiblingWithAAndB();
+            Kv::AssetSession* second = Kv::SessionMgr::assetSession(addDesign(cDocument, L"Second"));
+            Kv::AssetSession* third = Kv::SessionMgr::assetSession(addDesign(cDocument, L"Third"));
+            Kv::SessionMgr* other = Kv::SessionMgr::get(1, true);
+            ASSERT_TRUE(c && a && sibling && second && third && other
+                        && other->currentAssetSession(sessionOf(bDocument)));
+            other->activate();
+            bool armed = false;
+            int key = 0;
+            second->activeNotification()->subscribe(&key, [&](bool active) {
+                if (!active || !std::exchange(armed, false))
+                    return;
+                if (throws)
+                    throw std::runtime_error("the listener failed");
+                Kv::SessionMgr::get(1, true)->currentAssetSession(third);
+            });
+            ActsInTurn told(cDocument, {{false, 0, [&] { primary()->currentAssetSession(sibling); }},
+                                        {true, at, [&] {
+                                             armed = true;
+                                             Kv::SessionMgr::get(1, true)->currentAssetSession(second);
+                                         }}});
+
+            if (throws) {
+                EXPECT_THROW(primary()->currentAssetSession(a), std::runtime_error);
+            } else {
+                primary()->currentAssetSession(a);
+            }
+            second->activeNotification()->unsubscribe(&key);
+            EXPECT_TRUE(told.allMade() && !armed) << "the road was reached";
+            Kv::AssetSession* shownThere = throws ? second : third;
+            EXPECT_EQ(primary()->activeAssetSession(), sibling);
+            EXPECT_EQ(other->activeAssetSession(), shownThere);
+            EXPECT_TRUE(sibling->isActive() && shownThere->isActive() && cSession->isActive());
+            EXPECT_FALSE(a->documentSession()->isActive()) << "A's document active with no window showing it";
+            EXPECT_EQ(told.toldInTurn[cDocument], "l< l> c< c>");
+            told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument, cDocument}, true);
+            Kv::SessionMgr::remove(1);
+            Kr::DocumentMgr::get().closeAll();
+        }
+}
+
 // Window 0 shows C and window 1, active too, B; window 0 is switched to A, and a listener of the step
 // before of the leaving of C's document shows C's sibling in window 1, which brings that document back
 // once it was left. A listener of a step of that coming, before, at its active flag or after,
