@@ -104,11 +104,13 @@ SessionMgr* windowShowingADesignOf(const DocumentSession* document, const Sessio
 }
 
 /// Whether DOCUMENT, open and not closing, is active with no step of its coming or leaving being
-/// told (what tells one ends it itself), and no window, active, shows one of its designs.
+/// told (what tells one ends it itself), nor its coming back, up to the step after included (the
+/// bring-back leaves it once every listener was told that it came), and no window, active, shows one
+/// of its designs.
 bool activeAndShownByNoWindow(const DocumentSession* document)
 {
     return document->isActive() && document->document() && !document->document()->isClosing() && !aStepIsTold(document)
-        && !windowShowingADesignOf(document);
+        && !itsComingBackIsTold(document) && !windowShowingADesignOf(document);
 }
 
 } // namespace

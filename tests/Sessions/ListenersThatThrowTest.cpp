@@ -3606,6 +3606,40 @@ TEST_F(SessionTest, ADocumentWhoseDesignAnotherWindowShowsInsideItsComingBackWit
         }
 }
 
+// Window 0 shows C and is switched to A. A listener of the step before of the leaving of C's document
+// shows C's sibling in window 0, which brings that document back there. A listener of the step after
+// of that coming closes window 0, or takes the sibling out of it, before another listener is told that
+// step. No window shows a design of C's document then: it is left once every listener was told that it
+// came, and ends inactive and last told, by each listener, that it left, rather than be left inside
+// that step and told by the later listener that it came after it left.
+TEST_F(SessionTest, ADocumentWhoseWindowGoesAtTheStepAfterOfItsComingBackIsLeftOnceEveryListenerHeardIt)
+{
+    for (const bool closes : {true, false}) {
+        SCOPED_TRACE(std::string("window 0 ") + (closes ? "is closed" : "lets the sibling go")
+                     + " at the step after of the coming back");
+        const auto [cDocument, aDocument, bDocument, c, a, sibling, cSession] = openCBesideASiblingWithAAndB();
+        ASSERT_TRUE(c && a && sibling);
+        // Told each step first.
+        ActsInTurn first(cDocument, {{false, 0, [&] { primary()->currentAssetSession(sibling); }},
+                                     {true, 2, [&] {
+                                          if (closes)
+                                              Kv::SessionMgr::remove(0);
+                                          else
+                                              primary()->removeAssetSession(sibling);
+                                      }}});
+        ActsInTurn later(cDocument, {});
+
+        primary()->currentAssetSession(a);
+        EXPECT_TRUE(first.allMade()) << "the road was reached";
+        EXPECT_FALSE(cSession->isActive()) << "C's document active with no window showing it";
+        for (ActsInTurn* told : {&first, &later}) {
+            EXPECT_EQ(told->toldInTurn[cDocument], "l< l> c< c> l< l>");
+            told->expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument, cDocument}, true);
+        }
+        Kr::DocumentMgr::get().closeAll();
+    }
+}
+
 // Window 0 shows C and window 1, active too, B; window 0 is switched to A, and a listener of the step
 // before of the leaving of C's document shows C's sibling in window 1, which brings that document back
 // once it was left. A listener of a step of that coming, before, at its active flag or after,
