@@ -3609,31 +3609,42 @@ TEST_F(SessionTest, ADocumentWhoseDesignAnotherWindowShowsInsideItsComingBackWit
 // Window 0 shows C and is switched to A. A listener of the step before of the leaving of C's document
 // shows C's sibling in window 0, which brings that document back there. A listener of the step after
 // of that coming closes window 0, or takes the sibling out of it, before another listener is told that
-// step. No window shows a design of C's document then: it is left once every listener was told that it
-// came, and ends inactive and last told, by each listener, that it left, rather than be left inside
-// that step and told by the later listener that it came after it left.
-TEST_F(SessionTest, ADocumentWhoseWindowGoesAtTheStepAfterOfItsComingBackIsLeftOnceEveryListenerHeardIt)
+// step, or closes window 0 and shows the sibling in a new window 0. Where no window shows a design of
+// C's document then, it is left once every listener was told that it came, and ends inactive and last
+// told, by each listener, that it left, rather than be left inside that step and told by the later
+// listener that it came after it left; where the new window shows the sibling, it stays active under
+// it, told that one coming, rather than be left inside that step and shown inactive there.
+TEST_F(SessionTest, ADocumentWhoseWindowGoesAtTheStepAfterOfItsComingBackIsLeftOnceThatComingEnded)
 {
-    for (const bool closes : {true, false}) {
-        SCOPED_TRACE(std::string("window 0 ") + (closes ? "is closed" : "lets the sibling go")
-                     + " at the step after of the coming back");
+    enum class Goes { Closes, LetsTheSiblingGo, ClosesAndANewOneShowsIt };
+    constexpr const char* goes[] = {"is closed", "lets the sibling go", "is closed, a new one showing the sibling"};
+    for (const Goes how : {Goes::Closes, Goes::LetsTheSiblingGo, Goes::ClosesAndANewOneShowsIt}) {
+        SCOPED_TRACE(std::string("window 0 ") + goes[static_cast<int>(how)] + " at the step after of the coming back");
         const auto [cDocument, aDocument, bDocument, c, a, sibling, cSession] = openCBesideASiblingWithAAndB();
         ASSERT_TRUE(c && a && sibling);
         // Told each step first.
         ActsInTurn first(cDocument, {{false, 0, [&] { primary()->currentAssetSession(sibling); }},
                                      {true, 2, [&] {
-                                          if (closes)
-                                              Kv::SessionMgr::remove(0);
-                                          else
+                                          if (how == Goes::LetsTheSiblingGo) {
                                               primary()->removeAssetSession(sibling);
+                                              return;
+                                          }
+                                          Kv::SessionMgr::remove(0);
+                                          if (how == Goes::ClosesAndANewOneShowsIt) {
+                                              primary()->currentAssetSession(sibling);
+                                              primary()->activate();
+                                          }
                                       }}});
         ActsInTurn later(cDocument, {});
 
         primary()->currentAssetSession(a);
         EXPECT_TRUE(first.allMade()) << "the road was reached";
-        EXPECT_FALSE(cSession->isActive()) << "C's document active with no window showing it";
+        const bool shown = how == Goes::ClosesAndANewOneShowsIt;
+        EXPECT_EQ(primary()->activeAssetSession(), shown ? sibling : nullptr);
+        EXPECT_EQ(cSession->isActive(), shown) << "C's document active with no window showing it, or left under one";
+        EXPECT_FALSE(a->documentSession()->isActive()) << "A's document active with no window showing it";
         for (ActsInTurn* told : {&first, &later}) {
-            EXPECT_EQ(told->toldInTurn[cDocument], "l< l> c< c> l< l>");
+            EXPECT_EQ(told->toldInTurn[cDocument], shown ? "l< l> c< c>" : "l< l> c< c> l< l>");
             told->expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument, cDocument}, true);
         }
         Kr::DocumentMgr::get().closeAll();
