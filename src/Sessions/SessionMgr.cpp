@@ -60,9 +60,10 @@ bool aStepIsTold(const DocumentSession* document)
 std::vector<const DocumentSession*> s_comingBack;
 
 /// Whether a window that brings DOCUMENT back is telling its coming: a switch from one of its designs
-/// made meanwhile leaves the document to that bring-back, which leaves it once it came where no window
-/// shows one of its designs, rather than leave it inside its coming, to be told the end of that coming
-/// after its leaving; and a switch to one of them tells it no coming of its own inside that one.
+/// made meanwhile, or a window that lets one go or closes, leaves the document to that bring-back,
+/// which leaves it once it came where no window shows one of its designs, rather than leave it inside
+/// its coming, to be told the end of that coming after its leaving; and a switch to one of them, or
+/// another bring-back, tells it no coming of its own inside that one.
 bool itsComingBackIsTold(const DocumentSession* document)
 {
     return std::find(s_comingBack.begin(), s_comingBack.end(), document) != s_comingBack.end();
