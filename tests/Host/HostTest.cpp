@@ -2949,7 +2949,8 @@ private:
 // before or once it asked, nor has a begin that ends while the recording is stopped, or that such a
 // text line runs, and the run, made while the recording is on, has its own line. A text line
 // recorded as it began stands for the run though it pauses the recording as it asks, and a begin
-// that ends once its listener started the recording has its line, which stands for the run.
+// that ends once its listener started the recording has its line, which stands for the run, also
+// where the listener asked under a guard.
 TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnce)
 {
     enum class AskedBy {
@@ -2998,6 +2999,8 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
          L"Test.Click", Recording::PausedAsItAsks},
         {"asked by a listener of a begin while stopped, which then starts the recording", AskedBy::AListenerOfABegin,
          L"Commands.Start AskingCommand", Recording::StartedOnceAsked},
+        {"asked by a listener of a begin under a guard it holds, while stopped, which then starts the recording",
+         AskedBy::AListenerOfABeginUnderAGuard, L"Commands.Start AskingCommand", Recording::StartedOnceAsked},
         {"asked by a listener of a begin that a text line runs while stopped, which then starts the recording",
          AskedBy::AListenerOfABeginThatATextLineRuns, L"string::Clicked", Recording::StartedOnceAsked},
         {"asked by a listener of a begin while stopped, the recording started once the begin ended",

@@ -237,7 +237,8 @@ TEST_F(TranscriptTest, AHolderThatWritesNoLineOfItsOwnPassesOnTheLinesItKept)
 // A trigger whose line is the work of a holder further out is held back by that one, past the holders
 // made since: kept there in order with its other lines and passed on where that holder writes no line,
 // stood for where it writes one. A guard between silences it, and an owner that is no holder of this
-// thread leaves it to the innermost holder.
+// thread leaves it to the innermost holder. Past the guards, what holds it back is the innermost
+// holder outside them.
 TEST_F(TranscriptTest, ALineThatIsTheWorkOfAnOuterHolderIsHeldBackByIt)
 {
     transcript.startRecording(true);
@@ -255,6 +256,7 @@ TEST_F(TranscriptTest, ALineThatIsTheWorkOfAnOuterHolderIsHeldBackByIt)
                 CountingTrigger work(L"Commands.Start Work");
                 kept(work).heldBackBy(&owner);
                 EXPECT_EQ(work.holder(), &owner);
+                EXPECT_EQ(work.holderPastGuards(), &owner);
                 work.writeTranscriptEntry();
             }
             {
@@ -267,6 +269,7 @@ TEST_F(TranscriptTest, ALineThatIsTheWorkOfAnOuterHolderIsHeldBackByIt)
                 kept(silenced).heldBackBy(&owner);
                 EXPECT_EQ(silenced.holder(), nullptr);
                 EXPECT_TRUE(silenced.isHeldBack());
+                EXPECT_EQ(silenced.holderPastGuards(), &between) << "the innermost holder outside the guard";
                 silenced.writeTranscriptEntry();
             }
             between.writeTranscriptEntry();
@@ -282,6 +285,13 @@ TEST_F(TranscriptTest, ALineThatIsTheWorkOfAnOuterHolderIsHeldBackByIt)
         kept(late).heldBackBy(&notAHolder);
         EXPECT_EQ(late.holder(), &holder);
         late.writeTranscriptEntry();
+    }
+    {
+        Kr::DisableNestedTranscriptTrigger alone;
+        CountingTrigger guarded(L"Commands.Start Guarded", false);
+        EXPECT_TRUE(guarded.isHeldBack());
+        EXPECT_EQ(guarded.holderPastGuards(), nullptr) << "no trigger holds it back";
+        guarded.writeTranscriptEntry();
     }
     transcript.stopRecording();
 

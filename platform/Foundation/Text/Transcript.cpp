@@ -354,9 +354,9 @@ void leave(const void* identity, std::atomic<bool>& goneElsewhere)
 /// What holds back the lines of TRIGGER: its OWNER where that one lives here with no guard between,
 /// else the innermost holder made before it, or the innermost of all for a trigger that holds
 /// nothing back itself; null when none lives.
-const Holder* holderOf(const TranscriptTrigger* trigger, const TranscriptTrigger* owner)
+const Holder* holderOf(const std::vector<Holder>& held, const TranscriptTrigger* trigger,
+                       const TranscriptTrigger* owner)
 {
-    const auto& held = holders();
     auto below =
         std::find_if(held.rbegin(), held.rend(), [trigger](const Holder& each) { return each.identity == trigger; });
     below = below == held.rend() ? held.rbegin() : std::next(below);
@@ -364,6 +364,11 @@ const Holder* holderOf(const TranscriptTrigger* trigger, const TranscriptTrigger
         if (at->identity == owner)
             return &*at;
     return below != held.rend() ? &*below : nullptr;
+}
+
+const Holder* holderOf(const TranscriptTrigger* trigger, const TranscriptTrigger* owner)
+{
+    return holderOf(holders(), trigger, owner);
 }
 
 } // namespace
@@ -467,6 +472,19 @@ TranscriptTrigger* TranscriptTrigger::holder() const
 bool TranscriptTrigger::isHeldBack() const
 {
     return holderOf(this, m_owner) != nullptr;
+}
+
+TranscriptTrigger* TranscriptTrigger::holderPastGuards() const
+{
+    const auto& held = holders();
+    const Holder* first = holderOf(held, this, m_owner);
+    if (!first)
+        return nullptr;
+    // From the holder outward, as the innermost stands last.
+    for (auto index = static_cast<std::size_t>(first - held.data()) + 1; index-- > 0;)
+        if (held[index].trigger)
+            return held[index].trigger;
+    return nullptr;
 }
 
 void TranscriptTrigger::writeTranscriptEntry()

@@ -204,6 +204,9 @@ public:
     /// null where a guard holds it back or nothing does, which `isHeldBack` tells apart.
     TranscriptTrigger* holder() const;
     bool isHeldBack() const;
+    /// The innermost trigger among what holds back its line now, past the guards: the holder, or
+    /// what holds back the guard that holds it back; null where no trigger does.
+    TranscriptTrigger* holderPastGuards() const;
     /// False lets a nested trigger write all the same.
     void setIgnoreNestedTrigger(bool value) { m_ignoreNested = value; }
     /// Its line, and what it keeps, are the work of OWNER, a holder made before it on this thread,

@@ -419,18 +419,19 @@ DeferredRunLine::DeferredRunLine()
 {
     // A trigger that holds nothing back itself is asked what holds back its line. A begin's line is
     // made as the begin ends, which settles then whether it stands for the run, whether or not the
-    // transcript records now; a guard silences the run where it is asked while the transcript
-    // records.
+    // transcript records now. A guard silences what is made under it, whose line is that of what
+    // holds the guard back: the run follows that one, and is silenced where none does, asked while
+    // the transcript records.
     const Kr::FunctionTranscriptTrigger made({}, false);
-    switch (whatHoldsBack(made)) {
-    case HeldBackBy::ABegin:
-        m_underABegin = static_cast<TranscriptCommandTrigger*>(made.holder())->holdForTheResumption();
-        break;
-    case HeldBackBy::AGuard: m_standsFor = Kr::TranscriptMgr::get().recording(); break;
-    case HeldBackBy::AHandedOverLine: m_standsFor = true; break;
-    case HeldBackBy::Nothing:
-    case HeldBackBy::ALineNotHandedOver: break;
-    }
+    if (!made.isHeldBack())
+        return;
+    Kr::TranscriptTrigger* holder = made.holderPastGuards();
+    if (auto* begin = dynamic_cast<TranscriptCommandTrigger*>(holder))
+        m_underABegin = begin->holdForTheResumption();
+    else if (holder)
+        m_standsFor = holder->handedOver();
+    else
+        m_standsFor = Kr::TranscriptMgr::get().recording();
 }
 
 bool DeferredRunLine::standsFor() const
