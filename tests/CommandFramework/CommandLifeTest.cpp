@@ -5300,23 +5300,37 @@ TEST_F(GlobalStepsTest, WhatOneRunBesideTheStackKeptInsideItsHoldersStepGoesWith
         FailsToCommitItsStep,
         StepsThenTakesTheFreshStepBack,
         CommitsItsStepThenTakesItsLevelBack,
-        LosesItsStepToAClientThenTakesItsLevelBackAndEnds
+        LosesItsStepToAClientThenTakesItsLevelBackAndEnds,
+        LosesItsStepToAClientThenStepsAndCompletes,
+        HasAClientCommitItsLevelsThenCompletes,
+        StepsOnUndoesTheStepThatHoldsItThenCompletes,
+        StepsOnUndoesAndRedoesTheStepThatHoldsItThenCompletes
     };
     const struct {
         const char* story;
         Holder holder;
         /// Whether what the plain one kept stands, and so the holder's work done before it.
         bool keptStands;
+        /// Whether the holder's work done after it stands.
+        bool laterStands = false;
     } cases[] = {
         {"the holder takes its step back", Holder::TakesItsStepBack, false},
         {"the holder takes its step back, then steps again and completes",
-         Holder::TakesItsStepBackThenStepsAndCompletes, false},
+         Holder::TakesItsStepBackThenStepsAndCompletes, false, true},
         {"the holder restarts its step", Holder::RestartsItsStep, false},
         {"the holder's commit of its step fails", Holder::FailsToCommitItsStep, false},
         {"the holder steps on, then takes its fresh step back", Holder::StepsThenTakesTheFreshStepBack, true},
         {"the holder commits its step, then takes its level back", Holder::CommitsItsStepThenTakesItsLevelBack, false},
         {"a client takes the holder's step back, and the holder its level, then it completes holding none",
          Holder::LosesItsStepToAClientThenTakesItsLevelBackAndEnds, false},
+        {"a client takes the holder's step back, then the holder steps again and completes",
+         Holder::LosesItsStepToAClientThenStepsAndCompletes, false, true},
+        {"a client commits the holder's step and level, then the holder completes holding none",
+         Holder::HasAClientCommitItsLevelsThenCompletes, true},
+        {"the holder steps on, undoes the step that holds it mid-command, steps again and completes",
+         Holder::StepsOnUndoesTheStepThatHoldsItThenCompletes, false, true},
+        {"the holder steps on, undoes and redoes the step that holds it mid-command, and completes",
+         Holder::StepsOnUndoesAndRedoesTheStepThatHoldsItThenCompletes, true, true},
     };
     Kr::Asset* mainAsset = document->assets().front().get();
     Kr::Asset* farAsset = nullptr;
@@ -5364,6 +5378,33 @@ TEST_F(GlobalStepsTest, WhatOneRunBesideTheStackKeptInsideItsHoldersStepGoesWith
             EXPECT_EQ(holder.transaction(), nullptr) << "it holds no level";
             holder.destroy(Kv::CommandBase::eCompleted); // inside its begin
             break;
+        case Holder::LosesItsStepToAClientThenStepsAndCompletes:
+            ASSERT_EQ(mainAsset->transactionMgr()->currentTransaction(), holder.transaction()) << "the holder's step";
+            mainAsset->transactionMgr()->abort(false);
+            holder.beginStep(false, false); // finds its step gone
+            widenAndSketch(holder, widenedByTheHolderAfter, 9.0, nullptr);
+            holder.destroy(Kv::CommandBase::eCompleted);
+            break;
+        case Holder::HasAClientCommitItsLevelsThenCompletes:
+            ASSERT_EQ(mainAsset->transactionMgr()->currentTransaction(), holder.transaction()) << "the holder's step";
+            EXPECT_TRUE(mainAsset->transactionMgr()->commit(false));
+            EXPECT_TRUE(mainAsset->transactionMgr()->commit(false)) << "the holder's level";
+            holder.destroy(Kv::CommandBase::eCompleted);
+            break;
+        case Holder::StepsOnUndoesTheStepThatHoldsItThenCompletes:
+        case Holder::StepsOnUndoesAndRedoesTheStepThatHoldsItThenCompletes:
+            holder.beginStep(false, false);
+            ASSERT_TRUE(holder.canUndoStep());
+            AskedOfItsLevels::ask(holder, Call::UndoStep);
+            EXPECT_EQ(widthIn(held.innerWidened), 0.0) << "undone with the holder's step";
+            if (how == Holder::StepsOnUndoesAndRedoesTheStepThatHoldsItThenCompletes) {
+                AskedOfItsLevels::ask(holder, Call::RedoStep);
+                EXPECT_EQ(widthIn(held.innerWidened), 4.0) << "redone with it";
+            }
+            widenAndSketch(holder, widenedByTheHolderAfter, 9.0, nullptr);
+            holder.beginStep(false, false);
+            holder.destroy(Kv::CommandBase::eCompleted);
+            break;
         }
     };
     defineAHolderAndItsInner(held);
@@ -5386,8 +5427,7 @@ TEST_F(GlobalStepsTest, WhatOneRunBesideTheStackKeptInsideItsHoldersStepGoesWith
                                     << "the plain one's sketch stands or goes with what it kept";
                                 EXPECT_EQ(widthIn(widenedOnceItKept), 0.0) << "it took that back itself";
                                 EXPECT_EQ(widthIn(held.heldWidened), c.keptStands ? 3.0 : 0.0);
-                                EXPECT_EQ(widthIn(widenedByTheHolderAfter),
-                                          c.holder == Holder::TakesItsStepBackThenStepsAndCompletes ? 9.0 : 0.0)
+                                EXPECT_EQ(widthIn(widenedByTheHolderAfter), c.laterStands ? 9.0 : 0.0)
                                     << "the holder's later work stands or goes by its own";
                                 EXPECT_THAT(endEventsOf("InnerOfAHolder"),
                                             ElementsAre(c.keptStands ? "end event 0/0" : "end event 4/0"))

@@ -87,6 +87,31 @@ const void* holderOf(const Kr::Transaction& open)
     return global ? global->holder() : nullptr;
 }
 
+/// Whether the transaction of serial KEPT is in the design inside LEVEL's own part: one of its committed
+/// children at any depth, with none between undone, where what was taken back is no longer found.
+bool holdsDone(const Kr::Transaction& level, std::uint64_t kept)
+{
+    const auto steps = level.steps();
+    return std::any_of(steps.begin(), steps.end(), [kept](const auto& step) {
+        return !step.second && (step.first->serial() == kept || holdsDone(*step.first, kept));
+    });
+}
+
+/// As `holdsDone`, in every document that LEVEL spans.
+bool holdsDoneAnywhere(const Kr::Transaction& level, std::uint64_t kept)
+{
+    if (holdsDone(level, kept))
+        return true;
+    const Kr::GlobalTransaction* global = level.globalTransaction();
+    if (!global)
+        return false;
+    const std::vector<Kr::Document*> documents = global->documents();
+    return std::any_of(documents.begin(), documents.end(), [global, &level, kept](Kr::Document* document) {
+        const Kr::Transaction* part = global->documentTransaction(document);
+        return part && part != &level && holdsDone(*part, kept);
+    });
+}
+
 /// The commands whose end is closing every level they hold, or whose level their manager is closing
 /// or taking back (a commit, which takes it back where it fails, an abort, a restart, what an end
 /// that threw leaves open), the innermost last. Only compared with the holder of a level, never read:
@@ -141,20 +166,25 @@ private:
 /// Stands while a command's end closes its levels, also where its own code throws on the way: what
 /// the commands run beside the stack kept inside our levels went on with them where our lowest level
 /// committed, which named the level holding it since; what is still named ours, as the end is over,
-/// went with them. Each such command holds the name itself, so that one destroyed meanwhile is not
-/// told, nor one that took its address.
+/// went with them, unless a client committed them into what lies beneath. Each such command holds the
+/// name itself, so that one destroyed meanwhile is not told, nor one that took its address.
 class CommandTransactionStack::KeepingWhatNestedInside {
 public:
     explicit KeepingWhatNestedInside(CommandTransactionStack& ending)
         : m_ending(ending)
+        , m_document(ending.manager() ? ending.manager()->document() : nullptr)
+        , m_kept(m_document)
     {
     }
-    ~KeepingWhatNestedInside() { m_ending.settleKeptInside(0, 0); }
+    ~KeepingWhatNestedInside() { m_ending.settleKeptInsideAtTheEnd(m_kept.open() ? m_document : nullptr); }
     KeepingWhatNestedInside(const KeepingWhatNestedInside&) = delete;
     KeepingWhatNestedInside& operator=(const KeepingWhatNestedInside&) = delete;
 
 private:
     CommandTransactionStack& m_ending;
+    /// The document of our levels, kept over the end: one that closed holds nothing of them.
+    Kr::Document* m_document;
+    Kr::KeptDocument m_kept;
 };
 
 CommandTransactionStack::CommandTransactionStack(CommandBase& command)
@@ -243,9 +273,16 @@ bool CommandTransactionStack::keptWithOurs(const Kr::Transaction& level, const v
 
 CommandTransactionStack::KeptInside CommandTransactionStack::commandHolding(const Kr::Transaction& level) const
 {
+    KeptInside holding = levelHolding(level.parent());
+    holding.keptLevel = level.serial();
+    return holding;
+}
+
+CommandTransactionStack::KeptInside CommandTransactionStack::levelHolding(const Kr::Transaction* open) const
+{
     // A transaction that nobody holds (a client's own) is passed through: it closes with the level it
     // opened in. Found among the manager's commands by address, so that one that went is never named.
-    for (const Kr::Transaction* under = level.parent(); under; under = under->parent()) {
+    for (const Kr::Transaction* under = open; under; under = under->parent()) {
         const void* by = holderOf(*under);
         if (!by)
             continue;
@@ -280,40 +317,78 @@ const CommandBase* CommandTransactionStack::runningCommand(const void* holder) c
     return stacked != stack.end() ? *stacked : nestedBesideTheStack(holder);
 }
 
-void CommandTransactionStack::keptALowestLevel(KeptInside into)
+void CommandTransactionStack::keptALowestLevel(KeptInside into, const std::vector<std::uint64_t>& standing)
 {
     ++m_keptLowest;
-    const CommandMgr* commands = m_command.commandManager();
-    if (!commands)
+    if (!m_command.commandManager())
         return;
     // A listener of the commit may have ended the command that holds it since.
     into.command = runningCommand(into.command);
-    // What the commands beside the stack kept inside our levels is inside INTO from now on, or
-    // stands on its own.
-    for (CommandBase* beside : commands->nonStackedCommands())
-        if (beside->m_transactionStack->m_lastKeptInside.command == &m_command)
-            beside->m_transactionStack->m_lastKeptInside = into;
+    // What the commands beside the stack kept inside our levels, and is still in the design in the
+    // lowest, which holds every other, is inside INTO from now on, or stands on its own.
+    settleKeptInside(0, standing, into);
     m_lastKeptInside = into;
 }
 
-void CommandTransactionStack::settleKeptInside(std::uint64_t level, std::uint64_t into)
+std::vector<std::uint64_t> CommandTransactionStack::keptDoneInside(std::uint64_t level,
+                                                                   const Kr::Transaction& transaction) const
+{
+    std::vector<std::uint64_t> standing;
+    const CommandMgr* commands = m_command.commandManager();
+    if (!commands)
+        return standing;
+    for (const CommandBase* beside : commands->nonStackedCommands()) {
+        const KeptInside& kept = beside->m_transactionStack->m_lastKeptInside;
+        if (kept.command == &m_command && (level == 0 || kept.level == level)
+            && holdsDoneAnywhere(transaction, kept.keptLevel))
+            standing.push_back(kept.keptLevel);
+    }
+    return standing;
+}
+
+void CommandTransactionStack::settleKeptInside(std::uint64_t level, const std::vector<std::uint64_t>& standing,
+                                               KeptInside into)
 {
     const CommandMgr* commands = m_command.commandManager();
     if (!commands)
         return;
-    // Level 0 stands for any of ours, as the command's end is over.
+    // Level 0 stands for any of ours: the lowest, as it commits, holds every other, and the end
+    // closed them all. Only serials are compared: a command that went since STANDING was read is
+    // not among those beside the stack, and one made at its address kept nothing there.
     for (CommandBase* beside : commands->nonStackedCommands()) {
         CommandTransactionStack& levels = *beside->m_transactionStack;
         KeptInside& kept = levels.m_lastKeptInside;
         if (kept.command != &m_command || (level != 0 && kept.level != level))
             continue;
-        if (into != 0) {
-            kept.level = into;
+        if (std::find(standing.begin(), standing.end(), kept.keptLevel) != standing.end()) {
+            kept.command = into.command;
+            kept.level = into.level;
             continue;
         }
         kept = {};
         levels.m_keptWhenWorkWent = levels.m_keptLowest;
     }
+}
+
+void CommandTransactionStack::settleKeptInsideAtTheEnd(Kr::Document* document)
+{
+    // A level of ours that the end found closed, dropped unread, was committed by a client into what
+    // lies beneath our levels, or taken back: what the commands beside the stack kept inside it and
+    // still name ours stands only where it is in the design there.
+    const Kr::Transaction* beneath = document ? document->transactionMgr()->currentTransaction() : nullptr;
+    if (!beneath) {
+        settleKeptInside(0);
+        return;
+    }
+    settleKeptInside(0, keptDoneInside(0, *beneath), levelHolding(beneath));
+}
+
+void CommandTransactionStack::endedHoldingNothing()
+{
+    Kr::TransactionMgr* transactions = manager();
+    Kr::Document* document = transactions ? transactions->document() : nullptr;
+    const Kr::KeptDocument kept(document);
+    settleKeptInsideAtTheEnd(kept.open() ? document : nullptr);
 }
 
 bool CommandTransactionStack::refusedInsideItsHolder(Kr::TransactionMgr* transactions) const
@@ -789,7 +864,7 @@ void CommandTransactionStack::takenBackByAnothersEnd(const CommandBase* keeping,
     if (held == m_held.end())
         return;
     // What another kept inside the level goes with it.
-    settleKeptInside(held->serial, 0);
+    settleKeptInside(held->serial);
     m_held.erase(held);
 }
 
@@ -1018,6 +1093,9 @@ bool CommandTransactionStack::finishCommit(Closing& closing)
     const KeptInside into = innerStep ? KeptInside() : commandHolding(*top());
     // The level that a step commits into.
     const std::uint64_t below = m_held.size() > 1 ? m_held[m_held.size() - 2].serial : 0;
+    // What the commands beside the stack kept inside the level and is still in the design there (a
+    // mid-command undo takes it out), read before the commit hands the level on.
+    const std::vector<std::uint64_t> standing = keptDoneInside(innerStep ? committing : 0, *top());
     // Whether the level holds work is read before a client's join to the step goes to the level
     // below: what the step did there is the level's from then on, but the step did it, and is
     // committed, not taken back as one that did nothing.
@@ -1062,13 +1140,13 @@ bool CommandTransactionStack::finishCommit(Closing& closing)
     if (result) {
         ++m_keptLevels;
         if (innerStep)
-            settleKeptInside(committing, below);
+            settleKeptInside(committing, standing, {&m_command, below});
         else
-            keptALowestLevel(into);
+            keptALowestLevel(into, standing);
         m_committed.insert(std::upper_bound(m_committed.begin(), m_committed.end(), committing), committing);
     } else {
         // A level that holds work and does not commit was taken back, with what another kept there.
-        settleKeptInside(committing, 0);
+        settleKeptInside(committing);
     }
     // An entity observer of a failed commit that took the level back told its end as it did, and
     // one that ended the command took the levels with it: the level's end is not told again.
@@ -1207,7 +1285,7 @@ bool CommandTransactionStack::finishAbort(Closing& closing)
     closing.finished = true;
     const std::uint64_t aborting = closing.serial;
     // What another kept inside the level went with it.
-    settleKeptInside(aborting, 0);
+    settleKeptInside(aborting);
     // The aborted step keeps its place, without its transaction, while its end is told, as a step
     // whose commit failed does: a listener there that begins a step closes that step, not the lone
     // command level below it.
@@ -1308,7 +1386,7 @@ void CommandTransactionStack::abortAndRestart()
         return;
     }
     // The restart took the level's work back, and what another kept inside it with it.
-    settleKeptInside(restarting, 0);
+    settleKeptInside(restarting);
     // An observer of the abort may have ended the command, or replaced its step: the command's
     // levels changed under the restart, and the step that the manager opened after that is held
     // by nobody. It is taken back, so that nothing stays open on the command's behalf.
@@ -1594,10 +1672,11 @@ bool CommandTransactionStack::closeUntold(bool keep)
     const bool lowest = m_held.size() == 1;
     if (keep && (global ? global->isChanged() : transactions->isChanged())) {
         const KeptInside into = lowest ? commandHolding(*level) : KeptInside();
+        const std::vector<std::uint64_t> standing = lowest ? keptDoneInside(0, *level) : std::vector<std::uint64_t>();
         if (global ? global->commit(false) : transactions->commit(false)) {
             ++m_keptLevels;
             if (lowest)
-                keptALowestLevel(into);
+                keptALowestLevel(into, standing);
         }
     } else if (global) {
         global->abort(false);

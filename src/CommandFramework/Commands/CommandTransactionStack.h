@@ -112,8 +112,8 @@ public:
     CommandBase::ETerminationReason closeOnCommandEnd(CommandBase::ETerminationReason reason);
     /// For an end that closes no level, the command holding none: the commands run beside the stack
     /// whose kept lowest level is still named inside one of the command's levels are told, as by
-    /// `closeOnCommandEnd`, that it went with it.
-    void endedHoldingNothing() { settleKeptInside(0, 0); }
+    /// `closeOnCommandEnd`, whether it stands.
+    void endedHoldingNothing();
     /// Whether the top is open and another transaction above it is its manager's current one: a
     /// command started above this one, or a transaction someone left open, covers it. Nothing of
     /// the command's is restarted or opened there, which would change what is not its own.
@@ -379,21 +379,36 @@ private:
     struct KeptInside {
         const CommandBase* command = nullptr;
         std::uint64_t level = 0;
+        /// The serial of the kept level itself, a committed child, at some depth, of the level named
+        /// while its work is in the design.
+        std::uint64_t keptLevel = 0;
     };
-    /// The level nearest beneath LEVEL, held by one of this command's manager's commands; none where
-    /// LEVEL stands alone.
+    /// The level nearest beneath LEVEL, held by one of this command's manager's commands, with
+    /// LEVEL's serial as the kept one; none where LEVEL stands alone.
     KeptInside commandHolding(const Kr::Transaction& level) const;
+    /// As `commandHolding`, from OPEN itself down.
+    KeptInside levelHolding(const Kr::Transaction* open) const;
     /// Where LEVEL, or the global transaction it is a part of, is held; the end where it is not.
     std::vector<Held>::const_iterator placeOf(const Kr::Transaction& level) const;
     /// The command of this command's manager, on its stack or beside it, at HOLDER's address; null
     /// where none is, so that one that went is never read.
     const CommandBase* runningCommand(const void* holder) const;
-    /// Counts a lowest level kept inside INTO, or standing alone where it names no command.
-    void keptALowestLevel(KeptInside into);
-    /// What the commands beside the stack kept last inside our level held under the serial LEVEL
-    /// stands inside our level held under INTO, into which that level committed; with INTO 0, it went
-    /// with that level, and nothing they kept until then stands.
-    void settleKeptInside(std::uint64_t level, std::uint64_t into);
+    /// Counts a lowest level kept inside INTO, or standing alone where it names no command; what the
+    /// commands beside the stack kept inside our levels goes on with it where STANDING lists it.
+    void keptALowestLevel(KeptInside into, const std::vector<std::uint64_t>& standing);
+    /// The kept levels that the commands beside the stack name inside our level held under the serial
+    /// LEVEL (any of ours, for LEVEL 0) and that are in the design inside TRANSACTION.
+    std::vector<std::uint64_t> keptDoneInside(std::uint64_t level, const Kr::Transaction& transaction) const;
+    /// What the commands beside the stack kept last inside our level held under the serial LEVEL (any
+    /// of ours, for LEVEL 0) stands inside INTO's level, into which that level committed, where
+    /// STANDING lists it; otherwise it went with that level, and nothing they kept until then stands.
+    void settleKeptInside(std::uint64_t level, const std::vector<std::uint64_t>& standing, KeptInside into);
+    /// What they kept last inside our level held under LEVEL (any of ours, for LEVEL 0) went with it.
+    void settleKeptInside(std::uint64_t level) { settleKeptInside(level, {}, {}); }
+    /// As the command's end is over: what the commands beside the stack still name inside our levels
+    /// stands inside whatever holds the current transaction of DOCUMENT, our levels' own, where it is
+    /// in the design there, and went otherwise, as it does with DOCUMENT null (closed).
+    void settleKeptInsideAtTheEnd(Kr::Document* document);
     /// Whether this command, run beside the stack, was refused a level in TRANSACTIONS that would open
     /// inside a level of the command it nests in (one stacked, or one beside the stack inside whose
     /// run it runs): inside a global one's level, or one whose end is closing it. Nothing of what it
