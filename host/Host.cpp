@@ -4,6 +4,7 @@
 #include "HostCommands.h"
 #include "InputReplayCommands.h"
 #include "ThrownText.h"
+#include "WatchedDocument.h"
 
 #include "AddIn/KvClientAddIn.h"
 #include "CommandFramework/Commands/CommandBase.h"
@@ -195,25 +196,6 @@ void openApplicationLog()
         // Without a folder the log keeps its tail in memory only.
     }
 }
-
-/// Whether a document is still open, as the document itself tells it across client code that may
-/// close it: it leaves the open ones as it closes, before any listener hears of it, so that one who
-/// throws out of its closed event hides nothing, and its memory, which a later document may take
-/// once it has gone, answers for it no more.
-class WatchedDocument {
-public:
-    explicit WatchedDocument(Kr::Document* document)
-        : m_document(document)
-    {
-    }
-
-    bool open() const { return Kr::DocumentMgr::get().isValid(m_document.get()); }
-    /// Null once it is open no more.
-    Kr::Document* get() const { return open() ? m_document.get() : nullptr; }
-
-private:
-    Kr::PassiveRef<Kr::Document> m_document;
-};
 
 /// The documents that a listener kept open as the host closed, which it does not ask again. One
 /// closed since is forgotten as it closes. Each is kept in memory until it is forgotten, so that

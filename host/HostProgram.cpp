@@ -3,6 +3,7 @@
 #include "Host.h"
 #include "MessageLines.h"
 #include "ThrownText.h"
+#include "WatchedDocument.h"
 
 #include "AddIn/CommandLine/PostLoadTasks.h"
 #include "CommandFramework/Definitions/CommandDefinitionMgr.h"
@@ -529,6 +530,8 @@ int runHost(Host& host, const QCommandLineParser& parser, const HostOptions& opt
                    + QString::fromStdWString(Kr::Strings::escapeControls(thrownText())));
         return finish(eUnusable);
     }
+    // A line may close the design, and another document come at its address.
+    const WatchedDocument sample(design);
 
     // The actions run in the order the command line gives them, each with its own occurrence's text.
     std::map<Kr::CommandLineAction*, qsizetype> occurrences;
@@ -622,7 +625,7 @@ int runHost(Host& host, const QCommandLineParser& parser, const HostOptions& opt
     // The listing shows what was kept: a dialog still open is closed first, as the application's
     // closing would.
     cancelOpenCommands(host);
-    if (Kr::DocumentMgr::get().isValid(design))
+    if (sample.open())
         Host::describeUtf8(design, [](std::string_view lines) { Kr::Console::writeUtf8Lines(lines); });
     return finish(eSucceeded);
 }

@@ -5123,6 +5123,38 @@ KV_INSTANCE_BODY(TheHostsEndTest, AnEndWhoseCloseThrowsWhileADocumentComesAtTheC
     EXPECT_FALSE(host.documentsLeftOpen());
 }
 
+// A line that closes the sample design, another document coming at its address, leaves kvhost no
+// design to print: the sample is known by the design itself, not by what lies at its address.
+TEST(TheHostsEndTest, KvhostPrintsNoDesignWhereALineClosedTheSampleAndAnotherCameAtItsAddress)
+{
+    EXPECT_TRUE(KvTest::passesInAnInstanceOfItsOwn(
+        "TheHostsEndTest.KvhostPrintsNoDesignWhereALineClosedTheSampleAndAnotherCameAtItsAddress",
+        KvTest::freedMemoryHandedBack()));
+}
+
+KV_INSTANCE_BODY(TheHostsEndTest, KvhostPrintsNoDesignWhereALineClosedTheSampleAndAnotherCameAtItsAddress)
+{
+    Kr::Document* fresh = nullptr;
+    const Kr::FunctionTextCommand reopens(
+        L"Test", L"Reopen", L"Close the sample design and open another", [&fresh](const Kr::TextCommandParameters&) {
+            Kr::Document* sample = Kr::DocumentMgr::get().document(0);
+            const void* closedAt = sample;
+            Kr::DocumentMgr::get().closeDocument(sample);
+            fresh =
+                KvTest::openWhereOneClosed(closedAt, [] { return Kr::DocumentMgr::get().createDocument(L"Fresh"); });
+            return Kr::TextCommandResult();
+        });
+    const QString transcript = KvTest::writeTempFile("reopens.txt", "Test.Reopen\n");
+    std::string program = "kvhost", file = transcript.toStdString();
+    char* argv[] = {program.data(), file.data(), nullptr};
+    testing::internal::CaptureStdout();
+    const int code = KvHost::runProgram(2, argv);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_NE(fresh, nullptr) << "a document came at the sample's address";
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(contains(out, "Design ")) << out;
+}
+
 namespace {
 
 /// Throws once as any document has closed, having left work.
