@@ -5304,7 +5304,10 @@ TEST_F(GlobalStepsTest, WhatOneRunBesideTheStackKeptInsideItsHoldersStepGoesWith
         LosesItsStepToAClientThenStepsAndCompletes,
         HasAClientCommitItsLevelsThenCompletes,
         StepsOnUndoesTheStepThatHoldsItThenCompletes,
-        StepsOnUndoesAndRedoesTheStepThatHoldsItThenCompletes
+        StepsOnUndoesAndRedoesTheStepThatHoldsItThenCompletes,
+        StepsOnAndUndoesTheStepThatHoldsIt,
+        RunsOnAsAClientTakesItsOwnTransactionBack,
+        RunsOn
     };
     const struct {
         const char* story;
@@ -5313,6 +5316,10 @@ TEST_F(GlobalStepsTest, WhatOneRunBesideTheStackKeptInsideItsHoldersStepGoesWith
         bool keptStands;
         /// Whether the holder's work done after it stands.
         bool laterStands = false;
+        /// Whether the holder's step stands, where not as what the plain one kept.
+        std::optional<bool> holdersStepStands = {};
+        /// What the holder leaves between its step and the plain one's levels.
+        Between between = Between::Nothing;
     } cases[] = {
         {"the holder takes its step back", Holder::TakesItsStepBack, false},
         {"the holder takes its step back, then steps again and completes",
@@ -5331,6 +5338,12 @@ TEST_F(GlobalStepsTest, WhatOneRunBesideTheStackKeptInsideItsHoldersStepGoesWith
          Holder::StepsOnUndoesTheStepThatHoldsItThenCompletes, false, true},
         {"the holder steps on, undoes and redoes the step that holds it mid-command, and completes",
          Holder::StepsOnUndoesAndRedoesTheStepThatHoldsItThenCompletes, true, true},
+        {"the holder steps on and undoes the step that holds it mid-command, running on",
+         Holder::StepsOnAndUndoesTheStepThatHoldsIt, false},
+        {"a client takes back its own transaction that holds it, the holder running on",
+         Holder::RunsOnAsAClientTakesItsOwnTransactionBack, false, false, true, Between::AClientsOwnTransaction},
+        {"a client leaves its own transaction that holds it open, the holder running on", Holder::RunsOn, true, false,
+         true, Between::AClientsOwnTransaction},
     };
     Kr::Asset* mainAsset = document->assets().front().get();
     Kr::Asset* farAsset = nullptr;
@@ -5405,6 +5418,17 @@ TEST_F(GlobalStepsTest, WhatOneRunBesideTheStackKeptInsideItsHoldersStepGoesWith
             holder.beginStep(false, false);
             holder.destroy(Kv::CommandBase::eCompleted);
             break;
+        case Holder::StepsOnAndUndoesTheStepThatHoldsIt:
+            holder.beginStep(false, false);
+            AskedOfItsLevels::ask(holder, Call::UndoStep);
+            EXPECT_EQ(widthIn(held.innerWidened), 0.0) << "undone with the holder's step";
+            break;
+        case Holder::RunsOnAsAClientTakesItsOwnTransactionBack:
+            ASSERT_NE(mainAsset->transactionMgr()->currentTransaction(), holder.transaction()) << "the client's own";
+            mainAsset->transactionMgr()->abort(false);
+            EXPECT_EQ(widthIn(held.innerWidened), 0.0) << "taken back with it";
+            break;
+        case Holder::RunsOn: break;
         }
     };
     defineAHolderAndItsInner(held);
@@ -5414,25 +5438,26 @@ TEST_F(GlobalStepsTest, WhatOneRunBesideTheStackKeptInsideItsHoldersStepGoesWith
             SCOPED_TRACE(std::string(c.story) + (stacked ? ", the holder stacked" : ", the holder beside the stack"));
             how = c.holder;
             held.globalOver = nullptr;
+            held.between = c.between;
             const auto ready = [&] {
                 widenedOnceItKept = mainAsset->createEntity(sketchType()).get();
                 widenedByTheHolderAfter = mainAsset->createEntity(sketchType()).get();
             };
-            playAHolderCase(L"TakenBackByTheHolder" + std::to_wstring(n++), held,
-                            stacked ? L"HolderStacked" : L"RunsTheHolder", farAsset, far, ready,
-                            [&](const Stage&, std::size_t entities) {
-                                EXPECT_TRUE(*held.innerRan) << "its requests ran";
-                                EXPECT_EQ(widthIn(held.innerWidened), c.keptStands ? 4.0 : 0.0);
-                                EXPECT_EQ(mainAsset->entities().size(), entities + (c.keptStands ? 1 : 0))
-                                    << "the plain one's sketch stands or goes with what it kept";
-                                EXPECT_EQ(widthIn(widenedOnceItKept), 0.0) << "it took that back itself";
-                                EXPECT_EQ(widthIn(held.heldWidened), c.keptStands ? 3.0 : 0.0);
-                                EXPECT_EQ(widthIn(widenedByTheHolderAfter), c.laterStands ? 9.0 : 0.0)
-                                    << "the holder's later work stands or goes by its own";
-                                EXPECT_THAT(endEventsOf("InnerOfAHolder"),
-                                            ElementsAre(c.keptStands ? "end event 0/0" : "end event 4/0"))
-                                    << "what the plain one's end says";
-                            });
+            playAHolderCase(
+                L"TakenBackByTheHolder" + std::to_wstring(n++), held, stacked ? L"HolderStacked" : L"RunsTheHolder",
+                farAsset, far, ready, [&](const Stage&, std::size_t entities) {
+                    EXPECT_TRUE(*held.innerRan) << "its requests ran";
+                    EXPECT_EQ(widthIn(held.innerWidened), c.keptStands ? 4.0 : 0.0);
+                    EXPECT_EQ(mainAsset->entities().size(), entities + (c.keptStands ? 1 : 0))
+                        << "the plain one's sketch stands or goes with what it kept";
+                    EXPECT_EQ(widthIn(widenedOnceItKept), 0.0) << "it took that back itself";
+                    EXPECT_EQ(widthIn(held.heldWidened), c.holdersStepStands.value_or(c.keptStands) ? 3.0 : 0.0);
+                    EXPECT_EQ(widthIn(widenedByTheHolderAfter), c.laterStands ? 9.0 : 0.0)
+                        << "the holder's later work stands or goes by its own";
+                    EXPECT_THAT(endEventsOf("InnerOfAHolder"),
+                                ElementsAre(c.keptStands ? "end event 0/0" : "end event 4/0"))
+                        << "what the plain one's end says";
+                });
         }
     }
 }

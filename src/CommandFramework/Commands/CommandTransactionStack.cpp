@@ -112,6 +112,16 @@ bool holdsDoneAnywhere(const Kr::Transaction& level, std::uint64_t kept)
     });
 }
 
+/// As `holdsDoneAnywhere`, where LEVEL is open in TRANSACTIONS, or in what was opened above it there and
+/// is still open, which the level takes in as it closes (a client's own transaction).
+bool holdsDoneAtOrAbove(const Kr::Transaction& level, Kr::TransactionMgr& transactions, std::uint64_t kept)
+{
+    for (const Kr::Transaction* open = transactions.currentTransaction(); open && open != &level; open = open->parent())
+        if (holdsDone(*open, kept))
+            return true;
+    return holdsDoneAnywhere(level, kept);
+}
+
 /// The commands whose end is closing every level they hold, or whose level their manager is closing
 /// or taking back (a commit, which takes it back where it fails, an abort, a restart, what an end
 /// that threw leaves open), the innermost last. Only compared with the holder of a level, never read:
@@ -389,6 +399,25 @@ void CommandTransactionStack::endedHoldingNothing()
     Kr::Document* document = transactions ? transactions->document() : nullptr;
     const Kr::KeptDocument kept(document);
     settleKeptInsideAtTheEnd(kept.open() ? document : nullptr);
+}
+
+void CommandTransactionStack::checkWhatWasKeptLast()
+{
+    const CommandBase* holder = runningCommand(m_lastKeptInside.command);
+    if (!holder)
+        return;
+    const CommandTransactionStack& levels = *holder->m_transactionStack;
+    Kr::TransactionMgr* transactions = levels.manager();
+    const std::uint64_t level = m_lastKeptInside.level;
+    const auto held = std::find_if(levels.m_held.begin(), levels.m_held.end(),
+                                   [level](const Held& entry) { return entry.serial == level; });
+    // A level that went, or committed, settled the name as it did.
+    if (held == levels.m_held.end() || !transactions || !isOpenIn(*held, transactions))
+        return;
+    if (holdsDoneAtOrAbove(*held->transaction, *transactions, m_lastKeptInside.keptLevel))
+        return;
+    m_lastKeptInside = {};
+    m_keptWhenWorkWent = m_keptLowest;
 }
 
 bool CommandTransactionStack::refusedInsideItsHolder(Kr::TransactionMgr* transactions) const
@@ -1529,6 +1558,7 @@ CommandBase::ETerminationReason CommandTransactionStack::closeOnCommandEnd(Comma
     // Stands over the taking back below too, so that the commands run beside the stack whose lowest
     // level is still named inside a level of ours once the end is over are told that it went.
     const KeepingWhatNestedInside nestedInside(*this);
+    checkWhatWasKeptLast();
     try {
         return closeEveryLevel(reason);
     } catch (...) {
