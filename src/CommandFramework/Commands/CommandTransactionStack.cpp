@@ -341,7 +341,7 @@ void CommandTransactionStack::keptALowestLevel(KeptInside into, const std::vecto
 }
 
 std::vector<std::uint64_t> CommandTransactionStack::keptDoneInside(std::uint64_t level,
-                                                                   const Kr::Transaction& transaction) const
+                                                                   const Kr::Transaction* transaction) const
 {
     std::vector<std::uint64_t> standing;
     const CommandMgr* commands = m_command.commandManager();
@@ -350,7 +350,7 @@ std::vector<std::uint64_t> CommandTransactionStack::keptDoneInside(std::uint64_t
     for (const CommandBase* beside : commands->nonStackedCommands()) {
         const KeptInside& kept = beside->m_transactionStack->m_lastKeptInside;
         if (kept.command == &m_command && (level == 0 || kept.level == level)
-            && holdsDoneAnywhere(transaction, kept.keptLevel))
+            && (!transaction || holdsDoneAnywhere(*transaction, kept.keptLevel)))
             standing.push_back(kept.keptLevel);
     }
     return standing;
@@ -390,7 +390,7 @@ void CommandTransactionStack::settleKeptInsideAtTheEnd(Kr::Document* document)
         settleKeptInside(0);
         return;
     }
-    settleKeptInside(0, keptDoneInside(0, *beneath), levelHolding(beneath));
+    settleKeptInside(0, keptDoneInside(0, beneath), levelHolding(beneath));
 }
 
 void CommandTransactionStack::endedHoldingNothing()
@@ -1123,8 +1123,10 @@ bool CommandTransactionStack::finishCommit(Closing& closing)
     // The level that a step commits into.
     const std::uint64_t below = m_held.size() > 1 ? m_held[m_held.size() - 2].serial : 0;
     // What the commands beside the stack kept inside the level and is still in the design there (a
-    // mid-command undo takes it out), read before the commit hands the level on.
-    const std::vector<std::uint64_t> standing = keptDoneInside(innerStep ? committing : 0, *top());
+    // mid-command undo takes it out), read before the commit hands the level on. A step hands every
+    // one on unread: what a closed step no longer holds nothing brings back, and whether it is there
+    // is read as the lowest level commits, or as the command that kept it ends.
+    const std::vector<std::uint64_t> standing = keptDoneInside(innerStep ? committing : 0, innerStep ? nullptr : top());
     // Whether the level holds work is read before a client's join to the step goes to the level
     // below: what the step did there is the level's from then on, but the step did it, and is
     // committed, not taken back as one that did nothing.
@@ -1702,7 +1704,7 @@ bool CommandTransactionStack::closeUntold(bool keep)
     const bool lowest = m_held.size() == 1;
     if (keep && (global ? global->isChanged() : transactions->isChanged())) {
         const KeptInside into = lowest ? commandHolding(*level) : KeptInside();
-        const std::vector<std::uint64_t> standing = lowest ? keptDoneInside(0, *level) : std::vector<std::uint64_t>();
+        const std::vector<std::uint64_t> standing = lowest ? keptDoneInside(0, level) : std::vector<std::uint64_t>();
         if (global ? global->commit(false) : transactions->commit(false)) {
             ++m_keptLevels;
             if (lowest)

@@ -397,8 +397,9 @@ private:
     /// commands beside the stack kept inside our levels goes on with it where STANDING lists it.
     void keptALowestLevel(KeptInside into, const std::vector<std::uint64_t>& standing);
     /// The kept levels that the commands beside the stack name inside our level held under the serial
-    /// LEVEL (any of ours, for LEVEL 0) and that are in the design inside TRANSACTION.
-    std::vector<std::uint64_t> keptDoneInside(std::uint64_t level, const Kr::Transaction& transaction) const;
+    /// LEVEL (any of ours, for LEVEL 0) and that are in the design inside TRANSACTION; every one, unread,
+    /// where TRANSACTION is null.
+    std::vector<std::uint64_t> keptDoneInside(std::uint64_t level, const Kr::Transaction* transaction) const;
     /// What the commands beside the stack kept last inside our level held under the serial LEVEL (any
     /// of ours, for LEVEL 0) stands inside INTO's level, into which that level committed, where
     /// STANDING lists it; otherwise it went with that level, and nothing they kept until then stands.
