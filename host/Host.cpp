@@ -1144,9 +1144,6 @@ Kr::Document* Host::openDocument(const std::wstring& name, Kr::FirstThrow& throw
     if (gone())
         return nullptr;
     makeCurrent(document, thrown);
-    // Where a listener of the showing shows another design instead, the showing answers, undrained,
-    // that it did not come: what that listener left runs here.
-    settle();
     return gone() ? nullptr : document;
 }
 
@@ -1284,14 +1281,10 @@ bool Host::makeCurrent(Kr::Document* document, Kr::FirstThrow& thrown)
     // current or not, is left with it, as a window switch leaves it.
     if (keptWindow.lives() && home >= 0 && home != Kv::SessionMgr::activeSessionMgrIndex())
         window->leaveShownSessions();
-    if (!current) {
-        if (thrown)
-            settle();
-        return false;
-    }
     // A listener of its activation or of its leaving may have closed the document on the way, or
-    // the window, which then shows it nowhere.
-    const bool shown = kept.lives() && keptWindow.lives();
+    // the window, which then shows it nowhere. What the listeners left is drained whether it came or
+    // not: one that shows another design instead has the showing answer, undrained, that it did not.
+    const bool shown = current && kept.lives() && keptWindow.lives();
     settle();
     return shown && m_parts;
 }

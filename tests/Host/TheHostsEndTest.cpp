@@ -4720,38 +4720,49 @@ TEST(TheHostsEndTest, TheSearchForTheNextDesignAfterACloseEndsWithOneShownPastAT
 
 // The search for the next design once a design closes ends where a listener shows a design in the
 // window meanwhile: where the commands of the design tried first, as they come back, close that
-// design and show another one, that one stays current, and the design after the one tried is not.
+// design and show another one, through the host or through the window itself, that one stays
+// current, the design after the one tried is not, and the work the listener left is drained.
 TEST(TheHostsEndTest, TheSearchForTheNextDesignAfterACloseLeavesTheDesignThatAListenerShowedMeanwhile)
 {
-    ComesAndGoesDefinition comesAndGoes;
-    KvHost::Host host;
-    // Tried from the last opened: the design whose commands close it, then the one after it.
-    Kr::Document* shownInstead = host.openSampleDesign(L"ShownInstead");
-    Kr::Document* after = host.openSampleDesign(L"After");
-    Kr::Document* tried = host.openSampleDesign(L"Tried");
-    ASSERT_NE(shownInstead, nullptr);
-    ASSERT_NE(after, nullptr);
-    ASSERT_NE(tried, nullptr);
-    ASSERT_NO_FATAL_FAILURE(runIn(tried, L"ComesAndGoes"));
-    ActsAsItComesAndGoes* top = comesAndGoes.top;
-    ASSERT_NE(top, nullptr);
-    Kr::Document* closing = host.openSampleDesign(L"Closing");
-    ASSERT_NE(closing, nullptr);
-    ASSERT_TRUE(top->isSuspended());
+    for (const bool throughTheHost : {true, false}) {
+        SCOPED_TRACE(throughTheHost ? "shown through the host" : "shown through the window");
+        ComesAndGoesDefinition comesAndGoes;
+        KvHost::Host host;
+        // Tried from the last opened: the design whose commands close it, then the one after it.
+        Kr::Document* shownInstead = host.openSampleDesign(L"ShownInstead");
+        Kr::Document* after = host.openSampleDesign(L"After");
+        Kr::Document* tried = host.openSampleDesign(L"Tried");
+        ASSERT_NE(shownInstead, nullptr);
+        ASSERT_NE(after, nullptr);
+        ASSERT_NE(tried, nullptr);
+        ASSERT_NO_FATAL_FAILURE(runIn(tried, L"ComesAndGoes"));
+        ActsAsItComesAndGoes* top = comesAndGoes.top;
+        ASSERT_NE(top, nullptr);
+        Kr::Document* closing = host.openSampleDesign(L"Closing");
+        ASSERT_NE(closing, nullptr);
+        ASSERT_TRUE(top->isSuspended());
+        Kv::AssetSession* instead = Kv::SessionMgr::assetSession(shownInstead->activeAsset());
 
-    int returns = 0;
-    top->resumed = [&] {
-        if (returns++ > 0)
-            return;
-        Kr::DocumentMgr::get().closeDocument(tried);
-        host.setCurrent(shownInstead);
-    };
-    EXPECT_TRUE(host.closeDocument(closing));
-    EXPECT_EQ(returns, 1) << "the road was reached";
-    EXPECT_FALSE(Kr::DocumentMgr::get().isValid(tried));
-    EXPECT_EQ(host.activeSession(), Kv::SessionMgr::assetSession(shownInstead->activeAsset()))
-        << "the design that the listener showed stays current";
-    EXPECT_TRUE(host.close().empty());
+        int returns = 0;
+        bool drained = false;
+        top->resumed = [&] {
+            if (returns++ > 0)
+                return;
+            Kr::DocumentMgr::get().closeDocument(tried);
+            Kr::Application::get()->tasks()->add(
+                Kr::LambdaTask::make("left by a showing", [&drained] { drained = true; }));
+            if (throughTheHost)
+                host.setCurrent(shownInstead);
+            else
+                Kv::SessionMgr::get(-1, false)->currentAssetSession(instead);
+        };
+        EXPECT_TRUE(host.closeDocument(closing));
+        EXPECT_EQ(returns, 1) << "the road was reached";
+        EXPECT_FALSE(Kr::DocumentMgr::get().isValid(tried));
+        EXPECT_EQ(host.activeSession(), instead) << "the design that the listener showed stays current";
+        EXPECT_TRUE(drained) << "the work left was drained";
+        EXPECT_TRUE(host.close().empty());
+    }
 }
 
 namespace {
