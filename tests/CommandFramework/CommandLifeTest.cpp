@@ -5307,6 +5307,9 @@ TEST_F(GlobalStepsTest, WhatOneRunBesideTheStackKeptInsideItsHoldersStepGoesWith
         StepsOnUndoesAndRedoesTheStepThatHoldsItThenCompletes,
         StepsOnAndUndoesTheStepThatHoldsIt,
         RunsOnAsAClientTakesItsOwnTransactionBack,
+        RunsOnAsAClientTakesItsStepBack,
+        RunsOnAsAClientCommitsItsLevels,
+        StepsOnAndRunsOn,
         RunsOn
     };
     const struct {
@@ -5342,6 +5345,11 @@ TEST_F(GlobalStepsTest, WhatOneRunBesideTheStackKeptInsideItsHoldersStepGoesWith
          Holder::StepsOnAndUndoesTheStepThatHoldsIt, false},
         {"a client takes back its own transaction that holds it, the holder running on",
          Holder::RunsOnAsAClientTakesItsOwnTransactionBack, false, false, true, Between::AClientsOwnTransaction},
+        {"a client takes the holder's step back, the holder running on", Holder::RunsOnAsAClientTakesItsStepBack,
+         false},
+        {"a client commits the holder's step and level, the holder running on", Holder::RunsOnAsAClientCommitsItsLevels,
+         true},
+        {"the holder steps on, running on", Holder::StepsOnAndRunsOn, true},
         {"a client leaves its own transaction that holds it open, the holder running on", Holder::RunsOn, true, false,
          true, Between::AClientsOwnTransaction},
     };
@@ -5428,6 +5436,16 @@ TEST_F(GlobalStepsTest, WhatOneRunBesideTheStackKeptInsideItsHoldersStepGoesWith
             mainAsset->transactionMgr()->abort(false);
             EXPECT_EQ(widthIn(held.innerWidened), 0.0) << "taken back with it";
             break;
+        case Holder::RunsOnAsAClientTakesItsStepBack:
+            ASSERT_EQ(mainAsset->transactionMgr()->currentTransaction(), holder.transaction()) << "the holder's step";
+            mainAsset->transactionMgr()->abort(false);
+            break;
+        case Holder::RunsOnAsAClientCommitsItsLevels:
+            ASSERT_EQ(mainAsset->transactionMgr()->currentTransaction(), holder.transaction()) << "the holder's step";
+            EXPECT_TRUE(mainAsset->transactionMgr()->commit(false));
+            EXPECT_TRUE(mainAsset->transactionMgr()->commit(false)) << "the holder's level";
+            break;
+        case Holder::StepsOnAndRunsOn: holder.beginStep(false, false); break;
         case Holder::RunsOn: break;
         }
     };

@@ -112,14 +112,14 @@ bool holdsDoneAnywhere(const Kr::Transaction& level, std::uint64_t kept)
     });
 }
 
-/// As `holdsDoneAnywhere`, where LEVEL is open in TRANSACTIONS, or in what was opened above it there and
-/// is still open, which the level takes in as it closes (a client's own transaction).
-bool holdsDoneAtOrAbove(const Kr::Transaction& level, Kr::TransactionMgr& transactions, std::uint64_t kept)
+/// As `holdsDone`, in any transaction still open in TRANSACTIONS, the session's included: the levels
+/// that hold KEPT take in what is open above them as they close (a client's own transaction).
+bool holdsDoneInOpenOnes(const Kr::TransactionMgr& transactions, std::uint64_t kept)
 {
-    for (const Kr::Transaction* open = transactions.currentTransaction(); open && open != &level; open = open->parent())
+    for (const Kr::Transaction* open = transactions.currentTransaction(); open; open = open->parent())
         if (holdsDone(*open, kept))
             return true;
-    return holdsDoneAnywhere(level, kept);
+    return false;
 }
 
 /// The commands whose end is closing every level they hold, or whose level their manager is closing
@@ -403,18 +403,12 @@ void CommandTransactionStack::endedHoldingNothing()
 
 void CommandTransactionStack::checkWhatWasKeptLast()
 {
-    const CommandBase* holder = runningCommand(m_lastKeptInside.command);
-    if (!holder)
-        return;
-    const CommandTransactionStack& levels = *holder->m_transactionStack;
-    Kr::TransactionMgr* transactions = levels.manager();
-    const std::uint64_t level = m_lastKeptInside.level;
-    const auto held = std::find_if(levels.m_held.begin(), levels.m_held.end(),
-                                   [level](const Held& entry) { return entry.serial == level; });
-    // A level that went, or committed, settled the name as it did.
-    if (held == levels.m_held.end() || !transactions || !isOpenIn(*held, transactions))
-        return;
-    if (holdsDoneAtOrAbove(*held->transaction, *transactions, m_lastKeptInside.keptLevel))
+    // Named inside a level of a command that still runs, the kept level was committed in our own
+    // document, where it is in the design inside one of the levels still open, or went: a
+    // mid-command undo of the holder took it out, or a client took back a level that held it.
+    Kr::TransactionMgr* transactions = manager();
+    if (!runningCommand(m_lastKeptInside.command) || !transactions
+        || holdsDoneInOpenOnes(*transactions, m_lastKeptInside.keptLevel))
         return;
     m_lastKeptInside = {};
     m_keptWhenWorkWent = m_keptLowest;

@@ -406,9 +406,9 @@ private:
     void settleKeptInside(std::uint64_t level, const std::vector<std::uint64_t>& standing, KeptInside into);
     /// What they kept last inside our level held under LEVEL (any of ours, for LEVEL 0) went with it.
     void settleKeptInside(std::uint64_t level) { settleKeptInside(level, {}, {}); }
-    /// As the command ends: where the level that still holds the lowest level it kept last stands open
-    /// and no longer holds it in the design (a mid-command undo of the holder took it out, or a client
-    /// took back its own transaction that held it), nothing it kept stands.
+    /// As the command ends: where the lowest level it kept last, named inside a level of a command
+    /// that still runs, is no longer in the design (a mid-command undo of the holder took it out, or a
+    /// client took back a transaction or a step that held it), nothing it kept stands.
     void checkWhatWasKeptLast();
     /// As the command's end is over: what the commands beside the stack still name inside our levels
     /// stands inside whatever holds the current transaction of DOCUMENT, our levels' own, where it is
