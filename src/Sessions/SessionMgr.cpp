@@ -62,8 +62,8 @@ std::vector<const DocumentSession*> s_comingBack;
 /// Whether a window that brings DOCUMENT back is telling its coming: a switch from one of its designs
 /// made meanwhile, or a window that lets one go or closes, leaves the document to that bring-back,
 /// which leaves it once it came where no window shows one of its designs, rather than leave it inside
-/// its coming, to be told the end of that coming after its leaving; and a switch to one of them, or
-/// another bring-back, tells it no coming of its own inside that one.
+/// its coming, to be told the end of that coming after its leaving; and a switch to one of them once
+/// it is active, or another bring-back, tells it no coming of its own inside that one.
 bool itsComingBackIsTold(const DocumentSession* document)
 {
     return std::find(s_comingBack.begin(), s_comingBack.end(), document) != s_comingBack.end();
@@ -423,8 +423,12 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
                                        &call](const auto& tell) {
         if (!documentCame() || !keptToDocument.lives() || !call.lives())
             return;
+        // One that a window brings back, whose coming is being told, is left by that bring-back once
+        // it came, where no window shows one of its designs.
         if (broughtLeaving == 0
-            && !(toDocument->isActive() && (!m_currentSession || m_currentSession->documentSession() != toDocument)))
+            && (itsComingBackIsTold(toDocument)
+                || !(toDocument->isActive()
+                     && (!m_currentSession || m_currentSession->documentSession() != toDocument))))
             return;
         tellFromTheFirstNotBegun(toDocument, leavingSteps, broughtLeaving, keptToDocument, tell);
         broughtLeaving = 0;
@@ -544,11 +548,13 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
         // with TO: it comes again. One that another window, active, shows a design of, and that was last
         // told that it came, with no step of its coming or leaving being told, is told no second coming:
         // its comings and leavings stay paired, as no window leaves it while another shows it.
-        // One that a window brings back, whose coming is being told, comes with that coming.
-        const bool cameAlready = keptToDocument.lives()
-                              && ((toDocument->isActive() && !toDocument->toldItLeftLast() && !aStepIsTold(toDocument)
-                                   && windowShowingADesignOf(toDocument, this))
-                                  || itsComingBackIsTold(toDocument));
+        // One that a window brings back, whose coming is being told, comes with that coming once it is
+        // active; still inactive, before the active flag of that coming, it is told a coming of its own,
+        // as any inactive one is: TO is shown, and its window announces it, only once its document came.
+        const bool cameAlready =
+            keptToDocument.lives() && toDocument->isActive()
+            && ((!toDocument->toldItLeftLast() && !aStepIsTold(toDocument) && windowShowingADesignOf(toDocument, this))
+                || itsComingBackIsTold(toDocument));
         if (keptTo.lives() && !cameAlready
             && (documentChanges
                 || (keptToDocument.lives() && !toDocument->isActive() && toDocument->toldItLeftLast()))) {

@@ -151,10 +151,11 @@ private:
     /// left (a listener of its leaving showed one of its designs, which brought it, before the rest of
     /// that leaving was told), so that it is active and was last told that it came. A switch that a
     /// listener of its coming makes from one of its designs, in any window, or a window that lets one
-    /// go, leaves it to this bring-back, and a switch to one of them, or a bring-back asked for
-    /// meanwhile, tells it no second coming: it is left once it came, unless a window, this one or
-    /// another, shows one of its designs then, and brought back in turn where a listener of that
-    /// leaving shows one of its designs here again, or in another window, there. One that closes a
+    /// go, leaves it to this bring-back, and a switch to one of them once it is active, or a
+    /// bring-back asked for meanwhile, tells it no second coming: it is left once it came, unless a
+    /// window, this one or another, shows one of its designs then, and brought back in turn where a
+    /// listener of that leaving shows one of its designs here again, or in another window, there. A
+    /// switch to one of them before it is active tells it a coming of its own. One that closes a
     /// window, up to the step after of the coming, has it left once it came, unless a window shows one
     /// of its designs. Those rounds count toward the bound of session switches (`SwitchBound`) within a
     /// call that the caller holds. A throw goes on once it is whole.

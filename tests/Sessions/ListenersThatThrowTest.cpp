@@ -3555,9 +3555,10 @@ TEST_F(SessionTest, ADocumentWhoseDesignIsShownAgainAtTheActiveFlagOfItsComingBa
 // of the leaving of C's document shows C's sibling in window 0, which brings that document back there.
 // Before that coming, or at its active flag, the listener shows a second design of C's document in
 // window 1, whose activation another listener throws out of, or answers by showing a third design of
-// it there, which stops that switch. C's document is told that one coming, as it comes back under the
-// design window 1 shows, rather than be brought back there inside it and told a second one, and ends
-// active, each step told to its end.
+// it there, which stops that switch. At the active flag C's document is told that one coming, as it
+// comes back under the design window 1 shows, rather than be brought back there inside it and told a
+// second one; before it, still inactive, it is told the coming of that switch inside it and no third one.
+// It ends active, each step told to its end.
 TEST_F(SessionTest, ADocumentWhoseDesignAnotherWindowShowsInsideItsComingBackWithAStopComesOnce)
 {
     for (const bool throws : {true, false})
@@ -3599,11 +3600,121 @@ TEST_F(SessionTest, ADocumentWhoseDesignAnotherWindowShowsInsideItsComingBackWit
             EXPECT_EQ(other->activeAssetSession(), shownThere);
             EXPECT_TRUE(sibling->isActive() && shownThere->isActive() && cSession->isActive());
             EXPECT_FALSE(a->documentSession()->isActive()) << "A's document active with no window showing it";
-            EXPECT_EQ(told.toldInTurn[cDocument], "l< l> c< c>");
+            EXPECT_EQ(told.toldInTurn[cDocument], at == 0 ? "l< l> c< c< c> c>" : "l< l> c< c>");
             told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument, cDocument}, true);
             Kv::SessionMgr::remove(1);
             Kr::DocumentMgr::get().closeAll();
         }
+}
+
+// Window 0 shows C and is switched to A; window 1, active too, shows B. A listener of the step before
+// of the leaving of C's document shows C's sibling in window 0, which brings that document back there.
+// At the step before of that coming, while the document is still inactive, the listener shows a second
+// design of it in window 1, which a listener of its activation answers by showing B there or not, or
+// C again in window 0; or, where window 1 shows a design X of a document
+// D instead, it switches window 1 to B at C's coming, a listener of the step before of D's leaving
+// shows D's Y there, which brings D back in window 1, and at the step before of that coming the
+// listener shows X in window 0. The design shown is activated, and its window announces it, once its
+// document came: the switch tells the document a coming of its own inside the one under way, as a
+// switch shows a design of a document that is inactive, rather than show it on an inactive document
+// that the coming under way makes active only later. Each document ends active exactly when a window
+// shows one of its designs, each step told to its end.
+TEST_F(SessionTest, ADesignShownAtTheStepBeforeOfItsDocumentsComingBackIsShownOnceItsDocumentCame)
+{
+    enum class Shows { SecondInWindow1, SecondAndThenBInWindow1, CInWindow0, XOfAnotherDocumentInWindow0 };
+    constexpr const char* shows[] = {"a second design of C's document in window 1",
+                                     "a second design of C's document in window 1, B shown as it comes",
+                                     "C again in window 0",
+                                     "a design of D's document brought back in window 1, in window 0"};
+    for (const Shows what : {Shows::SecondInWindow1, Shows::SecondAndThenBInWindow1, Shows::CInWindow0,
+                             Shows::XOfAnotherDocumentInWindow0}) {
+        SCOPED_TRACE(std::string("shows ") + shows[static_cast<int>(what)] + " at the step before of the coming back");
+        const auto [cDocument, aDocument, bDocument, c, a, sibling, cSession] = openCBesideASiblingWithAAndB();
+        Kv::AssetSession* second = Kv::SessionMgr::assetSession(addDesign(cDocument, L"Second"));
+        Kv::AssetSession* b = sessionOf(bDocument);
+        const bool twoDocuments = what == Shows::XOfAnotherDocumentInWindow0;
+        Kr::Document* dDocument = twoDocuments ? open(L"D") : nullptr;
+        Kv::AssetSession* x = twoDocuments ? sessionOf(dDocument) : nullptr;
+        Kv::AssetSession* y = twoDocuments ? Kv::SessionMgr::assetSession(addDesign(dDocument, L"Y")) : nullptr;
+        Kv::SessionMgr* other = Kv::SessionMgr::get(1, true);
+        ASSERT_TRUE(c && a && b && sibling && second && other && other->currentAssetSession(twoDocuments ? x : b));
+        other->activate();
+        const auto in = [](int index) { return Kv::SessionMgr::get(index, true); };
+        // Each activation of a design and each announcement of a window, heard while the document of
+        // the design shown is inactive.
+        std::string heardBeforeItsDocument;
+        std::vector<Kv::AssetSession*> designs{c, sibling, second, a, b};
+        if (twoDocuments)
+            designs.insert(designs.end(), {x, y});
+        int keys[7] = {};
+        for (std::size_t i = 0; i < designs.size(); ++i)
+            designs[i]->activeNotification()->subscribe(&keys[i],
+                                                        [&heardBeforeItsDocument, design = designs[i]](bool active) {
+                                                            if (active && !design->documentSession()->isActive())
+                                                                heardBeforeItsDocument += " activated";
+                                                        });
+        int windowKeys[2] = {};
+        for (const int index : {0, 1})
+            in(index)->activeSessionChangedNotification()->subscribe(
+                &windowKeys[index], [&heardBeforeItsDocument, index] {
+                    Kv::AssetSession* shown = Kv::SessionMgr::get(index, true)->activeAssetSession();
+                    if (shown && !shown->documentSession()->isActive())
+                        heardBeforeItsDocument += " announced in window " + std::to_string(index);
+                });
+        // A listener of the second design's activation that shows B in its window stops that switch.
+        bool armed = what == Shows::SecondAndThenBInWindow1;
+        int key = 0;
+        second->activeNotification()->subscribe(&key, [&](bool active) {
+            if (active && std::exchange(armed, false))
+                in(1)->currentAssetSession(b);
+        });
+        ActsInTurn told(cDocument, {{false, 0, [&] { in(0)->currentAssetSession(sibling); }},
+                                    {true, 0, [&] {
+                                         if (what == Shows::SecondInWindow1 || what == Shows::SecondAndThenBInWindow1)
+                                             in(1)->currentAssetSession(second);
+                                         else if (what == Shows::CInWindow0)
+                                             in(0)->currentAssetSession(c);
+                                         else
+                                             in(1)->currentAssetSession(b);
+                                     }}});
+        std::vector<ActsInTurn::Act> dActs;
+        if (twoDocuments)
+            dActs = {{false, 0, [&] { in(1)->currentAssetSession(y); }},
+                     {true, 0, [&] { in(0)->currentAssetSession(x); }}};
+        ActsInTurn toldD(twoDocuments ? dDocument : bDocument, std::move(dActs));
+
+        primary()->currentAssetSession(a);
+        second->activeNotification()->unsubscribe(&key);
+        for (std::size_t i = 0; i < designs.size(); ++i)
+            designs[i]->activeNotification()->unsubscribe(&keys[i]);
+        for (const int index : {0, 1})
+            in(index)->activeSessionChangedNotification()->unsubscribe(&windowKeys[index]);
+        EXPECT_TRUE(told.allMade() && toldD.allMade() && !armed) << "the road was reached";
+        EXPECT_EQ(heardBeforeItsDocument, "") << "a design shown before its document came";
+        Kv::AssetSession* shownIn0 = what == Shows::CInWindow0 ? c : twoDocuments ? x : sibling;
+        Kv::AssetSession* shownIn1 = what == Shows::SecondInWindow1 ? second : twoDocuments ? y : b;
+        EXPECT_EQ(primary()->activeAssetSession(), shownIn0);
+        EXPECT_EQ(other->activeAssetSession(), shownIn1);
+        for (Kv::AssetSession* design : designs) {
+            EXPECT_EQ(design->isActive(), design == shownIn0 || design == shownIn1);
+        }
+        EXPECT_EQ(cSession->isActive(), !twoDocuments)
+            << "C's document active with no window showing it, or left under one";
+        EXPECT_EQ(b->documentSession()->isActive(), shownIn1 == b);
+        EXPECT_FALSE(a->documentSession()->isActive()) << "A's document active with no window showing it";
+        if (twoDocuments) {
+            EXPECT_TRUE(x->documentSession()->isActive()) << "D's document inactive under the designs shown";
+            EXPECT_EQ(told.toldInTurn[cDocument], "l< l> c< c> l< l>");
+            EXPECT_EQ(told.toldInTurn[dDocument], "l< l> c< c< c> c>");
+        } else {
+            EXPECT_EQ(told.toldInTurn[cDocument], "l< l> c< c< c> c>");
+        }
+        told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument, cDocument}, true);
+        if (twoDocuments)
+            told.expectEveryStepEndedAndTheLastAsItsFlagSays({dDocument}, true);
+        Kv::SessionMgr::remove(1);
+        Kr::DocumentMgr::get().closeAll();
+    }
 }
 
 // Window 0 shows C and is switched to A. A listener of the step before of the leaving of C's document
