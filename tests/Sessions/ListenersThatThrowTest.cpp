@@ -3555,11 +3555,11 @@ TEST_F(SessionTest, ADocumentWhoseDesignIsShownAgainAtTheActiveFlagOfItsComingBa
 // of the leaving of C's document shows C's sibling in window 0, which brings that document back there.
 // Before that coming, or at its active flag, the listener shows a second design of C's document in
 // window 1, whose activation another listener throws out of, or answers by showing a third design of
-// it there, which stops that switch. At the active flag C's document is told that one coming, as it
-// comes back under the design window 1 shows, rather than be brought back there inside it and told a
-// second one; before it, still inactive, it is told the coming of that switch inside it and no third one.
-// It ends active, each step told to its end.
-TEST_F(SessionTest, ADocumentWhoseDesignAnotherWindowShowsInsideItsComingBackWithAStopComesOnce)
+// it there, which stops that switch. C's document is brought back that once, as it comes back under the
+// design window 1 shows, rather than be brought back there inside it: at the active flag it is told
+// that one coming; before it, still inactive, also the coming of that switch inside it. It ends active,
+// each step told to its end.
+TEST_F(SessionTest, ADocumentWhoseDesignAnotherWindowShowsInsideItsComingBackWithAStopIsBroughtBackOnce)
 {
     for (const bool throws : {true, false})
         for (const int at : {0, 1}) {
