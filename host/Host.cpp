@@ -1210,18 +1210,34 @@ bool Host::closeDocument(Kr::Document* document)
     // The window shows the next open design, as the application's tabs would. A listener that
     // throws out of the switch to its window keeps it from nothing: the throw goes on once it is
     // shown. A listener of a design tried that shows another one in the window instead ends the
-    // search there, the window showing a design.
+    // search there, the window showing a design, as does one that brings forward another window
+    // showing one.
     if (m_parts && closed && !activeSession()) {
         // Each open one is tried once, the last opened first, whatever a listener closes or opens on
         // the way.
         std::vector<WatchedDocument> open;
         for (std::size_t i = 0; i < documents.documents(); ++i)
             open.emplace_back(documents.document(i));
-        Kv::SessionMgr* window = Kv::SessionMgr::get(-1, false);
-        const Kv::Lifetime::MaybeCall keptWindow(window);
-        for (auto next = open.rbegin(); next != open.rend(); ++next)
-            if (makeCurrent(next->get(), thrown) || (keptWindow.lives() && window->currentAssetSession()))
+        // The window is known by its place: one that a listener makes there in place of it is the
+        // window too.
+        const int window = Kv::SessionMgr::activeSessionMgrIndex();
+        const auto shows = [](int index) {
+            const Kv::SessionMgr* manager = Kv::SessionMgr::get(index, false);
+            return manager && manager->currentAssetSession();
+        };
+        for (auto next = open.rbegin(); next != open.rend(); ++next) {
+            Kr::Document* document = next->get();
+            // The showing brings the design's own window forward, where a listener's throw may
+            // leave the design that window showed: only another window brought forward ends it.
+            const Kv::AssetSession* session =
+                document && document->activeAsset() ? Kv::SessionMgr::assetSession(document->activeAsset()) : nullptr;
+            const int home = session ? session->workspaceIndex() : window;
+            if (makeCurrent(document, thrown))
                 break;
+            const int active = Kv::SessionMgr::activeSessionMgrIndex();
+            if (shows(window) || (active != window && active != home && shows(active)))
+                break;
+        }
     }
     thrown.rethrow();
     return closed;

@@ -139,10 +139,11 @@ public:
     /// close of the host on the way ends the call there: no other design is made current. Where the
     /// window shows none once the document closed, the next open design is made current as
     /// `setCurrent` makes it, the last opened first, each once; a listener of one tried that shows a
-    /// design in that window instead ends the search there. A listener that throws out of the close,
-    /// or out of the showing of the next design, stops nothing: a close it refused gives the sessions
-    /// back, no longer closing, a close that went through has the next design shown, the deferred
-    /// work is drained, and the first throw goes on once after, in place of the answer.
+    /// design in that window instead, or in a window it makes in place of that one, or that brings
+    /// forward another window showing one, ends the search there. A listener that throws out of the
+    /// close, or out of the showing of the next design, stops nothing: a close it refused gives the
+    /// sessions back, no longer closing, a close that went through has the next design shown, the
+    /// deferred work is drained, and the first throw goes on once after, in place of the answer.
     bool closeDocument(Kr::Document* document);
     /// Makes the session of the document's active asset current in its window, as the user does
     /// by choosing the document: the window it is shown in comes forward first when it is not the
@@ -151,6 +152,8 @@ public:
     /// its own, its commands suspended and its environment left. False when it may not become so,
     /// for a document that is closing, for one that a listener closed on the way, and once the host
     /// has closed, before the call or on the way: the closed host shows no design kept open.
+    /// Once the session is shown, or a listener of its showing shows another one in its place, the
+    /// deferred work is drained before the call answers.
     /// A listener that throws on the way stops nothing, and the first throw goes on once, when the
     /// call is done, in place of its answer:
     /// - out of the switch to its window: the window comes forward, the session is made current

@@ -4720,14 +4720,32 @@ TEST(TheHostsEndTest, TheSearchForTheNextDesignAfterACloseEndsWithOneShownPastAT
 
 // The search for the next design once a design closes ends where a listener shows a design in the
 // window meanwhile: where the commands of the design tried first, as they come back, close that
-// design and show another one, through the host or through the window itself, that one stays
+// design and show another one, through the host, through the window itself or in a window that it
+// makes in place of that one, or bring forward another window that shows one, the design shown stays
 // current, the design after the one tried is not, and the work the listener left is drained.
 TEST(TheHostsEndTest, TheSearchForTheNextDesignAfterACloseLeavesTheDesignThatAListenerShowedMeanwhile)
 {
-    for (const bool throughTheHost : {true, false}) {
-        SCOPED_TRACE(throughTheHost ? "shown through the host" : "shown through the window");
+    enum class Shows { ThroughTheHost, ThroughTheWindow, InAWindowMadeInItsPlace, InAnotherWindowBroughtForward };
+    for (const Shows shows : {Shows::ThroughTheHost, Shows::ThroughTheWindow, Shows::InAWindowMadeInItsPlace,
+                              Shows::InAnotherWindowBroughtForward}) {
+        SCOPED_TRACE(shows == Shows::ThroughTheHost            ? "shown through the host"
+                     : shows == Shows::ThroughTheWindow        ? "shown through the window"
+                     : shows == Shows::InAWindowMadeInItsPlace ? "shown in a window made in its place"
+                                                               : "another window brought forward");
         ComesAndGoesDefinition comesAndGoes;
         KvHost::Host host;
+        Kr::Document* elsewhere = nullptr;
+        if (shows == Shows::InAnotherWindowBroughtForward) {
+            elsewhere = openInWindow(host, 1, L"Elsewhere");
+            ASSERT_NE(elsewhere, nullptr);
+            host.switchWindow(0);
+        }
+        // A window made anew is another than the primary one, which the host holds to the end.
+        const int window = shows == Shows::InAWindowMadeInItsPlace ? 1 : 0;
+        if (window != 0) {
+            ASSERT_NE(Kv::SessionMgr::get(window, true), nullptr);
+            host.switchWindow(window);
+        }
         // Tried from the last opened: the design whose commands close it, then the one after it.
         Kr::Document* shownInstead = host.openSampleDesign(L"ShownInstead");
         Kr::Document* after = host.openSampleDesign(L"After");
@@ -4741,7 +4759,7 @@ TEST(TheHostsEndTest, TheSearchForTheNextDesignAfterACloseLeavesTheDesignThatALi
         Kr::Document* closing = host.openSampleDesign(L"Closing");
         ASSERT_NE(closing, nullptr);
         ASSERT_TRUE(top->isSuspended());
-        Kv::AssetSession* instead = Kv::SessionMgr::assetSession(shownInstead->activeAsset());
+        Kv::AssetSession* instead = Kv::SessionMgr::assetSession((elsewhere ? elsewhere : shownInstead)->activeAsset());
 
         int returns = 0;
         bool drained = false;
@@ -4751,14 +4769,23 @@ TEST(TheHostsEndTest, TheSearchForTheNextDesignAfterACloseLeavesTheDesignThatALi
             Kr::DocumentMgr::get().closeDocument(tried);
             Kr::Application::get()->tasks()->add(
                 Kr::LambdaTask::make("left by a showing", [&drained] { drained = true; }));
-            if (throughTheHost)
-                host.setCurrent(shownInstead);
-            else
-                Kv::SessionMgr::get(-1, false)->currentAssetSession(instead);
+            switch (shows) {
+            case Shows::ThroughTheHost: host.setCurrent(shownInstead); break;
+            case Shows::ThroughTheWindow: Kv::SessionMgr::get(-1, false)->currentAssetSession(instead); break;
+            case Shows::InAWindowMadeInItsPlace: {
+                Kv::SessionMgr::remove(window);
+                Kv::SessionMgr* made = Kv::SessionMgr::get(window, true);
+                made->currentAssetSession(instead);
+                made->activate();
+                break;
+            }
+            case Shows::InAnotherWindowBroughtForward: Kv::SessionMgr::activate(1); break;
+            }
         };
         EXPECT_TRUE(host.closeDocument(closing));
         EXPECT_EQ(returns, 1) << "the road was reached";
         EXPECT_FALSE(Kr::DocumentMgr::get().isValid(tried));
+        EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), elsewhere ? 1 : window);
         EXPECT_EQ(host.activeSession(), instead) << "the design that the listener showed stays current";
         EXPECT_TRUE(drained) << "the work left was drained";
         EXPECT_TRUE(host.close().empty());
