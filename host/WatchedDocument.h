@@ -6,9 +6,10 @@
 
 namespace KvHost {
 
-/// Whether a document is still open, as the document itself tells it: it leaves the open ones as it
-/// closes, before any listener hears of it, so that one who throws out of its closed event hides
-/// nothing, and its memory, which a later document may take once it has gone, answers for it no more.
+/// Whether a document is still open, as the document itself tells it. A document leaves the open
+/// ones once its closing has been told and before any listener hears that it closed, so that one
+/// who throws out of its closed event hides nothing; and its memory, which a later document may
+/// take once it has gone, answers for it no more. A watch of null answers that it is not open.
 class WatchedDocument {
 public:
     explicit WatchedDocument(Kr::Document* document)
@@ -16,8 +17,9 @@ public:
     {
     }
 
+    /// True until the document leaves the open ones: still while the listeners of its closing are told.
     bool open() const { return Kr::DocumentMgr::get().isValid(m_document.get()); }
-    /// Null once it is open no more.
+    /// The document, or null once it is open no more.
     Kr::Document* get() const { return open() ? m_document.get() : nullptr; }
 
 private:
