@@ -2946,11 +2946,12 @@ private:
 // throws before it has begun). A text line that fails once it asked stands for the run all the same,
 // and its replay fails there alike. What asked stands for the run only where its own line was
 // recorded: a text line run while the recording is stopped has none, though it starts the recording
-// before or once it asked, nor has a begin that ends while the recording is stopped, or that such a
-// text line runs, and the run, made while the recording is on, has its own line. A text line
-// recorded as it began stands for the run though it pauses the recording as it asks, and a begin
-// that ends once its listener started the recording has its line, which stands for the run, also
-// where the listener asked under a guard.
+// before or once it asked, nor has a begin that ends while the recording is stopped, and the run,
+// made while the recording is on, has its own line; so too a hole made at once under such a text
+// line. A text line recorded as it began stands for the run though it pauses the recording as it
+// asks, and a begin that ends once its listener started the recording has its line, which stands for
+// the run, also where the listener asked under a guard, or where a text line run while the recording
+// was stopped began that command, whether the run is left to the host or made before the line goes.
 TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnce)
 {
     enum class AskedBy {
@@ -2961,7 +2962,8 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
         AListenerOfABeginThatThrows,
         AListenerOfABeginUnderAGuard,
         AListenerOfAnInputsRecentCommand,
-        AListenerOfABeginThatATextLineRuns
+        AListenerOfABeginThatATextLineRuns,
+        AListenerOfABeginThatATextLineBegins
     };
     // What becomes of the recording: stopped before anything asks, and started by what asks, before
     // or once it asked, or by the user once the begin ended; or stopped by what asks, and started
@@ -2979,6 +2981,8 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
         AskedBy by;
         const wchar_t* line;
         Recording recording;
+        // Made at once rather than left to a task.
+        bool atOnce = false;
     } roads[] = {
         {"asked outside any line", AskedBy::TheUser, L"string::Clicked", Recording::On},
         {"asked by a text line", AskedBy::ATextLine, L"Test.Click", Recording::On},
@@ -3002,11 +3006,20 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
         {"asked by a listener of a begin under a guard it holds, while stopped, which then starts the recording",
          AskedBy::AListenerOfABeginUnderAGuard, L"Commands.Start AskingCommand", Recording::StartedOnceAsked},
         {"asked by a listener of a begin that a text line runs while stopped, which then starts the recording",
-         AskedBy::AListenerOfABeginThatATextLineRuns, L"string::Clicked", Recording::StartedOnceAsked},
+         AskedBy::AListenerOfABeginThatATextLineRuns, L"Commands.Start AskingCommand", Recording::StartedOnceAsked},
         {"asked by a listener of a begin while stopped, the recording started once the begin ended",
          AskedBy::AListenerOfABegin, L"string::Clicked", Recording::StartedOnceTheBeginEnded},
         {"asked by a listener of a begin, which then stops the recording, started again before the run",
          AskedBy::AListenerOfABegin, L"string::Clicked", Recording::StoppedOnceAskedStartedBeforeTheRun},
+        {"made at once by a text line while stopped, which starts the recording before it makes it", AskedBy::ATextLine,
+         L"string::Clicked", Recording::StartedBeforeItAsks, true},
+        {"asked by a listener of a begin that a text line begins while stopped, which starts the recording before it "
+         "asks, and run before the line goes",
+         AskedBy::AListenerOfABeginThatATextLineBegins, L"Commands.Start AskingCommand",
+         Recording::StartedBeforeItAsks},
+        {"asked by a listener of a begin that a text line begins while stopped, which then starts the recording, and "
+         "run before the line goes",
+         AskedBy::AListenerOfABeginThatATextLineBegins, L"Commands.Start AskingCommand", Recording::StartedOnceAsked},
     };
     auto& transcript = Kr::TranscriptMgr::get();
     // Set, what asks for the hole first or then starts or stops the recording, once: the user's
@@ -3019,9 +3032,14 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
         else if (starts)
             transcript.stopRecording();
     };
+    bool atOnce = false;
     const auto click = [&] {
         records(firstRecords);
-        clickTheHolesButton();
+        if (atOnce) {
+            EXPECT_TRUE(definition(L"AddHoleCommand")->executeCommand(addHoleContext(L"Clicked", 3.0)).isOk());
+        } else {
+            clickTheHolesButton();
+        }
         records(thenRecords);
     };
     const Kr::FunctionTextCommand clicks(L"Test", L"Click", L"Click the hole's button",
@@ -3076,6 +3094,7 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
                     thenRecords = true;
                 if (road.recording == Recording::StoppedOnceAskedStartedBeforeTheRun)
                     thenRecords = false;
+                atOnce = road.atOnce;
                 if (road.by == AskedBy::TheUser) {
                     click();
                 } else if (road.by == AskedBy::ATextLine) {
@@ -3084,6 +3103,9 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
                     EXPECT_FALSE(KvHost::runLine(host(), L"Test.ClickThenFail").succeeded());
                 } else if (road.by == AskedBy::AListenerOfABeginThatATextLineRuns) {
                     EXPECT_TRUE(KvHost::runLine(host(), L"Test.Ask").succeeded());
+                } else if (road.by == AskedBy::AListenerOfABeginThatATextLineBegins) {
+                    EXPECT_TRUE(KvHost::runLine(host(), L"Commands.Start AskingCommand").succeeded());
+                    EXPECT_EQ(holesNamed({current}, "Clicked"), 1) << "run before the line went";
                 } else if (road.by == AskedBy::AListenerOfAnInputsRecentCommand) {
                     EXPECT_TRUE(KvHost::runLine(host(), L"Commands.Start ExtrudeCommand").succeeded());
                     EXPECT_TRUE(KvHost::runLine(host(), L"Commands.SetSelections Profile \"Design/Plate:1\" (0,0,5)")
@@ -3109,6 +3131,7 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
                 EXPECT_TRUE(transcript.recording());
             },
             false, lines));
+        atOnce = false;
         managerOf(current)->commandBeginningNotification()->unsubscribe(&key);
         EXPECT_EQ(holesNamed({current}, "Clicked"), 1);
         EXPECT_EQ(linesWith(lines, road.line), 1) << Kr::toUtf8(transcript.script());

@@ -10,7 +10,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -297,6 +300,61 @@ TEST_F(TranscriptTest, ALineThatIsTheWorkOfAnOuterHolderIsHeldBackByIt)
 
     EXPECT_EQ(transcript.lines(), (std::vector<std::wstring>{L"Commands.Start Before", L"Commands.Start Work",
                                                              L"Commands.Start Owner", L"Commands.Start Late"}));
+}
+
+// A holder stands for the lines made under it only where its own line was handed over in the
+// script being recorded: one asked while nothing recorded, or whose line went with a script that a
+// new one replaced, stands for nothing, and a line made under it once the recording is on is
+// written, or held back by what holds that holder back. A holder asked while recording, though the
+// recording paused since, and a holder not asked yet still hold it back.
+TEST_F(TranscriptTest, AHolderWhoseLineWasNotRecordedHoldsBackNothing)
+{
+    enum class Holder { AskedWhileStopped, RecordedInAnEarlierScript, RecordedThenPaused, NotAskedYet };
+    const struct {
+        const char* name;
+        Holder holder;
+        bool underARecordedOne;
+        bool underAGuard;
+        std::vector<std::wstring> lines;
+    } roads[] = {
+        {"asked while stopped", Holder::AskedWhileStopped, false, false, {L"Test.Work"}},
+        {"recorded in an earlier script", Holder::RecordedInAnEarlierScript, false, false, {L"Test.Work"}},
+        {"recorded, the recording paused since", Holder::RecordedThenPaused, false, false, {L"Test.Holder"}},
+        {"not asked yet", Holder::NotAskedYet, false, false, {}},
+        {"asked while stopped, under one recorded", Holder::AskedWhileStopped, true, false, {L"Test.Outer"}},
+        {"asked while stopped, under a guard", Holder::AskedWhileStopped, false, true, {}},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        transcript.startRecording(true);
+        {
+            std::optional<CountingTrigger> outer;
+            std::optional<Kr::DisableNestedTranscriptTrigger> guard;
+            if (road.underARecordedOne)
+                outer.emplace(L"Test.Outer").writeTranscriptEntry();
+            if (road.underAGuard)
+                guard.emplace();
+            if (road.holder == Holder::AskedWhileStopped)
+                transcript.stopRecording();
+            CountingTrigger holder(L"Test.Holder");
+            if (road.holder != Holder::NotAskedYet)
+                holder.writeTranscriptEntry();
+            if (road.holder == Holder::RecordedInAnEarlierScript)
+                transcript.startRecording(true);
+            if (road.holder == Holder::RecordedThenPaused)
+                transcript.stopRecording();
+            transcript.startRecording(false);
+            const bool leftNoLine =
+                road.holder == Holder::AskedWhileStopped || road.holder == Holder::RecordedInAnEarlierScript;
+            EXPECT_EQ(holder.leftNoLine(), leftNoLine);
+            CountingTrigger work(L"Test.Work");
+            work.writeTranscriptEntry();
+            EXPECT_TRUE(work.handedOver());
+            EXPECT_EQ(work.holdsBackItsLine(), road.lines != std::vector<std::wstring>{L"Test.Work"});
+        }
+        transcript.stopRecording();
+        EXPECT_EQ(transcript.lines(), road.lines);
+    }
 }
 
 // A holder that passes its kept lines on as it goes, after the recording stopped and started again,

@@ -409,7 +409,7 @@ TextCommandResult TextCommandMgr::run(Registration<TextCommand> found, const Tok
         trigger.emplace([line](std::wstring& entry) { entry = line; });
         trigger->writeTranscriptEntry();
         // Nested, its line is held back by what runs it, which stands for it.
-        if (options.recorded && TranscriptMgr::get().recording() && !trigger->isNested())
+        if (options.recorded && trigger->handedOver() && !trigger->holdsBackItsLine())
             *options.recorded = true;
     }
 

@@ -351,11 +351,11 @@ void leave(const void* identity, std::atomic<bool>& goneElsewhere)
         goneElsewhere = true;
 }
 
-/// What holds back the lines of TRIGGER: its OWNER where that one lives here with no guard between,
+/// The holder nearest TRIGGER in HELD: its OWNER where that one lives here with no guard between,
 /// else the innermost holder made before it, or the innermost of all for a trigger that holds
 /// nothing back itself; null when none lives.
-const Holder* holderOf(const std::vector<Holder>& held, const TranscriptTrigger* trigger,
-                       const TranscriptTrigger* owner)
+const Holder* nearestHolderOf(const std::vector<Holder>& held, const TranscriptTrigger* trigger,
+                              const TranscriptTrigger* owner)
 {
     auto below =
         std::find_if(held.rbegin(), held.rend(), [trigger](const Holder& each) { return each.identity == trigger; });
@@ -364,6 +364,28 @@ const Holder* holderOf(const std::vector<Holder>& held, const TranscriptTrigger*
         if (at->identity == owner)
             return &*at;
     return below != held.rend() ? &*below : nullptr;
+}
+
+/// The first holder of HELD from FROM outward that FITS; null where none does.
+template <typename Fits>
+const Holder* outwardFrom(const std::vector<Holder>& held, const Holder* from, Fits fits)
+{
+    if (!from)
+        return nullptr;
+    // The innermost stands last.
+    for (auto index = static_cast<std::size_t>(from - held.data()) + 1; index-- > 0;)
+        if (fits(held[index]))
+            return &held[index];
+    return nullptr;
+}
+
+/// What holds back the lines of TRIGGER: the holder nearest it, or, where that one left no line, the
+/// first holder outward that is a guard or did not; null when none is.
+const Holder* holderOf(const std::vector<Holder>& held, const TranscriptTrigger* trigger,
+                       const TranscriptTrigger* owner)
+{
+    return outwardFrom(held, nearestHolderOf(held, trigger, owner),
+                       [](const Holder& each) { return !each.trigger || !each.trigger->leftNoLine(); });
 }
 
 const Holder* holderOf(const TranscriptTrigger* trigger, const TranscriptTrigger* owner)
@@ -477,26 +499,31 @@ bool TranscriptTrigger::isHeldBack() const
 TranscriptTrigger* TranscriptTrigger::holderPastGuards() const
 {
     const auto& held = holders();
-    const Holder* first = holderOf(held, this, m_owner);
-    if (!first)
-        return nullptr;
-    // From the holder outward, as the innermost stands last.
-    for (auto index = static_cast<std::size_t>(first - held.data()) + 1; index-- > 0;)
-        if (held[index].trigger)
-            return held[index].trigger;
-    return nullptr;
+    const Holder* found = outwardFrom(held, holderOf(held, this, m_owner),
+                                      [](const Holder& each) { return each.trigger && !each.trigger->leftNoLine(); });
+    return found ? found->trigger : nullptr;
+}
+
+bool TranscriptTrigger::handedOver() const
+{
+    return m_written && m_writtenIn == TranscriptMgr::get().m_script.load();
 }
 
 void TranscriptTrigger::writeTranscriptEntry()
 {
     auto& transcript = TranscriptMgr::get();
+    m_asked = true;
     if (!transcript.recording())
         return;
-    if (m_nested && m_ignoreNested) {
+    const auto& held = holders();
+    const Holder* holder = holderOf(held, this, m_owner);
+    // Nested under holders that all left no line, it writes its own, as nothing stands for it.
+    m_heldBack = m_nested && m_ignoreNested && (holder || !nearestHolderOf(held, this, m_owner));
+    m_writtenIn = transcript.m_script.load();
+    if (m_heldBack) {
         // Held back: its holder's line stands for it, and the lines it held back itself go with
         // it. Only a holder that keeps them asks for it.
         m_written = true;
-        const Holder* holder = holderOf(this, m_owner);
         if (!m_keepsHeldLines || !holder || !holder->trigger || !holder->trigger->m_keepsHeldLines)
             return;
         std::wstring entry;

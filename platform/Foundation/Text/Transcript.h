@@ -179,7 +179,9 @@ private:
 /// and writes nothing unless told with `setIgnoreNestedTrigger(false)`.
 ///
 /// The line of a nested trigger is held back by the innermost of those, its holder, whose own line
-/// stands for it, or by a holder further out whose work it is (`heldBackBy`). A holder that may end
+/// stands for it, or by a holder further out whose work it is (`heldBackBy`). A holder that was asked
+/// for its line and handed none over in the script being recorded (`leftNoLine`) stands for nothing:
+/// what it would hold back is held back by what holds it back, or written where nothing does. A holder that may end
 /// up writing none keeps the lines of the nested triggers that keep lines too (`keepHeldLines`), and
 /// passes them on as it goes (`passOnHeldLines`), unless a new script has begun since it kept them.
 /// A holder, or a guard, that goes on another thread than the one that made it leaves the holders of
@@ -192,11 +194,15 @@ public:
     TranscriptTrigger& operator=(const TranscriptTrigger&) = delete;
 
     void writeTranscriptEntry();
-    /// Whether its line was handed over while the transcript recorded: written, or held back by
-    /// its holder, whose line stands for it.
-    bool handedOver() const { return m_written; }
+    /// Whether its line was handed over in the script being recorded: written, or held back by its
+    /// holder, whose line stands for it.
+    bool handedOver() const;
     /// Whether its line, handed over, is held back by its holder rather than written.
-    bool holdsBackItsLine() const { return m_nested && m_ignoreNested; }
+    bool holdsBackItsLine() const { return m_heldBack; }
+    /// Whether its line was asked for and none was handed over in the script being recorded: as a
+    /// holder it stands for nothing, and the lines made under it are held back by what holds it
+    /// back, or written where nothing does.
+    bool leftNoLine() const { return m_asked && !handedOver(); }
 
     /// Whether another trigger already lived when this one was made.
     bool isNested() const { return m_nested; }
@@ -251,8 +257,12 @@ private:
     bool m_keepsHeldLines = false;
     bool m_passesOnHeldLines = false;
     const TranscriptTrigger* m_owner = nullptr;
-    /// Whether its line was written, or held back by its holder.
+    /// Whether its line was written, or held back by its holder, and in which script.
     bool m_written = false;
+    std::uint64_t m_writtenIn = 0;
+    bool m_heldBack = false;
+    /// Whether its line was asked for.
+    bool m_asked = false;
     std::vector<std::wstring> m_heldLines;
     /// The script in which the held lines were kept.
     std::uint64_t m_keptIn = 0;
