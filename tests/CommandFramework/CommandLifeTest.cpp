@@ -4799,7 +4799,9 @@ struct AskedOfItsLevels : Kv::CommandBase {
         AbortStepAndRestart,
         CommitCommandAndRestart,
         UndoStep,
-        RedoStep
+        RedoStep,
+        /// A step above the top, whatever the top is.
+        BeginInnerStep
     };
     /// Answers what the call answered: false only for a commit refused or failed.
     static bool ask(Kv::CommandBase& command, Call call)
@@ -4814,6 +4816,7 @@ struct AskedOfItsLevels : Kv::CommandBase {
         case Call::AbortTransaction: (command.*(&AskedOfItsLevels::abortTransaction))(); break;
         case Call::UndoStep: command.undoStep(); break;
         case Call::RedoStep: command.redoStep(); break;
+        case Call::BeginInnerStep: (command.*(&AskedOfItsLevels::beginTransaction))(true); break;
         }
         return true;
     }
@@ -5477,6 +5480,108 @@ TEST_F(GlobalStepsTest, WhatOneRunBesideTheStackKeptInsideItsHoldersStepGoesWith
                         << "what the plain one's end says";
                 });
         }
+    }
+}
+
+// A command run beside the stack keeps its first level inside the levels of the stacked command that
+// runs it, with nothing beneath them, then takes back what it did since and holds no level open; that
+// command then undoes, mid-command, what holds the kept level, or that level itself. A
+// commit-and-restart that commits its level into the design's history leaves the kept level standing
+// alone there, and a step begun above its lone command level makes the kept level, committed inside
+// that level, a step that its undo steps back over. Where the last undo left the kept level out of the
+// design, the plain one, asked to complete by its run, ends aborted; redone, it stands, and the plain
+// one completes.
+TEST_F(GlobalStepsTest, WhatOneRunBesideTheStackKeptInsideALoneHoldersLevelsGoesWithTheHoldersUndoOfIt)
+{
+    using Call = AskedOfItsLevels::Call;
+    enum class Holds { AStepItRestartsOver, ItsCommandLevelAloneThenAStep };
+    const struct {
+        const char* story;
+        Holds holds;
+        /// The holder's mid-command undos and redos, in turn from an undo.
+        int replays;
+    } cases[] = {
+        {"the level the holder's restart committed, undone", Holds::AStepItRestartsOver, 1},
+        {"that level undone, then redone", Holds::AStepItRestartsOver, 2},
+        {"that level undone, redone and undone again", Holds::AStepItRestartsOver, 3},
+        {"the kept level itself undone by the holder's step above it", Holds::ItsCommandLevelAloneThenAStep, 1},
+        {"the kept level itself undone, then redone", Holds::ItsCommandLevelAloneThenAStep, 2},
+        {"the kept level itself undone, redone and undone again", Holds::ItsCommandLevelAloneThenAStep, 3},
+    };
+    Kr::Asset* mainAsset = document->assets().front().get();
+    Kr::Entity* keptWidened = nullptr;
+    Kr::Entity* widenedOnceItKept = nullptr;
+    Holds holds = Holds::AStepItRestartsOver;
+    int replays = 0;
+    std::optional<bool> innerRan;
+    std::optional<double> keptAfterTheReplays;
+    ProbeCommand* holder = nullptr;
+    defineProbe(
+        L"KeptInALoneHolder",
+        [&](ProbeCommand& command) {
+            command.onBeginWork = [&](ProbeCommand& begun) {
+                begun.beginStep(false, false);
+                innerRan = widenAndSketch(begun, keptWidened, 4.0, mainAsset);
+                AskedOfItsLevels::ask(begun, Call::CommitCommandAndRestart);
+                widenAndSketch(begun, widenedOnceItKept, 6.0, nullptr);
+                AskedOfItsLevels::ask(begun, Call::AbortTransaction);
+                AskedOfItsLevels::ask(begun, Call::AbortTransaction);
+                EXPECT_EQ(begun.transaction(), nullptr) << "it holds no level open";
+                if (holds == Holds::AStepItRestartsOver) {
+                    AskedOfItsLevels::ask(*holder, Call::CommitCommandAndRestart);
+                    AskedOfItsLevels::ask(*holder, Call::AbortTransaction); // the fresh level alone
+                } else {
+                    AskedOfItsLevels::ask(*holder, Call::BeginInnerStep);
+                }
+                for (int replay = 0; replay < replays; ++replay)
+                    AskedOfItsLevels::ask(*holder, replay % 2 == 0 ? Call::UndoStep : Call::RedoStep);
+                keptAfterTheReplays = widthIn(keptWidened);
+            };
+        },
+        false);
+    defineProbe(L"LoneHolder", [&](ProbeCommand& command) {
+        command.onBeginWork = [&](ProbeCommand& begun) {
+            holder = &begun;
+            begun.beginStep(false, false);
+            if (holds == Holds::ItsCommandLevelAloneThenAStep)
+                AskedOfItsLevels::ask(begun, Call::AbortTransaction); // its command level alone
+            run(L"KeptInALoneHolder");
+        };
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        holds = c.holds;
+        replays = c.replays;
+        innerRan.reset();
+        keptAfterTheReplays.reset();
+        keptWidened = mainAsset->createEntity(sketchType()).get();
+        widenedOnceItKept = mainAsset->createEntity(sketchType()).get();
+        ASSERT_NE(widenedOnceItKept, nullptr);
+        const Kr::DesignSnapshot before = document->snapshot();
+        const std::size_t entities = mainAsset->entities().size();
+        const bool keptStands = c.replays % 2 == 0;
+        journal().clear();
+
+        run(L"LoneHolder");
+        ASSERT_TRUE(innerRan.has_value()) << "the plain one began";
+        EXPECT_TRUE(*innerRan) << "its requests ran";
+        EXPECT_EQ(keptAfterTheReplays, keptStands ? 4.0 : 0.0) << "replayed by the holder's undo and redo";
+        EXPECT_EQ(widthIn(keptWidened), keptStands ? 4.0 : 0.0);
+        EXPECT_EQ(mainAsset->entities().size(), entities + (keptStands ? 1 : 0))
+            << "the plain one's sketch stands or goes with what it kept";
+        EXPECT_EQ(widthIn(widenedOnceItKept), 0.0) << "it took that back itself";
+        EXPECT_THAT(endEventsOf("KeptInALoneHolder"), ElementsAre(keptStands ? "end event 0/0" : "end event 4/0"))
+            << "what the plain one's end says";
+        ASSERT_EQ(manager->activeCommand(), holder);
+        run(L"CancelCommand");
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        if (c.holds == Holds::ItsCommandLevelAloneThenAStep) {
+            EXPECT_EQ(document->snapshot(), before) << "the holder's cancel takes back its level, with the kept one";
+        }
+        expectNothingLeftOpen(document->transactionMgr());
+        // A level left undone stays on the design's redo list, where the next case's redo would find
+        // it first.
+        document->transactionMgr()->trimRedo();
     }
 }
 

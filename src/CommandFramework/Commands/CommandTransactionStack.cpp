@@ -373,6 +373,7 @@ void CommandTransactionStack::settleKeptInside(std::uint64_t level, const std::v
         if (std::find(standing.begin(), standing.end(), kept.keptLevel) != standing.end()) {
             kept.command = into.command;
             kept.level = into.level;
+            kept.handedOutAlone = !into.command;
             continue;
         }
         kept = {};
@@ -403,11 +404,12 @@ void CommandTransactionStack::endedHoldingNothing()
 
 void CommandTransactionStack::checkWhatWasKeptLast()
 {
-    // Named inside a level of a command that still runs, the kept level was committed in our own
-    // document, where it is in the design inside one of the levels still open, or went: a
+    // Named inside a level of a command that still runs, or left alone in the design's history as
+    // the level holding it committed there, the kept level was committed in our own document, where
+    // it is in the design inside one of the levels still open, the session's included, or went: a
     // mid-command undo of the holder took it out, or a client took back a level that held it.
     Kr::TransactionMgr* transactions = manager();
-    if (!runningCommand(m_lastKeptInside.command) || !transactions
+    if (!(m_lastKeptInside.handedOutAlone || runningCommand(m_lastKeptInside.command)) || !transactions
         || holdsDoneInOpenOnes(*transactions, m_lastKeptInside.keptLevel))
         return;
     m_lastKeptInside = {};

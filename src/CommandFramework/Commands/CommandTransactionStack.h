@@ -382,6 +382,10 @@ private:
         /// The serial of the kept level itself, a committed child, at some depth, of the level named
         /// while its work is in the design.
         std::uint64_t keptLevel = 0;
+        /// Named nowhere since the level that held it committed where no command holds it: it stands
+        /// in the design's history, where the mid-command undo of the command that held it, which
+        /// counts that level as its own, may still take it out.
+        bool handedOutAlone = false;
     };
     /// The level nearest beneath LEVEL, held by one of this command's manager's commands, with
     /// LEVEL's serial as the kept one; none where LEVEL stands alone.
@@ -407,8 +411,9 @@ private:
     /// What they kept last inside our level held under LEVEL (any of ours, for LEVEL 0) went with it.
     void settleKeptInside(std::uint64_t level) { settleKeptInside(level, {}, {}); }
     /// As the command ends: where the lowest level it kept last, named inside a level of a command
-    /// that still runs, is no longer in the design (a mid-command undo of the holder took it out, or a
-    /// client took back a transaction or a step that held it), nothing it kept stands.
+    /// that still runs, or left standing alone by the commit of another's level that held it, is no
+    /// longer in the design (a mid-command undo of the holder took it out, or a client took back a
+    /// transaction or a step that held it), nothing it kept stands.
     void checkWhatWasKeptLast();
     /// As the command's end is over: what the commands beside the stack still name inside our levels
     /// stands inside whatever holds the current transaction of DOCUMENT, our levels' own, where it is
