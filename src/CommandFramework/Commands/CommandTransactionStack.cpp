@@ -89,11 +89,15 @@ const void* holderOf(const Kr::Transaction& open)
 
 /// Whether the transaction of serial KEPT is in the design inside LEVEL's own part: one of its committed
 /// children at any depth, with none between undone, where what was taken back is no longer found.
+/// Serials grow as transactions start, each inside one already open: no child that started after KEPT
+/// holds it, so that the newest are passed unread and one kept last is found at once, however long
+/// the history before it.
 bool holdsDone(const Kr::Transaction& level, std::uint64_t kept)
 {
     const auto steps = level.steps();
-    return std::any_of(steps.begin(), steps.end(), [kept](const auto& step) {
-        return !step.second && (step.first->serial() == kept || holdsDone(*step.first, kept));
+    return std::any_of(steps.rbegin(), steps.rend(), [kept](const auto& step) {
+        const std::uint64_t serial = step.first->serial();
+        return !step.second && serial <= kept && (serial == kept || holdsDone(*step.first, kept));
     });
 }
 
