@@ -1025,6 +1025,49 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
     });
 }
 
+// A text line run while the recording is stopped pushes a held command on a suspended manager,
+// whose resumption begins it once the recording started again: that line stands for nothing, and
+// the resumption writes the command's line, as for a push outside any line; the replay begins it
+// once.
+TEST_F(HostTest, AHeldCommandPushedByATextLineRunWhileStoppedHasItsLineFromTheResumption)
+{
+    const bool never = false;
+    TestCommandDefinition deferred(L"DeferredCommand", heldUnlessItThrows(never));
+    BegunOf begins(&deferred);
+    auto& transcript = Kr::TranscriptMgr::get();
+    Kr::Document* waiting = design();
+    Kr::Document* current = host().openSampleDesign();
+    const Kr::FunctionTextCommand pushes(L"Test", L"Push", L"Push the deferred command",
+                                         [&](const Kr::TextCommandParameters&) {
+                                             (void)deferred.executeCommand(spawnedIn(waiting));
+                                             return Kr::TextCommandResult();
+                                         });
+    std::vector<std::wstring> lines;
+    ASSERT_NO_FATAL_FAILURE(record(
+        host(),
+        [&] {
+            managerOf(waiting)->suspend();
+            transcript.stopRecording();
+            EXPECT_TRUE(KvHost::runLine(host(), L"Test.Push").succeeded());
+            EXPECT_EQ(begins.begun, 0) << "deferred";
+            transcript.startRecording(false);
+            managerOf(waiting)->resume();
+        },
+        false, lines));
+    EXPECT_EQ(begins.begun, 1);
+    EXPECT_EQ(linesWith(lines, L"Test.Push"), 0) << Kr::toUtf8(transcript.script());
+    EXPECT_EQ(linesWith(lines, L"Commands.Start DeferredCommand"), 1) << Kr::toUtf8(transcript.script());
+    host().cancelOpenCommands();
+
+    begins.begun = 0;
+    Kr::Status replayed;
+    ASSERT_NO_FATAL_FAILURE(replayOnAFreshDesign(host(), current, lines, replayed));
+    host().drain();
+    EXPECT_TRUE(replayed.isOk()) << Kr::toUtf8(replayed.toString()) << "\n" << Kr::toUtf8(transcript.script());
+    EXPECT_EQ(begins.begun, 1) << "begun in the replay as for the user";
+    host().cancelOpenCommands();
+}
+
 // A listener of a held command's beginning runs a held command in another design whose manager is
 // suspended, then suspends its own manager, which defers that begin to the resumption. The outer's
 // line, written by its resumption, stands for the held command, whose replay runs that listener

@@ -450,8 +450,9 @@ void CommandMgr::beginCommand(CommandBase* command)
     // resumption, which writes the line held here, and one beside the stack ends with its run,
     // never begun, with no line. A line that stands for the push already (the text line that ran
     // it) takes the stacked command's line now, as it takes the line of any command run under it,
-    // and the resumption writes none; the line of a command from whose begin a listener ran it
-    // stands for it once that begin has written it, and the resumption asks.
+    // and the resumption writes none; one run while nothing recorded stands for nothing and holds
+    // nothing back, as where no line runs it; the line of a command from whose begin a listener ran
+    // it stands for it once that begin has written it, and the resumption asks.
     const bool begunByTheResumption = scriptable && !m_running.count(command);
     const auto holdBack = [command, begunByTheResumption](TranscriptCommandTrigger& line) {
         if (auto* under = dynamic_cast<TranscriptCommandTrigger*>(line.holder()); under && begunByTheResumption) {
@@ -460,8 +461,8 @@ void CommandMgr::beginCommand(CommandBase* command)
             line.enabled(false);
             return;
         }
-        command->m_lineWithheld = begunByTheResumption && !line.isNested();
-        line.enabled(begunByTheResumption && line.isNested());
+        command->m_lineWithheld = begunByTheResumption && !line.isHeldBack();
+        line.enabled(begunByTheResumption && line.isHeldBack());
     };
     if (!beginsCommands()) {
         TranscriptCommandTrigger line(definition, context);
