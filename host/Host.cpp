@@ -1273,9 +1273,13 @@ bool Host::makeCurrent(Kr::Document* document, Kr::FirstThrow& thrown)
     // would run its commands on the closed host.
     if (!kept.lives() || !m_parts)
         return false;
+    // A companion of the window's manager, made for it, may delete it again: the work it left is
+    // drained all the same.
     Kv::SessionMgr* window = Kv::SessionMgr::get(home >= 0 ? home : -1, true);
-    if (!window)
+    if (!window) {
+        settle();
         return false;
+    }
     const Kv::Lifetime::Call keptWindow(*window);
     // What the window shows past a listener's throw out of the showing is the window's to say; the
     // rest is made by what it shows, and the throw goes on once the work left has run.

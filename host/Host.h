@@ -152,8 +152,9 @@ public:
     /// its own, its commands suspended and its environment left. False when it may not become so,
     /// for a document that is closing, for one that a listener closed on the way, and once the host
     /// has closed, before the call or on the way: the closed host shows no design kept open.
-    /// Once the session is shown, or a listener of its showing shows another one in its place, the
-    /// deferred work is drained before the call answers.
+    /// Once it has asked for the session's window, the deferred work is drained before the call
+    /// answers, whether the session came, a listener of its showing showed another one in its place
+    /// or no window could be made.
     /// A listener that throws on the way stops nothing, and the first throw goes on once, when the
     /// call is done, in place of its answer:
     /// - out of the switch to its window: the window comes forward, the session is made current

@@ -11,6 +11,7 @@
 #include "CommandFramework/Definitions/CommandDefinitionMgr.h"
 #include "CommandFramework/Events/CommandEvents.h"
 #include "CommandFramework/Manager/CommandMgr.h"
+#include "Common/StateChangeNotifyUtil.h"
 #include "Common/SwitchBound.h"
 #include "Notifications/Message.h"
 #include "Notifications/MessageManager.h"
@@ -21,6 +22,7 @@
 #include "Sessions/Session.h"
 #include "Sessions/SessionMgr.h"
 #include "Sessions/WindowActivationsHeld.h"
+#include "Support/CompanionCreatorForATest.h"
 #include "Support/DesignAdapter.h"
 #include "Support/HostFixture.h"
 #include "Support/InstanceBodies.h"
@@ -4937,6 +4939,65 @@ TEST(TheHostsEndTest, AListenerThatShowsAnotherDesignAsADesignOpensLeavesTheWork
     EXPECT_EQ(Kr::DocumentMgr::get().documents(), 2u);
     EXPECT_EQ(host.activeSession(), otherSession) << "the design the listener showed stays";
     EXPECT_TRUE(drained) << "the work left was drained";
+}
+
+namespace {
+
+/// While armed, leaves work and deletes each window manager made, as a companion told that the
+/// manager was made.
+class DeletesTheWindowMade final : public Kv::ScCompanion<Kv::SessionMgr> {
+public:
+    explicit DeletesTheWindowMade(Kv::SessionMgr* made)
+        : Kv::ScCompanion<Kv::SessionMgr>(made)
+    {
+    }
+
+    static inline bool armed = false;
+    static inline int made = 0;
+    static inline int ran = 0;
+
+private:
+    void onNotifierCreated() override
+    {
+        if (!armed)
+            return;
+        ++made;
+        Kr::Application::get()->tasks()->add(Kr::LambdaTask::make("left by a window's making", [] { ++ran; }));
+        delete getNotifier();
+    }
+};
+
+} // namespace
+
+// A document opened while the active window has no manager, whose every making a companion undoes,
+// is shown in no window: the host still drains the work that companion left as the showing asked
+// for the window, before it answers the document.
+TEST(TheHostsEndTest, ADesignOpenedWhereNoWindowCanBeMadeLeavesTheWorkOfTheMakingDrained)
+{
+    KvTest::addCompanionCreatorForThisTest<Kv::SessionMgr>(
+        [](Kv::SessionMgr* made) { return Kv::createCompanionOnce<DeletesTheWindowMade>(made); });
+    const int activeBefore = Kv::SessionMgr::activeSessionMgrIndex();
+    KvTest::restoreAfterThisTest([activeBefore] {
+        DeletesTheWindowMade::armed = false;
+        Kv::SessionMgr::setActiveSessionMgrIndex(activeBefore);
+    });
+    KvHost::Host host;
+    // A window that no test made a manager for: the managers outlive their tests.
+    int windowless = 6;
+    while (Kv::SessionMgr::get(windowless, false))
+        ++windowless;
+    Kv::SessionMgr::setActiveSessionMgrIndex(windowless);
+    DeletesTheWindowMade::made = 0;
+    DeletesTheWindowMade::ran = 0;
+    DeletesTheWindowMade::armed = true;
+    Kr::Document* opened = host.openDocument(L"Windowless");
+    DeletesTheWindowMade::armed = false;
+    EXPECT_NE(opened, nullptr);
+    EXPECT_GE(DeletesTheWindowMade::made, 1) << "the road was reached";
+    EXPECT_EQ(DeletesTheWindowMade::ran, DeletesTheWindowMade::made) << "the work left was drained";
+    EXPECT_EQ(Kv::SessionMgr::get(windowless, false), nullptr);
+    Kv::SessionMgr::setActiveSessionMgrIndex(activeBefore);
+    EXPECT_TRUE(host.close().empty());
 }
 
 namespace {
