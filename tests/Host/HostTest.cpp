@@ -2893,6 +2893,45 @@ TEST_F(HostTest, ALineThatFailsIsRecordedAsItStandsAndItsReplayFailsThereAlike)
     }
 }
 
+// A line run while the recording is stopped, whose command starts the recording, makes a hole at
+// once and then fails, has the hole's own line stand for what it made while recording: the line
+// that failed is not put after it, and the replay makes the hole once.
+TEST_F(HostTest, ALineRunWhileStoppedThatMakesAHoleOnceRecordingAndFailsHasOnlyTheHolesLine)
+{
+    // Goes on with the recording only as the user runs it, not as it is replayed.
+    bool goesOn = false;
+    const Kr::FunctionTextCommand makes(
+        L"Test", L"GoesOnAndMakes", L"Go on with the recording, make a hole and fail",
+        [&goesOn](const Kr::TextCommandParameters&) {
+            if (std::exchange(goesOn, false))
+                Kr::TranscriptMgr::get().startRecording(false);
+            EXPECT_TRUE(definition(L"AddHoleCommand")->executeCommand(addHoleContext(L"Made", 3.0)).isOk());
+            return Kr::TextCommandResult(1, L"the command failed");
+        });
+    auto& transcript = Kr::TranscriptMgr::get();
+    Kr::Document* current = design();
+    std::vector<std::wstring> lines;
+    ASSERT_NO_FATAL_FAILURE(record(
+        host(),
+        [&] {
+            transcript.stopRecording();
+            goesOn = true;
+            EXPECT_FALSE(KvHost::runLine(host(), L"Test.GoesOnAndMakes").succeeded());
+        },
+        false, lines));
+    EXPECT_FALSE(goesOn) << "the road was reached";
+    EXPECT_EQ(holesNamed({current}, "Made"), 1);
+    EXPECT_EQ(linesWith(lines, L"string::Made"), 1) << Kr::toUtf8(transcript.script());
+    EXPECT_EQ(linesWith(lines, L"Test.GoesOnAndMakes"), 0) << Kr::toUtf8(transcript.script());
+    const Kr::DesignSnapshot recorded = current->snapshot();
+
+    Kr::Status replayed;
+    ASSERT_NO_FATAL_FAILURE(replayOnAFreshDesign(host(), current, lines, replayed));
+    EXPECT_TRUE(replayed.isOk()) << Kr::toUtf8(replayed.toString());
+    EXPECT_EQ(holesNamed({current}, "Made"), 1) << "made once in the replay, as for the user";
+    EXPECT_EQ(current->snapshot().toString(), recorded.toString());
+}
+
 // A command stacked on a held one, whose begin throws before it has begun, has no line, and the
 // held command comes back on top as it was: its line is recorded once, and the replay leaves it
 // open on the same design.

@@ -414,7 +414,11 @@ TextCommandResult TextCommandMgr::run(Registration<TextCommand> found, const Tok
     }
 
     RunningScope running(m_running);
-    return ownCode(name, [&command, &parameters] { return command.execute(parameters); });
+    TextCommandResult result = ownCode(name, [&command, &parameters] { return command.execute(parameters); });
+    // Its line left none, and what its command made once the recording was on has lines of its own.
+    if (options.recorded && trigger && trigger->passedOver())
+        *options.recorded = true;
+    return result;
 }
 
 } // namespace Kr

@@ -518,7 +518,14 @@ void TranscriptTrigger::writeTranscriptEntry()
     const auto& held = holders();
     const Holder* holder = holderOf(held, this, m_owner);
     // Nested under holders that all left no line, it writes its own, as nothing stands for it.
-    m_heldBack = m_nested && m_ignoreNested && (holder || !nearestHolderOf(held, this, m_owner));
+    const Holder* nearest = nearestHolderOf(held, this, m_owner);
+    m_heldBack = m_nested && m_ignoreNested && (holder || !nearest);
+    if (m_nested && m_ignoreNested)
+        (void)outwardFrom(held, nearest, [holder](const Holder& each) {
+            if (&each != holder && each.trigger)
+                each.trigger->m_passedOver = true;
+            return &each == holder;
+        });
     m_writtenIn = transcript.m_script.load();
     if (m_heldBack) {
         // Held back: its holder's line stands for it, and the lines it held back itself go with

@@ -203,6 +203,9 @@ public:
     /// holder it stands for nothing, and the lines made under it are held back by what holds it
     /// back, or written where nothing does.
     bool leftNoLine() const { return m_asked && !handedOver(); }
+    /// Whether, having left no line, it let a line made under it be written or held back by what
+    /// holds it back, in its place.
+    bool passedOver() const { return m_passedOver; }
 
     /// Whether another trigger already lived when this one was made.
     bool isNested() const { return m_nested; }
@@ -263,6 +266,7 @@ private:
     bool m_heldBack = false;
     /// Whether its line was asked for.
     bool m_asked = false;
+    bool m_passedOver = false;
     std::vector<std::wstring> m_heldLines;
     /// The script in which the held lines were kept.
     std::uint64_t m_keptIn = 0;
