@@ -3272,16 +3272,17 @@ protected:
 
     /// Expects, of a case played as `defineAHolderBeneathAndOneMadeWhereItLay` defines it, where the
     /// main document held ENTITIES before it, that the command made after the holder was made where
-    /// the holder lay, and took its work back, while the holder's step stands with the level that the
-    /// plain one kept inside, and the plain one completes.
+    /// the holder lay, and took its work back, or kept it where OTHERS_WORK_STANDS, while the holder's
+    /// step stands with the level that the plain one kept inside, and the plain one completes.
     void expectTheKeptLevelStandsPastOneMadeWhereTheHolderLay(const AHolderAndItsInner& held,
-                                                              const WhereAHolderLay& lay, std::size_t entities)
+                                                              const WhereAHolderLay& lay, std::size_t entities,
+                                                              bool othersWorkStands = false)
     {
         ASSERT_TRUE(lay.madeThere) << "the other one was made where the holder lay";
         EXPECT_TRUE(*held.innerRan) << "its requests ran";
         EXPECT_EQ(widthIn(held.heldWidened), 3.0) << "the holder's step stands";
         EXPECT_EQ(widthIn(held.innerWidened), 4.0) << "with the level the plain one kept inside";
-        EXPECT_EQ(widthIn(lay.widened), 0.0) << "the other one's work went by its end";
+        EXPECT_EQ(widthIn(lay.widened), othersWorkStands ? 9.0 : 0.0) << "the other one's work goes by its end";
         EXPECT_EQ(document->assets().front()->entities().size(), entities + 1);
         EXPECT_THAT(endEventsOf("InnerOfAHolder"), ElementsAre("end event 0/0")) << "the plain one completes";
     }
@@ -5585,6 +5586,180 @@ TEST_F(GlobalStepsTest, WhatOneRunBesideTheStackKeptInsideALoneHoldersLevelsGoes
     }
 }
 
+// A global command stacked alone over the main and a second document holds a step, widening a main
+// sketch, and runs a global plain one beside the stack that holds its levels in the second document
+// alone: it keeps its first level inside the holder's step part there, then takes back what it did
+// since and holds no level open. Where the holder's levels commit, in its end or by a client's own
+// commits, the kept level is read in the document where it was kept, and the plain one completes;
+// the holder's cancel takes it back, and the plain one ends aborted. A client that commits the
+// holder's levels in the main document alone leaves their parts in the second one to the holder's
+// end, which closes them, so that nothing is left open.
+TEST_F(GlobalStepsTest, WhatOneRunBesideTheStackKeptInAGlobalLoneHoldersStepElsewhereIsReadWhereItWasKept)
+{
+    using Call = AskedOfItsLevels::Call;
+    enum class Then {
+        Completes,
+        ClientCommitsBothThenCompletes,
+        ClientCommitsTheMainOnesThenCompletes,
+        ClientCommitsBothRunningOn,
+        RunsOn,
+        Cancels
+    };
+    const struct {
+        const char* story;
+        Then then;
+        bool stands;
+    } cases[] = {
+        {"the holder completes", Then::Completes, true},
+        {"a client commits the holder's levels in both documents, then it completes holding none",
+         Then::ClientCommitsBothThenCompletes, true},
+        {"a client commits the holder's levels in the main document alone, then it completes",
+         Then::ClientCommitsTheMainOnesThenCompletes, true},
+        {"a client commits the holder's levels in both documents, the holder running on",
+         Then::ClientCommitsBothRunningOn, true},
+        {"the holder running on", Then::RunsOn, true},
+        {"the holder cancels", Then::Cancels, false},
+    };
+    Kr::Asset* mainAsset = document->assets().front().get();
+    Kr::Asset* farAsset = open(L"KeptElsewhere")->assets().front().get();
+    Kr::TransactionMgr* main = mainAsset->transactionMgr();
+    Kr::TransactionMgr* there = farAsset->transactionMgr();
+    Kr::Entity* farKept = nullptr;
+    Kr::Entity* farOnceItKept = nullptr;
+    Kr::Entity* mainHeld = nullptr;
+    ProbeCommand* holder = nullptr;
+    Then then = Then::Completes;
+    std::optional<bool> innerRan;
+    defineProbe(
+        L"KeptElsewhere",
+        [&](ProbeCommand& command) {
+            command.removeAssetForEdit(0);
+            command.addAssetForEdit(farAsset);
+            command.globalCommand(true);
+            command.onBeginWork = [&](ProbeCommand& begun) {
+                begun.beginStep(false, false);
+                innerRan = widenAndSketch(begun, farKept, 4.0, nullptr);
+                AskedOfItsLevels::ask(begun, Call::CommitCommandAndRestart);
+                widenAndSketch(begun, farOnceItKept, 6.0, nullptr);
+                AskedOfItsLevels::ask(begun, Call::AbortTransaction);
+                AskedOfItsLevels::ask(begun, Call::AbortTransaction);
+                EXPECT_EQ(begun.transaction(), nullptr) << "it holds no level open";
+                EXPECT_EQ(widthIn(farKept), 4.0) << "kept inside the holder's step";
+                const bool both =
+                    then == Then::ClientCommitsBothThenCompletes || then == Then::ClientCommitsBothRunningOn;
+                const bool mainOnes = both || then == Then::ClientCommitsTheMainOnesThenCompletes;
+                for (int level = 0; level < 2; ++level) {
+                    if (both) {
+                        EXPECT_TRUE(there->commit(false));
+                    }
+                }
+                for (int level = 0; level < 2; ++level) {
+                    if (mainOnes) {
+                        EXPECT_TRUE(main->commit(false));
+                    }
+                }
+                if (then == Then::Cancels)
+                    holder->destroy(Kv::CommandBase::eCancelled);
+                else if (then != Then::RunsOn && then != Then::ClientCommitsBothRunningOn)
+                    holder->destroy(Kv::CommandBase::eCompleted);
+            };
+        },
+        false);
+    defineProbe(L"GlobalLoneHolder", [&](ProbeCommand& command) {
+        command.addAssetForEdit(farAsset);
+        command.globalCommand(true);
+        command.onBeginWork = [&](ProbeCommand& begun) {
+            holder = &begun;
+            begun.beginStep(false, false);
+            widenAndSketch(begun, mainHeld, 3.0, nullptr);
+            run(L"KeptElsewhere");
+        };
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        then = c.then;
+        innerRan.reset();
+        farKept = farAsset->createEntity(sketchType()).get();
+        farOnceItKept = farAsset->createEntity(sketchType()).get();
+        mainHeld = mainAsset->createEntity(sketchType()).get();
+        journal().clear();
+
+        run(L"GlobalLoneHolder");
+        ASSERT_TRUE(innerRan.has_value()) << "the plain one began";
+        EXPECT_TRUE(*innerRan) << "its requests ran";
+        if (manager->activeCommand() == holder)
+            run(L"CommitCommand");
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(widthIn(mainHeld), c.stands ? 3.0 : 0.0) << "the holder's work goes by its end";
+        EXPECT_EQ(widthIn(farKept), c.stands ? 4.0 : 0.0) << "what the plain one kept goes with the holder's step";
+        EXPECT_EQ(widthIn(farOnceItKept), 0.0) << "it took that back itself";
+        EXPECT_THAT(endEventsOf("KeptElsewhere"), ElementsAre(c.stands ? "end event 0/0" : "end event 4/0"))
+            << "what the plain one's end says";
+        expectNothingLeftOpen(main);
+        expectNothingLeftOpen(there);
+    }
+}
+
+// A global command over the main and a second document holds a step with work in both; a client
+// commits its step and its level in the main document alone. The command's end, inside its begin or
+// once begun, closes their parts still open in the second document as its reason says: kept where it
+// completes, taken back where it is cancelled, so that nothing is left open there, held by nobody.
+TEST_F(GlobalStepsTest, AGlobalCommandsPartsLeftOpenElsewhereByAClientsCommitOfItsMainOnesCloseAsItEnds)
+{
+    const struct {
+        const char* story;
+        bool insideItsBegin;
+        Kv::CommandBase::ETerminationReason ends;
+    } cases[] = {
+        {"completed inside its begin", true, Kv::CommandBase::eCompleted},
+        {"completed once begun", false, Kv::CommandBase::eCompleted},
+        {"cancelled inside its begin", true, Kv::CommandBase::eCancelled},
+        {"cancelled once begun", false, Kv::CommandBase::eCancelled},
+    };
+    Kr::Asset* mainAsset = document->assets().front().get();
+    Kr::Asset* farAsset = open(L"LeftOpenElsewhere")->assets().front().get();
+    Kr::TransactionMgr* main = mainAsset->transactionMgr();
+    Kr::TransactionMgr* there = farAsset->transactionMgr();
+    Kr::Entity* mainSketch = nullptr;
+    Kr::Entity* farSketch = nullptr;
+    bool insideItsBegin = true;
+    Kv::CommandBase::ETerminationReason ends = Kv::CommandBase::eCompleted;
+    ProbeCommand* made = nullptr;
+    defineProbe(L"CommittedInTheMainAlone", [&](ProbeCommand& command) {
+        command.addAssetForEdit(farAsset);
+        command.globalCommand(true);
+        command.onBeginWork = [&](ProbeCommand& begun) {
+            made = &begun;
+            begun.beginStep(false, false);
+            widenAndSketch(begun, mainSketch, 3.0, nullptr);
+            widenAndSketch(begun, farSketch, 5.0, nullptr);
+            EXPECT_EQ(openDepth(there), 2) << "its level and step span the second document";
+            EXPECT_TRUE(main->commit(false));
+            EXPECT_TRUE(main->commit(false));
+            if (insideItsBegin)
+                begun.destroy(ends);
+        };
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        insideItsBegin = c.insideItsBegin;
+        ends = c.ends;
+        mainSketch = mainAsset->createEntity(sketchType()).get();
+        farSketch = farAsset->createEntity(sketchType()).get();
+
+        run(L"CommittedInTheMainAlone");
+        if (manager->activeCommand() == made)
+            run(c.ends == Kv::CommandBase::eCompleted ? L"CommitCommand" : L"CancelCommand");
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(widthIn(mainSketch), 3.0) << "the client's commit keeps it";
+        EXPECT_EQ(widthIn(farSketch), c.ends == Kv::CommandBase::eCompleted ? 5.0 : 0.0)
+            << "the end closes its parts there as its reason says";
+        EXPECT_EQ(openDepth(there), 0) << "nothing left open in the second document";
+        expectNothingLeftOpen(main);
+        expectNothingLeftOpen(there);
+    }
+}
+
 // A command run beside the stack that starts a stacked one holding a step, then begins a step of its
 // own inside it, nests in it as in any stacked command's step; that command ended from inside its run
 // takes those levels back too, though this one began first: its work goes by its own end, which says
@@ -5932,20 +6107,31 @@ KV_TEST_F_IN_AN_INSTANCE_THAT_HANDS_FREED_MEMORY_BACK(GlobalStepsTest,
 // inside its part in the second document fails to commit, and an observer of that taking back ends
 // the holder, which commits its step, with the plain one's part there, and goes. The plain one's
 // level commits in the second document all the same, and names no holder: another command run beside
-// the stack, made where the holder lay, that cancels itself tells it nothing, and the plain one, whose
-// work stands, completes. Only an allocator that hands freed memory straight back puts the other one
-// there: the body plays in an instance of its own whose allocator does.
+// the stack, made where the holder lay, that cancels itself, or completes its step and so commits its
+// lowest level, tells it nothing, and the plain one, whose work stands, completes. Only an allocator
+// that hands freed memory straight back puts the other one there: the body plays in an instance of
+// its own whose allocator does.
 KV_TEST_F_IN_AN_INSTANCE_THAT_HANDS_FREED_MEMORY_BACK(GlobalStepsTest,
                                                       ALevelKeptAsItsHolderWentNamesNoneThatAnotherEndMadeThereTells)
 {
     using Call = AskedOfItsLevels::Call;
+    const struct {
+        const char* story;
+        Kv::CommandBase::ETerminationReason othersEnd;
+    } cases[] = {
+        {"the one made there cancels", Kv::CommandBase::eCancelled},
+        {"the one made there completes", Kv::CommandBase::eCompleted},
+    };
     Kr::Asset* farAsset = nullptr;
     Kr::Entity* far = nullptr;
     Kr::Entity* farOfTheClient = nullptr;
+    Kv::CommandBase::ETerminationReason othersEnd = Kv::CommandBase::eCancelled;
     WhereAHolderLay lay;
     AHolderAndItsInner held;
-    defineAHolderBeneathAndOneMadeWhereItLay(held, lay,
-                                             [](ProbeCommand& begun) { begun.destroy(Kv::CommandBase::eCancelled); });
+    defineAHolderBeneathAndOneMadeWhereItLay(held, lay, [&othersEnd](ProbeCommand& begun) {
+        if (othersEnd == Kv::CommandBase::eCancelled)
+            begun.destroy(othersEnd);
+    });
     held.insideItsRun = [&](ProbeCommand& inner) {
         EXPECT_TRUE(AskedOfItsLevels::ask(inner, Call::Commit)) << "its step, into its level";
         Kr::TransactionMgr* there = farAsset->transactionMgr();
@@ -5965,18 +6151,26 @@ KV_TEST_F_IN_AN_INSTANCE_THAT_HANDS_FREED_MEMORY_BACK(GlobalStepsTest,
         EXPECT_NE(lay.holderWentAt, nullptr) << "the observer ended the holder";
         run(L"WhereTheHolderLay");
     };
-    const auto ready = [&] {
-        held.globalOver = farAsset;
-        lay.widened = document->assets().front()->createEntity(sketchType()).get();
-        farOfTheClient = farAsset->createEntity(sketchType()).get();
-        run(L"HolderBeneath");
-    };
-    playAHolderCase(L"KeptAsItsHolderWent", held, L"RunsTheInnerAbove", farAsset, far, ready,
-                    [&](const Stage&, std::size_t entities) {
-                        expectTheKeptLevelStandsPastOneMadeWhereTheHolderLay(held, lay, entities);
-                        EXPECT_EQ(widthIn(farOfTheClient), 0.0) << "the client's failed commit took its work back";
-                    });
-    held.globalOver = nullptr;
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        othersEnd = c.othersEnd;
+        lay.holderWentAt = nullptr;
+        lay.madeThere = false;
+        const auto ready = [&] {
+            held.globalOver = farAsset;
+            lay.widened = document->assets().front()->createEntity(sketchType()).get();
+            farOfTheClient = farAsset->createEntity(sketchType()).get();
+            run(L"HolderBeneath");
+        };
+        playAHolderCase(L"KeptAsItsHolderWent" + std::to_wstring(n++), held, L"RunsTheInnerAbove", farAsset, far, ready,
+                        [&](const Stage&, std::size_t entities) {
+                            expectTheKeptLevelStandsPastOneMadeWhereTheHolderLay(
+                                held, lay, entities, c.othersEnd == Kv::CommandBase::eCompleted);
+                            EXPECT_EQ(widthIn(farOfTheClient), 0.0) << "the client's failed commit took its work back";
+                        });
+        held.globalOver = nullptr;
+    }
 }
 
 // A global command of another window whose levels are held in the main document opens none there

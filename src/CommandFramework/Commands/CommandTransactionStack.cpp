@@ -371,31 +371,50 @@ void CommandTransactionStack::settleKeptInside(std::uint64_t level, const std::v
     // not among those beside the stack, and one made at its address kept nothing there.
     for (CommandBase* beside : commands->nonStackedCommands()) {
         CommandTransactionStack& levels = *beside->m_transactionStack;
-        KeptInside& kept = levels.m_lastKeptInside;
+        const KeptInside& kept = levels.m_lastKeptInside;
         if (kept.command != &m_command || (level != 0 && kept.level != level))
             continue;
-        if (std::find(standing.begin(), standing.end(), kept.keptLevel) != standing.end()) {
-            kept.command = into.command;
-            kept.level = into.level;
-            kept.handedOutAlone = !into.command;
-            continue;
-        }
-        kept = {};
-        levels.m_keptWhenWorkWent = levels.m_keptLowest;
+        const bool stands = std::find(standing.begin(), standing.end(), kept.keptLevel) != standing.end();
+        levels.settleWhatWasKeptLast(stands, into);
     }
+}
+
+void CommandTransactionStack::settleWhatWasKeptLast(bool stands, KeptInside into)
+{
+    if (stands) {
+        m_lastKeptInside.command = into.command;
+        m_lastKeptInside.level = into.level;
+        m_lastKeptInside.handedOutAlone = !into.command;
+        return;
+    }
+    m_lastKeptInside = {};
+    m_keptWhenWorkWent = m_keptLowest;
 }
 
 void CommandTransactionStack::settleKeptInsideAtTheEnd(Kr::Document* document)
 {
     // A level of ours that the end found closed, dropped unread, was committed by a client into what
-    // lies beneath our levels, or taken back: what the commands beside the stack kept inside it and
-    // still name ours stands only where it is in the design there.
-    const Kr::Transaction* beneath = document ? document->transactionMgr()->currentTransaction() : nullptr;
-    if (!beneath) {
+    // lies beneath it, or taken back: what the commands beside the stack kept inside it and still
+    // name ours stands only where it is in the design. Each is read in the document of the command
+    // that kept it, where its kept level was committed: a client may commit a global level of ours
+    // in one document and not in another, and there it lies beneath something else than in ours.
+    // Our own document closed, nothing kept inside our levels is counted as standing.
+    if (!document) {
         settleKeptInside(0);
         return;
     }
-    settleKeptInside(0, keptDoneInside(0, beneath), levelHolding(beneath));
+    const CommandMgr* commands = m_command.commandManager();
+    if (!commands)
+        return;
+    for (CommandBase* beside : commands->nonStackedCommands()) {
+        CommandTransactionStack& levels = *beside->m_transactionStack;
+        if (levels.m_lastKeptInside.command != &m_command)
+            continue;
+        const Kr::TransactionMgr* there = levels.manager();
+        const Kr::Transaction* beneath = there ? there->currentTransaction() : nullptr;
+        const bool stands = beneath && holdsDoneAnywhere(*beneath, levels.m_lastKeptInside.keptLevel);
+        levels.settleWhatWasKeptLast(stands, stands ? levelHolding(beneath) : KeptInside());
+    }
 }
 
 void CommandTransactionStack::endedHoldingNothing()
@@ -416,8 +435,7 @@ void CommandTransactionStack::checkWhatWasKeptLast()
     if (!(m_lastKeptInside.handedOutAlone || runningCommand(m_lastKeptInside.command)) || !transactions
         || holdsDoneInOpenOnes(*transactions, m_lastKeptInside.keptLevel))
         return;
-    m_lastKeptInside = {};
-    m_keptWhenWorkWent = m_keptLowest;
+    settleWhatWasKeptLast(false, {});
 }
 
 bool CommandTransactionStack::refusedInsideItsHolder(Kr::TransactionMgr* transactions) const
@@ -1605,9 +1623,13 @@ CommandBase::ETerminationReason CommandTransactionStack::closeEveryLevel(Command
     const ClosingEveryLevel listed(m_command);
     if (manager()) {
         while (!m_held.empty()) {
-            // A level that went meanwhile is dropped unread.
+            const Kr::Status& lastStatus = m_command.m_requests->lastStatus();
+            const bool failed = lastStatus.isError() && abortOnFailure(lastStatus);
+            const bool keep = !((!wishToCommit || failed) && !hasNonCancellableCommittedSteps());
+            // A level that went meanwhile is dropped unread, but for its parts that a client left
+            // open in the other documents it spans: they close as the end says.
             if (!topIsOpenIn(manager())) {
-                m_held.pop_back();
+                dropClosedTop(keep);
                 continue;
             }
             // A level whose abort is under way further out, where an entity observer of its taking
@@ -1619,9 +1641,6 @@ CommandBase::ETerminationReason CommandTransactionStack::closeEveryLevel(Command
                 continue;
             }
             const std::size_t before = m_held.size();
-            const Kr::Status& lastStatus = m_command.m_requests->lastStatus();
-            const bool failed = lastStatus.isError() && abortOnFailure(lastStatus);
-            const bool keep = !((!wishToCommit || failed) && !hasNonCancellableCommittedSteps());
             if (!keep) {
                 abort();
                 result = reason == CommandBase::eCancelled ? CommandBase::eCancelled : CommandBase::eAborted;
@@ -1670,13 +1689,32 @@ CommandBase::ETerminationReason CommandTransactionStack::withWhatWent(CommandBas
              : result;
 }
 
+void CommandTransactionStack::dropClosedTop(bool keep)
+{
+    // A client that committed or took back the level's part in our document alone left its parts in
+    // the others open, which nobody would close once the level is dropped: they are closed untold, as
+    // the parts of a level that stands are, with what a client opened inside them. The level leaves
+    // the stack first, so that the entities' observers told find it no longer held. One that a commit
+    // or an abort under way further out is closing is left to that closing.
+    const Kr::StrongRef<Kr::GlobalTransaction> global = std::move(m_held.back().global);
+    m_held.pop_back();
+    if (!global || std::any_of(m_closing.begin(), m_closing.end(), [&global](const Closing* closing) {
+            return closing->global == global.get();
+        }))
+        return;
+    if (keep)
+        global->commit(false);
+    else
+        global->abort(false);
+}
+
 bool CommandTransactionStack::closeUntold(bool keep)
 {
     if (m_held.empty())
         return true;
     Kr::TransactionMgr* transactions = manager();
     if (!topIsOpenIn(transactions)) {
-        m_held.pop_back();
+        dropClosedTop(keep);
         return true;
     }
     const Kr::Transaction* level = top();

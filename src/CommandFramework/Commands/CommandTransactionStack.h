@@ -320,6 +320,10 @@ private:
     /// command's document with its transactions, and takes back what a level that spans documents
     /// still holds open in the others; answers false, as a commit that did not commit.
     bool forgetAll();
+    /// Drops the top, no longer open in our document, as the command's end closes it untold: where it
+    /// spans documents, its parts still open in the others are closed, kept when KEEP, unless a commit
+    /// or an abort of it is under way further out.
+    void dropClosedTop(bool keep);
     /// The body of `closeOnCommandEnd`.
     CommandBase::ETerminationReason closeEveryLevel(CommandBase::ETerminationReason reason);
     /// RESULT, the end's, or Aborted for a completed or preempted command where a commit found its
@@ -410,14 +414,19 @@ private:
     void settleKeptInside(std::uint64_t level, const std::vector<std::uint64_t>& standing, KeptInside into);
     /// What they kept last inside our level held under LEVEL (any of ours, for LEVEL 0) went with it.
     void settleKeptInside(std::uint64_t level) { settleKeptInside(level, {}, {}); }
+    /// The lowest level that this command, run beside the stack, kept last stands inside INTO's level
+    /// from now on, or stands alone where INTO names no command, where STANDS; otherwise it went, and
+    /// nothing the command kept until then stands.
+    void settleWhatWasKeptLast(bool stands, KeptInside into);
     /// As the command ends: where the lowest level it kept last, named inside a level of a command
     /// that still runs, or left standing alone by the commit of another's level that held it, is no
     /// longer in the design (a mid-command undo of the holder took it out, or a client took back a
     /// transaction or a step that held it), nothing it kept stands.
     void checkWhatWasKeptLast();
     /// As the command's end is over: what the commands beside the stack still name inside our levels
-    /// stands inside whatever holds the current transaction of DOCUMENT, our levels' own, where it is
-    /// in the design there, and went otherwise, as it does with DOCUMENT null (closed).
+    /// stands inside whatever holds the current transaction of the document of the command that kept
+    /// it, where it is in the design there, and went otherwise, as it does with DOCUMENT, our levels'
+    /// own, null (closed).
     void settleKeptInsideAtTheEnd(Kr::Document* document);
     /// Whether this command, run beside the stack, was refused a level in TRANSACTIONS that would open
     /// inside a level of the command it nests in (one stacked, or one beside the stack inside whose
