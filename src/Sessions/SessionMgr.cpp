@@ -37,11 +37,13 @@ constexpr DocumentStep leavingSteps[] = {&DocumentSession::onPreDeactivate, &Ses
 constexpr DocumentStep comingSteps[] = {&DocumentSession::onPreActivate, &Session::activate,
                                         &DocumentSession::onPostActivate};
 
-/// A step of a document's coming or leaving being told, and how many of the document's comings had
-/// been told their end as it began.
+/// A step of a document's coming or leaving being told, how many of the document's comings had been
+/// told their end as it began, and which step it is: of its coming or its leaving, and its place there.
 struct StepTold {
     const DocumentSession* document;
     unsigned comings;
+    bool coming;
+    int step;
 };
 /// The steps being told, the innermost last.
 std::vector<StepTold> s_stepsTold;
@@ -54,6 +56,32 @@ bool aStepIsTold(const DocumentSession* document)
     return std::any_of(s_stepsTold.begin(), s_stepsTold.end(), [document](const StepTold& told) {
         return told.document == document && told.comings == document->comingsTold();
     });
+}
+
+/// The step of DOCUMENT's coming that is what is being told of it, innermost, where it is one; null
+/// where none is, or where a step of its leaving is told inside it.
+const StepTold* comingTold(const DocumentSession* document)
+{
+    const auto innermost = std::find_if(s_stepsTold.rbegin(), s_stepsTold.rend(),
+                                        [document](const StepTold& told) { return told.document == document; });
+    return innermost != s_stepsTold.rend() && innermost->coming ? &*innermost : nullptr;
+}
+
+/// Whether DOCUMENT's coming is being told its step before: a switch to one of its designs made
+/// meanwhile comes with that coming, which has not made the document active yet, and puts off showing
+/// its design until it has.
+bool itsComingIsBeforeItsFlag(const DocumentSession* document)
+{
+    const StepTold* told = comingTold(document);
+    return told && told->step == 0;
+}
+
+/// Whether DOCUMENT's coming is being told its active flag or its step after: a switch to one of its
+/// designs made meanwhile comes with that coming, told no coming of its own inside it.
+bool itsComingIsPastItsFlag(const DocumentSession* document)
+{
+    const StepTold* told = comingTold(document);
+    return told && told->step > 0;
 }
 
 /// The documents whose coming a window that brings them back is telling, the innermost last.
@@ -69,17 +97,46 @@ bool itsComingBackIsTold(const DocumentSession* document)
     return std::find(s_comingBack.begin(), s_comingBack.end(), document) != s_comingBack.end();
 }
 
+/// Shows the designs of DOCUMENT whose showing switches put off while its coming had not made it
+/// active, now that it has: a switch that a listener of one of them makes from a design of it, or a
+/// window that lets one go, leaves the document to what tells its coming, as a bring-back has it.
+void showTheDesignsPutOff(DocumentSession* document)
+{
+    auto* registry = SessionMgrGlobal::get();
+    if (!registry)
+        return;
+    s_comingBack.push_back(document);
+    struct Told {
+        ~Told() { s_comingBack.pop_back(); }
+    } const told;
+    registry->showTheDesignsPutOff(document);
+}
+
+/// The step of a coming by which it has made the document active: its step after.
+constexpr int comingsStepAfter = 2;
+
 /// Tells the first of DOCUMENT's STEPS not begun (BEGUN of them were), counted as begun before it is
 /// told, while KEPT lives; answers whether it told one. TELL tells a step, straight or past a throw.
+/// A coming's step after is told once the designs whose showing was put off until that coming made
+/// the document active are shown.
 template <typename Kept, typename Tell>
 bool tellTheFirstNotBegun(DocumentSession* document, const DocumentStep (&steps)[3], int& begun, const Kept& kept,
                           const Tell& tell)
 {
     if (begun >= static_cast<int>(std::size(steps)) || !kept.lives())
         return false;
+    const bool coming = &steps == &comingSteps;
+    // Shown before the step is counted as begun: where a throw out of a showing stops what tells the
+    // coming, its step after is told all the same, and the designs shown before are not shown again.
+    if (coming && begun == comingsStepAfter) {
+        tell([document] { showTheDesignsPutOff(document); });
+        if (!kept.lives())
+            return false;
+    }
+    const int place = begun;
     const DocumentStep step = steps[begun++];
     // KEPT keeps the document to the end of the step, past a listener that closes it.
-    s_stepsTold.push_back({document, document->comingsTold()});
+    s_stepsTold.push_back({document, document->comingsTold(), coming, place});
     struct Told {
         ~Told() { s_stepsTold.pop_back(); }
     } const told;
@@ -424,9 +481,10 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
         if (!documentCame() || !keptToDocument.lives() || !call.lives())
             return;
         // One that a window brings back, whose coming is being told, is left by that bring-back once
-        // it came, where no window shows one of its designs.
+        // it came, where no window shows one of its designs; one that another window, active, shows a
+        // design of stays with that window.
         if (broughtLeaving == 0
-            && (itsComingBackIsTold(toDocument)
+            && (itsComingBackIsTold(toDocument) || windowShowingADesignOf(toDocument, this)
                 || !(toDocument->isActive()
                      && (!m_currentSession || m_currentSession->documentSession() != toDocument))))
             return;
@@ -496,10 +554,15 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
                 tell([other] { other->bringBackTheDocumentShown(); });
             }
     };
+    // A session whose showing was put off until its document came was never shown: leaving it leaves
+    // nothing of that document, which the coming under way brings.
+    const bool fromWasPutOff = from && std::exchange(m_putOff, nullptr) == from;
     // Leaves the document of the session left, which a listener's switch made meanwhile then leaves no
     // more, unless a switch that this one is made inside of is leaving it already.
-    const auto leaveDocumentLeft = [this, fromDocument, &documentLeft, &documentLeaving, &keptFromDocument,
-                                    &leaveDocument, &leftToAnother](const auto& tell) {
+    const auto leaveDocumentLeft = [this, fromDocument, fromWasPutOff, &documentLeft, &documentLeaving,
+                                    &keptFromDocument, &leaveDocument, &leftToAnother](const auto& tell) {
+        if (fromWasPutOff)
+            return;
         m_documentLeft = fromDocument;
         // One that a window brings back, whose coming is being told, is left by that bring-back once
         // it came.
@@ -548,13 +611,23 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
         // with TO: it comes again. One that another window, active, shows a design of, and that was last
         // told that it came, with no step of its coming or leaving being told, is told no second coming:
         // its comings and leavings stay paired, as no window leaves it while another shows it.
-        // One that a window brings back, whose coming is being told, comes with that coming once it is
-        // active; still inactive, before the active flag of that coming, it is told a coming of its own,
-        // as any inactive one is: TO is shown, and its window announces it, only once its document came.
+        // One whose coming a window brings back, or whose coming is being told its active flag or its
+        // step after, comes with that coming once it is active, told no coming of its own inside it.
         const bool cameAlready =
             keptToDocument.lives() && toDocument->isActive()
             && ((!toDocument->toldItLeftLast() && !aStepIsTold(toDocument) && windowShowingADesignOf(toDocument, this))
-                || itsComingBackIsTold(toDocument));
+                || itsComingBackIsTold(toDocument) || itsComingIsPastItsFlag(toDocument));
+        // One whose coming is being told, still inactive before that coming's active flag, comes with
+        // that coming, told no coming of its own inside it: the window names TO now, and shows it, as
+        // this switch would have, once that coming made the document active.
+        if (keptTo.lives() && keptToDocument.lives() && !toDocument->isActive()
+            && itsComingIsBeforeItsFlag(toDocument)) {
+            m_activated = true;
+            m_currentSession = to;
+            std::erase(m_lettingGo, to);
+            m_putOff = to;
+            return true;
+        }
         if (keptTo.lives() && !cameAlready
             && (documentChanges
                 || (keptToDocument.lives() && !toDocument->isActive() && toDocument->toldItLeftLast()))) {
@@ -744,6 +817,16 @@ void SessionMgr::bringBackTheDocumentShown()
         }
     }
     thrown.rethrow();
+}
+
+void SessionMgr::showWhatWasPutOff()
+{
+    // Shown only while the window, active, still names it, and it is still inactive: a switch made
+    // meanwhile has the last word. One whose document is inactive still is told a coming of its own.
+    AssetSession* design = std::exchange(m_putOff, nullptr);
+    if (design && design == m_currentSession && m_activated && !destroyed() && !design->destroyed()
+        && !design->isActive())
+        activateSession(nullptr, design);
 }
 
 void SessionMgr::addAssetSession(AssetSession* session)

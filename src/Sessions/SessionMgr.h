@@ -91,6 +91,10 @@ public:
     /// window to another session on the way: that switch holds, and this one answers false unless
     /// the window ends showing the session it was given. Switches that listeners keep asking for
     /// stop after a hundred in one call (`SwitchBound`): each one refused answers false.
+    /// A switch to a design of a document whose coming is being told tells the document no coming of
+    /// its own inside that one. Made before that coming made the document active (by a listener of its
+    /// step before), it names the session at once, and activates and announces it once that coming
+    /// made the document active, before its step after is told; it answers true then.
     bool currentAssetSession(AssetSession* session);
     DocumentSession* currentDocumentSession() const;
     /// Leaves the session the window shows as the window is left, while the window stays activated:
@@ -155,7 +159,8 @@ private:
     /// bring-back asked for meanwhile, tells it no second coming: it is left once it came, unless a
     /// window, this one or another, shows one of its designs then, and brought back in turn where a
     /// listener of that leaving shows one of its designs here again, or in another window, there. A
-    /// switch to one of them before it is active tells it a coming of its own. One that closes a
+    /// switch to one of them before it is active tells it no coming either: its window shows that
+    /// design once this coming made the document active. One that closes a
     /// window, up to the step after of the coming, has it left once it came, unless a window shows one
     /// of its designs. Those rounds count toward the bound of session switches (`SwitchBound`) within a
     /// call that the caller holds. A throw goes on once it is whole.
@@ -170,6 +175,9 @@ private:
     /// Leaves DOCUMENT, that of the session the window showed and shows no more, past a throw; also
     /// where WINDOW_WENT, closed by a listener of that session's leaving, whatever it showed then.
     void leaveTheDocumentOfTheSessionGone(DocumentSession* document, bool windowWent = false);
+    /// Shows the session that a switch named while the coming of its document was not yet told its
+    /// active flag, now that the coming has: activated and announced as a switch to it shows it.
+    void showWhatWasPutOff();
     /// The registry's close of the session, with the document session of its design as `letGo` has it.
     void assetClosing(AssetSession* session, DocumentSession* itsDocument = nullptr);
     /// The window, closing, leaves the document it shows, open, not closing and shown by no other
@@ -195,6 +203,10 @@ private:
     DocumentSession* m_documentLeft = nullptr;
     /// Raised by the window's leaving for the switch that leaves its session.
     bool m_leavingWindow = false;
+    /// The session a switch named, and put off activating, while its document's coming, not yet
+    /// told its active flag, was being told: shown once that coming made the document active, while
+    /// the window still names it.
+    AssetSession* m_putOff = nullptr;
     /// The sessions whose removal the window is telling, each still current there until it has been
     /// told: a listener's switch away from one of them leaves it out of the history it was taken out of,
     /// until a listener shows it again.

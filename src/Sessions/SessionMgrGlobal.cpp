@@ -156,6 +156,20 @@ SessionMgr* SessionMgrGlobal::windowShowingADesignOf(const DocumentSession* docu
     return found != m_managers.end() ? found->second : nullptr;
 }
 
+void SessionMgrGlobal::showTheDesignsPutOff(const DocumentSession* document)
+{
+    // A listener of one window's showing may close another, or switch it on: each is kept until the
+    // walk ends, and tested as its turn comes.
+    Lifetime::Walk<SessionMgr> walk;
+    for (const auto& [index, window] : m_managers)
+        if (window->m_putOff && window->m_putOff == window->m_currentSession
+            && window->m_putOff->documentSession() == document)
+            walk.keep(window);
+    Kr::FirstThrow thrown;
+    walk.tell([&thrown](SessionMgr* window) { thrown.run([window] { window->showWhatWasPutOff(); }); });
+    thrown.rethrow();
+}
+
 void SessionMgrGlobal::switchActiveWindow(int wndIndex)
 {
     // A listener of a switch may ask for another: made in the middle of this one, it would leave a

@@ -60,6 +60,10 @@ public:
     /// none does. A design's session being destroyed counts until its window lets it go, which then
     /// leaves the document itself where no other window shows it.
     SessionMgr* windowShowingADesignOf(const DocumentSession* document, const SessionMgr* besides = nullptr) const;
+    /// Shows, in each window, active, that put off showing a design of DOCUMENT while the document's
+    /// coming had not made it active, the design it still names, in window order, whatever a
+    /// listener of one does to another: each is shown past a throw, and the first throw goes on after.
+    void showTheDesignsPutOff(const DocumentSession* document);
 
     int activeIndex() const { return m_activeIndex; }
     /// Stores the index without any other work.

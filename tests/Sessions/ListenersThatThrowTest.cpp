@@ -3556,8 +3556,8 @@ TEST_F(SessionTest, ADocumentWhoseDesignIsShownAgainAtTheActiveFlagOfItsComingBa
 // Before that coming, or at its active flag, the listener shows a second design of C's document in
 // window 1, whose activation another listener throws out of, or answers by showing a third design of
 // it there, which stops that switch. C's document is brought back that once, as it comes back under the
-// design window 1 shows, rather than be brought back there inside it: at the active flag it is told
-// that one coming; before it, still inactive, also the coming of that switch inside it. It ends active,
+// design window 1 shows, rather than be brought back there inside it: it is told that one coming, also
+// where the switch is made before the active flag, while the document is still inactive. It ends active,
 // each step told to its end.
 TEST_F(SessionTest, ADocumentWhoseDesignAnotherWindowShowsInsideItsComingBackWithAStopIsBroughtBackOnce)
 {
@@ -3600,7 +3600,7 @@ TEST_F(SessionTest, ADocumentWhoseDesignAnotherWindowShowsInsideItsComingBackWit
             EXPECT_EQ(other->activeAssetSession(), shownThere);
             EXPECT_TRUE(sibling->isActive() && shownThere->isActive() && cSession->isActive());
             EXPECT_FALSE(a->documentSession()->isActive()) << "A's document active with no window showing it";
-            EXPECT_EQ(told.toldInTurn[cDocument], at == 0 ? "l< l> c< c< c> c>" : "l< l> c< c>");
+            EXPECT_EQ(told.toldInTurn[cDocument], "l< l> c< c>");
             told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument, cDocument}, true);
             Kv::SessionMgr::remove(1);
             Kr::DocumentMgr::get().closeAll();
@@ -3615,9 +3615,9 @@ TEST_F(SessionTest, ADocumentWhoseDesignAnotherWindowShowsInsideItsComingBackWit
 // D instead, it switches window 1 to B at C's coming, a listener of the step before of D's leaving
 // shows D's Y there, which brings D back in window 1, and at the step before of that coming the
 // listener shows X in window 0. The design shown is activated, and its window announces it, once its
-// document came: the switch tells the document a coming of its own inside the one under way, as a
-// switch shows a design of a document that is inactive, rather than show it on an inactive document
-// that the coming under way makes active only later. Each document ends active exactly when a window
+// document came: the switch tells the document no coming of its own inside the one under way, and
+// shows its design once that coming made the document active, rather than show it on an inactive
+// document that the coming under way makes active only later. Each document ends active exactly when a window
 // shows one of its designs, each step told to its end.
 TEST_F(SessionTest, ADesignShownAtTheStepBeforeOfItsDocumentsComingBackIsShownOnceItsDocumentCame)
 {
@@ -3705,13 +3705,291 @@ TEST_F(SessionTest, ADesignShownAtTheStepBeforeOfItsDocumentsComingBackIsShownOn
         if (twoDocuments) {
             EXPECT_TRUE(x->documentSession()->isActive()) << "D's document inactive under the designs shown";
             EXPECT_EQ(told.toldInTurn[cDocument], "l< l> c< c> l< l>");
-            EXPECT_EQ(told.toldInTurn[dDocument], "l< l> c< c< c> c>");
+            EXPECT_EQ(told.toldInTurn[dDocument], "l< l> c< c>");
         } else {
-            EXPECT_EQ(told.toldInTurn[cDocument], "l< l> c< c< c> c>");
+            EXPECT_EQ(told.toldInTurn[cDocument], "l< l> c< c>");
         }
         told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument, cDocument}, true);
         if (twoDocuments)
             told.expectEveryStepEndedAndTheLastAsItsFlagSays({dDocument}, true);
+        Kv::SessionMgr::remove(1);
+        Kr::DocumentMgr::get().closeAll();
+    }
+}
+
+// Window 1, active, shows B. Either window 0 shows C and is switched to A, and a listener of the step
+// before of the leaving of C's document shows C's sibling in window 0, which brings that document back
+// there; or window 0 shows A and is switched to C, of a document never shown yet, with its sibling
+// design beside it. A listener of a step of that coming (before it, while C's document is still
+// inactive, at its active flag or after it) switches a window to a design of C's document, and acts on
+// at later steps as each row says. That switch tells no coming of its own inside the one under way:
+// made before the active flag, the window names the design at once, and activates and announces it
+// once that coming made the document active. Every listener is told C's document's comings and
+// leavings in turn, each begun told its end, also past a throw out of the design's activation; no
+// design is activated, nor announced, while its document is inactive, and each document ends active
+// exactly when an active window shows one of its designs.
+TEST_F(SessionTest, ASwitchToADesignOfADocumentWhoseComingIsToldTellsNoComingOfItsOwn)
+{
+    enum class Design { None, Gone, C, Sibling, Second, A, B };
+    enum class Do {
+        SecondIn1,
+        SiblingIn1,
+        AIn1,
+        BIn1,
+        AIn0,
+        CIn0,
+        Close0,
+        Close1,
+        Deactivate0,
+        Deactivate1,
+        SecondInANew0,
+        SecondsActivationThrows,
+        SiblingsActivationThrows,
+    };
+    struct Step {
+        /// 0 before, 1 at its active flag, 2 after, of the coming (the one the row is about, for the
+        /// first act, and then the next one).
+        int at;
+        std::vector<Do> does;
+    };
+    struct Row {
+        const char* road;
+        bool bringsBack;
+        std::vector<Step> steps;
+        const char* inTurn;
+        Design in0;
+        Design in1;
+        bool throws;
+    };
+    const Row rows[] = {
+        {"window 1 shows Second, switched to A at the step after",
+         true,
+         {{0, {Do::SecondIn1}}, {2, {Do::AIn1}}},
+         "l< l> c< c>",
+         Design::Sibling,
+         Design::A,
+         false},
+        {"window 1 shows Second, switched to A and window 0 closed at the step after",
+         true,
+         {{0, {Do::SecondIn1}}, {2, {Do::AIn1, Do::Close0}}},
+         "l< l> c< c> l< l>",
+         Design::Gone,
+         Design::A,
+         false},
+        {"window 1 shows Second, window 0 switched to A at the active flag",
+         true,
+         {{0, {Do::SecondIn1}}, {1, {Do::AIn0}}},
+         "l< l> c< c>",
+         Design::A,
+         Design::Second,
+         false},
+        {"window 1 shows Second and is closed",
+         true,
+         {{0, {Do::SecondIn1, Do::Close1}}},
+         "l< l> c< c>",
+         Design::Sibling,
+         Design::Gone,
+         false},
+        {"window 1 shows Second and then B again",
+         true,
+         {{0, {Do::SecondIn1, Do::BIn1}}},
+         "l< l> c< c>",
+         Design::Sibling,
+         Design::B,
+         false},
+        {"window 1 shows Second and is deactivated",
+         true,
+         {{0, {Do::SecondIn1, Do::Deactivate1}}},
+         "l< l> c< c>",
+         Design::Sibling,
+         Design::None,
+         false},
+        {"window 1 shows Second, window 0 to A and window 1 to B at the step after",
+         true,
+         {{0, {Do::SecondIn1}}, {2, {Do::AIn0, Do::BIn1}}},
+         "l< l> c< c> l< l>",
+         Design::A,
+         Design::B,
+         false},
+        {"window 0 deactivated and closed, a new window 0 shows Second",
+         true,
+         {{0, {Do::Deactivate0, Do::Close0, Do::SecondInANew0}}},
+         "l< l> c< c>",
+         Design::Second,
+         Design::B,
+         false},
+        {"window 1 shows Second, whose activation throws",
+         true,
+         {{0, {Do::SecondsActivationThrows, Do::SecondIn1}}},
+         "l< l> c< c>",
+         Design::Sibling,
+         Design::Second,
+         true},
+        {"window 1 shows the sibling as window 0 switches to C",
+         false,
+         {{0, {Do::SiblingIn1}}},
+         "c< c>",
+         Design::C,
+         Design::Sibling,
+         false},
+        {"window 1 shows the sibling at the active flag",
+         false,
+         {{1, {Do::SiblingIn1}}},
+         "c< c>",
+         Design::C,
+         Design::Sibling,
+         false},
+        {"window 1 shows the sibling at the step after",
+         false,
+         {{2, {Do::SiblingIn1}}},
+         "c< c>",
+         Design::C,
+         Design::Sibling,
+         false},
+        {"window 1 shows the sibling at the active flag, whose activation throws",
+         false,
+         {{1, {Do::SiblingsActivationThrows, Do::SiblingIn1}}},
+         "c< c>",
+         Design::A,
+         Design::Sibling,
+         true},
+        {"window 1 shows the sibling and then B again",
+         false,
+         {{0, {Do::SiblingIn1, Do::BIn1}}},
+         "c< c>",
+         Design::C,
+         Design::B,
+         false},
+        {"window 0 is switched to C again", false, {{0, {Do::CIn0}}}, "c< c>", Design::C, Design::B, false},
+        {"window 1 shows the sibling, whose activation throws",
+         false,
+         {{0, {Do::SiblingsActivationThrows, Do::SiblingIn1}}},
+         "c< c>",
+         Design::A,
+         Design::Sibling,
+         true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.road);
+        CBesideASibling made = openCBesideASiblingWithAAndB();
+        if (!row.bringsBack) {
+            made.cDocument = open(L"New C");
+            made.c = sessionOf(made.cDocument);
+            made.sibling = Kv::SessionMgr::assetSession(addDesign(made.cDocument, L"Sibling"));
+            made.cSession = Kv::SessionMgr::documentSession(made.cDocument);
+        }
+        const auto [cDocument, aDocument, bDocument, c, a, sibling, cSession] = made;
+        Kv::AssetSession* second = Kv::SessionMgr::assetSession(addDesign(cDocument, L"Second"));
+        Kv::AssetSession* b = sessionOf(bDocument);
+        Kv::SessionMgr* other = Kv::SessionMgr::get(1, true);
+        ASSERT_TRUE(c && a && b && sibling && second && other && other->currentAssetSession(b));
+        other->activate();
+        if (!row.bringsBack) {
+            ASSERT_TRUE(primary()->currentAssetSession(a) && !cSession->isActive());
+        }
+        const auto in = [](int index) { return Kv::SessionMgr::get(index, true); };
+        const std::pair<Kv::AssetSession*, Design> designs[] = {
+            {c, Design::C}, {sibling, Design::Sibling}, {second, Design::Second}, {a, Design::A}, {b, Design::B}};
+        // Each activation of a design and each announcement of a window heard while the document of
+        // the design is inactive; and listeners of the activation of Second and of the sibling that
+        // throw once armed.
+        std::string heardBeforeItsDocument;
+        std::map<const Kv::AssetSession*, bool> throwsOnce;
+        int keys[std::size(designs)] = {};
+        for (std::size_t i = 0; i < std::size(designs); ++i)
+            designs[i].first->activeNotification()->subscribe(
+                &keys[i], [&heardBeforeItsDocument, &throwsOnce, design = designs[i].first](bool active) {
+                    if (active && !design->documentSession()->isActive())
+                        heardBeforeItsDocument += " activated";
+                    if (active && std::exchange(throwsOnce[design], false))
+                        throw std::runtime_error("the listener failed");
+                });
+        int windowKeys[2] = {};
+        const auto heedAnnouncements = [&](int index) {
+            in(index)->activeSessionChangedNotification()->subscribe(
+                &windowKeys[index], [&heardBeforeItsDocument, index] {
+                    Kv::AssetSession* shown = Kv::SessionMgr::get(index, true)->activeAssetSession();
+                    if (shown && !shown->documentSession()->isActive())
+                        heardBeforeItsDocument += " announced in window " + std::to_string(index);
+                });
+        };
+        heedAnnouncements(0);
+        heedAnnouncements(1);
+        const auto act = [&](Do what) {
+            switch (what) {
+            case Do::SecondIn1: in(1)->currentAssetSession(second); break;
+            case Do::SiblingIn1: in(1)->currentAssetSession(sibling); break;
+            case Do::AIn1: in(1)->currentAssetSession(a); break;
+            case Do::BIn1: in(1)->currentAssetSession(b); break;
+            case Do::AIn0: in(0)->currentAssetSession(a); break;
+            case Do::CIn0: in(0)->currentAssetSession(c); break;
+            case Do::Close0: Kv::SessionMgr::remove(0); break;
+            case Do::Close1: Kv::SessionMgr::remove(1); break;
+            case Do::Deactivate0: in(0)->deactivate(); break;
+            case Do::Deactivate1: in(1)->deactivate(); break;
+            case Do::SecondInANew0:
+                in(0)->currentAssetSession(second);
+                heedAnnouncements(0);
+                in(0)->activate();
+                break;
+            case Do::SecondsActivationThrows: throwsOnce[second] = true; break;
+            case Do::SiblingsActivationThrows: throwsOnce[sibling] = true; break;
+            }
+        };
+        std::vector<ActsInTurn::Act> acts;
+        if (row.bringsBack)
+            acts.push_back({false, 0, [&] { in(0)->currentAssetSession(sibling); }});
+        for (const Step& step : row.steps)
+            acts.push_back({true, step.at, [&act, &step] {
+                                for (const Do what : step.does)
+                                    act(what);
+                            }});
+        // Told each step first, and last.
+        ActsInTurn told(cDocument, std::move(acts));
+        ActsInTurn later(cDocument, {});
+
+        bool threw = false;
+        try {
+            primary()->currentAssetSession(row.bringsBack ? a : c);
+        } catch (const std::runtime_error&) {
+            threw = true;
+        }
+        for (std::size_t i = 0; i < std::size(designs); ++i)
+            designs[i].first->activeNotification()->unsubscribe(&keys[i]);
+        for (const int index : {0, 1})
+            if (Kv::SessionMgr* manager = Kv::SessionMgr::get(index, false))
+                manager->activeSessionChangedNotification()->unsubscribe(&windowKeys[index]);
+        EXPECT_TRUE(told.allMade()) << "the road was reached";
+        EXPECT_EQ(threw, row.throws) << "the throw goes on";
+        EXPECT_EQ(heardBeforeItsDocument, "") << "a design shown before its document came";
+        const auto shownIn = [&](int index) {
+            Kv::SessionMgr* manager = Kv::SessionMgr::get(index, false);
+            if (!manager)
+                return Design::Gone;
+            Kv::AssetSession* shown = manager->activeAssetSession();
+            const auto named = std::find_if(std::begin(designs), std::end(designs),
+                                            [shown](const auto& design) { return design.first == shown; });
+            return named != std::end(designs) ? named->second : Design::None;
+        };
+        EXPECT_EQ(shownIn(0), row.in0);
+        EXPECT_EQ(shownIn(1), row.in1);
+        for (const auto& [design, name] : designs) {
+            if (shownIn(0) == name || shownIn(1) == name) {
+                EXPECT_TRUE(design->isActive()) << "design " << static_cast<int>(name) << " shown inactive";
+            }
+        }
+        for (Kr::Document* document : {cDocument, aDocument, bDocument}) {
+            const bool shown = std::any_of(std::begin(designs), std::end(designs), [&](const auto& design) {
+                return design.first->documentSession()->document() == document
+                    && (shownIn(0) == design.second || shownIn(1) == design.second);
+            });
+            EXPECT_EQ(Kv::SessionMgr::documentSession(document)->isActive(), shown)
+                << "a document active with no window showing it, or left under one";
+        }
+        for (ActsInTurn* listener : {&told, &later}) {
+            EXPECT_EQ(listener->toldInTurn[cDocument], row.inTurn);
+            listener->expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument, cDocument}, true);
+        }
         Kv::SessionMgr::remove(1);
         Kr::DocumentMgr::get().closeAll();
     }

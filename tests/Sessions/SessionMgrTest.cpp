@@ -552,7 +552,8 @@ TEST_F(SessionTest, AListenerOfADocumentsComingMaySwitchAgainAndItsDocumentAlone
 // first asked, or to another design of the document coming), throws, closes the window or closes
 // the document coming. The window ends with the session last named, active with its document alone;
 // the throw comes out of the switch; and the document coming hears each step it was told begun end,
-// its coming ended once by the switch it was begun for.
+// its coming told once, ended by the switch it was begun for, also where the listener's switch shows
+// one of its designs: that switch comes with the coming under way.
 TEST_F(SessionTest, AListenerOfTheEndOfAnOvertakenComingMaySwitchThrowOrClose)
 {
     enum class Step { Before, Flag, After };
@@ -678,7 +679,7 @@ TEST_F(SessionTest, AListenerOfTheEndOfAnOvertakenComingMaySwitchThrowOrClose)
                 EXPECT_EQ(told.heard[0], told.heard[1]) << "the coming told it began and never that it ended";
                 EXPECT_EQ(told.heard[2], told.heard[3]) << "the leaving told it began and never that it ended";
             }
-            EXPECT_EQ(told.heard[0], nested ? 2 : 1) << "the coming told once, and once for a switch nested";
+            EXPECT_EQ(told.heard[0], 1) << "the coming told once, also to a switch nested in it that shows its design";
             if (answer != Answer::ClosesTheWindow && answer != Answer::ClosesTheDocument) {
                 EXPECT_EQ(told.heard[2], nested ? 0 : 1) << "the document coming left again";
             }
