@@ -6,6 +6,7 @@
 #include "Sessions/SessionTranscriptingHelper.h"
 
 #include "Foundation/Data/Uuid.h"
+#include "Foundation/Events/Deliver.h"
 #include "Model/Documents/AutorunScripts.h"
 #include "Model/Documents/Document.h"
 #include "Model/Documents/DocumentEvents.h"
@@ -16,11 +17,15 @@ namespace Kv {
 
 namespace {
 
+/// Each step of the document's coming or leaving is paired with the next (a step before with its step
+/// after, a coming with its leaving): every listener is told it whatever an earlier one throws
+/// (`Kr::deliverToEach`), and the first throw goes on once each was, so that no listener is told the
+/// end of a step whose begin a throw kept from it.
 void fireDocumentEvent(Kr::Document* document, Kr::Event::ETiming timing,
-                       void (Kr::DocumentEventSource::*fire)(Kr::DocumentEvent*))
+                       void (Kr::DocumentEventSite::*handler)(Kr::DocumentEvent*))
 {
     Kr::DocumentEvent event(document, timing, {});
-    (Kr::DocumentEventSource::get().*fire)(&event);
+    Kr::deliverToEach(Kr::DocumentEventSource::get(), handler, &event);
 }
 
 constexpr const char* kDesignAssetType = "TalvexAssetType";
@@ -90,25 +95,25 @@ void DocumentSession::onEnd()
 
 void DocumentSession::onPreActivate()
 {
-    fireDocumentEvent(m_document, Kr::Event::Before, &Kr::DocumentEventSource::fireDocumentPreActivate);
+    fireDocumentEvent(m_document, Kr::Event::Before, &Kr::DocumentEventSite::documentPreActivate);
 }
 
 void DocumentSession::onPostActivate()
 {
     m_toldItLeftLast = false;
     ++m_comingsTold;
-    fireDocumentEvent(m_document, Kr::Event::After, &Kr::DocumentEventSource::fireDocumentPostActivate);
+    fireDocumentEvent(m_document, Kr::Event::After, &Kr::DocumentEventSite::documentPostActivate);
 }
 
 void DocumentSession::onPreDeactivate()
 {
-    fireDocumentEvent(m_document, Kr::Event::Before, &Kr::DocumentEventSource::fireDocumentPreDeactivate);
+    fireDocumentEvent(m_document, Kr::Event::Before, &Kr::DocumentEventSite::documentPreDeactivate);
 }
 
 void DocumentSession::onPostDeactivate()
 {
     m_toldItLeftLast = true;
-    fireDocumentEvent(m_document, Kr::Event::After, &Kr::DocumentEventSource::fireDocumentPostDeactivate);
+    fireDocumentEvent(m_document, Kr::Event::After, &Kr::DocumentEventSite::documentPostDeactivate);
 }
 
 void DocumentSession::closeDocument(bool& cancel)

@@ -318,7 +318,8 @@ TEST_F(SessionTest, AThrowOutOfASessionsActivationOrLeavingLeavesTheWindowOneAct
 // told its leaving began twice once the window is switched on; A's nothing, or, where the throw came
 // as it came, its coming and then its leaving, rather than stay half come, told its coming began and
 // never that it ended. Switched on to A, the window has A's document alone active, B's told its
-// leaving once more.
+// leaving once more. A listener told each step after the one that throws is told each step as that one
+// is, rather than be told the end of a step whose begin the throw kept from it, or never its end.
 TEST_F(SessionTest, AThrowOutOfTheLeavingOrComingOfADocumentWithNoSwitchLeavesBothWhole)
 {
     enum class Step { Before, Flag, After };
@@ -339,6 +340,9 @@ TEST_F(SessionTest, AThrowOutOfTheLeavingOrComingOfADocumentWithNoSwitchLeavesBo
         /// The steps it throws out of.
         std::array<bool, 3> armed{};
     };
+    struct Later final : CountsDocumentSteps {
+        void hear(const Kr::Document*, bool, bool) override {}
+    };
     const std::vector<std::vector<Step>> throws = {
         {Step::Before}, {Step::Flag}, {Step::After}, {Step::Before, Step::Flag}, {Step::Flag, Step::After}};
     for (const bool comes : {false, true})
@@ -353,6 +357,7 @@ TEST_F(SessionTest, AThrowOutOfTheLeavingOrComingOfADocumentWithNoSwitchLeavesBo
             Kv::AssetSession* a = sessionOf(aDocument);
             ASSERT_TRUE(a && b && b->isActive() && b->documentSession()->isActive());
             Told told;
+            Later later;
             told.told = comes ? aDocument : bDocument;
             told.comes = comes;
             for (const Step step : steps)
@@ -383,12 +388,14 @@ TEST_F(SessionTest, AThrowOutOfTheLeavingOrComingOfADocumentWithNoSwitchLeavesBo
             EXPECT_EQ(told.heard[bDocument], (Heard{1, 1, 1, 1})) << "B's document left and brought back";
             EXPECT_EQ(told.heard[aDocument], (comes ? Heard{1, 1, 1, 1} : Heard{0, 0, 0, 0}))
                 << "A's document come and left, or told nothing";
+            EXPECT_EQ(later.toldInTurn, told.toldInTurn) << "a later listener told other steps";
 
             EXPECT_TRUE(primary()->currentAssetSession(a));
             EXPECT_TRUE(a->documentSession()->isActive());
             EXPECT_FALSE(b->documentSession()->isActive());
             EXPECT_EQ(told.heard[bDocument], (Heard{1, 1, 2, 2})) << "B's document left again";
             EXPECT_EQ(told.heard[aDocument], (comes ? Heard{2, 2, 1, 1} : Heard{1, 1, 0, 0})) << "A's document";
+            EXPECT_EQ(later.toldInTurn, told.toldInTurn) << "a later listener told other steps";
             Kr::DocumentMgr::get().closeAll();
         }
 }
