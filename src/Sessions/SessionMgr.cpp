@@ -565,8 +565,9 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
             return;
         m_documentLeft = fromDocument;
         // One that a window brings back, whose coming is being told, is left by that bring-back once
-        // it came.
-        if (documentLeaving == 0 && keptFromDocument.lives() && itsComingBackIsTold(fromDocument))
+        // it came. The bring-backs being told on a later call, past a throw, are those this switch is
+        // made inside of, as on the first: this switch began no leaving of it then.
+        if (keptFromDocument.lives() && itsComingBackIsTold(fromDocument))
             return;
         // One that another window, active, shows a design of stays with that window, told no leaving,
         // as a window that lets a session go or closes leaves it.
