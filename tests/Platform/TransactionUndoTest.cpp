@@ -11,6 +11,8 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -365,6 +367,40 @@ TEST_F(ModelTest, DoneChangesNameTheStepThatMadeThemAndSkipUndoneSteps)
     EXPECT_EQ(command->doneChanges().size(), 1u);
     EXPECT_EQ(command->transactionToRedo(), second);
     EXPECT_EQ(body->value("width"), Kr::EntityValue(2.0));
+}
+
+// The walk over a transaction's steps meets its committed children, not its own changes, the newest
+// first, each with whether it is undone, as `steps` lists them the other way round, and stops at the
+// first that its visitor answers true for.
+TEST_F(ModelTest, AWalkOverTheStepsMeetsTheCommittedChildrenNewestFirstAndStopsWhereAsked)
+{
+    auto* body = makeBody(1.0);
+    auto* command = transactions->start(L"Cmd", "Cmd");
+    auto* first = transactions->start(L"Step", "Cmd");
+    body->setValue("width", 2.0);
+    transactions->commit();
+    body->setValue("width", 3.0); // the command's own change, between its steps
+    auto* second = transactions->start(L"Step", "Cmd");
+    body->setValue("width", 4.0);
+    transactions->commit();
+    ASSERT_TRUE(transactions->undo());
+
+    using Met = std::vector<std::pair<const Kr::Transaction*, bool>>;
+    Met met;
+    EXPECT_FALSE(command->anyStepNewestFirst([&met](const Kr::Transaction& step, bool undone) {
+        met.emplace_back(&step, undone);
+        return false;
+    }));
+    EXPECT_EQ(met, (Met{{second, true}, {first, false}}));
+    const Met listed = command->steps();
+    EXPECT_EQ(met, Met(listed.rbegin(), listed.rend()));
+
+    met.clear();
+    EXPECT_TRUE(command->anyStepNewestFirst([&met](const Kr::Transaction& step, bool undone) {
+        met.emplace_back(&step, undone);
+        return undone;
+    }));
+    EXPECT_EQ(met, (Met{{second, true}})) << "the walk stops at the first answer";
 }
 
 TEST_F(ModelTest, ANonUndoableStepIsABarrierForUndo)

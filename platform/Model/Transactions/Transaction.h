@@ -137,6 +137,18 @@ public:
     Transaction* transactionToRedo() const;
     /// The committed children, oldest first, each with whether it is undone now.
     std::vector<std::pair<const Transaction*, bool>> steps() const;
+    /// Asks VISIT (the child, whether it is undone now) of each committed child, the newest first,
+    /// until it answers true; answers whether one did. Nothing is copied, so that a search that ends
+    /// among the newest costs nothing for the history before them. VISIT must not change this
+    /// transaction.
+    template <class Visit>
+    bool anyStepNewestFirst(Visit visit) const
+    {
+        for (auto entry = m_entries.rbegin(); entry != m_entries.rend(); ++entry)
+            if (entry->child && visit(static_cast<const Transaction&>(*entry->child), entry->undone))
+                return true;
+        return false;
+    }
     /// Whether this transaction can step back or forward among its own committed children.
     bool canDoMidStepUndo() const { return transactionToUndo() != nullptr; }
     bool canDoMidStepRedo() const { return transactionToRedo() != nullptr; }

@@ -94,10 +94,9 @@ const void* holderOf(const Kr::Transaction& open)
 /// the history before it.
 bool holdsDone(const Kr::Transaction& level, std::uint64_t kept)
 {
-    const auto steps = level.steps();
-    return std::any_of(steps.rbegin(), steps.rend(), [kept](const auto& step) {
-        const std::uint64_t serial = step.first->serial();
-        return !step.second && serial <= kept && (serial == kept || holdsDone(*step.first, kept));
+    return level.anyStepNewestFirst([kept](const Kr::Transaction& step, bool undone) {
+        const std::uint64_t serial = step.serial();
+        return !undone && serial <= kept && (serial == kept || holdsDone(step, kept));
     });
 }
 
@@ -1823,9 +1822,7 @@ bool CommandTransactionStack::committedByUs(std::uint64_t serial) const
 
 bool CommandTransactionStack::holdsCommittedStep(const Kr::Transaction& level) const
 {
-    const auto steps = level.steps();
-    return std::any_of(steps.begin(), steps.end(),
-                       [this](const auto& step) { return committedByUs(step.first->serial()); });
+    return level.anyStepNewestFirst([this](const Kr::Transaction& step, bool) { return committedByUs(step.serial()); });
 }
 
 bool CommandTransactionStack::topIsBeingTakenBack() const
