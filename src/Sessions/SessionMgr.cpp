@@ -723,8 +723,16 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
     // past the throw, as the stop below ends it, rather than leave the document half come: told that
     // its coming began and never that it ended, or that it left. The stop then leaves it again, unless
     // the window shows a design of it.
-    if (call.lives() && documentLeaving > 0)
+    // Both go on also where that listener closed the window before it threw, as they go on past a close
+    // with no throw; the document brought is then left once it came, unless a window that stands shows
+    // one of its designs, as a window closed as the document came leaves it.
+    if (documentLeaving > 0)
         leaveDocument(pastTheThrow);
+    if (!call.lives() && documentComing > 0) {
+        tellFromTheFirstNotBegun(toDocument, comingSteps, documentComing, keptToDocument, pastTheThrow);
+        if (documentCame() && keptToDocument.lives() && activeAndShownByNoWindow(toDocument))
+            thrown.run([this, toDocument] { leaveTheDocumentNoLongerShown(toDocument); });
+    }
     if (call.lives() && leavesWindow && !overtaken()) {
         if (keptFrom.lives() && from->isActive())
             thrown.run([from] { from->deactivate(); });

@@ -2617,70 +2617,87 @@ TEST_F(SessionTest, AWindowThatClosesLeavesTheDocumentItShowsOncePastAThrow)
 }
 
 // The window shows C and is switched to A, of another document, or left (deactivated), and a listener
-// of a step of the leaving of C's document, before or at its active flag, closes the window. The
-// close leaves that document to the leaving under way, which goes on past it: it is told its leaving
-// once, and A's document, which the closed window never showed, does not come.
+// of a step of the leaving of C's document, before or at its active flag, closes the window, and then
+// throws or not. The close leaves that document to the leaving under way, which goes on past it, and
+// past the throw, which comes out after: it is told its leaving once, to its end, and A's document,
+// which the closed window never showed, does not come.
 TEST_F(SessionTest, AWindowClosedInsideTheLeavingOfTheDocumentItShowsLeavesItOnce)
 {
     struct Told final : CountsDocumentSteps {
         void hear(const Kr::Document* document, bool comes, bool before) override
         {
-            if (document == target && !comes && before && atTheStepBefore && std::exchange(armed, false))
-                Kv::SessionMgr::remove(0);
+            if (document == target && !comes && before && atTheStepBefore)
+                act();
+        }
+        void act()
+        {
+            if (!std::exchange(armed, false))
+                return;
+            Kv::SessionMgr::remove(0);
+            if (throws)
+                throw std::runtime_error("the listener failed");
         }
         const Kr::Document* target = nullptr;
         bool atTheStepBefore = true;
+        bool throws = false;
         bool armed = true;
     };
     for (const bool switched : {true, false})
-        for (const bool atTheStepBefore : {true, false}) {
-            SCOPED_TRACE(std::string(switched ? "switched to A" : "deactivated")
-                         + ", the window closed at the leaving of C's document, "
-                         + documentSteps[atTheStepBefore ? 0 : 1]);
-            Kr::Document* cDocument = open(L"C");
-            Kv::AssetSession* c = activate(cDocument);
-            Kr::Document* aDocument = open(L"A");
-            Kv::AssetSession* a = sessionOf(aDocument);
-            Kv::DocumentSession* cSession = Kv::SessionMgr::documentSession(cDocument);
-            ASSERT_TRUE(a && c && cSession->isActive());
-            Told told;
-            told.target = cDocument;
-            told.atTheStepBefore = atTheStepBefore;
-            int key = 0;
-            if (!atTheStepBefore)
-                cSession->activeNotification()->subscribe(&key, [&told](bool active) {
-                    if (!active && std::exchange(told.armed, false))
-                        Kv::SessionMgr::remove(0);
-                });
+        for (const bool atTheStepBefore : {true, false})
+            for (const bool throws : {false, true}) {
+                SCOPED_TRACE(std::string(switched ? "switched to A" : "deactivated")
+                             + ", the window closed at the leaving of C's document, "
+                             + documentSteps[atTheStepBefore ? 0 : 1] + (throws ? ", and a throw" : ""));
+                const auto [cDocument, c, aDocument, a, cSession] = openCBesideA();
+                ASSERT_TRUE(a && c && cSession->isActive());
+                Told told;
+                told.target = cDocument;
+                told.atTheStepBefore = atTheStepBefore;
+                told.throws = throws;
+                int key = 0;
+                if (!atTheStepBefore)
+                    cSession->activeNotification()->subscribe(&key, [&told](bool active) {
+                        if (!active)
+                            told.act();
+                    });
 
-            if (switched) {
-                EXPECT_FALSE(primary()->currentAssetSession(a)) << "a closed window answered that it switched";
-            } else {
-                primary()->deactivate();
+                std::string thrown;
+                try {
+                    if (switched) {
+                        EXPECT_FALSE(primary()->currentAssetSession(a)) << "a closed window answered that it switched";
+                    } else {
+                        primary()->deactivate();
+                    }
+                } catch (const std::runtime_error& error) {
+                    thrown = error.what();
+                }
+                if (!atTheStepBefore)
+                    cSession->activeNotification()->unsubscribe(&key);
+                EXPECT_FALSE(told.armed) << "the listener was told";
+                EXPECT_EQ(thrown, throws ? "the listener failed" : "") << "the throw goes on";
+                EXPECT_EQ(Kv::SessionMgr::get(0, false), nullptr) << "the window closed";
+                EXPECT_FALSE(cSession->isActive());
+                EXPECT_FALSE(a->documentSession()->isActive()) << "a closed window brought the next document";
+                EXPECT_EQ(told.heard[cDocument][2], 1) << "C's document told its leaving once";
+                told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, cDocument});
+                Kr::DocumentMgr::get().closeAll();
             }
-            if (!atTheStepBefore)
-                cSession->activeNotification()->unsubscribe(&key);
-            EXPECT_FALSE(told.armed) << "the listener was told";
-            EXPECT_EQ(Kv::SessionMgr::get(0, false), nullptr) << "the window closed";
-            EXPECT_FALSE(cSession->isActive());
-            EXPECT_FALSE(a->documentSession()->isActive()) << "a closed window brought the next document";
-            EXPECT_EQ(told.heard[cDocument][2], 1) << "C's document told its leaving once";
-            told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, cDocument});
-            Kr::DocumentMgr::get().closeAll();
-        }
 }
 
 // The window shows C and is switched to A, of another document, and a listener of a step of the
 // coming of A's document, before, at its active flag or after, closes the window. The switch stops
 // there and answers that it did not switch, and A's document, which no window shows, is left, each
 // step once, rather than stay active with no window showing it and then beside B's once a new window
-// shows B; past a throw out of the step before of that leaving, which comes out of the switch. One
-// that the listener first shows A's sibling of in a second window, once it came, stays active there,
-// told no leaving.
+// shows B; past a throw out of the step before of that leaving, which comes out of the switch. Where
+// the listener that closes the window then throws, the coming is told to its end and the document
+// left all the same, rather than stay told that it began and never that it ended, and the throw comes
+// out of the switch. One that the listener first shows A's sibling of in a second window, once it
+// came, stays active there, told no leaving.
 TEST_F(SessionTest, AWindowClosedAsTheDocumentItSwitchesToComesLeavesThatDocument)
 {
-    enum class Then { Nothing, LeavingThrows, ShownElsewhereFirst };
-    constexpr const char* thens[] = {"", ", its leaving throws", ", A's sibling shown in a second window first"};
+    enum class Then { Nothing, LeavingThrows, ShownElsewhereFirst, ClosingThrows };
+    constexpr const char* thens[] = {"", ", its leaving throws", ", A's sibling shown in a second window first",
+                                     ", the listener that closes it throws"};
     struct Told final : CountsDocumentSteps {
         void hear(const Kr::Document* document, bool comes, bool before) override
         {
@@ -2701,6 +2718,8 @@ TEST_F(SessionTest, AWindowClosedAsTheDocumentItSwitchesToComesLeavesThatDocumen
                 second->activate();
             }
             Kv::SessionMgr::remove(0);
+            if (then == Then::ClosingThrows)
+                throw std::runtime_error("the listener failed");
         }
         const Kr::Document* target = nullptr;
         Kv::AssetSession* sibling = nullptr;
@@ -2719,7 +2738,10 @@ TEST_F(SessionTest, AWindowClosedAsTheDocumentItSwitchesToComesLeavesThatDocumen
                         {0, Then::LeavingThrows},
                         {1, Then::LeavingThrows},
                         {2, Then::LeavingThrows},
-                        {2, Then::ShownElsewhereFirst}};
+                        {2, Then::ShownElsewhereFirst},
+                        {0, Then::ClosingThrows},
+                        {1, Then::ClosingThrows},
+                        {2, Then::ClosingThrows}};
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string("the window closed at A's document's coming ") + documentSteps[row.at]
                      + thens[static_cast<int>(row.then)]);
@@ -2754,7 +2776,8 @@ TEST_F(SessionTest, AWindowClosedAsTheDocumentItSwitchesToComesLeavesThatDocumen
             aSession->activeNotification()->unsubscribe(&key);
         const bool shownElsewhere = row.then == Then::ShownElsewhereFirst;
         EXPECT_FALSE(told.armed) << "the listener was told";
-        EXPECT_EQ(thrown, row.then == Then::LeavingThrows ? "the listener failed" : "") << "the throw goes on";
+        const bool throws = row.then == Then::LeavingThrows || row.then == Then::ClosingThrows;
+        EXPECT_EQ(thrown, throws ? "the listener failed" : "") << "the throw goes on";
         EXPECT_FALSE(switched && thrown.empty()) << "a closed window answered that it switched";
         EXPECT_EQ(Kv::SessionMgr::get(0, false), nullptr) << "the window closed";
         EXPECT_FALSE(cSession->isActive());
@@ -2849,11 +2872,7 @@ TEST_F(SessionTest, AListenerOfTheCloseOfADeletedDesignsSessionMayCloseOrDestroy
 {
     for (const bool closesTheDocument : {true, false}) {
         SCOPED_TRACE(closesTheDocument ? "closes C's document" : "destroys C's document session");
-        Kr::Document* cDocument = open(L"C");
-        Kv::AssetSession* c = activate(cDocument);
-        Kr::Document* aDocument = open(L"A");
-        Kv::AssetSession* a = sessionOf(aDocument);
-        Kv::DocumentSession* cSession = Kv::SessionMgr::documentSession(cDocument);
+        const auto [cDocument, c, aDocument, a, cSession] = openCBesideA();
         ASSERT_TRUE(a && c && cSession->isActive());
         struct Counts final : CountsDocumentSteps {
             void hear(const Kr::Document*, bool, bool) override {}

@@ -48,6 +48,23 @@ protected:
         primary()->activate();
         return session;
     }
+    /// Documents C and A, each with its design; C's is the active session of the primary window.
+    struct CBesideA {
+        Kr::Document* cDocument;
+        Kv::AssetSession* c;
+        Kr::Document* aDocument;
+        Kv::AssetSession* a;
+        Kv::DocumentSession* cSession;
+    };
+    CBesideA openCBesideA()
+    {
+        CBesideA made{open(L"C")};
+        made.c = activate(made.cDocument);
+        made.aDocument = open(L"A");
+        made.a = sessionOf(made.aDocument);
+        made.cSession = Kv::SessionMgr::documentSession(made.cDocument);
+        return made;
+    }
     /// Documents C, A and B, each with its design, and a sibling design beside C's, which is the
     /// active session of the primary window.
     struct CBesideASibling {
