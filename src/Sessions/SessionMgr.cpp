@@ -724,12 +724,15 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
     // its coming began and never that it ended, or that it left. The stop then leaves it again, unless
     // the window shows a design of it.
     // Both go on also where that listener closed the window before it threw, as they go on past a close
-    // with no throw; the document brought is then left once it came, unless a window that stands shows
-    // one of its designs, as a window closed as the document came leaves it.
+    // with no throw, and so does a leaving of the document brought, begun as the window came to show
+    // none; that document is then left once it came, unless a window that stands shows one of its
+    // designs, as a window closed as the document came leaves it.
     if (documentLeaving > 0)
         leaveDocument(pastTheThrow);
     if (!call.lives() && documentComing > 0) {
         tellFromTheFirstNotBegun(toDocument, comingSteps, documentComing, keptToDocument, pastTheThrow);
+        if (broughtLeaving > 0)
+            tellFromTheFirstNotBegun(toDocument, leavingSteps, broughtLeaving, keptToDocument, pastTheThrow);
         if (documentCame() && keptToDocument.lives() && activeAndShownByNoWindow(toDocument))
             thrown.run([this, toDocument] { leaveTheDocumentNoLongerShown(toDocument); });
     }

@@ -4296,3 +4296,45 @@ TEST_F(SessionTest, ADocumentThatAnotherWindowShowsClosingInsideTheFirstsSwitchI
         Kr::DocumentMgr::get().closeAll();
     }
 }
+
+// The window shows C and is switched to A, of another document, and a listener of the step after of
+// the coming of A's document destroys A, so that the window shows none and leaves that document
+// again. A listener of a step of that leaving, before, at its active flag or after, closes the window,
+// and then throws or not. The leaving is told to its end all the same, once, rather than stay told
+// that it began and never that it ended, or be told a second leaving once the first threw; the throw
+// comes out of the switch, and both documents end inactive, each step told to its end.
+TEST_F(SessionTest, AWindowClosedInsideTheLeavingOfTheDocumentOfASessionDestroyedAsItCameLeavesItOnce)
+{
+    for (const int at : {0, 1, 2})
+        for (const bool throws : {false, true}) {
+            SCOPED_TRACE(std::string("the window closed at the leaving of A's document ") + documentSteps[at]
+                         + (throws ? ", and a throw" : ""));
+            const auto [cDocument, c, aDocument, a, cSession] = openCBesideA();
+            Kv::DocumentSession* aSession = Kv::SessionMgr::documentSession(aDocument);
+            ASSERT_TRUE(a && c && cSession->isActive() && !aSession->isActive());
+            ActsInTurn told(aDocument,
+                            {{true, 2, [a] { a->destroy(); }}, {false, at, [throws] {
+                                                                    Kv::SessionMgr::remove(0);
+                                                                    if (throws)
+                                                                        throw std::runtime_error("the listener failed");
+                                                                }}});
+            ActsInTurn later(aDocument, {});
+
+            std::string thrown;
+            try {
+                EXPECT_FALSE(primary()->currentAssetSession(a)) << "a closed window answered that it switched";
+            } catch (const std::runtime_error& error) {
+                thrown = error.what();
+            }
+            EXPECT_TRUE(told.allMade()) << "the road was reached";
+            EXPECT_EQ(thrown, throws ? "the listener failed" : "") << "the throw goes on";
+            EXPECT_EQ(Kv::SessionMgr::get(0, false), nullptr) << "the window closed";
+            EXPECT_FALSE(cSession->isActive());
+            EXPECT_FALSE(aSession->isActive()) << "A's document active with no window showing it";
+            for (ActsInTurn* listener : {&told, &later}) {
+                EXPECT_EQ(listener->toldInTurn[aDocument], "c< c> l< l>");
+                listener->expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, cDocument});
+            }
+            Kr::DocumentMgr::get().closeAll();
+        }
+}
