@@ -134,6 +134,17 @@ int windowOf(const Kv::AssetSession& session)
     return session.workspaceIndex() >= 0 ? session.workspaceIndex() : Kv::SessionMgr::activeSessionMgrIndex();
 }
 
+/// The session that showing the document makes current: null for a document that is not open, that
+/// is closing or that holds no design, and for a design whose session is closing. Those stay out of
+/// the windows, even for the listeners of their closing.
+Kv::AssetSession* sessionToShow(Kr::Document* document)
+{
+    if (!Kr::DocumentMgr::get().isValid(document) || document->isClosing() || !document->activeAsset())
+        return nullptr;
+    Kv::AssetSession* session = Kv::SessionMgr::assetSession(document->activeAsset());
+    return session && !session->isClosing() ? session : nullptr;
+}
+
 /// The command as the host names it: "the command ID", or "a command whose definition has gone".
 std::wstring named(const Kv::CommandBase* command)
 {
@@ -1221,21 +1232,27 @@ bool Host::closeDocument(Kr::Document* document)
         // The window is known by its place: one that a listener makes there in place of it is the
         // window too.
         const int window = Kv::SessionMgr::activeSessionMgrIndex();
-        const auto shows = [](int index) {
-            const Kv::SessionMgr* manager = Kv::SessionMgr::get(index, false);
-            return manager && manager->currentAssetSession();
+        // The showing brings the design's own window forward itself, where a listener's throw may
+        // leave the design that window showed: that window ends the search only where a listener
+        // closed the design tried once it was shown there in place of that one, which leaves the
+        // window showing what a listener showed since. A listener may close a window without making
+        // it again.
+        const auto aListenerShowedOne = [window](int home, bool closedWhereShown) {
+            const auto shows = [](int index) {
+                const Kv::SessionMgr* manager = Kv::SessionMgr::get(index, false);
+                return manager && manager->currentAssetSession();
+            };
+            const int active = Kv::SessionMgr::activeSessionMgrIndex();
+            return shows(window) || (active != window && (active != home || closedWhereShown) && shows(active));
         };
         for (auto next = open.rbegin(); next != open.rend(); ++next) {
-            Kr::Document* document = next->get();
-            // The showing brings the design's own window forward, where a listener's throw may
-            // leave the design that window showed: only another window brought forward ends it.
-            const Kv::AssetSession* session =
-                document && document->activeAsset() ? Kv::SessionMgr::assetSession(document->activeAsset()) : nullptr;
-            const int home = session ? session->workspaceIndex() : window;
-            if (makeCurrent(document, thrown))
-                break;
-            const int active = Kv::SessionMgr::activeSessionMgrIndex();
-            if (shows(window) || (active != window && active != home && shows(active)))
+            // One closed before its turn, or that may not be shown, tells no listener: it is passed.
+            const Kv::AssetSession* session = sessionToShow(next->get());
+            if (!session)
+                continue;
+            const int home = windowOf(*session);
+            bool asked = false;
+            if (makeCurrent(next->get(), thrown, &asked) || aListenerShowedOne(home, asked && !next->open()))
                 break;
         }
     }
@@ -1251,14 +1268,11 @@ bool Host::setCurrent(Kr::Document* document)
     return current;
 }
 
-bool Host::makeCurrent(Kr::Document* document, Kr::FirstThrow& thrown)
+bool Host::makeCurrent(Kr::Document* document, Kr::FirstThrow& thrown, bool* asked)
 {
-    // A document that is closing stays out of the window, even for the listeners of its closing;
-    // once the host has closed, a design kept open is shown nowhere.
-    if (!m_parts || !Kr::DocumentMgr::get().isValid(document) || document->isClosing() || !document->activeAsset())
-        return false;
-    Kv::AssetSession* session = Kv::SessionMgr::assetSession(document->activeAsset());
-    if (!session || session->isClosing())
+    // Once the host has closed, a design kept open is shown nowhere.
+    Kv::AssetSession* session = m_parts ? sessionToShow(document) : nullptr;
+    if (!session)
         return false;
     // A session is shown in one window only: made current in a second one as well, it would stay
     // inactive there while its commands ran, and leaving it would not suspend them. A listener of
@@ -1284,6 +1298,8 @@ bool Host::makeCurrent(Kr::Document* document, Kr::FirstThrow& thrown)
     // What the window shows past a listener's throw out of the showing is the window's to say; the
     // rest is made by what it shows, and the throw goes on once the work left has run.
     bool current = false;
+    if (asked)
+        *asked = true;
     try {
         current = window->currentAssetSession(session);
     } catch (...) {
@@ -1302,11 +1318,11 @@ bool Host::makeCurrent(Kr::Document* document, Kr::FirstThrow& thrown)
     if (keptWindow.lives() && home >= 0 && home != Kv::SessionMgr::activeSessionMgrIndex())
         window->leaveShownSessions();
     // A listener of its activation or of its leaving may have closed the document on the way, or
-    // the window, which then shows it nowhere. What the listeners left is drained whether it came or
-    // not: one that shows another design instead has the showing answer, undrained, that it did not.
-    const bool shown = current && kept.lives() && keptWindow.lives();
+    // the window, which then shows it nowhere, and so may the work they left: that is drained whether
+    // it came or not, before the answer. One that shows another design instead has the showing
+    // answer that it did not.
     settle();
-    return shown && m_parts;
+    return current && kept.lives() && keptWindow.lives() && m_parts;
 }
 
 void Host::switchWindow(int index)

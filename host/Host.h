@@ -138,9 +138,11 @@ public:
     /// deferred work. False when the document is not open or a listener refused to close it. A
     /// close of the host on the way ends the call there: no other design is made current. Where the
     /// window shows none once the document closed, the next open design is made current as
-    /// `setCurrent` makes it, the last opened first, each once; a listener of one tried that shows a
-    /// design in that window instead, or in a window it makes in place of that one, or that brings
-    /// forward another window showing one, ends the search there. A listener that throws out of the
+    /// `setCurrent` makes it, the last opened first, each once, passing one closed before its turn; a
+    /// listener of one tried that shows a design in that window instead, or in a window it makes in
+    /// place of that one, or that brings forward another window showing one, the design's own window
+    /// among them once the listener closed the design shown there, ends the search there. A design
+    /// closed by the work that its showing left is passed too. A listener that throws out of the
     /// close, or out of the showing of the next design, stops nothing: a close it refused gives the
     /// sessions back, no longer closing, a close that went through has the next design shown, the
     /// deferred work is drained, and the first throw goes on once after, in place of the answer.
@@ -150,8 +152,9 @@ public:
     /// active one (`switchWindow`). Asked for by a listener of a window switch, that switch waits for
     /// the one under way: until it comes, the session is shown in its window as a window left shows
     /// its own, its commands suspended and its environment left. False when it may not become so,
-    /// for a document that is closing, for one that a listener closed on the way, and once the host
-    /// has closed, before the call or on the way: the closed host shows no design kept open.
+    /// for a document that is closing, for one that a listener or the work it left closed on the way,
+    /// or whose window it closed, and once the host has closed, before the call or on the way: the
+    /// closed host shows no design kept open.
     /// Once it has asked for the session's window, the deferred work is drained before the call
     /// answers, whether the session came, a listener of its showing showed another one in its place
     /// or no window could be made.
@@ -257,8 +260,9 @@ private:
     /// the document is made current.
     Kr::Document* openDocument(const std::wstring& name, Kr::FirstThrow& thrown);
     /// `setCurrent`, keeping in THROWN, unless it holds a throw already, what a listener throws out
-    /// of the switch to the window or out of the showing.
-    bool makeCurrent(Kr::Document* document, Kr::FirstThrow& thrown);
+    /// of the switch to the window or out of the showing. ASKED, where given, is set once the window
+    /// is asked to show the design in place of what it showed.
+    bool makeCurrent(Kr::Document* document, Kr::FirstThrow& thrown, bool* asked = nullptr);
     /// Runs client code as `close` does, keeping what it throws, as "STEP threw: ...", for `close` to
     /// answer, or for the log once a listener has closed the host on the way. Answers whether it ran
     /// through.

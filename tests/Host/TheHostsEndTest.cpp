@@ -4620,16 +4620,22 @@ TEST(TheHostsEndTest, ADesignClosedAsTheOldTopComesBackUnderAHeldCommandWhoseBeg
 // switch to the window of the design tried first throws, and so does the leaving of the design that
 // window shows, which stays shown there, the search goes on to the design after it, back in the window
 // of the design closed. The work left is drained in the order it was left, and the first throw goes on.
-// Each design is tried once, also where that listener closes a design opened before them.
+// Each design is tried once, also where that listener closes a design opened before them, one that
+// the search does not reach or one whose turn comes before that design: one closed before its turn is
+// passed.
 TEST(TheHostsEndTest, TheSearchForTheNextDesignAfterACloseGoesOnPastADesignLeftUnshownByAThrow)
 {
-    for (const bool closesEarlier : {false, true}) {
-        SCOPED_TRACE(closesEarlier ? "a listener closes a design opened before" : "no design closed on the way");
+    enum class Closes { Nothing, ADesignNotReached, ADesignBeforeItsTurn };
+    for (const Closes closes : {Closes::Nothing, Closes::ADesignNotReached, Closes::ADesignBeforeItsTurn}) {
+        SCOPED_TRACE(closes == Closes::Nothing             ? "no design closed on the way"
+                     : closes == Closes::ADesignNotReached ? "a listener closes a design the search does not reach"
+                                                           : "a listener closes a design before its turn");
         ComesAndGoesDefinition comesAndGoes;
         ActsAsItComesAndGoes*& top = comesAndGoes.top;
         KvHost::Host host;
         // Window 1 shows `Shown`, whose command throws at each return and each leaving, beside `Next`,
-        // tried first; window 0 holds `Earlier` and `Other` beside `Here`, which closes.
+        // tried first; window 0 holds `Earlier` and `Other` beside `Here`, which closes, and, tried
+        // between `Next` and `Other`, `Gone`.
         Kr::Document* earlier = openInWindow(host, 0, L"Earlier");
         ASSERT_NE(earlier, nullptr);
         Kr::Document* shown = openInWindow(host, 1, L"Shown");
@@ -4638,6 +4644,9 @@ TEST(TheHostsEndTest, TheSearchForTheNextDesignAfterACloseGoesOnPastADesignLeftU
         ASSERT_NE(top, nullptr);
         Kr::Document* other = openInWindow(host, 0, L"Other");
         ASSERT_NE(other, nullptr);
+        Kr::Document* gone = closes == Closes::ADesignBeforeItsTurn ? openInWindow(host, 0, L"Gone") : nullptr;
+        Kr::Document* closed = closes == Closes::ADesignBeforeItsTurn ? gone : earlier;
+        ASSERT_NE(closed, nullptr);
         ASSERT_NE(openInWindow(host, 1, L"Next"), nullptr);
         ASSERT_TRUE(host.setCurrent(shown));
         Kr::Document* here = openInWindow(host, 0, L"Here");
@@ -4654,8 +4663,8 @@ TEST(TheHostsEndTest, TheSearchForTheNextDesignAfterACloseGoesOnPastADesignLeftU
         };
         top->resumed = [&] { fail("the return's failure"); };
         top->beforeSuspended = [&] {
-            if (leavings++ == 0 && closesEarlier)
-                Kr::DocumentMgr::get().closeDocument(earlier);
+            if (leavings++ == 0 && closes != Closes::Nothing)
+                Kr::DocumentMgr::get().closeDocument(closed);
             fail("the leaving's failure");
         };
         bool answered = false;
@@ -4669,7 +4678,10 @@ TEST(TheHostsEndTest, TheSearchForTheNextDesignAfterACloseGoesOnPastADesignLeftU
         std::iota(inOrder.begin(), inOrder.end(), 1);
         EXPECT_EQ(drained, inOrder) << "each work left ran once, in the order it was left";
         EXPECT_EQ(leavings, 2) << "left once as the design tried is shown, once as the window of the one after comes";
-        EXPECT_EQ(Kr::DocumentMgr::get().documents(), closesEarlier ? 3u : 4u);
+        if (closes != Closes::Nothing) {
+            EXPECT_FALSE(Kr::DocumentMgr::get().isValid(closed)) << "the design was closed on the way";
+        }
+        EXPECT_EQ(Kr::DocumentMgr::get().documents(), closes == Closes::ADesignNotReached ? 3u : 4u);
         EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
         EXPECT_EQ(host.activeSession(), Kv::SessionMgr::assetSession(other->activeAsset()));
         EXPECT_EQ(Kv::SessionMgr::get(1, false)->currentAssetSession(),
@@ -4724,20 +4736,30 @@ TEST(TheHostsEndTest, TheSearchForTheNextDesignAfterACloseEndsWithOneShownPastAT
 // window meanwhile: where the commands of the design tried first, as they come back, close that
 // design and show another one, through the host, through the window itself or in a window that it
 // makes in place of that one, or bring forward another window that shows one, the design shown stays
-// current, the design after the one tried is not, and the work the listener left is drained.
+// current, the design after the one tried is not, and the work the listener left is drained. So too
+// where the design tried is another window's, in which the listener shows a design once it closed
+// the one tried there, and which it brings forward.
 TEST(TheHostsEndTest, TheSearchForTheNextDesignAfterACloseLeavesTheDesignThatAListenerShowedMeanwhile)
 {
-    enum class Shows { ThroughTheHost, ThroughTheWindow, InAWindowMadeInItsPlace, InAnotherWindowBroughtForward };
+    enum class Shows {
+        ThroughTheHost,
+        ThroughTheWindow,
+        InAWindowMadeInItsPlace,
+        InAnotherWindowBroughtForward,
+        InTheTriedDesignsOwnWindow
+    };
     for (const Shows shows : {Shows::ThroughTheHost, Shows::ThroughTheWindow, Shows::InAWindowMadeInItsPlace,
-                              Shows::InAnotherWindowBroughtForward}) {
-        SCOPED_TRACE(shows == Shows::ThroughTheHost            ? "shown through the host"
-                     : shows == Shows::ThroughTheWindow        ? "shown through the window"
-                     : shows == Shows::InAWindowMadeInItsPlace ? "shown in a window made in its place"
-                                                               : "another window brought forward");
+                              Shows::InAnotherWindowBroughtForward, Shows::InTheTriedDesignsOwnWindow}) {
+        SCOPED_TRACE(shows == Shows::ThroughTheHost                  ? "shown through the host"
+                     : shows == Shows::ThroughTheWindow              ? "shown through the window"
+                     : shows == Shows::InAWindowMadeInItsPlace       ? "shown in a window made in its place"
+                     : shows == Shows::InAnotherWindowBroughtForward ? "another window brought forward"
+                                                                     : "shown in the tried design's own window");
         ComesAndGoesDefinition comesAndGoes;
         KvHost::Host host;
+        const bool triedElsewhere = shows == Shows::InTheTriedDesignsOwnWindow;
         Kr::Document* elsewhere = nullptr;
-        if (shows == Shows::InAnotherWindowBroughtForward) {
+        if (shows == Shows::InAnotherWindowBroughtForward || triedElsewhere) {
             elsewhere = openInWindow(host, 1, L"Elsewhere");
             ASSERT_NE(elsewhere, nullptr);
             host.switchWindow(0);
@@ -4751,13 +4773,18 @@ TEST(TheHostsEndTest, TheSearchForTheNextDesignAfterACloseLeavesTheDesignThatALi
         // Tried from the last opened: the design whose commands close it, then the one after it.
         Kr::Document* shownInstead = host.openSampleDesign(L"ShownInstead");
         Kr::Document* after = host.openSampleDesign(L"After");
-        Kr::Document* tried = host.openSampleDesign(L"Tried");
+        // Tried in its own window, which shows the other design there again before the close.
+        Kr::Document* tried = triedElsewhere ? openInWindow(host, 1, L"Tried") : host.openSampleDesign(L"Tried");
         ASSERT_NE(shownInstead, nullptr);
         ASSERT_NE(after, nullptr);
         ASSERT_NE(tried, nullptr);
         ASSERT_NO_FATAL_FAILURE(runIn(tried, L"ComesAndGoes"));
         ActsAsItComesAndGoes* top = comesAndGoes.top;
         ASSERT_NE(top, nullptr);
+        if (triedElsewhere) {
+            ASSERT_TRUE(host.setCurrent(elsewhere));
+            host.switchWindow(window);
+        }
         Kr::Document* closing = host.openSampleDesign(L"Closing");
         ASSERT_NE(closing, nullptr);
         ASSERT_TRUE(top->isSuspended());
@@ -4782,6 +4809,10 @@ TEST(TheHostsEndTest, TheSearchForTheNextDesignAfterACloseLeavesTheDesignThatALi
                 break;
             }
             case Shows::InAnotherWindowBroughtForward: Kv::SessionMgr::activate(1); break;
+            case Shows::InTheTriedDesignsOwnWindow:
+                Kv::SessionMgr::get(1, false)->currentAssetSession(instead);
+                Kv::SessionMgr::activate(1);
+                break;
             }
         };
         EXPECT_TRUE(host.closeDocument(closing));
@@ -4790,6 +4821,119 @@ TEST(TheHostsEndTest, TheSearchForTheNextDesignAfterACloseLeavesTheDesignThatALi
         EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), elsewhere ? 1 : window);
         EXPECT_EQ(host.activeSession(), instead) << "the design that the listener showed stays current";
         EXPECT_TRUE(drained) << "the work left was drained";
+        EXPECT_TRUE(host.close().empty());
+    }
+}
+
+// The search for the next design once a design closes goes on past a design that its showing
+// closed: where the commands of the design tried first, as they come back, close it, at once or by
+// the work they leave, which the showing drains, the design after it is shown, back in the window of
+// the design closed. So too where the design tried is another window's, which shows none once it
+// closed, or which the host brings forward for it showing another design, whose commands close the
+// design tried as they come back, before it is shown; and where the listener closes the window of
+// the design closed too, which the design after it is shown in, made anew.
+TEST(TheHostsEndTest, TheSearchForTheNextDesignAfterACloseGoesOnPastADesignThatItsShowingClosed)
+{
+    struct Road {
+        const char* name;
+        int held;
+        int triedIn;
+        bool byTheWorkLeft;
+        bool closesTheWindow;
+        bool byTheDesignItsWindowShows = false;
+    };
+    for (const Road& road :
+         {Road{"closed at once", 0, 0, false, false}, Road{"closed by the work left", 0, 0, true, false},
+          Road{"closed at once in another window", 0, 1, false, false},
+          Road{"closed by the work left in another window", 0, 1, true, false},
+          Road{"closed as its window comes, by the design that window shows", 0, 1, false, false, true},
+          Road{"closed at once with the window of the design closed", 1, 1, false, true}}) {
+        SCOPED_TRACE(road.name);
+        ComesAndGoesDefinition comesAndGoes;
+        KvHost::Host host;
+        // The design tried in another window is shown there in place of the design that window shows,
+        // which is opened first, so that its turn comes after that of the design after the one tried.
+        Kr::Document* shown = road.triedIn != road.held ? openInWindow(host, road.triedIn, L"Shown") : nullptr;
+        if (road.byTheDesignItsWindowShows) {
+            ASSERT_NO_FATAL_FAILURE(runIn(shown, L"ComesAndGoes"));
+        }
+        Kr::Document* after = openInWindow(host, road.held, L"After");
+        ASSERT_NE(after, nullptr);
+        Kr::Document* tried = openInWindow(host, road.triedIn, L"Tried");
+        ASSERT_NE(tried, nullptr);
+        if (!road.byTheDesignItsWindowShows) {
+            ASSERT_NO_FATAL_FAILURE(runIn(tried, L"ComesAndGoes"));
+        }
+        ActsAsItComesAndGoes* top = comesAndGoes.top;
+        ASSERT_NE(top, nullptr);
+        if (shown) {
+            ASSERT_TRUE(host.setCurrent(shown));
+        }
+        Kr::Document* closing = openInWindow(host, road.held, L"Closing");
+        ASSERT_NE(closing, nullptr);
+        ASSERT_TRUE(top->isSuspended());
+
+        int returns = 0;
+        top->resumed = [&] {
+            if (returns++ > 0)
+                return;
+            const auto closeIt = [&] {
+                Kr::DocumentMgr::get().closeDocument(tried);
+                if (road.closesTheWindow)
+                    Kv::SessionMgr::remove(road.held);
+            };
+            if (road.byTheWorkLeft)
+                Kr::Application::get()->tasks()->add(Kr::LambdaTask::make("closes the design tried", closeIt));
+            else
+                closeIt();
+        };
+        EXPECT_TRUE(host.closeDocument(closing));
+        EXPECT_EQ(returns, 1) << "the road was reached";
+        EXPECT_FALSE(Kr::DocumentMgr::get().isValid(tried));
+        EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), road.held);
+        EXPECT_EQ(host.activeSession(), Kv::SessionMgr::assetSession(after->activeAsset()))
+            << "the design after the one tried is shown";
+        EXPECT_TRUE(host.close().empty());
+    }
+}
+
+// A design that the work left by its showing closes, or whose window it closes, is shown nowhere:
+// setCurrent answers that it was not made current, once that work has run.
+TEST(TheHostsEndTest, ADesignWhoseShowingLeftWorkThatClosesItOrItsWindowIsNotMadeCurrent)
+{
+    for (const bool closesTheWindow : {false, true}) {
+        SCOPED_TRACE(closesTheWindow ? "its window closed" : "the design closed");
+        ComesAndGoesDefinition comesAndGoes;
+        KvHost::Host host;
+        // In a window of its own, which may close; the design after it there suspends its commands.
+        Kr::Document* design = openInWindow(host, 1, L"Design");
+        ASSERT_NE(design, nullptr);
+        ASSERT_NO_FATAL_FAILURE(runIn(design, L"ComesAndGoes"));
+        ActsAsItComesAndGoes* top = comesAndGoes.top;
+        ASSERT_NE(top, nullptr);
+        ASSERT_NE(host.openSampleDesign(L"After"), nullptr);
+        ASSERT_TRUE(top->isSuspended());
+
+        int returns = 0;
+        top->resumed = [&] {
+            if (returns++ > 0)
+                return;
+            Kr::Application::get()->tasks()->add(Kr::LambdaTask::make("closes the design or its window", [&] {
+                if (closesTheWindow)
+                    Kv::SessionMgr::remove(1);
+                else
+                    Kr::DocumentMgr::get().closeDocument(design);
+            }));
+        };
+        EXPECT_FALSE(host.setCurrent(design));
+        EXPECT_EQ(returns, 1) << "the road was reached";
+        if (closesTheWindow) {
+            EXPECT_EQ(Kv::SessionMgr::get(1, false), nullptr);
+            EXPECT_TRUE(Kr::DocumentMgr::get().isValid(design));
+        } else {
+            EXPECT_FALSE(Kr::DocumentMgr::get().isValid(design));
+        }
+        EXPECT_EQ(host.activeSession(), nullptr);
         EXPECT_TRUE(host.close().empty());
     }
 }
