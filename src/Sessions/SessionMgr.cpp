@@ -48,13 +48,18 @@ struct StepTold {
 /// The steps being told, the innermost last.
 std::vector<StepTold> s_stepsTold;
 
+/// The step of a coming by which it has made the document active: its step after.
+constexpr int comingsStepAfter = 2;
+
 /// Whether a step of DOCUMENT's coming or leaving is being told, with no coming of it told whole
 /// since it began: what tells it ends that coming or leaving itself. One that a listener brought
-/// again meanwhile may be left again inside it.
+/// again meanwhile may be left again inside it. A coming's step after counts its own coming as told
+/// whole from before its listeners are told it.
 bool aStepIsTold(const DocumentSession* document)
 {
     return std::any_of(s_stepsTold.begin(), s_stepsTold.end(), [document](const StepTold& told) {
-        return told.document == document && told.comings == document->comingsTold();
+        const unsigned ownComing = told.coming && told.step == comingsStepAfter ? 1 : 0;
+        return told.document == document && told.comings + ownComing == document->comingsTold();
     });
 }
 
@@ -111,9 +116,6 @@ void showTheDesignsPutOff(DocumentSession* document)
     } const told;
     registry->showTheDesignsPutOff(document);
 }
-
-/// The step of a coming by which it has made the document active: its step after.
-constexpr int comingsStepAfter = 2;
 
 /// Tells the first of DOCUMENT's STEPS not begun (BEGUN of them were), counted as begun before it is
 /// told, while KEPT lives; answers whether it told one. TELL tells a step, straight or past a throw.
@@ -486,10 +488,18 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
         if (broughtLeaving == 0
             && (itsComingBackIsTold(toDocument) || windowShowingADesignOf(toDocument, this)
                 || !(toDocument->isActive()
-                     && (!m_currentSession || m_currentSession->documentSession() != toDocument))))
+                     && (!m_activated || !m_currentSession || m_currentSession->documentSession() != toDocument))))
             return;
         tellFromTheFirstNotBegun(toDocument, leavingSteps, broughtLeaving, keptToDocument, tell);
         broughtLeaving = 0;
+    };
+    // A window closed as the document brought came, or as the switch stopped ended that coming, shows
+    // none of its designs: the document is left once it came, as the switch ends, unless a window that
+    // stands shows one of them, rather than stay active with no window showing it. What the closed
+    // window names is not read.
+    const auto leaveWhatAClosedWindowBrought = [this, toDocument, &keptToDocument, &documentCame, &call] {
+        if (!call.lives() && documentCame() && keptToDocument.lives() && activeAndShownByNoWindow(toDocument))
+            leaveTheDocumentNoLongerShown(toDocument);
     };
     const auto straight = [](const auto& step) { step(); };
     const auto stopOvertaken = [this, to, toDocument, &keptTo, &keptToDocument, &documentComing, &leaveDocumentBrought,
@@ -566,8 +576,11 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
         m_documentLeft = fromDocument;
         // One that a window brings back, whose coming is being told, is left by that bring-back once
         // it came. The bring-backs being told on a later call, past a throw, are those this switch is
-        // made inside of, as on the first: this switch began no leaving of it then.
-        if (keptFromDocument.lives() && itsComingBackIsTold(fromDocument))
+        // made inside of, as on the first: this switch began no leaving of it then. Likewise one whose
+        // coming is being told its active flag or its step after is left by what tells that coming once
+        // it ended, where no window shows one of its designs, rather than inside it, to be told the end
+        // of that coming after its leaving.
+        if (keptFromDocument.lives() && (itsComingBackIsTold(fromDocument) || itsComingIsPastItsFlag(fromDocument)))
             return;
         // One that another window, active, shows a design of stays with that window, told no leaving,
         // as a window that lets a session go or closes leaves it.
@@ -636,14 +649,9 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
                 if (call.lives() && overtaken())
                     return stopOvertaken();
         }
-        // A window closed as the document came shows none of its designs: what it brought is left,
-        // unless a window that stands shows one of them, rather than stay active with no window
-        // showing it. What the closed window names is not read.
-        if (!call.lives()) {
-            if (documentCame() && keptToDocument.lives() && activeAndShownByNoWindow(toDocument))
-                leaveTheDocumentNoLongerShown(toDocument);
+        // A window closed as the document came leaves what it brought as the switch ends.
+        if (!call.lives())
             return false;
-        }
         if (overtaken())
             return stopOvertaken();
         // The session to show may have gone meanwhile: the window then shows none.
@@ -703,6 +711,7 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
     };
     if (!thrown) {
         leaveWhatAnotherLetGoOnceEnded();
+        thrown.run(leaveWhatAClosedWindowBrought);
         if (!thrown)
             return switched;
         thrown.rethrow();
@@ -733,8 +742,6 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
         tellFromTheFirstNotBegun(toDocument, comingSteps, documentComing, keptToDocument, pastTheThrow);
         if (broughtLeaving > 0)
             tellFromTheFirstNotBegun(toDocument, leavingSteps, broughtLeaving, keptToDocument, pastTheThrow);
-        if (documentCame() && keptToDocument.lives() && activeAndShownByNoWindow(toDocument))
-            thrown.run([this, toDocument] { leaveTheDocumentNoLongerShown(toDocument); });
     }
     if (call.lives() && leavesWindow && !overtaken()) {
         if (keptFrom.lives() && from->isActive())
@@ -763,6 +770,7 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
             thrown.run([this] { m_activeChanged->notify(); });
     }
     leaveWhatAnotherLetGoOnceEnded();
+    thrown.run(leaveWhatAClosedWindowBrought);
     thrown.rethrow();
     return false;
 }

@@ -4338,3 +4338,83 @@ TEST_F(SessionTest, AWindowClosedInsideTheLeavingOfTheDocumentOfASessionDestroye
             Kr::DocumentMgr::get().closeAll();
         }
 }
+
+// Window 1, active, shows B, and window 0 shows A and is switched to C, of a document never shown yet,
+// with its sibling design beside it. Listeners of steps of that coming let a design of C's document go,
+// or close or leave the window that would show one: window 0 shows the sibling before the active flag,
+// or at it, and then, at the step after, is switched back to A or closed; or window 0 is switched
+// back to A before the active flag, and closed at it; or window 0 is deactivated before the active
+// flag, and at it, or after it, names the sibling, which it does not show. No window shows a design of
+// C's document then: it is left once every listener was told that it came, rather than inside the
+// step after, to be told its end after its leaving, or be left active with no window showing it.
+TEST_F(SessionTest, ADocumentWhoseDesignsGoInsideItsComingIsLeftOnceThatComingEnded)
+{
+    enum class Do { SiblingIn0, AIn0, Close0, Deactivate0 };
+    struct Step {
+        /// 0 before, 1 at its active flag, 2 after.
+        int at;
+        Do does;
+    };
+    struct Row {
+        const char* road;
+        Step first;
+        Step then;
+        bool windowGoes;
+    };
+    const Row rows[] = {
+        {"the sibling shown before the active flag, A after", {0, Do::SiblingIn0}, {2, Do::AIn0}, false},
+        {"the sibling shown before the active flag, the window closed after",
+         {0, Do::SiblingIn0},
+         {2, Do::Close0},
+         true},
+        {"the sibling shown at the active flag, the window closed after", {1, Do::SiblingIn0}, {2, Do::Close0}, true},
+        {"A shown again before the active flag, the window closed at it", {0, Do::AIn0}, {1, Do::Close0}, true},
+        {"the window deactivated before the active flag, the sibling named at it",
+         {0, Do::Deactivate0},
+         {1, Do::SiblingIn0},
+         false},
+        {"the window deactivated before the active flag, the sibling named after it",
+         {0, Do::Deactivate0},
+         {2, Do::SiblingIn0},
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.road);
+        Kr::Document* aDocument = open(L"A");
+        Kv::AssetSession* a = activate(aDocument);
+        Kr::Document* bDocument = open(L"B");
+        Kr::Document* cDocument = open(L"C");
+        Kv::AssetSession* c = sessionOf(cDocument);
+        Kv::AssetSession* sibling = Kv::SessionMgr::assetSession(addDesign(cDocument, L"Sibling"));
+        Kv::DocumentSession* cSession = Kv::SessionMgr::documentSession(cDocument);
+        Kv::SessionMgr* other = Kv::SessionMgr::get(1, true);
+        ASSERT_TRUE(a && c && sibling && other->currentAssetSession(sessionOf(bDocument)));
+        other->activate();
+        const auto act = [&](Do what) {
+            switch (what) {
+            case Do::SiblingIn0: primary()->currentAssetSession(sibling); break;
+            case Do::AIn0: primary()->currentAssetSession(a); break;
+            case Do::Close0: Kv::SessionMgr::remove(0); break;
+            case Do::Deactivate0: primary()->deactivate(); break;
+            }
+        };
+        // Told each step first, and last.
+        ActsInTurn told(cDocument, {{true, row.first.at, [&] { act(row.first.does); }},
+                                    {true, row.then.at, [&] { act(row.then.does); }}});
+        ActsInTurn later(cDocument, {});
+
+        primary()->currentAssetSession(c);
+        EXPECT_TRUE(told.allMade()) << "the road was reached";
+        EXPECT_EQ(Kv::SessionMgr::get(0, false) == nullptr, row.windowGoes) << "the window closed";
+        if (!row.windowGoes) {
+            EXPECT_FALSE(c->isActive() || sibling->isActive()) << "a design the window does not show active";
+        }
+        EXPECT_FALSE(cSession->isActive()) << "C's document active with no window showing it";
+        for (ActsInTurn* listener : {&told, &later}) {
+            EXPECT_EQ(listener->toldInTurn[cDocument], "c< c> l< l>");
+            listener->expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument, cDocument}, true);
+        }
+        Kv::SessionMgr::remove(1);
+        Kr::DocumentMgr::get().closeAll();
+    }
+}
