@@ -491,6 +491,11 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
                      && (!m_activated || !m_currentSession || m_currentSession->documentSession() != toDocument))))
             return;
         tellFromTheFirstNotBegun(toDocument, leavingSteps, broughtLeaving, keptToDocument, tell);
+        // One that a listener of that leaving showed a design of in another window is brought back
+        // there once it was left, as the switch's leaving of the document it left brings it back.
+        if (broughtLeaving == static_cast<int>(std::size(leavingSteps)) && keptToDocument.lives())
+            if (SessionMgr* other = windowShowingADesignOf(toDocument, this))
+                tell([other] { other->bringBackTheDocumentShown(); });
         broughtLeaving = 0;
     };
     // A window closed as the document brought came, or as the switch stopped ended that coming, shows

@@ -4418,3 +4418,37 @@ TEST_F(SessionTest, ADocumentWhoseDesignsGoInsideItsComingIsLeftOnceThatComingEn
         Kr::DocumentMgr::get().closeAll();
     }
 }
+
+// Window 1, active, shows B, and window 0 shows A and is switched to C, of another document that it
+// showed before. A listener of the step before of the coming of C's document switches window 0 back to
+// A, so that the switch to C, overtaken, ends that coming and leaves the document again. A listener of
+// a step of that leaving, before, at its active flag or after, shows C's sibling design in window 1. C's document
+// is brought back there once it was left, as a leaving of a document no longer shown brings it back
+// where a listener of that leaving showed one of its designs, rather than stay inactive under the
+// design window 1 shows; each window shows its design active with its document, and each document is
+// told every step to its end and last what its flag says.
+TEST_F(SessionTest, ADocumentThatAListenerOfItsLeavingAsASwitchStopsShowsInAnotherWindowIsBroughtBackThere)
+{
+    for (const int at : {0, 1, 2}) {
+        SCOPED_TRACE(std::string("window 1 shows C's sibling at the leaving of C's document ") + documentSteps[at]);
+        const auto [cDocument, aDocument, bDocument, c, a, second, cSession] = openCBesideASiblingWithAAndB();
+        Kv::AssetSession* b = sessionOf(bDocument);
+        Kv::SessionMgr* other = Kv::SessionMgr::get(1, true);
+        ASSERT_TRUE(a && b && c && second && other->currentAssetSession(b) && primary()->currentAssetSession(a));
+        other->activate();
+        ActsInTurn told(cDocument, {{true, 0, [&] { primary()->currentAssetSession(a); }},
+                                    {false, at, [&] { other->currentAssetSession(second); }}});
+
+        EXPECT_FALSE(primary()->currentAssetSession(c)) << "an overtaken switch answered that it switched";
+        EXPECT_TRUE(told.allMade()) << "the road was reached";
+        EXPECT_EQ(primary()->activeAssetSession(), a);
+        EXPECT_EQ(other->activeAssetSession(), second);
+        EXPECT_TRUE(a->isActive() && a->documentSession()->isActive());
+        EXPECT_TRUE(second->isActive() && second->documentSession()->isActive())
+            << "C's document inactive under the design window 1 shows";
+        EXPECT_FALSE(c->isActive() || b->isActive() || b->documentSession()->isActive());
+        told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument, cDocument});
+        Kv::SessionMgr::remove(1);
+        Kr::DocumentMgr::get().closeAll();
+    }
+}
