@@ -6173,6 +6173,96 @@ KV_TEST_F_IN_AN_INSTANCE_THAT_HANDS_FREED_MEMORY_BACK(GlobalStepsTest,
     }
 }
 
+// A global command run beside the stack from the step of a stacked command, its holder, nests its
+// level in that step in the main document; as the level commits, a client's transaction left open
+// inside its part in the second document fails to commit, and an observer of that taking back ends
+// the holder, which commits its step, with the kept level, and goes. The kept level names no holder
+// then, standing alone in the design's history, and the plain one's end reads it there: where a
+// client's undo in both documents took it out, the plain one, asked to complete by its run, ends
+// aborted, and otherwise completes.
+TEST_F(GlobalStepsTest, ALevelKeptAsItsHolderWentIsReadAtTheEndOfTheOneThatKeptIt)
+{
+    using Call = AskedOfItsLevels::Call;
+    const struct {
+        const char* story;
+        bool undone;
+    } cases[] = {
+        {"its work stands", false},
+        {"a client undoes it in both documents", true},
+    };
+    Kr::Asset* mainAsset = document->assets().front().get();
+    Kr::Asset* farAsset = open(L"KeptAsItsHolderWent")->assets().front().get();
+    Kr::TransactionMgr* main = mainAsset->transactionMgr();
+    Kr::TransactionMgr* there = farAsset->transactionMgr();
+    Kr::Entity* held = nullptr;
+    Kr::Entity* mainKept = nullptr;
+    Kr::Entity* farKept = nullptr;
+    Kr::Entity* farOfTheClient = nullptr;
+    ProbeCommand* holder = nullptr;
+    bool undone = false;
+    std::optional<bool> holderWent;
+    defineProbe(
+        L"KeptAsItsHolderWent",
+        [&](ProbeCommand& command) {
+            command.addAssetForEdit(farAsset);
+            command.globalCommand(true);
+            command.onBeginWork = [&](ProbeCommand& begun) {
+                begun.beginStep(false, false);
+                EXPECT_TRUE(widenAndSketch(begun, mainKept, 4.0, nullptr));
+                EXPECT_TRUE(widenAndSketch(begun, farKept, 5.0, nullptr));
+                EXPECT_TRUE(AskedOfItsLevels::ask(begun, Call::Commit)) << "its step, into its level";
+                there->start(L"A client's own", std::string(), Kr::Change::eNormal, std::string(), std::wstring());
+                farOfTheClient->setValue("width", 6.0);
+                AbortingObserver observer;
+                observer.onAbort = [&] { holder->destroy(Kv::CommandBase::eCompleted); };
+                farOfTheClient->subscribe(&observer);
+                Kr::FaultInjection::failNth(2); // the client's, after the level's part in the main document
+                EXPECT_TRUE(AskedOfItsLevels::ask(begun, Call::Commit)) << "its level, in both documents";
+                EXPECT_EQ(Kr::FaultInjection::injected(), Kr::FaultInjection::Operation::TransactionCommit);
+                Kr::FaultInjection::disarm();
+                farOfTheClient->unsubscribe(&observer);
+                holderWent = manager->activeCommand() == nullptr;
+                if (undone) {
+                    EXPECT_TRUE(main->undo()) << "the holder's level, with the kept one inside";
+                    EXPECT_TRUE(there->undo()) << "the kept level's part there";
+                }
+            };
+        },
+        false);
+    defineProbe(L"HolderOfOneThatKeeps", [&](ProbeCommand& command) {
+        command.onBeginWork = [&](ProbeCommand& begun) {
+            holder = &begun;
+            begun.beginStep(false, false);
+            widenAndSketch(begun, held, 3.0, nullptr);
+            run(L"KeptAsItsHolderWent");
+        };
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        undone = c.undone;
+        holderWent.reset();
+        held = mainAsset->createEntity(sketchType()).get();
+        mainKept = mainAsset->createEntity(sketchType()).get();
+        farKept = farAsset->createEntity(sketchType()).get();
+        farOfTheClient = farAsset->createEntity(sketchType()).get();
+        journal().clear();
+
+        run(L"HolderOfOneThatKeeps");
+        ASSERT_TRUE(holderWent.has_value()) << "the plain one began";
+        EXPECT_TRUE(*holderWent) << "the observer ended the holder";
+        EXPECT_EQ(widthIn(held), c.undone ? 0.0 : 3.0);
+        EXPECT_EQ(widthIn(mainKept), c.undone ? 0.0 : 4.0);
+        EXPECT_EQ(widthIn(farKept), c.undone ? 0.0 : 5.0);
+        EXPECT_EQ(widthIn(farOfTheClient), 0.0) << "the client's failed commit took its work back";
+        EXPECT_THAT(endEventsOf("KeptAsItsHolderWent"), ElementsAre(c.undone ? "end event 4/0" : "end event 0/0"))
+            << "what the plain one's end says";
+        expectNothingLeftOpen(main);
+        expectNothingLeftOpen(there);
+        main->trimRedo();
+        there->trimRedo();
+    }
+}
+
 // A global command of another window whose levels are held in the main document opens none there
 // above the levels of a plain command of the main document's window, which that window's cancel
 // would take back with its own: its requests say they did not run. Once that command ended, its

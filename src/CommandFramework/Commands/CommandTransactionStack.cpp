@@ -100,21 +100,6 @@ bool holdsDone(const Kr::Transaction& level, std::uint64_t kept)
     });
 }
 
-/// As `holdsDone`, in every document that LEVEL spans.
-bool holdsDoneAnywhere(const Kr::Transaction& level, std::uint64_t kept)
-{
-    if (holdsDone(level, kept))
-        return true;
-    const Kr::GlobalTransaction* global = level.globalTransaction();
-    if (!global)
-        return false;
-    const std::vector<Kr::Document*> documents = global->documents();
-    return std::any_of(documents.begin(), documents.end(), [global, &level, kept](Kr::Document* document) {
-        const Kr::Transaction* part = global->documentTransaction(document);
-        return part && part != &level && holdsDone(*part, kept);
-    });
-}
-
 /// As `holdsDone`, in any transaction still open in TRANSACTIONS, the session's included: the levels
 /// that hold KEPT take in what is open above them as they close (a client's own transaction).
 bool holdsDoneInOpenOnes(const Kr::TransactionMgr& transactions, std::uint64_t kept)
@@ -335,28 +320,30 @@ void CommandTransactionStack::keptALowestLevel(KeptInside into, const std::vecto
     ++m_keptLowest;
     if (!m_command.commandManager())
         return;
-    // A listener of the commit may have ended the command that holds it since.
-    into.command = runningCommand(into.command);
-    // What the commands beside the stack kept inside our levels, and is still in the design in the
-    // lowest, which holds every other, is inside INTO from now on, or stands on its own.
+    // A listener of the commit may have ended the command that holds it since: that end committed
+    // the level that held ours, leaving it standing alone in its place, or took it back, and this
+    // command's end reads which. The holder that went is never named.
+    const CommandBase* holding = runningCommand(into.command);
+    into.handedOutAlone = into.command && !holding;
+    into.command = holding;
+    // What the commands beside the stack kept inside our levels is inside INTO from now on, or stands
+    // on its own, as the lowest, which holds every other, did.
     settleKeptInside(0, standing, into);
     m_lastKeptInside = into;
 }
 
-std::vector<std::uint64_t> CommandTransactionStack::keptDoneInside(std::uint64_t level,
-                                                                   const Kr::Transaction* transaction) const
+std::vector<std::uint64_t> CommandTransactionStack::namedInside(std::uint64_t level) const
 {
-    std::vector<std::uint64_t> standing;
+    std::vector<std::uint64_t> kept;
     const CommandMgr* commands = m_command.commandManager();
     if (!commands)
-        return standing;
+        return kept;
     for (const CommandBase* beside : commands->nonStackedCommands()) {
-        const KeptInside& kept = beside->m_transactionStack->m_lastKeptInside;
-        if (kept.command == &m_command && (level == 0 || kept.level == level)
-            && (!transaction || holdsDoneAnywhere(*transaction, kept.keptLevel)))
-            standing.push_back(kept.keptLevel);
+        const KeptInside& named = beside->m_transactionStack->m_lastKeptInside;
+        if (named.command == &m_command && (level == 0 || named.level == level))
+            kept.push_back(named.keptLevel);
     }
-    return standing;
+    return kept;
 }
 
 void CommandTransactionStack::settleKeptInside(std::uint64_t level, const std::vector<std::uint64_t>& standing,
@@ -411,7 +398,7 @@ void CommandTransactionStack::settleKeptInsideAtTheEnd(Kr::Document* document)
             continue;
         const Kr::TransactionMgr* there = levels.manager();
         const Kr::Transaction* beneath = there ? there->currentTransaction() : nullptr;
-        const bool stands = beneath && holdsDoneAnywhere(*beneath, levels.m_lastKeptInside.keptLevel);
+        const bool stands = beneath && holdsDone(*beneath, levels.m_lastKeptInside.keptLevel);
         levels.settleWhatWasKeptLast(stands, stands ? levelHolding(beneath) : KeptInside());
     }
 }
@@ -907,11 +894,8 @@ void CommandTransactionStack::takenBackByAnothersEnd(const CommandBase* keeping,
     if (!keeping || m_keptLowest == 0)
         m_keptWhenWorkWent = m_keptLowest;
     const auto held = placeOf(level);
-    if (held == m_held.end())
-        return;
-    // What another kept inside the level goes with it.
-    settleKeptInside(held->serial);
-    m_held.erase(held);
+    if (held != m_held.end())
+        m_held.erase(held);
 }
 
 bool CommandTransactionStack::holds(std::uint64_t serial) const
@@ -1139,11 +1123,11 @@ bool CommandTransactionStack::finishCommit(Closing& closing)
     const KeptInside into = innerStep ? KeptInside() : commandHolding(*top());
     // The level that a step commits into.
     const std::uint64_t below = m_held.size() > 1 ? m_held[m_held.size() - 2].serial : 0;
-    // What the commands beside the stack kept inside the level and is still in the design there (a
-    // mid-command undo takes it out), read before the commit hands the level on. A step hands every
-    // one on unread: what a closed step no longer holds nothing brings back, and whether it is there
-    // is read as the lowest level commits, or as the command that kept it ends.
-    const std::vector<std::uint64_t> standing = keptDoneInside(innerStep ? committing : 0, innerStep ? nullptr : top());
+    // What the commands beside the stack kept inside the level, named before the commit hands the
+    // level on, unread: whether it is still in the design (a mid-command undo, a taking back, takes
+    // it out, and what went nothing brings back) is read as the command that kept it ends, or as the
+    // command it then names ends first.
+    const std::vector<std::uint64_t> standing = namedInside(innerStep ? committing : 0);
     // Whether the level holds work is read before a client's join to the step goes to the level
     // below: what the step did there is the level's from then on, but the step did it, and is
     // committed, not taken back as one that did nothing.
@@ -1192,9 +1176,6 @@ bool CommandTransactionStack::finishCommit(Closing& closing)
         else
             keptALowestLevel(into, standing);
         m_committed.insert(std::upper_bound(m_committed.begin(), m_committed.end(), committing), committing);
-    } else {
-        // A level that holds work and does not commit was taken back, with what another kept there.
-        settleKeptInside(committing);
     }
     // An entity observer of a failed commit that took the level back told its end as it did, and
     // one that ended the command took the levels with it: the level's end is not told again.
@@ -1332,8 +1313,6 @@ bool CommandTransactionStack::finishAbort(Closing& closing)
 {
     closing.finished = true;
     const std::uint64_t aborting = closing.serial;
-    // What another kept inside the level went with it.
-    settleKeptInside(aborting);
     // The aborted step keeps its place, without its transaction, while its end is told, as a step
     // whose commit failed does: a listener there that begins a step closes that step, not the lone
     // command level below it.
@@ -1433,8 +1412,6 @@ void CommandTransactionStack::abortAndRestart()
         forgetAll();
         return;
     }
-    // The restart took the level's work back, and what another kept inside it with it.
-    settleKeptInside(restarting);
     // An observer of the abort may have ended the command, or replaced its step: the command's
     // levels changed under the restart, and the step that the manager opened after that is held
     // by nobody. It is taken back, so that nothing stays open on the command's behalf.
@@ -1741,7 +1718,7 @@ bool CommandTransactionStack::closeUntold(bool keep)
     const bool lowest = m_held.size() == 1;
     if (keep && (global ? global->isChanged() : transactions->isChanged())) {
         const KeptInside into = lowest ? commandHolding(*level) : KeptInside();
-        const std::vector<std::uint64_t> standing = lowest ? keptDoneInside(0, level) : std::vector<std::uint64_t>();
+        const std::vector<std::uint64_t> standing = lowest ? namedInside(0) : std::vector<std::uint64_t>();
         if (global ? global->commit(false) : transactions->commit(false)) {
             ++m_keptLevels;
             if (lowest)

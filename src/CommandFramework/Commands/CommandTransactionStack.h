@@ -401,16 +401,19 @@ private:
     /// The command of this command's manager, on its stack or beside it, at HOLDER's address; null
     /// where none is, so that one that went is never read.
     const CommandBase* runningCommand(const void* holder) const;
-    /// Counts a lowest level kept inside INTO, or standing alone where it names no command; what the
-    /// commands beside the stack kept inside our levels goes on with it where STANDING lists it.
+    /// Counts a lowest level kept inside INTO, or standing alone where it names no command, or where
+    /// INTO's command went as the level committed, whose end left it so or took it back: the
+    /// command's end then reads which. What the commands beside the stack kept inside our levels goes
+    /// on with it where STANDING lists it.
     void keptALowestLevel(KeptInside into, const std::vector<std::uint64_t>& standing);
     /// The kept levels that the commands beside the stack name inside our level held under the serial
-    /// LEVEL (any of ours, for LEVEL 0) and that are in the design inside TRANSACTION; every one, unread,
-    /// where TRANSACTION is null.
-    std::vector<std::uint64_t> keptDoneInside(std::uint64_t level, const Kr::Transaction* transaction) const;
+    /// LEVEL (any of ours, for LEVEL 0), unread: whether each is still in the design is read as the
+    /// command that kept it ends, or as a command that it names then ends first.
+    std::vector<std::uint64_t> namedInside(std::uint64_t level) const;
     /// What the commands beside the stack kept last inside our level held under the serial LEVEL (any
-    /// of ours, for LEVEL 0) stands inside INTO's level, into which that level committed, where
-    /// STANDING lists it; otherwise it went with that level, and nothing they kept until then stands.
+    /// of ours, for LEVEL 0) is inside INTO's level, into which that level committed, where STANDING,
+    /// named before that level closed, lists it; otherwise it went with that level, and nothing they
+    /// kept until then stands.
     void settleKeptInside(std::uint64_t level, const std::vector<std::uint64_t>& standing, KeptInside into);
     /// What they kept last inside our level held under LEVEL (any of ours, for LEVEL 0) went with it.
     void settleKeptInside(std::uint64_t level) { settleKeptInside(level, {}, {}); }
@@ -465,9 +468,10 @@ private:
     /// since did not complete, though it ran on or restarted after, as nothing it did stands.
     std::optional<std::uint64_t> m_keptWhenWorkWent;
     /// The level that holds the lowest level this one kept last, none where that level stands alone:
-    /// named on as that level commits into the one below or inside another command's, cleared as it
-    /// is taken back, and compared only while its command runs, whose end says that what it still
-    /// held went with it.
+    /// named on as that level commits into the one below or inside another command's, and compared
+    /// only while its command runs. Whether the kept level is still in the design is read once, where
+    /// it decides: as this command ends, or as the command it names ends first, which names on what
+    /// stands beneath it and says that what it still held went with it otherwise.
     KeptInside m_lastKeptInside;
     /// How many of the levels kept were the command's lowest (its command level, a step standing
     /// alone), which nothing of the command's holds: their work stands, where that of a step kept
