@@ -5703,18 +5703,24 @@ TEST_F(GlobalStepsTest, WhatOneRunBesideTheStackKeptInAGlobalLoneHoldersStepElse
 // A global command over the main and a second document holds a step with work in both; a client
 // commits its step and its level in the main document alone. The command's end, inside its begin or
 // once begun, closes their parts still open in the second document as its reason says: kept where it
-// completes, taken back where it is cancelled, so that nothing is left open there, held by nobody.
+// completes, taken back where it is cancelled, so that nothing is left open there, held by nobody. So
+// do the command's own commits or aborts of those levels, asked before it ends.
 TEST_F(GlobalStepsTest, AGlobalCommandsPartsLeftOpenElsewhereByAClientsCommitOfItsMainOnesCloseAsItEnds)
 {
+    using Call = AskedOfItsLevels::Call;
     const struct {
         const char* story;
         bool insideItsBegin;
         Kv::CommandBase::ETerminationReason ends;
+        /// What the command asks twice of its levels first, if anything.
+        std::optional<Call> asks = {};
     } cases[] = {
         {"completed inside its begin", true, Kv::CommandBase::eCompleted},
         {"completed once begun", false, Kv::CommandBase::eCompleted},
         {"cancelled inside its begin", true, Kv::CommandBase::eCancelled},
         {"cancelled once begun", false, Kv::CommandBase::eCancelled},
+        {"committing its levels, then completed", true, Kv::CommandBase::eCompleted, Call::Commit},
+        {"taking its levels back, then completed", true, Kv::CommandBase::eCompleted, Call::AbortTransaction},
     };
     Kr::Asset* mainAsset = document->assets().front().get();
     Kr::Asset* farAsset = open(L"LeftOpenElsewhere")->assets().front().get();
@@ -5724,6 +5730,8 @@ TEST_F(GlobalStepsTest, AGlobalCommandsPartsLeftOpenElsewhereByAClientsCommitOfI
     Kr::Entity* farSketch = nullptr;
     bool insideItsBegin = true;
     Kv::CommandBase::ETerminationReason ends = Kv::CommandBase::eCompleted;
+    std::optional<Call> asks;
+    std::optional<int> depthOnceAsked;
     ProbeCommand* made = nullptr;
     defineProbe(L"CommittedInTheMainAlone", [&](ProbeCommand& command) {
         command.addAssetForEdit(farAsset);
@@ -5736,6 +5744,11 @@ TEST_F(GlobalStepsTest, AGlobalCommandsPartsLeftOpenElsewhereByAClientsCommitOfI
             EXPECT_EQ(openDepth(there), 2) << "its level and step span the second document";
             EXPECT_TRUE(main->commit(false));
             EXPECT_TRUE(main->commit(false));
+            if (asks) {
+                AskedOfItsLevels::ask(begun, *asks);
+                AskedOfItsLevels::ask(begun, *asks);
+                depthOnceAsked = openDepth(there);
+            }
             if (insideItsBegin)
                 begun.destroy(ends);
         };
@@ -5744,6 +5757,8 @@ TEST_F(GlobalStepsTest, AGlobalCommandsPartsLeftOpenElsewhereByAClientsCommitOfI
         SCOPED_TRACE(c.story);
         insideItsBegin = c.insideItsBegin;
         ends = c.ends;
+        asks = c.asks;
+        depthOnceAsked.reset();
         mainSketch = mainAsset->createEntity(sketchType()).get();
         farSketch = farAsset->createEntity(sketchType()).get();
 
@@ -5751,9 +5766,12 @@ TEST_F(GlobalStepsTest, AGlobalCommandsPartsLeftOpenElsewhereByAClientsCommitOfI
         if (manager->activeCommand() == made)
             run(c.ends == Kv::CommandBase::eCompleted ? L"CommitCommand" : L"CancelCommand");
         EXPECT_EQ(manager->activeCommand(), nullptr);
+        if (c.asks) {
+            EXPECT_EQ(depthOnceAsked, 0) << "its own asks closed its parts there";
+        }
+        const bool kept = c.asks ? *c.asks == Call::Commit : c.ends == Kv::CommandBase::eCompleted;
         EXPECT_EQ(widthIn(mainSketch), 3.0) << "the client's commit keeps it";
-        EXPECT_EQ(widthIn(farSketch), c.ends == Kv::CommandBase::eCompleted ? 5.0 : 0.0)
-            << "the end closes its parts there as its reason says";
+        EXPECT_EQ(widthIn(farSketch), kept ? 5.0 : 0.0) << "its parts there close as it says";
         EXPECT_EQ(openDepth(there), 0) << "nothing left open in the second document";
         expectNothingLeftOpen(main);
         expectNothingLeftOpen(there);

@@ -1017,9 +1017,9 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
         return false;
     // A top that is no longer open, or a step that went and whose end is being told, would make the
     // loop below close other people's transactions, or never end on the session's: drop the stale
-    // entry and close nothing.
+    // entry and close nothing here, but for its parts still open in the other documents it spans.
     if (!topIsOpenIn(transactions)) {
-        m_held.pop_back();
+        dropClosedTop(true);
         return false;
     }
     Kr::Transaction* current = top();
@@ -1238,7 +1238,7 @@ bool CommandTransactionStack::abort()
     if (!transactions)
         return true;
     if (!topIsOpenIn(transactions)) {
-        m_held.pop_back();
+        dropClosedTop(false);
         return true;
     }
     Kr::Transaction* current = top();

@@ -320,9 +320,9 @@ private:
     /// command's document with its transactions, and takes back what a level that spans documents
     /// still holds open in the others; answers false, as a commit that did not commit.
     bool forgetAll();
-    /// Drops the top, no longer open in our document, as the command's end closes it untold: where it
-    /// spans documents, its parts still open in the others are closed, kept when KEEP, unless a commit
-    /// or an abort of it is under way further out.
+    /// Drops the top, no longer open in our document, as a commit, an abort or the command's end meets
+    /// it: where it spans documents, its parts still open in the others are closed untold, kept when
+    /// KEEP, unless a commit or an abort of it is under way further out.
     void dropClosedTop(bool keep);
     /// The body of `closeOnCommandEnd`.
     CommandBase::ETerminationReason closeEveryLevel(CommandBase::ETerminationReason reason);
