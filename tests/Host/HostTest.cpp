@@ -945,20 +945,55 @@ TEST_F(HostTest, ADeferredCommandRunInAnotherDesignByABeginThatThrowsIsRecordedO
     }
 }
 
+namespace {
+
+/// A client's line that is written once the work it stands for is done, as a command's begin writes
+/// its own: it holds back the lines of that work meanwhile.
+class LineWrittenAfterItsWork final : public Kr::TranscriptTrigger {
+public:
+    explicit LineWrittenAfterItsWork(std::wstring line)
+        : m_line(std::move(line))
+    {
+    }
+    ~LineWrittenAfterItsWork() override { writeTranscriptEntry(); }
+    LineWrittenAfterItsWork(const LineWrittenAfterItsWork&) = delete;
+    LineWrittenAfterItsWork& operator=(const LineWrittenAfterItsWork&) = delete;
+
+protected:
+    void onCreateTextCommandTranscriptEntry(std::wstring& entry) override { entry = m_line; }
+
+private:
+    std::wstring m_line;
+};
+
+} // namespace
+
 // A listener of a held command's beginning runs a held command in another design whose manager is
 // suspended, which the resumption is to begin. Where the outer's begin ends while the recording is
-// on, the outer's line stands for the held command, whose replay runs that listener again; where the
-// listener stops the recording before the outer's begin ends, the outer has no line, and the held
-// command, begun once the recording is on again, has its own. Either way the replay begins it once,
-// as the user saw.
+// on, the outer's line stands for the held command, whose replay runs that listener again, and so
+// does a client's line that holds back the outer's as it begins and is written once it began; where
+// the listener stops the recording before the outer's begin ends, or a new script begins before the
+// resumption, the script recorded has no line of the outer, and the held command, begun once the
+// recording is on again, has its own. Either way the replay begins it once, as the user saw.
 TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsOwnLine)
 {
+    // The recording goes on, stops before the outer's begin ends and starts again before the
+    // resumption, or goes on into a new script begun before the resumption, which holds no line of
+    // the outer.
+    enum class Recording { On, StoppedThenStarted, NewScriptBeforeTheResumption };
     const struct {
         const char* name;
-        bool stopped;
+        Recording recording;
+        // Begun under a client's line of it, written once it began.
+        bool underAClientsLine = false;
     } roads[] = {
-        {"the outer's begin ends while the recording is on", false},
-        {"the recording stopped before the outer's begin ends, started again before the resumption", true},
+        {"the outer's begin ends while the recording is on", Recording::On},
+        {"the outer's begin ends while the recording is on, under a client's line written once it began", Recording::On,
+         true},
+        {"the recording stopped before the outer's begin ends, started again before the resumption",
+         Recording::StoppedThenStarted},
+        {"the outer's begin ends while the recording is on, a new script begun before the resumption",
+         Recording::NewScriptBeforeTheResumption},
     };
     const bool never = false;
     TestCommandDefinition outer(L"OuterCommand", heldUnlessItThrows(never));
@@ -986,28 +1021,34 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
     eachOnADesignOfItsOwn(host(), current, roads, [&](const auto& road) {
         listen(managerOf(current));
         begins.begun = outerBegins.begun = 0;
+        const bool stopped = road.recording == Recording::StoppedThenStarted;
+        // The script recorded has no line of the outer: the held command has its own.
+        const bool ownLine = road.recording != Recording::On;
         std::vector<std::wstring> lines;
         ASSERT_NO_FATAL_FAILURE(record(
             host(),
             [&] {
                 managerOf(waiting)->suspend();
-                stops = road.stopped;
-                (void)outer.executeCommand(spawnedIn(current));
+                stops = stopped;
+                {
+                    std::optional<LineWrittenAfterItsWork> clients;
+                    if (road.underAClientsLine)
+                        clients.emplace(L"Commands.Start OuterCommand");
+                    (void)outer.executeCommand(spawnedIn(current));
+                }
                 EXPECT_FALSE(stops) << "the road was reached";
                 EXPECT_EQ(begins.begun, 0) << "deferred";
-                if (road.stopped) {
-                    EXPECT_FALSE(transcript.recording());
-                    transcript.startRecording(false);
-                }
+                EXPECT_EQ(transcript.recording(), !stopped);
+                if (ownLine)
+                    transcript.startRecording(!stopped);
                 resumeWaiting();
             },
             false, lines));
         managerOf(current)->commandBeginningNotification()->unsubscribe(&key);
         EXPECT_EQ(outerBegins.begun, 1);
         EXPECT_EQ(begins.begun, 1);
-        EXPECT_EQ(linesWith(lines, L"Commands.Start OuterCommand"), road.stopped ? 0 : 1)
-            << Kr::toUtf8(transcript.script());
-        EXPECT_EQ(linesWith(lines, L"Commands.Start DeferredCommand"), road.stopped ? 1 : 0)
+        EXPECT_EQ(linesWith(lines, L"Commands.Start OuterCommand"), ownLine ? 0 : 1) << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(linesWith(lines, L"Commands.Start DeferredCommand"), ownLine ? 1 : 0)
             << Kr::toUtf8(transcript.script());
         host().cancelOpenCommands();
 
@@ -1019,7 +1060,7 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
         resumeWaiting();
         host().drain();
         EXPECT_TRUE(replayed.isOk()) << Kr::toUtf8(transcript.script());
-        EXPECT_EQ(outerBegins.begun, road.stopped ? 0 : 1);
+        EXPECT_EQ(outerBegins.begun, ownLine ? 0 : 1);
         EXPECT_EQ(begins.begun, 1) << "begun in the replay as for the user";
         host().cancelOpenCommands();
     });
@@ -2829,7 +2870,10 @@ TEST_F(HostTest, ADeferredCommandWhoseDefinitionTheBeginThatTheResumptionMakesDe
 // before it failed, which a listener of that command's begin does again when it is replayed: the
 // replay fails at the same line, as the user's session did, with the design as it stood there. So
 // too a line run while the recording stopped, whose command goes on with it and then fails: the
-// recording goes on from a line that failed, and fails there.
+// recording goes on from a line that failed, and fails there, also where that command wrote only a
+// blank line, which stands for nothing. Where that command made a hole, whose line stands for it, and
+// then began a new script, that line went with the old script: the new one holds the failing line,
+// whose replay makes the hole again and fails.
 TEST_F(HostTest, ALineThatFailsIsRecordedAsItStandsAndItsReplayFailsThereAlike)
 {
     const struct {
@@ -2837,12 +2881,17 @@ TEST_F(HostTest, ALineThatFailsIsRecordedAsItStandsAndItsReplayFailsThereAlike)
         std::wstring line;
         bool listenerRuns;
         bool pausedBefore;
+        bool newScript = false;
     } roads[] = {
         {"a line the command refuses", L"Commands.Start AddHoleCommand Name string::Vent Diameter double::0", false,
          false},
         {"a line whose command's begin throws after a listener of it ran a hole", L"Commands.Start FailingCommand",
          true, false},
         {"a line run while the recording stopped, whose command goes on with it", L"Test.GoesOnRecording", false, true},
+        {"a line run while the recording stopped, whose command goes on with it and writes a blank line",
+         L"Test.GoesOnBlank", false, true},
+        {"a line run while the recording stopped, whose command goes on with it, makes a hole and begins a new script",
+         L"Test.GoesOnMakesAndBeginsANewScript", false, true, true},
     };
     const BeginThrowsOutOf place = BeginThrowsOutOf::TheBeginHook;
     const bool armed = true;
@@ -2856,6 +2905,24 @@ TEST_F(HostTest, ALineThatFailsIsRecordedAsItStandsAndItsReplayFailsThereAlike)
                                                           Kr::TranscriptMgr::get().startRecording(false);
                                                       return Kr::TextCommandResult(1, L"the command failed");
                                                   });
+    const Kr::FunctionTextCommand goesOnBlank(L"Test", L"GoesOnBlank", L"Go on with the recording, write a blank line",
+                                              [&goesOn](const Kr::TextCommandParameters&) {
+                                                  if (std::exchange(goesOn, false))
+                                                      Kr::TranscriptMgr::get().startRecording(false);
+                                                  Kr::FunctionTranscriptTrigger::write([](std::wstring&) {});
+                                                  return Kr::TextCommandResult(1, L"the command failed");
+                                              });
+    const Kr::FunctionTextCommand goesOnMakes(
+        L"Test", L"GoesOnMakesAndBeginsANewScript", L"Go on with the recording, make a hole, begin a new script",
+        [&goesOn](const Kr::TextCommandParameters&) {
+            const bool user = std::exchange(goesOn, false);
+            if (user)
+                Kr::TranscriptMgr::get().startRecording(false);
+            EXPECT_TRUE(definition(L"AddHoleCommand")->executeCommand(addHoleContext(L"Made", 3.0)).isOk());
+            if (user)
+                Kr::TranscriptMgr::get().startRecording(true);
+            return Kr::TextCommandResult(1, L"the command failed");
+        });
     auto& transcript = Kr::TranscriptMgr::get();
     Kr::Document* current = design();
     for (const auto& road : roads) {
@@ -2879,7 +2946,9 @@ TEST_F(HostTest, ALineThatFailsIsRecordedAsItStandsAndItsReplayFailsThereAlike)
         EXPECT_FALSE(goesOn) << "the road was reached";
         const Kr::DesignSnapshot recorded = current->snapshot();
         EXPECT_EQ(listener.ran, road.listenerRuns ? 1 : 0);
-        EXPECT_EQ(lines.size(), 2u) << Kr::toUtf8(transcript.script());
+        // The new script has no line of the hole "Before".
+        const std::size_t count = road.newScript ? 1 : 2;
+        EXPECT_EQ(lines.size(), count) << Kr::toUtf8(transcript.script());
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), road.line);
 
@@ -2887,9 +2956,14 @@ TEST_F(HostTest, ALineThatFailsIsRecordedAsItStandsAndItsReplayFailsThereAlike)
         Kr::Status replayed;
         ASSERT_NO_FATAL_FAILURE(replayOnAFreshDesign(host(), current, lines, replayed));
         EXPECT_TRUE(replayed.isError());
-        EXPECT_TRUE(replayed.toString().starts_with(L"Line 2: ")) << Kr::toUtf8(replayed.toString());
+        EXPECT_TRUE(replayed.toString().starts_with(L"Line " + std::to_wstring(count) + L": "))
+            << Kr::toUtf8(replayed.toString());
         EXPECT_EQ(listener.ran, road.listenerRuns ? 1 : 0) << "the listener does its work again";
-        EXPECT_EQ(current->snapshot().toString(), recorded.toString());
+        if (road.newScript) {
+            EXPECT_EQ(holesNamed({current}, "Made"), 1);
+        } else {
+            EXPECT_EQ(current->snapshot().toString(), recorded.toString());
+        }
     }
 }
 
@@ -3023,7 +3097,8 @@ private:
 // A hole asked for as its button asks, its run left to a task, has one line, and the replay makes it
 // once: the line of what asked for it where that line stands for the run (a text line, the line of
 // an input's recently used command that a client's listener of the choice writes, the begin of a
-// command whose listener asked, also under a guard that listener holds), whose replay asks again;
+// command whose listener asked, also under a guard that listener holds, a client's line written once
+// it asked), whose replay asks again;
 // its own line where nothing stands for it (asked outside any line, or by a listener of a begin that
 // throws before it has begun). A text line that fails once it asked stands for the run all the same,
 // and its replay fails there alike. What asked stands for the run only where its own line was
@@ -3034,6 +3109,8 @@ private:
 // asks, and a begin that ends once its listener started the recording has its line, which stands for
 // the run, also where the listener asked under a guard, or where a text line run while the recording
 // was stopped began that command, whether the run is left to the host or made before the line goes.
+// A line stands for the run only in its own script: where a new script begins before the run, the
+// run has its own line there.
 TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnce)
 {
     enum class AskedBy {
@@ -3045,18 +3122,22 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
         AListenerOfABeginUnderAGuard,
         AListenerOfAnInputsRecentCommand,
         AListenerOfABeginThatATextLineRuns,
-        AListenerOfABeginThatATextLineBegins
+        AListenerOfABeginThatATextLineBegins,
+        AClientsLineWrittenOnceItAsked
     };
     // What becomes of the recording: stopped before anything asks, and started by what asks, before
     // or once it asked, or by the user once the begin ended; or stopped by what asks, and started
-    // again by it or by the user before the run.
+    // again by it or by the user before the run; or going on into a new script, begun by what asks
+    // once it asked, or by the user once the begin ended, before the run.
     enum class Recording {
         On,
         StartedOnceAsked,
         StartedBeforeItAsks,
         PausedAsItAsks,
         StartedOnceTheBeginEnded,
-        StoppedOnceAskedStartedBeforeTheRun
+        StoppedOnceAskedStartedBeforeTheRun,
+        NewScriptOnceAsked,
+        NewScriptOnceTheBeginEnded
     };
     const struct {
         const char* name;
@@ -3093,6 +3174,12 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
          AskedBy::AListenerOfABegin, L"string::Clicked", Recording::StartedOnceTheBeginEnded},
         {"asked by a listener of a begin, which then stops the recording, started again before the run",
          AskedBy::AListenerOfABegin, L"string::Clicked", Recording::StoppedOnceAskedStartedBeforeTheRun},
+        {"asked by a text line that begins a new script once it asked", AskedBy::ATextLine, L"string::Clicked",
+         Recording::NewScriptOnceAsked},
+        {"asked under a client's line, written once it asked", AskedBy::AClientsLineWrittenOnceItAsked, L"Test.Click",
+         Recording::On},
+        {"asked by a listener of a begin, a new script begun once the begin ended, before the run",
+         AskedBy::AListenerOfABegin, L"string::Clicked", Recording::NewScriptOnceTheBeginEnded},
         {"made at once by a text line while stopped, which starts the recording before it makes it", AskedBy::ATextLine,
          L"string::Clicked", Recording::StartedBeforeItAsks, true},
         {"asked by a listener of a begin that a text line begins while stopped, which starts the recording before it "
@@ -3108,9 +3195,11 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
     // session has it do so, the replay does not.
     std::optional<bool> firstRecords;
     std::optional<bool> thenRecords;
-    const auto records = [&transcript](std::optional<bool>& asked) {
+    // What starts the recording begins a new script.
+    bool newScript = false;
+    const auto records = [&transcript, &newScript](std::optional<bool>& asked) {
         if (const std::optional<bool> starts = std::exchange(asked, std::nullopt); starts && *starts)
-            transcript.startRecording(false);
+            transcript.startRecording(newScript);
         else if (starts)
             transcript.stopRecording();
     };
@@ -3161,6 +3250,8 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
     };
     eachOnADesignOfItsOwn(host(), current, roads, [&](const auto& road) {
         listenIn(current);
+        const bool beginsANewScript =
+            road.recording == Recording::NewScriptOnceAsked || road.recording == Recording::NewScriptOnceTheBeginEnded;
         std::vector<std::wstring> lines;
         ASSERT_NO_FATAL_FAILURE(record(
             host(),
@@ -3172,12 +3263,17 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
                     firstRecords = true;
                 if (road.recording == Recording::PausedAsItAsks)
                     firstRecords = false;
-                if (road.recording == Recording::StartedOnceAsked || road.recording == Recording::PausedAsItAsks)
+                if (road.recording == Recording::StartedOnceAsked || road.recording == Recording::PausedAsItAsks
+                    || road.recording == Recording::NewScriptOnceAsked)
                     thenRecords = true;
+                newScript = beginsANewScript;
                 if (road.recording == Recording::StoppedOnceAskedStartedBeforeTheRun)
                     thenRecords = false;
                 atOnce = road.atOnce;
                 if (road.by == AskedBy::TheUser) {
+                    click();
+                } else if (road.by == AskedBy::AClientsLineWrittenOnceItAsked) {
+                    const LineWrittenAfterItsWork clients(L"Test.Click");
                     click();
                 } else if (road.by == AskedBy::ATextLine) {
                     EXPECT_TRUE(KvHost::runLine(host(), L"Test.Click").succeeded());
@@ -3194,12 +3290,13 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
                                     .succeeded());
                     ASSERT_NO_FATAL_FAILURE(ClicksAsARecentCommand::choose(current));
                 } else if (road.recording == Recording::StartedOnceTheBeginEnded
-                           || road.recording == Recording::StoppedOnceAskedStartedBeforeTheRun) {
+                           || road.recording == Recording::StoppedOnceAskedStartedBeforeTheRun
+                           || road.recording == Recording::NewScriptOnceTheBeginEnded) {
                     // Run straight on the manager, which leaves the task waiting.
                     (void)managerOf(current)->executeCommand(&asking, spawnedIn(current), false);
                     EXPECT_EQ(holesNamed({current}, "Clicked"), 0) << "the run waits for its task";
-                    EXPECT_FALSE(transcript.recording());
-                    transcript.startRecording(false);
+                    EXPECT_EQ(transcript.recording(), newScript);
+                    transcript.startRecording(newScript);
                 } else {
                     throws = road.by == AskedBy::AListenerOfABeginThatThrows;
                     guarded = road.by == AskedBy::AListenerOfABeginUnderAGuard;
@@ -3213,7 +3310,7 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
                 EXPECT_TRUE(transcript.recording());
             },
             false, lines));
-        atOnce = false;
+        atOnce = newScript = false;
         managerOf(current)->commandBeginningNotification()->unsubscribe(&key);
         EXPECT_EQ(holesNamed({current}, "Clicked"), 1);
         EXPECT_EQ(linesWith(lines, road.line), 1) << Kr::toUtf8(transcript.script());
@@ -3236,7 +3333,78 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
         }
         EXPECT_EQ(holesNamed({current}, "Clicked"), 1) << "made once in the replay, as for the user";
         host().cancelOpenCommands();
-        EXPECT_EQ(current->snapshot().toString(), recorded.toString());
+        // The hole "Before" went with the script that the new one replaced.
+        if (!beginsANewScript) {
+            EXPECT_EQ(current->snapshot().toString(), recorded.toString());
+        }
+    });
+}
+
+// A text line run while the recording is stopped, whose command starts the recording and then asks
+// for a hole under a guard it holds, has no line, and the guard silences the hole, whether made at
+// once or left to a task: the line that stands for nothing leaves what is under the guard silenced.
+// Run under a guard, a line whose command does so and then fails is silenced with its hole. Asked
+// under the guard before the command starts the recording, a run left to a task was silenced by
+// nothing, and has its own line as it runs while the recording is on.
+TEST_F(HostTest, AHoleAskedUnderAGuardByALineRunWhileStoppedIsSilencedWhereAskedWhileRecording)
+{
+    const struct {
+        const char* name;
+        bool atOnce;
+        // The guard is held around the line, which fails, rather than by its command.
+        bool aroundTheLine = false;
+        // The command starts the recording once it asked rather than before.
+        bool recordsOnceAsked = false;
+    } roads[] = {
+        {"made at once", true},
+        {"left to a task", false},
+        {"made at once by a line that fails, under a guard held around it", true, true},
+        {"left to a task, asked before the recording started", false, false, true},
+    };
+    auto& transcript = Kr::TranscriptMgr::get();
+    bool atOnce = false;
+    bool aroundTheLine = false;
+    bool recordsOnceAsked = false;
+    const Kr::FunctionTextCommand guarded(
+        L"Test", L"GuardedClick", L"Start the recording, ask under a guard", [&](const Kr::TextCommandParameters&) {
+            if (!recordsOnceAsked)
+                transcript.startRecording(false);
+            {
+                std::optional<Kr::DisableNestedTranscriptTrigger> guard;
+                if (!aroundTheLine)
+                    guard.emplace();
+                if (atOnce) {
+                    EXPECT_TRUE(definition(L"AddHoleCommand")->executeCommand(addHoleContext(L"Clicked", 3.0)).isOk());
+                } else {
+                    clickTheHolesButton();
+                }
+            }
+            if (recordsOnceAsked)
+                transcript.startRecording(false);
+            return aroundTheLine ? Kr::TextCommandResult(1, L"the command failed") : Kr::TextCommandResult();
+        });
+    Kr::Document* current = design();
+    eachOnADesignOfItsOwn(host(), current, roads, [&](const auto& road) {
+        atOnce = road.atOnce;
+        aroundTheLine = road.aroundTheLine;
+        recordsOnceAsked = road.recordsOnceAsked;
+        std::vector<std::wstring> lines;
+        ASSERT_NO_FATAL_FAILURE(record(
+            host(),
+            [&] {
+                transcript.stopRecording();
+                std::optional<Kr::DisableNestedTranscriptTrigger> guard;
+                if (road.aroundTheLine)
+                    guard.emplace();
+                EXPECT_EQ(KvHost::runLine(host(), L"Test.GuardedClick").succeeded(), !road.aroundTheLine);
+                EXPECT_TRUE(transcript.recording());
+            },
+            false, lines));
+        EXPECT_EQ(holesNamed({current}, "Clicked"), 1);
+        const std::ptrdiff_t own = road.recordsOnceAsked ? 1 : 0;
+        EXPECT_EQ(lines.size(), static_cast<std::size_t>(1 + own)) << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(linesWith(lines, L"string::Clicked"), own) << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(linesWith(lines, L"Test.GuardedClick"), 0) << Kr::toUtf8(transcript.script());
     });
 }
 

@@ -158,6 +158,18 @@ TEST_F(TranscriptTest, LinesWrittenWhileAnOuterTriggerLivesAreSuppressed)
         wanted.writeTranscriptEntry();
     }
     {
+        // Made while a holder lived, whose line stands for it, it stays nested once that one went.
+        std::optional<CountingTrigger> outlives;
+        {
+            CountingTrigger outer(L"Commands.Start Outer");
+            outer.writeTranscriptEntry();
+            outlives.emplace(L"Commands.Start Outlives", false);
+        }
+        outlives->writeTranscriptEntry();
+        EXPECT_EQ(outlives->asked, 0);
+        EXPECT_TRUE(outlives->holdsBackItsLine());
+    }
+    {
         // A trigger that does not hold nested lines lets later ones through.
         CountingTrigger open(L"Commands.Start Open", false);
         open.writeTranscriptEntry();
@@ -170,8 +182,8 @@ TEST_F(TranscriptTest, LinesWrittenWhileAnOuterTriggerLivesAreSuppressed)
     write(L"Commands.Start Last");
 
     EXPECT_EQ(transcript.lines(),
-              (std::vector<std::wstring>{L"CommandPresets.Load 1", L"Commands.Start Nested", L"Commands.Start Open",
-                                         L"Commands.Start After", L"Commands.Start Last"}));
+              (std::vector<std::wstring>{L"CommandPresets.Load 1", L"Commands.Start Nested", L"Commands.Start Outer",
+                                         L"Commands.Start Open", L"Commands.Start After", L"Commands.Start Last"}));
 }
 
 // A holder that writes no line of its own passes on, in order and as it goes, the lines that it
@@ -359,7 +371,8 @@ TEST_F(TranscriptTest, AHolderWhoseLineWasNotRecordedHoldsBackNothing)
 
 // A holder that passes its kept lines on as it goes, after the recording stopped and started again,
 // passes on only what it kept in the script being recorded: a new script holds none of the lines
-// kept in the one before, a script that goes on keeps them.
+// kept in the one before, a script that goes on keeps them. A holder whose own line went with the
+// script before has written none of the new one, and passes on what it kept there.
 TEST_F(TranscriptTest, ALineKeptBackInOneScriptIsNoLineOfANewOne)
 {
     const struct {
@@ -392,6 +405,15 @@ TEST_F(TranscriptTest, ALineKeptBackInOneScriptIsNoLineOfANewOne)
         transcript.stopRecording();
         EXPECT_EQ(transcript.lines(), road.lines);
     }
+    transcript.startRecording(true);
+    {
+        CountingTrigger wrote(L"Commands.Start Wrote");
+        kept(wrote, true).writeTranscriptEntry();
+        transcript.startRecording(true);
+        wrote.keepLines({L"Commands.Start Kept"});
+    }
+    transcript.stopRecording();
+    EXPECT_EQ(transcript.lines(), std::vector<std::wstring>{L"Commands.Start Kept"});
 }
 
 // Lines put in at places taken while the script was recorded stand there: in the order the places

@@ -379,13 +379,17 @@ const Holder* outwardFrom(const std::vector<Holder>& held, const Holder* from, F
     return nullptr;
 }
 
-/// What holds back the lines of TRIGGER: the holder nearest it, or, where that one left no line, the
-/// first holder outward that is a guard or did not; null when none is.
+/// What holds back the lines of a trigger whose nearest holder is NEAREST: that one, or, where it
+/// left no line, the first holder outward that is a guard or did not; null when none is.
+const Holder* holderOf(const std::vector<Holder>& held, const Holder* nearest)
+{
+    return outwardFrom(held, nearest, [](const Holder& each) { return !each.trigger || !each.trigger->leftNoLine(); });
+}
+
 const Holder* holderOf(const std::vector<Holder>& held, const TranscriptTrigger* trigger,
                        const TranscriptTrigger* owner)
 {
-    return outwardFrom(held, nearestHolderOf(held, trigger, owner),
-                       [](const Holder& each) { return !each.trigger || !each.trigger->leftNoLine(); });
+    return holderOf(held, nearestHolderOf(held, trigger, owner));
 }
 
 const Holder* holderOf(const TranscriptTrigger* trigger, const TranscriptTrigger* owner)
@@ -410,7 +414,8 @@ TranscriptTrigger::~TranscriptTrigger()
         if (const std::shared_ptr<TranscriptPlace> place = each.lock())
             place->m_in = nullptr;
     // What it kept in a script that has ended since is no line of the one being recorded.
-    if (!m_written && m_passesOnHeldLines && !m_heldLines.empty() && m_keptIn == TranscriptMgr::get().m_script.load()) {
+    if (!handedOver() && m_passesOnHeldLines && !m_heldLines.empty()
+        && m_keptIn == TranscriptMgr::get().m_script.load()) {
         if (const Holder* holder = holderOf(this, m_owner)) {
             // A guard silences what it holds back.
             if (holder->trigger)
@@ -506,7 +511,7 @@ TranscriptTrigger* TranscriptTrigger::holderPastGuards() const
 
 bool TranscriptTrigger::handedOver() const
 {
-    return m_written && m_writtenIn == TranscriptMgr::get().m_script.load();
+    return m_handedOver.holds();
 }
 
 void TranscriptTrigger::writeTranscriptEntry()
@@ -516,21 +521,26 @@ void TranscriptTrigger::writeTranscriptEntry()
     if (!transcript.recording())
         return;
     const auto& held = holders();
-    const Holder* holder = holderOf(held, this, m_owner);
-    // Nested under holders that all left no line, it writes its own, as nothing stands for it.
     const Holder* nearest = nearestHolderOf(held, this, m_owner);
-    m_heldBack = m_nested && m_ignoreNested && (holder || !nearest);
-    if (m_nested && m_ignoreNested)
-        (void)outwardFrom(held, nearest, [holder](const Holder& each) {
-            if (&each != holder && each.trigger)
-                each.trigger->m_passedOver = true;
-            return &each == holder;
-        });
-    m_writtenIn = transcript.m_script.load();
+    const Holder* holder = holderOf(held, nearest);
+    const bool ignoresItsLine = m_nested && m_ignoreNested;
+    // The holders from the nearest outward up to its holder all left no line, guards stopping the
+    // search: what this one hands over stands in their place, in the script being recorded.
+    const auto passOver = [&held, nearest, holder] {
+        if (!nearest)
+            return;
+        for (auto index = static_cast<std::size_t>(nearest - held.data()) + 1; index-- > 0 && &held[index] != holder;)
+            held[index].trigger->m_passedOver.set(true);
+    };
+    // Nested under holders that all left no line, it writes its own, as nothing stands for it; nested
+    // under none that lives here now, it is held back all the same.
+    m_heldBack = ignoresItsLine && (holder || !nearest);
     if (m_heldBack) {
         // Held back: its holder's line stands for it, and the lines it held back itself go with
-        // it. Only a holder that keeps them asks for it.
-        m_written = true;
+        // it; a guard silences them, and the holders passed over with them. Only a holder that
+        // keeps them asks for it.
+        m_handedOver.set(true);
+        passOver();
         if (!m_keepsHeldLines || !holder || !holder->trigger || !holder->trigger->m_keepsHeldLines)
             return;
         std::wstring entry;
@@ -541,7 +551,9 @@ void TranscriptTrigger::writeTranscriptEntry()
     }
     std::wstring entry;
     onCreateTextCommandTranscriptEntry(entry);
-    m_written = !isBlankText(entry);
+    m_handedOver.set(!isBlankText(entry));
+    if (ignoresItsLine && handedOver())
+        passOver();
     transcript.addTranscriptEntry(entry);
 }
 

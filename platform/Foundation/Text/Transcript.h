@@ -147,6 +147,24 @@ private:
     std::atomic<int> m_replaying{0};
 };
 
+/// Something that holds in one script of the transcript: set, it holds while the script that was
+/// being recorded, or whose recording had stopped, goes on, and no longer once a new one begins, as
+/// what it marks (a line handed over, or one that stands for work) is no line of that one.
+class ScriptMark {
+public:
+    /// Holds from now on in the script of now, where VALUE; nowhere otherwise.
+    void set(bool value)
+    {
+        m_set = value;
+        m_in = TranscriptMgr::get().scriptCount();
+    }
+    bool holds() const { return m_set && m_in == TranscriptMgr::get().scriptCount(); }
+
+private:
+    bool m_set = false;
+    std::uint64_t m_in = 0;
+};
+
 /// Hears when recording and replaying begin and end. Subscribes in its constructor (a copy
 /// subscribes too) and leaves in its destructor, also in the middle of a notification.
 class KR_PLATFORM_API IReplayObserver {
@@ -203,9 +221,9 @@ public:
     /// holder it stands for nothing, and the lines made under it are held back by what holds it
     /// back, or written where nothing does.
     bool leftNoLine() const { return m_asked && !handedOver(); }
-    /// Whether, having left no line, it let a line made under it be written or held back by what
-    /// holds it back, in its place.
-    bool passedOver() const { return m_passedOver; }
+    /// Whether, having left no line, it let a line made under it be written, or held back by what
+    /// holds it back, in its place, in the script being recorded.
+    bool passedOver() const { return m_passedOver.holds(); }
 
     /// Whether another trigger already lived when this one was made.
     bool isNested() const { return m_nested; }
@@ -260,13 +278,12 @@ private:
     bool m_keepsHeldLines = false;
     bool m_passesOnHeldLines = false;
     const TranscriptTrigger* m_owner = nullptr;
-    /// Whether its line was written, or held back by its holder, and in which script.
-    bool m_written = false;
-    std::uint64_t m_writtenIn = 0;
+    /// Its line was written, or held back by its holder.
+    ScriptMark m_handedOver;
     bool m_heldBack = false;
     /// Whether its line was asked for.
     bool m_asked = false;
-    bool m_passedOver = false;
+    ScriptMark m_passedOver;
     std::vector<std::wstring> m_heldLines;
     /// The script in which the held lines were kept.
     std::uint64_t m_keptIn = 0;

@@ -621,7 +621,7 @@ void CommandBase::beginAsResumed()
     HeldLines kept;
     TranscriptCommandTrigger* keptFor = nullptr;
     std::shared_ptr<Kr::TranscriptPlace> keptAt;
-    if (std::exchange(m_lineWithheld, false) && !(heldBack && heldBack->stoodFor)) {
+    if (std::exchange(m_lineWithheld, false) && !(heldBack && heldBack->stoodFor.holds())) {
         trigger.emplace(m_definition, m_context);
         if (heldBack && heldBack->under)
             trigger->heldBackBy(heldBack->under);

@@ -121,9 +121,10 @@ std::wstring textCommandLine(const TranscriptedCommandTextCommand& command, cons
 }
 
 /// What holds back the line of a trigger: a guard silences it; a begin under way settles what the
-/// line stands for as it ends; a line written before its work (a text line or an input's) stands
-/// for it where that line was handed over.
-enum class HeldBackBy { Nothing, AGuard, ABegin, AHandedOverLine, ALineNotHandedOver };
+/// line stands for as it ends; another line (a text line or an input's, written before its work, or
+/// a client's, written once that work is done) stands for it, as a holder that left no line holds
+/// back nothing.
+enum class HeldBackBy { Nothing, AGuard, ABegin, ALine };
 
 HeldBackBy whatHoldsBack(const Kr::TranscriptTrigger& trigger)
 {
@@ -132,9 +133,7 @@ HeldBackBy whatHoldsBack(const Kr::TranscriptTrigger& trigger)
     const Kr::TranscriptTrigger* by = trigger.holder();
     if (!by)
         return HeldBackBy::AGuard;
-    if (dynamic_cast<const TranscriptCommandTrigger*>(by))
-        return HeldBackBy::ABegin;
-    return by->handedOver() ? HeldBackBy::AHandedOverLine : HeldBackBy::ALineNotHandedOver;
+    return dynamic_cast<const TranscriptCommandTrigger*>(by) ? HeldBackBy::ABegin : HeldBackBy::ALine;
 }
 
 std::wstring genericLine(const CommandDefinition& definition, const CommandContext& context)
@@ -180,19 +179,18 @@ TranscriptCommandTrigger::~TranscriptCommandTrigger()
             m_waitsAs->line.keep({std::move(entry)});
             itsLineStands = true;
         }
-    } else if (m_enabled && m_waitsAs && m_waitsAs->stoodFor) {
+    } else if (m_enabled && m_waitsAs && m_waitsAs->stoodFor.holds()) {
         itsLineStands = true;
     } else if (m_enabled) {
         writeTranscriptEntry();
-        itsLineStands = handedOver()
-                     && (!holdsBackItsLine() || (by != HeldBackBy::Nothing && by != HeldBackBy::ALineNotHandedOver));
+        itsLineStands = handedOver() && (!holdsBackItsLine() || by != HeldBackBy::Nothing);
     }
     // Its line, written or held back by a line that stands for it, stands for the pushes held under
     // it; without one, they go on to the command's trigger that holds this one back, whose line
-    // may stand for them, are stood for by any other line that was handed over or silenced by a
+    // may stand for them, are stood for by any other line that holds this one back or silenced by a
     // guard, and left to the resumption where nothing holds this one back.
     auto* next = itsLineStands ? nullptr : dynamic_cast<TranscriptCommandTrigger*>(holder());
-    const bool stoodFor = itsLineStands || (!next && (by == HeldBackBy::AGuard || by == HeldBackBy::AHandedOverLine));
+    const bool stoodFor = itsLineStands || (!next && (by == HeldBackBy::AGuard || by == HeldBackBy::ALine));
     for (const std::shared_ptr<HeldBackPush>& push : m_heldBackPushes) {
         if (next) {
             push->under = next;
@@ -358,7 +356,7 @@ void HeldBackPush::settle(bool isStoodFor)
 {
     under = nullptr;
     waits = false;
-    stoodFor = isStoodFor;
+    stoodFor.set(isStoodFor);
     if (isStoodFor)
         line.lines.clear();
     else
@@ -378,7 +376,7 @@ void HeldBackPush::keepTheRunOf(TranscriptCommandTrigger& run)
     // Settled while the run ran (the begin it was asked under began, or went without a line, as a
     // listener of the run resumed or cancelled it): what the run made follows that settlement now.
     if (!under && !waits)
-        settle(stoodFor);
+        settle(stoodFor.holds());
 }
 
 void HeldBackPush::passOnWhatWaitedWithIt()
@@ -390,14 +388,14 @@ void HeldBackPush::passOnWhatWaitedWithIt()
     // there, which stands for them as it does for what its listeners ran.
     const std::shared_ptr<HeldBackPush> with = std::exchange(keptWith, {}).lock();
     const std::shared_ptr<Kr::TranscriptPlace> before = std::exchange(keptBefore, {}).lock();
-    if (!under && !stoodFor && with && with.get() != this)
+    if (!under && !stoodFor.holds() && with && with.get() != this)
         with->keptLines.putInBefore(before.get(), keptLines.lines);
     std::vector<std::pair<const Kr::TranscriptPlace*, std::shared_ptr<Kr::TranscriptPlace>>> between;
     // The places of its lines, kept until the pushes that waited with it have found theirs.
     std::vector<std::shared_ptr<Kr::TranscriptPlace>> ofItsLines;
     for (const auto& each : keptLines.from)
         ofItsLines.push_back(each.second);
-    keptLines.handOn(under, place.get(), stoodFor, between);
+    keptLines.handOn(under, place.get(), stoodFor.holds(), between);
     for (std::shared_ptr<HeldBackPush>& push : std::exchange(waitingWithIt, {})) {
         if (under) {
             // Its kept lines stand among this one's where they were kept, now among the lines of
@@ -410,7 +408,7 @@ void HeldBackPush::passOnWhatWaitedWithIt()
             push->under = under;
             under->m_heldBackPushes.push_back(std::move(push));
         } else {
-            push->settle(stoodFor);
+            push->settle(stoodFor.holds());
         }
     }
 }
@@ -419,9 +417,11 @@ DeferredRunLine::DeferredRunLine()
 {
     // A trigger that holds nothing back itself is asked what holds back its line. A begin's line is
     // made as the begin ends, which settles then whether it stands for the run, whether or not the
-    // transcript records now. A guard silences what is made under it, whose line is that of what
-    // holds the guard back: the run follows that one, and is silenced where none does, asked while
-    // the transcript records.
+    // transcript records now. Any other line that holds it back stands for the run, in its script,
+    // as it does for the lines made under it: one that left no line holds back nothing, and one not
+    // asked yet is written once its work is done. A guard silences what is made under it, whose
+    // line is that of what holds the guard back: the run follows that one, and is silenced where
+    // none does, asked while the transcript records.
     const Kr::FunctionTranscriptTrigger made({}, false);
     if (!made.isHeldBack())
         return;
@@ -429,14 +429,14 @@ DeferredRunLine::DeferredRunLine()
     if (auto* begin = dynamic_cast<TranscriptCommandTrigger*>(holder))
         m_underABegin = begin->holdForTheResumption();
     else if (holder)
-        m_standsFor = holder->handedOver();
+        m_standsFor.set(true);
     else
-        m_standsFor = Kr::TranscriptMgr::get().recording();
+        m_silenced = Kr::TranscriptMgr::get().recording();
 }
 
 bool DeferredRunLine::standsFor() const
 {
-    return m_standsFor || (m_underABegin && m_underABegin->stoodFor);
+    return m_silenced || m_standsFor.holds() || (m_underABegin && m_underABegin->stoodFor.holds());
 }
 
 namespace {

@@ -54,8 +54,9 @@ struct HeldLines {
 struct HeldBackPush {
     /// The trigger of the begin under which the push is held, while that trigger lives.
     TranscriptCommandTrigger* under = nullptr;
-    /// Set once a line stands for the push, or a guard silenced it: the resumption writes none.
-    bool stoodFor = false;
+    /// Holds once a line stands for the push, or a guard silenced it, in the script being recorded:
+    /// the resumption writes none.
+    Kr::ScriptMark stoodFor;
     /// Set while the command of that begin waits for its own manager's resumption, whose line for
     /// it is to stand for this push: nothing is settled yet.
     bool waits = false;
@@ -97,11 +98,13 @@ struct HeldBackPush {
 
 /// What stands for the run of a command that is asked for now and left to a task, whose replay asks
 /// for it again: the line of what holds back the lines made now (a text line or an input's, written
-/// before its work, or a guard that silences them), where the transcript records as the run is
-/// asked, or that of the begin under way, written as that begin ends while the transcript records.
-/// Where nothing does (asked while nothing holds lines back, or while nothing records under a line
-/// or a guard, or under a begin that never began or that ended while nothing recorded), the run's
-/// own line stands for it.
+/// before its work, a client's, written once that work is done, or a guard that silences them),
+/// where the transcript records as the run is asked, or that of the begin under way, written as
+/// that begin ends while the transcript records. A line stands for it only while its script is the
+/// one recorded as the run runs; a guard silences it whatever the script. Where nothing does (asked
+/// while nothing holds lines back, or while nothing records under a line or a guard, or under a
+/// begin that never began or that ended while nothing recorded, or in a script that a new one
+/// replaced since), the run's own line stands for it.
 class KV_API DeferredRunLine {
 public:
     /// Notes what holds back a line made now.
@@ -116,7 +119,10 @@ public:
     void run(const std::function<void()>& body) const;
 
 private:
-    bool m_standsFor = false;
+    /// Asked under a line that stands for it, handed over already or written once its work is done.
+    Kr::ScriptMark m_standsFor;
+    /// A guard silenced it, with no trigger outside the guard.
+    bool m_silenced = false;
     /// Under a begin under way, that begin's line stands for the run once written.
     std::shared_ptr<HeldBackPush> m_underABegin;
 };
