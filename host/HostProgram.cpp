@@ -634,8 +634,9 @@ int runHost(Host& host, const QCommandLineParser& parser, const HostOptions& opt
 
 Kr::TextCommandResult runLine(Host& host, const std::wstring& line)
 {
-    // Whether the line itself was recorded, whatever else its run wrote: a line of another design
-    // written as it runs, held back before, does not stand for it.
+    // Whether the line itself was recorded, or held back by a line that stands for it, whatever else
+    // its run wrote: a line of another design written as it runs, held back before, does not stand
+    // for it.
     bool recorded = false;
     Kr::TextCommandResult result = host.run(line, &recorded);
     if (!result.succeeded() && !recorded)

@@ -3006,6 +3006,73 @@ TEST_F(HostTest, ALineRunWhileStoppedThatMakesAHoleOnceRecordingAndFailsHasOnlyT
     EXPECT_EQ(current->snapshot().toString(), recorded.toString());
 }
 
+// A line run while the recording is on, by a recorded text line's command or by a listener of a
+// recorded begin, is held back by that line, which stands for what it did though it failed: the
+// recording holds no line of it, and the replay does its work once, where that line runs it again.
+TEST_F(HostTest, ALineThatFailsUnderALineThatStandsForItHasNoLineOfItsOwn)
+{
+    enum class RunBy { ATextLine, AListenerOfABegin };
+    const struct {
+        const char* name;
+        RunBy by;
+        const wchar_t* line;
+    } roads[] = {
+        {"run by a recorded text line", RunBy::ATextLine, L"Test.RunsAFailingLine"},
+        {"run by a listener of a recorded begin", RunBy::AListenerOfABegin, L"Commands.Start AskingCommand"},
+    };
+    const Kr::FunctionTextCommand fails(
+        L"Test", L"MakesAndFails", L"Make a hole, then fail", [](const Kr::TextCommandParameters&) {
+            EXPECT_TRUE(definition(L"AddHoleCommand")->executeCommand(addHoleContext(L"Made", 3.0)).isOk());
+            return Kr::TextCommandResult(1, L"the command failed");
+        });
+    const auto runsTheFailingLine = [this] {
+        EXPECT_FALSE(KvHost::runLine(host(), L"Test.MakesAndFails").succeeded());
+    };
+    const Kr::FunctionTextCommand runs(L"Test", L"RunsAFailingLine", L"Run a line that fails",
+                                       [&runsTheFailingLine](const Kr::TextCommandParameters&) {
+                                           runsTheFailingLine();
+                                           return Kr::TextCommandResult();
+                                       });
+    const bool never = false;
+    TestCommandDefinition asking(L"AskingCommand", heldUnlessItThrows(never));
+    int key = 0;
+    const auto listenIn = [&](Kr::Document* design) {
+        managerOf(design)->commandBeginningNotification()->subscribe(&key, [&](Kv::CommandBase* command) {
+            if (command->commandDefinition() == &asking)
+                runsTheFailingLine();
+        });
+    };
+    Kr::Document* current = design();
+    eachOnADesignOfItsOwn(host(), current, roads, [&](const auto& road) {
+        listenIn(current);
+        std::vector<std::wstring> lines;
+        ASSERT_NO_FATAL_FAILURE(record(
+            host(),
+            [&] {
+                if (road.by == RunBy::ATextLine) {
+                    EXPECT_TRUE(KvHost::runLine(host(), L"Test.RunsAFailingLine").succeeded());
+                } else {
+                    (void)asking.executeCommand(spawnedIn(current));
+                }
+            },
+            false, lines));
+        managerOf(current)->commandBeginningNotification()->unsubscribe(&key);
+        EXPECT_EQ(holesNamed({current}, "Made"), 1);
+        EXPECT_EQ(linesWith(lines, road.line), 1) << Kr::toUtf8(Kr::TranscriptMgr::get().script());
+        EXPECT_EQ(linesWith(lines, L"Test.MakesAndFails"), 0) << Kr::toUtf8(Kr::TranscriptMgr::get().script());
+        host().cancelOpenCommands();
+        const Kr::DesignSnapshot recorded = current->snapshot();
+
+        Kr::Status replayed;
+        ASSERT_NO_FATAL_FAILURE(replayOnAFreshDesign(host(), current, lines, replayed, listenIn));
+        managerOf(current)->commandBeginningNotification()->unsubscribe(&key);
+        EXPECT_TRUE(replayed.isOk()) << Kr::toUtf8(replayed.toString());
+        EXPECT_EQ(holesNamed({current}, "Made"), 1) << "made once in the replay, as for the user";
+        host().cancelOpenCommands();
+        EXPECT_EQ(current->snapshot().toString(), recorded.toString());
+    });
+}
+
 // A command stacked on a held one, whose begin throws before it has begun, has no line, and the
 // held command comes back on top as it was: its line is recorded once, and the replay leaves it
 // open on the same design.

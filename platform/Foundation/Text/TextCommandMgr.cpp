@@ -408,8 +408,9 @@ TextCommandResult TextCommandMgr::run(Registration<TextCommand> found, const Tok
     if (options.record) {
         trigger.emplace([line](std::wstring& entry) { entry = line; });
         trigger->writeTranscriptEntry();
-        // Nested, its line is held back by what runs it, which stands for it.
-        if (options.recorded && trigger->handedOver() && !trigger->holdsBackItsLine())
+        // Nested, its line is held back by what runs it, which stands for it: a replay of that line
+        // runs this one again.
+        if (options.recorded && trigger->handedOver())
             *options.recorded = true;
     }
 
