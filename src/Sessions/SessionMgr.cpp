@@ -63,30 +63,31 @@ bool aStepIsTold(const DocumentSession* document)
     });
 }
 
-/// The step of DOCUMENT's coming that is what is being told of it, innermost, where it is one; null
-/// where none is, or where a step of its leaving is told inside it.
-const StepTold* comingTold(const DocumentSession* document)
+/// The step of DOCUMENT's coming or leaving that is what is being told of it, innermost; null where
+/// none is.
+const StepTold* innermostStepTold(const DocumentSession* document)
 {
     const auto innermost = std::find_if(s_stepsTold.rbegin(), s_stepsTold.rend(),
                                         [document](const StepTold& told) { return told.document == document; });
-    return innermost != s_stepsTold.rend() && innermost->coming ? &*innermost : nullptr;
+    return innermost != s_stepsTold.rend() ? &*innermost : nullptr;
 }
 
-/// Whether DOCUMENT's coming is being told its step before: a switch to one of its designs made
-/// meanwhile comes with that coming, which has not made the document active yet, and puts off showing
-/// its design until it has.
-bool itsComingIsBeforeItsFlag(const DocumentSession* document)
+/// Whether a switch to one of DOCUMENT's designs made now puts off showing it, told no coming of its
+/// own: what is being told of the document is its coming's step before, which has not made it active
+/// yet, or a step of its leaving, after which a window that shows one of its designs brings it back.
+/// The design is shown once a coming has made the document active.
+bool showingItsDesignsWaits(const DocumentSession* document)
 {
-    const StepTold* told = comingTold(document);
-    return told && told->step == 0;
+    const StepTold* told = innermostStepTold(document);
+    return told && (!told->coming || told->step == 0);
 }
 
 /// Whether DOCUMENT's coming is being told its active flag or its step after: a switch to one of its
 /// designs made meanwhile comes with that coming, told no coming of its own inside it.
 bool itsComingIsPastItsFlag(const DocumentSession* document)
 {
-    const StepTold* told = comingTold(document);
-    return told && told->step > 0;
+    const StepTold* told = innermostStepTold(document);
+    return told && told->coming && told->step > 0;
 }
 
 /// The documents whose coming a window that brings them back is telling, the innermost last.
@@ -103,8 +104,9 @@ bool itsComingBackIsTold(const DocumentSession* document)
 }
 
 /// Shows the designs of DOCUMENT whose showing switches put off while its coming had not made it
-/// active, now that it has: a switch that a listener of one of them makes from a design of it, or a
-/// window that lets one go, leaves the document to what tells its coming, as a bring-back has it.
+/// active, or while it was being left, now that a coming has made it active: a switch that a listener
+/// of one of them makes from a design of it, or a window that lets one go, leaves the document to what
+/// tells its coming, as a bring-back has it.
 void showTheDesignsPutOff(DocumentSession* document)
 {
     auto* registry = SessionMgrGlobal::get();
@@ -636,11 +638,11 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
             keptToDocument.lives() && toDocument->isActive()
             && ((!toDocument->toldItLeftLast() && !aStepIsTold(toDocument) && windowShowingADesignOf(toDocument, this))
                 || itsComingBackIsTold(toDocument) || itsComingIsPastItsFlag(toDocument));
-        // One whose coming is being told, still inactive before that coming's active flag, comes with
-        // that coming, told no coming of its own inside it: the window names TO now, and shows it, as
-        // this switch would have, once that coming made the document active.
-        if (keptTo.lives() && keptToDocument.lives() && !toDocument->isActive()
-            && itsComingIsBeforeItsFlag(toDocument)) {
+        // One whose coming is being told, before that coming's active flag, comes with that coming,
+        // and one whose leaving is being told comes with the bring-back that follows that leaving where
+        // a window shows one of its designs, each told no coming of its own inside it: the window names
+        // TO now, and shows it, as this switch would have, once a coming made the document active.
+        if (keptTo.lives() && keptToDocument.lives() && showingItsDesignsWaits(toDocument)) {
             m_activated = true;
             m_currentSession = to;
             std::erase(m_lettingGo, to);

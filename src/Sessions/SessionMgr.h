@@ -91,10 +91,12 @@ public:
     /// window to another session on the way: that switch holds, and this one answers false unless
     /// the window ends showing the session it was given. Switches that listeners keep asking for
     /// stop after a hundred in one call (`SwitchBound`): each one refused answers false.
-    /// A switch to a design of a document whose coming is being told tells the document no coming of
-    /// its own inside that one. Made before that coming made the document active (by a listener of its
-    /// step before), it names the session at once, and activates and announces it once that coming
-    /// made the document active, before its step after is told; it answers true then.
+    /// A switch to a design of a document whose coming or leaving is being told tells the document no
+    /// coming of its own inside that one. Made before a coming made the document active (by a listener
+    /// of its step before), or inside its leaving, it names the session at once, and activates and
+    /// announces it once a coming made the document active, before that coming's step after is told:
+    /// the coming under way, or the bring-back that follows the leaving where a window shows one of its
+    /// designs. It answers true then.
     bool currentAssetSession(AssetSession* session);
     DocumentSession* currentDocumentSession() const;
     /// Leaves the session the window shows as the window is left, while the window stays activated:
@@ -176,7 +178,8 @@ private:
     /// where WINDOW_WENT, closed by a listener of that session's leaving, whatever it showed then.
     void leaveTheDocumentOfTheSessionGone(DocumentSession* document, bool windowWent = false);
     /// Shows the session that a switch named while the coming of its document was not yet told its
-    /// active flag, now that the coming has: activated and announced as a switch to it shows it.
+    /// active flag, or while it was being left, now that a coming has: activated and announced as a
+    /// switch to it shows it.
     void showWhatWasPutOff();
     /// The registry's close of the session, with the document session of its design as `letGo` has it.
     void assetClosing(AssetSession* session, DocumentSession* itsDocument = nullptr);
@@ -204,8 +207,8 @@ private:
     /// Raised by the window's leaving for the switch that leaves its session.
     bool m_leavingWindow = false;
     /// The session a switch named, and put off activating, while its document's coming, not yet
-    /// told its active flag, was being told: shown once that coming made the document active, while
-    /// the window still names it.
+    /// told its active flag, or its leaving was being told: shown once a coming made the document
+    /// active, while the window still names it.
     AssetSession* m_putOff = nullptr;
     /// The sessions whose removal the window is telling, each still current there until it has been
     /// told: a listener's switch away from one of them leaves it out of the history it was taken out of,

@@ -61,8 +61,8 @@ public:
     /// leaves the document itself where no other window shows it.
     SessionMgr* windowShowingADesignOf(const DocumentSession* document, const SessionMgr* besides = nullptr) const;
     /// Shows, in each window, active, that put off showing a design of DOCUMENT while the document's
-    /// coming had not made it active, the design it still names, in window order, whatever a
-    /// listener of one does to another: each is shown past a throw, and the first throw goes on after.
+    /// coming had not made it active, or while it was being left, the design it still names, in window order, whatever
+    /// a listener of one does to another: each is shown past a throw, and the first throw goes on after.
     void showTheDesignsPutOff(const DocumentSession* document);
 
     int activeIndex() const { return m_activeIndex; }

@@ -3483,9 +3483,9 @@ TEST_F(SessionTest, ADocumentLeftAtTheActiveFlagOfItsComingBackIsLastToldThatItL
     enum class LetsGo { Away, ToNone, Deactivates };
     constexpr const char* letsGo[] = {"switched away", "switched to no session", "deactivated"};
     // What C's document is told in turn: where window 1 brings it back last, the listener's showing of
-    // the second design there tells a coming inside the leaving again, and window 1 brings the document
-    // back once that leaving ended.
-    constexpr const char* toldInTurn[] = {"l< l> c< c> l< l>", "l< l> c< c> l< c< c> l> c< c> l< l>"};
+    // the second design there, inside the leaving again, tells no coming inside it: window 1 brings the
+    // document back once that leaving ended, and shows the design then.
+    constexpr const char* toldInTurn[] = {"l< l> c< c> l< l>", "l< l> c< c> l< l> c< c> l< l>"};
     for (const int window : {0, 1})
         for (const LetsGo how : {LetsGo::Away, LetsGo::ToNone, LetsGo::Deactivates})
             for (const bool closes : {false, true}) {
@@ -3747,14 +3747,16 @@ TEST_F(SessionTest, ADesignShownAtTheStepBeforeOfItsDocumentsComingBackIsShownOn
 // before of the leaving of C's document shows C's sibling in window 0, which brings that document back
 // there; or window 0 shows A and is switched to C, of a document never shown yet, with its sibling
 // design beside it. A listener of a step of that coming (before it, while C's document is still
-// inactive, at its active flag or after it) switches a window to a design of C's document, and acts on
-// at later steps as each row says. That switch tells no coming of its own inside the one under way:
-// made before the active flag, the window names the design at once, and activates and announces it
-// once that coming made the document active. Every listener is told C's document's comings and
-// leavings in turn, each begun told its end, also past a throw out of the design's activation; no
-// design is activated, nor announced, while its document is inactive, and each document ends active
-// exactly when an active window shows one of its designs.
-TEST_F(SessionTest, ASwitchToADesignOfADocumentWhoseComingIsToldTellsNoComingOfItsOwn)
+// inactive, at its active flag or after it), or of that leaving, or of a leaving of C's document that
+// follows, switches a window to a design of C's document, and acts on at later steps as each row says.
+// That switch tells no coming of its own inside the one under way, nor inside the leaving: made before
+// the coming's active flag, or inside the leaving, the window names the design at once, and activates
+// and announces it once a coming made the document active, the one under way or the one that brings
+// it back once it was left. Every listener is told C's document's comings and leavings in turn, each
+// begun told its end, also past a throw out of the design's activation; no design is activated, nor
+// announced, while its document is inactive, and each document ends active exactly when an active
+// window shows one of its designs.
+TEST_F(SessionTest, ASwitchToADesignOfADocumentWhoseComingOrLeavingIsToldTellsNoComingInsideIt)
 {
     enum class Design { None, Gone, C, Sibling, Second, A, B };
     enum class Do {
@@ -3764,6 +3766,7 @@ TEST_F(SessionTest, ASwitchToADesignOfADocumentWhoseComingIsToldTellsNoComingOfI
         BIn1,
         AIn0,
         CIn0,
+        SiblingIn0,
         Close0,
         Close1,
         Deactivate0,
@@ -3773,8 +3776,9 @@ TEST_F(SessionTest, ASwitchToADesignOfADocumentWhoseComingIsToldTellsNoComingOfI
         SiblingsActivationThrows,
     };
     struct Step {
-        /// 0 before, 1 at its active flag, 2 after, of the coming (the one the row is about, for the
-        /// first act, and then the next one).
+        /// Of its coming or its leaving, the first that comes once the acts before were made: 0
+        /// before, 1 at its active flag, 2 after.
+        bool comes;
         int at;
         std::vector<Do> does;
     };
@@ -3790,110 +3794,159 @@ TEST_F(SessionTest, ASwitchToADesignOfADocumentWhoseComingIsToldTellsNoComingOfI
     const Row rows[] = {
         {"window 1 shows Second, switched to A at the step after",
          true,
-         {{0, {Do::SecondIn1}}, {2, {Do::AIn1}}},
+         {{true, 0, {Do::SecondIn1}}, {true, 2, {Do::AIn1}}},
          "l< l> c< c>",
          Design::Sibling,
          Design::A,
          false},
         {"window 1 shows Second, switched to A and window 0 closed at the step after",
          true,
-         {{0, {Do::SecondIn1}}, {2, {Do::AIn1, Do::Close0}}},
+         {{true, 0, {Do::SecondIn1}}, {true, 2, {Do::AIn1, Do::Close0}}},
          "l< l> c< c> l< l>",
          Design::Gone,
          Design::A,
          false},
         {"window 1 shows Second, window 0 switched to A at the active flag",
          true,
-         {{0, {Do::SecondIn1}}, {1, {Do::AIn0}}},
+         {{true, 0, {Do::SecondIn1}}, {true, 1, {Do::AIn0}}},
          "l< l> c< c>",
          Design::A,
          Design::Second,
          false},
         {"window 1 shows Second and is closed",
          true,
-         {{0, {Do::SecondIn1, Do::Close1}}},
+         {{true, 0, {Do::SecondIn1, Do::Close1}}},
          "l< l> c< c>",
          Design::Sibling,
          Design::Gone,
          false},
         {"window 1 shows Second and then B again",
          true,
-         {{0, {Do::SecondIn1, Do::BIn1}}},
+         {{true, 0, {Do::SecondIn1, Do::BIn1}}},
          "l< l> c< c>",
          Design::Sibling,
          Design::B,
          false},
         {"window 1 shows Second and is deactivated",
          true,
-         {{0, {Do::SecondIn1, Do::Deactivate1}}},
+         {{true, 0, {Do::SecondIn1, Do::Deactivate1}}},
          "l< l> c< c>",
          Design::Sibling,
          Design::None,
          false},
         {"window 1 shows Second, window 0 to A and window 1 to B at the step after",
          true,
-         {{0, {Do::SecondIn1}}, {2, {Do::AIn0, Do::BIn1}}},
+         {{true, 0, {Do::SecondIn1}}, {true, 2, {Do::AIn0, Do::BIn1}}},
          "l< l> c< c> l< l>",
          Design::A,
          Design::B,
          false},
         {"window 0 deactivated and closed, a new window 0 shows Second",
          true,
-         {{0, {Do::Deactivate0, Do::Close0, Do::SecondInANew0}}},
+         {{true, 0, {Do::Deactivate0, Do::Close0, Do::SecondInANew0}}},
          "l< l> c< c>",
          Design::Second,
          Design::B,
          false},
         {"window 1 shows Second, whose activation throws",
          true,
-         {{0, {Do::SecondsActivationThrows, Do::SecondIn1}}},
+         {{true, 0, {Do::SecondsActivationThrows, Do::SecondIn1}}},
          "l< l> c< c>",
          Design::Sibling,
          Design::Second,
          true},
         {"window 1 shows the sibling as window 0 switches to C",
          false,
-         {{0, {Do::SiblingIn1}}},
+         {{true, 0, {Do::SiblingIn1}}},
          "c< c>",
          Design::C,
          Design::Sibling,
          false},
         {"window 1 shows the sibling at the active flag",
          false,
-         {{1, {Do::SiblingIn1}}},
+         {{true, 1, {Do::SiblingIn1}}},
          "c< c>",
          Design::C,
          Design::Sibling,
          false},
         {"window 1 shows the sibling at the step after",
          false,
-         {{2, {Do::SiblingIn1}}},
+         {{true, 2, {Do::SiblingIn1}}},
          "c< c>",
          Design::C,
          Design::Sibling,
          false},
         {"window 1 shows the sibling at the active flag, whose activation throws",
          false,
-         {{1, {Do::SiblingsActivationThrows, Do::SiblingIn1}}},
+         {{true, 1, {Do::SiblingsActivationThrows, Do::SiblingIn1}}},
          "c< c>",
          Design::A,
          Design::Sibling,
          true},
         {"window 1 shows the sibling and then B again",
          false,
-         {{0, {Do::SiblingIn1, Do::BIn1}}},
+         {{true, 0, {Do::SiblingIn1, Do::BIn1}}},
          "c< c>",
          Design::C,
          Design::B,
          false},
-        {"window 0 is switched to C again", false, {{0, {Do::CIn0}}}, "c< c>", Design::C, Design::B, false},
+        {"window 0 is switched to C again", false, {{true, 0, {Do::CIn0}}}, "c< c>", Design::C, Design::B, false},
         {"window 1 shows the sibling, whose activation throws",
          false,
-         {{0, {Do::SiblingsActivationThrows, Do::SiblingIn1}}},
+         {{true, 0, {Do::SiblingsActivationThrows, Do::SiblingIn1}}},
          "c< c>",
          Design::A,
          Design::Sibling,
          true},
+        {"window 0 shows the sibling again at the active flag of the leaving",
+         true,
+         {{false, 1, {Do::SiblingIn0}}},
+         "l< l> c< c>",
+         Design::Sibling,
+         Design::B,
+         false},
+        {"window 1 shows Second at the active flag of the leaving",
+         true,
+         {{false, 1, {Do::SecondIn1}}},
+         "l< l> c< c>",
+         Design::Sibling,
+         Design::Second,
+         false},
+        {"window 1 shows Second at the step after of the leaving",
+         true,
+         {{false, 2, {Do::SecondIn1}}},
+         "l< l> c< c>",
+         Design::Sibling,
+         Design::Second,
+         false},
+        {"window 0 shows C at the step after of the leaving",
+         true,
+         {{false, 2, {Do::CIn0}}},
+         "l< l> c< c>",
+         Design::C,
+         Design::B,
+         false},
+        {"window 0 switched back to A, window 1 shows the sibling as the document is left again",
+         false,
+         {{true, 0, {Do::AIn0}}, {false, 0, {Do::SiblingIn1}}},
+         "c< c> l< l> c< c>",
+         Design::A,
+         Design::Sibling,
+         false},
+        {"window 0 switched back to A, window 1 shows the sibling at the active flag of the leaving",
+         false,
+         {{true, 0, {Do::AIn0}}, {false, 1, {Do::SiblingIn1}}},
+         "c< c> l< l> c< c>",
+         Design::A,
+         Design::Sibling,
+         false},
+        {"window 0 switched back to A, window 1 shows the sibling at the step after of the leaving",
+         false,
+         {{true, 0, {Do::AIn0}}, {false, 2, {Do::SiblingIn1}}},
+         "c< c> l< l> c< c>",
+         Design::A,
+         Design::Sibling,
+         false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.road);
@@ -3949,6 +4002,7 @@ TEST_F(SessionTest, ASwitchToADesignOfADocumentWhoseComingIsToldTellsNoComingOfI
             case Do::BIn1: in(1)->currentAssetSession(b); break;
             case Do::AIn0: in(0)->currentAssetSession(a); break;
             case Do::CIn0: in(0)->currentAssetSession(c); break;
+            case Do::SiblingIn0: in(0)->currentAssetSession(sibling); break;
             case Do::Close0: Kv::SessionMgr::remove(0); break;
             case Do::Close1: Kv::SessionMgr::remove(1); break;
             case Do::Deactivate0: in(0)->deactivate(); break;
@@ -3966,7 +4020,7 @@ TEST_F(SessionTest, ASwitchToADesignOfADocumentWhoseComingIsToldTellsNoComingOfI
         if (row.bringsBack)
             acts.push_back({false, 0, [&] { in(0)->currentAssetSession(sibling); }});
         for (const Step& step : row.steps)
-            acts.push_back({true, step.at, [&act, &step] {
+            acts.push_back({step.comes, step.at, [&act, &step] {
                                 for (const Do what : step.does)
                                     act(what);
                             }});
