@@ -520,8 +520,9 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
             thrown.run([to] { to->deactivate(); });
         // A coming of the document brought that a listener of one of its steps overtook, or threw out
         // of, ends before the document is left again, rather than stay told that it began and never
-        // that it ended.
-        if (call.lives() && documentComing > 0)
+        // that it ended; also where a listener of the leaving above closed the window, as it goes on
+        // past a close at any of its own steps.
+        if (documentComing > 0)
             tellFromTheFirstNotBegun(toDocument, comingSteps, documentComing, keptToDocument, pastAThrow);
         leaveDocumentBrought(pastAThrow);
         auto* shown = call.lives() && m_activated ? m_currentSession : nullptr;

@@ -4506,3 +4506,63 @@ TEST_F(SessionTest, ADocumentThatAListenerOfItsLeavingAsASwitchStopsShowsInAnoth
         Kr::DocumentMgr::get().closeAll();
     }
 }
+
+// Window 1, active, shows E, and window 0 shows C and is switched to A, of another document. A
+// listener of the active flag of the coming of A's document shows A in window 1, which comes with
+// that coming, and switches window 0 to B, so that the switch to A, overtaken, stops: its first step
+// leaves A, which window 0 no longer names, and a listener of that leaving closes window 0, and then
+// throws or not. The coming of A's document goes on to its end all the same, as it goes on past a
+// close of the window at any other step, rather than stay told that it began and never that it
+// ended; the document stays active under the design window 1 shows, and the throw comes out of the
+// switch.
+TEST_F(SessionTest, AWindowClosedAtTheFirstStepOfAnOvertakenSwitchsStopHasTheComingItBroughtEnded)
+{
+    for (const bool throws : {false, true}) {
+        SCOPED_TRACE(throws ? "the listener that closes the window throws" : "the window closed");
+        const auto [cDocument, c, aDocument, a, cSession] = openCBesideA();
+        Kr::Document* bDocument = open(L"B");
+        Kr::Document* eDocument = open(L"E");
+        Kv::AssetSession* b = sessionOf(bDocument);
+        Kv::SessionMgr* other = Kv::SessionMgr::get(1, true);
+        ASSERT_TRUE(a && b && c && other && other->currentAssetSession(sessionOf(eDocument)));
+        other->activate();
+        bool armed = false;
+        int key = 0;
+        a->activeNotification()->subscribe(&key, [&](bool active) {
+            if (active || !std::exchange(armed, false))
+                return;
+            Kv::SessionMgr::remove(0);
+            if (throws)
+                throw std::runtime_error("the listener failed");
+        });
+        ActsInTurn told(aDocument, {{true, 1, [&] {
+                                         other->currentAssetSession(a);
+                                         armed = true;
+                                         primary()->currentAssetSession(b);
+                                     }}});
+        ActsInTurn later(aDocument, {});
+
+        bool threw = false;
+        try {
+            EXPECT_FALSE(primary()->currentAssetSession(a)) << "a closed window answered that it switched";
+        } catch (const std::runtime_error&) {
+            threw = true;
+        }
+        a->activeNotification()->unsubscribe(&key);
+        EXPECT_TRUE(told.allMade() && !armed) << "the road was reached";
+        EXPECT_EQ(threw, throws) << "the throw goes on";
+        EXPECT_EQ(Kv::SessionMgr::get(0, false), nullptr) << "the window closed";
+        EXPECT_EQ(other->activeAssetSession(), a);
+        EXPECT_TRUE(a->documentSession()->isActive()) << "A's document inactive under the design window 1 shows";
+        for (Kr::Document* document : {bDocument, cDocument, eDocument}) {
+            EXPECT_FALSE(Kv::SessionMgr::documentSession(document)->isActive())
+                << "a document active with no window showing it";
+        }
+        for (ActsInTurn* listener : {&told, &later}) {
+            EXPECT_EQ(listener->toldInTurn[aDocument], "c< c>");
+            listener->expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument, cDocument, eDocument});
+        }
+        Kv::SessionMgr::remove(1);
+        Kr::DocumentMgr::get().closeAll();
+    }
+}
