@@ -909,6 +909,10 @@ void SessionMgr::letGo(AssetSession* session, bool leavesIt, DocumentSession* it
     }
     if (m_currentSession == session && !shownAgain) {
         m_currentSession = nullptr;
+        // One whose showing was put off, and which is let go before it was shown, is shown no more,
+        // and nothing the window shows later, the same session or another made at its address, is
+        // taken for it: its leaving leaves its document.
+        m_putOff = nullptr;
         // Taken out by its client, the session shown is left as a switch leaves it, rather than stay
         // active beside the next one shown; the registry ends the one it takes out with no leaving,
         // as the close of its document does. A listener of that leaving may close the window, or show

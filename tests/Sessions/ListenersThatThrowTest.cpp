@@ -4566,3 +4566,70 @@ TEST_F(SessionTest, AWindowClosedAtTheFirstStepOfAnOvertakenSwitchsStopHasTheCom
         Kr::DocumentMgr::get().closeAll();
     }
 }
+
+// Window 1, active, shows B, and window 0 shows A and is switched to C, of a document not shown yet.
+// A listener of the step before of the coming of C's document shows C's second design in window 1,
+// whose showing waits for that coming, and then takes it out of window 1 again. Once C came, window 1
+// shows Second after all, window 0 goes back to A, and window 1 then goes back to B: C's document,
+// which no window shows any more, is left, as a switch from any design leaves its document, rather
+// than stay active because the design left was once one whose showing waited.
+TEST_F(SessionTest, ADesignWhoseShowingWaitedAndThatItsWindowLetGoLeavesItsDocumentAsAnyOnceShownAgain)
+{
+    const auto [aDocument, bDocument, cDocument, a, b, c, second, other] = openAAndBShownCNot();
+    Kv::DocumentSession* cSession = Kv::SessionMgr::documentSession(cDocument);
+    ASSERT_TRUE(a && b && c && second && other && other->activeAssetSession() == b);
+    ActsInTurn told(cDocument, {{true, 0, [&] {
+                                     other->currentAssetSession(second);
+                                     other->removeAssetSession(second);
+                                 }}});
+
+    ASSERT_TRUE(primary()->currentAssetSession(c));
+    EXPECT_TRUE(told.allMade()) << "the road was reached";
+    EXPECT_EQ(other->activeAssetSession(), nullptr) << "window 1 shows the design taken out of it";
+    ASSERT_TRUE(other->currentAssetSession(second) && primary()->currentAssetSession(a));
+    ASSERT_TRUE(second->isActive() && cSession->isActive());
+    ASSERT_TRUE(other->currentAssetSession(b));
+    EXPECT_TRUE(a->isActive() && b->isActive() && a->documentSession()->isActive() && b->documentSession()->isActive());
+    EXPECT_FALSE(c->isActive() || second->isActive());
+    EXPECT_FALSE(cSession->isActive()) << "C's document active with no window showing it";
+    EXPECT_EQ(told.toldInTurn[cDocument], "c< c> l< l>");
+    told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument, cDocument});
+    Kv::SessionMgr::remove(1);
+}
+
+// Window 1, active, shows B, and window 0 shows A and is switched to C, of a document not shown yet. A
+// listener of the step before of the coming of C's document shows C's second design in window 1,
+// whose showing waits for that coming, and then closes C's document, which frees that design before it
+// was shown. Documents opened after it make a design at the freed one's address, which window 1 shows
+// and then leaves for B: the newcomer is not taken for the design whose showing waited, and its
+// document is left as a switch from any design leaves it, rather than stay active with no window
+// showing it. Only an allocator that hands freed memory straight back puts the newcomer there: the
+// body plays in an instance of its own whose allocator does.
+KV_TEST_F_IN_AN_INSTANCE_THAT_HANDS_FREED_MEMORY_BACK(
+    SessionTest, ANewcomerAtTheAddressOfADesignWhoseShowingWaitedAndWhoseDocumentClosedIsShownAndLeftAsAny)
+{
+    const auto [aDocument, bDocument, cDocument, a, b, c, second, other] = openAAndBShownCNot();
+    ASSERT_TRUE(a && b && c && second && other && other->activeAssetSession() == b);
+    const void* const secondAt = second; // its address alone, once it is freed
+    bool closed = false;
+    ActsInTurn told(cDocument, {{true, 0, [&] {
+                                     other->currentAssetSession(second);
+                                     closed = Kr::DocumentMgr::get().closeDocument(cDocument);
+                                 }}});
+
+    primary()->currentAssetSession(c);
+    ASSERT_TRUE(told.allMade() && closed) << "the road was reached";
+    EXPECT_EQ(other->activeAssetSession(), nullptr) << "window 1 shows a design whose document closed";
+    Kr::Document* next = nullptr;
+    Kv::AssetSession* newcomer = KvTest::madeWhereOneWent(secondAt, [&] {
+        next = open(L"Next");
+        return sessionOf(next);
+    });
+    ASSERT_NE(newcomer, nullptr) << "no design's session was made at the freed one's address";
+    ASSERT_TRUE(other->currentAssetSession(newcomer) && newcomer->isActive());
+    ASSERT_TRUE(other->currentAssetSession(b));
+    EXPECT_TRUE(b->isActive() && b->documentSession()->isActive());
+    EXPECT_FALSE(newcomer->isActive());
+    EXPECT_FALSE(newcomer->documentSession()->isActive()) << "the newcomer's document active with no window showing it";
+    Kv::SessionMgr::remove(1);
+}

@@ -85,4 +85,28 @@ protected:
         made.cSession = Kv::SessionMgr::documentSession(made.cDocument);
         return made;
     }
+    /// Documents A, B and C, each with its design, and a second design beside C's: the primary window
+    /// shows A and window 1, active, shows B; no window has shown C's document yet.
+    struct AAndBShownCNot {
+        Kr::Document* aDocument;
+        Kr::Document* bDocument;
+        Kr::Document* cDocument;
+        Kv::AssetSession* a;
+        Kv::AssetSession* b;
+        Kv::AssetSession* c;
+        Kv::AssetSession* second;
+        Kv::SessionMgr* other;
+    };
+    AAndBShownCNot openAAndBShownCNot()
+    {
+        AAndBShownCNot made{open(L"A"), open(L"B"), open(L"C")};
+        made.a = activate(made.aDocument);
+        made.b = sessionOf(made.bDocument);
+        made.c = sessionOf(made.cDocument);
+        made.second = Kv::SessionMgr::assetSession(addDesign(made.cDocument, L"Second"));
+        made.other = Kv::SessionMgr::get(1, true);
+        EXPECT_TRUE(made.b && made.c && made.second && made.other && made.other->currentAssetSession(made.b));
+        made.other->activate();
+        return made;
+    }
 };
