@@ -1318,11 +1318,11 @@ bool Host::makeCurrent(Kr::Document* document, Kr::FirstThrow& thrown, bool* ask
     if (keptWindow.lives() && home >= 0 && home != Kv::SessionMgr::activeSessionMgrIndex())
         window->leaveShownSessions();
     // A listener of its activation or of its leaving may have closed the document on the way, or
-    // the window, which then shows it nowhere, and so may the work they left: that is drained whether
-    // it came or not, before the answer. One that shows another design instead has the showing
-    // answer that it did not.
+    // the window, which then shows it nowhere, or shown another design there in its place, and so may
+    // the work they left: that is drained whether it came or not, and the answer is what the window
+    // shows then.
     settle();
-    return current && kept.lives() && keptWindow.lives() && m_parts;
+    return current && kept.lives() && keptWindow.lives() && window->currentAssetSession() == session && m_parts;
 }
 
 void Host::switchWindow(int index)

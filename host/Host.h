@@ -153,8 +153,9 @@ public:
     /// the one under way: until it comes, the session is shown in its window as a window left shows
     /// its own, its commands suspended and its environment left. False when it may not become so,
     /// for a document that is closing, for one that a listener or the work it left closed on the way,
-    /// or whose window it closed, and once the host has closed, before the call or on the way: the
-    /// closed host shows no design kept open.
+    /// or whose window it closed, or in whose place in its window it showed another design, and once
+    /// the host has closed, before the call or on the way: the closed host shows no design kept open.
+    /// True says that the window shows the design once the deferred work has run.
     /// Once it has asked for the session's window, the deferred work is drained before the call
     /// answers, whether the session came, a listener of its showing showed another one in its place
     /// or no window could be made.

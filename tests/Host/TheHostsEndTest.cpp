@@ -4831,7 +4831,8 @@ TEST(TheHostsEndTest, TheSearchForTheNextDesignAfterACloseLeavesTheDesignThatALi
 // the design closed. So too where the design tried is another window's, which shows none once it
 // closed, or which the host brings forward for it showing another design, whose commands close the
 // design tried as they come back, before it is shown; and where the listener closes the window of
-// the design closed too, which the design after it is shown in, made anew.
+// the design closed too, which the design after it is shown in, made anew. The work left may close
+// the design tried through the host, whose own search, inside this one, shows the design after it.
 TEST(TheHostsEndTest, TheSearchForTheNextDesignAfterACloseGoesOnPastADesignThatItsShowingClosed)
 {
     struct Road {
@@ -4841,13 +4842,15 @@ TEST(TheHostsEndTest, TheSearchForTheNextDesignAfterACloseGoesOnPastADesignThatI
         bool byTheWorkLeft;
         bool closesTheWindow;
         bool byTheDesignItsWindowShows = false;
+        bool throughTheHost = false;
     };
     for (const Road& road :
          {Road{"closed at once", 0, 0, false, false}, Road{"closed by the work left", 0, 0, true, false},
           Road{"closed at once in another window", 0, 1, false, false},
           Road{"closed by the work left in another window", 0, 1, true, false},
           Road{"closed as its window comes, by the design that window shows", 0, 1, false, false, true},
-          Road{"closed at once with the window of the design closed", 1, 1, false, true}}) {
+          Road{"closed at once with the window of the design closed", 1, 1, false, true},
+          Road{"closed through the host by the work left", 0, 0, true, false, false, true}}) {
         SCOPED_TRACE(road.name);
         ComesAndGoesDefinition comesAndGoes;
         KvHost::Host host;
@@ -4878,7 +4881,10 @@ TEST(TheHostsEndTest, TheSearchForTheNextDesignAfterACloseGoesOnPastADesignThatI
             if (returns++ > 0)
                 return;
             const auto closeIt = [&] {
-                Kr::DocumentMgr::get().closeDocument(tried);
+                if (road.throughTheHost)
+                    EXPECT_TRUE(host.closeDocument(tried));
+                else
+                    Kr::DocumentMgr::get().closeDocument(tried);
                 if (road.closesTheWindow)
                     Kv::SessionMgr::remove(road.held);
             };
@@ -4898,11 +4904,26 @@ TEST(TheHostsEndTest, TheSearchForTheNextDesignAfterACloseGoesOnPastADesignThatI
 }
 
 // A design that the work left by its showing closes, or whose window it closes, is shown nowhere:
-// setCurrent answers that it was not made current, once that work has run.
-TEST(TheHostsEndTest, ADesignWhoseShowingLeftWorkThatClosesItOrItsWindowIsNotMadeCurrent)
+// setCurrent answers that it was not made current, once that work has run. So too where that work
+// closes it through the host, whose close, drained inside the drain of the showing, shows the design
+// after it, and where it shows that design in its window, through the window or through the host, the
+// design asked for staying open with its commands left again.
+TEST(TheHostsEndTest, ADesignWhoseShowingLeftWorkThatClosesItOrItsWindowOrShowsAnotherThereIsNotMadeCurrent)
 {
-    for (const bool closesTheWindow : {false, true}) {
-        SCOPED_TRACE(closesTheWindow ? "its window closed" : "the design closed");
+    enum class Work {
+        ClosesTheDesign,
+        ClosesItsWindow,
+        ClosesTheDesignThroughTheHost,
+        ShowsTheOther,
+        ShowsTheOtherThroughTheHost
+    };
+    for (const Work work : {Work::ClosesTheDesign, Work::ClosesItsWindow, Work::ClosesTheDesignThroughTheHost,
+                            Work::ShowsTheOther, Work::ShowsTheOtherThroughTheHost}) {
+        SCOPED_TRACE(work == Work::ClosesTheDesign                 ? "the design closed"
+                     : work == Work::ClosesItsWindow               ? "its window closed"
+                     : work == Work::ClosesTheDesignThroughTheHost ? "the design closed through the host"
+                     : work == Work::ShowsTheOther                 ? "the other shown through the window"
+                                                                   : "the other shown through the host");
         ComesAndGoesDefinition comesAndGoes;
         KvHost::Host host;
         // In a window of its own, which may close; the design after it there suspends its commands.
@@ -4911,29 +4932,41 @@ TEST(TheHostsEndTest, ADesignWhoseShowingLeftWorkThatClosesItOrItsWindowIsNotMad
         ASSERT_NO_FATAL_FAILURE(runIn(design, L"ComesAndGoes"));
         ActsAsItComesAndGoes* top = comesAndGoes.top;
         ASSERT_NE(top, nullptr);
-        ASSERT_NE(host.openSampleDesign(L"After"), nullptr);
+        Kr::Document* after = host.openSampleDesign(L"After");
+        ASSERT_NE(after, nullptr);
+        Kv::AssetSession* afterSession = Kv::SessionMgr::assetSession(after->activeAsset());
         ASSERT_TRUE(top->isSuspended());
 
         int returns = 0;
+        bool done = false;
         top->resumed = [&] {
             if (returns++ > 0)
                 return;
-            Kr::Application::get()->tasks()->add(Kr::LambdaTask::make("closes the design or its window", [&] {
-                if (closesTheWindow)
-                    Kv::SessionMgr::remove(1);
-                else
-                    Kr::DocumentMgr::get().closeDocument(design);
+            Kr::Application::get()->tasks()->add(Kr::LambdaTask::make("closes or shows over the design", [&] {
+                switch (work) {
+                case Work::ClosesTheDesign: Kr::DocumentMgr::get().closeDocument(design); break;
+                case Work::ClosesItsWindow: Kv::SessionMgr::remove(1); break;
+                case Work::ClosesTheDesignThroughTheHost: done = host.closeDocument(design); break;
+                case Work::ShowsTheOther:
+                    done = Kv::SessionMgr::get(1, false)->currentAssetSession(afterSession);
+                    break;
+                case Work::ShowsTheOtherThroughTheHost: done = host.setCurrent(after); break;
+                }
             }));
         };
         EXPECT_FALSE(host.setCurrent(design));
         EXPECT_EQ(returns, 1) << "the road was reached";
-        if (closesTheWindow) {
+        const bool throughAnAnswer = work != Work::ClosesTheDesign && work != Work::ClosesItsWindow;
+        EXPECT_EQ(done, throughAnAnswer) << "the work left answered that it was done";
+        if (work == Work::ClosesItsWindow) {
             EXPECT_EQ(Kv::SessionMgr::get(1, false), nullptr);
-            EXPECT_TRUE(Kr::DocumentMgr::get().isValid(design));
-        } else {
-            EXPECT_FALSE(Kr::DocumentMgr::get().isValid(design));
         }
-        EXPECT_EQ(host.activeSession(), nullptr);
+        const bool closed = work == Work::ClosesTheDesign || work == Work::ClosesTheDesignThroughTheHost;
+        EXPECT_EQ(Kr::DocumentMgr::get().isValid(design), !closed);
+        if (work == Work::ShowsTheOther || work == Work::ShowsTheOtherThroughTheHost) {
+            EXPECT_TRUE(top->isSuspended()) << "the design's commands are left";
+        }
+        EXPECT_EQ(host.activeSession(), throughAnAnswer ? afterSession : nullptr);
         EXPECT_TRUE(host.close().empty());
     }
 }

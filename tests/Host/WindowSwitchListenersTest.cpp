@@ -481,7 +481,8 @@ TEST_F(HostTest, ADesignMadeCurrentByAListenerOfAWindowSwitchWaitsForItsWindowTo
 
 // A listener of the leaving of a design that waits for its window may show yet another design in
 // that window, which is still not the active one: that design is left too, so that only the window
-// that ends active runs commands, whichever window that is.
+// that ends active runs commands, whichever window that is, and the waiting design, shown there no
+// more, was not made current.
 TEST_F(HostTest, ADesignShownAsAWaitingDesignIsLeftIsLeftToo)
 {
     for (const std::optional<int> then : {std::optional<int>(), std::optional<int>(0)}) {
@@ -519,7 +520,7 @@ TEST_F(HostTest, ADesignShownAsAWaitingDesignIsLeftIsLeftToo)
 
         EXPECT_TRUE(listener.acted) << "the road was reached";
         EXPECT_TRUE(shower.shown) << "another design was shown as the waiting one was left";
-        EXPECT_TRUE(made);
+        EXPECT_FALSE(made) << "the window shows the other design";
         EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), ends);
         EXPECT_EQ(Kv::SessionMgr::get(2, false)->currentAssetSession(), instead);
         expectOnlyWindowRunning(ends);
