@@ -3947,6 +3947,48 @@ TEST_F(SessionTest, ASwitchToADesignOfADocumentWhoseComingOrLeavingIsToldTellsNo
          Design::A,
          Design::Sibling,
          false},
+        {"window 1 shows Second at the active flag of the leaving, whose activation throws",
+         true,
+         {{false, 1, {Do::SecondsActivationThrows, Do::SecondIn1}}},
+         "l< l> c< c>",
+         Design::Sibling,
+         Design::Second,
+         true},
+        {"window 0 shows the sibling again at the active flag of the leaving, whose activation throws",
+         true,
+         {{false, 1, {Do::SiblingsActivationThrows, Do::SiblingIn0}}},
+         "l< l> c< c>",
+         Design::Sibling,
+         Design::B,
+         true},
+        {"window 1 shows Second at the active flag of the leaving and is closed",
+         true,
+         {{false, 1, {Do::SecondIn1, Do::Close1}}},
+         "l< l> c< c>",
+         Design::Sibling,
+         Design::Gone,
+         false},
+        {"window 0 shows the sibling again at the active flag of the leaving and is closed",
+         true,
+         {{false, 1, {Do::SiblingIn0, Do::Close0}}},
+         "l< l>",
+         Design::Gone,
+         Design::B,
+         false},
+        {"window 1 shows Second at the active flag of the leaving and then B again",
+         true,
+         {{false, 1, {Do::SecondIn1, Do::BIn1}}},
+         "l< l> c< c>",
+         Design::Sibling,
+         Design::B,
+         false},
+        {"window 1 shows Second at the active flag of the leaving and is deactivated at its step after",
+         true,
+         {{false, 1, {Do::SecondIn1}}, {false, 2, {Do::Deactivate1}}},
+         "l< l> c< c>",
+         Design::Sibling,
+         Design::None,
+         false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.road);
@@ -4027,6 +4069,24 @@ TEST_F(SessionTest, ASwitchToADesignOfADocumentWhoseComingOrLeavingIsToldTellsNo
         // Told each step first, and last.
         ActsInTurn told(cDocument, std::move(acts));
         ActsInTurn later(cDocument, {});
+        // Each window, told the end of a step of a document, that shows a design active on an inactive
+        // document.
+        struct LooksAtTheWindows final : CountsDocumentSteps {
+            std::function<void()> look;
+            void hear(const Kr::Document*, bool, bool before) override
+            {
+                if (!before)
+                    look();
+            }
+        } looks;
+        looks.look = [&heardBeforeItsDocument] {
+            for (const int index : {0, 1}) {
+                Kv::SessionMgr* manager = Kv::SessionMgr::get(index, false);
+                Kv::AssetSession* shown = manager ? manager->activeAssetSession() : nullptr;
+                if (shown && shown->isActive() && !shown->documentSession()->isActive())
+                    heardBeforeItsDocument += " shown active in window " + std::to_string(index);
+            }
+        };
 
         bool threw = false;
         try {
