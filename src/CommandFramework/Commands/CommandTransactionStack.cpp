@@ -89,15 +89,22 @@ const void* holderOf(const Kr::Transaction& open)
 
 /// Whether the transaction of serial KEPT is in the design inside LEVEL's own part: one of its committed
 /// children at any depth, with none between undone, where what was taken back is no longer found.
-/// Serials grow as transactions start, each inside one already open: no child that started after KEPT
-/// holds it, so that the newest are passed unread and one kept last is found at once, however long
-/// the history before it.
+/// Serials grow as transactions start, each inside one already open, and a transaction's children
+/// follow one another, each started once the one before it closed: no child that started after KEPT
+/// holds it, and only the newest that started before or as it did can, as every older one closed
+/// before KEPT started. The newest are passed unread and the search goes down one child a level,
+/// so that a kept level is found, or found gone, at once, however long the history before it.
 bool holdsDone(const Kr::Transaction& level, std::uint64_t kept)
 {
-    return level.anyStepNewestFirst([kept](const Kr::Transaction& step, bool undone) {
+    bool done = false;
+    level.anyStepNewestFirst([kept, &done](const Kr::Transaction& step, bool undone) {
         const std::uint64_t serial = step.serial();
-        return !undone && serial <= kept && (serial == kept || holdsDone(step, kept));
+        if (serial > kept)
+            return false;
+        done = !undone && (serial == kept || holdsDone(step, kept));
+        return true;
     });
+    return done;
 }
 
 /// As `holdsDone`, in any transaction still open in TRANSACTIONS, the session's included: the levels
