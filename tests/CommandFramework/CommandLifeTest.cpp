@@ -5292,13 +5292,15 @@ TEST_F(GlobalStepsTest, AHolderEndedInsideTheRunOfOneItRanBesideTheStackLeavesTh
 // restarted or failing to commit takes it back, also where the holder steps again and completes, and
 // the plain one, asked to complete by its run, ends aborted; a fresh step taken back leaves it
 // standing in the level below, and the plain one completes, but the level below taken back takes it
-// too. A holder ended inside its begin holding no level, its step taken back by a client and its level
-// by itself, still says at its end that what was kept inside them went.
+// too. The step taken back inside the plain one's end, as it is asked its wish, is read by that end.
+// A holder ended inside its begin holding no level, its step taken back by a client and its level by
+// itself, still says at its end that what was kept inside them went.
 TEST_F(GlobalStepsTest, WhatOneRunBesideTheStackKeptInsideItsHoldersStepGoesWithTheLevelOfTheHolderThatHoldsIt)
 {
     using Call = AskedOfItsLevels::Call;
     enum class Holder {
         TakesItsStepBack,
+        TakesItsStepBackAsThePlainOneWishes,
         TakesItsStepBackThenStepsAndCompletes,
         RestartsItsStep,
         FailsToCommitItsStep,
@@ -5329,6 +5331,8 @@ TEST_F(GlobalStepsTest, WhatOneRunBesideTheStackKeptInsideItsHoldersStepGoesWith
         Between between = Between::Nothing;
     } cases[] = {
         {"the holder takes its step back", Holder::TakesItsStepBack, false},
+        {"the holder takes its step back inside the plain one's end, as it is asked its wish",
+         Holder::TakesItsStepBackAsThePlainOneWishes, false},
         {"the holder takes its step back, then steps again and completes",
          Holder::TakesItsStepBackThenStepsAndCompletes, false, true},
         {"the holder restarts its step", Holder::RestartsItsStep, false},
@@ -5373,6 +5377,9 @@ TEST_F(GlobalStepsTest, WhatOneRunBesideTheStackKeptInsideItsHoldersStepGoesWith
         ProbeCommand& holder = *held.holder;
         switch (how) {
         case Holder::TakesItsStepBack: AskedOfItsLevels::ask(holder, Call::AbortTransaction); break;
+        case Holder::TakesItsStepBackAsThePlainOneWishes:
+            inner.whileItsEndWishes = [&holder] { AskedOfItsLevels::ask(holder, Call::AbortTransaction); };
+            break;
         case Holder::TakesItsStepBackThenStepsAndCompletes:
             AskedOfItsLevels::ask(holder, Call::AbortTransaction);
             holder.beginStep(false, false);

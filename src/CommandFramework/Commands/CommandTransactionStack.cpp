@@ -1561,7 +1561,6 @@ CommandBase::ETerminationReason CommandTransactionStack::closeOnCommandEnd(Comma
     // Stands over the taking back below too, so that the commands run beside the stack whose lowest
     // level is still named inside a level of ours once the end is over are told that it went.
     const KeepingWhatNestedInside nestedInside(*this);
-    checkWhatWasKeptLast();
     try {
         return closeEveryLevel(reason);
     } catch (...) {
@@ -1594,10 +1593,11 @@ CommandBase::ETerminationReason CommandTransactionStack::closeEveryLevel(Command
         m_held.pop_back();
     // A command asked to complete is asked for its wish even with nothing open: one that does not
     // wish to commit kept nothing, and did not complete.
-    if (!top())
-        return m_closedOnEnd = reason == CommandBase::eCompleted && !m_command.onCommitTransactionOnDestroy(reason)
-                                 ? CommandBase::eAborted
-                                 : withWhatWent(reason);
+    if (!top()) {
+        const bool refused = reason == CommandBase::eCompleted && !m_command.onCommitTransactionOnDestroy(reason);
+        checkWhatWasKeptLast();
+        return m_closedOnEnd = refused ? CommandBase::eAborted : withWhatWent(reason);
+    }
     const bool wishToCommit = m_command.onCommitTransactionOnDestroy(reason);
     const Kr::DocumentLocker lock =
         m_command.m_editedAssets.lockWithReferencedDocuments(L"From CommandBase::commitOrAbortTransactionOnCommandEnd");
@@ -1655,6 +1655,7 @@ CommandBase::ETerminationReason CommandTransactionStack::closeEveryLevel(Command
             }
         }
     }
+    checkWhatWasKeptLast();
     m_closedOnEnd = withWhatWent(result);
     return m_closedOnEnd;
 }

@@ -421,10 +421,12 @@ private:
     /// from now on, or stands alone where INTO names no command, where STANDS; otherwise it went, and
     /// nothing the command kept until then stands.
     void settleWhatWasKeptLast(bool stands, KeptInside into);
-    /// As the command ends: where the lowest level it kept last, named inside a level of a command
-    /// that still runs, or left standing alone by the commit of another's level that held it, is no
-    /// longer in the design (a mid-command undo of the holder took it out, or a client took back a
-    /// transaction or a step that held it), nothing it kept stands.
+    /// As the command's end decides what it says, once its wish was asked and its levels closed, whose
+    /// code and listeners may take back what holds that level: where the lowest level it kept last,
+    /// named inside a level of a command that still runs, or left standing alone by the commit of
+    /// another's level that held it, is no longer in the design (a mid-command undo of the holder
+    /// took it out, or a client took back a transaction or a step that held it), nothing it kept
+    /// stands.
     void checkWhatWasKeptLast();
     /// As the command's end is over: what the commands beside the stack still name inside our levels
     /// stands inside whatever holds the current transaction of the document of the command that kept
