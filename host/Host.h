@@ -187,8 +187,9 @@ public:
     /// that failed already adding it to its reason. While the host closes, `drain` runs that work;
     /// once the line's own command has closed the host, what that work throws goes to the log.
     /// Once the host has closed, the line is refused before anything runs ("the host has closed").
-    /// RECORDED, where given, is set once the transcript records the line as its command is about to
-    /// run.
+    /// RECORDED, where given, is set once the line's command ran where the transcript recorded the
+    /// line as that command was about to run, in the script still being recorded then
+    /// (`Kr::TextCommandMgr::Options::recorded`).
     Kr::TextCommandResult run(std::wstring_view line, bool* recorded = nullptr);
     /// Ends the running command, if any, as cancelled, and drains the deferred work. A command
     /// whose definition has gone, its add-in terminated under it, is ended too. What the command's

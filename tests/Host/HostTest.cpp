@@ -2873,7 +2873,8 @@ TEST_F(HostTest, ADeferredCommandWhoseDefinitionTheBeginThatTheResumptionMakesDe
 // recording goes on from a line that failed, and fails there, also where that command wrote only a
 // blank line, which stands for nothing. Where that command made a hole, whose line stands for it, and
 // then began a new script, that line went with the old script: the new one holds the failing line,
-// whose replay makes the hole again and fails.
+// whose replay makes the hole again and fails. So too where the failing line was recorded as it
+// started, in the script that the new one replaced.
 TEST_F(HostTest, ALineThatFailsIsRecordedAsItStandsAndItsReplayFailsThereAlike)
 {
     const struct {
@@ -2892,6 +2893,8 @@ TEST_F(HostTest, ALineThatFailsIsRecordedAsItStandsAndItsReplayFailsThereAlike)
          L"Test.GoesOnBlank", false, true},
         {"a line run while the recording stopped, whose command goes on with it, makes a hole and begins a new script",
          L"Test.GoesOnMakesAndBeginsANewScript", false, true, true},
+        {"a line recorded as it starts, whose command makes a hole and begins a new script",
+         L"Test.GoesOnMakesAndBeginsANewScript", false, false, true},
     };
     const BeginThrowsOutOf place = BeginThrowsOutOf::TheBeginHook;
     const bool armed = true;
@@ -2916,7 +2919,7 @@ TEST_F(HostTest, ALineThatFailsIsRecordedAsItStandsAndItsReplayFailsThereAlike)
         L"Test", L"GoesOnMakesAndBeginsANewScript", L"Go on with the recording, make a hole, begin a new script",
         [&goesOn](const Kr::TextCommandParameters&) {
             const bool user = std::exchange(goesOn, false);
-            if (user)
+            if (user && !Kr::TranscriptMgr::get().recording())
                 Kr::TranscriptMgr::get().startRecording(false);
             EXPECT_TRUE(definition(L"AddHoleCommand")->executeCommand(addHoleContext(L"Made", 3.0)).isOk());
             if (user)
@@ -2935,10 +2938,9 @@ TEST_F(HostTest, ALineThatFailsIsRecordedAsItStandsAndItsReplayFailsThereAlike)
         ASSERT_NO_FATAL_FAILURE(record(
             host(),
             [&] {
-                if (road.pausedBefore) {
+                if (road.pausedBefore)
                     transcript.stopRecording();
-                    goesOn = true;
-                }
+                goesOn = road.pausedBefore || road.newScript;
                 EXPECT_FALSE(KvHost::runLine(host(), road.line).succeeded());
                 EXPECT_TRUE(transcript.recording());
             },

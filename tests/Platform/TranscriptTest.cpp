@@ -318,10 +318,17 @@ TEST_F(TranscriptTest, ALineThatIsTheWorkOfAnOuterHolderIsHeldBackByIt)
 // script being recorded: one asked while nothing recorded, or whose line went with a script that a
 // new one replaced, stands for nothing, and a line made under it once the recording is on is
 // written, or held back by what holds that holder back. A holder asked while recording, though the
-// recording paused since, and a holder not asked yet still hold it back.
+// recording paused since or the transcript was cleared since, in the same script, and a holder not
+// asked yet still hold it back.
 TEST_F(TranscriptTest, AHolderWhoseLineWasNotRecordedHoldsBackNothing)
 {
-    enum class Holder { AskedWhileStopped, RecordedInAnEarlierScript, RecordedThenPaused, NotAskedYet };
+    enum class Holder {
+        AskedWhileStopped,
+        RecordedInAnEarlierScript,
+        RecordedThenPaused,
+        RecordedThenCleared,
+        NotAskedYet
+    };
     const struct {
         const char* name;
         Holder holder;
@@ -332,6 +339,7 @@ TEST_F(TranscriptTest, AHolderWhoseLineWasNotRecordedHoldsBackNothing)
         {"asked while stopped", Holder::AskedWhileStopped, false, false, {L"Test.Work"}},
         {"recorded in an earlier script", Holder::RecordedInAnEarlierScript, false, false, {L"Test.Work"}},
         {"recorded, the recording paused since", Holder::RecordedThenPaused, false, false, {L"Test.Holder"}},
+        {"recorded, the transcript cleared since", Holder::RecordedThenCleared, false, false, {}},
         {"not asked yet", Holder::NotAskedYet, false, false, {}},
         {"asked while stopped, under one recorded", Holder::AskedWhileStopped, true, false, {L"Test.Outer"}},
         {"asked while stopped, under a guard", Holder::AskedWhileStopped, false, true, {}},
@@ -355,6 +363,8 @@ TEST_F(TranscriptTest, AHolderWhoseLineWasNotRecordedHoldsBackNothing)
                 transcript.startRecording(true);
             if (road.holder == Holder::RecordedThenPaused)
                 transcript.stopRecording();
+            if (road.holder == Holder::RecordedThenCleared)
+                transcript.clearLines();
             transcript.startRecording(false);
             const bool leftNoLine =
                 road.holder == Holder::AskedWhileStopped || road.holder == Holder::RecordedInAnEarlierScript;

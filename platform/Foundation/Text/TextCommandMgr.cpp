@@ -408,16 +408,15 @@ TextCommandResult TextCommandMgr::run(Registration<TextCommand> found, const Tok
     if (options.record) {
         trigger.emplace([line](std::wstring& entry) { entry = line; });
         trigger->writeTranscriptEntry();
-        // Nested, its line is held back by what runs it, which stands for it: a replay of that line
-        // runs this one again.
-        if (options.recorded && trigger->handedOver())
-            *options.recorded = true;
     }
 
     RunningScope running(m_running);
     TextCommandResult result = ownCode(name, [&command, &parameters] { return command.execute(parameters); });
-    // Its line left none, and what its command made once the recording was on has lines of its own.
-    if (options.recorded && trigger && trigger->passedOver())
+    // Asked once its command ran, as a new script that the command began holds no line handed over
+    // before it. Nested, its line is held back by what runs it, which stands for it: a replay of
+    // that line runs this one again. Where its line left none, what its command made once the
+    // recording was on has lines of its own.
+    if (options.recorded && trigger && (trigger->handedOver() || trigger->passedOver()))
         *options.recorded = true;
     return result;
 }

@@ -42,11 +42,12 @@ public:
         /// command of the name in its place, at any address, has that one asked in turn; a line whose
         /// newcomers go on replacing themselves is refused after the eighth.
         bool checkAvailability = true;
-        /// Where given, set once the line is recorded as its command is about to run, or held back
-        /// by a line that stands for it, or once its command ran where it was not and lines made
-        /// under it were written in its place, in the script being recorded, which stand for what
-        /// it did; left as it is otherwise (a line that fails before its command runs, or one not
-        /// recorded).
+        /// Where given, set once the command ran, where the line was recorded as its command was
+        /// about to run, or held back by a line that stands for it, or where it was not and lines
+        /// made under it were written in its place, which stand for what it did, in the script
+        /// being recorded as the command returns; left as it is otherwise (a line that fails before
+        /// its command runs, one not recorded, or one recorded in a script that the command
+        /// replaced with a new one).
         bool* recorded = nullptr;
     };
 
