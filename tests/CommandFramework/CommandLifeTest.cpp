@@ -5708,26 +5708,62 @@ TEST_F(GlobalStepsTest, WhatOneRunBesideTheStackKeptInAGlobalLoneHoldersStepElse
 }
 
 // A global command over the main and a second document holds a step with work in both; a client
-// commits its step and its level in the main document alone. The command's end, inside its begin or
-// once begun, closes their parts still open in the second document as its reason says: kept where it
-// completes, taken back where it is cancelled, so that nothing is left open there, held by nobody. So
-// do the command's own commits or aborts of those levels, asked before it ends.
-TEST_F(GlobalStepsTest, AGlobalCommandsPartsLeftOpenElsewhereByAClientsCommitOfItsMainOnesCloseAsItEnds)
+// commits its step and its level in the main document alone, takes both back there, takes back the
+// step alone, or commits both and undoes the level. The command's end, inside its begin or once begun,
+// closes their parts still open in the second document, and so do the command's own commits or aborts
+// of those levels, asked before it ends, so that nothing is left open there, held by nobody. Each
+// global level is kept or taken back whole: a part the client committed leaves the others to close as
+// the command says, kept where it completes, taken back where it is cancelled, also once undone, as it
+// is still in the history, where a redo brings it back; a part the client took back takes the others
+// back with it, and a command none of whose work stands says it aborted.
+TEST_F(GlobalStepsTest, AGlobalCommandsPartsLeftOpenElsewhereByAClientInItsMainDocumentCloseWithTheMainOnes)
 {
     using Call = AskedOfItsLevels::Call;
+    constexpr auto completed = Kv::CommandBase::eCompleted;
+    constexpr auto cancelled = Kv::CommandBase::eCancelled;
+    enum class Client { CommitsBoth, TakesBothBack, TakesTheStepBack, CommitsBothAndUndoes };
     const struct {
         const char* story;
+        Client client;
         bool insideItsBegin;
         Kv::CommandBase::ETerminationReason ends;
         /// What the command asks twice of its levels first, if anything.
-        std::optional<Call> asks = {};
+        std::optional<Call> asks;
+        /// Whether its parts in the second document stand.
+        bool farStands;
+        /// What its end says, once begun.
+        const char* endSays;
     } cases[] = {
-        {"completed inside its begin", true, Kv::CommandBase::eCompleted},
-        {"completed once begun", false, Kv::CommandBase::eCompleted},
-        {"cancelled inside its begin", true, Kv::CommandBase::eCancelled},
-        {"cancelled once begun", false, Kv::CommandBase::eCancelled},
-        {"committing its levels, then completed", true, Kv::CommandBase::eCompleted, Call::Commit},
-        {"taking its levels back, then completed", true, Kv::CommandBase::eCompleted, Call::AbortTransaction},
+        {"committed, completed inside its begin", Client::CommitsBoth, true, completed, {}, true, nullptr},
+        {"committed, completed once begun", Client::CommitsBoth, false, completed, {}, true, "end event 0/0"},
+        {"committed, cancelled inside its begin", Client::CommitsBoth, true, cancelled, {}, false, nullptr},
+        {"committed, cancelled once begun", Client::CommitsBoth, false, cancelled, {}, false, "end event 1/1"},
+        {"committed, the command committing its levels, then completed", Client::CommitsBoth, true, completed,
+         Call::Commit, true, nullptr},
+        {"committed, the command taking its levels back, then completed", Client::CommitsBoth, true, completed,
+         Call::AbortTransaction, false, nullptr},
+        {"taken back, completed inside its begin", Client::TakesBothBack, true, completed, {}, false, nullptr},
+        {"taken back, completed once begun", Client::TakesBothBack, false, completed, {}, false, "end event 4/0"},
+        {"taken back, the command committing its levels, then completed", Client::TakesBothBack, false, completed,
+         Call::Commit, false, "end event 4/0"},
+        {"the step taken back, completed once begun",
+         Client::TakesTheStepBack,
+         false,
+         completed,
+         {},
+         false,
+         "end event 0/0"},
+        {"the step taken back, the command committing its levels, then completed", Client::TakesTheStepBack, false,
+         completed, Call::Commit, false, "end event 0/0"},
+        {"committed and undone, completed once begun",
+         Client::CommitsBothAndUndoes,
+         false,
+         completed,
+         {},
+         true,
+         "end event 0/0"},
+        {"committed and undone, the command committing its levels, then completed", Client::CommitsBothAndUndoes, false,
+         completed, Call::Commit, true, "end event 0/0"},
     };
     Kr::Asset* mainAsset = document->assets().front().get();
     Kr::Asset* farAsset = open(L"LeftOpenElsewhere")->assets().front().get();
@@ -5735,12 +5771,10 @@ TEST_F(GlobalStepsTest, AGlobalCommandsPartsLeftOpenElsewhereByAClientsCommitOfI
     Kr::TransactionMgr* there = farAsset->transactionMgr();
     Kr::Entity* mainSketch = nullptr;
     Kr::Entity* farSketch = nullptr;
-    bool insideItsBegin = true;
-    Kv::CommandBase::ETerminationReason ends = Kv::CommandBase::eCompleted;
-    std::optional<Call> asks;
+    const auto* playing = &cases[0];
     std::optional<int> depthOnceAsked;
     ProbeCommand* made = nullptr;
-    defineProbe(L"CommittedInTheMainAlone", [&](ProbeCommand& command) {
+    defineProbe(L"ClosedInTheMainAlone", [&](ProbeCommand& command) {
         command.addAssetForEdit(farAsset);
         command.globalCommand(true);
         command.onBeginWork = [&](ProbeCommand& begun) {
@@ -5749,39 +5783,56 @@ TEST_F(GlobalStepsTest, AGlobalCommandsPartsLeftOpenElsewhereByAClientsCommitOfI
             widenAndSketch(begun, mainSketch, 3.0, nullptr);
             widenAndSketch(begun, farSketch, 5.0, nullptr);
             EXPECT_EQ(openDepth(there), 2) << "its level and step span the second document";
-            EXPECT_TRUE(main->commit(false));
-            EXPECT_TRUE(main->commit(false));
-            if (asks) {
-                AskedOfItsLevels::ask(begun, *asks);
-                AskedOfItsLevels::ask(begun, *asks);
+            switch (playing->client) {
+            case Client::CommitsBoth:
+                EXPECT_TRUE(main->commit(false));
+                EXPECT_TRUE(main->commit(false));
+                break;
+            case Client::TakesBothBack:
+                EXPECT_TRUE(main->abort(false));
+                EXPECT_TRUE(main->abort(false));
+                break;
+            case Client::TakesTheStepBack: EXPECT_TRUE(main->abort(false)); break;
+            case Client::CommitsBothAndUndoes:
+                EXPECT_TRUE(main->commit(false));
+                EXPECT_TRUE(main->commit(false));
+                EXPECT_TRUE(main->undo());
+                break;
+            }
+            if (playing->asks) {
+                AskedOfItsLevels::ask(begun, *playing->asks);
+                AskedOfItsLevels::ask(begun, *playing->asks);
                 depthOnceAsked = openDepth(there);
             }
-            if (insideItsBegin)
-                begun.destroy(ends);
+            if (playing->insideItsBegin)
+                begun.destroy(playing->ends);
         };
     });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.story);
-        insideItsBegin = c.insideItsBegin;
-        ends = c.ends;
-        asks = c.asks;
+        playing = &c;
         depthOnceAsked.reset();
         mainSketch = mainAsset->createEntity(sketchType()).get();
         farSketch = farAsset->createEntity(sketchType()).get();
+        journal().clear();
 
-        run(L"CommittedInTheMainAlone");
+        run(L"ClosedInTheMainAlone");
         if (manager->activeCommand() == made)
-            run(c.ends == Kv::CommandBase::eCompleted ? L"CommitCommand" : L"CancelCommand");
+            run(c.ends == completed ? L"CommitCommand" : L"CancelCommand");
         EXPECT_EQ(manager->activeCommand(), nullptr);
         if (c.asks) {
             EXPECT_EQ(depthOnceAsked, 0) << "its own asks closed its parts there";
         }
-        const bool kept = c.asks ? *c.asks == Call::Commit : c.ends == Kv::CommandBase::eCompleted;
-        EXPECT_EQ(widthIn(mainSketch), 3.0) << "the client's commit keeps it";
-        EXPECT_EQ(widthIn(farSketch), kept ? 5.0 : 0.0) << "its parts there close as it says";
+        EXPECT_EQ(widthIn(mainSketch), c.client == Client::CommitsBoth ? 3.0 : 0.0) << "as the client left it";
+        EXPECT_EQ(widthIn(farSketch), c.farStands ? 5.0 : 0.0) << "each level kept or taken back whole";
+        if (c.endSays) {
+            EXPECT_THAT(endEventsOf("ClosedInTheMainAlone"), ElementsAre(c.endSays));
+        }
         EXPECT_EQ(openDepth(there), 0) << "nothing left open in the second document";
         expectNothingLeftOpen(main);
         expectNothingLeftOpen(there);
+        main->trimRedo();
+        there->trimRedo();
     }
 }
 

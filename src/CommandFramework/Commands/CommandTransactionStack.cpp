@@ -94,14 +94,17 @@ const void* holderOf(const Kr::Transaction& open)
 /// holds it, and only the newest that started before or as it did can, as every older one closed
 /// before KEPT started. The newest are passed unread and the search goes down one child a level,
 /// so that a kept level is found, or found gone, at once, however long the history before it.
-bool holdsDone(const Kr::Transaction& level, std::uint64_t kept)
+/// With `Undone::Counted`, a step that an undo took out counts too: it is still in the history, where
+/// a redo brings it back, while one taken back is found nowhere.
+enum class Undone { Passed, Counted };
+bool holdsDone(const Kr::Transaction& level, std::uint64_t kept, Undone counting = Undone::Passed)
 {
     bool done = false;
-    level.anyStepNewestFirst([kept, &done](const Kr::Transaction& step, bool undone) {
+    level.anyStepNewestFirst([kept, counting, &done](const Kr::Transaction& step, bool undone) {
         const std::uint64_t serial = step.serial();
         if (serial > kept)
             return false;
-        done = !undone && (serial == kept || holdsDone(step, kept));
+        done = (!undone || counting == Undone::Counted) && (serial == kept || holdsDone(step, kept, counting));
         return true;
     });
     return done;
@@ -109,10 +112,10 @@ bool holdsDone(const Kr::Transaction& level, std::uint64_t kept)
 
 /// As `holdsDone`, in any transaction still open in TRANSACTIONS, the session's included: the levels
 /// that hold KEPT take in what is open above them as they close (a client's own transaction).
-bool holdsDoneInOpenOnes(const Kr::TransactionMgr& transactions, std::uint64_t kept)
+bool holdsDoneInOpenOnes(const Kr::TransactionMgr& transactions, std::uint64_t kept, Undone counting = Undone::Passed)
 {
     for (const Kr::Transaction* open = transactions.currentTransaction(); open; open = open->parent())
-        if (holdsDone(*open, kept))
+        if (holdsDone(*open, kept, counting))
             return true;
     return false;
 }
@@ -1662,10 +1665,11 @@ CommandBase::ETerminationReason CommandTransactionStack::closeEveryLevel(Command
 
 CommandBase::ETerminationReason CommandTransactionStack::withWhatWent(CommandBase::ETerminationReason result) const
 {
-    // A commit found the command's work gone with a document that closed, before the end or on the
-    // way (a step's, the lone level's, a restart's), and no lowest level was kept since (a step
-    // kept inside a level that then went keeps nothing), or the end of the command whose step held
-    // its levels took them back: nothing the command did stands, though it ran on, restarted or not.
+    // A commit found the command's work gone with a document that closed, or its lowest level that
+    // spans documents taken back by a client in ours, before the end or on the way (a step's, the
+    // lone level's, a restart's), and no lowest level was kept since (a step kept inside a level
+    // that then went keeps nothing), or the end of the command whose step held its levels took them
+    // back: nothing the command did stands, though it ran on, restarted or not.
     // A preempted command commits its work as a completed one does.
     return (result == CommandBase::eCompleted || result == CommandBase::ePreempted) && m_keptWhenWorkWent
                 && *m_keptWhenWorkWent == m_keptLowest
@@ -1681,12 +1685,22 @@ void CommandTransactionStack::dropClosedTop(bool keep)
     // the stack first, so that the entities' observers told find it no longer held. One that a commit
     // or an abort under way further out is closing is left to that closing.
     const Kr::StrongRef<Kr::GlobalTransaction> global = std::move(m_held.back().global);
+    const std::uint64_t serial = m_held.back().serial;
+    const bool lowest = m_held.size() == 1;
     m_held.pop_back();
     if (!global || std::any_of(m_closing.begin(), m_closing.end(), [&global](const Closing* closing) {
             return closing->global == global.get();
         }))
         return;
-    if (keep)
+    // The level is one over every document, kept or taken back whole: a part that a client took back
+    // in ours takes the others back with it, and a lowest level so kept nothing of the command's.
+    // One that a client committed stays in our history, also once undone, where a redo brings it
+    // back: the others close as asked.
+    const Kr::TransactionMgr* transactions = manager();
+    const bool takenBack = transactions && !holdsDoneInOpenOnes(*transactions, serial, Undone::Counted);
+    if (keep && takenBack && lowest)
+        m_keptWhenWorkWent = m_keptLowest;
+    if (keep && !takenBack)
         global->commit(false);
     else
         global->abort(false);

@@ -322,13 +322,15 @@ private:
     bool forgetAll();
     /// Drops the top, no longer open in our document, as a commit, an abort or the command's end meets
     /// it: where it spans documents, its parts still open in the others are closed untold, kept when
-    /// KEEP, unless a commit or an abort of it is under way further out.
+    /// KEEP, unless a commit or an abort of it is under way further out. Where a client took back its
+    /// part in our document, they are taken back whatever KEEP says, and a lowest level kept nothing.
     void dropClosedTop(bool keep);
     /// The body of `closeOnCommandEnd`.
     CommandBase::ETerminationReason closeEveryLevel(CommandBase::ETerminationReason reason);
     /// RESULT, the end's, or Aborted for a completed or preempted command where a commit found its
-    /// work gone with a closed document, or another command's end took its levels back, or that
-    /// command's level refused one, and no lowest level was kept since.
+    /// work gone with a closed document or its lowest level taken back by a client, or another
+    /// command's end took its levels back, or that command's level refused one, and no lowest level
+    /// was kept since.
     CommandBase::ETerminationReason withWhatWent(CommandBase::ETerminationReason result) const;
     /// Closes the top level, and what was opened inside it, without telling the command: committed
     /// when KEEP and it holds changes, else aborted, and no longer held. An entity observer of what
@@ -465,6 +467,7 @@ private:
     std::vector<Held> m_held;
     /// Where a commit found a level holding nothing, the work it held having gone with a document
     /// that closed, where the end of the command whose step held this one's levels took them back,
+    /// where a client took back the part in our document of a lowest level that spans documents,
     /// or where that command's level refused one of this one's before it kept any: how many of the
     /// command's lowest levels the commits had kept by then. A command whose end finds none kept
     /// since did not complete, though it ran on or restarted after, as nothing it did stands.
