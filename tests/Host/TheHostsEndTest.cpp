@@ -4903,6 +4903,76 @@ TEST(TheHostsEndTest, TheSearchForTheNextDesignAfterACloseGoesOnPastADesignThatI
     }
 }
 
+// The search for the next design once a design closes goes on past a design over which the work its
+// showing left shows another in its own window, the design tried staying open there: where that work
+// opens a design through the host, which lands in that window, shows the design that window showed
+// before, or shows it and closes it again, the design after the one tried is shown back in the
+// window of the design closed, and the design tried is left with its commands suspended.
+TEST(TheHostsEndTest, TheSearchForTheNextDesignAfterACloseGoesOnPastADesignOverWhichItsWorkShowedAnotherInItsWindow)
+{
+    enum class Work { OpensOneThroughTheHost, ShowsTheOneShownBefore, ShowsAndClosesTheOneShownBefore };
+    for (const Work work :
+         {Work::OpensOneThroughTheHost, Work::ShowsTheOneShownBefore, Work::ShowsAndClosesTheOneShownBefore}) {
+        SCOPED_TRACE(work == Work::OpensOneThroughTheHost   ? "a design opened through the host"
+                     : work == Work::ShowsTheOneShownBefore ? "the design shown before shown again"
+                                                            : "the design shown before shown again and closed");
+        ComesAndGoesDefinition comesAndGoes;
+        KvHost::Host host;
+        // Window 1 shows `Elsewhere` over `Tried`, tried first; window 0 holds `After` beside `Closing`.
+        Kr::Document* elsewhere = openInWindow(host, 1, L"Elsewhere");
+        Kr::Document* after = openInWindow(host, 0, L"After");
+        Kr::Document* tried = openInWindow(host, 1, L"Tried");
+        ASSERT_NE(elsewhere, nullptr);
+        ASSERT_NE(after, nullptr);
+        ASSERT_NE(tried, nullptr);
+        ASSERT_NO_FATAL_FAILURE(runIn(tried, L"ComesAndGoes"));
+        ActsAsItComesAndGoes* top = comesAndGoes.top;
+        ASSERT_NE(top, nullptr);
+        ASSERT_TRUE(host.setCurrent(elsewhere));
+        Kr::Document* closing = openInWindow(host, 0, L"Closing");
+        ASSERT_NE(closing, nullptr);
+        ASSERT_TRUE(top->isSuspended());
+
+        int returns = 0;
+        Kr::Document* opened = nullptr;
+        bool drained = false;
+        top->resumed = [&] {
+            if (returns++ > 0)
+                return;
+            Kr::Application::get()->tasks()->add(Kr::LambdaTask::make("shows another over the design", [&] {
+                drained = true;
+                if (work == Work::OpensOneThroughTheHost) {
+                    opened = host.openSampleDesign(L"Opened");
+                    return;
+                }
+                Kv::SessionMgr::get(1, false)->currentAssetSession(
+                    Kv::SessionMgr::assetSession(elsewhere->activeAsset()));
+                if (work == Work::ShowsAndClosesTheOneShownBefore)
+                    Kr::DocumentMgr::get().closeDocument(elsewhere);
+            }));
+        };
+        EXPECT_TRUE(host.closeDocument(closing));
+        top->resumed = {};
+        EXPECT_EQ(returns, 1) << "the road was reached";
+        EXPECT_TRUE(drained) << "the work left was drained";
+        ASSERT_TRUE(Kr::DocumentMgr::get().isValid(tried)) << "the design tried stays open";
+        EXPECT_TRUE(top->isSuspended()) << "the design tried is left";
+        EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
+        EXPECT_EQ(host.activeSession(), Kv::SessionMgr::assetSession(after->activeAsset()))
+            << "the design after the one tried is shown";
+        const Kv::AssetSession* overTried = nullptr;
+        if (work == Work::OpensOneThroughTheHost) {
+            ASSERT_NE(opened, nullptr);
+            overTried = Kv::SessionMgr::assetSession(opened->activeAsset());
+        } else if (work == Work::ShowsTheOneShownBefore) {
+            overTried = Kv::SessionMgr::assetSession(elsewhere->activeAsset());
+        }
+        EXPECT_EQ(Kv::SessionMgr::get(1, false)->currentAssetSession(), overTried)
+            << "the tried design's window shows what the work showed there";
+        EXPECT_TRUE(host.close().empty());
+    }
+}
+
 // A design that the work left by its showing closes, or whose window it closes, is shown nowhere:
 // setCurrent answers that it was not made current, once that work has run. So too where that work
 // closes it through the host, whose close, drained inside the drain of the showing, shows the design
@@ -4969,6 +5039,96 @@ TEST(TheHostsEndTest, ADesignWhoseShowingLeftWorkThatClosesItOrItsWindowOrShowsA
         EXPECT_EQ(host.activeSession(), throughAnAnswer ? afterSession : nullptr);
         EXPECT_TRUE(host.close().empty());
     }
+}
+
+// What a call of the host throws, made by the work that a design's showing left, passes no further
+// than the drain that runs that work: where that work makes another design current, or closes the
+// design, whose close shows that other one, and a listener of that other design's showing throws,
+// the nested call drains its own work left and throws in place of its answer, setCurrent answers
+// that the design asked for was not made current and throws nothing, the other design is shown, and
+// `close` answers the throw once.
+TEST(TheHostsEndTest, AThrowOutOfAHostCallThatTheWorkOfAShowingMakesIsAnsweredByClose)
+{
+    enum class Nested { MakesAnotherCurrent, ClosesTheDesign };
+    for (const Nested nested : {Nested::MakesAnotherCurrent, Nested::ClosesTheDesign}) {
+        SCOPED_TRACE(nested == Nested::MakesAnotherCurrent ? "another design made current" : "the design closed");
+        ComesAndGoesDefinition comesAndGoes;
+        KvHost::Host host;
+        // `Other`, opened after `Design`, is shown over it, and tried first once it closes.
+        Kr::Document* design = host.openSampleDesign(L"Design");
+        ASSERT_NE(design, nullptr);
+        ASSERT_NO_FATAL_FAILURE(runIn(design, L"ComesAndGoes"));
+        ActsAsItComesAndGoes* designTop = comesAndGoes.top;
+        Kr::Document* other = host.openSampleDesign(L"Other");
+        ASSERT_NE(other, nullptr);
+        ASSERT_NO_FATAL_FAILURE(runIn(other, L"ComesAndGoes"));
+        ActsAsItComesAndGoes* otherTop = comesAndGoes.top;
+        ASSERT_NE(designTop, nullptr);
+        ASSERT_NE(otherTop, designTop);
+        ASSERT_TRUE(designTop->isSuspended());
+
+        ThrowsOnceLeavingWork failure("the other showing's failure");
+        otherTop->resumed = [&] { failure(); };
+        int returns = 0;
+        bool answered = false;
+        bool drainedBeforeItThrew = false;
+        designTop->resumed = [&] {
+            if (returns++ > 0)
+                return;
+            Kr::Application::get()->tasks()->add(Kr::LambdaTask::make("calls the host", [&] {
+                try {
+                    if (nested == Nested::MakesAnotherCurrent)
+                        host.setCurrent(other);
+                    else
+                        host.closeDocument(design);
+                    answered = true;
+                } catch (...) {
+                    drainedBeforeItThrew = failure.drained;
+                    throw;
+                }
+            }));
+        };
+        bool made = true;
+        EXPECT_EQ(whatThrows([&] { made = host.setCurrent(design); }), "nothing");
+        EXPECT_EQ(returns, 1) << "the road was reached";
+        EXPECT_EQ(failure.runs, 1);
+        EXPECT_FALSE(answered) << "the nested call throws in place of its answer";
+        EXPECT_TRUE(drainedBeforeItThrew) << "once its own work left has run";
+        EXPECT_FALSE(made);
+        EXPECT_EQ(host.activeSession(), Kv::SessionMgr::assetSession(other->activeAsset()));
+        const bool open = nested == Nested::MakesAnotherCurrent;
+        EXPECT_EQ(Kr::DocumentMgr::get().isValid(design), open);
+        if (open) {
+            EXPECT_TRUE(designTop->isSuspended()) << "the design asked for is left";
+        }
+        EXPECT_EQ(closed(host), std::vector<std::string>{"running the tasks left threw: the other showing's failure"});
+    }
+}
+
+// A design whose session names no window is made current in the active one, as the user makes it by
+// choosing it there: setCurrent answers true, the window shows it, and its commands run, left by no
+// switch to a window of its own.
+TEST(TheHostsEndTest, ADesignWhoseSessionNamesNoWindowIsMadeCurrentInTheActiveOne)
+{
+    ComesAndGoesDefinition comesAndGoes;
+    KvHost::Host host;
+    // Window 1, active, shows `Over` in place of it.
+    Kr::Document* design = openInWindow(host, 1, L"Design");
+    ASSERT_NE(design, nullptr);
+    Kv::AssetSession* session = Kv::SessionMgr::assetSession(design->activeAsset());
+    ASSERT_NO_FATAL_FAILURE(runIn(design, L"ComesAndGoes"));
+    ASSERT_NE(comesAndGoes.top, nullptr);
+    ASSERT_NE(host.openSampleDesign(L"Over"), nullptr);
+    ASSERT_TRUE(comesAndGoes.top->isSuspended());
+    session->workspaceIndex(-1);
+
+    EXPECT_TRUE(host.setCurrent(design));
+    EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 1);
+    EXPECT_EQ(host.activeSession(), session);
+    EXPECT_TRUE(session->isActive());
+    EXPECT_FALSE(comesAndGoes.top->isSuspended()) << "its commands run";
+    session->workspaceIndex(1);
+    EXPECT_TRUE(host.close().empty());
 }
 
 namespace {
