@@ -1243,7 +1243,7 @@ bool Host::closeDocument(Kr::Document* document)
                 return manager && manager->currentAssetSession();
             };
             const int active = Kv::SessionMgr::activeSessionMgrIndex();
-            return shows(window) || (active != window && (active != home || closedWhereShown) && shows(active));
+            return shows(window) || ((active != home || closedWhereShown) && shows(active));
         };
         for (auto next = open.rbegin(); next != open.rend(); ++next) {
             // One closed before its turn, or that may not be shown, tells no listener: it is passed.
@@ -1296,7 +1296,9 @@ bool Host::makeCurrent(Kr::Document* document, Kr::FirstThrow& thrown, bool* ask
     }
     const Kv::Lifetime::Call keptWindow(*window);
     // What the window shows past a listener's throw out of the showing is the window's to say; the
-    // rest is made by what it shows, and the throw goes on once the work left has run.
+    // rest is made by what it shows, and the throw goes on once the work left has run. A window that
+    // the listener closed still names what it showed, but activates and leaves nothing more, and the
+    // answer reads whether it stands; one that stands names no session that went.
     bool current = false;
     if (asked)
         *asked = true;
@@ -1304,7 +1306,7 @@ bool Host::makeCurrent(Kr::Document* document, Kr::FirstThrow& thrown, bool* ask
         current = window->currentAssetSession(session);
     } catch (...) {
         thrown.keepCurrent();
-        current = kept.lives() && keptWindow.lives() && window->currentAssetSession() == session;
+        current = window->currentAssetSession() == session;
     }
     // A window activated while it showed nothing stays inactive until it has a session to show. A
     // listener's throw out of that activation is kept as one out of the showing is.
@@ -1315,14 +1317,14 @@ bool Host::makeCurrent(Kr::Document* document, Kr::FirstThrow& thrown, bool* ask
     // those of the active window, and the switch that comes to its window resumes them. What a
     // listener of its showing or of its leaving shows in the window instead, the session made
     // current or not, is left with it, as a window switch leaves it.
-    if (keptWindow.lives() && home >= 0 && home != Kv::SessionMgr::activeSessionMgrIndex())
+    if (home >= 0 && home != Kv::SessionMgr::activeSessionMgrIndex())
         window->leaveShownSessions();
     // A listener of its activation or of its leaving may have closed the document on the way, or
     // the window, which then shows it nowhere, or shown another design there in its place, and so may
     // the work they left: that is drained whether it came or not, and the answer is what the window
     // shows then.
     settle();
-    return current && kept.lives() && keptWindow.lives() && window->currentAssetSession() == session && m_parts;
+    return current && keptWindow.lives() && window->currentAssetSession() == session && m_parts;
 }
 
 void Host::switchWindow(int index)
