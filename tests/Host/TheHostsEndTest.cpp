@@ -5105,6 +5105,22 @@ TEST(TheHostsEndTest, AThrowOutOfAHostCallThatTheWorkOfAShowingMakesIsAnsweredBy
     }
 }
 
+namespace {
+
+/// Opens `Design` in window 1, brought forward, runs "ComesAndGoes" in it, and opens `Over` there,
+/// shown in its place, which leaves it: DESIGN names it.
+void openALeftDesignInWindow1(KvHost::Host& host, const ComesAndGoesDefinition& comesAndGoes, Kr::Document*& design)
+{
+    design = openInWindow(host, 1, L"Design");
+    ASSERT_NE(design, nullptr);
+    ASSERT_NO_FATAL_FAILURE(runIn(design, L"ComesAndGoes"));
+    ASSERT_NE(comesAndGoes.top, nullptr);
+    ASSERT_NE(host.openSampleDesign(L"Over"), nullptr);
+    ASSERT_TRUE(comesAndGoes.top->isSuspended());
+}
+
+} // namespace
+
 // A design whose session names no window is made current in the active one, as the user makes it by
 // choosing it there: setCurrent answers true, the window shows it, and its commands run, left by no
 // switch to a window of its own.
@@ -5112,14 +5128,9 @@ TEST(TheHostsEndTest, ADesignWhoseSessionNamesNoWindowIsMadeCurrentInTheActiveOn
 {
     ComesAndGoesDefinition comesAndGoes;
     KvHost::Host host;
-    // Window 1, active, shows `Over` in place of it.
-    Kr::Document* design = openInWindow(host, 1, L"Design");
-    ASSERT_NE(design, nullptr);
+    Kr::Document* design = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openALeftDesignInWindow1(host, comesAndGoes, design));
     Kv::AssetSession* session = Kv::SessionMgr::assetSession(design->activeAsset());
-    ASSERT_NO_FATAL_FAILURE(runIn(design, L"ComesAndGoes"));
-    ASSERT_NE(comesAndGoes.top, nullptr);
-    ASSERT_NE(host.openSampleDesign(L"Over"), nullptr);
-    ASSERT_TRUE(comesAndGoes.top->isSuspended());
     session->workspaceIndex(-1);
 
     EXPECT_TRUE(host.setCurrent(design));
@@ -5128,6 +5139,39 @@ TEST(TheHostsEndTest, ADesignWhoseSessionNamesNoWindowIsMadeCurrentInTheActiveOn
     EXPECT_TRUE(session->isActive());
     EXPECT_FALSE(comesAndGoes.top->isSuspended()) << "its commands run";
     session->workspaceIndex(1);
+    EXPECT_TRUE(host.close().empty());
+}
+
+// A listener told that a design is shown in its window that takes the window down and throws, having
+// deactivated it and named the design there again, leaves the design shown nowhere: setCurrent throws
+// in place of its answer, and the closed window activates nothing, so the design's commands stay
+// left.
+TEST(TheHostsEndTest, ADesignWhoseWindowAListenerOfItsShowingDeactivatesAndClosesIsNotRun)
+{
+    ComesAndGoesDefinition comesAndGoes;
+    KvHost::Host host;
+    Kr::Document* design = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openALeftDesignInWindow1(host, comesAndGoes, design));
+    Kv::AssetSession* session = Kv::SessionMgr::assetSession(design->activeAsset());
+    ActsAsItComesAndGoes* top = comesAndGoes.top;
+    Kv::SessionMgr* window = Kv::SessionMgr::get(1, false);
+    const int listener = 0;
+    int heard = 0;
+    window->activeSessionChangedNotification()->subscribe(&listener, [&] {
+        if (window->currentAssetSession() != session || heard++ > 0)
+            return;
+        window->deactivate();
+        window->currentAssetSession(session);
+        Kv::SessionMgr::remove(1);
+        throw std::runtime_error("the showing's failure");
+    });
+
+    EXPECT_EQ(whatThrows([&] { host.setCurrent(design); }), "the showing's failure");
+    EXPECT_EQ(heard, 1) << "the road was reached";
+    EXPECT_EQ(Kv::SessionMgr::get(1, false), nullptr);
+    ASSERT_TRUE(Kr::DocumentMgr::get().isValid(design));
+    EXPECT_FALSE(session->isActive());
+    EXPECT_TRUE(top->isSuspended()) << "its commands stay left";
     EXPECT_TRUE(host.close().empty());
 }
 
