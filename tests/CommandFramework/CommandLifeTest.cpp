@@ -5836,6 +5836,59 @@ TEST_F(GlobalStepsTest, AGlobalCommandsPartsLeftOpenElsewhereByAClientInItsMainD
     }
 }
 
+// A global command whose own document is the second one, its main asset's, holds a step with work in
+// both documents; that document closes while it runs, inside its begin or once begun, or as its end
+// asks its wish once a client committed its levels there. Its parts went with that document, which
+// is no taking back of its levels: as it completes, their parts in the session's document are kept.
+TEST_F(GlobalStepsTest, AGlobalCommandsPartsOutsideItsOwnDocumentAreKeptWhereThatDocumentClosesAsItRuns)
+{
+    enum class Closed { InsideItsBegin, OnceBegun, ByItsWishOnceAClientCommittedThere };
+    Kr::Asset* mainAsset = document->assets().front().get();
+    int n = 0;
+    for (const Closed closed :
+         {Closed::InsideItsBegin, Closed::OnceBegun, Closed::ByItsWishOnceAClientCommittedThere}) {
+        SCOPED_TRACE(static_cast<int>(closed));
+        const std::wstring id = L"OwnDocumentClosed" + std::to_wstring(n++);
+        Kr::Document* own = open(id);
+        Kr::Asset* ownAsset = own->assets().front().get();
+        Kr::Entity* mainSketch = mainAsset->createEntity(sketchType()).get();
+        Kr::Entity* ownSketch = ownAsset->createEntity(sketchType()).get();
+        ProbeCommand* made = nullptr;
+        defineProbe(id, [&](ProbeCommand& command) {
+            command.removeAssetForEdit(0);
+            command.addAssetForEdit(ownAsset);
+            command.addAssetForEdit(mainAsset);
+            command.globalCommand(true);
+            command.onBeginWork = [&](ProbeCommand& begun) {
+                made = &begun;
+                begun.beginStep(false, false);
+                widenAndSketch(begun, mainSketch, 3.0, nullptr);
+                widenAndSketch(begun, ownSketch, 5.0, nullptr);
+                EXPECT_EQ(openDepth(mainAsset->transactionMgr()), 2) << "its level and step span the main document";
+                if (closed == Closed::InsideItsBegin)
+                    Kr::DocumentMgr::get().closeDocument(own);
+                if (closed == Closed::ByItsWishOnceAClientCommittedThere) {
+                    EXPECT_TRUE(ownAsset->transactionMgr()->commit(false));
+                    EXPECT_TRUE(ownAsset->transactionMgr()->commit(false));
+                    begun.whileItsEndWishes = [&] { Kr::DocumentMgr::get().closeDocument(own); };
+                }
+            };
+        });
+        journal().clear();
+
+        run(id);
+        ASSERT_EQ(manager->activeCommand(), made);
+        if (closed == Closed::OnceBegun)
+            Kr::DocumentMgr::get().closeDocument(own);
+        run(L"CommitCommand");
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_FALSE(Kr::DocumentMgr::get().isValid(own));
+        EXPECT_EQ(widthIn(mainSketch), 3.0) << "kept in the session's document";
+        EXPECT_THAT(endEventsOf(std::string(id.begin(), id.end())), ElementsAre("end event 0/0"));
+        expectNothingLeftOpen(mainAsset->transactionMgr());
+    }
+}
+
 // A command run beside the stack that starts a stacked one holding a step, then begins a step of its
 // own inside it, nests in it as in any stacked command's step; that command ended from inside its run
 // takes those levels back too, though this one began first: its work goes by its own end, which says

@@ -1695,9 +1695,13 @@ void CommandTransactionStack::dropClosedTop(bool keep)
     // The level is one over every document, kept or taken back whole: a part that a client took back
     // in ours takes the others back with it, and a lowest level so kept nothing of the command's.
     // One that a client committed stays in our history, also once undone, where a redo brings it
-    // back: the others close as asked.
-    const Kr::TransactionMgr* transactions = manager();
-    const bool takenBack = transactions && !holdsDoneInOpenOnes(*transactions, serial, Undone::Counted);
+    // back: the others close as asked. Ours is the document the level began in, read while it is
+    // open: one that closed took our part with it, which drops out as a closed document does from a
+    // global commit, and the others close as asked too.
+    const std::vector<Kr::Document*> spanned = global->documents();
+    const auto own = std::find(spanned.begin(), spanned.end(), global->home());
+    const bool takenBack = own != spanned.end() && *own && Kr::DocumentMgr::get().isValid(*own)
+                        && !holdsDoneInOpenOnes(*(*own)->transactionMgr(), serial, Undone::Counted);
     if (keep && takenBack && lowest)
         m_keptWhenWorkWent = m_keptLowest;
     if (keep && !takenBack)
