@@ -440,15 +440,17 @@ void SessionMgr::postActivate(std::shared_ptr<Kr::NWReqInfo> reqInfo)
         m_currentSession->onPostActivate(std::move(reqInfo));
 }
 
-bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
+bool SessionMgr::activateSession(AssetSession* from, AssetSession* to, Counted counted)
 {
     // A listener's switch is made inside the one it heard: listeners that answer every switch with
     // another are refused at the bound, and the switches under way end as they do when overtaken.
-    const SwitchBound::Call counted(s_sessionSwitches);
+    const SwitchBound::Call bound(s_sessionSwitches);
     // The window's own leaving, where the window shows no session after it: a switch that a listener
     // makes meanwhile is one of its own.
     const bool leavesWindow = std::exchange(m_leavingWindow, false) && from && !to;
-    if (!s_sessionSwitches.admits())
+    // The showing of a session put off is the end of a switch admitted, and answered true, as it was
+    // asked for: refused now, the window would name a session never activated on its active document.
+    if (counted == Counted::AsMade && !s_sessionSwitches.admits())
         return false;
     if (to && !to->canActivate())
         return false;
@@ -854,7 +856,7 @@ void SessionMgr::showWhatWasPutOff()
     AssetSession* design = std::exchange(m_putOff, nullptr);
     if (design && design == m_currentSession && m_activated && !destroyed() && !design->destroyed()
         && !design->isActive())
-        activateSession(nullptr, design);
+        activateSession(nullptr, design, Counted::AsAsked);
 }
 
 void SessionMgr::addAssetSession(AssetSession* session)

@@ -152,7 +152,11 @@ private:
     friend class SessionMgrGlobal;
 
     static void activateDI(int wndIndex);
-    bool activateSession(AssetSession* from, AssetSession* to);
+    /// When a switch counts toward the bound of session switches (`SwitchBound`): as it is made, or,
+    /// for the showing of a session put off until its document came, as it was asked for, when it
+    /// answered true.
+    enum class Counted { AsMade, AsAsked };
+    bool activateSession(AssetSession* from, AssetSession* to, Counted counted = Counted::AsMade);
     /// Brings the document of the session shown back where it is inactive, or was last told that it
     /// left (a listener of its leaving showed one of its designs, which brought it, before the rest of
     /// that leaving was told), so that it is active and was last told that it came. A switch that a

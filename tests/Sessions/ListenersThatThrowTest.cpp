@@ -4693,3 +4693,43 @@ KV_TEST_F_IN_AN_INSTANCE_THAT_HANDS_FREED_MEMORY_BACK(
     EXPECT_FALSE(newcomer->documentSession()->isActive()) << "the newcomer's document active with no window showing it";
     Kv::SessionMgr::remove(1);
 }
+
+// Window 1, active, shows B, and window 0 shows A. A listener of the step before of the coming of C's
+// document, as window 0 is switched to C, or of its leaving, as window 0, switched to C first, is
+// switched back to A, shows C's second design in window 1, whose showing waits, and then shows it
+// again until the bound of session switches refuses it. That showing was asked for and answered true
+// before the bound was spent: once C's document came, window 1 shows Second active and announces it,
+// rather than name a design never activated on an active document.
+TEST_F(SessionTest, ADesignWhoseShowingWaitedIsShownThoughListenersSpentTheBoundOfSwitchesMeanwhile)
+{
+    for (const bool inItsLeaving : {false, true}) {
+        SCOPED_TRACE(inItsLeaving ? "in the leaving of C's document" : "in the coming of C's document");
+        const auto [aDocument, bDocument, cDocument, a, b, c, second, other] = openAAndBShownCNot();
+        Kv::DocumentSession* cSession = Kv::SessionMgr::documentSession(cDocument);
+        ASSERT_TRUE(a && b && c && second && other && other->activeAssetSession() == b);
+        if (inItsLeaving) {
+            ASSERT_TRUE(primary()->currentAssetSession(c));
+        }
+        int announced = 0;
+        other->activeSessionChangedNotification()->subscribe(this, [&announced] { ++announced; });
+        bool refused = false;
+        ActsInTurn told(cDocument, {{!inItsLeaving, 0, [&] {
+                                         other->currentAssetSession(second);
+                                         for (int asked = 0; !refused && asked <= Kv::SwitchBound::mostSwitches;
+                                              ++asked)
+                                             refused = !other->currentAssetSession(second);
+                                     }}});
+
+        primary()->currentAssetSession(inItsLeaving ? a : c);
+        other->activeSessionChangedNotification()->unsubscribe(this);
+        EXPECT_TRUE(told.allMade() && refused) << "the road was reached";
+        EXPECT_EQ(primary()->activeAssetSession(), inItsLeaving ? a : c);
+        EXPECT_EQ(other->activeAssetSession(), second);
+        EXPECT_TRUE(second->isActive()) << "window 1 names Second, which was never activated";
+        EXPECT_TRUE(cSession->isActive());
+        EXPECT_EQ(announced, 1) << "window 1 announced Second that many times";
+        told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument, cDocument});
+        Kv::SessionMgr::remove(1);
+        Kr::DocumentMgr::get().closeAll();
+    }
+}
