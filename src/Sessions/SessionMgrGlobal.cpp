@@ -247,7 +247,9 @@ void SessionMgrGlobal::switchWindowOnce(int wndIndex, bool& byAHeldBeginAlone)
     auto* next = application->initComplete() ? manager(wndIndex, true) : nullptr;
     if (next) {
         const Lifetime::Call keptNext(*next);
-        if (next->active() && next->currentAssetSession()) {
+        // A session whose showing the window put off until its document came is not shown yet: its
+        // showing resumes its commands and enters its environment, as any session's activation does.
+        if (next->active() && next->currentAssetSession() && next->currentAssetSession()->isActive()) {
             auto* session = next->currentAssetSession();
             const Lifetime::Call keptSession(*session);
             // A listener may show another session in the window come to, which is the active one

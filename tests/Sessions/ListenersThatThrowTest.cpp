@@ -4733,3 +4733,48 @@ TEST_F(SessionTest, ADesignWhoseShowingWaitedIsShownThoughListenersSpentTheBound
         Kr::DocumentMgr::get().closeAll();
     }
 }
+
+// Window 1 shows B and window 0, the active window, shows A and is switched to C, of a document not
+// shown yet, once the application completed its start. A listener of the step before of the coming of
+// C's document shows C's second design in window 1, whose showing waits for that coming, and switches
+// to window 1, which names that design. The design is not shown yet, and the window switch leaves its
+// commands to its showing: they run once C's document came and Second became active, or, where the
+// listener then shows B in window 1 again, never, rather than run for a design shown nowhere.
+TEST_F(SessionTest, AWindowSwitchToAWindowWhoseDesignsShowingWaitsLeavesThatDesignsCommandsToTheShowing)
+{
+    auto* application = Kr::Application::get();
+    ASSERT_NE(application, nullptr);
+    const bool wasComplete = application->initComplete();
+    const int activeBefore = Kv::SessionMgr::activeSessionMgrIndex();
+    application->initComplete(true);
+    for (const bool backToB : {false, true}) {
+        SCOPED_TRACE(backToB ? "window 1 shows B again" : "window 1 goes on naming Second");
+        const auto [aDocument, bDocument, cDocument, a, b, c, second, other] = openAAndBShownCNot();
+        Kv::DocumentSession* cSession = Kv::SessionMgr::documentSession(cDocument);
+        Kv::SessionMgr::setActiveSessionMgrIndex(0);
+        Kv::CommandMgr* commands = second ? second->commandManager() : nullptr;
+        ASSERT_NE(commands, nullptr);
+        bool ranWhileWaiting = false;
+        ActsInTurn told(cDocument, {{true, 0, [&] {
+                                         other->currentAssetSession(second);
+                                         Kv::SessionMgr::activate(1);
+                                         ranWhileWaiting = commands->isActive();
+                                         if (backToB)
+                                             other->currentAssetSession(b);
+                                     }}});
+
+        primary()->currentAssetSession(c);
+        EXPECT_TRUE(told.allMade()) << "the road was reached";
+        EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 1);
+        EXPECT_FALSE(ranWhileWaiting) << "the window switch resumed the commands of a design not shown yet";
+        EXPECT_EQ(other->activeAssetSession(), backToB ? b : second);
+        EXPECT_EQ(second->isActive(), !backToB);
+        EXPECT_EQ(commands->isActive(), second->isActive()) << "Second's commands run as Second is active or not";
+        EXPECT_TRUE(cSession->isActive());
+        told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument, cDocument});
+        Kv::SessionMgr::setActiveSessionMgrIndex(activeBefore);
+        Kv::SessionMgr::remove(1);
+        Kr::DocumentMgr::get().closeAll();
+    }
+    application->initComplete(wasComplete);
+}
