@@ -851,11 +851,12 @@ void SessionMgr::bringBackTheDocumentShown()
 
 void SessionMgr::showWhatWasPutOff()
 {
-    // Shown only while the window, active, still names it, and it is still inactive: a switch made
-    // meanwhile has the last word. One whose document is inactive still is told a coming of its own.
+    // The window, active, names it still: a switch made meanwhile, which has the last word, and the
+    // window letting it go forget it. One that another window showed meanwhile, active by now, is shown
+    // and announced here too, as a switch to a session another window shows is. One whose document is
+    // inactive still is told a coming of its own.
     AssetSession* design = std::exchange(m_putOff, nullptr);
-    if (design && design == m_currentSession && m_activated && !destroyed() && !design->destroyed()
-        && !design->isActive())
+    if (design && !destroyed() && !design->destroyed())
         activateSession(nullptr, design, Counted::AsAsked);
 }
 

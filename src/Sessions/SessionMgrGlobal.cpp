@@ -162,8 +162,7 @@ void SessionMgrGlobal::showTheDesignsPutOff(const DocumentSession* document)
     // walk ends, and tested as its turn comes.
     Lifetime::Walk<SessionMgr> walk;
     for (const auto& [index, window] : m_managers)
-        if (window->m_putOff && window->m_putOff == window->m_currentSession
-            && window->m_putOff->documentSession() == document)
+        if (window->m_putOff && window->m_putOff->documentSession() == document)
             walk.keep(window);
     Kr::FirstThrow thrown;
     walk.tell([&thrown](SessionMgr* window) { thrown.run([window] { window->showWhatWasPutOff(); }); });

@@ -4778,3 +4778,36 @@ TEST_F(SessionTest, AWindowSwitchToAWindowWhoseDesignsShowingWaitsLeavesThatDesi
     }
     application->initComplete(wasComplete);
 }
+
+// Windows 1 and 2 show B, and window 0 shows A and is switched to C, of a document not shown yet. A
+// listener of the step before of the coming of C's document shows C's second design in window 1 and in
+// window 2, whose showings wait for that coming. Once it came, both windows show Second, active, and
+// each announces it once, as each does where its switch did not wait.
+TEST_F(SessionTest, OneDesignWhoseShowingWaitedInTwoWindowsIsAnnouncedInEach)
+{
+    const auto [aDocument, bDocument, cDocument, a, b, c, second, other] = openAAndBShownCNot();
+    Kv::DocumentSession* cSession = Kv::SessionMgr::documentSession(cDocument);
+    auto* third = Kv::SessionMgr::get(2, true);
+    ASSERT_TRUE(second && other && third && third->currentAssetSession(b));
+    third->activate();
+    std::map<const Kv::SessionMgr*, int> announced;
+    for (Kv::SessionMgr* window : {other, third})
+        window->activeSessionChangedNotification()->subscribe(this, [&announced, window] { ++announced[window]; });
+    ActsInTurn told(cDocument, {{true, 0, [&] {
+                                     other->currentAssetSession(second);
+                                     third->currentAssetSession(second);
+                                 }}});
+
+    primary()->currentAssetSession(c);
+    for (Kv::SessionMgr* window : {other, third})
+        window->activeSessionChangedNotification()->unsubscribe(this);
+    EXPECT_TRUE(told.allMade()) << "the road was reached";
+    EXPECT_EQ(other->activeAssetSession(), second);
+    EXPECT_EQ(third->activeAssetSession(), second);
+    EXPECT_TRUE(second->isActive() && cSession->isActive());
+    EXPECT_EQ(announced[other], 1) << "window 1 announced Second that many times";
+    EXPECT_EQ(announced[third], 1) << "window 2 announced Second that many times";
+    told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument, cDocument});
+    Kv::SessionMgr::remove(2);
+    Kv::SessionMgr::remove(1);
+}
