@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -114,6 +115,30 @@ TEST(TaskApplicationTest, ADrainEndsWhenOnlyWaitingTasksAreLeftAndRunsThemAgainL
     EXPECT_EQ(waiterRuns, 52);
     EXPECT_TRUE(app->runUntilIdle()) << "finished and gone";
     EXPECT_EQ(waiterRuns, 52);
+}
+
+// A drain run from inside a task, as a host call that settles is, leaves that task alone: once only
+// waiting tasks are left besides it, the drain ends after one pass, each waiting task run once.
+TEST(TaskApplicationTest, ADrainFromInsideATaskEndsWhenOnlyWaitingTasksAreLeftBesideIt)
+{
+    auto* app = Kr::Application::get();
+    bool due = false;
+    int waiterRuns = 0;
+    Kr::Application::addIdleTask(new Waiter(due, waiterRuns));
+    std::optional<bool> idle;
+    int runsInside = 0;
+    app->tasks()->add(Kr::LambdaTask::make("drains", [&] {
+        const int before = waiterRuns;
+        idle = app->runUntilIdle();
+        runsInside = waiterRuns - before;
+    }));
+
+    EXPECT_TRUE(app->runUntilIdle());
+    ASSERT_TRUE(idle.has_value()) << "the draining task ran";
+    EXPECT_TRUE(*idle) << "only the waiter was left beside the task that drained";
+    EXPECT_EQ(runsInside, 1);
+    due = true;
+    EXPECT_TRUE(app->runUntilIdle());
 }
 
 TEST(TaskApplicationTest, TheApplicationTellsItsStartAndName)

@@ -160,7 +160,10 @@ std::size_t Tasks::size() const
 bool Tasks::onlyWaiting() const
 {
     std::lock_guard lock(m_mutex);
-    return std::all_of(m_entries.begin(), m_entries.end(), [](const Entry& entry) { return entry.waited; });
+    // A task that is running, whose work runs the list again, is left alone by that inner run: it
+    // moves nothing there, as a task that waited does.
+    return std::all_of(m_entries.begin(), m_entries.end(),
+                       [](const Entry& entry) { return entry.running || entry.waited; });
 }
 
 Tasks::Entry* Tasks::findLocked(std::uint64_t serial)

@@ -37,8 +37,9 @@ public:
     std::vector<Task*> tasks(const UniqueString* interfaceId = nullptr) const;
     std::size_t size() const;
     bool empty() const { return size() == 0; }
-    /// True when every task here only waited at its last run (see `Task::waiting`), and for an
-    /// empty list: another call would move nothing. A task that has not run yet has not waited.
+    /// True when every task here only waited at its last run (see `Task::waiting`) or is running
+    /// now, and for an empty list: another call would move nothing, since a run from inside a task
+    /// leaves that task alone. A task that has not run yet has not waited.
     bool onlyWaiting() const;
 
     /// Runs once each task that is here when the call begins: a finished task is destroyed, an
