@@ -38,6 +38,7 @@
 #include "Foundation/Tasks/Task.h"
 #include "Foundation/Text/TextCommandMgr.h"
 #include "Foundation/Text/TextCommandsContext.h"
+#include "Foundation/Text/Transcript.h"
 #include "Foundation/TextConversion.h"
 #include "Model/Documents/Document.h"
 #include "Model/Documents/DocumentEvents.h"
@@ -1364,16 +1365,28 @@ Kr::TextCommandResult Host::run(std::wstring_view line, bool* recorded)
     }
     Kr::TextCommandMgr::Options options;
     options.echo = false;
-    options.recorded = recorded;
+    bool ranRecorded = false;
+    options.recorded = &ranRecorded;
     Kr::TextCommandResult result = Kr::TextCommandMgr::get().executeCommand(line, options);
+    // The work the line left is the line's, as its command's is: where it begins a new script, the
+    // line handed over before is no line of that one, unless that work wrote lines there, which
+    // stand for what the line did.
+    Kr::ScriptMark kept;
+    kept.set(true);
+    const auto answerRecorded = [recorded, ranRecorded, &kept] {
+        if (recorded && ranRecorded && (kept.holds() || Kr::TranscriptMgr::get().lineCount() > 0))
+            *recorded = true;
+    };
     // A line that closed the host has nobody but the log to hear what its work throws.
     if (!m_parts) {
         settle();
+        answerRecorded();
         return result;
     }
     // A task that the line left stands for the line, as a listener it told does: what it throws
     // fails the line with its reason.
     const std::vector<std::wstring> thrown = runTasksLeft();
+    answerRecorded();
     if (thrown.empty())
         return result;
     std::wstring reason = result.succeeded() ? thrown.front() : result.message() + L"; " + thrown.front();

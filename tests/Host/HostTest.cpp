@@ -18,6 +18,9 @@
 #include "datamodel/EntityManager.h"
 
 #include "Foundation/AddIns/AddIn.h"
+#include "Foundation/Tasks/Application.h"
+#include "Foundation/Tasks/Task.h"
+#include "Foundation/Tasks/Tasks.h"
 #include "Model/Documents/DocumentEvents.h"
 #include "Model/Documents/Entity.h"
 #include "Replication/DataCatalog.h"
@@ -3006,6 +3009,86 @@ TEST_F(HostTest, ALineRunWhileStoppedThatMakesAHoleOnceRecordingAndFailsHasOnlyT
     EXPECT_TRUE(replayed.isOk()) << Kr::toUtf8(replayed.toString());
     EXPECT_EQ(holesNamed({current}, "Made"), 1) << "made once in the replay, as for the user";
     EXPECT_EQ(current->snapshot().toString(), recorded.toString());
+}
+
+namespace {
+
+/// Replays LINES on a fresh design that takes the place of DESIGN as kvhost does, each line with the
+/// work it leaves, up to the first that fails: its 1-based number comes back in FAILED, 0 where
+/// none did.
+void replayAsTheHostDoes(KvHost::Host& host, Kr::Document*& design, const std::vector<std::wstring>& lines,
+                         std::size_t& failed)
+{
+    ASSERT_NO_FATAL_FAILURE(aDesignOfItsOwn(host, design));
+    failed = 0;
+    for (std::size_t index = 0; index < lines.size() && failed == 0; ++index)
+        if (!KvHost::runLine(host, lines[index]).succeeded())
+            failed = index + 1;
+}
+
+} // namespace
+
+// A recorded text line whose command makes a hole and leaves a task, which begins a new script as
+// the user runs it, fails: where its task throws once it began the script, or where its command
+// failed. The new script holds the failing line, whose replay fails there as the run did, unless
+// the task wrote lines there, which stand for what the line did, as the lines made under a line
+// that left none do: the replay makes them once.
+TEST_F(HostTest, ALineWhoseTaskBeginsANewScriptAndThatFailsIsInThatScriptAndItsReplayFailsThere)
+{
+    const struct {
+        const char* name;
+        bool taskThrows;
+        // The task makes the hole "Late" once it began the new script.
+        bool taskMakes;
+    } roads[] = {
+        {"the task throws once it began the new script", true, false},
+        {"the command fails, its task begins the new script", false, false},
+        {"the command fails, its task begins the new script and makes a hole there", false, true},
+    };
+    bool user = false;
+    bool taskThrows = false;
+    bool taskMakes = false;
+    const Kr::FunctionTextCommand leaves(
+        L"Test", L"LeavesANewScript", L"Make a hole, leave a task that begins a new script",
+        [&](const Kr::TextCommandParameters&) {
+            EXPECT_TRUE(definition(L"AddHoleCommand")->executeCommand(addHoleContext(L"Made", 3.0)).isOk());
+            Kr::Application::get()->tasks()->add(Kr::LambdaTask::make(
+                "begins a new script", [byUser = std::exchange(user, false), &taskThrows, &taskMakes] {
+                    if (byUser)
+                        Kr::TranscriptMgr::get().startRecording(true);
+                    if (taskMakes) {
+                        EXPECT_TRUE(definition(L"AddHoleCommand")->executeCommand(addHoleContext(L"Late", 4.0)).isOk());
+                    }
+                    if (taskThrows)
+                        throw std::runtime_error("the task failed");
+                }));
+            return taskThrows ? Kr::TextCommandResult() : Kr::TextCommandResult(1, L"the command failed");
+        });
+    auto& transcript = Kr::TranscriptMgr::get();
+    Kr::Document* current = design();
+    eachOnADesignOfItsOwn(host(), current, roads, [&](const auto& road) {
+        taskThrows = road.taskThrows;
+        taskMakes = road.taskMakes;
+        std::vector<std::wstring> lines;
+        ASSERT_NO_FATAL_FAILURE(record(
+            host(),
+            [&] {
+                user = true;
+                EXPECT_FALSE(KvHost::runLine(host(), L"Test.LeavesANewScript").succeeded());
+                EXPECT_TRUE(transcript.recording());
+            },
+            false, lines));
+        EXPECT_FALSE(user) << "the road was reached";
+        EXPECT_EQ(holesNamed({current}, "Made"), 1);
+        EXPECT_EQ(lines.size(), 1u) << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(linesWith(lines, L"Test.LeavesANewScript"), road.taskMakes ? 0 : 1)
+            << Kr::toUtf8(transcript.script());
+
+        std::size_t failed = 0;
+        ASSERT_NO_FATAL_FAILURE(replayAsTheHostDoes(host(), current, lines, failed));
+        EXPECT_EQ(failed, road.taskMakes ? 0u : 1u) << "the run failed, and so does its replay, at its line";
+        EXPECT_EQ(holesNamed({current}, "Late"), road.taskMakes ? 1 : 0) << "made once, as for the user";
+    });
 }
 
 // A line run while the recording is on, by a recorded text line's command or by a listener of a
