@@ -3262,7 +3262,9 @@ private:
 // the run, also where the listener asked under a guard, or where a text line run while the recording
 // was stopped began that command, whether the run is left to the host or made before the line goes.
 // A line stands for the run only in its own script: where a new script begins before the run, the
-// run has its own line there.
+// run has its own line there. A client's line written once it asked stands for the run in the
+// script it is written in, a new one begun since the run was asked among them, and for nothing
+// where it is written while the recording is stopped.
 TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnce)
 {
     enum class AskedBy {
@@ -3280,7 +3282,8 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
     // What becomes of the recording: stopped before anything asks, and started by what asks, before
     // or once it asked, or by the user once the begin ended; or stopped by what asks, and started
     // again by it or by the user before the run; or going on into a new script, begun by what asks
-    // once it asked, or by the user once the begin ended, before the run.
+    // once it asked, or by the user once the begin ended or the client's line was written, before
+    // the run.
     enum class Recording {
         On,
         StartedOnceAsked,
@@ -3289,7 +3292,7 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
         StartedOnceTheBeginEnded,
         StoppedOnceAskedStartedBeforeTheRun,
         NewScriptOnceAsked,
-        NewScriptOnceTheBeginEnded
+        NewScriptBeforeTheRun
     };
     const struct {
         const char* name;
@@ -3330,8 +3333,16 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
          Recording::NewScriptOnceAsked},
         {"asked under a client's line, written once it asked", AskedBy::AClientsLineWrittenOnceItAsked, L"Test.Click",
          Recording::On},
+        {"asked under a client's line, written once it asked in a new script begun once it asked",
+         AskedBy::AClientsLineWrittenOnceItAsked, L"Test.Click", Recording::NewScriptOnceAsked},
+        {"asked under a client's line, written once it asked, a new script begun once that line was written, before "
+         "the run",
+         AskedBy::AClientsLineWrittenOnceItAsked, L"string::Clicked", Recording::NewScriptBeforeTheRun},
+        {"asked under a client's line, written once it asked while the recording stopped, started again before the "
+         "run",
+         AskedBy::AClientsLineWrittenOnceItAsked, L"string::Clicked", Recording::StoppedOnceAskedStartedBeforeTheRun},
         {"asked by a listener of a begin, a new script begun once the begin ended, before the run",
-         AskedBy::AListenerOfABegin, L"string::Clicked", Recording::NewScriptOnceTheBeginEnded},
+         AskedBy::AListenerOfABegin, L"string::Clicked", Recording::NewScriptBeforeTheRun},
         {"made at once by a text line while stopped, which starts the recording before it makes it", AskedBy::ATextLine,
          L"string::Clicked", Recording::StartedBeforeItAsks, true},
         {"asked by a listener of a begin that a text line begins while stopped, which starts the recording before it "
@@ -3403,7 +3414,7 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
     eachOnADesignOfItsOwn(host(), current, roads, [&](const auto& road) {
         listenIn(current);
         const bool beginsANewScript =
-            road.recording == Recording::NewScriptOnceAsked || road.recording == Recording::NewScriptOnceTheBeginEnded;
+            road.recording == Recording::NewScriptOnceAsked || road.recording == Recording::NewScriptBeforeTheRun;
         std::vector<std::wstring> lines;
         ASSERT_NO_FATAL_FAILURE(record(
             host(),
@@ -3425,8 +3436,13 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
                 if (road.by == AskedBy::TheUser) {
                     click();
                 } else if (road.by == AskedBy::AClientsLineWrittenOnceItAsked) {
-                    const LineWrittenAfterItsWork clients(L"Test.Click");
-                    click();
+                    {
+                        const LineWrittenAfterItsWork clients(L"Test.Click");
+                        click();
+                    }
+                    if (road.recording == Recording::StoppedOnceAskedStartedBeforeTheRun
+                        || road.recording == Recording::NewScriptBeforeTheRun)
+                        transcript.startRecording(newScript);
                 } else if (road.by == AskedBy::ATextLine) {
                     EXPECT_TRUE(KvHost::runLine(host(), L"Test.Click").succeeded());
                 } else if (road.by == AskedBy::ATextLineThatFails) {
@@ -3443,7 +3459,7 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
                     ASSERT_NO_FATAL_FAILURE(ClicksAsARecentCommand::choose(current));
                 } else if (road.recording == Recording::StartedOnceTheBeginEnded
                            || road.recording == Recording::StoppedOnceAskedStartedBeforeTheRun
-                           || road.recording == Recording::NewScriptOnceTheBeginEnded) {
+                           || road.recording == Recording::NewScriptBeforeTheRun) {
                     // Run straight on the manager, which leaves the task waiting.
                     (void)managerOf(current)->executeCommand(&asking, spawnedIn(current), false);
                     EXPECT_EQ(holesNamed({current}, "Clicked"), 0) << "the run waits for its task";

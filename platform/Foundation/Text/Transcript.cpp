@@ -511,7 +511,23 @@ TranscriptTrigger* TranscriptTrigger::holderPastGuards() const
 
 bool TranscriptTrigger::handedOver() const
 {
-    return m_handedOver.holds();
+    return m_handedOver && m_handedOver->holds();
+}
+
+std::shared_ptr<const ScriptMark> TranscriptTrigger::handedOverMark()
+{
+    if (!m_handedOver)
+        m_handedOver = std::make_shared<ScriptMark>();
+    return m_handedOver;
+}
+
+void TranscriptTrigger::markHandedOver(bool value)
+{
+    // A mark never made holds nowhere already.
+    if (!value && !m_handedOver)
+        return;
+    handedOverMark();
+    m_handedOver->set(value);
 }
 
 void TranscriptTrigger::writeTranscriptEntry()
@@ -539,7 +555,7 @@ void TranscriptTrigger::writeTranscriptEntry()
         // Held back: its holder's line stands for it, and the lines it held back itself go with
         // it; a guard silences them, and the holders passed over with them. Only a holder that
         // keeps them asks for it.
-        m_handedOver.set(true);
+        markHandedOver(true);
         passOver();
         if (!m_keepsHeldLines || !holder || !holder->trigger || !holder->trigger->m_keepsHeldLines)
             return;
@@ -551,7 +567,7 @@ void TranscriptTrigger::writeTranscriptEntry()
     }
     std::wstring entry;
     onCreateTextCommandTranscriptEntry(entry);
-    m_handedOver.set(!isBlankText(entry));
+    markHandedOver(!isBlankText(entry));
     if (ignoresItsLine && handedOver())
         passOver();
     transcript.addTranscriptEntry(entry);

@@ -215,6 +215,10 @@ public:
     /// Whether its line was handed over in the script being recorded: written, or held back by its
     /// holder, whose line stands for it.
     bool handedOver() const;
+    /// The mark that `handedOver` reads, for work that its line is to stand for: shared, it tells,
+    /// also once the trigger has gone, the script its line was handed over in, whenever it is asked
+    /// for that line.
+    std::shared_ptr<const ScriptMark> handedOverMark();
     /// Whether its line, handed over, is held back by its holder rather than written.
     bool holdsBackItsLine() const { return m_heldBack; }
     /// Whether its line was asked for and none was handed over in the script being recorded: as a
@@ -271,6 +275,7 @@ protected:
 private:
     /// Takes LINES held back for this trigger, or drops them where it keeps none.
     void keep(std::vector<std::wstring> lines);
+    void markHandedOver(bool value);
 
     bool m_holdsNestedLines;
     bool m_nested;
@@ -278,8 +283,9 @@ private:
     bool m_keepsHeldLines = false;
     bool m_passesOnHeldLines = false;
     const TranscriptTrigger* m_owner = nullptr;
-    /// Its line was written, or held back by its holder.
-    ScriptMark m_handedOver;
+    /// Its line was written, or held back by its holder. Made once first needed: most triggers live
+    /// and go while nothing records.
+    std::shared_ptr<ScriptMark> m_handedOver;
     bool m_heldBack = false;
     /// Whether its line was asked for.
     bool m_asked = false;

@@ -417,11 +417,12 @@ DeferredRunLine::DeferredRunLine()
 {
     // A trigger that holds nothing back itself is asked what holds back its line. A begin's line is
     // made as the begin ends, which settles then whether it stands for the run, whether or not the
-    // transcript records now. Any other line that holds it back stands for the run, in its script,
-    // as it does for the lines made under it: one that left no line holds back nothing, and one not
-    // asked yet is written once its work is done. A guard silences what is made under it, whose
-    // line is that of what holds the guard back: the run follows that one, and is silenced where
-    // none does, asked while the transcript records.
+    // transcript records now. Any other line that holds it back stands for the run, in the script
+    // it was handed over in, as it does for the lines made under it: one that left no line holds
+    // back nothing, and one not asked yet is written once its work is done, in the script recorded
+    // then, which the run reads as it runs. A guard silences what is made under it, whose line is
+    // that of what holds the guard back: the run follows that one, and is silenced where none
+    // does, asked while the transcript records.
     const Kr::FunctionTranscriptTrigger made({}, false);
     if (!made.isHeldBack())
         return;
@@ -429,14 +430,14 @@ DeferredRunLine::DeferredRunLine()
     if (auto* begin = dynamic_cast<TranscriptCommandTrigger*>(holder))
         m_underABegin = begin->holdForTheResumption();
     else if (holder)
-        m_standsFor.set(true);
+        m_standsFor = holder->handedOverMark();
     else
         m_silenced = Kr::TranscriptMgr::get().recording();
 }
 
 bool DeferredRunLine::standsFor() const
 {
-    return m_silenced || m_standsFor.holds() || (m_underABegin && m_underABegin->stoodFor.holds());
+    return m_silenced || (m_standsFor && m_standsFor->holds()) || (m_underABegin && m_underABegin->stoodFor.holds());
 }
 
 namespace {

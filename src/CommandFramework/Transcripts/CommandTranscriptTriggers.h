@@ -100,11 +100,12 @@ struct HeldBackPush {
 /// for it again: the line of what holds back the lines made now (a text line or an input's, written
 /// before its work, a client's, written once that work is done, or a guard that silences them),
 /// where the transcript records as the run is asked, or that of the begin under way, written as
-/// that begin ends while the transcript records. A line stands for it only while its script is the
-/// one recorded as the run runs; a guard silences it whatever the script. Where nothing does (asked
-/// while nothing holds lines back, or while nothing records under a line or a guard, or under a
-/// begin that never began or that ended while nothing recorded, or in a script that a new one
-/// replaced since), the run's own line stands for it.
+/// that begin ends while the transcript records. A line stands for it only while the script that
+/// line was handed over in, before the run was asked or once it was, is the one recorded as the run
+/// runs; a guard silences it whatever the script. Where nothing does (asked while nothing holds
+/// lines back, or while nothing records under a line or a guard, or under a line written while
+/// nothing recorded, or under a begin that never began or that ended while nothing recorded, or in
+/// a script that a new one replaced since), the run's own line stands for it.
 class KV_API DeferredRunLine {
 public:
     /// Notes what holds back a line made now.
@@ -119,8 +120,9 @@ public:
     void run(const std::function<void()>& body) const;
 
 private:
-    /// Asked under a line that stands for it, handed over already or written once its work is done.
-    Kr::ScriptMark m_standsFor;
+    /// Where the line it was asked under, handed over already or written once its work is done, was
+    /// handed over: read as the run runs, when that line may have gone.
+    std::shared_ptr<const Kr::ScriptMark> m_standsFor;
     /// A guard silenced it, with no trigger outside the guard.
     bool m_silenced = false;
     /// Under a begin under way, that begin's line stands for the run once written.
