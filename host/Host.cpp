@@ -1368,9 +1368,9 @@ Kr::TextCommandResult Host::run(std::wstring_view line, bool* recorded)
     bool ranRecorded = false;
     options.recorded = &ranRecorded;
     Kr::TextCommandResult result = Kr::TextCommandMgr::get().executeCommand(line, options);
-    // The work the line left is the line's, as its command's is: where it begins a new script, the
-    // line handed over before is no line of that one, unless that work wrote lines there, which
-    // stand for what the line did.
+    // The work the line left is the line's, as its command's is: where it begins a new script or
+    // clears the lines, the line handed over before is none of those kept, unless that work wrote
+    // lines since, which stand for what the line did.
     Kr::ScriptMark kept;
     kept.set(true);
     const auto answerRecorded = [recorded, ranRecorded, &kept] {

@@ -3091,6 +3091,53 @@ TEST_F(HostTest, ALineWhoseTaskBeginsANewScriptAndThatFailsIsInThatScriptAndItsR
     });
 }
 
+// A recorded text line whose command clears the transcript went with the lines it cleared: what its
+// command makes once it cleared them has its own line among those kept, which the replay makes, and
+// where it fails, the line itself is kept, so that the replay fails there as the run did.
+TEST_F(HostTest, WhatALineDoesOnceItClearedTheTranscriptIsInTheLinesKept)
+{
+    const struct {
+        const char* name;
+        bool fails;
+    } roads[] = {
+        {"the command makes a hole once it cleared the transcript", false},
+        {"the command fails once it cleared the transcript", true},
+    };
+    bool user = false;
+    bool fails = false;
+    const Kr::FunctionTextCommand clears(
+        L"Test", L"Clears", L"Clear the transcript, then make a hole or fail", [&](const Kr::TextCommandParameters&) {
+            if (std::exchange(user, false))
+                Kr::TranscriptMgr::get().clearLines();
+            if (fails)
+                return Kr::TextCommandResult(1, L"the command failed");
+            EXPECT_TRUE(definition(L"AddHoleCommand")->executeCommand(addHoleContext(L"Made", 3.0)).isOk());
+            return Kr::TextCommandResult();
+        });
+    auto& transcript = Kr::TranscriptMgr::get();
+    Kr::Document* current = design();
+    eachOnADesignOfItsOwn(host(), current, roads, [&](const auto& road) {
+        fails = road.fails;
+        std::vector<std::wstring> lines;
+        ASSERT_NO_FATAL_FAILURE(record(
+            host(),
+            [&] {
+                user = true;
+                EXPECT_EQ(KvHost::runLine(host(), L"Test.Clears").succeeded(), !road.fails);
+            },
+            false, lines));
+        EXPECT_FALSE(user) << "the road was reached";
+        EXPECT_EQ(linesWith(lines, L"string::Before"), 0) << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(linesWith(lines, L"string::Made"), road.fails ? 0 : 1) << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(linesWith(lines, L"Test.Clears"), road.fails ? 1 : 0) << Kr::toUtf8(transcript.script());
+
+        Kr::Status replayed;
+        ASSERT_NO_FATAL_FAILURE(replayOnAFreshDesign(host(), current, lines, replayed));
+        EXPECT_EQ(replayed.isError(), road.fails) << Kr::toUtf8(replayed.toString());
+        EXPECT_EQ(holesNamed({current}, "Made"), road.fails ? 0 : 1) << "made once in the replay, as for the user";
+    });
+}
+
 // A line run while the recording is on, by a recorded text line's command or by a listener of a
 // recorded begin, is held back by that line, which stands for what it did though it failed: the
 // recording holds no line of it, and the replay does its work once, where that line runs it again.

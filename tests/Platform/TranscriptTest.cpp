@@ -315,11 +315,11 @@ TEST_F(TranscriptTest, ALineThatIsTheWorkOfAnOuterHolderIsHeldBackByIt)
 }
 
 // A holder stands for the lines made under it only where its own line was handed over in the
-// script being recorded: one asked while nothing recorded, or whose line went with a script that a
-// new one replaced, stands for nothing, and a line made under it once the recording is on is
-// written, or held back by what holds that holder back. A holder asked while recording, though the
-// recording paused since or the transcript was cleared since, in the same script, and a holder not
-// asked yet still hold it back.
+// script being recorded and kept since: one asked while nothing recorded, or whose line went with
+// a script that a new one replaced or with the lines cleared since, stands for nothing, and a line
+// made under it once the recording is on is written, or held back by what holds that holder back.
+// A holder asked while recording, though the recording paused since, in the same script, and a
+// holder not asked yet still hold it back.
 TEST_F(TranscriptTest, AHolderWhoseLineWasNotRecordedHoldsBackNothing)
 {
     enum class Holder {
@@ -339,7 +339,7 @@ TEST_F(TranscriptTest, AHolderWhoseLineWasNotRecordedHoldsBackNothing)
         {"asked while stopped", Holder::AskedWhileStopped, false, false, {L"Test.Work"}},
         {"recorded in an earlier script", Holder::RecordedInAnEarlierScript, false, false, {L"Test.Work"}},
         {"recorded, the recording paused since", Holder::RecordedThenPaused, false, false, {L"Test.Holder"}},
-        {"recorded, the transcript cleared since", Holder::RecordedThenCleared, false, false, {}},
+        {"recorded, the transcript cleared since", Holder::RecordedThenCleared, false, false, {L"Test.Work"}},
         {"not asked yet", Holder::NotAskedYet, false, false, {}},
         {"asked while stopped, under one recorded", Holder::AskedWhileStopped, true, false, {L"Test.Outer"}},
         {"asked while stopped, under a guard", Holder::AskedWhileStopped, false, true, {}},
@@ -366,8 +366,9 @@ TEST_F(TranscriptTest, AHolderWhoseLineWasNotRecordedHoldsBackNothing)
             if (road.holder == Holder::RecordedThenCleared)
                 transcript.clearLines();
             transcript.startRecording(false);
-            const bool leftNoLine =
-                road.holder == Holder::AskedWhileStopped || road.holder == Holder::RecordedInAnEarlierScript;
+            const bool leftNoLine = road.holder == Holder::AskedWhileStopped
+                                 || road.holder == Holder::RecordedInAnEarlierScript
+                                 || road.holder == Holder::RecordedThenCleared;
             EXPECT_EQ(holder.leftNoLine(), leftNoLine);
             CountingTrigger work(L"Test.Work");
             work.writeTranscriptEntry();

@@ -97,6 +97,7 @@ void TranscriptMgr::startRecording(bool newScript)
         if (newScript) {
             m_lines.clear();
             ++m_script;
+            ++m_linesBegun;
         }
         m_recordingNewScript = newScript;
         m_recording = true;
@@ -198,7 +199,9 @@ void TranscriptMgr::clearLines()
 {
     std::lock_guard lock(m_mutex);
     m_lines.clear();
-    // What was held back then stands before the lines kept from now on.
+    // What was written stands for nothing kept from now on; what was held back then, not written
+    // yet, stands before those lines.
+    ++m_linesBegun;
     TranscriptPlace::sendToTheStart(m_places);
 }
 

@@ -76,6 +76,9 @@ public:
     void stopRecording();
     /// Counts the new scripts begun: a line kept back in one is no line of a later one.
     std::uint64_t scriptCount() const { return m_script.load(); }
+    /// Counts the times the kept lines began anew, with a new script or a clear: a line kept before
+    /// is none of those kept since.
+    std::uint64_t linesBegunCount() const { return m_linesBegun.load(); }
 
     /// Whether key events are recorded as well; off by default.
     bool recordKeyEvent() const { return m_recordKeyEvent.load(); }
@@ -105,6 +108,8 @@ public:
     std::size_t lineCount() const;
     /// The kept lines, each ended by a line feed.
     std::wstring script() const;
+    /// Drops the kept lines: a line written before stands for nothing done since, and what is held
+    /// back, not written yet, stands before the lines kept from now on.
     void clearLines();
 
     bool replaying() const { return m_replaying.load() > 0; }
@@ -140,6 +145,7 @@ private:
     std::atomic<bool> m_recording{false};
     /// Counts the new scripts begun: a line held back in one is no line of a later one.
     std::atomic<std::uint64_t> m_script{0};
+    std::atomic<std::uint64_t> m_linesBegun{0};
     std::atomic<bool> m_recordingNewScript{false};
     std::atomic<bool> m_recordKeyEvent{false};
     std::atomic<bool> m_willValidateUIAlerts{false};
@@ -147,18 +153,19 @@ private:
     std::atomic<int> m_replaying{0};
 };
 
-/// Something that holds in one script of the transcript: set, it holds while the script that was
-/// being recorded, or whose recording had stopped, goes on, and no longer once a new one begins, as
-/// what it marks (a line handed over, or one that stands for work) is no line of that one.
+/// Something that holds among the lines of one script of the transcript: set, it holds while the
+/// script that was being recorded, or whose recording had stopped, goes on with the lines it kept
+/// then, and no longer once a new one begins or those lines are cleared, as what it marks (a line
+/// handed over, or one that stands for work) is none of the lines kept since.
 class ScriptMark {
 public:
-    /// Holds from now on in the script of now, where VALUE; nowhere otherwise.
+    /// Holds from now on among the lines of now, where VALUE; nowhere otherwise.
     void set(bool value)
     {
         m_set = value;
-        m_in = TranscriptMgr::get().scriptCount();
+        m_in = TranscriptMgr::get().linesBegunCount();
     }
-    bool holds() const { return m_set && m_in == TranscriptMgr::get().scriptCount(); }
+    bool holds() const { return m_set && m_in == TranscriptMgr::get().linesBegunCount(); }
 
 private:
     bool m_set = false;
@@ -212,8 +219,8 @@ public:
     TranscriptTrigger& operator=(const TranscriptTrigger&) = delete;
 
     void writeTranscriptEntry();
-    /// Whether its line was handed over in the script being recorded: written, or held back by its
-    /// holder, whose line stands for it.
+    /// Whether its line was handed over in the script being recorded, among the lines kept since
+    /// (`ScriptMark`): written, or held back by its holder, whose line stands for it.
     bool handedOver() const;
     /// The mark that `handedOver` reads, for work that its line is to stand for: shared, it tells,
     /// also once the trigger has gone, the script its line was handed over in, whenever it is asked
