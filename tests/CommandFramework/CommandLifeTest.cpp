@@ -3067,6 +3067,16 @@ protected:
         return {joined, sketch, joinedTransactions};
     }
 
+    /// Makes COMMAND global over the documents of OWN, its main asset, which is then the command's own
+    /// document, and of MAIN, the session's.
+    static void globalFromItsOwn(ProbeCommand& command, Kr::Asset* own, Kr::Asset* main)
+    {
+        command.removeAssetForEdit(0);
+        command.addAssetForEdit(own);
+        command.addAssetForEdit(main);
+        command.globalCommand(true);
+    }
+
     /// Runs, in COMMAND, a request that gives FAR the WIDTH and, given MAIN, one that adds a sketch
     /// there; answers whether the run went through.
     static bool widenAndSketch(Kv::CommandBase& command, Kr::Entity* far, double width, Kr::Asset* main)
@@ -5707,6 +5717,87 @@ TEST_F(GlobalStepsTest, WhatOneRunBesideTheStackKeptInAGlobalLoneHoldersStepElse
     }
 }
 
+// A global command stacked alone, whose own document is the second one, holds a step over both
+// documents and runs a plain one beside the stack, which keeps its first level inside the holder's
+// step part in the main document, takes back what it did since and ends the holder from its run;
+// the holder's wish closes its own document. What the plain one kept is read in its own document,
+// where the holder's end left it: kept where the holder completes, and the plain one completes;
+// taken back where it is cancelled, and the plain one ends aborted. Kept, it is read again as the
+// plain one ends: a client that undoes the holder's level inside its run took it out, and the plain
+// one ends aborted.
+TEST_F(GlobalStepsTest, WhatOneRunBesideTheStackKeptInAHoldersStepIsReadWhereTheHoldersOwnDocumentClosesAtItsEnd)
+{
+    using Call = AskedOfItsLevels::Call;
+    constexpr auto completed = Kv::CommandBase::eCompleted;
+    constexpr auto cancelled = Kv::CommandBase::eCancelled;
+    const struct {
+        const char* story;
+        Kv::CommandBase::ETerminationReason ends;
+        bool undoneAfter;
+        bool stands;
+    } cases[] = {
+        {"completed", completed, false, true},
+        {"cancelled", cancelled, false, false},
+        {"completed, then undone by a client", completed, true, false},
+    };
+    Kr::Asset* mainAsset = document->assets().front().get();
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        const std::wstring suffix = std::to_wstring(n++);
+        Kr::Document* own = open(L"HoldersOwn" + suffix);
+        Kr::Asset* ownAsset = own->assets().front().get();
+        Kr::Entity* held = mainAsset->createEntity(sketchType()).get();
+        Kr::Entity* kept = mainAsset->createEntity(sketchType()).get();
+        Kr::Entity* once = mainAsset->createEntity(sketchType()).get();
+        Kr::Entity* ownSketch = ownAsset->createEntity(sketchType()).get();
+        ProbeCommand* holder = nullptr;
+        const std::wstring plain = L"KeptInTheClosingOnes" + suffix;
+        const std::wstring holding = L"ClosesItsOwn" + suffix;
+        defineProbe(
+            plain,
+            [&](ProbeCommand& command) {
+                command.onBeginWork = [&](ProbeCommand& begun) {
+                    begun.beginStep(false, false);
+                    widenAndSketch(begun, kept, 4.0, nullptr);
+                    AskedOfItsLevels::ask(begun, Call::CommitCommandAndRestart);
+                    widenAndSketch(begun, once, 6.0, nullptr);
+                    AskedOfItsLevels::ask(begun, Call::AbortTransaction);
+                    AskedOfItsLevels::ask(begun, Call::AbortTransaction);
+                    holder->whileItsEndWishes = [&] { Kr::DocumentMgr::get().closeDocument(own); };
+                    holder->destroy(c.ends);
+                    if (c.undoneAfter) {
+                        EXPECT_TRUE(mainAsset->transactionMgr()->undo());
+                    }
+                };
+            },
+            false);
+        defineProbe(holding, [&](ProbeCommand& command) {
+            globalFromItsOwn(command, ownAsset, mainAsset);
+            command.onBeginWork = [&](ProbeCommand& begun) {
+                holder = &begun;
+                begun.beginStep(false, false);
+                widenAndSketch(begun, held, 3.0, nullptr);
+                widenAndSketch(begun, ownSketch, 2.0, nullptr);
+                run(plain);
+            };
+        });
+        journal().clear();
+
+        run(holding);
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_FALSE(Kr::DocumentMgr::get().isValid(own));
+        EXPECT_EQ(widthIn(held), c.stands ? 3.0 : 0.0) << "the holder's work goes by its end";
+        EXPECT_EQ(widthIn(kept), c.stands ? 4.0 : 0.0) << "what the plain one kept goes with the holder's step";
+        EXPECT_EQ(widthIn(once), 0.0) << "it took that back itself";
+        EXPECT_THAT(endEventsOf(std::string(plain.begin(), plain.end())),
+                    ElementsAre(c.stands ? "end event 0/0" : "end event 4/0"))
+            << "what the plain one's end says";
+        expectNothingLeftOpen(mainAsset->transactionMgr());
+        mainAsset->transactionMgr()->trimRedo();
+    }
+}
+
 // A global command over the main and a second document holds a step with work in both; a client
 // commits its step and its level in the main document alone, takes both back there, takes back the
 // step alone, or commits both and undoes the level. The command's end, inside its begin or once begun,
@@ -5838,15 +5929,16 @@ TEST_F(GlobalStepsTest, AGlobalCommandsPartsLeftOpenElsewhereByAClientInItsMainD
 
 // A global command whose own document is the second one, its main asset's, holds a step with work in
 // both documents; that document closes while it runs, inside its begin or once begun, or as its end
-// asks its wish once a client committed its levels there. Its parts went with that document, which
-// is no taking back of its levels: as it completes, their parts in the session's document are kept.
+// asks its wish, also once a client committed its levels there. Its parts went with that document,
+// which is no taking back of its levels: as it completes, their parts in the session's document are
+// kept, as its own, the closed document's no more.
 TEST_F(GlobalStepsTest, AGlobalCommandsPartsOutsideItsOwnDocumentAreKeptWhereThatDocumentClosesAsItRuns)
 {
-    enum class Closed { InsideItsBegin, OnceBegun, ByItsWishOnceAClientCommittedThere };
+    enum class Closed { InsideItsBegin, OnceBegun, ByItsWish, ByItsWishOnceAClientCommittedThere };
     Kr::Asset* mainAsset = document->assets().front().get();
     int n = 0;
     for (const Closed closed :
-         {Closed::InsideItsBegin, Closed::OnceBegun, Closed::ByItsWishOnceAClientCommittedThere}) {
+         {Closed::InsideItsBegin, Closed::OnceBegun, Closed::ByItsWish, Closed::ByItsWishOnceAClientCommittedThere}) {
         SCOPED_TRACE(static_cast<int>(closed));
         const std::wstring id = L"OwnDocumentClosed" + std::to_wstring(n++);
         Kr::Document* own = open(id);
@@ -5855,10 +5947,7 @@ TEST_F(GlobalStepsTest, AGlobalCommandsPartsOutsideItsOwnDocumentAreKeptWhereTha
         Kr::Entity* ownSketch = ownAsset->createEntity(sketchType()).get();
         ProbeCommand* made = nullptr;
         defineProbe(id, [&](ProbeCommand& command) {
-            command.removeAssetForEdit(0);
-            command.addAssetForEdit(ownAsset);
-            command.addAssetForEdit(mainAsset);
-            command.globalCommand(true);
+            globalFromItsOwn(command, ownAsset, mainAsset);
             command.onBeginWork = [&](ProbeCommand& begun) {
                 made = &begun;
                 begun.beginStep(false, false);
@@ -5870,8 +5959,9 @@ TEST_F(GlobalStepsTest, AGlobalCommandsPartsOutsideItsOwnDocumentAreKeptWhereTha
                 if (closed == Closed::ByItsWishOnceAClientCommittedThere) {
                     EXPECT_TRUE(ownAsset->transactionMgr()->commit(false));
                     EXPECT_TRUE(ownAsset->transactionMgr()->commit(false));
-                    begun.whileItsEndWishes = [&] { Kr::DocumentMgr::get().closeDocument(own); };
                 }
+                if (closed == Closed::ByItsWish || closed == Closed::ByItsWishOnceAClientCommittedThere)
+                    begun.whileItsEndWishes = [&] { Kr::DocumentMgr::get().closeDocument(own); };
             };
         });
         journal().clear();

@@ -180,19 +180,14 @@ class CommandTransactionStack::KeepingWhatNestedInside {
 public:
     explicit KeepingWhatNestedInside(CommandTransactionStack& ending)
         : m_ending(ending)
-        , m_document(ending.manager() ? ending.manager()->document() : nullptr)
-        , m_kept(m_document)
     {
     }
-    ~KeepingWhatNestedInside() { m_ending.settleKeptInsideAtTheEnd(m_kept.open() ? m_document : nullptr); }
+    ~KeepingWhatNestedInside() { m_ending.settleKeptInsideAtTheEnd(); }
     KeepingWhatNestedInside(const KeepingWhatNestedInside&) = delete;
     KeepingWhatNestedInside& operator=(const KeepingWhatNestedInside&) = delete;
 
 private:
     CommandTransactionStack& m_ending;
-    /// The document of our levels, kept over the end: one that closed holds nothing of them.
-    Kr::Document* m_document;
-    Kr::KeptDocument m_kept;
 };
 
 CommandTransactionStack::CommandTransactionStack(CommandBase& command)
@@ -387,18 +382,17 @@ void CommandTransactionStack::settleWhatWasKeptLast(bool stands, KeptInside into
     m_keptWhenWorkWent = m_keptLowest;
 }
 
-void CommandTransactionStack::settleKeptInsideAtTheEnd(Kr::Document* document)
+void CommandTransactionStack::settleKeptInsideAtTheEnd()
 {
     // A level of ours that the end found closed, dropped unread, was committed by a client into what
     // lies beneath it, or taken back: what the commands beside the stack kept inside it and still
     // name ours stands only where it is in the design. Each is read in the document of the command
     // that kept it, where its kept level was committed: a client may commit a global level of ours
     // in one document and not in another, and there it lies beneath something else than in ours.
-    // Our own document closed, nothing kept inside our levels is counted as standing.
-    if (!document) {
-        settleKeptInside(0);
-        return;
-    }
+    // Our own document closed, that read finds there what the close left: nothing of our levels
+    // where it was that document, and the parts of a level of ours that spans documents as its end
+    // left them in the others. Where it stands, its name is handed out alone: whatever holds it now,
+    // the command that kept it reads, as it ends, whether it is still in the design.
     const CommandMgr* commands = m_command.commandManager();
     if (!commands)
         return;
@@ -409,16 +403,13 @@ void CommandTransactionStack::settleKeptInsideAtTheEnd(Kr::Document* document)
         const Kr::TransactionMgr* there = levels.manager();
         const Kr::Transaction* beneath = there ? there->currentTransaction() : nullptr;
         const bool stands = beneath && holdsDone(*beneath, levels.m_lastKeptInside.keptLevel);
-        levels.settleWhatWasKeptLast(stands, stands ? levelHolding(beneath) : KeptInside());
+        levels.settleWhatWasKeptLast(stands, {});
     }
 }
 
 void CommandTransactionStack::endedHoldingNothing()
 {
-    Kr::TransactionMgr* transactions = manager();
-    Kr::Document* document = transactions ? transactions->document() : nullptr;
-    const Kr::KeptDocument kept(document);
-    settleKeptInsideAtTheEnd(kept.open() ? document : nullptr);
+    settleKeptInsideAtTheEnd();
 }
 
 void CommandTransactionStack::checkWhatWasKeptLast()

@@ -388,9 +388,10 @@ private:
         /// The serial of the kept level itself, a committed child, at some depth, of the level named
         /// while its work is in the design.
         std::uint64_t keptLevel = 0;
-        /// Named nowhere since the level that held it committed where no command holds it: it stands
-        /// in the design's history, where the mid-command undo of the command that held it, which
-        /// counts that level as its own, may still take it out.
+        /// Named nowhere since the level that held it committed where no command holds it, or since
+        /// the end of the command whose level held it found it standing: it stands in the design's
+        /// history, where the mid-command undo of a command that holds it, or a client, may still
+        /// take it out.
         bool handedOutAlone = false;
     };
     /// The level nearest beneath LEVEL, held by one of this command's manager's commands, with
@@ -417,8 +418,6 @@ private:
     /// named before that level closed, lists it; otherwise it went with that level, and nothing they
     /// kept until then stands.
     void settleKeptInside(std::uint64_t level, const std::vector<std::uint64_t>& standing, KeptInside into);
-    /// What they kept last inside our level held under LEVEL (any of ours, for LEVEL 0) went with it.
-    void settleKeptInside(std::uint64_t level) { settleKeptInside(level, {}, {}); }
     /// The lowest level that this command, run beside the stack, kept last stands inside INTO's level
     /// from now on, or stands alone where INTO names no command, where STANDS; otherwise it went, and
     /// nothing the command kept until then stands.
@@ -431,10 +430,9 @@ private:
     /// stands.
     void checkWhatWasKeptLast();
     /// As the command's end is over: what the commands beside the stack still name inside our levels
-    /// stands inside whatever holds the current transaction of the document of the command that kept
-    /// it, where it is in the design there, and went otherwise, as it does with DOCUMENT, our levels'
-    /// own, null (closed).
-    void settleKeptInsideAtTheEnd(Kr::Document* document);
+    /// stands alone, named nowhere, where it is in the design of the document of the command that kept
+    /// it, and went otherwise; that command's end reads it again.
+    void settleKeptInsideAtTheEnd();
     /// Whether this command, run beside the stack, was refused a level in TRANSACTIONS that would open
     /// inside a level of the command it nests in (one stacked, or one beside the stack inside whose
     /// run it runs): inside a global one's level, or one whose end is closing it. Nothing of what it
