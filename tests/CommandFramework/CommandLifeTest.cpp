@@ -5979,6 +5979,105 @@ TEST_F(GlobalStepsTest, AGlobalCommandsPartsOutsideItsOwnDocumentAreKeptWhereTha
     }
 }
 
+// A global command over the main and a second document holds a step with work in both. Its step's
+// commit fails in the second document, mid-command or as its end commits, or its step is taken back;
+// an entity observer of that taking back there commits the command's levels or takes them back, or
+// cancels the command, a client having committed the main part of a step that is taken back first.
+// The level whose commit or abort is under way is closed alike in both documents, once, and nothing
+// is left open there: all that was done goes back, and an end whose levels went says so.
+TEST_F(GlobalStepsTest, AGlobalLevelWhoseCommitOrAbortIsUnderWayClosesWholeAsAnObserverOfItClosesIt)
+{
+    using Call = AskedOfItsLevels::Call;
+    enum class Asked { CommitOfTheStep, EndsCompleted, AbortOfTheStep };
+    enum class Observer { Cancels, Commits, Aborts, CommitsTheMainPartThenCancels };
+    const struct {
+        const char* story;
+        Asked asked;
+        /// Which commit fails: the second one is the step's in the second document, the fourth the
+        /// command level's there; none for an abort.
+        int failing;
+        Observer observer;
+        const char* endSays;
+    } cases[] = {
+        {"the step's commit fails, the observer cancels", Asked::CommitOfTheStep, 2, Observer::Cancels,
+         "end event 1/1"},
+        {"the step's commit fails, the observer commits", Asked::CommitOfTheStep, 2, Observer::Commits,
+         "end event 0/0"},
+        {"the step's commit fails, the observer aborts", Asked::CommitOfTheStep, 2, Observer::Aborts, "end event 0/0"},
+        {"the end's commit of the step fails, the observer commits", Asked::EndsCompleted, 2, Observer::Commits,
+         "end event 4/0"},
+        {"the end's commit of the step fails, the observer aborts", Asked::EndsCompleted, 2, Observer::Aborts,
+         "end event 4/0"},
+        {"the end's commit of the level fails, the observer commits", Asked::EndsCompleted, 4, Observer::Commits,
+         "end event 4/0"},
+        {"the end's commit of the level fails, the observer aborts", Asked::EndsCompleted, 4, Observer::Aborts,
+         "end event 4/0"},
+        {"the step is taken back, the observer commits its main part and cancels", Asked::AbortOfTheStep, 0,
+         Observer::CommitsTheMainPartThenCancels, "end event 1/1"},
+    };
+    Kr::Asset* mainAsset = document->assets().front().get();
+    Kr::Asset* farAsset = open(L"ClosingUnderWay")->assets().front().get();
+    Kr::TransactionMgr* main = mainAsset->transactionMgr();
+    Kr::TransactionMgr* there = farAsset->transactionMgr();
+    Kr::Entity* mainSketch = nullptr;
+    Kr::Entity* farSketch = nullptr;
+    ProbeCommand* made = nullptr;
+    defineProbe(L"ClosingUnderWay", [&](ProbeCommand& command) {
+        command.addAssetForEdit(farAsset);
+        command.globalCommand(true);
+        command.onBeginWork = [&](ProbeCommand& begun) {
+            made = &begun;
+            begun.beginStep(false, false);
+            widenAndSketch(begun, mainSketch, 3.0, nullptr);
+            widenAndSketch(begun, farSketch, 5.0, nullptr);
+        };
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        mainSketch = mainAsset->createEntity(sketchType()).get();
+        farSketch = farAsset->createEntity(sketchType()).get();
+        journal().clear();
+        run(L"ClosingUnderWay");
+        ASSERT_EQ(manager->activeCommand(), made);
+        AbortingObserver observer;
+        bool heard = false;
+        observer.onAbort = [&] {
+            heard = true;
+            switch (c.observer) {
+            case Observer::Cancels: made->destroy(Kv::CommandBase::eCancelled); break;
+            case Observer::Commits: AskedOfItsLevels::ask(*made, Call::Commit); break;
+            case Observer::Aborts: AskedOfItsLevels::ask(*made, Call::AbortTransaction); break;
+            case Observer::CommitsTheMainPartThenCancels:
+                EXPECT_TRUE(main->commit(false));
+                made->destroy(Kv::CommandBase::eCancelled);
+                break;
+            }
+        };
+        farSketch->subscribe(&observer);
+        if (c.failing)
+            Kr::FaultInjection::failNth(c.failing);
+        switch (c.asked) {
+        case Asked::CommitOfTheStep: AskedOfItsLevels::ask(*made, Call::Commit); break;
+        case Asked::EndsCompleted: run(L"CommitCommand"); break;
+        case Asked::AbortOfTheStep: AskedOfItsLevels::ask(*made, Call::AbortTransaction); break;
+        }
+        if (c.failing) {
+            EXPECT_EQ(Kr::FaultInjection::injected(), Kr::FaultInjection::Operation::TransactionCommit);
+        }
+        Kr::FaultInjection::disarm();
+        farSketch->unsubscribe(&observer);
+        EXPECT_TRUE(heard);
+        if (manager->activeCommand() == made)
+            run(L"CommitCommand");
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(widthIn(mainSketch), 0.0) << "taken back in the main document";
+        EXPECT_EQ(widthIn(farSketch), 0.0) << "and in the second one";
+        EXPECT_THAT(endEventsOf("ClosingUnderWay"), ElementsAre(c.endSays));
+        expectNothingLeftOpen(main);
+        expectNothingLeftOpen(there);
+    }
+}
+
 // A command run beside the stack that starts a stacked one holding a step, then begins a step of its
 // own inside it, nests in it as in any stacked command's step; that command ended from inside its run
 // takes those levels back too, though this one began first: its work goes by its own end, which says

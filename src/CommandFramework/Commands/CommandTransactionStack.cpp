@@ -1674,14 +1674,13 @@ void CommandTransactionStack::dropClosedTop(bool keep)
     // the others open, which nobody would close once the level is dropped: they are closed untold, as
     // the parts of a level that stands are, with what a client opened inside them. The level leaves
     // the stack first, so that the entities' observers told find it no longer held. One that a commit
-    // or an abort under way further out is closing is left to that closing.
+    // or an abort under way further out is closing is closed here as well: the global transaction
+    // passes the parts that closing closed already, and one that it is taking back is taken back once.
     const Kr::StrongRef<Kr::GlobalTransaction> global = std::move(m_held.back().global);
     const std::uint64_t serial = m_held.back().serial;
     const bool lowest = m_held.size() == 1;
     m_held.pop_back();
-    if (!global || std::any_of(m_closing.begin(), m_closing.end(), [&global](const Closing* closing) {
-            return closing->global == global.get();
-        }))
+    if (!global)
         return;
     // The level is one over every document, kept or taken back whole: a part that a client took back
     // in ours takes the others back with it, and a lowest level so kept nothing of the command's.

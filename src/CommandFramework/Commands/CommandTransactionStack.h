@@ -322,7 +322,7 @@ private:
     bool forgetAll();
     /// Drops the top, no longer open in our document, as a commit, an abort or the command's end meets
     /// it: where it spans documents, its parts still open in the others are closed untold, kept when
-    /// KEEP, unless a commit or an abort of it is under way further out. Where a client took back its
+    /// KEEP, also under a commit or an abort of it under way further out. Where a client took back its
     /// part in our document, they are taken back whatever KEEP says, and a lowest level kept nothing.
     void dropClosedTop(bool keep);
     /// The body of `closeOnCommandEnd`.
