@@ -3623,6 +3623,40 @@ TEST_F(HostTest, AHoleAskedUnderAGuardByALineRunWhileStoppedIsSilencedWhereAsked
     });
 }
 
+// A client that asks for a hole under a guard it holds, with no line outside the guard, writes the
+// line that stands for the run itself, before or once it asked: the run is silenced whatever the
+// script, so that where a new script begins before the client writes its line, and before the
+// run, that line alone stands for the hole, and the replay makes it once.
+TEST_F(HostTest, AHoleAskedUnderAGuardAloneIsSilencedInANewScriptTheClientWritesItsLineIn)
+{
+    const Kr::FunctionTextCommand clicks(L"Test", L"Click", L"Click the hole's button",
+                                         [](const Kr::TextCommandParameters&) {
+                                             clickTheHolesButton();
+                                             return Kr::TextCommandResult();
+                                         });
+    auto& transcript = Kr::TranscriptMgr::get();
+    Kr::Document* current = design();
+    std::vector<std::wstring> lines;
+    ASSERT_NO_FATAL_FAILURE(record(
+        host(),
+        [&] {
+            {
+                const Kr::DisableNestedTranscriptTrigger guard;
+                clickTheHolesButton();
+            }
+            transcript.startRecording(true);
+            Kr::FunctionTranscriptTrigger::write([](std::wstring& line) { line = L"Test.Click"; });
+        },
+        false, lines));
+    EXPECT_EQ(holesNamed({current}, "Clicked"), 1);
+    EXPECT_EQ(lines, std::vector<std::wstring>{L"Test.Click"}) << Kr::toUtf8(transcript.script());
+
+    Kr::Status replayed;
+    ASSERT_NO_FATAL_FAILURE(replayOnAFreshDesign(host(), current, lines, replayed));
+    EXPECT_TRUE(replayed.isOk()) << Kr::toUtf8(replayed.toString());
+    EXPECT_EQ(holesNamed({current}, "Clicked"), 1) << "made once in the replay, as for the user";
+}
+
 TEST(HostProgramTest, TheFirstFailingLineCancelsTheOpenCommandAndStopsTheRun)
 {
     TestCommandDefinition held(L"HeldCommand");
