@@ -974,25 +974,37 @@ private:
 // A listener of a held command's beginning runs a held command in another design whose manager is
 // suspended, which the resumption is to begin. Where the outer's begin ends while the recording is
 // on, the outer's line stands for the held command, whose replay runs that listener again, and so
-// does a client's line that holds back the outer's as it begins and is written once it began; where
-// the listener stops the recording before the outer's begin ends, or a new script begins before the
-// resumption, the script recorded has no line of the outer, and the held command, begun once the
-// recording is on again, has its own. Either way the replay begins it once, as the user saw.
+// does a client's line that holds back the outer's as it begins and is written once it began, or as
+// the listener ends it, while where the listener drops that line unwritten the outer's own stands,
+// written as its begin ends; where the listener stops the recording before the outer's begin ends,
+// or a new script begins before the resumption, the script recorded has no line of the outer, and
+// the held command, begun once the recording is on again, has its own. Either way the replay begins
+// it once, as the user saw.
 TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsOwnLine)
 {
     // The recording goes on, stops before the outer's begin ends and starts again before the
     // resumption, or goes on into a new script begun before the resumption, which holds no line of
     // the outer.
     enum class Recording { On, StoppedThenStarted, NewScriptBeforeTheResumption };
+    // What the listener does to the client's line the outer begins under, before the outer's begin
+    // ends: nothing, or ends it, which writes it, or drops it unwritten.
+    enum class ClientsLine { Kept, EndedByTheListener, DroppedByTheListener };
     const struct {
         const char* name;
         Recording recording;
         // Begun under a client's line of it, written once it began.
         bool underAClientsLine = false;
+        ClientsLine clientsLine = ClientsLine::Kept;
     } roads[] = {
         {"the outer's begin ends while the recording is on", Recording::On},
         {"the outer's begin ends while the recording is on, under a client's line written once it began", Recording::On,
          true},
+        {"the outer's begin ends while the recording is on, under a client's line that the listener writes as it "
+         "pushes",
+         Recording::On, true, ClientsLine::EndedByTheListener},
+        {"the outer's begin ends while the recording is on, under a client's line that the listener drops unwritten "
+         "as it pushes",
+         Recording::On, true, ClientsLine::DroppedByTheListener},
         {"the recording stopped before the outer's begin ends, started again before the resumption",
          Recording::StoppedThenStarted},
         {"the outer's begin ends while the recording is on, a new script begun before the resumption",
@@ -1008,6 +1020,8 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
     Kr::Document* current = host().openSampleDesign();
     int key = 0;
     bool stops = false;
+    std::unique_ptr<LineWrittenAfterItsWork> clients;
+    ClientsLine clientsLine = ClientsLine::Kept;
     const auto listen = [&](Kv::CommandMgr* manager) {
         manager->commandBeginningNotification()->subscribe(&key, [&](Kv::CommandBase* command) {
             if (command->commandDefinition() != &outer)
@@ -1015,6 +1029,8 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
             (void)deferred.executeCommand(spawnedIn(waiting));
             if (std::exchange(stops, false))
                 transcript.stopRecording();
+            if (std::exchange(clientsLine, ClientsLine::Kept) != ClientsLine::Kept)
+                clients.reset();
         });
     };
     const auto resumeWaiting = [&] {
@@ -1033,12 +1049,12 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
             [&] {
                 managerOf(waiting)->suspend();
                 stops = stopped;
-                {
-                    std::optional<LineWrittenAfterItsWork> clients;
-                    if (road.underAClientsLine)
-                        clients.emplace(L"Commands.Start OuterCommand");
-                    (void)outer.executeCommand(spawnedIn(current));
-                }
+                if (road.underAClientsLine)
+                    clients = std::make_unique<LineWrittenAfterItsWork>(
+                        road.clientsLine == ClientsLine::DroppedByTheListener ? L"" : L"Commands.Start OuterCommand");
+                clientsLine = road.clientsLine;
+                (void)outer.executeCommand(spawnedIn(current));
+                clients.reset();
                 EXPECT_FALSE(stops) << "the road was reached";
                 EXPECT_EQ(begins.begun, 0) << "deferred";
                 EXPECT_EQ(transcript.recording(), !stopped);

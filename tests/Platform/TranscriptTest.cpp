@@ -170,6 +170,16 @@ TEST_F(TranscriptTest, LinesWrittenWhileAnOuterTriggerLivesAreSuppressed)
         EXPECT_TRUE(outlives->holdsBackItsLine());
     }
     {
+        // Made while a holder lived that went without a line, nothing stands for it: it writes its own.
+        std::optional<CountingTrigger> outlives;
+        {
+            CountingTrigger outer(L"Commands.Start Unwritten");
+            outlives.emplace(L"Commands.Start Alone", false);
+        }
+        outlives->writeTranscriptEntry();
+        EXPECT_FALSE(outlives->holdsBackItsLine());
+    }
+    {
         // A trigger that does not hold nested lines lets later ones through.
         CountingTrigger open(L"Commands.Start Open", false);
         open.writeTranscriptEntry();
@@ -183,7 +193,8 @@ TEST_F(TranscriptTest, LinesWrittenWhileAnOuterTriggerLivesAreSuppressed)
 
     EXPECT_EQ(transcript.lines(),
               (std::vector<std::wstring>{L"CommandPresets.Load 1", L"Commands.Start Nested", L"Commands.Start Outer",
-                                         L"Commands.Start Open", L"Commands.Start After", L"Commands.Start Last"}));
+                                         L"Commands.Start Alone", L"Commands.Start Open", L"Commands.Start After",
+                                         L"Commands.Start Last"}));
 }
 
 // A holder that writes no line of its own passes on, in order and as it goes, the lines that it

@@ -406,6 +406,14 @@ TranscriptTrigger::TranscriptTrigger(bool holdsNestedLines)
     : m_holdsNestedLines(holdsNestedLines)
     , m_nested(!holders().empty())
 {
+    // What holds back its line as it is made, should that go before its line is asked for.
+    if (m_nested) {
+        const auto& held = holders();
+        if (const Holder* by = holderOf(held, &held.back()); by && by->trigger)
+            m_madeUnder = by->trigger->handedOverMark();
+        else
+            m_madeUnderAGuard = by != nullptr;
+    }
     if (m_holdsNestedLines)
         m_goneElsewhere = enter(this, this);
 }
@@ -552,8 +560,11 @@ void TranscriptTrigger::writeTranscriptEntry()
             held[index].trigger->m_passedOver.set(true);
     };
     // Nested under holders that all left no line, it writes its own, as nothing stands for it; nested
-    // under none that lives here now, it is held back all the same.
-    m_heldBack = ignoresItsLine && (holder || !nearest);
+    // under none that lives here now, it is held back by the line of what held it back as it was
+    // made, which went since, where that line was handed over in the script being recorded, or by
+    // the guard it was made under, and writes its own otherwise.
+    const bool madeUnderALineThatStands = m_madeUnderAGuard || (m_madeUnder && m_madeUnder->holds());
+    m_heldBack = ignoresItsLine && (holder || (!nearest && madeUnderALineThatStands));
     if (m_heldBack) {
         // Held back: its holder's line stands for it, and the lines it held back itself go with
         // it; a guard silences them, and the holders passed over with them. Only a holder that

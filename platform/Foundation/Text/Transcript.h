@@ -210,7 +210,9 @@ private:
 /// up writing none keeps the lines of the nested triggers that keep lines too (`keepHeldLines`), and
 /// passes them on as it goes (`passOnHeldLines`), unless a new script has begun since it kept them.
 /// A holder, or a guard, that goes on another thread than the one that made it leaves the holders of
-/// that one all the same.
+/// that one all the same. A nested trigger whose holders have all gone as its line is asked for is
+/// held back by the line that held it back as it was made, where that line was handed over in the
+/// script being recorded, or by the guard it was made under, and writes its own otherwise.
 class KR_PLATFORM_API TranscriptTrigger {
 public:
     explicit TranscriptTrigger(bool holdsNestedLines = true);
@@ -293,6 +295,9 @@ private:
     /// Its line was written, or held back by its holder. Made once first needed: most triggers live
     /// and go while nothing records.
     std::shared_ptr<ScriptMark> m_handedOver;
+    /// The hand-over of the line that held back its line as it was made, or the guard that did.
+    std::shared_ptr<const ScriptMark> m_madeUnder;
+    bool m_madeUnderAGuard = false;
     bool m_heldBack = false;
     /// Whether its line was asked for.
     bool m_asked = false;

@@ -183,7 +183,7 @@ TranscriptCommandTrigger::~TranscriptCommandTrigger()
         itsLineStands = true;
     } else if (m_enabled) {
         writeTranscriptEntry();
-        itsLineStands = handedOver() && (!holdsBackItsLine() || by != HeldBackBy::Nothing);
+        itsLineStands = handedOver();
     }
     // Its line, written or held back by a line that stands for it, stands for the pushes held under
     // it; without one, they go on to the command's trigger that holds this one back, whose line
