@@ -531,7 +531,9 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to, Counted c
         const Lifetime::MaybeCall keptShown(shown);
         if (shown)
             thrown.run([this] { bringBackTheDocumentShown(); });
-        if (call.lives() && keptShown.lives() && m_activated && m_currentSession == shown && !shown->isActive()) {
+        // One whose showing waits for its document's coming is activated by that coming, not here.
+        if (call.lives() && keptShown.lives() && m_activated && m_currentSession == shown && shown != m_putOff
+            && !shown->isActive()) {
             thrown.run([shown] { shown->activate(); });
             // A listener of that activation may switch the window on, which cannot leave a session
             // whose activation is still under way: the session leaves again once it is active.
@@ -774,6 +776,10 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to, Counted c
         if (call.lives() && !overtaken() && !m_currentSession && !std::exchange(announced, true))
             thrown.run([this] { m_activeChanged->notify(); });
     }
+    // One whose showing was put off, which a throw stopped the switch from before the window named
+    // another, waits still: the coming that makes its document active shows it, as it would have.
+    if (fromWasPutOff && call.lives() && !overtaken() && keptFrom.lives() && m_activated && m_currentSession == from)
+        m_putOff = from;
     if (call.lives() && !(leavesWindow && !overtaken())) {
         thrown.run(stopOvertaken);
         if (showing && !announced && !overtaken() && call.lives() && m_activated && m_currentSession == to)
@@ -796,6 +802,11 @@ void SessionMgr::bringBackTheDocumentShown()
     // One whose coming another bring-back is telling comes with that coming, told no second one inside
     // it: that bring-back leaves it once it came where no window shows one of its designs.
     if (!document || (document->isActive() && !document->toldItLeftLast()) || itsComingBackIsTold(document))
+        return;
+    // One whose showing a switch put off, while a step of its document's coming or leaving is told, is
+    // shown by the coming that makes that document active: brought back inside that step, the document
+    // would be told a coming of its own inside its coming, or come in the middle of its leaving.
+    if (shown == m_putOff && showingItsDesignsWaits(document))
         return;
     // Kept while its coming is under way. A listener that throws out of a step has the rest told all
     // the same, each step once, and the first throw goes on once the document is whole.

@@ -4811,3 +4811,85 @@ TEST_F(SessionTest, OneDesignWhoseShowingWaitedInTwoWindowsIsAnnouncedInEach)
     Kv::SessionMgr::remove(2);
     Kv::SessionMgr::remove(1);
 }
+
+// Window 1, active, shows B, and window 0 shows A. A listener of the step before of the coming of C's
+// document, as window 0 is switched to C, or of its leaving, as window 0, switched to C first, is
+// switched back to A, switches window 1 to A, and a listener of the leaving of B's document, which
+// that switch tells, shows C's second design in window 1, whose showing waits, so that the switch to A
+// stops. The stop leaves Second to the coming that makes C's document active: Second is not activated
+// inside that step, nor while C's document is left, and C's document is told one coming, rather than
+// one of its own inside its coming, or one that comes in the middle of its leaving.
+TEST_F(SessionTest, ADesignWhoseShowingWaitsIsShownByItsDocumentsComingThoughItStoppedTheSwitchItWasMadeIn)
+{
+    for (const bool inItsLeaving : {false, true}) {
+        SCOPED_TRACE(inItsLeaving ? "in the leaving of C's document" : "in the coming of C's document");
+        const auto [aDocument, bDocument, cDocument, a, b, c, second, other] = openAAndBShownCNot();
+        ASSERT_TRUE(a && b && c && second && other && other->activeAssetSession() == b);
+        if (inItsLeaving) {
+            ASSERT_TRUE(primary()->currentAssetSession(c));
+        }
+        int announced = 0;
+        other->activeSessionChangedNotification()->subscribe(this, [&announced] { ++announced; });
+        bool activeEarly = false;
+        ActsInTurn leavingB(bDocument, {{false, 0, [&] { other->currentAssetSession(second); }}});
+        ActsInTurn told(cDocument, {{!inItsLeaving, 0,
+                                     [&] {
+                                         other->currentAssetSession(a);
+                                         activeEarly = second->isActive();
+                                     }},
+                                    {!inItsLeaving, 1, [&] { activeEarly = activeEarly || second->isActive(); }}});
+
+        primary()->currentAssetSession(inItsLeaving ? a : c);
+        other->activeSessionChangedNotification()->unsubscribe(this);
+        EXPECT_TRUE(leavingB.allMade() && told.allMade()) << "the road was reached";
+        EXPECT_FALSE(activeEarly) << "Second was activated before a coming made C's document active";
+        EXPECT_EQ(told.toldInTurn[cDocument], inItsLeaving ? "l< l> c< c>" : "c< c>");
+        EXPECT_EQ(primary()->activeAssetSession(), inItsLeaving ? a : c);
+        EXPECT_EQ(other->activeAssetSession(), second);
+        EXPECT_TRUE(second->isActive() && second->documentSession()->isActive());
+        EXPECT_FALSE(b->isActive());
+        EXPECT_EQ(announced, 1) << "window 1 announced Second that many times";
+        told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument, cDocument});
+        Kv::SessionMgr::remove(1);
+        Kr::DocumentMgr::get().closeAll();
+    }
+}
+
+// Window 1, active, shows B, and window 0 shows A and is switched to C, of a document not shown yet. A
+// listener of the step before of the coming of C's document shows C's second design in window 1, whose
+// showing waits, and then switches window 1 back to B, whose document the showing of that design left: a
+// listener of a step of that document's coming, before, at its active flag or after, throws, before
+// window 1 names B. Window 1 names Second still, whose showing waits still: the coming of C's document
+// shows it once it made the document active, rather than the stop of the switch, which would tell C's
+// document a coming inside its coming and activate Second on a document not active yet.
+TEST_F(SessionTest, ASwitchFromADesignWhoseShowingWaitsThatAThrowStopsLeavesThatDesignToItsDocumentsComing)
+{
+    for (const int at : {0, 1, 2}) {
+        SCOPED_TRACE(std::string("throws out of the coming of B's document, ") + documentSteps[at]);
+        const auto [aDocument, bDocument, cDocument, a, b, c, second, other] = openAAndBShownCNot();
+        ASSERT_TRUE(a && b && c && second && other && other->activeAssetSession() == b);
+        bool threw = false;
+        bool activeEarly = false;
+        ActsInTurn comingB(bDocument, {{true, at, [] { throw std::runtime_error("the coming of B's document"); }}});
+        ActsInTurn told(cDocument, {{true, 0, [&] {
+                                         other->currentAssetSession(second);
+                                         try {
+                                             other->currentAssetSession(b);
+                                         } catch (const std::runtime_error&) {
+                                             threw = true;
+                                         }
+                                         activeEarly = second->isActive();
+                                     }}});
+
+        primary()->currentAssetSession(c);
+        EXPECT_TRUE(told.allMade() && comingB.allMade() && threw) << "the road was reached";
+        EXPECT_FALSE(activeEarly) << "Second was activated before a coming made C's document active";
+        EXPECT_EQ(told.toldInTurn[cDocument], "c< c>");
+        EXPECT_EQ(other->activeAssetSession(), second);
+        EXPECT_TRUE(second->isActive() && second->documentSession()->isActive());
+        EXPECT_FALSE(b->isActive());
+        told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument, cDocument});
+        Kv::SessionMgr::remove(1);
+        Kr::DocumentMgr::get().closeAll();
+    }
+}
