@@ -4814,45 +4814,51 @@ TEST_F(SessionTest, OneDesignWhoseShowingWaitedInTwoWindowsIsAnnouncedInEach)
 
 // Window 1, active, shows B, and window 0 shows A. A listener of the step before of the coming of C's
 // document, as window 0 is switched to C, or of its leaving, as window 0, switched to C first, is
-// switched back to A, switches window 1 to A, and a listener of the leaving of B's document, which
-// that switch tells, shows C's second design in window 1, whose showing waits, so that the switch to A
-// stops. The stop leaves Second to the coming that makes C's document active: Second is not activated
-// inside that step, nor while C's document is left, and C's document is told one coming, rather than
-// one of its own inside its coming, or one that comes in the middle of its leaving.
-TEST_F(SessionTest, ADesignWhoseShowingWaitsIsShownByItsDocumentsComingThoughItStoppedTheSwitchItWasMadeIn)
+// switched back to A, switches window 1 to A, or has window 1 let B go, and a listener of the leaving
+// of B's document, which that tells, shows C's second design in window 1, whose showing waits: the
+// switch to A stops, and the window that let B go brings back what it shows after that leaving. Both
+// leave Second to the coming that makes C's document active: Second is not activated inside that step,
+// nor while C's document is left, and C's document is told one coming, rather than one of its own
+// inside its coming, or one that comes in the middle of its leaving.
+TEST_F(SessionTest, ADesignWhoseShowingWaitsShownAsItsWindowLeavesAnotherDocumentIsShownByItsDocumentsComing)
 {
-    for (const bool inItsLeaving : {false, true}) {
-        SCOPED_TRACE(inItsLeaving ? "in the leaving of C's document" : "in the coming of C's document");
-        const auto [aDocument, bDocument, cDocument, a, b, c, second, other] = openAAndBShownCNot();
-        ASSERT_TRUE(a && b && c && second && other && other->activeAssetSession() == b);
-        if (inItsLeaving) {
-            ASSERT_TRUE(primary()->currentAssetSession(c));
-        }
-        int announced = 0;
-        other->activeSessionChangedNotification()->subscribe(this, [&announced] { ++announced; });
-        bool activeEarly = false;
-        ActsInTurn leavingB(bDocument, {{false, 0, [&] { other->currentAssetSession(second); }}});
-        ActsInTurn told(cDocument, {{!inItsLeaving, 0,
-                                     [&] {
-                                         other->currentAssetSession(a);
-                                         activeEarly = second->isActive();
-                                     }},
-                                    {!inItsLeaving, 1, [&] { activeEarly = activeEarly || second->isActive(); }}});
+    for (const bool inItsLeaving : {false, true})
+        for (const bool letsBGo : {false, true}) {
+            SCOPED_TRACE(std::string(inItsLeaving ? "in the leaving of C's document" : "in the coming of C's document")
+                         + (letsBGo ? ", window 1 lets B go" : ", window 1 is switched to A"));
+            const auto [aDocument, bDocument, cDocument, a, b, c, second, other] = openAAndBShownCNot();
+            ASSERT_TRUE(a && b && c && second && other && other->activeAssetSession() == b);
+            if (inItsLeaving) {
+                ASSERT_TRUE(primary()->currentAssetSession(c));
+            }
+            int announced = 0;
+            other->activeSessionChangedNotification()->subscribe(this, [&announced] { ++announced; });
+            bool activeEarly = false;
+            ActsInTurn leavingB(bDocument, {{false, 0, [&] { other->currentAssetSession(second); }}});
+            ActsInTurn told(cDocument, {{!inItsLeaving, 0,
+                                         [&] {
+                                             if (letsBGo)
+                                                 other->removeAssetSession(b);
+                                             else
+                                                 other->currentAssetSession(a);
+                                             activeEarly = second->isActive();
+                                         }},
+                                        {!inItsLeaving, 1, [&] { activeEarly = activeEarly || second->isActive(); }}});
 
-        primary()->currentAssetSession(inItsLeaving ? a : c);
-        other->activeSessionChangedNotification()->unsubscribe(this);
-        EXPECT_TRUE(leavingB.allMade() && told.allMade()) << "the road was reached";
-        EXPECT_FALSE(activeEarly) << "Second was activated before a coming made C's document active";
-        EXPECT_EQ(told.toldInTurn[cDocument], inItsLeaving ? "l< l> c< c>" : "c< c>");
-        EXPECT_EQ(primary()->activeAssetSession(), inItsLeaving ? a : c);
-        EXPECT_EQ(other->activeAssetSession(), second);
-        EXPECT_TRUE(second->isActive() && second->documentSession()->isActive());
-        EXPECT_FALSE(b->isActive());
-        EXPECT_EQ(announced, 1) << "window 1 announced Second that many times";
-        told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument, cDocument});
-        Kv::SessionMgr::remove(1);
-        Kr::DocumentMgr::get().closeAll();
-    }
+            primary()->currentAssetSession(inItsLeaving ? a : c);
+            other->activeSessionChangedNotification()->unsubscribe(this);
+            EXPECT_TRUE(leavingB.allMade() && told.allMade()) << "the road was reached";
+            EXPECT_FALSE(activeEarly) << "Second was activated before a coming made C's document active";
+            EXPECT_EQ(told.toldInTurn[cDocument], inItsLeaving ? "l< l> c< c>" : "c< c>");
+            EXPECT_EQ(primary()->activeAssetSession(), inItsLeaving ? a : c);
+            EXPECT_EQ(other->activeAssetSession(), second);
+            EXPECT_TRUE(second->isActive() && second->documentSession()->isActive());
+            EXPECT_FALSE(b->isActive());
+            EXPECT_EQ(announced, 1) << "window 1 announced Second that many times";
+            told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument, cDocument});
+            Kv::SessionMgr::remove(1);
+            Kr::DocumentMgr::get().closeAll();
+        }
 }
 
 // Window 1, active, shows B, and window 0 shows A and is switched to C, of a document not shown yet. A
