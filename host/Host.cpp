@@ -1314,11 +1314,13 @@ bool Host::makeCurrent(Kr::Document* document, Kr::FirstThrow& thrown, bool* ask
     if (current && !window->active())
         thrown.run([window] { window->activate(); });
     // Its window may not be the active one yet: the switch to it waits for one under way, which a
-    // later switch may overtake. Shown, the session is left meanwhile, so that no commands run but
-    // those of the active window, and the switch that comes to its window resumes them. What a
-    // listener of its showing or of its leaving shows in the window instead, the session made
-    // current or not, is left with it, as a window switch leaves it.
-    if (home >= 0 && home != Kv::SessionMgr::activeSessionMgrIndex())
+    // later switch may overtake; nor may it be any more, a listener of the showing having brought
+    // another forward, also where the session names no window and was shown in the one active then.
+    // Shown, the session is left meanwhile, so that no commands run but those of the active window,
+    // and the switch that comes to its window resumes them. What a listener of its showing or of its
+    // leaving shows in the window instead, the session made current or not, is left with it, as a
+    // window switch leaves it.
+    if (window->wndIndex() != Kv::SessionMgr::activeSessionMgrIndex())
         window->leaveShownSessions();
     // A listener of its activation or of its leaving may have closed the document on the way, or
     // the window, which then shows it nowhere, or shown another design there in its place, and so may

@@ -5142,6 +5142,72 @@ TEST(TheHostsEndTest, ADesignWhoseSessionNamesNoWindowIsMadeCurrentInTheActiveOn
     EXPECT_TRUE(host.close().empty());
 }
 
+namespace {
+
+/// Brings the primary window forward once, as the document comes, before or after its activation.
+class BringsThePrimaryWindowForwardAsItComes final : public Kr::DocumentEventSite {
+public:
+    BringsThePrimaryWindowForwardAsItComes(const Kr::Document* document, Kr::Event::ETiming timing)
+        : m_document(document)
+        , m_timing(timing)
+    {
+        Kr::DocumentEventSource::get().subscribe(this, {}, true);
+    }
+    ~BringsThePrimaryWindowForwardAsItComes() override { Kr::DocumentEventSource::get().unsubscribe(this); }
+    BringsThePrimaryWindowForwardAsItComes(const BringsThePrimaryWindowForwardAsItComes&) = delete;
+    BringsThePrimaryWindowForwardAsItComes& operator=(const BringsThePrimaryWindowForwardAsItComes&) = delete;
+
+    bool acted = false;
+
+private:
+    void documentPreActivate(Kr::DocumentEvent* event) override { hear(event, Kr::Event::Before); }
+    void documentPostActivate(Kr::DocumentEvent* event) override { hear(event, Kr::Event::After); }
+    void hear(const Kr::DocumentEvent* event, Kr::Event::ETiming timing)
+    {
+        if (timing == m_timing && event->document() == m_document && !std::exchange(acted, true))
+            Kv::SessionMgr::activate(0);
+    }
+
+    const Kr::Document* m_document;
+    Kr::Event::ETiming m_timing;
+};
+
+} // namespace
+
+// A design made current whose document's coming a listener answers by bringing the primary window
+// forward is left with the window it is shown in, so that only the primary window's design runs: the
+// window its session names, or, where it names none, the one that was active as it was asked for.
+TEST(TheHostsEndTest, ADesignWhoseComingAListenerAnswersByBringingAnotherWindowForwardIsLeftWithItsWindow)
+{
+    for (const Kr::Event::ETiming timing : {Kr::Event::Before, Kr::Event::After})
+        for (const bool namesItsWindow : {true, false}) {
+            SCOPED_TRACE(timing == Kr::Event::Before ? "before its document's activation"
+                                                     : "after its document's activation");
+            SCOPED_TRACE(namesItsWindow ? "its session names its window" : "its session names no window");
+            ComesAndGoesDefinition comesAndGoes;
+            KvHost::Host host;
+            Kr::Document* primary = host.openSampleDesign(L"Primary");
+            ASSERT_NE(primary, nullptr);
+            Kr::Document* design = nullptr;
+            ASSERT_NO_FATAL_FAILURE(openALeftDesignInWindow1(host, comesAndGoes, design));
+            Kv::AssetSession* session = Kv::SessionMgr::assetSession(design->activeAsset());
+            if (!namesItsWindow)
+                session->workspaceIndex(-1);
+
+            {
+                BringsThePrimaryWindowForwardAsItComes listener(design, timing);
+                EXPECT_TRUE(host.setCurrent(design));
+                EXPECT_TRUE(listener.acted) << "the road was reached";
+            }
+            EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
+            EXPECT_EQ(host.activeSession(), Kv::SessionMgr::assetSession(primary->activeAsset()));
+            EXPECT_EQ(Kv::SessionMgr::get(1, false)->currentAssetSession(), session) << "its window shows it";
+            EXPECT_TRUE(comesAndGoes.top->isSuspended()) << "its commands are left with its window";
+            session->workspaceIndex(1);
+            EXPECT_TRUE(host.close().empty());
+        }
+}
+
 // A listener told that a design is shown in its window that takes the window down and throws, having
 // deactivated it and named the design there again, leaves the design shown nowhere: setCurrent throws
 // in place of its answer, and the closed window activates nothing, so the design's commands stay
