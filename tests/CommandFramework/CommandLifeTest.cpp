@@ -5981,15 +5981,16 @@ TEST_F(GlobalStepsTest, AGlobalCommandsPartsOutsideItsOwnDocumentAreKeptWhereTha
 
 // A global command over the main and a second document holds a step with work in both. Its step's
 // commit fails in the second document, mid-command or as its end commits, or its step is taken back;
-// an entity observer of that taking back there commits the command's levels or takes them back, or
-// cancels the command, a client having committed the main part of a step that is taken back first.
+// an entity observer of that taking back there commits the command's levels or takes them back,
+// cancels the command, a client having committed the main part of a step that is taken back first,
+// or throws, which goes on to what asked for the commit.
 // The level whose commit or abort is under way is closed alike in both documents, once, and nothing
 // is left open there: all that was done goes back, and an end whose levels went says so.
 TEST_F(GlobalStepsTest, AGlobalLevelWhoseCommitOrAbortIsUnderWayClosesWholeAsAnObserverOfItClosesIt)
 {
     using Call = AskedOfItsLevels::Call;
     enum class Asked { CommitOfTheStep, EndsCompleted, AbortOfTheStep };
-    enum class Observer { Cancels, Commits, Aborts, CommitsTheMainPartThenCancels };
+    enum class Observer { Cancels, Commits, Aborts, CommitsTheMainPartThenCancels, Throws };
     const struct {
         const char* story;
         Asked asked;
@@ -6014,6 +6015,9 @@ TEST_F(GlobalStepsTest, AGlobalLevelWhoseCommitOrAbortIsUnderWayClosesWholeAsAnO
          "end event 4/0"},
         {"the step is taken back, the observer commits its main part and cancels", Asked::AbortOfTheStep, 0,
          Observer::CommitsTheMainPartThenCancels, "end event 1/1"},
+        {"the step's commit fails, the observer throws", Asked::CommitOfTheStep, 2, Observer::Throws, "end event 0/0"},
+        {"the end's commit of the level fails, the observer throws", Asked::EndsCompleted, 4, Observer::Throws,
+         "end event 4/0"},
     };
     Kr::Asset* mainAsset = document->assets().front().get();
     Kr::Asset* farAsset = open(L"ClosingUnderWay")->assets().front().get();
@@ -6051,16 +6055,23 @@ TEST_F(GlobalStepsTest, AGlobalLevelWhoseCommitOrAbortIsUnderWayClosesWholeAsAnO
                 EXPECT_TRUE(main->commit(false));
                 made->destroy(Kv::CommandBase::eCancelled);
                 break;
+            case Observer::Throws: throw std::runtime_error("observer");
             }
         };
         farSketch->subscribe(&observer);
         if (c.failing)
             Kr::FaultInjection::failNth(c.failing);
-        switch (c.asked) {
-        case Asked::CommitOfTheStep: AskedOfItsLevels::ask(*made, Call::Commit); break;
-        case Asked::EndsCompleted: run(L"CommitCommand"); break;
-        case Asked::AbortOfTheStep: AskedOfItsLevels::ask(*made, Call::AbortTransaction); break;
+        std::string said;
+        try {
+            switch (c.asked) {
+            case Asked::CommitOfTheStep: AskedOfItsLevels::ask(*made, Call::Commit); break;
+            case Asked::EndsCompleted: run(L"CommitCommand"); break;
+            case Asked::AbortOfTheStep: AskedOfItsLevels::ask(*made, Call::AbortTransaction); break;
+            }
+        } catch (const std::runtime_error& thrown) {
+            said = thrown.what();
         }
+        EXPECT_EQ(said, c.observer == Observer::Throws ? "observer" : "");
         if (c.failing) {
             EXPECT_EQ(Kr::FaultInjection::injected(), Kr::FaultInjection::Operation::TransactionCommit);
         }

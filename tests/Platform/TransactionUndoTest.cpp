@@ -224,17 +224,19 @@ TEST_F(ModelTest, AnAbortWhoseObserverThrowsTakesItAllBackAndLetsTheTransactionG
 }
 
 // A global transaction's abort goes on past an observer that throws as one document's part goes
-// back: the parts of the documents after it are taken back too, whichever document throws, and the
-// first throw goes on once every part went. No part is left open, and each document's own
-// transaction below is current again.
+// back, or what a client opened inside it: the part and the parts of the documents after it are
+// taken back too, whichever document throws, and the first throw goes on once every part went. No
+// part is left open, and each document's own transaction below is current again.
 TEST_F(ModelTest, AGlobalAbortWhoseObserverThrowsInOneDocumentTakesEveryDocumentBack)
 {
     const struct {
         const char* story;
         bool inTheFirstTakenBack;
+        bool insideAClientsOwn = false;
     } cases[] = {
         {"in the document taken back first", true},
         {"in the document taken back last", false},
+        {"in what a client opened inside the part taken back first", true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.story);
@@ -249,6 +251,10 @@ TEST_F(ModelTest, AGlobalAbortWhoseObserverThrowsInOneDocumentTakesEveryDocument
         global->start();
         here->setValue("width", 2.0);
         there->setValue("width", 3.0);
+        if (c.insideAClientsOwn) {
+            other->transactionMgr()->start(L"Raw", "raw");
+            there->setValue("width", 4.0);
+        }
         // The parts are taken back in the reverse order of their adding: the other document's first.
         Kr::Entity* throwing = c.inTheFirstTakenBack ? there : here;
         ThrowsOnAbort observer;
@@ -269,6 +275,40 @@ TEST_F(ModelTest, AGlobalAbortWhoseObserverThrowsInOneDocumentTakesEveryDocument
         EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction());
         EXPECT_EQ(other->transactionMgr()->currentTransaction(), other->transactionMgr()->sessionTransaction());
         Kr::DocumentMgr::get().closeDocument(other);
+    }
+}
+
+// A global commit that fails in one document goes on past an observer that throws as a part goes
+// back, the failed one, one committed before it or one after it: every document is taken back all
+// the same, and the first throw goes on once the commit is over, which commits in none.
+TEST_F(ModelTest, AGlobalCommitThatFailsWhileAnObserverThrowsCommitsInNone)
+{
+    const struct {
+        const char* story;
+        std::size_t throwing;
+    } cases[] = {
+        {"in the failed part", 1},
+        {"in a part committed before it, taken back", 0},
+        {"in a part after it, aborted", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        const ThreeDocuments three;
+        ThrowsOnAbort observer;
+        three.bodies[c.throwing]->subscribe(&observer);
+        Kr::FaultInjection::failNth(2);
+        std::string said;
+        try {
+            three.global->commit();
+        } catch (const std::runtime_error& thrown) {
+            said = thrown.what();
+        }
+        EXPECT_EQ(Kr::FaultInjection::injected(), Kr::FaultInjection::Operation::TransactionCommit);
+        Kr::FaultInjection::disarm();
+        three.bodies[c.throwing]->unsubscribe(&observer);
+        EXPECT_EQ(said, "throw 1") << "the throw goes on";
+        for (std::size_t index = 0; index < three.documents.size(); ++index)
+            EXPECT_TRUE(three.untouched(index));
     }
 }
 

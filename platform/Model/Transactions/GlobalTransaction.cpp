@@ -204,6 +204,9 @@ bool GlobalTransaction::isChanged() const
 bool GlobalTransaction::commit(bool flag)
 {
     StrongRef<GlobalTransaction> keep(this);
+    // An observer that throws as a part goes back, one that fails or one that the failure takes back,
+    // stops nothing: all or nothing holds, and the first throw goes on once the commit is over.
+    FirstThrow thrown;
     const std::vector<Listed> entries = inOrder();
     // The parts committed so far, each with whether its parent's redo list was sick before.
     std::vector<std::pair<std::uint64_t, bool>> committed;
@@ -232,7 +235,7 @@ bool GlobalTransaction::commit(bool flag)
         // What was opened inside the part is committed into it first. One of those commits may
         // fail, and an observer of its abort may close the document, which then drops out, or take
         // the part itself back.
-        closeWhatOpenedInside(*manager, *transaction, kept, true, flag);
+        closeWhatOpenedInside(*manager, *transaction, kept, true, flag, thrown);
         if (!kept.open())
             continue;
         if (!stillListed(entry) || manager->currentTransaction() != transaction) {
@@ -240,13 +243,18 @@ bool GlobalTransaction::commit(bool flag)
             continue;
         }
         const bool sick = transaction->m_parent->m_redoSick;
-        if (manager->commit(flag))
+        // A commit that throws failed: its manager took the part back as it told the observers.
+        bool done = false;
+        thrown.run([&] { done = manager->commit(flag); });
+        if (done)
             committed.emplace_back(entry.serial, sick);
         else
             failed = index;
     }
-    if (failed == entries.size())
+    if (failed == entries.size()) {
+        thrown.rethrow();
         return !committed.empty();
+    }
 
     // All or nothing: the manager took the failed part back, the parts after it are aborted and
     // those before it are taken back, the latest document first.
@@ -257,22 +265,28 @@ bool GlobalTransaction::commit(bool flag)
         const KeptDocument kept(entry.document);
         TransactionMgr* manager = entry.document->transactionMgr();
         if (index > failed) {
-            abortPart(*manager, *entry.transaction, kept, flag);
+            abortPart(*manager, *entry.transaction, kept, flag, thrown);
             continue;
         }
         const auto part = std::find_if(committed.begin(), committed.end(),
                                        [&entry](const auto& done) { return done.first == entry.serial; });
-        if (part != committed.end() && !takeBack(*manager, *entry.transaction, part->second, flag))
+        if (part == committed.end())
+            continue;
+        // One whose taking back throws was taken back as it told the observers.
+        bool takenBack = true;
+        thrown.run([&] { takenBack = takeBack(*manager, *entry.transaction, part->second, flag); });
+        if (!takenBack)
             AppLogMgr::get().appLog(AppLogMgr::Error,
                                     L"\"" + m_name + L"\" could not be committed in every document it spans, and "
                                         + L"cannot be taken back in " + entry.document->displayName()
                                         + L", where the work since stands on it: it stays committed there.");
     }
+    thrown.rethrow();
     return false;
 }
 
 bool GlobalTransaction::abortPart(TransactionMgr& manager, Transaction& transaction, const KeptDocument& kept,
-                                  bool flag)
+                                  bool flag, FirstThrow& thrown)
 {
     if (!manager.isOpen(&transaction))
         return false;
@@ -288,8 +302,12 @@ bool GlobalTransaction::abortPart(TransactionMgr& manager, Transaction& transact
                                         + L", where the work of another command stands open on it: it stays there.");
         return false;
     }
-    closeWhatOpenedInside(manager, transaction, kept, false, flag);
-    return kept.open() && manager.currentTransaction() == &transaction && manager.abort(flag);
+    closeWhatOpenedInside(manager, transaction, kept, false, flag, thrown);
+    if (!kept.open() || manager.currentTransaction() != &transaction)
+        return false;
+    // An abort that throws took the part back all the same.
+    thrown.run([&] { manager.abort(flag); });
+    return true;
 }
 
 bool GlobalTransaction::closeBeneath(TransactionMgr& manager, Transaction& part, const Transaction& cover, bool keep)
@@ -308,14 +326,11 @@ bool GlobalTransaction::closeBeneath(TransactionMgr& manager, Transaction& part,
 }
 
 void GlobalTransaction::closeWhatOpenedInside(TransactionMgr& manager, const Transaction& transaction,
-                                              const KeptDocument& kept, bool commit, bool flag)
+                                              const KeptDocument& kept, bool commit, bool flag, FirstThrow& thrown)
 {
-    while (kept.open() && manager.currentTransaction() != &transaction && manager.currentTransaction()->parent()) {
-        if (commit)
-            manager.commit(flag);
-        else
-            manager.abort(flag);
-    }
+    // A close that throws closed its transaction all the same: the next one is closed too.
+    while (kept.open() && manager.currentTransaction() != &transaction && manager.currentTransaction()->parent())
+        thrown.run([&] { commit ? manager.commit(flag) : manager.abort(flag); });
 }
 
 bool GlobalTransaction::takeBack(TransactionMgr& manager, Transaction& transaction, bool parentWasSick, bool flag)
@@ -347,9 +362,7 @@ bool GlobalTransaction::abort(bool flag)
     FirstThrow thrown;
     const bool any = eachDocument(
         [this, flag, &thrown](TransactionMgr* manager, Transaction* transaction, const KeptDocument& kept) {
-            bool aborted = true;
-            thrown.run([&] { aborted = abortPart(*manager, *transaction, kept, flag); });
-            return aborted;
+            return abortPart(*manager, *transaction, kept, flag, thrown);
         },
         true);
     thrown.rethrow();

@@ -9,6 +9,8 @@
 
 namespace Kr {
 
+class FirstThrow;
+
 /// One transaction over several documents: a transaction in each, committed, aborted, undone and
 /// redone together. Held by strong references; a document closed meanwhile drops out.
 class KR_PLATFORM_API GlobalTransaction : public RefCounted {
@@ -66,7 +68,8 @@ public:
     /// back, its document's work having gone on above it, stays committed, and the application log
     /// says so. A part inside which another holder's levels stand open is committed beneath them,
     /// with what a client opened below them, and they stand on its parent from then on. True when
-    /// something was committed.
+    /// something was committed. An observer that throws as a part goes back stops nothing: the
+    /// first throw goes on once the commit is over, all or nothing.
     bool commit(bool flag = false);
     /// Takes every document's transaction back, with what was opened inside it. A part inside which
     /// another holder's levels stand open leaves from beneath them where it holds nothing in the
@@ -115,11 +118,13 @@ private:
     bool replayNext();
     /// Commits, or when not COMMIT aborts, what was opened inside TRANSACTION in MANAGER, the
     /// innermost first, until TRANSACTION is current again; stops where an observer told so closed
-    /// the document.
+    /// the document. What an observer throws goes to THROWN, and the closing goes on.
     static void closeWhatOpenedInside(TransactionMgr& manager, const Transaction& transaction, const KeptDocument& kept,
-                                      bool commit, bool flag);
-    /// Aborts TRANSACTION, open in MANAGER, and what was opened inside it first.
-    bool abortPart(TransactionMgr& manager, Transaction& transaction, const KeptDocument& kept, bool flag);
+                                      bool commit, bool flag, FirstThrow& thrown);
+    /// Aborts TRANSACTION, open in MANAGER, and what was opened inside it first; what an observer
+    /// throws goes to THROWN.
+    bool abortPart(TransactionMgr& manager, Transaction& transaction, const KeptDocument& kept, bool flag,
+                   FirstThrow& thrown);
     /// The lowest of the transactions open above PART in MANAGER that is another holder's level, or
     /// null; null in the holder's own document.
     const Transaction* coverOf(const TransactionMgr& manager, const Transaction& part) const;
