@@ -3067,6 +3067,39 @@ protected:
         return {joined, sketch, joinedTransactions};
     }
 
+    /// What a global command defined by `defineAStepInBoth` works on: the session's asset and one in
+    /// a second document, a sketch in each that its step widens, made afresh before each run, and
+    /// the command once made.
+    struct AStepInBoth {
+        Kr::Asset* mainAsset = nullptr;
+        Kr::Asset* farAsset = nullptr;
+        Kr::Entity* mainSketch = nullptr;
+        Kr::Entity* farSketch = nullptr;
+        ProbeCommand* made = nullptr;
+        void freshSketches()
+        {
+            mainSketch = mainAsset->createEntity(sketchType()).get();
+            farSketch = farAsset->createEntity(sketchType()).get();
+        }
+    };
+    /// Opens a second document and defines ID, a global command over it and the session's document,
+    /// whose begin holds a step that gives STEP's main sketch the width 3 and its far one 5.
+    void defineAStepInBoth(const std::wstring& id, AStepInBoth& step)
+    {
+        step.mainAsset = document->assets().front().get();
+        step.farAsset = open(id)->assets().front().get();
+        defineProbe(id, [&step](ProbeCommand& command) {
+            command.addAssetForEdit(step.farAsset);
+            command.globalCommand(true);
+            command.onBeginWork = [&step](ProbeCommand& begun) {
+                step.made = &begun;
+                begun.beginStep(false, false);
+                widenAndSketch(begun, step.mainSketch, 3.0, nullptr);
+                widenAndSketch(begun, step.farSketch, 5.0, nullptr);
+            };
+        });
+    }
+
     /// Makes COMMAND global over the documents of OWN, its main asset, which is then the command's own
     /// document, and of MAIN, the session's.
     static void globalFromItsOwn(ProbeCommand& command, Kr::Asset* own, Kr::Asset* main)
@@ -6019,54 +6052,40 @@ TEST_F(GlobalStepsTest, AGlobalLevelWhoseCommitOrAbortIsUnderWayClosesWholeAsAnO
         {"the end's commit of the level fails, the observer throws", Asked::EndsCompleted, 4, Observer::Throws,
          "end event 4/0"},
     };
-    Kr::Asset* mainAsset = document->assets().front().get();
-    Kr::Asset* farAsset = open(L"ClosingUnderWay")->assets().front().get();
-    Kr::TransactionMgr* main = mainAsset->transactionMgr();
-    Kr::TransactionMgr* there = farAsset->transactionMgr();
-    Kr::Entity* mainSketch = nullptr;
-    Kr::Entity* farSketch = nullptr;
-    ProbeCommand* made = nullptr;
-    defineProbe(L"ClosingUnderWay", [&](ProbeCommand& command) {
-        command.addAssetForEdit(farAsset);
-        command.globalCommand(true);
-        command.onBeginWork = [&](ProbeCommand& begun) {
-            made = &begun;
-            begun.beginStep(false, false);
-            widenAndSketch(begun, mainSketch, 3.0, nullptr);
-            widenAndSketch(begun, farSketch, 5.0, nullptr);
-        };
-    });
+    AStepInBoth step;
+    defineAStepInBoth(L"ClosingUnderWay", step);
+    Kr::TransactionMgr* main = step.mainAsset->transactionMgr();
+    Kr::TransactionMgr* there = step.farAsset->transactionMgr();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.story);
-        mainSketch = mainAsset->createEntity(sketchType()).get();
-        farSketch = farAsset->createEntity(sketchType()).get();
+        step.freshSketches();
         journal().clear();
         run(L"ClosingUnderWay");
-        ASSERT_EQ(manager->activeCommand(), made);
+        ASSERT_EQ(manager->activeCommand(), step.made);
         AbortingObserver observer;
         bool heard = false;
         observer.onAbort = [&] {
             heard = true;
             switch (c.observer) {
-            case Observer::Cancels: made->destroy(Kv::CommandBase::eCancelled); break;
-            case Observer::Commits: AskedOfItsLevels::ask(*made, Call::Commit); break;
-            case Observer::Aborts: AskedOfItsLevels::ask(*made, Call::AbortTransaction); break;
+            case Observer::Cancels: step.made->destroy(Kv::CommandBase::eCancelled); break;
+            case Observer::Commits: AskedOfItsLevels::ask(*step.made, Call::Commit); break;
+            case Observer::Aborts: AskedOfItsLevels::ask(*step.made, Call::AbortTransaction); break;
             case Observer::CommitsTheMainPartThenCancels:
                 EXPECT_TRUE(main->commit(false));
-                made->destroy(Kv::CommandBase::eCancelled);
+                step.made->destroy(Kv::CommandBase::eCancelled);
                 break;
             case Observer::Throws: throw std::runtime_error("observer");
             }
         };
-        farSketch->subscribe(&observer);
+        step.farSketch->subscribe(&observer);
         if (c.failing)
             Kr::FaultInjection::failNth(c.failing);
         std::string said;
         try {
             switch (c.asked) {
-            case Asked::CommitOfTheStep: AskedOfItsLevels::ask(*made, Call::Commit); break;
+            case Asked::CommitOfTheStep: AskedOfItsLevels::ask(*step.made, Call::Commit); break;
             case Asked::EndsCompleted: run(L"CommitCommand"); break;
-            case Asked::AbortOfTheStep: AskedOfItsLevels::ask(*made, Call::AbortTransaction); break;
+            case Asked::AbortOfTheStep: AskedOfItsLevels::ask(*step.made, Call::AbortTransaction); break;
             }
         } catch (const std::runtime_error& thrown) {
             said = thrown.what();
@@ -6076,16 +6095,86 @@ TEST_F(GlobalStepsTest, AGlobalLevelWhoseCommitOrAbortIsUnderWayClosesWholeAsAnO
             EXPECT_EQ(Kr::FaultInjection::injected(), Kr::FaultInjection::Operation::TransactionCommit);
         }
         Kr::FaultInjection::disarm();
-        farSketch->unsubscribe(&observer);
+        step.farSketch->unsubscribe(&observer);
         EXPECT_TRUE(heard);
-        if (manager->activeCommand() == made)
+        if (manager->activeCommand() == step.made)
             run(L"CommitCommand");
         EXPECT_EQ(manager->activeCommand(), nullptr);
-        EXPECT_EQ(widthIn(mainSketch), 0.0) << "taken back in the main document";
-        EXPECT_EQ(widthIn(farSketch), 0.0) << "and in the second one";
+        EXPECT_EQ(widthIn(step.mainSketch), 0.0) << "taken back in the main document";
+        EXPECT_EQ(widthIn(step.farSketch), 0.0) << "and in the second one";
         EXPECT_THAT(endEventsOf("ClosingUnderWay"), ElementsAre(c.endSays));
         expectNothingLeftOpen(main);
         expectNothingLeftOpen(there);
+    }
+}
+
+// A global command over the main and a second document holds a step with work in both; its step's
+// commit, asked while it runs, fails in the second document, and an entity observer of that taking
+// back there ends the command, or asks for the commit of its step and then of its level. Its end
+// commits the level beneath the step before the failed commit can take the step's main part back,
+// which stays committed there, as the application log says: a command that completes or is preempted
+// is told it aborted, as one whose end's own commit of the step failed is. One cancelled takes it all
+// back. The command's own commit of its level is refused while that commit is under way, which then
+// takes the step back whole; the command, completed later, kept nothing.
+TEST_F(GlobalStepsTest, AGlobalCommandEndedAsItsStepsCommitFailsInAnotherDocumentIsNotToldItCompleted)
+{
+    constexpr auto itsOwnCommits = Kv::CommandBase::eNotEnded;
+    const struct {
+        /// How the observer ends the command, or whether it asks the command's own commits.
+        Kv::CommandBase::ETerminationReason ends;
+        double mainWidth;
+        const char* endSays;
+    } cases[] = {
+        {Kv::CommandBase::eCompleted, 3.0, "end event 4/0"},
+        {Kv::CommandBase::ePreempted, 3.0, "end event 4/2"},
+        {Kv::CommandBase::eCancelled, 0.0, "end event 1/1"},
+        {itsOwnCommits, 0.0, "end event 0/0"},
+    };
+    AStepInBoth step;
+    defineAStepInBoth(L"EndedAsItsStepFails", step);
+    Kr::TransactionMgr* main = step.mainAsset->transactionMgr();
+    Kr::TransactionMgr* there = step.farAsset->transactionMgr();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.ends));
+        step.freshSketches();
+        journal().clear();
+        Kr::AppLogMgr::get().clear();
+        run(L"EndedAsItsStepFails");
+        ASSERT_EQ(manager->activeCommand(), step.made);
+        AbortingObserver observer;
+        std::optional<bool> levelCommitted;
+        observer.onAbort = [&] {
+            if (c.ends != itsOwnCommits) {
+                step.made->destroy(c.ends);
+                return;
+            }
+            EXPECT_FALSE(AskedOfItsLevels::ask(*step.made, AskedOfItsLevels::Call::Commit)) << "its step's commit";
+            levelCommitted = AskedOfItsLevels::ask(*step.made, AskedOfItsLevels::Call::Commit);
+        };
+        step.farSketch->subscribe(&observer);
+        // The first commit is the step's part in the main document, the second its part there.
+        Kr::FaultInjection::failNth(2);
+        EXPECT_FALSE(AskedOfItsLevels::ask(*step.made, AskedOfItsLevels::Call::Commit));
+        EXPECT_EQ(Kr::FaultInjection::injected(), Kr::FaultInjection::Operation::TransactionCommit);
+        Kr::FaultInjection::disarm();
+        step.farSketch->unsubscribe(&observer);
+        EXPECT_EQ(observer.onAbort, nullptr) << "the observer was told";
+        if (c.ends == itsOwnCommits) {
+            EXPECT_EQ(levelCommitted, false) << "refused while the step's commit is under way";
+            ASSERT_EQ(manager->activeCommand(), step.made);
+            run(L"CommitCommand");
+        }
+
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(widthIn(step.farSketch), 0.0) << "the failed part is taken back";
+        EXPECT_EQ(widthIn(step.mainSketch), c.mainWidth);
+        std::vector<Kr::AppLogMgr::Line> said = Kr::AppLogMgr::get().lines();
+        std::erase_if(said, [](const Kr::AppLogMgr::Line& line) { return line.infoType != Kr::AppLogMgr::Error; });
+        EXPECT_EQ(said.size(), c.mainWidth == 0.0 ? 0u : 1u) << "what stays committed is said";
+        EXPECT_THAT(endEventsOf("EndedAsItsStepFails"), ElementsAre(c.endSays));
+        expectNothingLeftOpen(main);
+        expectNothingLeftOpen(there);
+        main->trimRedo();
     }
 }
 

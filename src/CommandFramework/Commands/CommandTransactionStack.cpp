@@ -1030,6 +1030,15 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
     // takes the level back, once.
     if (closingOfTop(false) || takingBackTop())
         return false;
+    // A step of ours over several documents whose commit failed in one of them takes back the parts
+    // it committed in the others from the level beneath it, which must still be open then: the level
+    // is not committed inside that commit, telling nothing. The command's end closes it, and says
+    // what went.
+    if (!m_closingAll && std::any_of(m_closing.begin(), m_closing.end(), [this](const Closing* closing) {
+            return !closing->aborting && closing->transactionClosing && closing->global
+                && closing->place >= m_held.size();
+        }))
+        return false;
     // Another command's levels inside ours, elsewhere or those of a command stacked above this one,
     // would be closed into the level: the commit is refused while they stand, telling nothing, and
     // is not done once they went unless asked again. The command's end closes beneath them, or
@@ -1604,9 +1613,13 @@ CommandBase::ETerminationReason CommandTransactionStack::closeEveryLevel(Command
             const bool failed = lastStatus.isError() && abortOnFailure(lastStatus);
             const bool keep = !((!wishToCommit || failed) && !hasNonCancellableCommittedSteps());
             // A level that went meanwhile is dropped unread, but for its parts that a client left
-            // open in the other documents it spans: they close as the end says.
+            // open in the other documents it spans: they close as the end says. One whose commit
+            // under way further out failed in another document, where an entity observer of that
+            // ended the command, was refused as one that the end commits and that fails is: the
+            // levels beneath it close before that commit can take back its part in ours.
             if (!topIsOpenIn(manager())) {
-                dropClosedTop(keep);
+                if (!dropClosedTop(keep))
+                    result = CommandBase::eAborted;
                 continue;
             }
             // A level whose abort is under way further out, where an entity observer of its taking
@@ -1668,7 +1681,7 @@ CommandBase::ETerminationReason CommandTransactionStack::withWhatWent(CommandBas
              : result;
 }
 
-void CommandTransactionStack::dropClosedTop(bool keep)
+bool CommandTransactionStack::dropClosedTop(bool keep)
 {
     // A client that committed or took back the level's part in our document alone left its parts in
     // the others open, which nobody would close once the level is dropped: they are closed untold, as
@@ -1681,7 +1694,7 @@ void CommandTransactionStack::dropClosedTop(bool keep)
     const bool lowest = m_held.size() == 1;
     m_held.pop_back();
     if (!global)
-        return;
+        return true;
     // The level is one over every document, kept or taken back whole: a part that a client took back
     // in ours takes the others back with it, and a lowest level so kept nothing of the command's.
     // One that a client committed stays in our history, also once undone, where a redo brings it
@@ -1694,10 +1707,17 @@ void CommandTransactionStack::dropClosedTop(bool keep)
                         && !holdsDoneInOpenOnes(*(*own)->transactionMgr(), serial, Undone::Counted);
     if (keep && takenBack && lowest)
         m_keptWhenWorkWent = m_keptLowest;
-    if (keep && !takenBack)
-        global->commit(false);
-    else
+    if (!keep || takenBack) {
         global->abort(false);
+        return true;
+    }
+    // A commit of the level under way further out has committed the parts it reached, which this
+    // one passes, and commits the rest, unless one of them failed: that one is being taken back,
+    // and this commit answers false.
+    const bool underWay = std::any_of(m_closing.begin(), m_closing.end(), [&global](const Closing* closing) {
+        return !closing->aborting && closing->transactionClosing && closing->global == global.get();
+    });
+    return global->commit(false) || !underWay;
 }
 
 bool CommandTransactionStack::closeUntold(bool keep)

@@ -324,7 +324,8 @@ private:
     /// it: where it spans documents, its parts still open in the others are closed untold, kept when
     /// KEEP, also under a commit or an abort of it under way further out. Where a client took back its
     /// part in our document, they are taken back whatever KEEP says, and a lowest level kept nothing.
-    void dropClosedTop(bool keep);
+    /// False where it was to be kept and a commit of it under way further out failed.
+    bool dropClosedTop(bool keep);
     /// The body of `closeOnCommandEnd`.
     CommandBase::ETerminationReason closeEveryLevel(CommandBase::ETerminationReason reason);
     /// RESULT, the end's, or Aborted for a completed or preempted command where a commit found its
