@@ -1319,9 +1319,10 @@ bool Host::makeCurrent(Kr::Document* document, Kr::FirstThrow& thrown, bool* ask
     // Shown, the session is left meanwhile, so that no commands run but those of the active window,
     // and the switch that comes to its window resumes them. What a listener of its showing or of its
     // leaving shows in the window instead, the session made current or not, is left with it, as a
-    // window switch leaves it.
+    // window switch leaves it. A listener's throw out of that leaving is kept as one out of the
+    // showing is.
     if (window->wndIndex() != Kv::SessionMgr::activeSessionMgrIndex())
-        window->leaveShownSessions();
+        thrown.run([window] { window->leaveShownSessions(); });
     // A listener of its activation or of its leaving may have closed the document on the way, or
     // the window, which then shows it nowhere, or shown another design there in its place, and so may
     // the work they left: that is drained whether it came or not, and the answer is what the window

@@ -166,7 +166,9 @@ public:
     /// - out of the showing itself: the window shows what a window shows past such a throw (the
     ///   design it showed, where that one's leaving threw) and the deferred work is drained;
     /// - out of the activation of a window that showed no design: the window shows this one,
-    ///   active, and the deferred work is drained.
+    ///   active, and the deferred work is drained;
+    /// - out of the leaving of the session shown in a window that is not the active one once it is
+    ///   shown: the session is left all the same and the deferred work is drained.
     bool setCurrent(Kr::Document* document);
     /// Brings the window forward, as the user does by clicking into it: a command running in the
     /// window left is cancelled, and the window's current session, if any, becomes active.

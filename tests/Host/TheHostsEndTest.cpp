@@ -5208,6 +5208,59 @@ TEST(TheHostsEndTest, ADesignWhoseComingAListenerAnswersByBringingAnotherWindowF
         }
 }
 
+// A listener that throws as a design made current is left with its window, which a listener of its
+// document's coming left behind by bringing the primary window forward, stops nothing: the design is
+// left, the work that throw left is drained, and the throw goes on once after, in place of the answer.
+// So too where the design is tried by the search for the next one after a close.
+TEST(TheHostsEndTest, AThrowOutOfTheLeavingOfADesignLeftBehindWithItsWindowGoesOnOnceTheWorkLeftHasRun)
+{
+    for (const bool bySearch : {false, true}) {
+        SCOPED_TRACE(bySearch ? "tried by the search after a close" : "made current");
+        ComesAndGoesDefinition comesAndGoes;
+        KvHost::Host host;
+        ASSERT_NE(host.openSampleDesign(L"Primary"), nullptr);
+        Kr::Document* design = nullptr;
+        Kr::Document* closing = nullptr;
+        if (bySearch) {
+            // Tried first once `Closing` closes, in window 1, which shows `Over` in its place.
+            Kr::Document* over = openInWindow(host, 1, L"Over");
+            ASSERT_NE(over, nullptr);
+            design = host.openSampleDesign(L"Design");
+            ASSERT_NE(design, nullptr);
+            ASSERT_NO_FATAL_FAILURE(runIn(design, L"ComesAndGoes"));
+            ASSERT_TRUE(host.setCurrent(over));
+            closing = openInWindow(host, 0, L"Closing");
+            ASSERT_NE(closing, nullptr);
+        } else {
+            ASSERT_NO_FATAL_FAILURE(openALeftDesignInWindow1(host, comesAndGoes, design));
+        }
+        ActsAsItComesAndGoes* top = comesAndGoes.top;
+        ASSERT_NE(top, nullptr);
+        ASSERT_TRUE(top->isSuspended());
+        ThrowsOnceLeavingWork failure("the leaving's failure");
+        top->beforeSuspended = [&] {
+            if (Kv::SessionMgr::activeSessionMgrIndex() == 0)
+                failure();
+        };
+
+        std::string thrown;
+        {
+            BringsThePrimaryWindowForwardAsItComes listener(design, Kr::Event::Before);
+            thrown = whatThrows([&] { bySearch ? host.closeDocument(closing) : host.setCurrent(design); });
+            EXPECT_TRUE(listener.acted) << "the road was reached";
+        }
+        top->beforeSuspended = {};
+        EXPECT_EQ(failure.runs, 1) << "the road was reached";
+        EXPECT_EQ(thrown, "the leaving's failure");
+        EXPECT_TRUE(failure.drained) << "the work the throw left ran before it went on";
+        EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
+        EXPECT_EQ(Kv::SessionMgr::get(1, false)->currentAssetSession(),
+                  Kv::SessionMgr::assetSession(design->activeAsset()));
+        EXPECT_TRUE(top->isSuspended()) << "its commands are left with its window";
+        EXPECT_TRUE(host.close().empty());
+    }
+}
+
 // A listener told that a design is shown in its window that takes the window down and throws, having
 // deactivated it and named the design there again, leaves the design shown nowhere: setCurrent throws
 // in place of its answer, and the closed window activates nothing, so the design's commands stay
