@@ -1319,10 +1319,12 @@ bool Host::makeCurrent(Kr::Document* document, Kr::FirstThrow& thrown, bool* ask
     // Shown, the session is left meanwhile, so that no commands run but those of the active window,
     // and the switch that comes to its window resumes them. What a listener of its showing or of its
     // leaving shows in the window instead, the session made current or not, is left with it, as a
-    // window switch leaves it. A listener's throw out of that leaving is kept as one out of the
-    // showing is.
-    if (window->wndIndex() != Kv::SessionMgr::activeSessionMgrIndex())
-        thrown.run([window] { window->leaveShownSessions(); });
+    // window switch leaves it. The window is known by its place: one that a listener made there in
+    // place of it, showing the session or another, is left too. A listener's throw out of that
+    // leaving is kept as one out of the showing is.
+    if (Kv::SessionMgr* shownIn = Kv::SessionMgr::get(window->wndIndex(), false);
+        shownIn && shownIn->wndIndex() != Kv::SessionMgr::activeSessionMgrIndex())
+        thrown.run([shownIn] { shownIn->leaveShownSessions(); });
     // A listener of its activation or of its leaving may have closed the document on the way, or
     // the window, which then shows it nowhere, or shown another design there in its place, and so may
     // the work they left: that is drained whether it came or not, and the answer is what the window

@@ -5144,12 +5144,15 @@ TEST(TheHostsEndTest, ADesignWhoseSessionNamesNoWindowIsMadeCurrentInTheActiveOn
 
 namespace {
 
-/// Brings the primary window forward once, as the document comes, before or after its activation.
+/// Brings the primary window forward once, as the document comes, before or after its activation,
+/// and does THEN after it, where given.
 class BringsThePrimaryWindowForwardAsItComes final : public Kr::DocumentEventSite {
 public:
-    BringsThePrimaryWindowForwardAsItComes(const Kr::Document* document, Kr::Event::ETiming timing)
+    BringsThePrimaryWindowForwardAsItComes(const Kr::Document* document, Kr::Event::ETiming timing,
+                                           std::function<void()> then = {})
         : m_document(document)
         , m_timing(timing)
+        , m_then(std::move(then))
     {
         Kr::DocumentEventSource::get().subscribe(this, {}, true);
     }
@@ -5164,12 +5167,16 @@ private:
     void documentPostActivate(Kr::DocumentEvent* event) override { hear(event, Kr::Event::After); }
     void hear(const Kr::DocumentEvent* event, Kr::Event::ETiming timing)
     {
-        if (timing == m_timing && event->document() == m_document && !std::exchange(acted, true))
-            Kv::SessionMgr::activate(0);
+        if (timing != m_timing || event->document() != m_document || std::exchange(acted, true))
+            return;
+        Kv::SessionMgr::activate(0);
+        if (m_then)
+            m_then();
     }
 
     const Kr::Document* m_document;
     Kr::Event::ETiming m_timing;
+    std::function<void()> m_then;
 };
 
 } // namespace
@@ -5206,6 +5213,40 @@ TEST(TheHostsEndTest, ADesignWhoseComingAListenerAnswersByBringingAnotherWindowF
             session->workspaceIndex(1);
             EXPECT_TRUE(host.close().empty());
         }
+}
+
+// A design whose window a listener of its document's coming closes, having brought the primary
+// window forward, and makes again in its place, showing the design there and activating it, is left
+// with that window, which is not the active one: setCurrent answers that it was not made current, and
+// only the primary window's design runs.
+TEST(TheHostsEndTest, ADesignShownInAWindowMadeInPlaceOfItsOwnBehindTheActiveOneIsLeftWithIt)
+{
+    ComesAndGoesDefinition comesAndGoes;
+    KvHost::Host host;
+    Kr::Document* primary = host.openSampleDesign(L"Primary");
+    ASSERT_NE(primary, nullptr);
+    Kr::Document* design = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openALeftDesignInWindow1(host, comesAndGoes, design));
+    Kv::AssetSession* session = Kv::SessionMgr::assetSession(design->activeAsset());
+    Kv::SessionMgr* made = nullptr;
+
+    {
+        BringsThePrimaryWindowForwardAsItComes listener(design, Kr::Event::Before, [&] {
+            Kv::SessionMgr::remove(1);
+            made = Kv::SessionMgr::get(1, true);
+            made->currentAssetSession(session);
+            made->activate();
+        });
+        EXPECT_FALSE(host.setCurrent(design));
+        EXPECT_TRUE(listener.acted) << "the road was reached";
+    }
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(Kv::SessionMgr::get(1, false), made);
+    EXPECT_EQ(made->currentAssetSession(), session) << "the window made shows it";
+    EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
+    EXPECT_EQ(host.activeSession(), Kv::SessionMgr::assetSession(primary->activeAsset()));
+    EXPECT_TRUE(comesAndGoes.top->isSuspended()) << "its commands are left with the window made";
+    EXPECT_TRUE(host.close().empty());
 }
 
 // A listener that throws as a design made current is left with its window, which a listener of its
