@@ -3154,6 +3154,84 @@ TEST_F(HostTest, WhatALineDoesOnceItClearedTheTranscriptIsInTheLinesKept)
     });
 }
 
+// A failing text line that a client runs under its own line, written once its work is done, is
+// held back by that line though the line's work clears the transcript or begins a new script, in
+// its command or in the task it leaves: the client's line, written among the lines kept since,
+// stands for it, so that the recording holds that line alone, and the replay runs the failing line
+// once, through it, and does the client's work after it, as the run did.
+TEST_F(HostTest, AFailingLineUnderAClientsLineToComeThatClearsTheTranscriptIsStoodForByThatLine)
+{
+    enum class Ends { ItsCommandClears, ItsCommandBeginsANewScript, ItsTaskClears };
+    const struct {
+        const char* name;
+        Ends ends;
+    } roads[] = {
+        {"its command clears the transcript", Ends::ItsCommandClears},
+        {"its command begins a new script", Ends::ItsCommandBeginsANewScript},
+        {"the task it leaves clears the transcript", Ends::ItsTaskClears},
+    };
+    bool user = false;
+    Ends ends = Ends::ItsCommandClears;
+    int runs = 0;
+    const auto endTheLines = [&ends] {
+        if (ends == Ends::ItsCommandBeginsANewScript)
+            Kr::TranscriptMgr::get().startRecording(true);
+        else
+            Kr::TranscriptMgr::get().clearLines();
+    };
+    const Kr::FunctionTextCommand failing(
+        L"Test", L"EndsTheLinesAndFails", L"Clear the transcript or begin a new script, then fail",
+        [&](const Kr::TextCommandParameters&) {
+            ++runs;
+            if (std::exchange(user, false)) {
+                if (ends == Ends::ItsTaskClears)
+                    Kr::Application::get()->tasks()->add(Kr::LambdaTask::make("clears", endTheLines));
+                else
+                    endTheLines();
+            }
+            return Kr::TextCommandResult(1, L"the command failed");
+        });
+    // The client's work: it runs the failing line, makes the hole "Late", and writes its line once
+    // that is done.
+    const auto clientsWork = [this] {
+        Kr::FunctionTranscriptTrigger line([](std::wstring& entry) { entry = L"Test.ClientsWork"; });
+        EXPECT_FALSE(KvHost::runLine(host(), L"Test.EndsTheLinesAndFails").succeeded());
+        EXPECT_TRUE(definition(L"AddHoleCommand")->executeCommand(addHoleContext(L"Late", 4.0)).isOk());
+        line.writeTranscriptEntry();
+    };
+    const Kr::FunctionTextCommand client(L"Test", L"ClientsWork", L"Do the client's work",
+                                         [&clientsWork](const Kr::TextCommandParameters&) {
+                                             clientsWork();
+                                             return Kr::TextCommandResult();
+                                         });
+    auto& transcript = Kr::TranscriptMgr::get();
+    Kr::Document* current = design();
+    eachOnADesignOfItsOwn(host(), current, roads, [&](const auto& road) {
+        ends = road.ends;
+        runs = 0;
+        std::vector<std::wstring> lines;
+        ASSERT_NO_FATAL_FAILURE(record(
+            host(),
+            [&] {
+                user = true;
+                clientsWork();
+            },
+            false, lines));
+        EXPECT_FALSE(user) << "the road was reached";
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(holesNamed({current}, "Late"), 1);
+        EXPECT_EQ(linesWith(lines, L"Test.EndsTheLinesAndFails"), 0) << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(linesWith(lines, L"Test.ClientsWork"), 1) << Kr::toUtf8(transcript.script());
+
+        runs = 0;
+        std::size_t failed = 0;
+        ASSERT_NO_FATAL_FAILURE(replayAsTheHostDoes(host(), current, lines, failed));
+        EXPECT_EQ(failed, 0u) << "the client's work went on past the failing line, and so does its replay";
+        EXPECT_EQ(runs, 1) << "the failing line runs once, as for the user";
+        EXPECT_EQ(holesNamed({current}, "Late"), 1) << "made once in the replay, as for the user";
+    });
+}
+
 // A line run while the recording is on, by a recorded text line's command or by a listener of a
 // recorded begin, is held back by that line, which stands for what it did though it failed: the
 // recording holds no line of it, and the replay does its work once, where that line runs it again.

@@ -400,6 +400,12 @@ const Holder* holderOf(const TranscriptTrigger* trigger, const TranscriptTrigger
     return holderOf(holders(), trigger, owner);
 }
 
+/// Whether HOLDER is a trigger whose own line is yet to be asked for.
+bool awaitsItsLine(const Holder* holder)
+{
+    return holder && holder->trigger && !holder->trigger->asked();
+}
+
 } // namespace
 
 TranscriptTrigger::TranscriptTrigger(bool holdsNestedLines)
@@ -510,6 +516,17 @@ TranscriptTrigger* TranscriptTrigger::holder() const
 bool TranscriptTrigger::isHeldBack() const
 {
     return holderOf(this, m_owner) != nullptr;
+}
+
+bool TranscriptTrigger::heldBackByALineToCome() const
+{
+    return awaitsItsLine(holderOf(this, m_owner));
+}
+
+bool TranscriptTrigger::linesMadeNowAwaitALineToCome()
+{
+    // No holder has a null identity: the search starts at the innermost of all.
+    return awaitsItsLine(holderOf(nullptr, nullptr));
 }
 
 TranscriptTrigger* TranscriptTrigger::holderPastGuards() const

@@ -230,6 +230,8 @@ public:
     std::shared_ptr<const ScriptMark> handedOverMark();
     /// Whether its line, handed over, is held back by its holder rather than written.
     bool holdsBackItsLine() const { return m_heldBack; }
+    /// Whether its line was asked for (`writeTranscriptEntry`).
+    bool asked() const { return m_asked; }
     /// Whether its line was asked for and none was handed over in the script being recorded: as a
     /// holder it stands for nothing, and the lines made under it are held back by what holds it
     /// back, or written where nothing does.
@@ -237,6 +239,13 @@ public:
     /// Whether, having left no line, it let a line made under it be written, or held back by what
     /// holds it back, in its place, in the script being recorded.
     bool passedOver() const { return m_passedOver.holds(); }
+    /// Whether what holds back its line now is a trigger whose own line is yet to be asked for:
+    /// that line, written once its work is done among the lines kept then, stands for this one's,
+    /// whatever new script or clear came since this one was handed over.
+    bool heldBackByALineToCome() const;
+    /// Whether a line made now on this thread would be held back by a trigger whose own line is yet
+    /// to be asked for (`heldBackByALineToCome`).
+    static bool linesMadeNowAwaitALineToCome();
 
     /// Whether another trigger already lived when this one was made.
     bool isNested() const { return m_nested; }
