@@ -3027,6 +3027,76 @@ TEST_F(HostTest, ALineRunWhileStoppedThatMakesAHoleOnceRecordingAndFailsHasOnlyT
     EXPECT_EQ(current->snapshot().toString(), recorded.toString());
 }
 
+// The idle command that the session starts once a hole is made has no line under a text line that
+// left none, run while the recording was stopped and starting it, or clearing the transcript, as
+// it has none elsewhere: the replay of the hole's line starts it again once the hole is made, so
+// that it starts once per hole, as in the run.
+TEST_F(HostTest, TheIdleCommandStartedUnderALineThatLeftNoLineHasNoLineOfItsOwn)
+{
+    const struct {
+        const char* name;
+        bool stopped;
+    } roads[] = {
+        {"run while the recording is stopped, which its command starts", true},
+        {"its command clears the transcript", false},
+    };
+    bool user = false;
+    bool stopped = false;
+    const Kr::FunctionTextCommand makes(
+        L"Test", L"LeavesNoLineAndMakes", L"Start the recording or clear the transcript, then make a hole",
+        [&](const Kr::TextCommandParameters&) {
+            if (std::exchange(user, false)) {
+                if (stopped)
+                    Kr::TranscriptMgr::get().startRecording(false);
+                else
+                    Kr::TranscriptMgr::get().clearLines();
+            }
+            EXPECT_TRUE(definition(L"AddHoleCommand")->executeCommand(addHoleContext(L"Made", 3.0)).isOk());
+            return Kr::TextCommandResult();
+        });
+    int key = 0;
+    int holes = 0;
+    int idles = 0;
+    const auto listenIn = [&](Kr::Document* design) {
+        managerOf(design)->commandBeginningNotification()->subscribe(&key, [&](Kv::CommandBase* command) {
+            const Kv::CommandDefinition* begun = command->commandDefinition();
+            holes += begun && begun->id() == L"AddHoleCommand" ? 1 : 0;
+            idles += begun && begun->id() == Kv::CommandDefinition::selectCommandId() ? 1 : 0;
+        });
+    };
+    auto& transcript = Kr::TranscriptMgr::get();
+    Kr::Document* current = design();
+    eachOnADesignOfItsOwn(host(), current, roads, [&](const auto& road) {
+        stopped = road.stopped;
+        listenIn(current);
+        holes = idles = 0;
+        std::vector<std::wstring> lines;
+        ASSERT_NO_FATAL_FAILURE(record(
+            host(),
+            [&] {
+                if (road.stopped)
+                    transcript.stopRecording();
+                user = true;
+                EXPECT_TRUE(KvHost::runLine(host(), L"Test.LeavesNoLineAndMakes").succeeded());
+            },
+            false, lines));
+        managerOf(current)->commandBeginningNotification()->unsubscribe(&key);
+        EXPECT_FALSE(user) << "the road was reached";
+        EXPECT_EQ(holes, 2);
+        EXPECT_EQ(idles, holes) << "the run starts the idle command once per hole";
+        EXPECT_EQ(linesWith(lines, L"string::Made"), 1) << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(linesWith(lines, Kv::CommandDefinition::selectCommandId()), 0) << Kr::toUtf8(transcript.script());
+
+        holes = idles = 0;
+        Kr::Status replayed;
+        ASSERT_NO_FATAL_FAILURE(replayOnAFreshDesign(host(), current, lines, replayed, listenIn));
+        managerOf(current)->commandBeginningNotification()->unsubscribe(&key);
+        EXPECT_TRUE(replayed.isOk()) << Kr::toUtf8(replayed.toString());
+        EXPECT_EQ(holes, road.stopped ? 2 : 1);
+        EXPECT_EQ(idles, holes) << "the replay starts it once per hole, as the run did";
+    });
+}
+
 namespace {
 
 /// Replays LINES on a fresh design that takes the place of DESIGN as kvhost does, each line with the

@@ -265,8 +265,14 @@ void CommandMgr::runOnOwnCopy(CommandDefinition* definition, CommandContext& cop
     // A listener of the run may delete the definition, which the run still reads after telling it.
     const Lifetime::Call keptDefinition(*definition);
     copy.assetSession(m_assetSession);
-    if (isTesting() || Kr::TextCommandMgr::get().runningTextCmds() || Kr::PythonManager::get().runningPython())
+    if (isTesting() || Kr::TextCommandMgr::get().runningTextCmds() || Kr::PythonManager::get().runningPython()) {
+        // The session's default command, which the manager starts itself once a command ends, stays
+        // out of the transcript also while a line runs: the replay of what ended before starts it
+        // again, as the run did.
+        if (copy.commandAccessPoint() == CommandContext::eSessionDefault)
+            copy.setDisableScriptingValue(true);
         copy.accessPoint(CommandContext::eTesting);
+    }
 
     if (!copy.executeImmediately()) {
         CommandContext deferred(copy);
