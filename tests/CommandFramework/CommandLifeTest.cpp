@@ -6015,7 +6015,7 @@ TEST_F(GlobalStepsTest, AGlobalCommandsPartsOutsideItsOwnDocumentAreKeptWhereTha
 // A global command over the main and a second document holds a step with work in both. Its step's
 // commit fails in the second document, mid-command or as its end commits, or its step is taken back;
 // an entity observer of that taking back there commits the command's levels or takes them back,
-// cancels the command, a client having committed the main part of a step that is taken back first,
+// cancels or completes the command, a client having committed the main part of a step that is taken back first,
 // or throws, which goes on to what asked for the commit.
 // The level whose commit or abort is under way is closed alike in both documents, once, and nothing
 // is left open there: all that was done goes back, and an end whose levels went says so.
@@ -6023,7 +6023,7 @@ TEST_F(GlobalStepsTest, AGlobalLevelWhoseCommitOrAbortIsUnderWayClosesWholeAsAnO
 {
     using Call = AskedOfItsLevels::Call;
     enum class Asked { CommitOfTheStep, EndsCompleted, AbortOfTheStep };
-    enum class Observer { Cancels, Commits, Aborts, CommitsTheMainPartThenCancels, Throws };
+    enum class Observer { Cancels, Completes, Commits, Aborts, CommitsTheMainPartThenCancels, Throws };
     const struct {
         const char* story;
         Asked asked;
@@ -6051,6 +6051,8 @@ TEST_F(GlobalStepsTest, AGlobalLevelWhoseCommitOrAbortIsUnderWayClosesWholeAsAnO
         {"the step's commit fails, the observer throws", Asked::CommitOfTheStep, 2, Observer::Throws, "end event 0/0"},
         {"the end's commit of the level fails, the observer throws", Asked::EndsCompleted, 4, Observer::Throws,
          "end event 4/0"},
+        {"the step is taken back, the observer completes", Asked::AbortOfTheStep, 0, Observer::Completes,
+         "end event 4/0"},
     };
     AStepInBoth step;
     defineAStepInBoth(L"ClosingUnderWay", step);
@@ -6068,6 +6070,7 @@ TEST_F(GlobalStepsTest, AGlobalLevelWhoseCommitOrAbortIsUnderWayClosesWholeAsAnO
             heard = true;
             switch (c.observer) {
             case Observer::Cancels: step.made->destroy(Kv::CommandBase::eCancelled); break;
+            case Observer::Completes: step.made->destroy(Kv::CommandBase::eCompleted); break;
             case Observer::Commits: AskedOfItsLevels::ask(*step.made, Call::Commit); break;
             case Observer::Aborts: AskedOfItsLevels::ask(*step.made, Call::AbortTransaction); break;
             case Observer::CommitsTheMainPartThenCancels:

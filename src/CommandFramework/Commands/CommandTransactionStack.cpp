@@ -1624,8 +1624,12 @@ CommandBase::ETerminationReason CommandTransactionStack::closeEveryLevel(Command
             }
             // A level whose abort is under way further out, where an entity observer of its taking
             // back ended the command, is taken back by that abort, whatever the command wished:
-            // its end is told here.
+            // its end is told here. One that spans documents is taken back now in those that abort
+            // has yet to reach, ours among them: the level beneath, which the end closes next, would
+            // take its part in.
             if (Closing* const takingBack = takingBackTop()) {
+                if (const Kr::StrongRef<Kr::GlobalTransaction> global{top()->globalTransaction()})
+                    global->abort(false);
                 finishAbort(*takingBack);
                 result = reason == CommandBase::eCancelled ? CommandBase::eCancelled : CommandBase::eAborted;
                 continue;
