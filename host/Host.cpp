@@ -73,6 +73,9 @@ namespace {
 
 const char* const kAssetType = "TalvexAssetType";
 
+/// The step that what the work a line left throws is said as.
+const wchar_t* const kLineLeft = L"running the tasks the line left";
+
 /// The domain side of a design: it models, and its scene answers the scene-adapter query, as the
 /// application's graphics would give it.
 class DesignAdapter final : public Kr::AssetAdapter {
@@ -1372,7 +1375,11 @@ Kr::TextCommandResult Host::run(std::wstring_view line, bool* recorded)
     options.echo = false;
     bool ranRecorded = false;
     options.recorded = &ranRecorded;
-    Kr::TextCommandResult result = Kr::TextCommandMgr::get().executeCommand(line, options);
+    // A call of the host that the line's command makes drains the work the line left so far: what
+    // that work throws there fails the line, as it does in the drain after it.
+    std::vector<std::wstring> thrown;
+    Kr::TextCommandResult result;
+    answerInto(thrown, kLineLeft, [&] { result = Kr::TextCommandMgr::get().executeCommand(line, options); });
     // The work the line left is the line's, as its command's is: where it begins a new script or
     // clears the lines, the line handed over before is none of those kept, unless that work wrote
     // lines since, which stand for what the line did, or the line is held back by a line still to
@@ -1385,15 +1392,14 @@ Kr::TextCommandResult Host::run(std::wstring_view line, bool* recorded)
                 || Kr::TranscriptTrigger::linesMadeNowAwaitALineToCome()))
             *recorded = true;
     };
-    // A line that closed the host has nobody but the log to hear what its work throws.
-    if (!m_parts) {
-        settle();
-        answerRecorded();
-        return result;
-    }
+    // A line that closed the host has nobody but the log to hear what its work throws from then on.
     // A task that the line left stands for the line, as a listener it told does: what it throws
     // fails the line with its reason.
-    const std::vector<std::wstring> thrown = runTasksLeft();
+    if (!m_parts)
+        settle();
+    else
+        for (std::wstring& later : runTasksLeft())
+            thrown.push_back(std::move(later));
     answerRecorded();
     if (thrown.empty())
         return result;
@@ -1495,7 +1501,7 @@ std::vector<std::wstring> Host::runTasksLeft()
     if (m_closing || !m_parts)
         drain();
     else
-        drainInto(&thrown, L"running the tasks the line left");
+        drainInto(&thrown, kLineLeft);
     return thrown;
 }
 
@@ -1506,21 +1512,43 @@ void Host::drainInto(std::vector<std::wstring>* answered, const std::wstring& st
     // keeps leaving work that throws is followed so far. Client code may close the host, before
     // the drain or during it: the work left still runs, as it does when nothing throws, and what is
     // thrown after the close has only the log to hear it, unless the caller takes it.
-    constexpr int throwsFollowed = 100;
-    for (int each = 0; each < throwsFollowed; ++each)
-        try {
-            QCoreApplication::processEvents();
-            Kr::Application::get()->runUntilIdle();
-            return;
-        } catch (...) {
-            const std::wstring what = thrownText();
-            if (answered)
-                sayThrown(*answered, step, what);
-            else if (m_parts)
-                sayThrown(m_parts->failures, step, what);
-            else
-                Kr::AppLogMgr::get().appLog(Kr::AppLogMgr::Warning, step + L" threw after the host closed: " + what);
-        }
+    // A call of the host made by the work that a line left, drained for the line's answer, drains the
+    // rest of that work, which stands for the line there too: what it throws fails the line, unless
+    // the host has begun to close, whose own failures its close answers.
+    if (!answered && m_parts && !m_closing && m_answering.thrown)
+        return drainInto(m_answering.thrown, *m_answering.step);
+    const auto drainAll = [&] {
+        constexpr int throwsFollowed = 100;
+        for (int each = 0; each < throwsFollowed; ++each)
+            try {
+                QCoreApplication::processEvents();
+                Kr::Application::get()->runUntilIdle();
+                return;
+            } catch (...) {
+                const std::wstring what = thrownText();
+                if (answered)
+                    sayThrown(*answered, step, what);
+                else if (m_parts)
+                    sayThrown(m_parts->failures, step, what);
+                else
+                    Kr::AppLogMgr::get().appLog(Kr::AppLogMgr::Warning,
+                                                step + L" threw after the host closed: " + what);
+            }
+    };
+    if (answered)
+        answerInto(*answered, step, drainAll);
+    else
+        drainAll();
+}
+
+void Host::answerInto(std::vector<std::wstring>& thrown, const std::wstring& step, const std::function<void()>& run)
+{
+    struct Restored {
+        Answering& answering;
+        const Answering outer;
+        ~Restored() { answering = outer; }
+    } const restored{m_answering, std::exchange(m_answering, Answering{&thrown, &step})};
+    run();
 }
 
 bool Host::attempt(const std::wstring& step, const std::function<void()>& run)

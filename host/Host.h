@@ -224,8 +224,9 @@ public:
     /// Drains as the time after a line or an action does, whose work it stands for, answering what
     /// the tasks threw, one text a throw, counted as `drain` counts ("running the tasks the line
     /// left threw: ..."), in place of keeping it for `close`: a task that only waited as a line
-    /// ran may throw at this later run. While the host closes, or once it has closed, it drains as
-    /// `drain` does and answers nothing.
+    /// ran may throw at this later run. A call of the host that this work makes, `drain` among
+    /// them, drains the rest of it as this drain does, answering what it throws here. While the host closes, or once it
+    /// has closed, it drains as `drain` does and answers nothing.
     std::vector<std::wstring> runTasksLeft();
 
     /// The document's design, one entity a line, then its undo entries, oldest first, each marked
@@ -259,6 +260,9 @@ private:
     /// the work left after each throw. Once client code has closed the host, before the drain or
     /// during it, the work left still runs, each throw said in ANSWERED or, for null, in the log.
     void drainInto(std::vector<std::wstring>* answered, const std::wstring& step);
+    /// Runs RUN with what the work drained meanwhile throws said in THROWN as STEP, by any drain
+    /// of the host's own calls while the host is open and not closing (`m_answering`).
+    void answerInto(std::vector<std::wstring>& thrown, const std::wstring& step, const std::function<void()>& run);
     /// The drain of each of the host's own calls: `drain` while the host is open, and once client
     /// code has closed it under the call, the work left run with every throw said in the log.
     void settle();
@@ -297,6 +301,12 @@ private:
     bool m_documentsLeftOpen = false;
     /// While `close` runs: a close asked meanwhile answers nothing, an add-in is refused.
     bool m_closing = false;
+    /// While the work that a line left is drained for its answer: where what that work throws is
+    /// said, and as which step, also where a call of the host that this work makes drains the rest.
+    struct Answering {
+        std::vector<std::wstring>* thrown = nullptr;
+        const std::wstring* step = nullptr;
+    } m_answering;
     std::unique_ptr<Parts> m_parts;
 };
 

@@ -2310,6 +2310,49 @@ TEST(TheHostsEndTest, AQueuedCallThatThrowsAsTheHostDrainsIsSaidAsATasksThrow)
     }
 }
 
+// A task of the work that a line left, run by the drain of a host call that an earlier task of that
+// work makes, stands for the line as it does where the line's own drain runs it: what it throws fails
+// the line, or is answered by the drain of the time after a line, and `close` answers nothing of it.
+TEST(TheHostsEndTest, ATaskOfALineRunByTheDrainOfAHostCallThatItsWorkMakesFailsTheLine)
+{
+    enum class Call { SetCurrent, SwitchWindow, Drain };
+    for (const bool byALine : {true, false})
+        for (const Call call : {Call::SetCurrent, Call::SwitchWindow, Call::Drain}) {
+            SCOPED_TRACE(byALine ? "a line" : "the time after a line");
+            SCOPED_TRACE(call == Call::SetCurrent     ? "the design made current"
+                         : call == Call::SwitchWindow ? "the window brought forward"
+                                                      : "a drain");
+            KvHost::Host host;
+            Kr::Document* sample = host.openSampleDesign();
+            ASSERT_NE(sample, nullptr);
+            bool called = false;
+            auto* tasks = Kr::Application::get()->tasks();
+            tasks->add(Kr::LambdaTask::make("calls the host", [&] {
+                called = true;
+                switch (call) {
+                case Call::SetCurrent: host.setCurrent(sample); break;
+                case Call::SwitchWindow: host.switchWindow(0); break;
+                case Call::Drain: host.drain(); break;
+                }
+            }));
+            tasks->add(Kr::LambdaTask::make("throws", [] { throw std::runtime_error("a later task's failure"); }));
+
+            const std::string said = "running the tasks the line left threw: a later task's failure";
+            if (byALine) {
+                const Kr::TextCommandResult result = host.run(L"Commands.Start SelectCommand");
+                EXPECT_FALSE(result.succeeded());
+                EXPECT_EQ(Kr::toUtf8(result.message()), said);
+            } else {
+                std::vector<std::string> answered;
+                for (const std::wstring& thrown : host.runTasksLeft())
+                    answered.push_back(Kr::toUtf8(thrown));
+                EXPECT_EQ(answered, std::vector<std::string>{said});
+            }
+            EXPECT_TRUE(called) << "the road was reached";
+            EXPECT_TRUE(closed(host).empty());
+        }
+}
+
 namespace {
 
 /// A text command whose help text, its own code, throws.
