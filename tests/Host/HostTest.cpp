@@ -29,6 +29,7 @@
 
 #include "Foundation/Text/Console.h"
 #include "Foundation/Text/TextCommand.h"
+#include "Foundation/Text/TextCommandMgr.h"
 #include "Foundation/Text/TextCommandsContext.h"
 #include "Foundation/Text/Transcript.h"
 
@@ -3819,6 +3820,70 @@ TEST_F(HostTest, AHoleAskedUnderAGuardAloneIsSilencedInANewScriptTheClientWrites
     ASSERT_NO_FATAL_FAILURE(replayOnAFreshDesign(host(), current, lines, replayed));
     EXPECT_TRUE(replayed.isOk()) << Kr::toUtf8(replayed.toString());
     EXPECT_EQ(holesNamed({current}, "Clicked"), 1) << "made once in the replay, as for the user";
+}
+
+// A hole asked for, as its button asks, by a text line that a client runs under its own line,
+// written once its work is done, whose command then clears the transcript or begins a new script,
+// is stood for by the client's line where its run comes once that line is written: the line,
+// written among the lines kept since, stands for the text line and so for the run, so that the
+// recording holds it alone, and the replay makes the hole once, as the run did.
+TEST_F(HostTest, AHoleAskedUnderALineThatAClientsLineToComeHoldsBackIsStoodForByThatLineThoughTheLinesEnded)
+{
+    const struct {
+        const char* name;
+        bool newScript;
+    } roads[] = {
+        {"the text line's command clears the transcript once it asked", false},
+        {"the text line's command begins a new script once it asked", true},
+    };
+    bool user = false;
+    bool newScript = false;
+    const Kr::FunctionTextCommand clicks(L"Test", L"ClickAndEndTheLines",
+                                         L"Click the hole's button, then clear the transcript or begin a new script",
+                                         [&](const Kr::TextCommandParameters&) {
+                                             clickTheHolesButton();
+                                             if (!std::exchange(user, false))
+                                                 return Kr::TextCommandResult();
+                                             if (newScript)
+                                                 Kr::TranscriptMgr::get().startRecording(true);
+                                             else
+                                                 Kr::TranscriptMgr::get().clearLines();
+                                             return Kr::TextCommandResult();
+                                         });
+    // The client runs the line through the text-command manager, which leaves the run to the host's
+    // drain, once the client has written its line.
+    const auto clientsWork = [] {
+        Kr::FunctionTranscriptTrigger line([](std::wstring& entry) { entry = L"Test.ClientsClick"; });
+        EXPECT_TRUE(Kr::TextCommandMgr::get().executeCommand(L"Test.ClickAndEndTheLines").succeeded());
+        line.writeTranscriptEntry();
+    };
+    const Kr::FunctionTextCommand client(L"Test", L"ClientsClick", L"Do the client's work",
+                                         [&clientsWork](const Kr::TextCommandParameters&) {
+                                             clientsWork();
+                                             return Kr::TextCommandResult();
+                                         });
+    auto& transcript = Kr::TranscriptMgr::get();
+    Kr::Document* current = design();
+    eachOnADesignOfItsOwn(host(), current, roads, [&](const auto& road) {
+        newScript = road.newScript;
+        std::vector<std::wstring> lines;
+        ASSERT_NO_FATAL_FAILURE(record(
+            host(),
+            [&] {
+                user = true;
+                clientsWork();
+            },
+            false, lines));
+        EXPECT_FALSE(user) << "the road was reached";
+        EXPECT_EQ(holesNamed({current}, "Clicked"), 1);
+        EXPECT_EQ(lines, std::vector<std::wstring>{L"Test.ClientsClick"}) << Kr::toUtf8(transcript.script());
+
+        std::size_t failed = 0;
+        ASSERT_NO_FATAL_FAILURE(replayAsTheHostDoes(host(), current, lines, failed));
+        host().drain();
+        EXPECT_EQ(failed, 0u);
+        EXPECT_EQ(holesNamed({current}, "Clicked"), 1) << "made once in the replay, as for the user";
+    });
 }
 
 TEST(HostProgramTest, TheFirstFailingLineCancelsTheOpenCommandAndStopsTheRun)

@@ -429,15 +429,20 @@ DeferredRunLine::DeferredRunLine()
     Kr::TranscriptTrigger* holder = made.holderPastGuards();
     if (auto* begin = dynamic_cast<TranscriptCommandTrigger*>(holder))
         m_underABegin = begin->holdForTheResumption();
-    else if (holder)
+    else if (holder) {
         m_standsFor = holder->handedOverMark();
-    else
+        // Held back by a line still to be asked for, that line stands for it wherever it is
+        // written, and so for the run, also once a clear or a new script ended its own mark.
+        if (holder->holdsBackItsLine() && holder->heldBackByALineToCome())
+            m_orStandsFor = holder->holder()->handedOverMark();
+    } else
         m_silenced = Kr::TranscriptMgr::get().recording();
 }
 
 bool DeferredRunLine::standsFor() const
 {
-    return m_silenced || (m_standsFor && m_standsFor->holds()) || (m_underABegin && m_underABegin->stoodFor.holds());
+    return m_silenced || (m_standsFor && m_standsFor->holds()) || (m_orStandsFor && m_orStandsFor->holds())
+        || (m_underABegin && m_underABegin->stoodFor.holds());
 }
 
 namespace {

@@ -102,7 +102,8 @@ struct HeldBackPush {
 /// where the transcript records as the run is asked, or that of the begin under way, written as
 /// that begin ends while the transcript records. A line stands for it only while the script that
 /// line was handed over in, before the run was asked or once it was, is the one recorded as the run
-/// runs; a guard silences it whatever the script. Where nothing does (asked while nothing holds
+/// runs, or, where that line is held back by a line still to be asked for, that one's script once it
+/// is handed over; a guard silences it whatever the script. Where nothing does (asked while nothing holds
 /// lines back, or while nothing records under a line or a guard, or under a line written while
 /// nothing recorded, or under a begin that never began or that ended while nothing recorded, or in
 /// a script that a new one replaced since), the run's own line stands for it.
@@ -123,6 +124,9 @@ private:
     /// Where the line it was asked under, handed over already or written once its work is done, was
     /// handed over: read as the run runs, when that line may have gone.
     std::shared_ptr<const Kr::ScriptMark> m_standsFor;
+    /// Where that line, held back, awaits a line still to be asked for: where that one was handed
+    /// over, read as the run runs.
+    std::shared_ptr<const Kr::ScriptMark> m_orStandsFor;
     /// A guard silenced it, with no trigger outside the guard.
     bool m_silenced = false;
     /// Under a begin under way, that begin's line stands for the run once written.
