@@ -577,8 +577,10 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to, Counted c
             }
     };
     // A session whose showing was put off until its document came was never shown: leaving it leaves
-    // nothing of that document, which the coming under way brings.
-    const bool fromWasPutOff = from && std::exchange(m_putOff, nullptr) == from;
+    // nothing of that document, which the coming under way brings. It waits until the window names
+    // another: a listener's switch from it made meanwhile leaves nothing of that document either, and
+    // one whose switch a throw stops before then is shown by that coming, as it would have been.
+    const bool fromWasPutOff = from && m_putOff == from;
     // Leaves the document of the session left, which a listener's switch made meanwhile then leaves no
     // more, unless a switch that this one is made inside of is leaving it already.
     const auto leaveDocumentLeft = [this, fromDocument, fromWasPutOff, &documentLeft, &documentLeaving,
@@ -678,6 +680,7 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to, Counted c
         if (keptTo.lives()) {
             m_activated = true;
             m_currentSession = to;
+            m_putOff = nullptr;
             // A session the window lets go of that a listener shows again is the window's again:
             // leaving it files it in the history.
             std::erase(m_lettingGo, to);
@@ -692,6 +695,7 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to, Counted c
             // and the one it kept, which the session left shares with it, is left now: the window
             // shows none of their designs.
             m_currentSession = nullptr;
+            m_putOff = nullptr;
             showsNone = true;
             leaveDocumentBrought(straight);
             if (from && !documentChanges && call.lives() && !overtaken())
@@ -776,10 +780,6 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to, Counted c
         if (call.lives() && !overtaken() && !m_currentSession && !std::exchange(announced, true))
             thrown.run([this] { m_activeChanged->notify(); });
     }
-    // One whose showing was put off, which a throw stopped the switch from before the window named
-    // another, waits still: the coming that makes its document active shows it, as it would have.
-    if (fromWasPutOff && call.lives() && !overtaken() && keptFrom.lives() && m_activated && m_currentSession == from)
-        m_putOff = from;
     if (call.lives() && !(leavesWindow && !overtaken())) {
         thrown.run(stopOvertaken);
         if (showing && !announced && !overtaken() && call.lives() && m_activated && m_currentSession == to)

@@ -213,8 +213,8 @@ private:
     /// The session a switch named, and put off activating, while its document's coming, not yet
     /// told its active flag, or its leaving was being told: shown once a coming made the document
     /// active, not by the stop of a switch it overtook. Set, it is the current session of the window,
-    /// activated: every switch made after it forgets it, unless a throw stops that switch before the
-    /// window names another, and so does the window as it lets it go.
+    /// activated: it is forgotten as a switch made after it names another, or none, and as the window
+    /// lets it go.
     AssetSession* m_putOff = nullptr;
     /// The sessions whose removal the window is telling, each still current there until it has been
     /// told: a listener's switch away from one of them leaves it out of the history it was taken out of,

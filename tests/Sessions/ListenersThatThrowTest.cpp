@@ -4861,26 +4861,69 @@ TEST_F(SessionTest, ADesignWhoseShowingWaitsShownAsItsWindowLeavesAnotherDocumen
         }
 }
 
+namespace {
+
+/// A client's own design session, made plainly, that throws as it is about to be shown once it is
+/// asked to.
+class ThrowsAsItIsShown final : public Kv::AssetSession {
+public:
+    static ThrowsAsItIsShown* make(Kr::Asset* asset)
+    {
+        auto* session = new ThrowsAsItIsShown(asset);
+        return session->postCreation() ? session : nullptr;
+    }
+    bool throws = false;
+    void onPreActivate() override
+    {
+        Kv::AssetSession::onPreActivate();
+        if (std::exchange(throws, false))
+            throw std::runtime_error("the pre-activation of the design shown");
+    }
+
+private:
+    explicit ThrowsAsItIsShown(Kr::Asset* asset)
+        : Kv::AssetSession(asset, 0)
+    {
+    }
+};
+
+} // namespace
+
 // Window 1, active, shows B, and window 0 shows A and is switched to C, of a document not shown yet. A
 // listener of the step before of the coming of C's document shows C's second design in window 1, whose
-// showing waits, and then switches window 1 back to B, whose document the showing of that design left: a
-// listener of a step of that document's coming, before, at its active flag or after, throws, before
-// window 1 names B. Window 1 names Second still, whose showing waits still: the coming of C's document
-// shows it once it made the document active, rather than the stop of the switch, which would tell C's
-// document a coming inside its coming and activate Second on a document not active yet.
+// showing waits, and then switches window 1 back to a design of B's document, which the showing of that
+// design left: a listener of a step of that document's coming, before, at its active flag or after,
+// throws, or the design's own pre-activation does, before window 1 names it. Window 1 names Second
+// still, whose showing waits still: the coming of C's document shows it once it made the document
+// active, rather than the stop of the switch, which would tell C's document a coming inside its coming
+// and activate Second on a document not active yet.
 TEST_F(SessionTest, ASwitchFromADesignWhoseShowingWaitsThatAThrowStopsLeavesThatDesignToItsDocumentsComing)
 {
-    for (const int at : {0, 1, 2}) {
-        SCOPED_TRACE(std::string("throws out of the coming of B's document, ") + documentSteps[at]);
+    constexpr int byItsOwnPreActivation = 3;
+    for (const int at : {0, 1, 2, byItsOwnPreActivation}) {
+        SCOPED_TRACE(at == byItsOwnPreActivation
+                         ? std::string("throws out of the pre-activation of B's own design")
+                         : std::string("throws out of the coming of B's document, ") + documentSteps[at]);
         const auto [aDocument, bDocument, cDocument, a, b, c, second, other] = openAAndBShownCNot();
         ASSERT_TRUE(a && b && c && second && other && other->activeAssetSession() == b);
+        ThrowsAsItIsShown* own = nullptr;
+        std::vector<ActsInTurn::Act> throwing;
+        if (at == byItsOwnPreActivation) {
+            own = ThrowsAsItIsShown::make(bDocument->assets().front().get());
+            ASSERT_NE(own, nullptr);
+            own->begin();
+            own->throws = true;
+        } else {
+            throwing.push_back({true, at, [] { throw std::runtime_error("the coming of B's document"); }});
+        }
+        Kv::AssetSession* const shownBack = own ? own : b;
         bool threw = false;
         bool activeEarly = false;
-        ActsInTurn comingB(bDocument, {{true, at, [] { throw std::runtime_error("the coming of B's document"); }}});
+        ActsInTurn comingB(bDocument, std::move(throwing));
         ActsInTurn told(cDocument, {{true, 0, [&] {
                                          other->currentAssetSession(second);
                                          try {
-                                             other->currentAssetSession(b);
+                                             other->currentAssetSession(shownBack);
                                          } catch (const std::runtime_error&) {
                                              threw = true;
                                          }
@@ -4893,7 +4936,46 @@ TEST_F(SessionTest, ASwitchFromADesignWhoseShowingWaitsThatAThrowStopsLeavesThat
         EXPECT_EQ(told.toldInTurn[cDocument], "c< c>");
         EXPECT_EQ(other->activeAssetSession(), second);
         EXPECT_TRUE(second->isActive() && second->documentSession()->isActive());
-        EXPECT_FALSE(b->isActive());
+        EXPECT_FALSE(shownBack->isActive() || b->documentSession()->isActive());
+        told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument, cDocument});
+        if (own)
+            own->destroy();
+        Kv::SessionMgr::remove(1);
+        Kr::DocumentMgr::get().closeAll();
+    }
+}
+
+// Window 1, active, shows B, and window 0 shows A and is switched to C, of a document not shown yet. A
+// listener of the step before of the coming of C's document shows C's second design in window 1, whose
+// showing waits, and then switches window 1 back to B: a listener of the step before of the coming of
+// B's document, which window 1 still names Second at, switches window 1 to A, or deactivates it. That
+// switch, made from Second too, leaves nothing of C's document, which Second was never shown on: C's
+// document is told its one coming, with no leaving inside it, and window 1 shows A or none.
+TEST_F(SessionTest, ASwitchMadeInsideOneFromADesignWhoseShowingWaitsLeavesNothingOfThatDesignsDocument)
+{
+    for (const bool deactivates : {false, true}) {
+        SCOPED_TRACE(deactivates ? "window 1 is deactivated" : "window 1 is switched to A");
+        const auto [aDocument, bDocument, cDocument, a, b, c, second, other] = openAAndBShownCNot();
+        ASSERT_TRUE(a && b && c && second && other && other->activeAssetSession() == b);
+        ActsInTurn comingB(bDocument, {{true, 0, [&, other = other, a = a] {
+                                            if (deactivates)
+                                                other->deactivate();
+                                            else
+                                                other->currentAssetSession(a);
+                                        }}});
+        ActsInTurn told(cDocument, {{true, 0, [&] {
+                                         other->currentAssetSession(second);
+                                         other->currentAssetSession(b);
+                                     }}});
+
+        primary()->currentAssetSession(c);
+        EXPECT_TRUE(told.allMade() && comingB.allMade()) << "the road was reached";
+        EXPECT_EQ(told.toldInTurn[cDocument], "c< c>") << "C's document was left inside its coming";
+        EXPECT_EQ(other->activeAssetSession(), deactivates ? nullptr : a);
+        EXPECT_EQ(a->isActive(), !deactivates);
+        EXPECT_EQ(a->documentSession()->isActive(), !deactivates);
+        EXPECT_TRUE(c->isActive() && c->documentSession()->isActive());
+        EXPECT_FALSE(second->isActive() || b->isActive() || b->documentSession()->isActive());
         told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument, cDocument});
         Kv::SessionMgr::remove(1);
         Kr::DocumentMgr::get().closeAll();
