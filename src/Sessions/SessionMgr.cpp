@@ -766,6 +766,10 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to, Counted c
             leaveDocumentLeft(pastTheThrow);
         if (call.lives() && !overtaken()) {
             m_currentSession = nullptr;
+            // Naming none, the window forgets the session it put off too: one that another window's
+            // showing made active, and whose leaving threw, would else be shown here by its
+            // document's coming, or read there once it went.
+            m_putOff = nullptr;
             if (!std::exchange(announced, true))
                 thrown.run([this] { m_activeChanged->notify(); });
         }

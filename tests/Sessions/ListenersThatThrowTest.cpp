@@ -4981,3 +4981,105 @@ TEST_F(SessionTest, ASwitchMadeInsideOneFromADesignWhoseShowingWaitsLeavesNothin
         Kr::DocumentMgr::get().closeAll();
     }
 }
+
+namespace {
+
+// Window 1, active, shows B, and window 2 shows B too and is made the active one; window 0 is switched
+// to C. At the step before of C's document's coming, window 1 is made to show Second, which waits for
+// that coming; at its active flag, window 2 shows Second, which that activates, and window 1 is
+// deactivated, a listener of Second's leaving throwing once where THROWS says, and C's document is
+// closed after where CLOSES says.
+struct APutOffDesignLeftByADeactivation {
+    bool reached = false;
+    bool secondActiveAtTheFlag = false;
+
+    APutOffDesignLeftByADeactivation(Kv::SessionMgr* other, Kv::SessionMgr* third, Kr::Document* cDocument,
+                                     Kv::AssetSession* c, Kv::AssetSession* second, bool throws, bool closes)
+    {
+        bool armed = false, threw = false, closed = false;
+        second->activeNotification()->subscribe(this, [&armed](bool active) {
+            if (!active && std::exchange(armed, false))
+                throw std::runtime_error("Second's leaving");
+        });
+        ActsInTurn told(cDocument, {{true, 0, [&] { other->currentAssetSession(second); }},
+                                    {true, 1, [&] {
+                                         third->currentAssetSession(second);
+                                         secondActiveAtTheFlag = second->isActive();
+                                         armed = throws;
+                                         try {
+                                             other->deactivate();
+                                         } catch (const std::runtime_error&) {
+                                             threw = true;
+                                         }
+                                         second->activeNotification()->unsubscribe(this);
+                                         if (closes)
+                                             closed = Kr::DocumentMgr::get().closeDocument(cDocument);
+                                     }}});
+        try {
+            Kv::SessionMgr::get(0, true)->currentAssetSession(c);
+        } catch (const std::exception&) {
+        }
+        reached = told.allMade() && threw == throws && closed == closes;
+    }
+};
+
+} // namespace
+
+// A window that a throw out of its own leaving leaves deactivated names nothing more, the design it
+// had put off included: the coming of that design's document does not show it there, nor, once that
+// document closed and the design went, is its note read by another document's coming.
+TEST_F(SessionTest, AWindowWhoseLeavingAThrowStopsForgetsTheDesignItPutOff)
+{
+    const struct {
+        const char* name;
+        bool throws;
+        bool closes;
+    } roads[] = {
+        {"no throw", false, false},
+        {"Second's leaving throws", true, false},
+        {"Second's leaving throws, C's document closed after", true, true},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        const auto [aDocument, bDocument, cDocument, a, b, c, second, other] = openAAndBShownCNot();
+        auto* third = Kv::SessionMgr::get(2, true);
+        ASSERT_TRUE(second && other && third && third->currentAssetSession(b));
+        third->activate();
+        const APutOffDesignLeftByADeactivation made(other, third, cDocument, c, second, road.throws, road.closes);
+        ASSERT_TRUE(made.reached) << "the road was reached";
+        EXPECT_TRUE(made.secondActiveAtTheFlag);
+        if (road.closes) {
+            Kv::AssetSession* next = sessionOf(open(L"Next"));
+            ASSERT_NE(next, nullptr);
+            primary()->currentAssetSession(next);
+        } else {
+            EXPECT_EQ(third->activeAssetSession(), second);
+        }
+        EXPECT_EQ(other->activeAssetSession(), nullptr) << "window 1, deactivated, shows a design";
+        EXPECT_EQ(other->currentAssetSession(), nullptr) << "window 1, deactivated, names a design";
+        Kv::SessionMgr::remove(2);
+        Kv::SessionMgr::remove(1);
+        Kr::DocumentMgr::get().closeAll();
+    }
+}
+
+// The road above where C's document closed, and a design made at the freed Second's address, shown in
+// window 0: window 1, deactivated, neither shows nor names the newcomer.
+KV_TEST_F_IN_AN_INSTANCE_THAT_HANDS_FREED_MEMORY_BACK(
+    SessionTest, AWindowWhoseLeavingAThrowStopsShowsNoNewcomerAtTheAddressOfTheDesignItPutOff)
+{
+    const auto [aDocument, bDocument, cDocument, a, b, c, second, other] = openAAndBShownCNot();
+    auto* third = Kv::SessionMgr::get(2, true);
+    ASSERT_TRUE(second && other && third && third->currentAssetSession(b));
+    third->activate();
+    const void* const secondAt = second;
+    ASSERT_TRUE(APutOffDesignLeftByADeactivation(other, third, cDocument, c, second, true, true).reached)
+        << "the road was reached";
+    Kv::AssetSession* newcomer = KvTest::madeWhereOneWent(secondAt, [&] { return sessionOf(open(L"Next")); });
+    ASSERT_NE(newcomer, nullptr) << "no design's session was made at the freed one's address";
+    primary()->currentAssetSession(newcomer);
+    EXPECT_EQ(other->activeAssetSession(), nullptr) << "window 1, deactivated, shows the newcomer";
+    EXPECT_EQ(other->currentAssetSession(), nullptr) << "window 1, deactivated, names the newcomer";
+    Kv::SessionMgr::remove(2);
+    Kv::SessionMgr::remove(1);
+}
