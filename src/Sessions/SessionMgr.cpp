@@ -392,8 +392,15 @@ bool SessionMgr::currentAssetSession(AssetSession* session)
         return activateSession(m_currentSession, session);
     if (session && !session->canActivate())
         return false;
-    m_currentSession = session;
+    nameCurrentSession(session);
     return true;
+}
+
+void SessionMgr::nameCurrentSession(AssetSession* session)
+{
+    m_currentSession = session;
+    if (m_putOff != session)
+        m_putOff = nullptr;
 }
 
 DocumentSession* SessionMgr::currentDocumentSession() const
@@ -651,7 +658,7 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to, Counted c
         // TO now, and shows it, as this switch would have, once a coming made the document active.
         if (keptTo.lives() && keptToDocument.lives() && showingItsDesignsWaits(toDocument)) {
             m_activated = true;
-            m_currentSession = to;
+            nameCurrentSession(to);
             std::erase(m_lettingGo, to);
             m_putOff = to;
             return true;
@@ -679,7 +686,8 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to, Counted c
         // Its own pre-activation may destroy it: the window then shows none rather than name it.
         if (keptTo.lives()) {
             m_activated = true;
-            m_currentSession = to;
+            nameCurrentSession(to);
+            // Shown now, it waits for no coming: one put off and named again once its document came.
             m_putOff = nullptr;
             // A session the window lets go of that a listener shows again is the window's again:
             // leaving it files it in the history.
@@ -694,8 +702,7 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to, Counted c
             // The document this switch brought for it is left again, as an overtaken switch leaves it,
             // and the one it kept, which the session left shares with it, is left now: the window
             // shows none of their designs.
-            m_currentSession = nullptr;
-            m_putOff = nullptr;
+            nameCurrentSession(nullptr);
             showsNone = true;
             leaveDocumentBrought(straight);
             if (from && !documentChanges && call.lives() && !overtaken())
@@ -765,11 +772,10 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to, Counted c
         if (documentChanges && call.lives() && !overtaken() && keptFromDocument.lives())
             leaveDocumentLeft(pastTheThrow);
         if (call.lives() && !overtaken()) {
-            m_currentSession = nullptr;
             // Naming none, the window forgets the session it put off too: one that another window's
             // showing made active, and whose leaving threw, would else be shown here by its
             // document's coming, or read there once it went.
-            m_putOff = nullptr;
+            nameCurrentSession(nullptr);
             if (!std::exchange(announced, true))
                 thrown.run([this] { m_activeChanged->notify(); });
         }
@@ -926,11 +932,10 @@ void SessionMgr::letGo(AssetSession* session, bool leavesIt, DocumentSession* it
                   && std::find(m_lettingGo.begin(), m_lettingGo.end(), session) == m_lettingGo.end();
     }
     if (m_currentSession == session && !shownAgain) {
-        m_currentSession = nullptr;
         // One whose showing was put off, and which is let go before it was shown, is shown no more,
         // and nothing the window shows later, the same session or another made at its address, is
         // taken for it: its leaving leaves its document.
-        m_putOff = nullptr;
+        nameCurrentSession(nullptr);
         // Taken out by its client, the session shown is left as a switch leaves it, rather than stay
         // active beside the next one shown; the registry ends the one it takes out with no leaving,
         // as the close of its document does. A listener of that leaving may close the window, or show

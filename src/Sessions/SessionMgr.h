@@ -157,6 +157,9 @@ private:
     /// answered true.
     enum class Counted { AsMade, AsAsked };
     bool activateSession(AssetSession* from, AssetSession* to, Counted counted = Counted::AsMade);
+    /// Every write of the current session: names SESSION, or none, and forgets a session put off
+    /// other than it, so that one set is the current session of the window.
+    void nameCurrentSession(AssetSession* session);
     /// Brings the document of the session shown back where it is inactive, or was last told that it
     /// left (a listener of its leaving showed one of its designs, which brought it, before the rest of
     /// that leaving was told), so that it is active and was last told that it came. A switch that a
@@ -213,8 +216,8 @@ private:
     /// The session a switch named, and put off activating, while its document's coming, not yet
     /// told its active flag, or its leaving was being told: shown once a coming made the document
     /// active, not by the stop of a switch it overtook. Set, it is the current session of the window,
-    /// activated: it is forgotten as a switch made after it names another, or none, and as the window
-    /// lets it go.
+    /// activated: it is forgotten as a switch made after it names another, or none, as the window lets
+    /// it go, and as the client names another in the window inactive (`nameCurrentSession`).
     AssetSession* m_putOff = nullptr;
     /// The sessions whose removal the window is telling, each still current there until it has been
     /// told: a listener's switch away from one of them leaves it out of the history it was taken out of,

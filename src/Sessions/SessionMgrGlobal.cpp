@@ -159,7 +159,8 @@ SessionMgr* SessionMgrGlobal::windowShowingADesignOf(const DocumentSession* docu
 void SessionMgrGlobal::showTheDesignsPutOff(const DocumentSession* document)
 {
     // A listener of one window's showing may close another, or switch it on: each is kept until the
-    // walk ends, and tested as its turn comes.
+    // walk ends, and tested as its turn comes. A design a window put off is the one it names, which
+    // every naming holds (`nameCurrentSession`): what the window names is not tested again here.
     Lifetime::Walk<SessionMgr> walk;
     for (const auto& [index, window] : m_managers)
         if (window->m_putOff && window->m_putOff->documentSession() == document)

@@ -4987,57 +4987,74 @@ namespace {
 // Window 1, active, shows B, and window 2 shows B too and is made the active one; window 0 is switched
 // to C. At the step before of C's document's coming, window 1 is made to show Second, which waits for
 // that coming; at its active flag, window 2 shows Second, which that activates, and window 1 is
-// deactivated, a listener of Second's leaving throwing once where THROWS says, and C's document is
-// closed after where CLOSES says.
+// deactivated, a listener of Second's leaving throwing once where THROWS says; the client then names
+// NAMED_AFTER in window 1, where given, and C's document is closed after where CLOSES says.
 struct APutOffDesignLeftByADeactivation {
-    bool reached = false;
-    bool secondActiveAtTheFlag = false;
-
     APutOffDesignLeftByADeactivation(Kv::SessionMgr* other, Kv::SessionMgr* third, Kr::Document* cDocument,
-                                     Kv::AssetSession* c, Kv::AssetSession* second, bool throws, bool closes)
+                                     Kv::AssetSession* c, Kv::AssetSession* second, bool throws, bool closes,
+                                     Kv::AssetSession* namedAfter = nullptr)
+        : told(cDocument, {{true, 0, [other, second] { other->currentAssetSession(second); }},
+                           {true, 1, [this, other, third, cDocument, second, throws, closes, namedAfter] {
+                                third->currentAssetSession(second);
+                                secondActiveAtTheFlag = second->isActive();
+                                armed = throws;
+                                try {
+                                    other->deactivate();
+                                } catch (const std::runtime_error&) {
+                                    threw = true;
+                                }
+                                second->activeNotification()->unsubscribe(this);
+                                if (namedAfter)
+                                    namedAtTheFlag = other->currentAssetSession(namedAfter);
+                                if (closes)
+                                    closed = Kr::DocumentMgr::get().closeDocument(cDocument);
+                            }}})
     {
-        bool armed = false, threw = false, closed = false;
-        second->activeNotification()->subscribe(this, [&armed](bool active) {
+        second->activeNotification()->subscribe(this, [this](bool active) {
             if (!active && std::exchange(armed, false))
                 throw std::runtime_error("Second's leaving");
         });
-        ActsInTurn told(cDocument, {{true, 0, [&] { other->currentAssetSession(second); }},
-                                    {true, 1, [&] {
-                                         third->currentAssetSession(second);
-                                         secondActiveAtTheFlag = second->isActive();
-                                         armed = throws;
-                                         try {
-                                             other->deactivate();
-                                         } catch (const std::runtime_error&) {
-                                             threw = true;
-                                         }
-                                         second->activeNotification()->unsubscribe(this);
-                                         if (closes)
-                                             closed = Kr::DocumentMgr::get().closeDocument(cDocument);
-                                     }}});
         try {
             Kv::SessionMgr::get(0, true)->currentAssetSession(c);
         } catch (const std::exception&) {
         }
-        reached = told.allMade() && threw == throws && closed == closes;
+        reached = told.allMade() && threw == throws && closed == closes && namedAtTheFlag == (namedAfter != nullptr);
+        // Taken now: a document opened once C's closed may be made at its address.
+        cToldInTurn = told.toldInTurn[cDocument];
     }
+
+    bool armed = false;
+    bool threw = false;
+    bool closed = false;
+    bool namedAtTheFlag = false;
+    bool reached = false;
+    bool secondActiveAtTheFlag = false;
+    /// The steps of C's document's comings and leavings, in turn, as the road ended.
+    std::string cToldInTurn;
+    ActsInTurn told;
 };
 
 } // namespace
 
 // A window that a throw out of its own leaving leaves deactivated names nothing more, the design it
-// had put off included: the coming of that design's document does not show it there, nor, once that
-// document closed and the design went, is its note read by another document's coming.
+// had put off included: the coming of that design's document does not show it there, also where the
+// client names another design there meanwhile, nor, once that document closed and the design went, is
+// its note read by another document's coming. That document's coming, under way all along, is told
+// whole, once.
 TEST_F(SessionTest, AWindowWhoseLeavingAThrowStopsForgetsTheDesignItPutOff)
 {
     const struct {
         const char* name;
         bool throws;
         bool closes;
+        bool namesB;
+        const char* cTold;
     } roads[] = {
-        {"no throw", false, false},
-        {"Second's leaving throws", true, false},
-        {"Second's leaving throws, C's document closed after", true, true},
+        {"no throw", false, false, false, "c< c>"},
+        {"Second's leaving throws", true, false, false, "c< c>"},
+        {"Second's leaving throws, B named in window 1 after", true, false, true, "c< c>"},
+        // A closing document is told nothing more.
+        {"Second's leaving throws, C's document closed after", true, true, false, "c<"},
     };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.name);
@@ -5045,18 +5062,22 @@ TEST_F(SessionTest, AWindowWhoseLeavingAThrowStopsForgetsTheDesignItPutOff)
         auto* third = Kv::SessionMgr::get(2, true);
         ASSERT_TRUE(second && other && third && third->currentAssetSession(b));
         third->activate();
-        const APutOffDesignLeftByADeactivation made(other, third, cDocument, c, second, road.throws, road.closes);
+        APutOffDesignLeftByADeactivation made(other, third, cDocument, c, second, road.throws, road.closes,
+                                              road.namesB ? b : nullptr);
         ASSERT_TRUE(made.reached) << "the road was reached";
         EXPECT_TRUE(made.secondActiveAtTheFlag);
+        EXPECT_EQ(made.cToldInTurn, road.cTold);
         if (road.closes) {
+            made.told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument});
             Kv::AssetSession* next = sessionOf(open(L"Next"));
             ASSERT_NE(next, nullptr);
             primary()->currentAssetSession(next);
         } else {
+            made.told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument, cDocument});
             EXPECT_EQ(third->activeAssetSession(), second);
         }
         EXPECT_EQ(other->activeAssetSession(), nullptr) << "window 1, deactivated, shows a design";
-        EXPECT_EQ(other->currentAssetSession(), nullptr) << "window 1, deactivated, names a design";
+        EXPECT_EQ(other->currentAssetSession(), road.namesB ? b : nullptr) << "window 1, deactivated, names a design";
         Kv::SessionMgr::remove(2);
         Kv::SessionMgr::remove(1);
         Kr::DocumentMgr::get().closeAll();
