@@ -4812,6 +4812,46 @@ TEST_F(SessionTest, OneDesignWhoseShowingWaitedInTwoWindowsIsAnnouncedInEach)
     Kv::SessionMgr::remove(1);
 }
 
+// Window 1 shows B, and window 0 shows A and is switched to C, of a document not shown yet. A listener
+// of the step before of the coming of C's document shows C's second design in window 1, whose showing
+// waits for that coming, and shows it there again, still at that step or once the coming is at its
+// active flag. Window 1 shows Second once: activated and announced once, rather than shown again by
+// the coming as if it still waited.
+TEST_F(SessionTest, ADesignWhoseShowingWaitsShownAgainInItsWindowIsShownOnce)
+{
+    for (const int again : {0, 1}) {
+        SCOPED_TRACE(std::string("shown again at the coming ") + documentSteps[again]);
+        const auto [aDocument, bDocument, cDocument, a, b, c, second, other] = openAAndBShownCNot();
+        ASSERT_TRUE(second && other);
+        int announced = 0, activated = 0;
+        other->activeSessionChangedNotification()->subscribe(this, [&announced] { ++announced; });
+        second->activeNotification()->subscribe(this, [&activated](bool active) { activated += active ? 1 : 0; });
+        bool shownAgain = false;
+        const auto showAgain = [&, other = other, second = second] { shownAgain = other->currentAssetSession(second); };
+        std::vector<ActsInTurn::Act> acts{{true, 0, [&, other = other, second = second] {
+                                               other->currentAssetSession(second);
+                                               if (again == 0)
+                                                   showAgain();
+                                           }}};
+        if (again == 1)
+            acts.push_back({true, 1, showAgain});
+        ActsInTurn told(cDocument, std::move(acts));
+
+        primary()->currentAssetSession(c);
+        other->activeSessionChangedNotification()->unsubscribe(this);
+        second->activeNotification()->unsubscribe(this);
+        EXPECT_TRUE(told.allMade() && shownAgain) << "the road was reached";
+        EXPECT_EQ(other->activeAssetSession(), second);
+        EXPECT_TRUE(second->isActive());
+        EXPECT_EQ(activated, 1) << "Second activated that many times";
+        EXPECT_EQ(announced, 1) << "window 1 announced Second that many times";
+        EXPECT_EQ(told.toldInTurn[cDocument], "c< c>");
+        told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument, cDocument});
+        Kv::SessionMgr::remove(1);
+        Kr::DocumentMgr::get().closeAll();
+    }
+}
+
 // Window 1, active, shows B, and window 0 shows A. A listener of the step before of the coming of C's
 // document, as window 0 is switched to C, or of its leaving, as window 0, switched to C first, is
 // switched back to A, switches window 1 to A, or has window 1 let B go, and a listener of the leaving
