@@ -369,3 +369,56 @@ TEST_F(TaskListTest, AGoodbyeAsTheListGoesMayDestroyOrTakeBackATaskItStillHolds)
     takenBack->destroy();
     EXPECT_EQ(log.back(), "~taken back");
 }
+
+// Work that runs the lists from inside an earlier run hands what the tasks queued before it throw to
+// its taker, in a run of any list, from their run, their check or their goodbye, and the run goes
+// on; a taker made inside another takes only the tasks added between the two, and what is added
+// once the innermost was made still passes on.
+TEST_F(TaskListTest, ATaskAddedBeforeAThrowsTakerThrowsToItAndTheRunGoesOn)
+{
+    const auto throwing = [](std::string what) { return [what] { throw std::runtime_error(what); }; };
+    const auto what = [] {
+        try {
+            throw;
+        } catch (const std::exception& thrown) {
+            return std::string(thrown.what());
+        } catch (...) {
+            return std::string("no std::exception");
+        }
+    };
+    Kr::Tasks* other = Kr::Tasks::make();
+    std::vector<std::string> outer, inner;
+    task("oldest run")->step = throwing("oldest run");
+    auto* checked = new StepTask("oldest check", log);
+    checked->checked = throwing("oldest check");
+    other->add(checked);
+    {
+        const Kr::ThrowsOfEarlierTasks outerTaker([&] { outer.push_back(what()); });
+        task("between goodbye")->goodbye = throwing("between goodbye");
+        {
+            const Kr::ThrowsOfEarlierTasks innerTaker([&] { inner.push_back(what()); });
+            task("newest")->step = throwing("newest");
+            task("after");
+            try {
+                list->executeAll();
+                ADD_FAILURE() << "the newest task's throw was taken";
+            } catch (const std::runtime_error& thrown) {
+                EXPECT_STREQ(thrown.what(), "newest");
+            }
+            EXPECT_EQ(log,
+                      (Log{"oldest run", "~oldest run", "between goodbye", "~between goodbye", "newest", "~newest"}));
+            EXPECT_NO_THROW(other->executeAll());
+            list->executeAll();
+        }
+    }
+    EXPECT_EQ(outer, (std::vector<std::string>{"oldest run", "oldest check"}));
+    EXPECT_EQ(inner, (std::vector<std::string>{"between goodbye"}));
+    EXPECT_EQ(log, (Log{"oldest run", "~oldest run", "between goodbye", "~between goodbye", "newest", "~newest",
+                        "~oldest check", "after", "~after"}));
+    EXPECT_TRUE(other->empty());
+    other->destroy();
+
+    // Once the takers went, a task's throw passes on again.
+    task("unowned")->step = throwing("unowned");
+    EXPECT_THROW(list->executeAll(), std::runtime_error);
+}

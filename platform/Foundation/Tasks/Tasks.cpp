@@ -8,7 +8,9 @@
 #include <boost/container/small_vector.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
+#include <utility>
 
 namespace Kr {
 
@@ -28,6 +30,11 @@ Tasks::Tasks(bool runWhenIdle)
 namespace {
 // Goodbyes that keep adding a task to the list as it goes are followed so far.
 constexpr int kGoodbyeRounds = 100;
+// One count for every list, so that a serial also tells which of two tasks was added first, in
+// whichever lists they are.
+std::atomic<std::uint64_t> nextSerial{1};
+// The innermost taker of earlier tasks' throws alive, the others through its outer ones.
+ThrowsOfEarlierTasks* innermostTaker = nullptr;
 } // namespace
 
 Tasks::~Tasks()
@@ -113,7 +120,7 @@ bool Tasks::add(Task* task)
     if (task->m_list == this)
         return false;
     task->m_list = this;
-    m_entries.push_back({task, m_nextSerial++, false, false});
+    m_entries.push_back({task, nextSerial++, false, false});
     return true;
 }
 
@@ -229,6 +236,8 @@ void Tasks::executeAll()
                     task->destroy();
                 } catch (...) {
                 }
+            if (ThrowsOfEarlierTasks::took(serial))
+                continue;
             throw;
         }
         {
@@ -246,7 +255,12 @@ void Tasks::executeAll()
             m_entries.erase(m_entries.begin() + (entry - m_entries.data()));
         }
         // A throw of its goodbye is the task's throw, as one of its run is.
-        task->destroy();
+        try {
+            task->destroy();
+        } catch (...) {
+            if (!ThrowsOfEarlierTasks::took(serial))
+                throw;
+        }
     }
 }
 
@@ -259,6 +273,30 @@ void Tasks::endRun()
     }
     if (destroyNow)
         delete this;
+}
+
+ThrowsOfEarlierTasks::ThrowsOfEarlierTasks(std::function<void()> take)
+    : m_firstLater(nextSerial.load())
+    , m_take(std::move(take))
+    , m_outer(std::exchange(innermostTaker, this))
+{
+}
+
+ThrowsOfEarlierTasks::~ThrowsOfEarlierTasks()
+{
+    innermostTaker = m_outer;
+}
+
+bool ThrowsOfEarlierTasks::took(std::uint64_t serial)
+{
+    ThrowsOfEarlierTasks* owner = nullptr;
+    for (ThrowsOfEarlierTasks* taker = innermostTaker; taker; taker = taker->m_outer)
+        if (serial < taker->m_firstLater)
+            owner = taker;
+    if (!owner)
+        return false;
+    owner->m_take();
+    return true;
 }
 
 } // namespace Kr

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -48,7 +49,8 @@ public:
     /// list again from inside its work; that inner run leaves the running task alone. A task that
     /// throws, from its check of whether it is valid, its run or its goodbye (`onPreDelete`), is
     /// destroyed, and the exception passes on, the run's when its goodbye throws too: the tasks after
-    /// it wait for the next call, and the list stays fit to run and to destroy.
+    /// it wait for the next call, and the list stays fit to run and to destroy. A task added before a
+    /// `ThrowsOfEarlierTasks` that lives throws to that one instead, and the run goes on.
     void executeAll();
 
     Tasks(const Tasks&) = delete;
@@ -73,10 +75,41 @@ private:
 
     mutable std::mutex m_mutex;
     std::vector<Entry> m_entries;
-    std::uint64_t m_nextSerial = 1;
     int m_runDepth = 0;
     bool m_destroyRequested = false;
     bool m_runWhenIdle;
+};
+
+/// Work that runs the task lists from inside an earlier run of them (a task that runs a text line,
+/// whose command runs the lists again) finds there the tasks that were queued before it began, which
+/// are the earlier work's, not its own. While this lives, what such a task throws in any list's run
+/// (its check, its run or its goodbye) does not pass out of that run, to the caller who took it for
+/// its own failure: TAKE is called with it, inside the run's handler, so that the throw is the
+/// exception being handled; the task is gone, as one that throws is, and the run goes on with the
+/// tasks after it. A task added from the moment this is made throws as it would without it.
+///
+/// Made while another lives, it takes only the tasks added between the two: those added before the
+/// outer one are the outer one's. Made and destroyed on the user-interface thread, innermost first.
+///
+///     const Kr::ThrowsOfEarlierTasks earlier([&] { outerFailures.push_back(whatIsThrown()); });
+///     runTheLine(); // its command's `executeAll` runs a task queued before; its throw goes above
+class KR_PLATFORM_API ThrowsOfEarlierTasks {
+public:
+    explicit ThrowsOfEarlierTasks(std::function<void()> take);
+    ~ThrowsOfEarlierTasks();
+    ThrowsOfEarlierTasks(const ThrowsOfEarlierTasks&) = delete;
+    ThrowsOfEarlierTasks& operator=(const ThrowsOfEarlierTasks&) = delete;
+
+private:
+    friend class Tasks;
+    /// Hands the throw being handled, of the task added as SERIAL, to the outermost one living that
+    /// it is earlier than; false when there is none, the throw then passing on.
+    static bool took(std::uint64_t serial);
+
+    /// The serial that the first task added once this was made has, or a later one.
+    const std::uint64_t m_firstLater;
+    const std::function<void()> m_take;
+    ThrowsOfEarlierTasks* const m_outer;
 };
 
 } // namespace Kr
