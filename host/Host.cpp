@@ -36,6 +36,7 @@
 #include "Foundation/RefCounted.h"
 #include "Foundation/Tasks/Application.h"
 #include "Foundation/Tasks/Task.h"
+#include "Foundation/Tasks/Tasks.h"
 #include "Foundation/Text/TextCommandMgr.h"
 #include "Foundation/Text/TextCommandsContext.h"
 #include "Foundation/Text/Transcript.h"
@@ -75,6 +76,8 @@ const char* const kAssetType = "TalvexAssetType";
 
 /// The step that what the work a line left throws is said as.
 const wchar_t* const kLineLeft = L"running the tasks the line left";
+/// The step that what the work left by anything else throws is said as, for `close` to answer.
+const wchar_t* const kTasksLeft = L"running the tasks left";
 
 /// The domain side of a design: it models, and its scene answers the scene-adapter query, as the
 /// application's graphics would give it.
@@ -1378,6 +1381,16 @@ Kr::TextCommandResult Host::run(std::wstring_view line, bool* recorded)
     // A call of the host that the line's command makes drains the work the line left so far: what
     // that work throws there fails the line, as it does in the drain after it.
     std::vector<std::wstring> thrown;
+    // A line run by the work of another line or of a drain answers for its own work alone: what a
+    // task queued before it throws, where its command runs the task lists or in its own drain, is
+    // the earlier work's, said where the drain of that work says it, and the line keeps its
+    // command's own answer.
+    std::optional<Kr::ThrowsOfEarlierTasks> earlier;
+    if (m_answering.thrown || m_draining)
+        earlier.emplace([this, outer = m_answering] {
+            const bool answered = outer.thrown && m_parts && !m_closing;
+            sayLeftThrown(answered ? outer.thrown : nullptr, answered ? *outer.step : kTasksLeft, thrownText());
+        });
     Kr::TextCommandResult result;
     answerInto(thrown, kLineLeft, [&] { result = Kr::TextCommandMgr::get().executeCommand(line, options); });
     // The work the line left is the line's, as its command's is: where it begins a new script or
@@ -1492,7 +1505,7 @@ void Host::drain()
 
 void Host::settle()
 {
-    drainInto(nullptr, L"running the tasks left");
+    drainInto(nullptr, kTasksLeft);
 }
 
 std::vector<std::wstring> Host::runTasksLeft()
@@ -1518,6 +1531,7 @@ void Host::drainInto(std::vector<std::wstring>* answered, const std::wstring& st
     if (!answered && m_parts && !m_closing && m_answering.thrown)
         return drainInto(m_answering.thrown, *m_answering.step);
     const auto drainAll = [&] {
+        const Kr::RaisedFlag draining(m_draining, Kr::RaisedFlag::OnExit::Restore);
         constexpr int throwsFollowed = 100;
         for (int each = 0; each < throwsFollowed; ++each)
             try {
@@ -1525,20 +1539,23 @@ void Host::drainInto(std::vector<std::wstring>* answered, const std::wstring& st
                 Kr::Application::get()->runUntilIdle();
                 return;
             } catch (...) {
-                const std::wstring what = thrownText();
-                if (answered)
-                    sayThrown(*answered, step, what);
-                else if (m_parts)
-                    sayThrown(m_parts->failures, step, what);
-                else
-                    Kr::AppLogMgr::get().appLog(Kr::AppLogMgr::Warning,
-                                                step + L" threw after the host closed: " + what);
+                sayLeftThrown(answered, step, thrownText());
             }
     };
     if (answered)
         answerInto(*answered, step, drainAll);
     else
         drainAll();
+}
+
+void Host::sayLeftThrown(std::vector<std::wstring>* answered, const std::wstring& step, const std::wstring& what)
+{
+    if (answered)
+        sayThrown(*answered, step, what);
+    else if (m_parts)
+        sayThrown(m_parts->failures, step, what);
+    else
+        Kr::AppLogMgr::get().appLog(Kr::AppLogMgr::Warning, step + L" threw after the host closed: " + what);
 }
 
 void Host::answerInto(std::vector<std::wstring>& thrown, const std::wstring& step, const std::function<void()>& run)

@@ -189,6 +189,9 @@ public:
     /// that failed already adding it to its reason. While the host closes, `drain` runs that work;
     /// once the line's own command has closed the host, what that work throws goes to the log.
     /// Once the host has closed, the line is refused before anything runs ("the host has closed").
+    /// A line that the work of another line or of a drain runs (a task's) answers for its own work
+    /// alone: what a task queued before it throws, as its command runs the task lists or in its own
+    /// drain, fails the other line, or goes to `close` or the log, as that drain would have said it.
     /// RECORDED, where given, is set once the line's command ran where the transcript recorded the
     /// line as that command was about to run, in the script still being recorded then
     /// (`Kr::TextCommandMgr::Options::recorded`), and once the work it left ran, where that work
@@ -260,6 +263,9 @@ private:
     /// the work left after each throw. Once client code has closed the host, before the drain or
     /// during it, the work left still runs, each throw said in ANSWERED or, for null, in the log.
     void drainInto(std::vector<std::wstring>* answered, const std::wstring& step);
+    /// Says that the work left threw WHAT as `drainInto` says it: in ANSWERED, or, for null, among
+    /// the failures that `close` answers, or in the log once the host has closed.
+    void sayLeftThrown(std::vector<std::wstring>* answered, const std::wstring& step, const std::wstring& what);
     /// Runs RUN with what the work drained meanwhile throws said in THROWN as STEP, by any drain
     /// of the host's own calls while the host is open and not closing (`m_answering`).
     void answerInto(std::vector<std::wstring>& thrown, const std::wstring& step, const std::function<void()>& run);
@@ -301,6 +307,9 @@ private:
     bool m_documentsLeftOpen = false;
     /// While `close` runs: a close asked meanwhile answers nothing, an add-in is refused.
     bool m_closing = false;
+    /// While a drain runs the work left, answered or not: a line run by that work then leaves what the
+    /// work queued before it throws to that drain's answer (`run`).
+    bool m_draining = false;
     /// While the work that a line left is drained for its answer: where what that work throws is
     /// said, and as which step, also where a call of the host that this work makes drains the rest.
     struct Answering {

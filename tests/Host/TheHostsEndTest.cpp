@@ -2353,6 +2353,65 @@ TEST(TheHostsEndTest, ATaskOfALineRunByTheDrainOfAHostCallThatItsWorkMakesFailsT
         }
 }
 
+// A line that a task of other work runs (of a line, of the time after a line or of a drain) answers
+// for its own work alone. A task queued before it, run where its command runs the task lists or by
+// its own drain, is the other work's: what it throws fails the other line, or is answered by that
+// time or kept for close, as there; the nested line keeps its command's answer, and what the work it
+// left itself throws still fails it.
+TEST(TheHostsEndTest, ALineRunByTheWorkOfAnotherAnswersForItsOwnWorkAlone)
+{
+    enum class Outer { ALine, TheTimeAfterALine, ADrain };
+    const Kr::FunctionTextCommand leaves(
+        L"Nested", L"Leaves", L"leaves a task that throws", [](const Kr::TextCommandParameters&) {
+            Kr::Application::get()->tasks()->add(
+                Kr::LambdaTask::make("its own", [] { throw std::runtime_error("the nested line's own"); }));
+            return Kr::TextCommandResult();
+        });
+    const struct {
+        const wchar_t* line;
+        const char* answer;
+    } nested[] = {
+        // Its command runs the task lists as it is started, where the earlier task throws.
+        {L"Commands.Start SelectCommand", ""},
+        // Its drain runs both tasks, the earlier one first.
+        {L"Nested.Leaves", "running the tasks the line left threw: the nested line's own"},
+    };
+    for (const auto& inner : nested)
+        for (const Outer outer : {Outer::ALine, Outer::TheTimeAfterALine, Outer::ADrain}) {
+            SCOPED_TRACE(Kr::toUtf8(inner.line));
+            SCOPED_TRACE(outer == Outer::ALine               ? "run by a line's work"
+                         : outer == Outer::TheTimeAfterALine ? "run by the time after a line"
+                                                             : "run by a drain");
+            KvHost::Host host;
+            ASSERT_NE(host.openSampleDesign(), nullptr);
+            std::string answered = "not run";
+            auto* tasks = Kr::Application::get()->tasks();
+            tasks->add(
+                Kr::LambdaTask::make("runs a line", [&] { answered = Kr::toUtf8(host.run(inner.line).message()); }));
+            tasks->add(Kr::LambdaTask::make("throws", [] { throw std::runtime_error("the earlier work's"); }));
+
+            std::vector<std::string> outerAnswer;
+            switch (outer) {
+            case Outer::ALine:
+                outerAnswer.push_back(Kr::toUtf8(host.run(L"Commands.Start SelectCommand").message()));
+                break;
+            case Outer::TheTimeAfterALine:
+                for (const std::wstring& thrown : host.runTasksLeft())
+                    outerAnswer.push_back(Kr::toUtf8(thrown));
+                break;
+            case Outer::ADrain: host.drain(); break;
+            }
+            EXPECT_EQ(answered, inner.answer);
+            const std::vector<std::string> said{"running the tasks the line left threw: the earlier work's"};
+            if (outer == Outer::ADrain) {
+                EXPECT_EQ(closed(host), std::vector<std::string>{"running the tasks left threw: the earlier work's"});
+            } else {
+                EXPECT_EQ(outerAnswer, said);
+                EXPECT_TRUE(closed(host).empty());
+            }
+        }
+}
+
 namespace {
 
 /// A text command whose help text, its own code, throws.
@@ -5665,6 +5724,71 @@ private:
 };
 
 } // namespace
+
+// The work of a line that closes the host, a task of it or a listener of a design that a task opens:
+// what a later task of that work throws while the host closes is the close's to answer, once, also
+// where a line that a listener of the close runs meets it, and what one left after the close throws
+// in the drain of the call that the close came in has the log alone to hear it. The line answers
+// nothing of either.
+TEST(TheHostsEndTest, WhatTheWorkOfALineThrowsOnceItClosedTheHostIsTheClosesOrTheLogs)
+{
+    enum class Closed { ByATask, ByAListenerOfADesignOpened, ByATaskWhileALineRunsFromTheClose };
+    const std::wstring logged = L"threw after the host closed: left after the close";
+    const auto timesLogged = [&logged] {
+        const auto lines = Kr::AppLogMgr::get().lines();
+        return std::count_if(lines.begin(), lines.end(), [&logged](const Kr::AppLogMgr::Line& line) {
+            return line.text.find(logged) != std::wstring::npos;
+        });
+    };
+    for (const Closed by :
+         {Closed::ByATask, Closed::ByAListenerOfADesignOpened, Closed::ByATaskWhileALineRunsFromTheClose}) {
+        SCOPED_TRACE(by == Closed::ByATask ? "closed by a task"
+                     : by == Closed::ByAListenerOfADesignOpened
+                         ? "closed by a listener of a design that a task opens"
+                         : "closed by a task, a listener of the close running a line");
+        const auto before = timesLogged();
+        std::vector<std::string> closeAnswer{"not closed"};
+        std::string line = "not run";
+        std::string nested = "not run";
+        {
+            KvHost::Host host;
+            Kr::Document* sample = host.openSampleDesign();
+            ASSERT_NE(sample, nullptr);
+            const auto close = [&] {
+                closeAnswer = closed(host);
+                Kr::Application::get()->tasks()->add(
+                    Kr::LambdaTask::make("left", [] { throw std::runtime_error("left after the close"); }));
+            };
+            ClosesTheHostAsADesignOpens listener(OpeningStep::DocumentMade, close);
+            std::optional<AtTheClose> runsALine;
+            if (by == Closed::ByATaskWhileALineRunsFromTheClose)
+                runsALine.emplace(sample, AtTheClose::Closing, [&](Kr::DocumentClosingEvent*) {
+                    nested = Kr::toUtf8(host.run(L"Commands.Start SelectCommand").message());
+                });
+            auto* tasks = Kr::Application::get()->tasks();
+            tasks->add(Kr::LambdaTask::make("closes", [&] {
+                if (by != Closed::ByAListenerOfADesignOpened)
+                    return close();
+                listener.armed = true;
+                EXPECT_EQ(host.openSampleDesign(L"Another"), nullptr);
+            }));
+            tasks->add(Kr::LambdaTask::make("throws", [] { throw std::runtime_error("a failure in the close"); }));
+            line = Kr::toUtf8(host.run(L"Commands.Start SelectCommand").message());
+            EXPECT_EQ(listener.acted, by == Closed::ByAListenerOfADesignOpened) << "the road was reached";
+        }
+        EXPECT_EQ(line, "");
+        EXPECT_EQ(
+            std::count(closeAnswer.begin(), closeAnswer.end(), "running the tasks left threw: a failure in the close"),
+            1)
+            << "the close answers the throw while it closes";
+        if (by == Closed::ByATaskWhileALineRunsFromTheClose) {
+            EXPECT_NE(nested, "not run");
+            EXPECT_EQ(nested.find("a failure in the close"), std::string::npos) << nested;
+        }
+        EXPECT_EQ(timesLogged() - before, 1);
+        EXPECT_TRUE(Kr::Application::get()->queuedTasks().empty());
+    }
+}
 
 // A listener that throws out of the close of a document keeps the host's call from nothing: a close
 // that a listener refuses gives the document's sessions back, which may be made current again, and a
