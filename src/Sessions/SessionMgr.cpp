@@ -928,7 +928,10 @@ void SessionMgr::letGo(AssetSession* session, bool leavesIt, DocumentSession* it
             thrown.rethrow();
             return;
         }
-        shownAgain = keptSession.lives() && m_activated && m_currentSession == session && session->isActive()
+        // One shown again while its document's coming or leaving is told is put off again, inactive
+        // until a coming made that document active, and shown then, as the showing answered.
+        shownAgain = keptSession.lives() && m_activated && m_currentSession == session
+                  && (session->isActive() || m_putOff == session)
                   && std::find(m_lettingGo.begin(), m_lettingGo.end(), session) == m_lettingGo.end();
     }
     if (m_currentSession == session && !shownAgain) {

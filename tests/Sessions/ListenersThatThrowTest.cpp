@@ -4852,6 +4852,52 @@ TEST_F(SessionTest, ADesignWhoseShowingWaitsShownAgainInItsWindowIsShownOnce)
     }
 }
 
+// Window 1, active, shows B, and has shown C's second design before; window 0 shows A and is switched
+// to C, of a document not shown, or, showing C, is switched back to A. A listener of the step before of
+// the coming of C's document, or of its leaving, shows Second in window 1, whose showing waits, and
+// takes it out of window 1's history, and a listener of that removal shows it there again, which
+// answers true. The listener has the last word, as it has where the design removed is shown: window 1
+// names Second, and shows it active and announces it once a coming made C's document active, rather
+// than name none, with Second never shown.
+TEST_F(SessionTest, ADesignWhoseShowingWaitsThatAListenerOfItsRemovalShowsAgainIsShownOnceItsDocumentCame)
+{
+    for (const bool inItsLeaving : {false, true}) {
+        SCOPED_TRACE(inItsLeaving ? "in the leaving of C's document" : "in the coming of C's document");
+        const auto [aDocument, bDocument, cDocument, a, b, c, second, other] = openAAndBShownCNot();
+        Kv::DocumentSession* cSession = Kv::SessionMgr::documentSession(cDocument);
+        ASSERT_TRUE(other->currentAssetSession(second) && other->currentAssetSession(b));
+        const auto& listed = other->sessions();
+        ASSERT_NE(std::find(listed.begin(), listed.end(), second), listed.end()) << "Second in window 1's history";
+        if (inItsLeaving) {
+            ASSERT_TRUE(primary()->currentAssetSession(c));
+        }
+        bool shownAgain = false;
+        other->assetSessionRemovedNotification()->subscribe(
+            this, [&, other = other, second = second](Kv::AssetSession* left) {
+                if (left == second && !shownAgain)
+                    shownAgain = other->currentAssetSession(second);
+            });
+        int announced = 0;
+        other->activeSessionChangedNotification()->subscribe(this, [&announced] { ++announced; });
+        ActsInTurn told(cDocument, {{!inItsLeaving, 0, [other = other, second = second] {
+                                         other->currentAssetSession(second);
+                                         other->removeAssetSession(second);
+                                     }}});
+
+        primary()->currentAssetSession(inItsLeaving ? a : c);
+        other->assetSessionRemovedNotification()->unsubscribe(this);
+        other->activeSessionChangedNotification()->unsubscribe(this);
+        ASSERT_TRUE(told.allMade() && shownAgain) << "the road was reached";
+        EXPECT_EQ(other->activeAssetSession(), second) << "window 1 names a design other than the one shown again";
+        EXPECT_TRUE(second->isActive() && cSession->isActive());
+        EXPECT_EQ(announced, 1) << "window 1 announced Second that many times";
+        EXPECT_EQ(told.toldInTurn[cDocument], inItsLeaving ? "l< l> c< c>" : "c< c>");
+        told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument, cDocument});
+        Kv::SessionMgr::remove(1);
+        Kr::DocumentMgr::get().closeAll();
+    }
+}
+
 // Window 1, active, shows B, and window 0 shows A. A listener of the step before of the coming of C's
 // document, as window 0 is switched to C, or of its leaving, as window 0, switched to C first, is
 // switched back to A, switches window 1 to A, or has window 1 let B go, and a listener of the leaving
