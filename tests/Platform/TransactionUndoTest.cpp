@@ -56,13 +56,15 @@ public:
 };
 
 /// Three documents, each with a body 1 wide and an earlier step undone, which set it to 5, under one
-/// global transaction started over the three in that order, whose work set each width to 2.
+/// global transaction started over the three in that order, whose work set each width to 2. Its parts
+/// stand on the session's transactions, or, given ON_LEVELS, on a transaction "Level" that each
+/// document opened before.
 struct ThreeDocuments {
     std::vector<Kr::Document*> documents;
     std::vector<Kr::Entity*> bodies;
     Kr::StrongRef<Kr::GlobalTransaction> global = Kr::GlobalTransaction::make(L"Edit in place", "EIPCommand");
 
-    ThreeDocuments()
+    explicit ThreeDocuments(bool onLevels = false)
     {
         for (const wchar_t* name : {L"Base", L"Lid", L"Hinge"}) {
             Kr::Document* document = Kr::DocumentMgr::get().createDocument(name);
@@ -75,6 +77,8 @@ struct ThreeDocuments {
             body->setValue("width", 5.0);
             transactions->commit();
             transactions->undo();
+            if (onLevels)
+                transactions->start(L"Level", "LevelCommand");
             bodies.push_back(body);
             global->addDocument(document);
         }
@@ -845,6 +849,46 @@ TEST_F(ModelTest, AGlobalCommitsTakingBackSurvivesWhatAnObserverOfItDoes)
         EXPECT_TRUE(said.empty());
         if (Kr::DocumentMgr::get().isValid(three.documents[1]))
             three.bodies[1]->unsubscribe(&observer);
+    }
+}
+
+// A client's transaction left open inside the second document's part fails as the commit closes it
+// into the part, and an observer of its taking back asks for the commit again, which commits the
+// part and those after it. The commit under way counts the part as committed and closes nothing
+// beneath it: the work stands in every document, on the session's transaction or on the level each
+// document had open, and nothing says it could not be taken back.
+TEST_F(ModelTest, AGlobalCommitAskedAgainAsWhatAClientOpenedInsideAPartFailsCommitsInEvery)
+{
+    for (const bool onLevels : {false, true}) {
+        SCOPED_TRACE(onLevels ? "on levels of their own" : "on the session's transactions");
+        Kr::AppLogMgr::get().clear();
+        const ThreeDocuments three(onLevels);
+        three.documents[1]->transactionMgr()->start(L"Client", "Client");
+        three.bodies[1]->setValue("width", 7.0);
+        OnAbort observer;
+        bool again = false;
+        observer.work = [&three, &again] { again = three.global->commit(); };
+        three.bodies[1]->subscribe(&observer);
+        // The first commit is the first document's part, the second the client's transaction.
+        Kr::FaultInjection::failNth(2);
+        const bool committed = three.global->commit();
+        EXPECT_EQ(Kr::FaultInjection::injected(), Kr::FaultInjection::Operation::TransactionCommit);
+        Kr::FaultInjection::disarm();
+        three.bodies[1]->unsubscribe(&observer);
+        ASSERT_EQ(observer.work, nullptr) << "the observer was told";
+
+        EXPECT_TRUE(again);
+        EXPECT_TRUE(committed);
+        for (std::size_t index = 0; index < three.documents.size(); ++index) {
+            SCOPED_TRACE(index);
+            Kr::TransactionMgr* transactions = three.documents[index]->transactionMgr();
+            EXPECT_EQ(three.bodies[index]->value("width"), Kr::EntityValue(2.0)) << "the client's work went";
+            EXPECT_EQ(transactions->currentTransaction()->userName(), onLevels ? L"Level" : L"Session");
+            EXPECT_TRUE(transactions->canUndo());
+        }
+        std::vector<Kr::AppLogMgr::Line> said = Kr::AppLogMgr::get().lines();
+        std::erase_if(said, [](const Kr::AppLogMgr::Line& line) { return line.infoType != Kr::AppLogMgr::Error; });
+        EXPECT_TRUE(said.empty());
     }
 }
 

@@ -233,16 +233,25 @@ bool GlobalTransaction::commit(bool flag)
             continue;
         }
         // What was opened inside the part is committed into it first. One of those commits may
-        // fail, and an observer of its abort may close the document, which then drops out, or take
-        // the part itself back.
+        // fail, and an observer of its abort may close the document, which then drops out, take the
+        // part itself back, or ask for this commit again, which commits the part and those after it.
+        const bool sick = transaction->m_parent->m_redoSick;
         closeWhatOpenedInside(*manager, *transaction, kept, true, flag, thrown);
         if (!kept.open())
             continue;
+        // Committed so by the commit asked again: it stands, and goes back with the parts before it
+        // where this commit fails; one that an abort under way closed is going.
+        if (stillListed(entry) && !manager->isOpen(transaction)) {
+            if (transaction->m_reverting)
+                failed = index;
+            else
+                committed.emplace_back(entry.serial, sick);
+            continue;
+        }
         if (!stillListed(entry) || manager->currentTransaction() != transaction) {
             failed = index;
             continue;
         }
-        const bool sick = transaction->m_parent->m_redoSick;
         // A commit that throws failed: its manager took the part back as it told the observers.
         bool done = false;
         thrown.run([&] { done = manager->commit(flag); });
@@ -328,8 +337,11 @@ bool GlobalTransaction::closeBeneath(TransactionMgr& manager, Transaction& part,
 void GlobalTransaction::closeWhatOpenedInside(TransactionMgr& manager, const Transaction& transaction,
                                               const KeptDocument& kept, bool commit, bool flag, FirstThrow& thrown)
 {
-    // A close that throws closed its transaction all the same: the next one is closed too.
-    while (kept.open() && manager.currentTransaction() != &transaction && manager.currentTransaction()->parent())
+    // A close that throws closed its transaction all the same: the next one is closed too. One whose
+    // observer closed TRANSACTION itself (a commit or an abort of it asked again) ends the closing:
+    // what is current then lies beneath it, and is not ours.
+    while (kept.open() && manager.isOpen(&transaction) && manager.currentTransaction() != &transaction
+           && manager.currentTransaction()->parent())
         thrown.run([&] { commit ? manager.commit(flag) : manager.abort(flag); });
 }
 

@@ -67,9 +67,10 @@ public:
     /// closed meanwhile drops out, which is no failure of the others. A part that cannot be taken
     /// back, its document's work having gone on above it, stays committed, and the application log
     /// says so. A part inside which another holder's levels stand open is committed beneath them,
-    /// with what a client opened below them, and they stand on its parent from then on. True when
-    /// something was committed. An observer that throws as a part goes back stops nothing: the
-    /// first throw goes on once the commit is over, all or nothing.
+    /// with what a client opened below them, and they stand on its parent from then on. An observer
+    /// of a failing commit of what a client opened inside a part may ask for this commit again: the
+    /// part that commit committed counts as committed here. True when something was committed. An observer that throws
+    /// as a part goes back stops nothing: the first throw goes on once the commit is over, all or nothing.
     bool commit(bool flag = false);
     /// Takes every document's transaction back, with what was opened inside it. A part inside which
     /// another holder's levels stand open leaves from beneath them where it holds nothing in the
@@ -118,7 +119,8 @@ private:
     bool replayNext();
     /// Commits, or when not COMMIT aborts, what was opened inside TRANSACTION in MANAGER, the
     /// innermost first, until TRANSACTION is current again; stops where an observer told so closed
-    /// the document. What an observer throws goes to THROWN, and the closing goes on.
+    /// the document or TRANSACTION itself. What an observer throws goes to THROWN, and the closing
+    /// goes on.
     static void closeWhatOpenedInside(TransactionMgr& manager, const Transaction& transaction, const KeptDocument& kept,
                                       bool commit, bool flag, FirstThrow& thrown);
     /// Aborts TRANSACTION, open in MANAGER, and what was opened inside it first; what an observer
