@@ -6181,6 +6181,98 @@ TEST_F(GlobalStepsTest, AGlobalCommandEndedAsItsStepsCommitFailsInAnotherDocumen
     }
 }
 
+// A global command over the main and a second document holds a step with work in both, inside whose
+// part there a client left a transaction of its own open. The step's commit, asked while the command
+// runs, commits its main part, then fails to commit the client's transaction into the part there; an
+// entity observer of that taking back asks for the command's commit once or twice, or ends it. The
+// step is committed in both documents all the same, without the client's work, and both commits of
+// it say so; the command's level beneath it stays open in both until the command's end, which keeps
+// the step or takes it all back. Nothing is said to stay committed.
+TEST_F(GlobalStepsTest, AGlobalStepWhoseClientsTransactionFailsInsideItsPartElsewhereIsKeptWhole)
+{
+    enum class Observer { DoesNothing, CommitsOnce, CommitsTwice, Completes };
+    const struct {
+        const char* story;
+        Observer observer;
+        /// What the observer's commits answer: the first commits the step's part there, the second
+        /// is the level's, refused while the step's commit is under way.
+        std::vector<bool> answers;
+        const wchar_t* ends;
+        double width;
+        const char* endSays;
+    } cases[] = {
+        {"the observer does nothing", Observer::DoesNothing, {}, L"CommitCommand", 1.0, "end event 0/0"},
+        {"the observer commits", Observer::CommitsOnce, {true}, L"CommitCommand", 1.0, "end event 0/0"},
+        {"the observer commits twice", Observer::CommitsTwice, {true, false}, L"CommitCommand", 1.0, "end event 0/0"},
+        {"the observer commits, the command is cancelled",
+         Observer::CommitsOnce,
+         {true},
+         L"CancelCommand",
+         0.0,
+         "end event 1/1"},
+        {"the observer completes the command", Observer::Completes, {}, nullptr, 1.0, "end event 0/0"},
+    };
+    AStepInBoth step;
+    defineAStepInBoth(L"ClientsInsideFails", step);
+    Kr::TransactionMgr* main = step.mainAsset->transactionMgr();
+    Kr::TransactionMgr* there = step.farAsset->transactionMgr();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        step.freshSketches();
+        journal().clear();
+        Kr::AppLogMgr::get().clear();
+        run(L"ClientsInsideFails");
+        ASSERT_EQ(manager->activeCommand(), step.made);
+        there->start(L"Client", "Client");
+        step.farSketch->setValue("width", 6.0);
+        AbortingObserver observer;
+        std::vector<bool> answers;
+        observer.onAbort = [&] {
+            switch (c.observer) {
+            case Observer::DoesNothing: break;
+            case Observer::CommitsTwice:
+                answers.push_back(AskedOfItsLevels::ask(*step.made, AskedOfItsLevels::Call::Commit));
+                [[fallthrough]];
+            case Observer::CommitsOnce:
+                answers.push_back(AskedOfItsLevels::ask(*step.made, AskedOfItsLevels::Call::Commit));
+                break;
+            case Observer::Completes: step.made->destroy(Kv::CommandBase::eCompleted); break;
+            }
+        };
+        step.farSketch->subscribe(&observer);
+        // The first commit is the step's part in the main document, the second the client's
+        // transaction there.
+        Kr::FaultInjection::failNth(2);
+        const bool committed = AskedOfItsLevels::ask(*step.made, AskedOfItsLevels::Call::Commit);
+        EXPECT_EQ(Kr::FaultInjection::injected(), Kr::FaultInjection::Operation::TransactionCommit);
+        Kr::FaultInjection::disarm();
+        step.farSketch->unsubscribe(&observer);
+        EXPECT_EQ(observer.onAbort, nullptr) << "the observer was told";
+
+        EXPECT_TRUE(committed);
+        EXPECT_EQ(answers, c.answers) << "the observer's commits";
+        EXPECT_EQ(widthIn(step.mainSketch), 3.0);
+        EXPECT_EQ(widthIn(step.farSketch), 5.0);
+        EXPECT_EQ(openDepth(there), openDepth(main)) << "the command's level stands alike in both";
+        if (c.ends) {
+            ASSERT_EQ(manager->activeCommand(), step.made);
+            EXPECT_EQ(openDepth(main), 1);
+            run(c.ends);
+        }
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(widthIn(step.mainSketch), 3.0 * c.width);
+        EXPECT_EQ(widthIn(step.farSketch), 5.0 * c.width);
+        std::vector<Kr::AppLogMgr::Line> said = Kr::AppLogMgr::get().lines();
+        std::erase_if(said, [](const Kr::AppLogMgr::Line& line) { return line.infoType != Kr::AppLogMgr::Error; });
+        EXPECT_TRUE(said.empty()) << "nothing is said to stay committed";
+        EXPECT_THAT(endEventsOf("ClientsInsideFails"), ElementsAre(c.endSays));
+        expectNothingLeftOpen(main);
+        expectNothingLeftOpen(there);
+        main->trimRedo();
+        there->trimRedo();
+    }
+}
+
 // A command run beside the stack that starts a stacked one holding a step, then begins a step of its
 // own inside it, nests in it as in any stacked command's step; that command ended from inside its run
 // takes those levels back too, though this one began first: its work goes by its own end, which says

@@ -1018,11 +1018,10 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
         return false;
     // A top that is no longer open, or a step that went and whose end is being told, would make the
     // loop below close other people's transactions, or never end on the session's: drop the stale
-    // entry and close nothing here, but for its parts still open in the other documents it spans.
-    if (!topIsOpenIn(transactions)) {
-        dropClosedTop(true);
-        return false;
-    }
+    // entry and close nothing here, but for its parts still open in the other documents it spans,
+    // whose commit is this one's answer.
+    if (!topIsOpenIn(transactions))
+        return dropClosedTop(true) == Dropped::Kept;
     Kr::Transaction* current = top();
     std::uint64_t committing = topSerial();
     // A listener of this level's own closing that asks for its commit again: the commit under way
@@ -1618,7 +1617,7 @@ CommandBase::ETerminationReason CommandTransactionStack::closeEveryLevel(Command
             // ended the command, was refused as one that the end commits and that fails is: the
             // levels beneath it close before that commit can take back its part in ours.
             if (!topIsOpenIn(manager())) {
-                if (!dropClosedTop(keep))
+                if (dropClosedTop(keep) == Dropped::Failed)
                     result = CommandBase::eAborted;
                 continue;
             }
@@ -1685,7 +1684,7 @@ CommandBase::ETerminationReason CommandTransactionStack::withWhatWent(CommandBas
              : result;
 }
 
-bool CommandTransactionStack::dropClosedTop(bool keep)
+CommandTransactionStack::Dropped CommandTransactionStack::dropClosedTop(bool keep)
 {
     // A client that committed or took back the level's part in our document alone left its parts in
     // the others open, which nobody would close once the level is dropped: they are closed untold, as
@@ -1698,7 +1697,7 @@ bool CommandTransactionStack::dropClosedTop(bool keep)
     const bool lowest = m_held.size() == 1;
     m_held.pop_back();
     if (!global)
-        return true;
+        return Dropped::NothingKept;
     // The level is one over every document, kept or taken back whole: a part that a client took back
     // in ours takes the others back with it, and a lowest level so kept nothing of the command's.
     // One that a client committed stays in our history, also once undone, where a redo brings it
@@ -1713,7 +1712,7 @@ bool CommandTransactionStack::dropClosedTop(bool keep)
         m_keptWhenWorkWent = m_keptLowest;
     if (!keep || takenBack) {
         global->abort(false);
-        return true;
+        return Dropped::NothingKept;
     }
     // A commit of the level under way further out has committed the parts it reached, which this
     // one passes, and commits the rest, unless one of them failed: that one is being taken back,
@@ -1721,7 +1720,9 @@ bool CommandTransactionStack::dropClosedTop(bool keep)
     const bool underWay = std::any_of(m_closing.begin(), m_closing.end(), [&global](const Closing* closing) {
         return !closing->aborting && closing->transactionClosing && closing->global == global.get();
     });
-    return global->commit(false) || !underWay;
+    if (global->commit(false))
+        return Dropped::Kept;
+    return underWay ? Dropped::Failed : Dropped::NothingKept;
 }
 
 bool CommandTransactionStack::closeUntold(bool keep)

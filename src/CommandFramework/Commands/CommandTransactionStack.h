@@ -61,7 +61,10 @@ public:
     /// level commits, it leaves that level to the commit under way, which opens the step once it
     /// has closed the level.
     void beginStep(bool notUndoable, bool nonCancellable);
-    /// True when something was committed; a level without changes is aborted instead. False as well
+    /// True when something was committed; a level without changes is aborted instead. A top no
+    /// longer open in the command's document (a client closed its part there, or a commit of it under
+    /// way further out committed it) is dropped, and the answer is whether its parts still open in
+    /// the other documents were committed now. False as well
     /// when a listener of the level's closing took the level over, also when it committed it itself,
     /// for a level whose commit is already under way, which is not committed again inside it, and
     /// for one that an abort under way is taking back. A step that a hook of the level's closing
@@ -324,8 +327,10 @@ private:
     /// it: where it spans documents, its parts still open in the others are closed untold, kept when
     /// KEEP, also under a commit or an abort of it under way further out. Where a client took back its
     /// part in our document, they are taken back whatever KEEP says, and a lowest level kept nothing.
-    /// False where it was to be kept and a commit of it under way further out failed.
-    bool dropClosedTop(bool keep);
+    /// Kept where those parts were committed now; Failed where they were to be kept and a commit of
+    /// the level under way further out failed.
+    enum class Dropped { NothingKept, Kept, Failed };
+    Dropped dropClosedTop(bool keep);
     /// The body of `closeOnCommandEnd`.
     CommandBase::ETerminationReason closeEveryLevel(CommandBase::ETerminationReason reason);
     /// RESULT, the end's, or Aborted for a completed or preempted command where a commit found its
