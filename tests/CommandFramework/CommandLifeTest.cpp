@@ -1,3 +1,4 @@
+#include "ActsOnceAtClose.h"
 #include "CommandFixture.h"
 
 #include <gmock/gmock.h>
@@ -1339,10 +1340,17 @@ TEST_F(CommandLifeTest, TheInnerStepIsNamedAfterTheCommandWhateverItsNameHolds)
 // A level whose own commit fails is taken back by its transaction manager, and an entity observer
 // of that abort may take the level back itself, commit it again, or end the command, completing or
 // cancelling it. The level is closed once: its step's end, or the command's, is told once, nothing
-// of its closing is told again, and a command that ended hears no step after its end.
+// of its closing is told again, and a command that ended hears no step after its end. One that
+// takes a step back may then commit the level beneath, which a step in one document leaves to it.
 TEST_F(CommandStepsTest, AnObserverOfALevelsOwnFailedCommitHasTheLevelClosedOnce)
 {
-    enum class Observer { AbortsTheLevel, CommitsTheLevel, CancelsTheCommand, CompletesTheCommand };
+    enum class Observer {
+        AbortsTheLevel,
+        CommitsTheLevel,
+        CancelsTheCommand,
+        CompletesTheCommand,
+        AbortsItAndCommitsTheLevelBeneath
+    };
     struct Case {
         const char* story;
         bool step;
@@ -1352,6 +1360,8 @@ TEST_F(CommandStepsTest, AnObserverOfALevelsOwnFailedCommitHasTheLevelClosedOnce
     };
     const Case cases[] = {
         {"a step, whose observer aborts it", true, Observer::AbortsTheLevel, true, 0},
+        {"a step, whose observer aborts it and commits the level beneath", true,
+         Observer::AbortsItAndCommitsTheLevelBeneath, true, 1},
         {"a step, whose observer commits it", true, Observer::CommitsTheLevel, true, 0},
         {"a step, whose observer cancels the command", true, Observer::CancelsTheCommand, false, 1},
         {"a step, whose observer completes the command", true, Observer::CompletesTheCommand, false, 1},
@@ -1378,6 +1388,11 @@ TEST_F(CommandStepsTest, AnObserverOfALevelsOwnFailedCommitHasTheLevelClosedOnce
             case Observer::CommitsTheLevel: EXPECT_FALSE(command.commitTransaction(false, false)); break;
             case Observer::CancelsTheCommand: run(L"CancelCommand"); break;
             case Observer::CompletesTheCommand: run(L"CommitCommand"); break;
+            case Observer::AbortsItAndCommitsTheLevelBeneath:
+                command.abortTransaction();
+                // The level holds nothing: it is closed, and answers that nothing was committed.
+                EXPECT_FALSE(command.commitTransaction(false, false));
+                break;
             }
         };
         sketch->subscribe(&observer);
@@ -1395,7 +1410,8 @@ TEST_F(CommandStepsTest, AnObserverOfALevelsOwnFailedCommitHasTheLevelClosedOnce
         EXPECT_EQ(told("onPreCommandEnd"), c.commandEndsTold);
         if (c.runsOn) {
             ASSERT_EQ(manager->activeCommand(), &command);
-            EXPECT_EQ(command.transaction(), c.step ? transactions->currentTransaction() : nullptr)
+            const bool holds = c.step && c.observer != Observer::AbortsItAndCommitsTheLevelBeneath;
+            EXPECT_EQ(command.transaction(), holds ? transactions->currentTransaction() : nullptr)
                 << "the command holds what is open";
             run(L"CancelCommand");
         } else {
@@ -5964,14 +5980,25 @@ TEST_F(GlobalStepsTest, AGlobalCommandsPartsLeftOpenElsewhereByAClientInItsMainD
 // both documents; that document closes while it runs, inside its begin or once begun, or as its end
 // asks its wish, also once a client committed its levels there. Its parts went with that document,
 // which is no taking back of its levels: as it completes, their parts in the session's document are
-// kept, as its own, the closed document's no more.
+// kept, as its own, the closed document's no more. So too where a client took the step's part there
+// back before the document closed: the command's commit of its step, asked as the close is announced
+// or once the document went, commits its part in the session's document.
 TEST_F(GlobalStepsTest, AGlobalCommandsPartsOutsideItsOwnDocumentAreKeptWhereThatDocumentClosesAsItRuns)
 {
-    enum class Closed { InsideItsBegin, OnceBegun, ByItsWish, ByItsWishOnceAClientCommittedThere };
+    enum class Closed {
+        InsideItsBegin,
+        OnceBegun,
+        ByItsWish,
+        ByItsWishOnceAClientCommittedThere,
+        OnceAClientTookItsStepBackThereAskingTheStepsCommitAsItIsToldSo,
+        OnceAClientTookItsStepBackThereAskingTheStepsCommitAfter
+    };
     Kr::Asset* mainAsset = document->assets().front().get();
     int n = 0;
     for (const Closed closed :
-         {Closed::InsideItsBegin, Closed::OnceBegun, Closed::ByItsWish, Closed::ByItsWishOnceAClientCommittedThere}) {
+         {Closed::InsideItsBegin, Closed::OnceBegun, Closed::ByItsWish, Closed::ByItsWishOnceAClientCommittedThere,
+          Closed::OnceAClientTookItsStepBackThereAskingTheStepsCommitAsItIsToldSo,
+          Closed::OnceAClientTookItsStepBackThereAskingTheStepsCommitAfter}) {
         SCOPED_TRACE(static_cast<int>(closed));
         const std::wstring id = L"OwnDocumentClosed" + std::to_wstring(n++);
         Kr::Document* own = open(id);
@@ -6003,6 +6030,24 @@ TEST_F(GlobalStepsTest, AGlobalCommandsPartsOutsideItsOwnDocumentAreKeptWhereTha
         ASSERT_EQ(manager->activeCommand(), made);
         if (closed == Closed::OnceBegun)
             Kr::DocumentMgr::get().closeDocument(own);
+        const bool toldSo = closed == Closed::OnceAClientTookItsStepBackThereAskingTheStepsCommitAsItIsToldSo;
+        if (toldSo || closed == Closed::OnceAClientTookItsStepBackThereAskingTheStepsCommitAfter) {
+            ASSERT_TRUE(ownAsset->transactionMgr()->abort(false)) << "the client takes the step's part back";
+            std::optional<bool> committed;
+            const auto commitTheStep = [&] {
+                committed = AskedOfItsLevels::ask(*made, AskedOfItsLevels::Call::Commit);
+            };
+            {
+                ActsOnceAtClose listener(AtClose::ToldThatItClosed);
+                if (toldSo)
+                    listener.work = commitTheStep;
+                Kr::DocumentMgr::get().closeDocument(own);
+            }
+            if (!toldSo)
+                commitTheStep();
+            EXPECT_EQ(committed, true) << "its part in the session's document";
+            EXPECT_EQ(widthIn(mainSketch), 3.0);
+        }
         run(L"CommitCommand");
         EXPECT_EQ(manager->activeCommand(), nullptr);
         EXPECT_FALSE(Kr::DocumentMgr::get().isValid(own));
@@ -6118,7 +6163,8 @@ TEST_F(GlobalStepsTest, AGlobalLevelWhoseCommitOrAbortIsUnderWayClosesWholeAsAnO
 // which stays committed there, as the application log says: a command that completes or is preempted
 // is told it aborted, as one whose end's own commit of the step failed is. One cancelled takes it all
 // back. The command's own commit of its level is refused while that commit is under way, which then
-// takes the step back whole; the command, completed later, kept nothing.
+// takes the step back whole; the command, completed later, kept nothing. The level's commit, by the
+// end or by the later completion, tells it commits.
 TEST_F(GlobalStepsTest, AGlobalCommandEndedAsItsStepsCommitFailsInAnotherDocumentIsNotToldItCompleted)
 {
     constexpr auto itsOwnCommits = Kv::CommandBase::eNotEnded;
@@ -6144,6 +6190,8 @@ TEST_F(GlobalStepsTest, AGlobalCommandEndedAsItsStepsCommitFailsInAnotherDocumen
         Kr::AppLogMgr::get().clear();
         run(L"EndedAsItsStepFails");
         ASSERT_EQ(manager->activeCommand(), step.made);
+        bool levelsCommitTold = false;
+        step.made->whileItsLevelCommits = [&levelsCommitTold] { levelsCommitTold = true; };
         AbortingObserver observer;
         std::optional<bool> levelCommitted;
         observer.onAbort = [&] {
@@ -6169,6 +6217,7 @@ TEST_F(GlobalStepsTest, AGlobalCommandEndedAsItsStepsCommitFailsInAnotherDocumen
         }
 
         EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(levelsCommitTold, c.ends != Kv::CommandBase::eCancelled) << "the level's end tells it commits";
         EXPECT_EQ(widthIn(step.farSketch), 0.0) << "the failed part is taken back";
         EXPECT_EQ(widthIn(step.mainSketch), c.mainWidth);
         std::vector<Kr::AppLogMgr::Line> said = Kr::AppLogMgr::get().lines();
@@ -6270,6 +6319,52 @@ TEST_F(GlobalStepsTest, AGlobalStepWhoseClientsTransactionFailsInsideItsPartElse
         expectNothingLeftOpen(there);
         main->trimRedo();
         there->trimRedo();
+    }
+}
+
+// A global command over the main and a second document commits its step, then its level, whose part
+// in the main document a client commits alone, before the level's commit or inside it, as the level
+// is told it commits; the level's part in the second document then fails to commit as the command's
+// end closes it. The client's part stands, the failed one is taken back, and the end says alike
+// whether the client committed inside the level's commit or before: nothing of that commit had
+// reached a part that it would take back.
+TEST_F(GlobalStepsTest, AGlobalLevelWhoseMainPartAClientCommitsEndsAlikeInsideItsCommitOrBefore)
+{
+    for (const bool inside : {false, true}) {
+        SCOPED_TRACE(inside ? "inside the level's commit" : "before it");
+        const std::wstring id = inside ? L"ClientCommitsInside" : L"ClientCommitsBefore";
+        AStepInBoth step;
+        defineAStepInBoth(id, step);
+        Kr::TransactionMgr* main = step.mainAsset->transactionMgr();
+        Kr::TransactionMgr* there = step.farAsset->transactionMgr();
+        step.freshSketches();
+        journal().clear();
+        run(id);
+        ASSERT_EQ(manager->activeCommand(), step.made);
+        ASSERT_TRUE(AskedOfItsLevels::ask(*step.made, AskedOfItsLevels::Call::Commit)) << "the step";
+        const auto client = [main] {
+            EXPECT_TRUE(main->commit(false));
+            Kr::FaultInjection::failNth(1);
+        };
+        if (inside) {
+            step.made->whileItsLevelCommits = [&step, &client] {
+                client();
+                step.made->destroy(Kv::CommandBase::eCompleted);
+            };
+            EXPECT_FALSE(AskedOfItsLevels::ask(*step.made, AskedOfItsLevels::Call::Commit)) << "taken over";
+        } else {
+            client();
+            run(L"CommitCommand");
+        }
+        EXPECT_EQ(Kr::FaultInjection::injected(), Kr::FaultInjection::Operation::TransactionCommit);
+        Kr::FaultInjection::disarm();
+
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(widthIn(step.mainSketch), 3.0) << "the client's commit stands";
+        EXPECT_EQ(widthIn(step.farSketch), 0.0) << "the failed part is taken back";
+        EXPECT_THAT(endEventsOf(std::string(id.begin(), id.end())), ElementsAre("end event 0/0"));
+        expectNothingLeftOpen(main);
+        expectNothingLeftOpen(there);
     }
 }
 
