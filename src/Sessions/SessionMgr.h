@@ -217,7 +217,8 @@ private:
     /// told its active flag, or its leaving was being told: shown once a coming made the document
     /// active, not by the stop of a switch it overtook. Set, it is the current session of the window,
     /// activated: it is forgotten as a switch made after it names another, or none, as the window lets
-    /// it go, and as the client names another in the window inactive (`nameCurrentSession`).
+    /// it go, unless a listener of that shows it again, and as the client names another in the window
+    /// inactive (`nameCurrentSession`).
     AssetSession* m_putOff = nullptr;
     /// The sessions whose removal the window is telling, each still current there until it has been
     /// told: a listener's switch away from one of them leaves it out of the history it was taken out of,
