@@ -3028,6 +3028,29 @@ TEST_F(HostTest, ALineRunWhileStoppedThatMakesAHoleOnceRecordingAndFailsHasOnlyT
     EXPECT_EQ(current->snapshot().toString(), recorded.toString());
 }
 
+namespace {
+
+/// Counts the holes and the idle commands begun in a design, from its manager's beginning notice.
+class HolesAndIdlesBegun {
+public:
+    int holes = 0;
+    int idles = 0;
+
+    /// Counts from none in DESIGN, until `leave`.
+    void listenIn(Kr::Document* design)
+    {
+        holes = idles = 0;
+        managerOf(design)->commandBeginningNotification()->subscribe(this, [this](Kv::CommandBase* command) {
+            const Kv::CommandDefinition* begun = command->commandDefinition();
+            holes += begun && begun->id() == L"AddHoleCommand" ? 1 : 0;
+            idles += begun && begun->id() == Kv::CommandDefinition::selectCommandId() ? 1 : 0;
+        });
+    }
+    void leave(Kr::Document* design) { managerOf(design)->commandBeginningNotification()->unsubscribe(this); }
+};
+
+} // namespace
+
 // The idle command that the session starts once a hole is made has no line under a text line that
 // left none, run while the recording was stopped and starting it, or clearing the transcript, as
 // it has none elsewhere: the replay of the hole's line starts it again once the hole is made, so
@@ -3055,22 +3078,13 @@ TEST_F(HostTest, TheIdleCommandStartedUnderALineThatLeftNoLineHasNoLineOfItsOwn)
             EXPECT_TRUE(definition(L"AddHoleCommand")->executeCommand(addHoleContext(L"Made", 3.0)).isOk());
             return Kr::TextCommandResult();
         });
-    int key = 0;
-    int holes = 0;
-    int idles = 0;
-    const auto listenIn = [&](Kr::Document* design) {
-        managerOf(design)->commandBeginningNotification()->subscribe(&key, [&](Kv::CommandBase* command) {
-            const Kv::CommandDefinition* begun = command->commandDefinition();
-            holes += begun && begun->id() == L"AddHoleCommand" ? 1 : 0;
-            idles += begun && begun->id() == Kv::CommandDefinition::selectCommandId() ? 1 : 0;
-        });
-    };
+    HolesAndIdlesBegun begun;
+    const auto listenIn = [&begun](Kr::Document* design) { begun.listenIn(design); };
     auto& transcript = Kr::TranscriptMgr::get();
     Kr::Document* current = design();
     eachOnADesignOfItsOwn(host(), current, roads, [&](const auto& road) {
         stopped = road.stopped;
-        listenIn(current);
-        holes = idles = 0;
+        begun.listenIn(current);
         std::vector<std::wstring> lines;
         ASSERT_NO_FATAL_FAILURE(record(
             host(),
@@ -3081,20 +3095,78 @@ TEST_F(HostTest, TheIdleCommandStartedUnderALineThatLeftNoLineHasNoLineOfItsOwn)
                 EXPECT_TRUE(KvHost::runLine(host(), L"Test.LeavesNoLineAndMakes").succeeded());
             },
             false, lines));
-        managerOf(current)->commandBeginningNotification()->unsubscribe(&key);
+        begun.leave(current);
         EXPECT_FALSE(user) << "the road was reached";
-        EXPECT_EQ(holes, 2);
-        EXPECT_EQ(idles, holes) << "the run starts the idle command once per hole";
+        EXPECT_EQ(begun.holes, 2);
+        EXPECT_EQ(begun.idles, begun.holes) << "the run starts the idle command once per hole";
         EXPECT_EQ(linesWith(lines, L"string::Made"), 1) << Kr::toUtf8(transcript.script());
         EXPECT_EQ(linesWith(lines, Kv::CommandDefinition::selectCommandId()), 0) << Kr::toUtf8(transcript.script());
 
-        holes = idles = 0;
         Kr::Status replayed;
         ASSERT_NO_FATAL_FAILURE(replayOnAFreshDesign(host(), current, lines, replayed, listenIn));
-        managerOf(current)->commandBeginningNotification()->unsubscribe(&key);
+        begun.leave(current);
         EXPECT_TRUE(replayed.isOk()) << Kr::toUtf8(replayed.toString());
-        EXPECT_EQ(holes, road.stopped ? 2 : 1);
-        EXPECT_EQ(idles, holes) << "the replay starts it once per hole, as the run did";
+        EXPECT_EQ(begun.holes, road.stopped ? 2 : 1);
+        EXPECT_EQ(begun.idles, begun.holes) << "the replay starts it once per hole, as the run did";
+    });
+}
+
+// The command that a client's listener chooses to follow a command that ends has no line of its
+// own, as the session's default command has none: the replay of the line that ended before starts
+// it again through that listener, so that it starts once per hole, as in the run, whether the holes
+// were clicked or one was made by a text line that cleared the transcript.
+TEST_F(HostTest, TheNextCommandThatAListenerChoosesHasNoLineAndStartsOncePerHoleInTheReplay)
+{
+    class ChoosesTheIdleCommand final : public ListeningSite {
+        void commandManagerNextCommand(Kv::CommandManagerDefaultCommandEvent* event) override
+        {
+            event->defaultCommand(definition(Kv::CommandDefinition::selectCommandId()));
+        }
+    };
+    const struct {
+        const char* name;
+        bool underAClearingLine;
+    } roads[] = {
+        {"the holes are clicked", false},
+        {"a hole is made by a text line that cleared the transcript", true},
+    };
+    bool user = false;
+    const Kr::FunctionTextCommand makes(
+        L"Test", L"ClearsAndMakes", L"Clear the transcript, then make a hole", [&](const Kr::TextCommandParameters&) {
+            if (std::exchange(user, false))
+                Kr::TranscriptMgr::get().clearLines();
+            EXPECT_TRUE(definition(L"AddHoleCommand")->executeCommand(addHoleContext(L"Made", 3.0)).isOk());
+            return Kr::TextCommandResult();
+        });
+    HolesAndIdlesBegun begun;
+    const auto listenIn = [&begun](Kr::Document* design) { begun.listenIn(design); };
+    const ChoosesTheIdleCommand chooser;
+    auto& transcript = Kr::TranscriptMgr::get();
+    Kr::Document* current = design();
+    eachOnADesignOfItsOwn(host(), current, roads, [&](const auto& road) {
+        begun.listenIn(current);
+        std::vector<std::wstring> lines;
+        ASSERT_NO_FATAL_FAILURE(record(
+            host(),
+            [&] {
+                if (!road.underAClearingLine)
+                    return;
+                user = true;
+                EXPECT_TRUE(KvHost::runLine(host(), L"Test.ClearsAndMakes").succeeded());
+            },
+            true, lines));
+        begun.leave(current);
+        EXPECT_FALSE(user) << "the road was reached";
+        EXPECT_EQ(begun.holes, road.underAClearingLine ? 3 : 2);
+        EXPECT_EQ(begun.idles, begun.holes) << "the run starts the chosen command once per hole";
+        EXPECT_EQ(linesWith(lines, Kv::CommandDefinition::selectCommandId()), 0) << Kr::toUtf8(transcript.script());
+
+        Kr::Status replayed;
+        ASSERT_NO_FATAL_FAILURE(replayOnAFreshDesign(host(), current, lines, replayed, listenIn));
+        begun.leave(current);
+        EXPECT_TRUE(replayed.isOk()) << Kr::toUtf8(replayed.toString());
+        EXPECT_EQ(begun.holes, 2) << "the clear left the hole before it out of the lines kept";
+        EXPECT_EQ(begun.idles, begun.holes) << "the replay starts it once per hole, as the run did";
     });
 }
 

@@ -715,7 +715,12 @@ void CommandMgr::launchDefaultSessionCommand()
         CommandManagerDefaultCommandEvent next(this, m_assetSession);
         CommandEventSource::get().fireCommandManagerNextCommand(&next);
         if (CommandDefinition* definition = next.defaultCommand()) {
-            executeCommand(definition, CommandContext(CommandContext::eSpawned), nullptr, false);
+            // Chosen by a listener as the manager's own follow-up, it stays out of the transcript as
+            // the session's default command does: the replay of the line that ended before starts
+            // it again through that listener, as the run did.
+            CommandContext spawned(CommandContext::eSpawned);
+            spawned.setDisableScriptingValue(true);
+            executeCommand(definition, spawned, nullptr, false);
             return;
         }
     }
