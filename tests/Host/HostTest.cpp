@@ -3898,15 +3898,19 @@ TEST_F(HostTest, AHoleAskedUnderAGuardAloneIsSilencedInANewScriptTheClientWrites
 // written once its work is done, whose command then clears the transcript or begins a new script,
 // is stood for by the client's line where its run comes once that line is written: the line,
 // written among the lines kept since, stands for the text line and so for the run, so that the
-// recording holds it alone, and the replay makes the hole once, as the run did.
+// recording holds it alone, and the replay makes the hole once, as the run did. So too where the
+// client runs a text line that runs the asking one: the client's line stands for both.
 TEST_F(HostTest, AHoleAskedUnderALineThatAClientsLineToComeHoldsBackIsStoodForByThatLineThoughTheLinesEnded)
 {
     const struct {
         const char* name;
         bool newScript;
+        const wchar_t* clientRuns;
     } roads[] = {
-        {"the text line's command clears the transcript once it asked", false},
-        {"the text line's command begins a new script once it asked", true},
+        {"the text line's command clears the transcript once it asked", false, L"Test.ClickAndEndTheLines"},
+        {"the text line's command begins a new script once it asked", true, L"Test.ClickAndEndTheLines"},
+        {"a line between, the asking line's command clears the transcript", false, L"Test.RunsTheClickingLine"},
+        {"a line between, the asking line's command begins a new script", true, L"Test.RunsTheClickingLine"},
     };
     bool user = false;
     bool newScript = false;
@@ -3922,11 +3926,16 @@ TEST_F(HostTest, AHoleAskedUnderALineThatAClientsLineToComeHoldsBackIsStoodForBy
                                                  Kr::TranscriptMgr::get().clearLines();
                                              return Kr::TextCommandResult();
                                          });
+    const Kr::FunctionTextCommand between(
+        L"Test", L"RunsTheClickingLine", L"Run the line that clicks the button", [](const Kr::TextCommandParameters&) {
+            return Kr::TextCommandMgr::get().executeCommand(L"Test.ClickAndEndTheLines");
+        });
     // The client runs the line through the text-command manager, which leaves the run to the host's
     // drain, once the client has written its line.
-    const auto clientsWork = [] {
+    const wchar_t* clientRuns = L"";
+    const auto clientsWork = [&clientRuns] {
         Kr::FunctionTranscriptTrigger line([](std::wstring& entry) { entry = L"Test.ClientsClick"; });
-        EXPECT_TRUE(Kr::TextCommandMgr::get().executeCommand(L"Test.ClickAndEndTheLines").succeeded());
+        EXPECT_TRUE(Kr::TextCommandMgr::get().executeCommand(clientRuns).succeeded());
         line.writeTranscriptEntry();
     };
     const Kr::FunctionTextCommand client(L"Test", L"ClientsClick", L"Do the client's work",
@@ -3938,6 +3947,7 @@ TEST_F(HostTest, AHoleAskedUnderALineThatAClientsLineToComeHoldsBackIsStoodForBy
     Kr::Document* current = design();
     eachOnADesignOfItsOwn(host(), current, roads, [&](const auto& road) {
         newScript = road.newScript;
+        clientRuns = road.clientRuns;
         std::vector<std::wstring> lines;
         ASSERT_NO_FATAL_FAILURE(record(
             host(),

@@ -391,6 +391,63 @@ TEST_F(TranscriptTest, AHolderWhoseLineWasNotRecordedHoldsBackNothing)
     }
 }
 
+// A failing text line whose command clears the transcript or begins a new script, held back by a
+// client's line still to be asked for through a line held back between them, counts as recorded:
+// the client's line, written once its work is done, stands for both, so that the caller writes no
+// line for it, and a replay runs it once, through the client's line. The line between stands so
+// whether it was asked before the line ran, or by the line's command once it ended the lines.
+TEST_F(TranscriptTest, AFailingLineHeldBackThroughALineBetweenByALineToComeCountsAsRecorded)
+{
+    enum class Ends { Clears, BeginsANewScript };
+    const struct {
+        const char* name;
+        Ends ends;
+        bool betweenAskedBefore;
+    } roads[] = {
+        {"the line between asked before, the command clears", Ends::Clears, true},
+        {"the line between asked once the command cleared", Ends::Clears, false},
+        {"the line between asked once the command began a new script", Ends::BeginsANewScript, false},
+    };
+    Ends ends = Ends::Clears;
+    CountingTrigger* between = nullptr;
+    const Kr::FunctionTextCommand failing(L"Test", L"EndsTheLinesAndFails", L"End the lines, then fail",
+                                          [&](const Kr::TextCommandParameters&) {
+                                              if (ends == Ends::Clears)
+                                                  Kr::TranscriptMgr::get().clearLines();
+                                              else
+                                                  Kr::TranscriptMgr::get().startRecording(true);
+                                              if (between)
+                                                  between->writeTranscriptEntry();
+                                              return Kr::TextCommandResult(1, L"failed");
+                                          });
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        ends = road.ends;
+        transcript.startRecording(true);
+        bool recorded = false;
+        {
+            CountingTrigger client(L"Test.Client");
+            CountingTrigger inner(L"Test.Between");
+            if (road.betweenAskedBefore)
+                inner.writeTranscriptEntry();
+            else
+                between = &inner;
+            Kr::TextCommandMgr::Options options;
+            options.recorded = &recorded;
+            EXPECT_FALSE(Kr::TextCommandMgr::get().executeCommand(L"Test.EndsTheLinesAndFails", options).succeeded());
+            between = nullptr;
+            EXPECT_EQ(inner.asked, 0) << "held back by the client's line";
+            // As the host does for a line that it runs.
+            if (!recorded)
+                transcript.addTranscriptEntry(L"Test.EndsTheLinesAndFails");
+            client.writeTranscriptEntry();
+        }
+        transcript.stopRecording();
+        EXPECT_TRUE(recorded);
+        EXPECT_EQ(transcript.lines(), std::vector<std::wstring>{L"Test.Client"});
+    }
+}
+
 // A holder that passes its kept lines on as it goes, after the recording stopped and started again,
 // passes on only what it kept in the script being recorded: a new script holds none of the lines
 // kept in the one before, a script that goes on keeps them. A holder whose own line went with the

@@ -518,9 +518,17 @@ bool TranscriptTrigger::isHeldBack() const
     return holderOf(this, m_owner) != nullptr;
 }
 
-bool TranscriptTrigger::heldBackByALineToCome() const
+TranscriptTrigger* TranscriptTrigger::lineToComeThatHoldsItBack() const
 {
-    return awaitsItsLine(holderOf(this, m_owner));
+    // A line held back by one that was asked for stands through that one, and so on outward, up to
+    // a line still to come; a guard or a line written ends the search.
+    for (const TranscriptTrigger* at = this; at->holdsBackItsLine();) {
+        TranscriptTrigger* by = at->holder();
+        if (!by || !by->asked())
+            return by;
+        at = by;
+    }
+    return nullptr;
 }
 
 bool TranscriptTrigger::linesMadeNowAwaitALineToCome()

@@ -239,12 +239,13 @@ public:
     /// Whether, having left no line, it let a line made under it be written, or held back by what
     /// holds it back, in its place, in the script being recorded.
     bool passedOver() const { return m_passedOver.holds(); }
-    /// Whether what holds back its line now is a trigger whose own line is yet to be asked for:
-    /// that line, written once its work is done among the lines kept then, stands for this one's,
-    /// whatever new script or clear came since this one was handed over.
-    bool heldBackByALineToCome() const;
+    /// The trigger whose own line is yet to be asked for that holds back its line now, itself or
+    /// through the lines held back between them, each by the next (`holdsBackItsLine`); null where
+    /// none does. That line, written once its work is done among the lines kept then, stands for
+    /// this one's, whatever new script or clear came since this one was handed over.
+    TranscriptTrigger* lineToComeThatHoldsItBack() const;
     /// Whether a line made now on this thread would be held back by a trigger whose own line is yet
-    /// to be asked for (`heldBackByALineToCome`).
+    /// to be asked for.
     static bool linesMadeNowAwaitALineToCome();
 
     /// Whether another trigger already lived when this one was made.

@@ -431,10 +431,11 @@ DeferredRunLine::DeferredRunLine()
         m_underABegin = begin->holdForTheResumption();
     else if (holder) {
         m_standsFor = holder->handedOverMark();
-        // Held back by a line still to be asked for, that line stands for it wherever it is
-        // written, and so for the run, also once a clear or a new script ended its own mark.
-        if (holder->holdsBackItsLine() && holder->heldBackByALineToCome())
-            m_orStandsFor = holder->holder()->handedOverMark();
+        // Held back by a line still to be asked for, also through the lines held back between,
+        // that line stands for it wherever it is written, and so for the run, also once a clear or
+        // a new script ended its own mark.
+        if (Kr::TranscriptTrigger* toCome = holder->lineToComeThatHoldsItBack())
+            m_orStandsFor = toCome->handedOverMark();
     } else
         m_silenced = Kr::TranscriptMgr::get().recording();
 }
