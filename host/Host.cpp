@@ -942,6 +942,7 @@ void Host::leaveTheWindows(std::vector<const Kv::CommandBase*> leftOpen)
 
 std::vector<std::wstring> Host::close()
 {
+    const Kr::RaisedFlag inACall(m_inACall, Kr::RaisedFlag::OnExit::Restore);
     // A listener that closes the host while it closes leaves the close under way to finish. A close
     // that a throw cut short may be asked again.
     if (!m_parts || m_closing)
@@ -1008,6 +1009,7 @@ std::wstring Host::addAddIn(Kr::IAddIn* addIn)
 
 std::wstring Host::addAddIn(Kr::IAddIn* addIn, void* library, const std::wstring& name)
 {
+    const Kr::RaisedFlag inACall(m_inACall, Kr::RaisedFlag::OnExit::Restore);
     // The end terminates the add-ins it has, in order: one given meanwhile, or after, would never be.
     if (m_closing || !m_parts) {
         if (library)
@@ -1133,6 +1135,7 @@ Kr::Document* Host::openDocument(const std::wstring& name)
 
 Kr::Document* Host::openDocument(const std::wstring& name, Kr::FirstThrow& thrown)
 {
+    const Kr::RaisedFlag inACall(m_inACall, Kr::RaisedFlag::OnExit::Restore);
     // The closed host opens nothing: a document opened now would outlive it, shown and running in
     // a window that its end had left, and would never be closed.
     if (!m_parts)
@@ -1167,6 +1170,7 @@ Kr::Document* Host::openDocument(const std::wstring& name, Kr::FirstThrow& throw
 
 Kr::Document* Host::openSampleDesign(const std::wstring& name)
 {
+    const Kr::RaisedFlag inACall(m_inACall, Kr::RaisedFlag::OnExit::Restore);
     // A listener's throw as the design is made current leaves it open there: the sample is made
     // whole before the throw goes on.
     Kr::FirstThrow thrown;
@@ -1194,6 +1198,7 @@ Kr::Document* Host::openSampleDesign(const std::wstring& name)
 
 bool Host::closeDocument(Kr::Document* document)
 {
+    const Kr::RaisedFlag inACall(m_inACall, Kr::RaisedFlag::OnExit::Restore);
     auto& documents = Kr::DocumentMgr::get();
     if (!documents.isValid(document))
         return false;
@@ -1277,6 +1282,7 @@ bool Host::setCurrent(Kr::Document* document)
 
 bool Host::makeCurrent(Kr::Document* document, Kr::FirstThrow& thrown, bool* asked)
 {
+    const Kr::RaisedFlag inACall(m_inACall, Kr::RaisedFlag::OnExit::Restore);
     // Once the host has closed, a design kept open is shown nowhere.
     Kv::AssetSession* session = m_parts ? sessionToShow(document) : nullptr;
     if (!session)
@@ -1341,6 +1347,7 @@ bool Host::makeCurrent(Kr::Document* document, Kr::FirstThrow& thrown, bool* ask
 
 void Host::switchWindow(int index)
 {
+    const Kr::RaisedFlag inACall(m_inACall, Kr::RaisedFlag::OnExit::Restore);
     // The closed host brings no window forward: its end named the primary window active, where a
     // later host of the process starts. Nor does an end that has stopped following its listeners.
     if (!m_parts || m_parts->pastTheBound)
@@ -1381,12 +1388,12 @@ Kr::TextCommandResult Host::run(std::wstring_view line, bool* recorded)
     // A call of the host that the line's command makes drains the work the line left so far: what
     // that work throws there fails the line, as it does in the drain after it.
     std::vector<std::wstring> thrown;
-    // A line run by the work of another line or of a drain answers for its own work alone: what a
-    // task queued before it throws, where its command runs the task lists or in its own drain, is
-    // the earlier work's, said where the drain of that work says it, and the line keeps its
-    // command's own answer.
+    // A line run by the work of another line or of a drain, or by a listener inside another call of
+    // the host, answers for its own work alone: what a task queued before it throws, where its
+    // command runs the task lists or in its own drain, is the earlier work's, said where the drain of
+    // that work or that call says it, and the line keeps its command's own answer.
     std::optional<Kr::ThrowsOfEarlierTasks> earlier;
-    if (m_answering.thrown || m_draining)
+    if (m_answering.thrown || m_inACall)
         earlier.emplace([this, outer = m_answering] {
             const bool answered = outer.thrown && m_parts && !m_closing;
             sayLeftThrown(answered ? outer.thrown : nullptr, answered ? *outer.step : kTasksLeft, thrownText());
@@ -1424,6 +1431,7 @@ Kr::TextCommandResult Host::run(std::wstring_view line, bool* recorded)
 
 void Host::cancelRunningCommand()
 {
+    const Kr::RaisedFlag inACall(m_inACall, Kr::RaisedFlag::OnExit::Restore);
     // Once the host has closed, no command is left to end.
     if (!m_parts)
         return;
@@ -1448,6 +1456,7 @@ std::vector<std::wstring> Host::cancelOpenCommands()
 
 std::vector<CancelledCommand> Host::askOpenCommandsToCancel()
 {
+    const Kr::RaisedFlag inACall(m_inACall, Kr::RaisedFlag::OnExit::Restore);
     std::vector<CancelledCommand> cancelled;
     if (!m_parts)
         return cancelled;
@@ -1531,7 +1540,7 @@ void Host::drainInto(std::vector<std::wstring>* answered, const std::wstring& st
     if (!answered && m_parts && !m_closing && m_answering.thrown)
         return drainInto(m_answering.thrown, *m_answering.step);
     const auto drainAll = [&] {
-        const Kr::RaisedFlag draining(m_draining, Kr::RaisedFlag::OnExit::Restore);
+        const Kr::RaisedFlag inACall(m_inACall, Kr::RaisedFlag::OnExit::Restore);
         constexpr int throwsFollowed = 100;
         for (int each = 0; each < throwsFollowed; ++each)
             try {

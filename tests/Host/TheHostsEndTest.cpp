@@ -6084,3 +6084,96 @@ KV_INSTANCE_BODY(TheHostsEndTest, ASampleClosedPastAClosedListenersThrowWithAnot
     EXPECT_EQ(fresh->assets().size(), 0u) << "nothing was written into the newcomer";
     EXPECT_TRUE(host.close().empty());
 }
+
+// A line that a listener runs inside a call of the host answers for its own work alone: a task queued
+// before that call, run where the line's command runs the task lists, is the call's work, whose
+// drain keeps what it throws for close, once; the line keeps its command's answer.
+TEST(TheHostsEndTest, ALineRunByAListenerInsideAHostCallLeavesWhatWasQueuedBeforeToThatCall)
+{
+    const KvTest::TestCommandDefinition held(L"HeldCommand");
+    enum class Call {
+        CloseDocument,
+        Close,
+        OpenSampleDesign,
+        SetCurrent,
+        SwitchWindow,
+        CancelRunningCommand,
+        AddAddIn
+    };
+    const struct {
+        Call call;
+        const char* name;
+    } calls[] = {
+        {Call::CloseDocument, "closeDocument"},
+        {Call::Close, "close"},
+        {Call::OpenSampleDesign, "openSampleDesign"},
+        {Call::SetCurrent, "setCurrent"},
+        {Call::SwitchWindow, "switchWindow"},
+        {Call::CancelRunningCommand, "cancelRunningCommand"},
+        {Call::AddAddIn, "addAddIn"},
+    };
+    struct RunsALine final : Kr::IAddIn {
+        std::function<void()> line;
+        void initialize() override { line(); }
+        void terminate() override {}
+    };
+    for (const auto& each : calls) {
+        SCOPED_TRACE(each.name);
+        KvHost::Host host;
+        Kr::Document* sample = host.openSampleDesign();
+        ASSERT_NE(sample, nullptr);
+        std::string nested = "not run";
+        const auto runALine = [&] {
+            if (nested == "not run")
+                nested = Kr::toUtf8(host.run(L"Commands.Start SelectCommand").message());
+        };
+        AtTheClose atTheClose(sample, AtTheClose::Closing, [&](Kr::DocumentClosingEvent*) {
+            if (each.call == Call::CloseDocument || each.call == Call::Close)
+                runALine();
+        });
+        ClosesTheHostAsADesignOpens asADesignOpens(OpeningStep::DocumentMade, runALine);
+        ActsAtASwitch atASwitch(each.call == Call::CancelRunningCommand ? SwitchRoad::End : SwitchRoad::Activated,
+                                runALine);
+        RunsALine addIn;
+        addIn.line = runALine;
+        if (each.call == Call::SwitchWindow || each.call == Call::SetCurrent) {
+            // The design shown in a window of its own, the primary one brought forward again.
+            ASSERT_NE(host.openSampleDesign(L"Another"), nullptr);
+            host.switchWindow(1);
+            ASSERT_NE(host.openSampleDesign(L"In the second window"), nullptr);
+            host.switchWindow(0);
+        }
+        if (each.call == Call::CancelRunningCommand) {
+            ASSERT_TRUE(host.run(L"Commands.Start HeldCommand").succeeded());
+        }
+        Kr::Application::get()->tasks()->add(
+            Kr::LambdaTask::make("throws", [] { throw std::runtime_error("queued before the call"); }));
+        std::vector<std::string> answer;
+        switch (each.call) {
+        case Call::CloseDocument: EXPECT_TRUE(host.closeDocument(sample)); break;
+        case Call::Close: answer = closed(host); break;
+        case Call::OpenSampleDesign:
+            asADesignOpens.armed = true;
+            EXPECT_NE(host.openSampleDesign(L"Another"), nullptr);
+            break;
+        case Call::SetCurrent:
+            atASwitch.armed = true;
+            EXPECT_TRUE(host.setCurrent(Kr::DocumentMgr::get().document(2)));
+            break;
+        case Call::SwitchWindow:
+            atASwitch.armed = true;
+            host.switchWindow(1);
+            break;
+        case Call::CancelRunningCommand:
+            atASwitch.armed = true;
+            host.cancelRunningCommand();
+            break;
+        case Call::AddAddIn: EXPECT_EQ(host.addAddIn(&addIn), L""); break;
+        }
+        const std::string ranInTheCall = nested;
+        if (each.call != Call::Close)
+            answer = closed(host);
+        EXPECT_EQ(ranInTheCall, "") << "the listener's line keeps its command's answer";
+        EXPECT_EQ(answer, std::vector<std::string>{"running the tasks left threw: queued before the call"});
+    }
+}
