@@ -6177,3 +6177,71 @@ TEST(TheHostsEndTest, ALineRunByAListenerInsideAHostCallLeavesWhatWasQueuedBefor
         EXPECT_EQ(answer, std::vector<std::string>{"running the tasks left threw: queued before the call"});
     }
 }
+
+namespace {
+
+/// Waits while the host is open, and throws at its first run once it has closed.
+class ThrowsOnceTheHostClosed final : public Kr::Task {
+public:
+    explicit ThrowsOnceTheHostClosed(const bool& hostClosed)
+        : m_hostClosed(hostClosed)
+    {
+    }
+    bool onExecute() override
+    {
+        if (m_hostClosed)
+            throw std::runtime_error("waited past the close");
+        waiting();
+        return false;
+    }
+
+private:
+    const bool& m_hostClosed;
+};
+
+} // namespace
+
+// A line run by the work of another line whose own command closes the host drains the work left
+// after the close as the host's calls do then: what a task of the other line's work, which waited
+// through the close, throws there goes to the log, once, and neither line answers it.
+TEST(TheHostsEndTest, WhatTheEarlierWorkThrowsOnceALineItRanClosedTheHostGoesToTheLog)
+{
+    const std::wstring logged = L"threw after the host closed: waited past the close";
+    const auto timesLogged = [&logged] {
+        const auto lines = Kr::AppLogMgr::get().lines();
+        return std::count_if(lines.begin(), lines.end(), [&logged](const Kr::AppLogMgr::Line& line) {
+            return line.text.find(logged) != std::wstring::npos;
+        });
+    };
+    for (const bool byALine : {true, false}) {
+        SCOPED_TRACE(byALine ? "run by a line's work" : "run by the time after a line");
+        const auto before = timesLogged();
+        bool hostClosed = false;
+        std::string nested = "not run";
+        std::vector<std::string> outer;
+        {
+            KvHost::Host host;
+            ASSERT_NE(host.openSampleDesign(), nullptr);
+            const Kr::FunctionTextCommand closes(L"Closing", L"TheHost", L"closes the host",
+                                                 [&](const Kr::TextCommandParameters&) {
+                                                     EXPECT_TRUE(closed(host).empty());
+                                                     hostClosed = true;
+                                                     return Kr::TextCommandResult();
+                                                 });
+            auto* tasks = Kr::Application::get()->tasks();
+            tasks->add(new ThrowsOnceTheHostClosed(hostClosed));
+            tasks->add(Kr::LambdaTask::make("runs a line",
+                                            [&] { nested = Kr::toUtf8(host.run(L"Closing.TheHost").message()); }));
+            if (byALine)
+                outer.push_back(Kr::toUtf8(host.run(L"Commands.Start SelectCommand").message()));
+            else
+                for (const std::wstring& thrown : host.runTasksLeft())
+                    outer.push_back(Kr::toUtf8(thrown));
+        }
+        EXPECT_TRUE(hostClosed) << "the road was reached";
+        EXPECT_EQ(nested, "");
+        EXPECT_EQ(outer, byALine ? std::vector<std::string>{""} : std::vector<std::string>{});
+        EXPECT_EQ(timesLogged() - before, 1);
+        EXPECT_TRUE(Kr::Application::get()->queuedTasks().empty());
+    }
+}
