@@ -562,6 +562,7 @@ protected:
             std::exchange(whileItsStepEnds, nullptr)();
     }
     void onStepEnd(ETerminationReason reason) override { note(this, "onStepEnd " + std::to_string(reason)); }
+    void onPostStepEndNotification(Kr::ITransactionStepCacher::CacheContext) override { ++postStepEndsTold; }
     const Kr::Asset* onOverrideEditingAsset() const override { return editingAsset; }
     bool applyStep() override
     {
@@ -589,6 +590,8 @@ public:
     std::function<void()> whileItsStepEnds;
     /// Run once as a step applies, before its end is told.
     std::function<void()> whileItsStepApplies;
+    /// How many times a committed step's end was told with its caches.
+    int postStepEndsTold = 0;
 };
 
 } // namespace
@@ -6319,6 +6322,62 @@ TEST_F(GlobalStepsTest, AGlobalStepWhoseClientsTransactionFailsInsideItsPartElse
         expectNothingLeftOpen(there);
         main->trimRedo();
         there->trimRedo();
+    }
+}
+
+// As above, with a step whose hooks are journaled: the step's end is told once, as completed, with its
+// caches, where the observer of that taking back commits the step once or twice as where it does
+// nothing.
+TEST_F(GlobalStepsTest, AGlobalStepCommittedByAnObserverOfAFailureInsideItsPartElsewhereIsToldItsEnd)
+{
+    const struct {
+        const char* story;
+        int commits;
+        std::vector<bool> answers;
+    } cases[] = {
+        {"the observer does nothing", 0, {}},
+        {"the observer commits", 1, {true}},
+        {"the observer commits twice", 2, {true, false}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        const auto [stage, far, farTransactions] = stageAnOuterStep(L"ToldItsEnd" + std::to_wstring(n++));
+        ASSERT_NE(stage.command, nullptr);
+        ASSERT_NE(far, nullptr);
+        StepCommand& command = *stage.command;
+        farTransactions->start(L"Client", "Client");
+        far->setValue("width", 6.0);
+        AbortingObserver observer;
+        std::vector<bool> answers;
+        observer.onAbort = [&] {
+            for (int i = 0; i < c.commits; ++i)
+                answers.push_back(command.commitTransaction(false, false));
+        };
+        far->subscribe(&observer);
+        // The first commit is the step's part in the main document, the second the client's
+        // transaction there.
+        Kr::FaultInjection::failNth(2);
+        const bool committed = command.commitTransaction(false, false);
+        EXPECT_EQ(Kr::FaultInjection::injected(), Kr::FaultInjection::Operation::TransactionCommit);
+        Kr::FaultInjection::disarm();
+        far->unsubscribe(&observer);
+        EXPECT_EQ(observer.onAbort, nullptr) << "the observer was told";
+
+        EXPECT_TRUE(committed);
+        EXPECT_EQ(answers, c.answers) << "the observer's commits";
+        const std::vector<std::string> lines = journalOf("Steps.");
+        EXPECT_EQ(startingWith(lines, "onPreStepEnd"), 1);
+        EXPECT_EQ(startingWith(lines, "onStepEnd"), 1) << "the step's end is told once";
+        EXPECT_EQ(startingWith(lines, "onStepEnd 0"), 1) << "as completed";
+        EXPECT_EQ(command.postStepEndsTold, 1) << "with its caches";
+        ASSERT_EQ(manager->activeCommand(), &command);
+        run(L"CommitCommand");
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(widthIn(stage.sketch), 2.0);
+        EXPECT_EQ(widthIn(far), 2.0) << "the step stands there, without the client's work";
+        expectNothingLeftOpen(stage.transactions);
+        expectNothingLeftOpen(farTransactions);
     }
 }
 

@@ -1021,7 +1021,7 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
     // entry and close nothing here, but for its parts still open in the other documents it spans,
     // whose commit is this one's answer.
     if (!topIsOpenIn(transactions))
-        return dropClosedTop(true) == Dropped::Kept;
+        return dropClosedTop(true, true) == Dropped::Kept;
     Kr::Transaction* current = top();
     std::uint64_t committing = topSerial();
     // A listener of this level's own closing that asks for its commit again: the commit under way
@@ -1684,7 +1684,7 @@ CommandBase::ETerminationReason CommandTransactionStack::withWhatWent(CommandBas
              : result;
 }
 
-CommandTransactionStack::Dropped CommandTransactionStack::dropClosedTop(bool keep)
+CommandTransactionStack::Dropped CommandTransactionStack::dropClosedTop(bool keep, bool asItsCommit)
 {
     // A client that committed or took back the level's part in our document alone left its parts in
     // the others open, which nobody would close once the level is dropped: they are closed untold, as
@@ -1692,12 +1692,13 @@ CommandTransactionStack::Dropped CommandTransactionStack::dropClosedTop(bool kee
     // the stack first, so that the entities' observers told find it no longer held. One that a commit
     // or an abort under way further out is closing is closed here as well: the global transaction
     // passes the parts that closing closed already, and one that it is taking back is taken back once.
-    const Kr::StrongRef<Kr::GlobalTransaction> global = std::move(m_held.back().global);
+    const Kr::StrongRef<Kr::GlobalTransaction> global = m_held.back().global;
     const std::uint64_t serial = m_held.back().serial;
     const bool lowest = m_held.size() == 1;
-    m_held.pop_back();
-    if (!global)
+    if (!global) {
+        m_held.pop_back();
         return Dropped::NothingKept;
+    }
     // The level is one over every document, kept or taken back whole: a part that a client took back
     // in ours takes the others back with it, and a lowest level so kept nothing of the command's.
     // One that a client committed stays in our history, also once undone, where a redo brings it
@@ -1708,18 +1709,22 @@ CommandTransactionStack::Dropped CommandTransactionStack::dropClosedTop(bool kee
     const auto own = std::find(spanned.begin(), spanned.end(), global->home());
     const bool takenBack = own != spanned.end() && *own && Kr::DocumentMgr::get().isValid(*own)
                         && !holdsDoneInOpenOnes(*(*own)->transactionMgr(), serial, Undone::Counted);
-    if (keep && takenBack && lowest)
-        m_keptWhenWorkWent = m_keptLowest;
-    if (!keep || takenBack) {
-        global->abort(false);
-        return Dropped::NothingKept;
-    }
     // A commit of the level under way further out has committed the parts it reached, which this
     // one passes, and commits the rest, unless one of them failed: that one is being taken back,
     // and this commit answers false.
     const bool underWay = std::any_of(m_closing.begin(), m_closing.end(), [&global](const Closing* closing) {
         return !closing->aborting && closing->transactionClosing && closing->global == global.get();
     });
+    // A commit of it asked by an entity observer told as that commit closes the parts does not drop
+    // the level: the commit under way tells the step's end, kept or not, once it closed them all.
+    if (!(asItsCommit && keep && !takenBack && underWay))
+        m_held.pop_back();
+    if (keep && takenBack && lowest)
+        m_keptWhenWorkWent = m_keptLowest;
+    if (!keep || takenBack) {
+        global->abort(false);
+        return Dropped::NothingKept;
+    }
     if (global->commit(false))
         return Dropped::Kept;
     return underWay ? Dropped::Failed : Dropped::NothingKept;

@@ -328,9 +328,11 @@ private:
     /// KEEP, also under a commit or an abort of it under way further out. Where a client took back its
     /// part in our document, they are taken back whatever KEEP says, and a lowest level kept nothing.
     /// Kept where those parts were committed now; Failed where they were to be kept and a commit of
-    /// the level under way further out failed.
+    /// the level under way further out failed. A commit of the level asked, AS_ITS_COMMIT, while the
+    /// commit under way closes its transaction commits those parts and leaves the level held: that
+    /// commit tells its end.
     enum class Dropped { NothingKept, Kept, Failed };
-    Dropped dropClosedTop(bool keep);
+    Dropped dropClosedTop(bool keep, bool asItsCommit = false);
     /// The body of `closeOnCommandEnd`.
     CommandBase::ETerminationReason closeEveryLevel(CommandBase::ETerminationReason reason);
     /// RESULT, the end's, or Aborted for a completed or preempted command where a commit found its
