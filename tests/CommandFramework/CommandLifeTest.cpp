@@ -6385,8 +6385,9 @@ TEST_F(GlobalStepsTest, AGlobalStepCommittedByAnObserverOfAFailureInsideItsPartE
 // in the main document a client commits alone, before the level's commit or inside it, as the level
 // is told it commits; the level's part in the second document then fails to commit as the command's
 // end closes it. The client's part stands, the failed one is taken back, and the end says alike
-// whether the client committed inside the level's commit or before: nothing of that commit had
-// reached a part that it would take back.
+// whether the client committed inside the level's commit or before (nothing of that commit had
+// reached a part that it would take back) that the command aborted: its work there went, as where
+// the end's own commit of the level fails.
 TEST_F(GlobalStepsTest, AGlobalLevelWhoseMainPartAClientCommitsEndsAlikeInsideItsCommitOrBefore)
 {
     for (const bool inside : {false, true}) {
@@ -6421,7 +6422,8 @@ TEST_F(GlobalStepsTest, AGlobalLevelWhoseMainPartAClientCommitsEndsAlikeInsideIt
         EXPECT_EQ(manager->activeCommand(), nullptr);
         EXPECT_EQ(widthIn(step.mainSketch), 3.0) << "the client's commit stands";
         EXPECT_EQ(widthIn(step.farSketch), 0.0) << "the failed part is taken back";
-        EXPECT_THAT(endEventsOf(std::string(id.begin(), id.end())), ElementsAre("end event 0/0"));
+        EXPECT_THAT(endEventsOf(std::string(id.begin(), id.end())), ElementsAre("end event 4/0"))
+            << "the level's part there went";
         expectNothingLeftOpen(main);
         expectNothingLeftOpen(there);
     }

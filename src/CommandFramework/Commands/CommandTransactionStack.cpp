@@ -1725,9 +1725,15 @@ CommandTransactionStack::Dropped CommandTransactionStack::dropClosedTop(bool kee
         global->abort(false);
         return Dropped::NothingKept;
     }
+    // Parts left open that the commit then does not commit are the level's work gone: failed, as a
+    // commit of the level under way further out that fails. One that found none open kept nothing.
+    const bool anyOpen = std::any_of(spanned.begin(), spanned.end(), [&global](Kr::Document* document) {
+        return document && Kr::DocumentMgr::get().isValid(document)
+            && document->transactionMgr()->isOpen(global->documentTransaction(document));
+    });
     if (global->commit(false))
         return Dropped::Kept;
-    return underWay ? Dropped::Failed : Dropped::NothingKept;
+    return underWay || anyOpen ? Dropped::Failed : Dropped::NothingKept;
 }
 
 bool CommandTransactionStack::closeUntold(bool keep)

@@ -327,10 +327,10 @@ private:
     /// it: where it spans documents, its parts still open in the others are closed untold, kept when
     /// KEEP, also under a commit or an abort of it under way further out. Where a client took back its
     /// part in our document, they are taken back whatever KEEP says, and a lowest level kept nothing.
-    /// Kept where those parts were committed now; Failed where they were to be kept and a commit of
-    /// the level under way further out failed. A commit of the level asked, AS_ITS_COMMIT, while the
-    /// commit under way closes its transaction commits those parts and leaves the level held: that
-    /// commit tells its end.
+    /// Kept where those parts were committed now; Failed where they were to be kept and their commit,
+    /// this one or one of the level under way further out, failed. A commit of the level asked,
+    /// AS_ITS_COMMIT, while the commit under way closes its transaction commits those parts and
+    /// leaves the level held: that commit tells its end.
     enum class Dropped { NothingKept, Kept, Failed };
     Dropped dropClosedTop(bool keep, bool asItsCommit = false);
     /// The body of `closeOnCommandEnd`.
