@@ -6085,19 +6085,21 @@ KV_INSTANCE_BODY(TheHostsEndTest, ASampleClosedPastAClosedListenersThrowWithAnot
     EXPECT_TRUE(host.close().empty());
 }
 
-// A line that a listener runs inside a call of the host answers for its own work alone: a task queued
-// before that call, run where the line's command runs the task lists, is the call's work, whose
-// drain keeps what it throws for close, once; the line keeps its command's answer.
+// A line that a listener runs inside a call of the host answers for its own work alone: a task that
+// the call's work queued before it, run where the line's command runs the task lists, is the call's,
+// whose drain keeps what it throws for close, once; the line keeps its command's answer.
 TEST(TheHostsEndTest, ALineRunByAListenerInsideAHostCallLeavesWhatWasQueuedBeforeToThatCall)
 {
     const KvTest::TestCommandDefinition held(L"HeldCommand");
     enum class Call {
         CloseDocument,
         Close,
+        OpenDocument,
         OpenSampleDesign,
         SetCurrent,
         SwitchWindow,
         CancelRunningCommand,
+        CancelOpenCommands,
         AddAddIn
     };
     const struct {
@@ -6106,75 +6108,88 @@ TEST(TheHostsEndTest, ALineRunByAListenerInsideAHostCallLeavesWhatWasQueuedBefor
     } calls[] = {
         {Call::CloseDocument, "closeDocument"},
         {Call::Close, "close"},
-        {Call::OpenSampleDesign, "openSampleDesign"},
+        {Call::OpenDocument, "openDocument"},
+        {Call::OpenSampleDesign, "openSampleDesign, its plate"},
         {Call::SetCurrent, "setCurrent"},
         {Call::SwitchWindow, "switchWindow"},
         {Call::CancelRunningCommand, "cancelRunningCommand"},
-        {Call::AddAddIn, "addAddIn"},
+        {Call::CancelOpenCommands, "cancelOpenCommands"},
+        {Call::AddAddIn, "addAddIn, the add-in's initialize"},
     };
     struct RunsALine final : Kr::IAddIn {
-        std::function<void()> line;
-        void initialize() override { line(); }
-        void terminate() override {}
+        std::function<void()> initialized, terminated;
+        void initialize() override { initialized(); }
+        void terminate() override { terminated(); }
     };
     for (const auto& each : calls) {
         SCOPED_TRACE(each.name);
         KvHost::Host host;
         Kr::Document* sample = host.openSampleDesign();
         ASSERT_NE(sample, nullptr);
+        bool armed = false;
         std::string nested = "not run";
+        // The listener's work queues a task, then runs a line.
         const auto runALine = [&] {
-            if (nested == "not run")
-                nested = Kr::toUtf8(host.run(L"Commands.Start SelectCommand").message());
+            if (!std::exchange(armed, false))
+                return;
+            Kr::Application::get()->tasks()->add(
+                Kr::LambdaTask::make("throws", [] { throw std::runtime_error("queued before the line"); }));
+            nested = Kr::toUtf8(host.run(L"Commands.Start SelectCommand").message());
         };
         AtTheClose atTheClose(sample, AtTheClose::Closing, [&](Kr::DocumentClosingEvent*) {
             if (each.call == Call::CloseDocument || each.call == Call::Close)
                 runALine();
         });
-        ClosesTheHostAsADesignOpens asADesignOpens(OpeningStep::DocumentMade, runALine);
-        ActsAtASwitch atASwitch(each.call == Call::CancelRunningCommand ? SwitchRoad::End : SwitchRoad::Activated,
+        ClosesTheHostAsADesignOpens asADocumentOpens(OpeningStep::DocumentMade, runALine);
+        ClosesTheHostAsADesignOpens asThePlateComes(OpeningStep::PlateMade, runALine);
+        ActsAtASwitch atASwitch(each.call == Call::CancelRunningCommand || each.call == Call::CancelOpenCommands
+                                    ? SwitchRoad::End
+                                : each.call == Call::SetCurrent ? SwitchRoad::LeaveSession
+                                                                : SwitchRoad::Activated,
                                 runALine);
         RunsALine addIn;
-        addIn.line = runALine;
-        if (each.call == Call::SwitchWindow || each.call == Call::SetCurrent) {
-            // The design shown in a window of its own, the primary one brought forward again.
-            ASSERT_NE(host.openSampleDesign(L"Another"), nullptr);
+        addIn.initialized = [&] {
+            if (each.call == Call::AddAddIn)
+                runALine();
+        };
+        addIn.terminated = [] {};
+        switch (each.call) {
+        case Call::SetCurrent: ASSERT_NE(host.openSampleDesign(L"Another"), nullptr); break;
+        case Call::SwitchWindow:
             host.switchWindow(1);
             ASSERT_NE(host.openSampleDesign(L"In the second window"), nullptr);
             host.switchWindow(0);
+            break;
+        case Call::CancelRunningCommand:
+        case Call::CancelOpenCommands: ASSERT_TRUE(host.run(L"Commands.Start HeldCommand").succeeded()); break;
+        default: break;
         }
-        if (each.call == Call::CancelRunningCommand) {
-            ASSERT_TRUE(host.run(L"Commands.Start HeldCommand").succeeded());
-        }
-        Kr::Application::get()->tasks()->add(
-            Kr::LambdaTask::make("throws", [] { throw std::runtime_error("queued before the call"); }));
         std::vector<std::string> answer;
+        // Each listener acts in its own call alone.
+        armed = true;
+        asADocumentOpens.armed = each.call == Call::OpenDocument;
+        asThePlateComes.armed = each.call == Call::OpenSampleDesign;
+        atASwitch.armed = each.call == Call::SetCurrent || each.call == Call::SwitchWindow
+                       || each.call == Call::CancelRunningCommand || each.call == Call::CancelOpenCommands;
         switch (each.call) {
         case Call::CloseDocument: EXPECT_TRUE(host.closeDocument(sample)); break;
         case Call::Close: answer = closed(host); break;
-        case Call::OpenSampleDesign:
-            asADesignOpens.armed = true;
-            EXPECT_NE(host.openSampleDesign(L"Another"), nullptr);
-            break;
-        case Call::SetCurrent:
-            atASwitch.armed = true;
-            EXPECT_TRUE(host.setCurrent(Kr::DocumentMgr::get().document(2)));
-            break;
-        case Call::SwitchWindow:
-            atASwitch.armed = true;
-            host.switchWindow(1);
-            break;
-        case Call::CancelRunningCommand:
-            atASwitch.armed = true;
-            host.cancelRunningCommand();
+        case Call::OpenDocument: EXPECT_NE(host.openDocument(L"Another"), nullptr); break;
+        case Call::OpenSampleDesign: EXPECT_NE(host.openSampleDesign(L"Another"), nullptr); break;
+        case Call::SetCurrent: EXPECT_TRUE(host.setCurrent(sample)); break;
+        case Call::SwitchWindow: host.switchWindow(1); break;
+        case Call::CancelRunningCommand: host.cancelRunningCommand(); break;
+        case Call::CancelOpenCommands:
+            EXPECT_EQ(host.cancelOpenCommands(), std::vector<std::wstring>{L"HeldCommand"});
             break;
         case Call::AddAddIn: EXPECT_EQ(host.addAddIn(&addIn), L""); break;
         }
+        armed = false;
         const std::string ranInTheCall = nested;
         if (each.call != Call::Close)
             answer = closed(host);
         EXPECT_EQ(ranInTheCall, "") << "the listener's line keeps its command's answer";
-        EXPECT_EQ(answer, std::vector<std::string>{"running the tasks left threw: queued before the call"});
+        EXPECT_EQ(answer, std::vector<std::string>{"running the tasks left threw: queued before the line"});
     }
 }
 
