@@ -476,9 +476,12 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to, Counted c
     // session is the one it names.
     const unsigned switchNumber = ++m_switches;
     const auto overtaken = [this, switchNumber] { return m_switches != switchNumber; };
-    // A listener that named the session this switch shows asked for what the window ends with.
+    // A listener that named the session this switch shows asked for what the window ends with; one
+    // whose showing waits for its document's coming is shown by that coming, as this switch would have
+    // shown it.
     const auto showsTo = [this, to, &keptTo, &call] {
-        return call.lives() && keptTo.lives() && m_activated && m_currentSession == to && to->isActive();
+        return call.lives() && keptTo.lives() && m_activated && m_currentSession == to
+            && (to->isActive() || m_putOff == to);
     };
     // The document this switch brought, once its activation was begun, is left again too, unless it
     // is the one the listener's switch shows, and the document of the session shown is brought back

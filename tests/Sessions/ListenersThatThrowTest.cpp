@@ -4854,21 +4854,36 @@ TEST_F(SessionTest, ADesignWhoseShowingWaitsShownAgainInItsWindowIsShownOnce)
 
 // Window 1, active, shows B, and has shown C's second design before; window 0 shows A and is switched
 // to C, of a document not shown, or, showing C, is switched back to A. A listener of the step before of
-// the coming of C's document, or of its leaving, shows Second in window 1, whose showing waits, and
-// takes it out of window 1's history, and a listener of that removal shows it there again, which
-// answers true. The listener has the last word, as it has where the design removed is shown: window 1
-// names Second, and shows it active and announces it once a coming made C's document active, rather
-// than name none, with Second never shown.
+// the coming of C's document, or of a step of its leaving, shows Second in window 1, whose showing
+// waits, and takes it out of window 1's history, and a listener of that removal shows it there again,
+// which answers true; where given, window 2, active too, shows Second first. The listener has the last
+// word, as it has where the design removed is shown: window 1 names Second, and shows it active and
+// announces it once a coming made C's document active, rather than name none, with Second never shown,
+// and so does window 2.
 TEST_F(SessionTest, ADesignWhoseShowingWaitsThatAListenerOfItsRemovalShowsAgainIsShownOnceItsDocumentCame)
 {
-    for (const bool inItsLeaving : {false, true}) {
-        SCOPED_TRACE(inItsLeaving ? "in the leaving of C's document" : "in the coming of C's document");
+    const struct {
+        bool inItsLeaving;
+        int at;
+        bool inWindow2Too;
+    } roads[] = {
+        {false, 0, false}, {true, 0, false}, {true, 1, false}, {true, 2, false}, {false, 0, true}, {true, 0, true},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(
+            std::string(road.inItsLeaving ? "in the leaving of C's document, " : "in the coming of C's document, ")
+            + documentSteps[road.at] + (road.inWindow2Too ? ", shown in window 2 too" : ""));
         const auto [aDocument, bDocument, cDocument, a, b, c, second, other] = openAAndBShownCNot();
         Kv::DocumentSession* cSession = Kv::SessionMgr::documentSession(cDocument);
+        Kv::SessionMgr* third = road.inWindow2Too ? Kv::SessionMgr::get(2, true) : nullptr;
+        if (third) {
+            ASSERT_TRUE(third->currentAssetSession(b));
+            third->activate();
+        }
         ASSERT_TRUE(other->currentAssetSession(second) && other->currentAssetSession(b));
         const auto& listed = other->sessions();
         ASSERT_NE(std::find(listed.begin(), listed.end(), second), listed.end()) << "Second in window 1's history";
-        if (inItsLeaving) {
+        if (road.inItsLeaving) {
             ASSERT_TRUE(primary()->currentAssetSession(c));
         }
         bool shownAgain = false;
@@ -4877,19 +4892,141 @@ TEST_F(SessionTest, ADesignWhoseShowingWaitsThatAListenerOfItsRemovalShowsAgainI
                 if (left == second && !shownAgain)
                     shownAgain = other->currentAssetSession(second);
             });
-        int announced = 0;
-        other->activeSessionChangedNotification()->subscribe(this, [&announced] { ++announced; });
-        ActsInTurn told(cDocument, {{!inItsLeaving, 0, [other = other, second = second] {
+        std::map<const Kv::SessionMgr*, int> announced;
+        for (Kv::SessionMgr* window : {other, third})
+            if (window)
+                window->activeSessionChangedNotification()->subscribe(this,
+                                                                      [&announced, window] { ++announced[window]; });
+        ActsInTurn told(cDocument, {{!road.inItsLeaving, road.at, [third, other = other, second = second] {
+                                         if (third)
+                                             third->currentAssetSession(second);
                                          other->currentAssetSession(second);
                                          other->removeAssetSession(second);
                                      }}});
 
-        primary()->currentAssetSession(inItsLeaving ? a : c);
+        primary()->currentAssetSession(road.inItsLeaving ? a : c);
         other->assetSessionRemovedNotification()->unsubscribe(this);
-        other->activeSessionChangedNotification()->unsubscribe(this);
+        for (Kv::SessionMgr* window : {other, third})
+            if (window)
+                window->activeSessionChangedNotification()->unsubscribe(this);
         ASSERT_TRUE(told.allMade() && shownAgain) << "the road was reached";
         EXPECT_EQ(other->activeAssetSession(), second) << "window 1 names a design other than the one shown again";
         EXPECT_TRUE(second->isActive() && cSession->isActive());
+        EXPECT_EQ(announced[other], 1) << "window 1 announced Second that many times";
+        if (third) {
+            EXPECT_EQ(third->activeAssetSession(), second);
+            EXPECT_EQ(announced[third], 1) << "window 2 announced Second that many times";
+            Kv::SessionMgr::remove(2);
+        }
+        EXPECT_EQ(told.toldInTurn[cDocument], road.inItsLeaving ? "l< l> c< c>" : "c< c>");
+        told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument, cDocument});
+        Kv::SessionMgr::remove(1);
+        Kr::DocumentMgr::get().closeAll();
+    }
+}
+
+// As above, window 1 has shown C's second design before, and a listener of the step before of the coming
+// of C's document, or of its leaving, shows Second in window 1, whose showing waits, and takes it out of
+// window 1's history; a listener of that removal shows it there again, and then switches window 1 to
+// B, deactivates it, closes C's document or closes window 1. What came after has the last word: Second
+// is never shown, window 1 shows B or none, and C's document is told its coming or leaving alone.
+TEST_F(SessionTest, ADesignWhoseShowingWaitsThatAListenerOfItsRemovalShowsAgainAndThenLeavesIsNotShown)
+{
+    enum class Then { NamesB, Deactivates, ClosesC, ClosesTheWindow };
+    const char* const thens[] = {"switches window 1 to B", "deactivates window 1", "closes C's document",
+                                 "closes window 1"};
+    for (const bool inItsLeaving : {false, true})
+        for (const Then then : {Then::NamesB, Then::Deactivates, Then::ClosesC, Then::ClosesTheWindow}) {
+            SCOPED_TRACE(
+                std::string(inItsLeaving ? "in the leaving of C's document, " : "in the coming of C's document, ")
+                + thens[static_cast<int>(then)]);
+            const auto [aDocument, bDocument, cDocument, a, b, c, second, other] = openAAndBShownCNot();
+            Kv::DocumentSession* cSession = Kv::SessionMgr::documentSession(cDocument);
+            ASSERT_TRUE(other->currentAssetSession(second) && other->currentAssetSession(b));
+            if (inItsLeaving) {
+                ASSERT_TRUE(primary()->currentAssetSession(c));
+            }
+            bool shownAgain = false;
+            other->assetSessionRemovedNotification()->subscribe(
+                this, [&, other = other, second = second, b = b, cDocument = cDocument](Kv::AssetSession* left) {
+                    if (left != second || shownAgain)
+                        return;
+                    shownAgain = other->currentAssetSession(second);
+                    switch (then) {
+                    case Then::NamesB: other->currentAssetSession(b); break;
+                    case Then::Deactivates: other->deactivate(); break;
+                    case Then::ClosesC: Kr::DocumentMgr::get().closeDocument(cDocument); break;
+                    case Then::ClosesTheWindow: Kv::SessionMgr::remove(1); break;
+                    }
+                });
+            int activated = 0;
+            second->activeNotification()->subscribe(this, [&activated](bool active) { activated += active ? 1 : 0; });
+            ActsInTurn told(cDocument, {{!inItsLeaving, 0, [other = other, second = second] {
+                                             other->currentAssetSession(second);
+                                             other->removeAssetSession(second);
+                                         }}});
+
+            primary()->currentAssetSession(inItsLeaving ? a : c);
+            if (then != Then::ClosesTheWindow)
+                other->assetSessionRemovedNotification()->unsubscribe(this);
+            ASSERT_TRUE(told.allMade() && shownAgain) << "the road was reached";
+            EXPECT_EQ(activated, 0) << "Second was shown";
+            if (then == Then::ClosesC) {
+                told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument});
+            } else {
+                second->activeNotification()->unsubscribe(this);
+                EXPECT_EQ(told.toldInTurn[cDocument], inItsLeaving ? "l< l>" : "c< c>");
+                EXPECT_EQ(cSession->isActive(), !inItsLeaving);
+                told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument, cDocument});
+            }
+            if (then != Then::ClosesTheWindow) {
+                EXPECT_EQ(other->activeAssetSession(), then == Then::NamesB ? b : nullptr);
+                EXPECT_EQ(other->currentAssetSession(), then == Then::NamesB ? b : nullptr);
+                Kv::SessionMgr::remove(1);
+            }
+            Kr::DocumentMgr::get().closeAll();
+        }
+}
+
+// Window 1, active, shows B, and window 0 shows A and is switched to C, of a document not shown, or,
+// showing C, is switched back to A. A listener of the step before of the coming of C's document, or of
+// its leaving, shows C's second design in window 1, whose showing waits, and a listener of the leaving
+// of B, which that switch tells first, shows Second there itself. The switch answers true, as that
+// showing does and as it would have without the listener: window 1 names Second, and shows it active
+// and announces it once, once a coming made C's document active.
+TEST_F(SessionTest, ASwitchToADesignWhoseShowingWaitsThatAListenerOfItsLeavingMakesFirstAnswersTrue)
+{
+    for (const bool inItsLeaving : {false, true}) {
+        SCOPED_TRACE(inItsLeaving ? "in the leaving of C's document" : "in the coming of C's document");
+        const auto [aDocument, bDocument, cDocument, a, b, c, second, other] = openAAndBShownCNot();
+        Kv::DocumentSession* cSession = Kv::SessionMgr::documentSession(cDocument);
+        if (inItsLeaving) {
+            ASSERT_TRUE(primary()->currentAssetSession(c));
+        }
+        bool armed = false;
+        bool namedInside = false;
+        b->activeNotification()->subscribe(this, [&, other = other, second = second](bool active) {
+            if (!active && std::exchange(armed, false))
+                namedInside = other->currentAssetSession(second);
+        });
+        int announced = 0, activated = 0;
+        other->activeSessionChangedNotification()->subscribe(this, [&announced] { ++announced; });
+        second->activeNotification()->subscribe(this, [&activated](bool active) { activated += active ? 1 : 0; });
+        bool answered = false;
+        ActsInTurn told(cDocument, {{!inItsLeaving, 0, [&, other = other, second = second] {
+                                         armed = true;
+                                         answered = other->currentAssetSession(second);
+                                     }}});
+
+        primary()->currentAssetSession(inItsLeaving ? a : c);
+        b->activeNotification()->unsubscribe(this);
+        other->activeSessionChangedNotification()->unsubscribe(this);
+        second->activeNotification()->unsubscribe(this);
+        ASSERT_TRUE(told.allMade() && namedInside) << "the road was reached";
+        EXPECT_TRUE(answered) << "the switch answered that it did not show Second";
+        EXPECT_EQ(other->activeAssetSession(), second);
+        EXPECT_TRUE(second->isActive() && cSession->isActive());
+        EXPECT_EQ(activated, 1) << "Second activated that many times";
         EXPECT_EQ(announced, 1) << "window 1 announced Second that many times";
         EXPECT_EQ(told.toldInTurn[cDocument], inItsLeaving ? "l< l> c< c>" : "c< c>");
         told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument, cDocument});
