@@ -856,39 +856,50 @@ TEST_F(ModelTest, AGlobalCommitsTakingBackSurvivesWhatAnObserverOfItDoes)
 // into the part, and an observer of its taking back asks for the commit again, which commits the
 // part and those after it. The commit under way counts the part as committed and closes nothing
 // beneath it: the work stands in every document, on the session's transaction or on the level each
-// document had open, and nothing says it could not be taken back.
+// document had open, and nothing says it could not be taken back. Where the commit asked again fails
+// in the third document, it takes back the part it committed, and the commit under way the first:
+// nothing stands anywhere, and both say so.
 TEST_F(ModelTest, AGlobalCommitAskedAgainAsWhatAClientOpenedInsideAPartFailsCommitsInEvery)
 {
-    for (const bool onLevels : {false, true}) {
-        SCOPED_TRACE(onLevels ? "on levels of their own" : "on the session's transactions");
-        Kr::AppLogMgr::get().clear();
-        const ThreeDocuments three(onLevels);
-        three.documents[1]->transactionMgr()->start(L"Client", "Client");
-        three.bodies[1]->setValue("width", 7.0);
-        OnAbort observer;
-        bool again = false;
-        observer.work = [&three, &again] { again = three.global->commit(); };
-        three.bodies[1]->subscribe(&observer);
-        // The first commit is the first document's part, the second the client's transaction.
-        Kr::FaultInjection::failNth(2);
-        const bool committed = three.global->commit();
-        EXPECT_EQ(Kr::FaultInjection::injected(), Kr::FaultInjection::Operation::TransactionCommit);
-        Kr::FaultInjection::disarm();
-        three.bodies[1]->unsubscribe(&observer);
-        ASSERT_EQ(observer.work, nullptr) << "the observer was told";
+    for (const bool againFails : {false, true}) {
+        for (const bool onLevels : {false, true}) {
+            SCOPED_TRACE(onLevels ? "on levels of their own" : "on the session's transactions");
+            SCOPED_TRACE(againFails ? "the commit asked again fails in the third" : "it commits");
+            Kr::AppLogMgr::get().clear();
+            const ThreeDocuments three(onLevels);
+            three.documents[1]->transactionMgr()->start(L"Client", "Client");
+            three.bodies[1]->setValue("width", 7.0);
+            OnAbort observer;
+            bool again = !againFails;
+            observer.work = [&three, &again, againFails] {
+                // Its first commit is the second document's part, the second the third's.
+                if (againFails)
+                    Kr::FaultInjection::failNth(2);
+                again = three.global->commit();
+            };
+            three.bodies[1]->subscribe(&observer);
+            // The first commit is the first document's part, the second the client's transaction.
+            Kr::FaultInjection::failNth(2);
+            const bool committed = three.global->commit();
+            EXPECT_EQ(Kr::FaultInjection::injected(), Kr::FaultInjection::Operation::TransactionCommit);
+            Kr::FaultInjection::disarm();
+            three.bodies[1]->unsubscribe(&observer);
+            ASSERT_EQ(observer.work, nullptr) << "the observer was told";
 
-        EXPECT_TRUE(again);
-        EXPECT_TRUE(committed);
-        for (std::size_t index = 0; index < three.documents.size(); ++index) {
-            SCOPED_TRACE(index);
-            Kr::TransactionMgr* transactions = three.documents[index]->transactionMgr();
-            EXPECT_EQ(three.bodies[index]->value("width"), Kr::EntityValue(2.0)) << "the client's work went";
-            EXPECT_EQ(transactions->currentTransaction()->userName(), onLevels ? L"Level" : L"Session");
-            EXPECT_TRUE(transactions->canUndo());
+            EXPECT_EQ(again, !againFails);
+            EXPECT_EQ(committed, !againFails);
+            for (std::size_t index = 0; index < three.documents.size(); ++index) {
+                SCOPED_TRACE(index);
+                Kr::TransactionMgr* transactions = three.documents[index]->transactionMgr();
+                EXPECT_EQ(three.bodies[index]->value("width"), Kr::EntityValue(againFails ? 1.0 : 2.0))
+                    << "the client's work went";
+                EXPECT_EQ(transactions->currentTransaction()->userName(), onLevels ? L"Level" : L"Session");
+                EXPECT_EQ(transactions->canUndo(), !againFails);
+            }
+            std::vector<Kr::AppLogMgr::Line> said = Kr::AppLogMgr::get().lines();
+            std::erase_if(said, [](const Kr::AppLogMgr::Line& line) { return line.infoType != Kr::AppLogMgr::Error; });
+            EXPECT_TRUE(said.empty());
         }
-        std::vector<Kr::AppLogMgr::Line> said = Kr::AppLogMgr::get().lines();
-        std::erase_if(said, [](const Kr::AppLogMgr::Line& line) { return line.infoType != Kr::AppLogMgr::Error; });
-        EXPECT_TRUE(said.empty());
     }
 }
 
