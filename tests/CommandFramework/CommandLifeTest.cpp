@@ -6387,12 +6387,25 @@ TEST_F(GlobalStepsTest, AGlobalStepCommittedByAnObserverOfAFailureInsideItsPartE
 // end closes it. The client's part stands, the failed one is taken back, and the end says alike
 // whether the client committed inside the level's commit or before (nothing of that commit had
 // reached a part that it would take back) that the command aborted: its work there went, as where
-// the end's own commit of the level fails.
+// the end's own commit of the level fails. A client that commits the level's part in both documents
+// inside its commit leaves nothing to fail: the command completed.
 TEST_F(GlobalStepsTest, AGlobalLevelWhoseMainPartAClientCommitsEndsAlikeInsideItsCommitOrBefore)
 {
-    for (const bool inside : {false, true}) {
-        SCOPED_TRACE(inside ? "inside the level's commit" : "before it");
-        const std::wstring id = inside ? L"ClientCommitsInside" : L"ClientCommitsBefore";
+    const struct {
+        const char* story;
+        bool inside;
+        bool everyPart;
+        double farWidth;
+        const char* endSays;
+    } cases[] = {
+        {"before it", false, false, 0.0, "end event 4/0"},
+        {"inside the level's commit", true, false, 0.0, "end event 4/0"},
+        {"in both documents, inside the level's commit", true, true, 5.0, "end event 0/0"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        const std::wstring id = L"ClientCommitsItsPart" + std::to_wstring(n++);
         AStepInBoth step;
         defineAStepInBoth(id, step);
         Kr::TransactionMgr* main = step.mainAsset->transactionMgr();
@@ -6402,11 +6415,15 @@ TEST_F(GlobalStepsTest, AGlobalLevelWhoseMainPartAClientCommitsEndsAlikeInsideIt
         run(id);
         ASSERT_EQ(manager->activeCommand(), step.made);
         ASSERT_TRUE(AskedOfItsLevels::ask(*step.made, AskedOfItsLevels::Call::Commit)) << "the step";
-        const auto client = [main] {
+        const auto client = [main, there, &c] {
             EXPECT_TRUE(main->commit(false));
-            Kr::FaultInjection::failNth(1);
+            if (c.everyPart) {
+                EXPECT_TRUE(there->commit(false));
+            } else {
+                Kr::FaultInjection::failNth(1);
+            }
         };
-        if (inside) {
+        if (c.inside) {
             step.made->whileItsLevelCommits = [&step, &client] {
                 client();
                 step.made->destroy(Kv::CommandBase::eCompleted);
@@ -6416,14 +6433,15 @@ TEST_F(GlobalStepsTest, AGlobalLevelWhoseMainPartAClientCommitsEndsAlikeInsideIt
             client();
             run(L"CommitCommand");
         }
-        EXPECT_EQ(Kr::FaultInjection::injected(), Kr::FaultInjection::Operation::TransactionCommit);
+        if (!c.everyPart) {
+            EXPECT_EQ(Kr::FaultInjection::injected(), Kr::FaultInjection::Operation::TransactionCommit);
+        }
         Kr::FaultInjection::disarm();
 
         EXPECT_EQ(manager->activeCommand(), nullptr);
         EXPECT_EQ(widthIn(step.mainSketch), 3.0) << "the client's commit stands";
-        EXPECT_EQ(widthIn(step.farSketch), 0.0) << "the failed part is taken back";
-        EXPECT_THAT(endEventsOf(std::string(id.begin(), id.end())), ElementsAre("end event 4/0"))
-            << "the level's part there went";
+        EXPECT_EQ(widthIn(step.farSketch), c.farWidth) << "a failed part is taken back";
+        EXPECT_THAT(endEventsOf(std::string(id.begin(), id.end())), ElementsAre(c.endSays));
         expectNothingLeftOpen(main);
         expectNothingLeftOpen(there);
     }
