@@ -6327,17 +6327,19 @@ TEST_F(GlobalStepsTest, AGlobalStepWhoseClientsTransactionFailsInsideItsPartElse
 
 // As above, with a step whose hooks are journaled: the step's end is told once, as completed, with its
 // caches, where the observer of that taking back commits the step once or twice as where it does
-// nothing.
+// nothing; also where it completes the command, whose end drops the step its commit kept.
 TEST_F(GlobalStepsTest, AGlobalStepCommittedByAnObserverOfAFailureInsideItsPartElsewhereIsToldItsEnd)
 {
     const struct {
         const char* story;
         int commits;
         std::vector<bool> answers;
+        bool completes;
     } cases[] = {
-        {"the observer does nothing", 0, {}},
-        {"the observer commits", 1, {true}},
-        {"the observer commits twice", 2, {true, false}},
+        {"the observer does nothing", 0, {}, false},
+        {"the observer commits", 1, {true}, false},
+        {"the observer commits twice", 2, {true, false}, false},
+        {"the observer completes the command", 0, {}, true},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -6353,6 +6355,8 @@ TEST_F(GlobalStepsTest, AGlobalStepCommittedByAnObserverOfAFailureInsideItsPartE
         observer.onAbort = [&] {
             for (int i = 0; i < c.commits; ++i)
                 answers.push_back(command.commitTransaction(false, false));
+            if (c.completes)
+                run(L"CommitCommand");
         };
         far->subscribe(&observer);
         // The first commit is the step's part in the main document, the second the client's
@@ -6370,9 +6374,11 @@ TEST_F(GlobalStepsTest, AGlobalStepCommittedByAnObserverOfAFailureInsideItsPartE
         EXPECT_EQ(startingWith(lines, "onPreStepEnd"), 1);
         EXPECT_EQ(startingWith(lines, "onStepEnd"), 1) << "the step's end is told once";
         EXPECT_EQ(startingWith(lines, "onStepEnd 0"), 1) << "as completed";
-        EXPECT_EQ(command.postStepEndsTold, 1) << "with its caches";
-        ASSERT_EQ(manager->activeCommand(), &command);
-        run(L"CommitCommand");
+        if (!c.completes) {
+            EXPECT_EQ(command.postStepEndsTold, 1) << "with its caches";
+            ASSERT_EQ(manager->activeCommand(), &command);
+            run(L"CommitCommand");
+        }
         EXPECT_EQ(manager->activeCommand(), nullptr);
         EXPECT_EQ(widthIn(stage.sketch), 2.0);
         EXPECT_EQ(widthIn(far), 2.0) << "the step stands there, without the client's work";

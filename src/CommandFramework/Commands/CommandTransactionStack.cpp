@@ -1616,9 +1616,22 @@ CommandBase::ETerminationReason CommandTransactionStack::closeEveryLevel(Command
             // under way further out failed in another document, where an entity observer of that
             // ended the command, was refused as one that the end commits and that fails is: the
             // levels beneath it close before that commit can take back its part in ours.
+            // A step whose commit under way closes its parts elsewhere is dropped too; kept, its end
+            // is told here, as that commit would have, once its parts stand. Its caches are left out
+            // where a listener of its end began another step.
             if (!topIsOpenIn(manager())) {
-                if (dropClosedTop(keep) == Dropped::Failed)
+                const Closing* const committing = closingOfTop(false);
+                const bool stepToTell =
+                    committing && committing->transactionClosing && m_held.size() > 1 && m_held.back().told;
+                const Dropped dropped = dropClosedTop(keep);
+                if (dropped == Dropped::Failed)
                     result = CommandBase::eAborted;
+                if (stepToTell && dropped == Dropped::Kept) {
+                    const std::size_t held = m_held.size();
+                    m_command.onStepEnd(CommandBase::eCompleted);
+                    if (m_held.size() == held)
+                        m_command.onPostStepEndNotification(Kr::ITransactionStepCacher::eStepEnd);
+                }
                 continue;
             }
             // A level whose abort is under way further out, where an entity observer of its taking
