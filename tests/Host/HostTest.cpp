@@ -3301,26 +3301,37 @@ TEST_F(HostTest, WhatALineDoesOnceItClearedTheTranscriptIsInTheLinesKept)
 // held back by that line though the line's work clears the transcript or begins a new script, in
 // its command or in the task it leaves: the client's line, written among the lines kept since,
 // stands for it, so that the recording holds that line alone, and the replay runs the failing line
-// once, through it, and does the client's work after it, as the run did.
+// once, through it, and does the client's work after it, as the run did. So too through a line
+// between that the task asks for once it cleared the transcript, or through a guard between.
 TEST_F(HostTest, AFailingLineUnderAClientsLineToComeThatClearsTheTranscriptIsStoodForByThatLine)
 {
     enum class Ends { ItsCommandClears, ItsCommandBeginsANewScript, ItsTaskClears };
+    enum class Between { Nothing, ALineTheTaskAsksFor, AGuard };
     const struct {
         const char* name;
         Ends ends;
+        Between between = Between::Nothing;
     } roads[] = {
         {"its command clears the transcript", Ends::ItsCommandClears},
         {"its command begins a new script", Ends::ItsCommandBeginsANewScript},
         {"the task it leaves clears the transcript", Ends::ItsTaskClears},
+        {"the task clears the transcript, then asks for the line between", Ends::ItsTaskClears,
+         Between::ALineTheTaskAsksFor},
+        {"a guard between, the task clears the transcript", Ends::ItsTaskClears, Between::AGuard},
+        {"a guard between, its command clears the transcript", Ends::ItsCommandClears, Between::AGuard},
     };
     bool user = false;
     Ends ends = Ends::ItsCommandClears;
+    Between between = Between::Nothing;
+    Kr::TranscriptTrigger* lineBetween = nullptr;
     int runs = 0;
-    const auto endTheLines = [&ends] {
+    const auto endTheLines = [&ends, &lineBetween] {
         if (ends == Ends::ItsCommandBeginsANewScript)
             Kr::TranscriptMgr::get().startRecording(true);
         else
             Kr::TranscriptMgr::get().clearLines();
+        if (lineBetween)
+            lineBetween->writeTranscriptEntry();
     };
     const Kr::FunctionTextCommand failing(
         L"Test", L"EndsTheLinesAndFails", L"Clear the transcript or begin a new script, then fail",
@@ -3336,9 +3347,18 @@ TEST_F(HostTest, AFailingLineUnderAClientsLineToComeThatClearsTheTranscriptIsSto
         });
     // The client's work: it runs the failing line, makes the hole "Late", and writes its line once
     // that is done.
-    const auto clientsWork = [this] {
+    const auto clientsWork = [this, &between, &lineBetween] {
         Kr::FunctionTranscriptTrigger line([](std::wstring& entry) { entry = L"Test.ClientsWork"; });
-        EXPECT_FALSE(KvHost::runLine(host(), L"Test.EndsTheLinesAndFails").succeeded());
+        {
+            std::optional<Kr::FunctionTranscriptTrigger> inner;
+            std::optional<Kr::DisableNestedTranscriptTrigger> guard;
+            if (between == Between::ALineTheTaskAsksFor)
+                lineBetween = &inner.emplace([](std::wstring& entry) { entry = L"Test.Between"; });
+            else if (between == Between::AGuard)
+                guard.emplace();
+            EXPECT_FALSE(KvHost::runLine(host(), L"Test.EndsTheLinesAndFails").succeeded());
+            lineBetween = nullptr;
+        }
         EXPECT_TRUE(definition(L"AddHoleCommand")->executeCommand(addHoleContext(L"Late", 4.0)).isOk());
         line.writeTranscriptEntry();
     };
@@ -3351,6 +3371,7 @@ TEST_F(HostTest, AFailingLineUnderAClientsLineToComeThatClearsTheTranscriptIsSto
     Kr::Document* current = design();
     eachOnADesignOfItsOwn(host(), current, roads, [&](const auto& road) {
         ends = road.ends;
+        between = road.between;
         runs = 0;
         std::vector<std::wstring> lines;
         ASSERT_NO_FATAL_FAILURE(record(
@@ -3365,6 +3386,7 @@ TEST_F(HostTest, AFailingLineUnderAClientsLineToComeThatClearsTheTranscriptIsSto
         EXPECT_EQ(holesNamed({current}, "Late"), 1);
         EXPECT_EQ(linesWith(lines, L"Test.EndsTheLinesAndFails"), 0) << Kr::toUtf8(transcript.script());
         EXPECT_EQ(linesWith(lines, L"Test.ClientsWork"), 1) << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(linesWith(lines, L"Test.Between"), 0) << Kr::toUtf8(transcript.script());
 
         runs = 0;
         std::size_t failed = 0;
@@ -3899,18 +3921,22 @@ TEST_F(HostTest, AHoleAskedUnderAGuardAloneIsSilencedInANewScriptTheClientWrites
 // is stood for by the client's line where its run comes once that line is written: the line,
 // written among the lines kept since, stands for the text line and so for the run, so that the
 // recording holds it alone, and the replay makes the hole once, as the run did. So too where the
-// client runs a text line that runs the asking one: the client's line stands for both.
+// client runs a text line that runs the asking one, or runs the asking line under a guard: the
+// client's line stands for both.
 TEST_F(HostTest, AHoleAskedUnderALineThatAClientsLineToComeHoldsBackIsStoodForByThatLineThoughTheLinesEnded)
 {
     const struct {
         const char* name;
         bool newScript;
         const wchar_t* clientRuns;
+        bool underAGuard = false;
     } roads[] = {
         {"the text line's command clears the transcript once it asked", false, L"Test.ClickAndEndTheLines"},
         {"the text line's command begins a new script once it asked", true, L"Test.ClickAndEndTheLines"},
         {"a line between, the asking line's command clears the transcript", false, L"Test.RunsTheClickingLine"},
         {"a line between, the asking line's command begins a new script", true, L"Test.RunsTheClickingLine"},
+        {"a guard between, the asking line's command clears the transcript", false, L"Test.ClickAndEndTheLines", true},
+        {"a guard between, the asking line's command begins a new script", true, L"Test.ClickAndEndTheLines", true},
     };
     bool user = false;
     bool newScript = false;
@@ -3933,9 +3959,15 @@ TEST_F(HostTest, AHoleAskedUnderALineThatAClientsLineToComeHoldsBackIsStoodForBy
     // The client runs the line through the text-command manager, which leaves the run to the host's
     // drain, once the client has written its line.
     const wchar_t* clientRuns = L"";
-    const auto clientsWork = [&clientRuns] {
+    bool underAGuard = false;
+    const auto clientsWork = [&clientRuns, &underAGuard] {
         Kr::FunctionTranscriptTrigger line([](std::wstring& entry) { entry = L"Test.ClientsClick"; });
-        EXPECT_TRUE(Kr::TextCommandMgr::get().executeCommand(clientRuns).succeeded());
+        {
+            std::optional<Kr::DisableNestedTranscriptTrigger> guard;
+            if (underAGuard)
+                guard.emplace();
+            EXPECT_TRUE(Kr::TextCommandMgr::get().executeCommand(clientRuns).succeeded());
+        }
         line.writeTranscriptEntry();
     };
     const Kr::FunctionTextCommand client(L"Test", L"ClientsClick", L"Do the client's work",
@@ -3948,6 +3980,7 @@ TEST_F(HostTest, AHoleAskedUnderALineThatAClientsLineToComeHoldsBackIsStoodForBy
     eachOnADesignOfItsOwn(host(), current, roads, [&](const auto& road) {
         newScript = road.newScript;
         clientRuns = road.clientRuns;
+        underAGuard = road.underAGuard;
         std::vector<std::wstring> lines;
         ASSERT_NO_FATAL_FAILURE(record(
             host(),

@@ -392,21 +392,26 @@ TEST_F(TranscriptTest, AHolderWhoseLineWasNotRecordedHoldsBackNothing)
 }
 
 // A failing text line whose command clears the transcript or begins a new script, held back by a
-// client's line still to be asked for through a line held back between them, counts as recorded:
-// the client's line, written once its work is done, stands for both, so that the caller writes no
-// line for it, and a replay runs it once, through the client's line. The line between stands so
-// whether it was asked before the line ran, or by the line's command once it ended the lines.
+// client's line still to be asked for through a line held back between them, or through a guard,
+// counts as recorded: the client's line, written once its work is done, stands for both, so that
+// the caller writes no line for it, and a replay runs it once, through the client's line. The line
+// between stands so whether it was asked before the line ran, or by the line's command once it
+// ended the lines.
 TEST_F(TranscriptTest, AFailingLineHeldBackThroughALineBetweenByALineToComeCountsAsRecorded)
 {
     enum class Ends { Clears, BeginsANewScript };
+    enum class Between { ALineAskedBefore, ALineAskedByTheCommand, AGuard };
     const struct {
         const char* name;
         Ends ends;
-        bool betweenAskedBefore;
+        Between between;
     } roads[] = {
-        {"the line between asked before, the command clears", Ends::Clears, true},
-        {"the line between asked once the command cleared", Ends::Clears, false},
-        {"the line between asked once the command began a new script", Ends::BeginsANewScript, false},
+        {"the line between asked before, the command clears", Ends::Clears, Between::ALineAskedBefore},
+        {"the line between asked once the command cleared", Ends::Clears, Between::ALineAskedByTheCommand},
+        {"the line between asked once the command began a new script", Ends::BeginsANewScript,
+         Between::ALineAskedByTheCommand},
+        {"a guard between, the command clears", Ends::Clears, Between::AGuard},
+        {"a guard between, the command begins a new script", Ends::BeginsANewScript, Between::AGuard},
     };
     Ends ends = Ends::Clears;
     CountingTrigger* between = nullptr;
@@ -427,19 +432,27 @@ TEST_F(TranscriptTest, AFailingLineHeldBackThroughALineBetweenByALineToComeCount
         bool recorded = false;
         {
             CountingTrigger client(L"Test.Client");
-            CountingTrigger inner(L"Test.Between");
-            if (road.betweenAskedBefore)
-                inner.writeTranscriptEntry();
+            std::optional<CountingTrigger> inner;
+            std::optional<Kr::DisableNestedTranscriptTrigger> guard;
+            if (road.between == Between::AGuard)
+                guard.emplace();
             else
-                between = &inner;
+                inner.emplace(L"Test.Between");
+            if (road.between == Between::ALineAskedBefore)
+                inner->writeTranscriptEntry();
+            else if (inner)
+                between = &*inner;
             Kr::TextCommandMgr::Options options;
             options.recorded = &recorded;
             EXPECT_FALSE(Kr::TextCommandMgr::get().executeCommand(L"Test.EndsTheLinesAndFails", options).succeeded());
             between = nullptr;
-            EXPECT_EQ(inner.asked, 0) << "held back by the client's line";
+            if (inner) {
+                EXPECT_EQ(inner->asked, 0) << "held back by the client's line";
+            }
             // As the host does for a line that it runs.
             if (!recorded)
                 transcript.addTranscriptEntry(L"Test.EndsTheLinesAndFails");
+            guard.reset();
             client.writeTranscriptEntry();
         }
         transcript.stopRecording();

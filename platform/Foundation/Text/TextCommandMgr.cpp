@@ -415,8 +415,8 @@ TextCommandResult TextCommandMgr::run(Registration<TextCommand> found, const Tok
     // Asked once its command ran, as a new script that the command began holds no line handed over
     // before it. Nested, its line is held back by what runs it, which stands for it: a replay of
     // that line runs this one again. Held back by a line still to come, also through the lines held
-    // back between, that line stands for it wherever it is written, whatever script or clear the
-    // command began. Where its line left none, what its command made once the recording was on has
+    // back between and past guards, that line stands for it wherever it is written, whatever script
+    // or clear the command began. Where its line left none, what its command made once the recording was on has
     // lines of its own.
     if (options.recorded && trigger
         && (trigger->handedOver() || trigger->passedOver() || trigger->lineToComeThatHoldsItBack()))

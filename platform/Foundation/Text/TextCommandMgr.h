@@ -46,9 +46,10 @@ public:
         /// about to run, or held back by a line that stands for it, or where it was not and lines
         /// made under it were written in its place, which stand for what it did, in the script
         /// being recorded as the command returns, or held back by a line still to be asked for,
-        /// itself or through the lines held back between, which stands for it wherever it is
-        /// written; left as it is otherwise (a line that fails before its command runs, one not
-        /// recorded, or one recorded in a script that the command replaced with a new one).
+        /// itself or through the lines held back between and past guards, which stands for it
+        /// wherever it is written; left as it is otherwise (a line that fails before its command
+        /// runs, one not recorded, or one recorded in a script that the command replaced with a new
+        /// one).
         bool* recorded = nullptr;
     };
 

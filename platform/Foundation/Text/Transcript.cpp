@@ -400,10 +400,22 @@ const Holder* holderOf(const TranscriptTrigger* trigger, const TranscriptTrigger
     return holderOf(holders(), trigger, owner);
 }
 
-/// Whether HOLDER is a trigger whose own line is yet to be asked for.
-bool awaitsItsLine(const Holder* holder)
+/// The first trigger of HELD from FROM outward that did not leave its line, past the guards; null
+/// where none is.
+const Holder* pastGuards(const std::vector<Holder>& held, const Holder* from)
 {
-    return holder && holder->trigger && !holder->trigger->asked();
+    return outwardFrom(held, from, [](const Holder& each) { return each.trigger && !each.trigger->leftNoLine(); });
+}
+
+/// The trigger whose own line is yet to be asked for that stands for what BY holds back: BY, or,
+/// where BY's line was asked for and held back, the one that stands for what holds that back, past
+/// guards too, whose line is that of what holds them back; null where a line written, or nothing,
+/// ends the search.
+TranscriptTrigger* lineToComeFrom(TranscriptTrigger* by)
+{
+    while (by && by->asked())
+        by = by->holdsBackItsLine() ? by->holderPastGuards() : nullptr;
+    return by;
 }
 
 } // namespace
@@ -520,28 +532,21 @@ bool TranscriptTrigger::isHeldBack() const
 
 TranscriptTrigger* TranscriptTrigger::lineToComeThatHoldsItBack() const
 {
-    // A line held back by one that was asked for stands through that one, and so on outward, up to
-    // a line still to come; a guard or a line written ends the search.
-    for (const TranscriptTrigger* at = this; at->holdsBackItsLine();) {
-        TranscriptTrigger* by = at->holder();
-        if (!by || !by->asked())
-            return by;
-        at = by;
-    }
-    return nullptr;
+    return holdsBackItsLine() ? lineToComeFrom(holderPastGuards()) : nullptr;
 }
 
 bool TranscriptTrigger::linesMadeNowAwaitALineToCome()
 {
     // No holder has a null identity: the search starts at the innermost of all.
-    return awaitsItsLine(holderOf(nullptr, nullptr));
+    const auto& held = holders();
+    const Holder* found = pastGuards(held, holderOf(held, nullptr, nullptr));
+    return lineToComeFrom(found ? found->trigger : nullptr) != nullptr;
 }
 
 TranscriptTrigger* TranscriptTrigger::holderPastGuards() const
 {
     const auto& held = holders();
-    const Holder* found = outwardFrom(held, holderOf(held, this, m_owner),
-                                      [](const Holder& each) { return each.trigger && !each.trigger->leftNoLine(); });
+    const Holder* found = pastGuards(held, holderOf(held, this, m_owner));
     return found ? found->trigger : nullptr;
 }
 

@@ -240,12 +240,14 @@ public:
     /// holds it back, in its place, in the script being recorded.
     bool passedOver() const { return m_passedOver.holds(); }
     /// The trigger whose own line is yet to be asked for that holds back its line now, itself or
-    /// through the lines held back between them, each by the next (`holdsBackItsLine`); null where
-    /// none does. That line, written once its work is done among the lines kept then, stands for
-    /// this one's, whatever new script or clear came since this one was handed over.
+    /// through the lines held back between them, each by the next (`holdsBackItsLine`), and past
+    /// the guards between, whose line is that of what holds them back (`holderPastGuards`); null
+    /// where none does. That line, written once its work is done among the lines kept then, stands
+    /// for this one's, whatever new script or clear came since this one was handed over.
     TranscriptTrigger* lineToComeThatHoldsItBack() const;
     /// Whether a line made now on this thread would be held back by a trigger whose own line is yet
-    /// to be asked for.
+    /// to be asked for, itself or through the lines held back between and past guards, as
+    /// `lineToComeThatHoldsItBack` reads it.
     static bool linesMadeNowAwaitALineToCome();
 
     /// Whether another trigger already lived when this one was made.

@@ -431,9 +431,9 @@ DeferredRunLine::DeferredRunLine()
         m_underABegin = begin->holdForTheResumption();
     else if (holder) {
         m_standsFor = holder->handedOverMark();
-        // Held back by a line still to be asked for, also through the lines held back between,
-        // that line stands for it wherever it is written, and so for the run, also once a clear or
-        // a new script ended its own mark.
+        // Held back by a line still to be asked for, also through the lines held back between and
+        // past guards, that line stands for it wherever it is written, and so for the run, also
+        // once a clear or a new script ended its own mark.
         if (Kr::TranscriptTrigger* toCome = holder->lineToComeThatHoldsItBack())
             m_orStandsFor = toCome->handedOverMark();
     } else
