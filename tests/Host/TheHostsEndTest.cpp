@@ -6260,3 +6260,29 @@ TEST(TheHostsEndTest, WhatTheEarlierWorkThrowsOnceALineItRanClosedTheHostGoesToT
         EXPECT_TRUE(Kr::Application::get()->queuedTasks().empty());
     }
 }
+
+// The same, the listener told by close itself rather than by a call that close makes: a listener
+// of the primary window's deactivation, as the end leaves the windows with a design kept open,
+// runs a line; what the task queued before it throws is the close's, answered once.
+TEST(TheHostsEndTest, ALineRunByAListenerOfTheEndsOwnLeavingOfTheWindowsLeavesWhatWasQueuedBeforeToTheClose)
+{
+    std::string nested = "not run";
+    KvHost::Host* closing = nullptr;
+    ActsAtASwitch atTheLeaving(SwitchRoad::LeaveSession, [&nested, &closing] {
+        Kr::Application::get()->tasks()->add(
+            Kr::LambdaTask::make("throws", [] { throw std::runtime_error("queued before the line"); }));
+        nested = Kr::toUtf8(closing->run(L"Commands.Start SelectCommand").message());
+    });
+    KeptDesigns kept;
+    {
+        KvHost::Host host;
+        closing = &host;
+        ASSERT_NO_FATAL_FAILURE(kept.open(host, {0}));
+        atTheLeaving.armed = true;
+        const std::vector<std::string> answer = closed(host);
+        EXPECT_TRUE(atTheLeaving.acted) << "the road was reached";
+        EXPECT_EQ(nested, "") << "the listener's line keeps its command's answer";
+        EXPECT_EQ(answer, std::vector<std::string>{"running the tasks left threw: queued before the line"});
+        kept.expectNoneRunning();
+    }
+}
