@@ -492,8 +492,18 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to, Counted c
     // Its steps are told from the first one not begun: a leaving that a listener threw out of goes on
     // from there, each step told once. TELL tells a step, straight or past a throw.
     int broughtLeaving = 0;
-    const auto leaveDocumentBrought = [this, toDocument, &keptToDocument, &documentCame, &broughtLeaving,
-                                       &call](const auto& tell) {
+    // Its leaving told from its first step not begun; one that a listener of that leaving showed a
+    // design of in another window is brought back there once it was left, as the switch's leaving of
+    // the document it left brings it back.
+    const auto finishTheLeavingOfTheDocumentBrought = [this, toDocument, &keptToDocument,
+                                                       &broughtLeaving](const auto& tell) {
+        tellFromTheFirstNotBegun(toDocument, leavingSteps, broughtLeaving, keptToDocument, tell);
+        if (broughtLeaving == static_cast<int>(std::size(leavingSteps)) && keptToDocument.lives())
+            if (SessionMgr* other = windowShowingADesignOf(toDocument, this))
+                tell([other] { other->bringBackTheDocumentShown(); });
+    };
+    const auto leaveDocumentBrought = [this, toDocument, &keptToDocument, &documentCame, &broughtLeaving, &call,
+                                       &finishTheLeavingOfTheDocumentBrought](const auto& tell) {
         if (!documentCame() || !keptToDocument.lives() || !call.lives())
             return;
         // One that a window brings back, whose coming is being told, is left by that bring-back once
@@ -504,12 +514,7 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to, Counted c
                 || !(toDocument->isActive()
                      && (!m_activated || !m_currentSession || m_currentSession->documentSession() != toDocument))))
             return;
-        tellFromTheFirstNotBegun(toDocument, leavingSteps, broughtLeaving, keptToDocument, tell);
-        // One that a listener of that leaving showed a design of in another window is brought back
-        // there once it was left, as the switch's leaving of the document it left brings it back.
-        if (broughtLeaving == static_cast<int>(std::size(leavingSteps)) && keptToDocument.lives())
-            if (SessionMgr* other = windowShowingADesignOf(toDocument, this))
-                tell([other] { other->bringBackTheDocumentShown(); });
+        finishTheLeavingOfTheDocumentBrought(tell);
         broughtLeaving = 0;
     };
     // A window closed as the document brought came, or as the switch stopped ended that coming, shows
@@ -761,13 +766,14 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to, Counted c
     // Both go on also where that listener closed the window before it threw, as they go on past a close
     // with no throw, and so does a leaving of the document brought, begun as the window came to show
     // none; that document is then left once it came, unless a window that stands shows one of its
-    // designs, as a window closed as the document came leaves it.
+    // designs, as a window closed as the document came leaves it; one that a listener of that leaving
+    // showed a design of in another window comes back there, as with no throw.
     if (documentLeaving > 0)
         leaveDocument(pastTheThrow);
     if (!call.lives() && documentComing > 0) {
         tellFromTheFirstNotBegun(toDocument, comingSteps, documentComing, keptToDocument, pastTheThrow);
         if (broughtLeaving > 0)
-            tellFromTheFirstNotBegun(toDocument, leavingSteps, broughtLeaving, keptToDocument, pastTheThrow);
+            finishTheLeavingOfTheDocumentBrought(pastTheThrow);
     }
     if (call.lives() && leavesWindow && !overtaken()) {
         if (keptFrom.lives() && from->isActive())

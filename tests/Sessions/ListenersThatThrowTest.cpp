@@ -5327,3 +5327,46 @@ KV_TEST_F_IN_AN_INSTANCE_THAT_HANDS_FREED_MEMORY_BACK(
     Kv::SessionMgr::remove(2);
     Kv::SessionMgr::remove(1);
 }
+
+// Window 1 shows B and is switched to C, of a document not shown yet; window 2, the active window,
+// shows B too. At the step after of C's document's coming C's design is closed, so that window 1
+// shows none and leaves the document it brought; at the step before of that leaving a listener shows
+// Second, of that document, in window 2 (its showing waits for the leaving), closes window 1, and
+// throws or not. Past the throw as without it, the leaving ends whole and the document comes back for
+// window 2, which shows Second, active, as its switch answered.
+TEST_F(SessionTest, ADesignShownElsewhereAsAClosedWindowLeavesTheDocumentItBroughtIsShownPastAThrow)
+{
+    for (const bool throws : {false, true}) {
+        SCOPED_TRACE(throws ? "the listener throws" : "no throw");
+        const auto [aDocument, bDocument, cDocument, a, b, c, second, other] = openAAndBShownCNot();
+        Kv::DocumentSession* cSession = Kv::SessionMgr::documentSession(cDocument);
+        auto* third = Kv::SessionMgr::get(2, true);
+        ASSERT_TRUE(second && other && third && third->currentAssetSession(b));
+        third->activate();
+        bool answered = false;
+        ActsInTurn told(cDocument, {{true, 2, [cDocument = cDocument] { closeFirstDesign(cDocument); }},
+                                    {false, 0, [&, second = second] {
+                                         answered = third->currentAssetSession(second);
+                                         Kv::SessionMgr::remove(1);
+                                         if (throws)
+                                             throw std::runtime_error("the listener failed");
+                                     }}});
+        bool threw = false;
+        try {
+            other->currentAssetSession(c);
+        } catch (const std::runtime_error&) {
+            threw = true;
+        }
+        EXPECT_EQ(threw, throws);
+        EXPECT_TRUE(told.allMade()) << "the road was reached";
+        EXPECT_EQ(Kv::SessionMgr::get(1, false), nullptr) << "window 1 closed";
+        EXPECT_TRUE(answered);
+        EXPECT_EQ(third->activeAssetSession(), second);
+        EXPECT_TRUE(second->isActive());
+        EXPECT_TRUE(cSession->isActive()) << "window 2 shows a design of C's document";
+        EXPECT_EQ(told.toldInTurn[cDocument], "c< c> l< l> c< c>");
+        told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument, cDocument});
+        Kv::SessionMgr::remove(2);
+        Kr::DocumentMgr::get().closeAll();
+    }
+}
