@@ -1403,13 +1403,14 @@ Kr::TextCommandResult Host::run(std::wstring_view line, bool* recorded)
     // The work the line left is the line's, as its command's is: where it begins a new script or
     // clears the lines, the line handed over before is none of those kept, unless that work wrote
     // lines since, which stand for what the line did, or the line is held back by a line still to
-    // come, which stands for it among the lines kept once it is written.
+    // come, which stands for it among the lines kept once it is written, or by a guard that silences
+    // it whatever the script.
     Kr::ScriptMark kept;
     kept.set(true);
     const auto answerRecorded = [recorded, ranRecorded, &kept] {
         if (recorded && ranRecorded
             && (kept.holds() || Kr::TranscriptMgr::get().lineCount() > 0
-                || Kr::TranscriptTrigger::linesMadeNowAwaitALineToCome()))
+                || Kr::TranscriptTrigger::linesMadeNowStandWithoutTheirOwn()))
             *recorded = true;
     };
     // A line that closed the host has nobody but the log to hear what its work throws from then on.

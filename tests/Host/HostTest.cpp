@@ -3302,11 +3302,13 @@ TEST_F(HostTest, WhatALineDoesOnceItClearedTheTranscriptIsInTheLinesKept)
 // its command or in the task it leaves: the client's line, written among the lines kept since,
 // stands for it, so that the recording holds that line alone, and the replay runs the failing line
 // once, through it, and does the client's work after it, as the run did. So too through a line
-// between that the task asks for once it cleared the transcript, or through a guard between.
+// between that the task asks for once it cleared the transcript, or through a guard between. So
+// too under a guard alone, which silences it whatever the script, where the client writes the line
+// that stands for its work itself, once that is done.
 TEST_F(HostTest, AFailingLineUnderAClientsLineToComeThatClearsTheTranscriptIsStoodForByThatLine)
 {
     enum class Ends { ItsCommandClears, ItsCommandBeginsANewScript, ItsTaskClears };
-    enum class Between { Nothing, ALineTheTaskAsksFor, AGuard };
+    enum class Between { Nothing, ALineTheTaskAsksFor, AGuard, AGuardAlone };
     const struct {
         const char* name;
         Ends ends;
@@ -3319,6 +3321,9 @@ TEST_F(HostTest, AFailingLineUnderAClientsLineToComeThatClearsTheTranscriptIsSto
          Between::ALineTheTaskAsksFor},
         {"a guard between, the task clears the transcript", Ends::ItsTaskClears, Between::AGuard},
         {"a guard between, its command clears the transcript", Ends::ItsCommandClears, Between::AGuard},
+        {"a guard alone, its command clears the transcript", Ends::ItsCommandClears, Between::AGuardAlone},
+        {"a guard alone, its command begins a new script", Ends::ItsCommandBeginsANewScript, Between::AGuardAlone},
+        {"a guard alone, the task it leaves clears the transcript", Ends::ItsTaskClears, Between::AGuardAlone},
     };
     bool user = false;
     Ends ends = Ends::ItsCommandClears;
@@ -3348,7 +3353,13 @@ TEST_F(HostTest, AFailingLineUnderAClientsLineToComeThatClearsTheTranscriptIsSto
     // The client's work: it runs the failing line, makes the hole "Late", and writes its line once
     // that is done.
     const auto clientsWork = [this, &between, &lineBetween] {
-        Kr::FunctionTranscriptTrigger line([](std::wstring& entry) { entry = L"Test.ClientsWork"; });
+        const auto producer = [](std::wstring& entry) { entry = L"Test.ClientsWork"; };
+        std::optional<Kr::FunctionTranscriptTrigger> line;
+        std::optional<Kr::DisableNestedTranscriptTrigger> alone;
+        if (between == Between::AGuardAlone)
+            alone.emplace();
+        else
+            line.emplace(producer);
         {
             std::optional<Kr::FunctionTranscriptTrigger> inner;
             std::optional<Kr::DisableNestedTranscriptTrigger> guard;
@@ -3360,7 +3371,11 @@ TEST_F(HostTest, AFailingLineUnderAClientsLineToComeThatClearsTheTranscriptIsSto
             lineBetween = nullptr;
         }
         EXPECT_TRUE(definition(L"AddHoleCommand")->executeCommand(addHoleContext(L"Late", 4.0)).isOk());
-        line.writeTranscriptEntry();
+        if (line)
+            line->writeTranscriptEntry();
+        alone.reset();
+        if (!line)
+            Kr::FunctionTranscriptTrigger::write(producer);
     };
     const Kr::FunctionTextCommand client(L"Test", L"ClientsWork", L"Do the client's work",
                                          [&clientsWork](const Kr::TextCommandParameters&) {
@@ -3922,21 +3937,29 @@ TEST_F(HostTest, AHoleAskedUnderAGuardAloneIsSilencedInANewScriptTheClientWrites
 // written among the lines kept since, stands for the text line and so for the run, so that the
 // recording holds it alone, and the replay makes the hole once, as the run did. So too where the
 // client runs a text line that runs the asking one, or runs the asking line under a guard: the
-// client's line stands for both.
+// client's line stands for both. So too under a guard alone, which silences the run whatever the
+// script, where the client writes its line itself once its work is done.
 TEST_F(HostTest, AHoleAskedUnderALineThatAClientsLineToComeHoldsBackIsStoodForByThatLineThoughTheLinesEnded)
 {
+    enum class Guard { None, Between, Alone };
     const struct {
         const char* name;
         bool newScript;
         const wchar_t* clientRuns;
-        bool underAGuard = false;
+        Guard guard = Guard::None;
     } roads[] = {
         {"the text line's command clears the transcript once it asked", false, L"Test.ClickAndEndTheLines"},
         {"the text line's command begins a new script once it asked", true, L"Test.ClickAndEndTheLines"},
         {"a line between, the asking line's command clears the transcript", false, L"Test.RunsTheClickingLine"},
         {"a line between, the asking line's command begins a new script", true, L"Test.RunsTheClickingLine"},
-        {"a guard between, the asking line's command clears the transcript", false, L"Test.ClickAndEndTheLines", true},
-        {"a guard between, the asking line's command begins a new script", true, L"Test.ClickAndEndTheLines", true},
+        {"a guard between, the asking line's command clears the transcript", false, L"Test.ClickAndEndTheLines",
+         Guard::Between},
+        {"a guard between, the asking line's command begins a new script", true, L"Test.ClickAndEndTheLines",
+         Guard::Between},
+        {"a guard alone, the asking line's command clears the transcript", false, L"Test.ClickAndEndTheLines",
+         Guard::Alone},
+        {"a guard alone, the asking line's command begins a new script", true, L"Test.ClickAndEndTheLines",
+         Guard::Alone},
     };
     bool user = false;
     bool newScript = false;
@@ -3959,16 +3982,22 @@ TEST_F(HostTest, AHoleAskedUnderALineThatAClientsLineToComeHoldsBackIsStoodForBy
     // The client runs the line through the text-command manager, which leaves the run to the host's
     // drain, once the client has written its line.
     const wchar_t* clientRuns = L"";
-    bool underAGuard = false;
+    Guard underAGuard = Guard::None;
     const auto clientsWork = [&clientRuns, &underAGuard] {
-        Kr::FunctionTranscriptTrigger line([](std::wstring& entry) { entry = L"Test.ClientsClick"; });
+        const auto producer = [](std::wstring& entry) { entry = L"Test.ClientsClick"; };
+        std::optional<Kr::FunctionTranscriptTrigger> line;
+        if (underAGuard != Guard::Alone)
+            line.emplace(producer);
         {
             std::optional<Kr::DisableNestedTranscriptTrigger> guard;
-            if (underAGuard)
+            if (underAGuard != Guard::None)
                 guard.emplace();
             EXPECT_TRUE(Kr::TextCommandMgr::get().executeCommand(clientRuns).succeeded());
         }
-        line.writeTranscriptEntry();
+        if (line)
+            line->writeTranscriptEntry();
+        else
+            Kr::FunctionTranscriptTrigger::write(producer);
     };
     const Kr::FunctionTextCommand client(L"Test", L"ClientsClick", L"Do the client's work",
                                          [&clientsWork](const Kr::TextCommandParameters&) {
@@ -3980,7 +4009,7 @@ TEST_F(HostTest, AHoleAskedUnderALineThatAClientsLineToComeHoldsBackIsStoodForBy
     eachOnADesignOfItsOwn(host(), current, roads, [&](const auto& road) {
         newScript = road.newScript;
         clientRuns = road.clientRuns;
-        underAGuard = road.underAGuard;
+        underAGuard = road.guard;
         std::vector<std::wstring> lines;
         ASSERT_NO_FATAL_FAILURE(record(
             host(),

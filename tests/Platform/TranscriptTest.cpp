@@ -396,11 +396,12 @@ TEST_F(TranscriptTest, AHolderWhoseLineWasNotRecordedHoldsBackNothing)
 // counts as recorded: the client's line, written once its work is done, stands for both, so that
 // the caller writes no line for it, and a replay runs it once, through the client's line. The line
 // between stands so whether it was asked before the line ran, or by the line's command once it
-// ended the lines.
+// ended the lines. So too under a guard alone, which silences it whatever the script: the client
+// writes the line that stands for its work itself, once that is done.
 TEST_F(TranscriptTest, AFailingLineHeldBackThroughALineBetweenByALineToComeCountsAsRecorded)
 {
     enum class Ends { Clears, BeginsANewScript };
-    enum class Between { ALineAskedBefore, ALineAskedByTheCommand, AGuard };
+    enum class Between { ALineAskedBefore, ALineAskedByTheCommand, AGuard, AGuardAlone };
     const struct {
         const char* name;
         Ends ends;
@@ -412,6 +413,8 @@ TEST_F(TranscriptTest, AFailingLineHeldBackThroughALineBetweenByALineToComeCount
          Between::ALineAskedByTheCommand},
         {"a guard between, the command clears", Ends::Clears, Between::AGuard},
         {"a guard between, the command begins a new script", Ends::BeginsANewScript, Between::AGuard},
+        {"a guard alone, the command clears", Ends::Clears, Between::AGuardAlone},
+        {"a guard alone, the command begins a new script", Ends::BeginsANewScript, Between::AGuardAlone},
     };
     Ends ends = Ends::Clears;
     CountingTrigger* between = nullptr;
@@ -431,10 +434,12 @@ TEST_F(TranscriptTest, AFailingLineHeldBackThroughALineBetweenByALineToComeCount
         transcript.startRecording(true);
         bool recorded = false;
         {
-            CountingTrigger client(L"Test.Client");
+            std::optional<CountingTrigger> client;
+            if (road.between != Between::AGuardAlone)
+                client.emplace(L"Test.Client");
             std::optional<CountingTrigger> inner;
             std::optional<Kr::DisableNestedTranscriptTrigger> guard;
-            if (road.between == Between::AGuard)
+            if (road.between == Between::AGuard || road.between == Between::AGuardAlone)
                 guard.emplace();
             else
                 inner.emplace(L"Test.Between");
@@ -453,7 +458,10 @@ TEST_F(TranscriptTest, AFailingLineHeldBackThroughALineBetweenByALineToComeCount
             if (!recorded)
                 transcript.addTranscriptEntry(L"Test.EndsTheLinesAndFails");
             guard.reset();
-            client.writeTranscriptEntry();
+            if (client)
+                client->writeTranscriptEntry();
+            else
+                CountingTrigger(L"Test.Client").writeTranscriptEntry();
         }
         transcript.stopRecording();
         EXPECT_TRUE(recorded);

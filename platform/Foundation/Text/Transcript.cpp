@@ -407,15 +407,28 @@ const Holder* pastGuards(const std::vector<Holder>& held, const Holder* from)
     return outwardFrom(held, from, [](const Holder& each) { return each.trigger && !each.trigger->leftNoLine(); });
 }
 
+/// Where the search for what stands for the lines a trigger holds back ends.
+struct LineToCome {
+    /// The trigger whose own line is yet to be asked for; null where none is.
+    TranscriptTrigger* line = nullptr;
+    /// Whether a guard that no standing line holds back ends it: the guard silences them, whatever
+    /// script or clear came since.
+    bool silenced = false;
+};
+
 /// The trigger whose own line is yet to be asked for that stands for what BY holds back: BY, or,
 /// where BY's line was asked for and held back, the one that stands for what holds that back, past
-/// guards too, whose line is that of what holds them back; null where a line written, or nothing,
-/// ends the search.
-TranscriptTrigger* lineToComeFrom(TranscriptTrigger* by)
+/// guards too, whose line is that of what holds them back; none where a line written, or nothing,
+/// ends the search, and silenced where a guard with no standing line past it does. BY is the
+/// trigger past the guards that hold back a line, which UNDERAGUARD tells is held back by a guard
+/// where BY is null.
+LineToCome lineToComeFrom(TranscriptTrigger* by, bool underAGuard)
 {
-    while (by && by->asked())
+    while (by && by->asked()) {
+        underAGuard = by->holdsBackItsLine() && by->isHeldBack();
         by = by->holdsBackItsLine() ? by->holderPastGuards() : nullptr;
-    return by;
+    }
+    return {by, !by && underAGuard};
 }
 
 } // namespace
@@ -532,15 +545,22 @@ bool TranscriptTrigger::isHeldBack() const
 
 TranscriptTrigger* TranscriptTrigger::lineToComeThatHoldsItBack() const
 {
-    return holdsBackItsLine() ? lineToComeFrom(holderPastGuards()) : nullptr;
+    return holdsBackItsLine() ? lineToComeFrom(holderPastGuards(), isHeldBack()).line : nullptr;
 }
 
-bool TranscriptTrigger::linesMadeNowAwaitALineToCome()
+bool TranscriptTrigger::silencedByAGuard() const
+{
+    return holdsBackItsLine() && lineToComeFrom(holderPastGuards(), isHeldBack()).silenced;
+}
+
+bool TranscriptTrigger::linesMadeNowStandWithoutTheirOwn()
 {
     // No holder has a null identity: the search starts at the innermost of all.
     const auto& held = holders();
-    const Holder* found = pastGuards(held, holderOf(held, nullptr, nullptr));
-    return lineToComeFrom(found ? found->trigger : nullptr) != nullptr;
+    const Holder* holder = holderOf(held, nullptr, nullptr);
+    const Holder* found = pastGuards(held, holder);
+    const LineToCome toCome = lineToComeFrom(found ? found->trigger : nullptr, holder != nullptr);
+    return toCome.line || toCome.silenced;
 }
 
 TranscriptTrigger* TranscriptTrigger::holderPastGuards() const

@@ -245,10 +245,14 @@ public:
     /// where none does. That line, written once its work is done among the lines kept then, stands
     /// for this one's, whatever new script or clear came since this one was handed over.
     TranscriptTrigger* lineToComeThatHoldsItBack() const;
+    /// Whether its line, held back, itself or through the lines held back between, is held back by
+    /// a guard with no trigger past it whose line stands: the guard silences it, whatever new script
+    /// or clear came since it was handed over.
+    bool silencedByAGuard() const;
     /// Whether a line made now on this thread would be held back by a trigger whose own line is yet
-    /// to be asked for, itself or through the lines held back between and past guards, as
-    /// `lineToComeThatHoldsItBack` reads it.
-    static bool linesMadeNowAwaitALineToCome();
+    /// to be asked for, or silenced by a guard, itself or through the lines held back between and
+    /// past guards, as `lineToComeThatHoldsItBack` and `silencedByAGuard` read them.
+    static bool linesMadeNowStandWithoutTheirOwn();
 
     /// Whether another trigger already lived when this one was made.
     bool isNested() const { return m_nested; }

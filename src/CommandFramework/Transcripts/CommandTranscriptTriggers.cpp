@@ -436,6 +436,10 @@ DeferredRunLine::DeferredRunLine()
         // once a clear or a new script ended its own mark.
         if (Kr::TranscriptTrigger* toCome = holder->lineToComeThatHoldsItBack())
             m_orStandsFor = toCome->handedOverMark();
+        // Held back so by a guard with no standing line past it, the run is silenced as under a
+        // guard alone.
+        else if (holder->silencedByAGuard())
+            m_silenced = Kr::TranscriptMgr::get().recording();
     } else
         m_silenced = Kr::TranscriptMgr::get().recording();
 }
