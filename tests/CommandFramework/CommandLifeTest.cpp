@@ -6327,7 +6327,8 @@ TEST_F(GlobalStepsTest, AGlobalStepWhoseClientsTransactionFailsInsideItsPartElse
 
 // As above, with a step whose hooks are journaled: the step's end is told once, as completed, with its
 // caches, where the observer of that taking back commits the step once or twice as where it does
-// nothing; also where it completes the command, whose end drops the step its commit kept.
+// nothing; also where it completes the command, whose end drops the step its commit kept, and where
+// it commits the step first: the end's drop finds its parts committed, and the command completed.
 TEST_F(GlobalStepsTest, AGlobalStepCommittedByAnObserverOfAFailureInsideItsPartElsewhereIsToldItsEnd)
 {
     const struct {
@@ -6340,6 +6341,8 @@ TEST_F(GlobalStepsTest, AGlobalStepCommittedByAnObserverOfAFailureInsideItsPartE
         {"the observer commits", 1, {true}, false},
         {"the observer commits twice", 2, {true, false}, false},
         {"the observer completes the command", 0, {}, true},
+        {"the observer commits, then completes the command", 1, {true}, true},
+        {"the observer commits twice, then completes the command", 2, {true, false}, true},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -6352,11 +6355,15 @@ TEST_F(GlobalStepsTest, AGlobalStepCommittedByAnObserverOfAFailureInsideItsPartE
         far->setValue("width", 6.0);
         AbortingObserver observer;
         std::vector<bool> answers;
+        // Read as the command ended, while its own commit under way still keeps it.
+        int cachesTold = -1;
         observer.onAbort = [&] {
             for (int i = 0; i < c.commits; ++i)
                 answers.push_back(command.commitTransaction(false, false));
-            if (c.completes)
+            if (c.completes) {
                 run(L"CommitCommand");
+                cachesTold = command.postStepEndsTold;
+            }
         };
         far->subscribe(&observer);
         // The first commit is the step's part in the main document, the second the client's
@@ -6370,15 +6377,18 @@ TEST_F(GlobalStepsTest, AGlobalStepCommittedByAnObserverOfAFailureInsideItsPartE
 
         EXPECT_TRUE(committed);
         EXPECT_EQ(answers, c.answers) << "the observer's commits";
-        const std::vector<std::string> lines = journalOf("Steps.");
-        EXPECT_EQ(startingWith(lines, "onPreStepEnd"), 1);
-        EXPECT_EQ(startingWith(lines, "onStepEnd"), 1) << "the step's end is told once";
-        EXPECT_EQ(startingWith(lines, "onStepEnd 0"), 1) << "as completed";
-        if (!c.completes) {
+        if (c.completes) {
+            EXPECT_EQ(cachesTold, 1) << "with its caches";
+        } else {
             EXPECT_EQ(command.postStepEndsTold, 1) << "with its caches";
             ASSERT_EQ(manager->activeCommand(), &command);
             run(L"CommitCommand");
         }
+        const std::vector<std::string> lines = journalOf("Steps.");
+        EXPECT_EQ(startingWith(lines, "onPreStepEnd"), 1);
+        EXPECT_EQ(startingWith(lines, "onStepEnd"), 1) << "the step's end is told once";
+        EXPECT_EQ(startingWith(lines, "onStepEnd 0"), 1) << "as completed";
+        EXPECT_THAT(lines, testing::Contains("end event 0/0"));
         EXPECT_EQ(manager->activeCommand(), nullptr);
         EXPECT_EQ(widthIn(stage.sketch), 2.0);
         EXPECT_EQ(widthIn(far), 2.0) << "the step stands there, without the client's work";

@@ -1707,6 +1707,7 @@ CommandTransactionStack::Dropped CommandTransactionStack::dropClosedTop(bool kee
     // passes the parts that closing closed already, and one that it is taking back is taken back once.
     const Kr::StrongRef<Kr::GlobalTransaction> global = m_held.back().global;
     const std::uint64_t serial = m_held.back().serial;
+    const bool partsKept = m_held.back().partsKept;
     const bool lowest = m_held.size() == 1;
     if (!global) {
         m_held.pop_back();
@@ -1730,7 +1731,8 @@ CommandTransactionStack::Dropped CommandTransactionStack::dropClosedTop(bool kee
     });
     // A commit of it asked by an entity observer told as that commit closes the parts does not drop
     // the level: the commit under way tells the step's end, kept or not, once it closed them all.
-    if (!(asItsCommit && keep && !takenBack && underWay))
+    const bool staysHeld = asItsCommit && keep && !takenBack && underWay;
+    if (!staysHeld)
         m_held.pop_back();
     if (keep && takenBack && lowest)
         m_keptWhenWorkWent = m_keptLowest;
@@ -1738,14 +1740,25 @@ CommandTransactionStack::Dropped CommandTransactionStack::dropClosedTop(bool kee
         global->abort(false);
         return Dropped::NothingKept;
     }
+    // A commit of it asked as its commit under way closed the parts committed them all: they stand,
+    // and nothing is left to commit. Another commit of it asked there commits nothing, and answers so.
+    if (partsKept && !asItsCommit)
+        return Dropped::Kept;
     // Parts left open that the commit then does not commit are the level's work gone: failed, as a
     // commit of the level under way further out that fails. One that found none open kept nothing.
     const bool anyOpen = std::any_of(spanned.begin(), spanned.end(), [&global](Kr::Document* document) {
         return document && Kr::DocumentMgr::get().isValid(document)
             && document->transactionMgr()->isOpen(global->documentTransaction(document));
     });
-    if (global->commit(false))
+    if (global->commit(false)) {
+        if (staysHeld) {
+            const auto held = std::find_if(m_held.begin(), m_held.end(),
+                                           [serial](const Held& entry) { return entry.serial == serial; });
+            if (held != m_held.end())
+                held->partsKept = true;
+        }
         return Dropped::Kept;
+    }
     return underWay || anyOpen ? Dropped::Failed : Dropped::NothingKept;
 }
 

@@ -190,6 +190,9 @@ private:
         /// How many documents that global transaction listed as the level began: those it lists
         /// beyond them joined the level since.
         std::size_t listedAtBegin = 0;
+        /// Its parts in every document were committed by a commit of it asked while its commit
+        /// under way closes them, which holds it on: a drop of it then has nothing left to commit.
+        bool partsKept = false;
     };
 
     /// A level whose commit or abort is under way: from its first hook until it was closed, the same
@@ -330,7 +333,8 @@ private:
     /// Kept where those parts were committed now; Failed where they were to be kept and their commit,
     /// this one or one of the level under way further out, failed. A commit of the level asked,
     /// AS_ITS_COMMIT, while the commit under way closes its transaction commits those parts and
-    /// leaves the level held: that commit tells its end.
+    /// leaves the level held: that commit tells its end, and a drop of the level before it does
+    /// finds them kept.
     enum class Dropped { NothingKept, Kept, Failed };
     Dropped dropClosedTop(bool keep, bool asItsCommit = false);
     /// The body of `closeOnCommandEnd`.
