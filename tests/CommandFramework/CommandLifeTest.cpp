@@ -6397,6 +6397,92 @@ TEST_F(GlobalStepsTest, AGlobalStepCommittedByAnObserverOfAFailureInsideItsPartE
     }
 }
 
+// As above, where the observer of that taking back cancels the command or takes the step back, after
+// committing the step or not; and where the level so committed is a step standing alone, which is
+// told no step's end, as where its own commit ends. The step's end is told once, as what it came to:
+// completed, with its caches, where its parts were all committed, and aborted where they went.
+TEST_F(GlobalStepsTest, AGlobalStepDroppedByAnObserverOfAFailureInsideItsPartElsewhereIsToldWhatItCameTo)
+{
+    enum class Then { Cancels, AbortsTheStep, Completes };
+    const struct {
+        const char* story;
+        bool alone;
+        int commits;
+        Then then;
+        bool committed;
+        /// The step's end, or null where none is told.
+        const char* stepEnd;
+        int cachesTold;
+        double width;
+        const char* endSays;
+    } cases[] = {
+        {"cancels", false, 0, Then::Cancels, false, "onStepEnd 4", 0, 0.0, "end event 1/1"},
+        {"commits, then cancels", false, 1, Then::Cancels, false, "onStepEnd 0", 1, 0.0, "end event 1/1"},
+        {"aborts the step", false, 0, Then::AbortsTheStep, false, "onStepEnd 4", 0, 0.0, "end event 0/0"},
+        {"commits, then aborts the step", false, 1, Then::AbortsTheStep, true, "onStepEnd 0", 1, 2.0, "end event 0/0"},
+        {"commits a step standing alone, then completes", true, 1, Then::Completes, true, nullptr, 0, 4.0,
+         "end event 0/0"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        const auto [stage, far, farTransactions] = stageAnOuterStep(L"DroppedStep" + std::to_wstring(n++));
+        ASSERT_NE(stage.command, nullptr);
+        ASSERT_NE(far, nullptr);
+        StepCommand& command = *stage.command;
+        if (c.alone) {
+            // The step commits into the command's level, which the next step's begin commits: that
+            // step stands alone.
+            ASSERT_TRUE(command.commitTransaction(false, false));
+            command.beginStep(false, false);
+            ASSERT_EQ(openDepth(stage.transactions), 1);
+            stage.sketch->setValue("width", 4.0);
+            far->setValue("width", 4.0);
+        }
+        farTransactions->start(L"Client", "Client");
+        far->setValue("width", 6.0);
+        journal().clear();
+        AbortingObserver observer;
+        int cachesTold = -1;
+        observer.onAbort = [&] {
+            for (int i = 0; i < c.commits; ++i)
+                EXPECT_TRUE(command.commitTransaction(false, false)) << "the observer's commit";
+            const int before = command.postStepEndsTold;
+            if (c.then == Then::AbortsTheStep)
+                command.abortTransaction();
+            else
+                run(c.then == Then::Cancels ? L"CancelCommand" : L"CommitCommand");
+            cachesTold = command.postStepEndsTold - before;
+        };
+        far->subscribe(&observer);
+        // The first commit is the step's part in the main document, the second the client's
+        // transaction there.
+        Kr::FaultInjection::failNth(2);
+        EXPECT_EQ(command.commitTransaction(false, false), c.committed);
+        EXPECT_EQ(Kr::FaultInjection::injected(), Kr::FaultInjection::Operation::TransactionCommit);
+        Kr::FaultInjection::disarm();
+        far->unsubscribe(&observer);
+        EXPECT_EQ(observer.onAbort, nullptr) << "the observer was told";
+        if (c.then == Then::AbortsTheStep) {
+            ASSERT_EQ(manager->activeCommand(), &command);
+            run(L"CommitCommand");
+        }
+
+        const std::vector<std::string> lines = journalOf("Steps.");
+        EXPECT_EQ(startingWith(lines, "onStepEnd"), c.stepEnd ? 1 : 0) << "the step's end is told once";
+        if (c.stepEnd) {
+            EXPECT_THAT(lines, testing::Contains(c.stepEnd));
+        }
+        EXPECT_EQ(cachesTold, c.cachesTold) << "its caches";
+        EXPECT_THAT(lines, testing::Contains(c.endSays));
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(widthIn(stage.sketch), c.width);
+        EXPECT_EQ(widthIn(far), c.width) << "the step goes or stands whole, without the client's work";
+        expectNothingLeftOpen(stage.transactions);
+        expectNothingLeftOpen(farTransactions);
+    }
+}
+
 // A global command over the main and a second document commits its step, then its level, whose part
 // in the main document a client commits alone, before the level's commit or inside it, as the level
 // is told it commits; the level's part in the second document then fails to commit as the command's

@@ -1247,7 +1247,11 @@ bool CommandTransactionStack::abort()
     if (!transactions)
         return true;
     if (!topIsOpenIn(transactions)) {
+        const bool toBeTold = droppedStepIsToBeTold();
+        const bool partsKept = m_held.back().partsKept;
         dropClosedTop(false);
+        if (toBeTold)
+            tellDroppedStepsEnd(partsKept);
         return true;
     }
     Kr::Transaction* current = top();
@@ -1616,22 +1620,17 @@ CommandBase::ETerminationReason CommandTransactionStack::closeEveryLevel(Command
             // under way further out failed in another document, where an entity observer of that
             // ended the command, was refused as one that the end commits and that fails is: the
             // levels beneath it close before that commit can take back its part in ours.
-            // A step whose commit under way closes its parts elsewhere is dropped too; kept, its end
-            // is told here, as that commit would have, once its parts stand. Its caches are left out
-            // where a listener of its end began another step.
+            // A step whose commit under way closes its parts elsewhere is dropped too, and its end is
+            // told here, as that commit would have: completed where its parts stand, kept now or
+            // committed by a commit of it asked inside that commit, else aborted.
             if (!topIsOpenIn(manager())) {
-                const Closing* const committing = closingOfTop(false);
-                const bool stepToTell =
-                    committing && committing->transactionClosing && m_held.size() > 1 && m_held.back().told;
+                const bool toBeTold = droppedStepIsToBeTold();
+                const bool partsKept = m_held.back().partsKept;
                 const Dropped dropped = dropClosedTop(keep);
                 if (dropped == Dropped::Failed)
                     result = CommandBase::eAborted;
-                if (stepToTell && dropped == Dropped::Kept) {
-                    const std::size_t held = m_held.size();
-                    m_command.onStepEnd(CommandBase::eCompleted);
-                    if (m_held.size() == held)
-                        m_command.onPostStepEndNotification(Kr::ITransactionStepCacher::eStepEnd);
-                }
+                if (toBeTold)
+                    tellDroppedStepsEnd(dropped == Dropped::Kept || partsKept);
                 continue;
             }
             // A level whose abort is under way further out, where an entity observer of its taking
@@ -1760,6 +1759,26 @@ CommandTransactionStack::Dropped CommandTransactionStack::dropClosedTop(bool kee
         return Dropped::Kept;
     }
     return underWay || anyOpen ? Dropped::Failed : Dropped::NothingKept;
+}
+
+bool CommandTransactionStack::droppedStepIsToBeTold() const
+{
+    // A lone level is told no step's end as it commits, nor is a step that a hook of a level's
+    // closing opened.
+    const Closing* const committing = closingOfTop(false);
+    return committing && committing->transactionClosing && m_held.size() > 1 && m_held.back().told;
+}
+
+void CommandTransactionStack::tellDroppedStepsEnd(bool kept)
+{
+    if (!kept) {
+        m_command.onStepEnd(CommandBase::eAborted);
+        return;
+    }
+    const std::size_t held = m_held.size();
+    m_command.onStepEnd(CommandBase::eCompleted);
+    if (m_held.size() == held)
+        m_command.onPostStepEndNotification(Kr::ITransactionStepCacher::eStepEnd);
 }
 
 bool CommandTransactionStack::closeUntold(bool keep)
