@@ -3899,36 +3899,89 @@ TEST_F(HostTest, AHoleAskedUnderAGuardByALineRunWhileStoppedIsSilencedWhereAsked
 
 // A client that asks for a hole under a guard it holds, with no line outside the guard, writes the
 // line that stands for the run itself, before or once it asked: the run is silenced whatever the
-// script, so that where a new script begins before the client writes its line, and before the
-// run, that line alone stands for the hole, and the replay makes it once.
+// script, so that where a new script begins, or the transcript is cleared, before the client writes
+// its line, and before the run, that line alone stands for the hole, and the replay makes it once.
+// So too where a listener of a command's begin that the client runs under the guard asks for it,
+// also through a text line it runs there: the begin's line, held back by the guard, is silenced, and
+// so is the run.
 TEST_F(HostTest, AHoleAskedUnderAGuardAloneIsSilencedInANewScriptTheClientWritesItsLineIn)
 {
+    enum class AskedBy { TheClient, AListenerOfABegin, AListenerOfABeginThatALineRuns };
+    const struct {
+        const char* name;
+        AskedBy by;
+        bool clears;
+    } roads[] = {
+        {"asked under the guard, a new script begun", AskedBy::TheClient, false},
+        {"asked under the guard, the transcript cleared", AskedBy::TheClient, true},
+        {"asked by a listener of a begin, a new script begun", AskedBy::AListenerOfABegin, false},
+        {"asked by a listener of a begin, the transcript cleared", AskedBy::AListenerOfABegin, true},
+        {"asked by a listener of a begin that a text line runs, a new script begun",
+         AskedBy::AListenerOfABeginThatALineRuns, false},
+        {"asked by a listener of a begin that a text line runs, the transcript cleared",
+         AskedBy::AListenerOfABeginThatALineRuns, true},
+    };
     const Kr::FunctionTextCommand clicks(L"Test", L"Click", L"Click the hole's button",
                                          [](const Kr::TextCommandParameters&) {
                                              clickTheHolesButton();
                                              return Kr::TextCommandResult();
                                          });
+    const bool never = false;
+    TestCommandDefinition asking(L"AskingCommand", heldUnlessItThrows(never));
+    int key = 0;
+    const auto listenIn = [&asking, &key](Kr::Document* design) {
+        managerOf(design)->commandBeginningNotification()->subscribe(&key, [&asking](Kv::CommandBase* command) {
+            if (command->commandDefinition() == &asking)
+                clickTheHolesButton();
+        });
+    };
     auto& transcript = Kr::TranscriptMgr::get();
     Kr::Document* current = design();
-    std::vector<std::wstring> lines;
-    ASSERT_NO_FATAL_FAILURE(record(
-        host(),
-        [&] {
-            {
-                const Kr::DisableNestedTranscriptTrigger guard;
-                clickTheHolesButton();
-            }
-            transcript.startRecording(true);
-            Kr::FunctionTranscriptTrigger::write([](std::wstring& line) { line = L"Test.Click"; });
-        },
-        false, lines));
-    EXPECT_EQ(holesNamed({current}, "Clicked"), 1);
-    EXPECT_EQ(lines, std::vector<std::wstring>{L"Test.Click"}) << Kr::toUtf8(transcript.script());
+    // Begins the command straight on the manager, which leaves the run to the host.
+    const auto begin = [&asking, &current] {
+        (void)managerOf(current)->executeCommand(&asking, spawnedIn(current), false);
+    };
+    const Kr::FunctionTextCommand asks(L"Test", L"Ask", L"Run the asking command",
+                                       [&begin](const Kr::TextCommandParameters&) {
+                                           begin();
+                                           return Kr::TextCommandResult();
+                                       });
+    eachOnADesignOfItsOwn(host(), current, roads, [&](const auto& road) {
+        listenIn(current);
+        const wchar_t* line = road.by == AskedBy::TheClient ? L"Test.Click" : L"Test.Ask";
+        std::vector<std::wstring> lines;
+        ASSERT_NO_FATAL_FAILURE(record(
+            host(),
+            [&] {
+                {
+                    const Kr::DisableNestedTranscriptTrigger guard;
+                    if (road.by == AskedBy::TheClient)
+                        clickTheHolesButton();
+                    else if (road.by == AskedBy::AListenerOfABegin)
+                        begin();
+                    else
+                        EXPECT_TRUE(Kr::TextCommandMgr::get().executeCommand(L"Test.Ask").succeeded());
+                }
+                EXPECT_EQ(holesNamed({current}, "Clicked"), 0) << "the run waits for its task";
+                if (road.clears)
+                    transcript.clearLines();
+                else
+                    transcript.startRecording(true);
+                Kr::FunctionTranscriptTrigger::write([line](std::wstring& entry) { entry = line; });
+            },
+            false, lines));
+        managerOf(current)->commandBeginningNotification()->unsubscribe(&key);
+        EXPECT_EQ(holesNamed({current}, "Clicked"), 1);
+        EXPECT_EQ(lines, std::vector<std::wstring>{line}) << Kr::toUtf8(transcript.script());
+        host().cancelOpenCommands();
 
-    Kr::Status replayed;
-    ASSERT_NO_FATAL_FAILURE(replayOnAFreshDesign(host(), current, lines, replayed));
-    EXPECT_TRUE(replayed.isOk()) << Kr::toUtf8(replayed.toString());
-    EXPECT_EQ(holesNamed({current}, "Clicked"), 1) << "made once in the replay, as for the user";
+        Kr::Status replayed;
+        ASSERT_NO_FATAL_FAILURE(replayOnAFreshDesign(host(), current, lines, replayed, listenIn));
+        managerOf(current)->commandBeginningNotification()->unsubscribe(&key);
+        EXPECT_TRUE(replayed.isOk()) << Kr::toUtf8(replayed.toString());
+        EXPECT_EQ(holesNamed({current}, "Clicked"), 1) << "made once in the replay, as for the user";
+        host().cancelOpenCommands();
+    });
 }
 
 // A hole asked for, as its button asks, by a text line that a client runs under its own line,

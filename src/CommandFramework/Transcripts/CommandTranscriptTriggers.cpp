@@ -188,15 +188,20 @@ TranscriptCommandTrigger::~TranscriptCommandTrigger()
     // Its line, written or held back by a line that stands for it, stands for the pushes held under
     // it; without one, they go on to the command's trigger that holds this one back, whose line
     // may stand for them, are stood for by any other line that holds this one back or silenced by a
-    // guard, and left to the resumption where nothing holds this one back.
+    // guard, and left to the resumption where nothing holds this one back. A guard with no standing
+    // line past it that holds this one back as it ends while the transcript records silences a run
+    // asked under it whatever script or clear comes before it runs, as it silences one asked under
+    // the guard itself: the client that holds the guard writes the line of that work.
     auto* next = itsLineStands ? nullptr : dynamic_cast<TranscriptCommandTrigger*>(holder());
     const bool stoodFor = itsLineStands || (!next && (by == HeldBackBy::AGuard || by == HeldBackBy::ALine));
+    const Kr::TranscriptTrigger* past = next ? nullptr : holderPastGuards();
+    const bool silenced = !next && recording && isHeldBack() && (!past || past->silencedByAGuard());
     for (const std::shared_ptr<HeldBackPush>& push : m_heldBackPushes) {
         if (next) {
             push->under = next;
             next->m_heldBackPushes.push_back(push);
         } else {
-            push->settle(stoodFor);
+            push->settle(stoodFor, silenced);
         }
     }
 }
@@ -352,17 +357,18 @@ void HeldLines::handOn(
     from.clear();
 }
 
-void HeldBackPush::settle(bool isStoodFor)
+void HeldBackPush::settle(bool isStoodFor, bool isSilenced)
 {
     under = nullptr;
     waits = false;
-    stoodFor.set(isStoodFor);
-    if (isStoodFor)
+    silenced = isSilenced;
+    stoodFor.set(isStoodFor || isSilenced);
+    if (isStoodFor || isSilenced)
         line.lines.clear();
     else
         line.writeInTheirPlace();
     for (const std::shared_ptr<HeldBackPush>& push : std::exchange(pushedByItsRun, {}))
-        push->settle(isStoodFor);
+        push->settle(isStoodFor, silenced);
 }
 
 void HeldBackPush::keepTheRunOf(TranscriptCommandTrigger& run)
@@ -376,7 +382,7 @@ void HeldBackPush::keepTheRunOf(TranscriptCommandTrigger& run)
     // Settled while the run ran (the begin it was asked under began, or went without a line, as a
     // listener of the run resumed or cancelled it): what the run made follows that settlement now.
     if (!under && !waits)
-        settle(stoodFor.holds());
+        settle(stoodFor.holds(), silenced);
 }
 
 void HeldBackPush::passOnWhatWaitedWithIt()
@@ -408,7 +414,7 @@ void HeldBackPush::passOnWhatWaitedWithIt()
             push->under = under;
             under->m_heldBackPushes.push_back(std::move(push));
         } else {
-            push->settle(stoodFor.holds());
+            push->settle(stoodFor.holds(), silenced);
         }
     }
 }
@@ -447,7 +453,7 @@ DeferredRunLine::DeferredRunLine()
 bool DeferredRunLine::standsFor() const
 {
     return m_silenced || (m_standsFor && m_standsFor->holds()) || (m_orStandsFor && m_orStandsFor->holds())
-        || (m_underABegin && m_underABegin->stoodFor.holds());
+        || (m_underABegin && (m_underABegin->silenced || m_underABegin->stoodFor.holds()));
 }
 
 namespace {

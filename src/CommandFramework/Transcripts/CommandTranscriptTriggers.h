@@ -57,6 +57,10 @@ struct HeldBackPush {
     /// Holds once a line stands for the push, or a guard silenced it, in the script being recorded:
     /// the resumption writes none.
     Kr::ScriptMark stoodFor;
+    /// Set once a guard with no standing line past it silenced the push, as the begin that held it
+    /// ended while the transcript recorded: a run left to a task, asked under that begin, writes no
+    /// line, whatever script or clear came since.
+    bool silenced = false;
     /// Set while the command of that begin waits for its own manager's resumption, whose line for
     /// it is to stand for this push: nothing is settled yet.
     bool waits = false;
@@ -83,9 +87,9 @@ struct HeldBackPush {
     /// that stands for the run standing for them.
     std::vector<std::shared_ptr<HeldBackPush>> pushedByItsRun;
 
-    /// Settles the push: a line stands for it or none does, in which case the line its begin made
-    /// meanwhile is written now, where it was made.
-    void settle(bool isStoodFor);
+    /// Settles the push: a line stands for it, or a guard silenced it (ISSILENCED), or none does, in
+    /// which case the line its begin made meanwhile is written now, where it was made.
+    void settle(bool isStoodFor, bool isSilenced = false);
     /// Takes what the run of this record made under RUN, the trigger that stood for it as it ran:
     /// the lines that RUN held back go to this record's line, and the pushes held under it wait
     /// with this record.
