@@ -498,9 +498,9 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to, Counted c
     const auto finishTheLeavingOfTheDocumentBrought = [this, toDocument, &keptToDocument,
                                                        &broughtLeaving](const auto& tell) {
         tellFromTheFirstNotBegun(toDocument, leavingSteps, broughtLeaving, keptToDocument, tell);
-        if (broughtLeaving == static_cast<int>(std::size(leavingSteps)) && keptToDocument.lives())
-            if (SessionMgr* other = windowShowingADesignOf(toDocument, this))
-                tell([other] { other->bringBackTheDocumentShown(); });
+        // Told whole unless it closed meanwhile, when no window shows one of its designs.
+        if (SessionMgr* other = windowShowingADesignOf(toDocument, this))
+            tell([other] { other->bringBackTheDocumentShown(); });
     };
     const auto leaveDocumentBrought = [this, toDocument, &keptToDocument, &documentCame, &broughtLeaving, &call,
                                        &finishTheLeavingOfTheDocumentBrought](const auto& tell) {
@@ -585,11 +585,11 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to, Counted c
     const auto leaveDocument = [this, fromDocument, &keptFromDocument, &documentLeaving,
                                 &leftToAnother](const auto& tell) {
         tellFromTheFirstNotBegun(fromDocument, leavingSteps, documentLeaving, keptFromDocument, tell);
-        if (documentLeaving == static_cast<int>(std::size(leavingSteps)) && keptFromDocument.lives())
-            if (SessionMgr* other = windowShowingADesignOf(fromDocument, this)) {
-                leftToAnother = true;
-                tell([other] { other->bringBackTheDocumentShown(); });
-            }
+        // Told whole unless it closed meanwhile, when no window shows one of its designs.
+        if (SessionMgr* other = windowShowingADesignOf(fromDocument, this)) {
+            leftToAnother = true;
+            tell([other] { other->bringBackTheDocumentShown(); });
+        }
     };
     // A session whose showing was put off until its document came was never shown: leaving it leaves
     // nothing of that document, which the coming under way brings. It waits until the window names

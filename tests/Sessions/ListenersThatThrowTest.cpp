@@ -5331,13 +5331,25 @@ KV_TEST_F_IN_AN_INSTANCE_THAT_HANDS_FREED_MEMORY_BACK(
 // Window 1 shows B and is switched to C, of a document not shown yet; window 2, the active window,
 // shows B too. At the step after of C's document's coming C's design is closed, so that window 1
 // shows none and leaves the document it brought; at the step before of that leaving a listener shows
-// Second, of that document, in window 2 (its showing waits for the leaving), closes window 1, and
-// throws or not. Past the throw as without it, the leaving ends whole and the document comes back for
-// window 2, which shows Second, active, as its switch answered.
+// Second, of that document, in window 2 (its showing waits for the leaving), closes window 1, closes
+// the document or not, and throws or not. Past the throw as without it, the leaving ends whole and the
+// document comes back for window 2, which shows Second, active, as its switch answered; closed, the
+// document is told nothing more, and window 2 shows none of its designs.
 TEST_F(SessionTest, ADesignShownElsewhereAsAClosedWindowLeavesTheDocumentItBroughtIsShownPastAThrow)
 {
-    for (const bool throws : {false, true}) {
-        SCOPED_TRACE(throws ? "the listener throws" : "no throw");
+    const struct {
+        const char* name;
+        bool closes;
+        bool throws;
+        const char* cTold;
+    } roads[] = {
+        {"no throw", false, false, "c< c> l< l> c< c>"},
+        {"the listener throws", false, true, "c< c> l< l> c< c>"},
+        {"the listener closes the document", true, false, "c< c> l<"},
+        {"the listener closes the document and throws", true, true, "c< c> l<"},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
         const auto [aDocument, bDocument, cDocument, a, b, c, second, other] = openAAndBShownCNot();
         Kv::DocumentSession* cSession = Kv::SessionMgr::documentSession(cDocument);
         auto* third = Kv::SessionMgr::get(2, true);
@@ -5345,10 +5357,12 @@ TEST_F(SessionTest, ADesignShownElsewhereAsAClosedWindowLeavesTheDocumentItBroug
         third->activate();
         bool answered = false;
         ActsInTurn told(cDocument, {{true, 2, [cDocument = cDocument] { closeFirstDesign(cDocument); }},
-                                    {false, 0, [&, second = second] {
+                                    {false, 0, [&, second = second, cDocument = cDocument] {
                                          answered = third->currentAssetSession(second);
                                          Kv::SessionMgr::remove(1);
-                                         if (throws)
+                                         if (road.closes)
+                                             Kr::DocumentMgr::get().closeDocument(cDocument);
+                                         if (road.throws)
                                              throw std::runtime_error("the listener failed");
                                      }}});
         bool threw = false;
@@ -5357,15 +5371,20 @@ TEST_F(SessionTest, ADesignShownElsewhereAsAClosedWindowLeavesTheDocumentItBroug
         } catch (const std::runtime_error&) {
             threw = true;
         }
-        EXPECT_EQ(threw, throws);
+        EXPECT_EQ(threw, road.throws);
         EXPECT_TRUE(told.allMade()) << "the road was reached";
         EXPECT_EQ(Kv::SessionMgr::get(1, false), nullptr) << "window 1 closed";
         EXPECT_TRUE(answered);
-        EXPECT_EQ(third->activeAssetSession(), second);
-        EXPECT_TRUE(second->isActive());
-        EXPECT_TRUE(cSession->isActive()) << "window 2 shows a design of C's document";
-        EXPECT_EQ(told.toldInTurn[cDocument], "c< c> l< l> c< c>");
-        told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument, cDocument});
+        EXPECT_EQ(told.toldInTurn[cDocument], road.cTold);
+        if (road.closes) {
+            EXPECT_EQ(third->activeAssetSession(), nullptr) << "window 2 shows a design of a closed document";
+            told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument});
+        } else {
+            EXPECT_EQ(third->activeAssetSession(), second);
+            EXPECT_TRUE(second->isActive());
+            EXPECT_TRUE(cSession->isActive()) << "window 2 shows a design of C's document";
+            told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument, cDocument});
+        }
         Kv::SessionMgr::remove(2);
         Kr::DocumentMgr::get().closeAll();
     }
