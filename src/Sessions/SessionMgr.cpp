@@ -884,9 +884,11 @@ void SessionMgr::showWhatWasPutOff()
     // The window, active, names it still: a switch made meanwhile, which has the last word, and the
     // window letting it go forget it. One that another window showed meanwhile, active by now, is shown
     // and announced here too, as a switch to a session another window shows is. One whose document is
-    // inactive still is told a coming of its own.
+    // inactive still is told a coming of its own. The walk that tells the windows tells none that
+    // went, and a design that goes is let go of in every window, which forgets it: the one put off
+    // here lives.
     AssetSession* design = std::exchange(m_putOff, nullptr);
-    if (design && !destroyed() && !design->destroyed())
+    if (design)
         activateSession(nullptr, design, Counted::AsAsked);
 }
 

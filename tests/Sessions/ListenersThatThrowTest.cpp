@@ -4812,6 +4812,59 @@ TEST_F(SessionTest, OneDesignWhoseShowingWaitedInTwoWindowsIsAnnouncedInEach)
     Kv::SessionMgr::remove(1);
 }
 
+// Windows 1 and 2 show B, and window 0 shows A and is switched to C, of a document not shown yet. A
+// listener of the step before of the coming of C's document shows C's second design in window 1 and a
+// third one in window 2, whose showings wait for that coming. As the coming shows Second, a listener of
+// its activation closes window 2, or the third design, or destroys that design's session. Window 1
+// shows Second, active, and the coming shows nothing of what went: window 2 is gone, or names none.
+TEST_F(SessionTest, AWindowOrADesignWhoseShowingWaitedThatAListenerOfAnotherShowingClosesIsNotShown)
+{
+    enum class Goes { Window, Design, DesignsSession };
+    constexpr const char* goes[] = {"window 2 closed", "the third design closed", "its session destroyed"};
+    for (const Goes what : {Goes::Window, Goes::Design, Goes::DesignsSession}) {
+        SCOPED_TRACE(goes[static_cast<int>(what)]);
+        const auto [aDocument, bDocument, cDocument, a, b, c, second, other] = openAAndBShownCNot();
+        Kr::Asset* thirdDesign = addDesign(cDocument, L"Third");
+        Kv::AssetSession* third = Kv::SessionMgr::assetSession(thirdDesign);
+        auto* window2 = Kv::SessionMgr::get(2, true);
+        ASSERT_TRUE(second && other && third && window2 && window2->currentAssetSession(b));
+        window2->activate();
+        bool closed = false;
+        second->activeNotification()->subscribe(this, [&, thirdDesign](bool active) {
+            if (!active || std::exchange(closed, true))
+                return;
+            if (what == Goes::Window) {
+                Kv::SessionMgr::remove(2);
+            } else if (what == Goes::Design) {
+                Kr::AssetEvent going(thirdDesign, Kr::Event::After);
+                Kr::AssetEventSource::get().fireAssetClosing(&going);
+            } else {
+                third->destroy();
+            }
+        });
+        ActsInTurn told(cDocument, {{true, 0, [&, other = other, second = second] {
+                                         other->currentAssetSession(second);
+                                         window2->currentAssetSession(third);
+                                     }}});
+
+        primary()->currentAssetSession(c);
+        second->activeNotification()->unsubscribe(this);
+        EXPECT_TRUE(told.allMade() && closed) << "the road was reached";
+        EXPECT_EQ(other->activeAssetSession(), second);
+        EXPECT_TRUE(second->isActive());
+        if (what == Goes::Window) {
+            EXPECT_EQ(Kv::SessionMgr::get(2, false), nullptr) << "window 2 closed";
+        } else {
+            EXPECT_FALSE(Kv::SessionMgr::assetSessionExists(third)) << "the third design's session went";
+            EXPECT_EQ(window2->currentAssetSession(), nullptr) << "window 2 names a design that went";
+        }
+        EXPECT_EQ(told.toldInTurn[cDocument], "c< c>");
+        told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument, cDocument});
+        Kv::SessionMgr::remove(2);
+        Kv::SessionMgr::remove(1);
+    }
+}
+
 // Window 1 shows B, and window 0 shows A and is switched to C, of a document not shown yet. A listener
 // of the step before of the coming of C's document shows C's second design in window 1, whose showing
 // waits for that coming, and shows it there again, still at that step or once the coming is at its
