@@ -392,7 +392,8 @@ bool SessionMgr::currentAssetSession(AssetSession* session)
         return activateSession(m_currentSession, session);
     if (session && !session->canActivate())
         return false;
-    nameCurrentSession(session);
+    // Not activated, the window has put nothing off that this naming would forget.
+    m_currentSession = session;
     return true;
 }
 

@@ -157,8 +157,9 @@ private:
     /// answered true.
     enum class Counted { AsMade, AsAsked };
     bool activateSession(AssetSession* from, AssetSession* to, Counted counted = Counted::AsMade);
-    /// Every write of the current session: names SESSION, or none, and forgets a session put off
-    /// other than it, so that one set is the current session of the window.
+    /// Names SESSION, or none, and forgets a session put off other than it, so that one set is the
+    /// current session of the window: every write of the current session but the client's naming in
+    /// the window not activated, which has put nothing off.
     void nameCurrentSession(AssetSession* session);
     /// Brings the document of the session shown back where it is inactive, or was last told that it
     /// left (a listener of its leaving showed one of its designs, which brought it, before the rest of
@@ -216,9 +217,9 @@ private:
     /// The session a switch named, and put off activating, while its document's coming, not yet
     /// told its active flag, or its leaving was being told: shown once a coming made the document
     /// active, not by the stop of a switch it overtook. Set, it is the current session of the window,
-    /// activated: it is forgotten as a switch made after it names another, or none, as the window lets
-    /// it go, unless a listener of that shows it again, and as the client names another in the window
-    /// inactive (`nameCurrentSession`).
+    /// activated: it is forgotten as a switch made after it names another, or none, the window's own
+    /// leaving included, and as the window lets it go, unless a listener of that shows it again
+    /// (`nameCurrentSession`). A window not activated has none.
     AssetSession* m_putOff = nullptr;
     /// The sessions whose removal the window is telling, each still current there until it has been
     /// told: a listener's switch away from one of them leaves it out of the history it was taken out of,
