@@ -979,8 +979,10 @@ private:
 // the listener ends it, while where the listener drops that line unwritten the outer's own stands,
 // written as its begin ends; where the listener stops the recording before the outer's begin ends,
 // or a new script begins before the resumption, the script recorded has no line of the outer, and
-// the held command, begun once the recording is on again, has its own. Either way the replay begins
-// it once, as the user saw.
+// the held command, begun once the recording is on again, has its own. Where the outer begins under
+// a guard with no line outside it, the guard silences the held command whatever the script: the
+// client writes the outer's line itself, in the new script, and the resumption writes none. Either
+// way the replay begins it once, as the user saw.
 TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsOwnLine)
 {
     // The recording goes on, stops before the outer's begin ends and starts again before the
@@ -996,6 +998,8 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
         // Begun under a client's line of it, written once it began.
         bool underAClientsLine = false;
         ClientsLine clientsLine = ClientsLine::Kept;
+        // Begun under a guard with no line outside it: the client writes the outer's line itself.
+        bool underAGuardAlone = false;
     } roads[] = {
         {"the outer's begin ends while the recording is on", Recording::On},
         {"the outer's begin ends while the recording is on, under a client's line written once it began", Recording::On,
@@ -1010,6 +1014,9 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
          Recording::StoppedThenStarted},
         {"the outer's begin ends while the recording is on, a new script begun before the resumption",
          Recording::NewScriptBeforeTheResumption},
+        {"the outer begun under a guard alone, a new script begun before the resumption, in which the client writes "
+         "the outer's line",
+         Recording::NewScriptBeforeTheResumption, false, ClientsLine::Kept, true},
     };
     const bool never = false;
     TestCommandDefinition outer(L"OuterCommand", heldUnlessItThrows(never));
@@ -1043,7 +1050,7 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
         begins.begun = outerBegins.begun = 0;
         const bool stopped = road.recording == Recording::StoppedThenStarted;
         // The script recorded has no line of the outer: the held command has its own.
-        const bool ownLine = road.recording != Recording::On;
+        const bool ownLine = road.recording != Recording::On && !road.underAGuardAlone;
         std::vector<std::wstring> lines;
         ASSERT_NO_FATAL_FAILURE(record(
             host(),
@@ -1054,13 +1061,21 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
                     clients = std::make_unique<LineWrittenAfterItsWork>(
                         road.clientsLine == ClientsLine::DroppedByTheListener ? L"" : L"Commands.Start OuterCommand");
                 clientsLine = road.clientsLine;
-                (void)outer.executeCommand(spawnedIn(current));
+                {
+                    std::optional<Kr::DisableNestedTranscriptTrigger> guard;
+                    if (road.underAGuardAlone)
+                        guard.emplace();
+                    (void)outer.executeCommand(spawnedIn(current));
+                }
                 clients.reset();
                 EXPECT_FALSE(stops) << "the road was reached";
                 EXPECT_EQ(begins.begun, 0) << "deferred";
                 EXPECT_EQ(transcript.recording(), !stopped);
-                if (ownLine)
+                if (road.recording != Recording::On)
                     transcript.startRecording(!stopped);
+                if (road.underAGuardAlone)
+                    Kr::FunctionTranscriptTrigger::write(
+                        [](std::wstring& line) { line = L"Commands.Start OuterCommand"; });
                 resumeWaiting();
             },
             false, lines));

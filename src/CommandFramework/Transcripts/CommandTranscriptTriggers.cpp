@@ -189,9 +189,9 @@ TranscriptCommandTrigger::~TranscriptCommandTrigger()
     // it; without one, they go on to the command's trigger that holds this one back, whose line
     // may stand for them, are stood for by any other line that holds this one back or silenced by a
     // guard, and left to the resumption where nothing holds this one back. A guard with no standing
-    // line past it that holds this one back as it ends while the transcript records silences a run
-    // asked under it whatever script or clear comes before it runs, as it silences one asked under
-    // the guard itself: the client that holds the guard writes the line of that work.
+    // line past it that holds this one back as it ends while the transcript records silences them
+    // whatever script or clear comes before the resumption or the run, as it silences a run asked
+    // under the guard itself: the client that holds the guard writes the line of that work.
     auto* next = itsLineStands ? nullptr : dynamic_cast<TranscriptCommandTrigger*>(holder());
     const bool stoodFor = itsLineStands || (!next && (by == HeldBackBy::AGuard || by == HeldBackBy::ALine));
     const Kr::TranscriptTrigger* past = next ? nullptr : holderPastGuards();
@@ -361,14 +361,13 @@ void HeldBackPush::settle(bool isStoodFor, bool isSilenced)
 {
     under = nullptr;
     waits = false;
-    silenced = isSilenced;
-    stoodFor.set(isStoodFor || isSilenced);
-    if (isStoodFor || isSilenced)
+    stoodFor.set(isStoodFor, isSilenced);
+    if (stoodFor.holds())
         line.lines.clear();
     else
         line.writeInTheirPlace();
     for (const std::shared_ptr<HeldBackPush>& push : std::exchange(pushedByItsRun, {}))
-        push->settle(isStoodFor, silenced);
+        push->settle(isStoodFor, isSilenced);
 }
 
 void HeldBackPush::keepTheRunOf(TranscriptCommandTrigger& run)
@@ -382,7 +381,7 @@ void HeldBackPush::keepTheRunOf(TranscriptCommandTrigger& run)
     // Settled while the run ran (the begin it was asked under began, or went without a line, as a
     // listener of the run resumed or cancelled it): what the run made follows that settlement now.
     if (!under && !waits)
-        settle(stoodFor.holds(), silenced);
+        settle(stoodFor.holds(), stoodFor.silenced());
 }
 
 void HeldBackPush::passOnWhatWaitedWithIt()
@@ -414,7 +413,7 @@ void HeldBackPush::passOnWhatWaitedWithIt()
             push->under = under;
             under->m_heldBackPushes.push_back(std::move(push));
         } else {
-            push->settle(stoodFor.holds(), silenced);
+            push->settle(stoodFor.holds(), stoodFor.silenced());
         }
     }
 }
@@ -453,7 +452,7 @@ DeferredRunLine::DeferredRunLine()
 bool DeferredRunLine::standsFor() const
 {
     return m_silenced || (m_standsFor && m_standsFor->holds()) || (m_orStandsFor && m_orStandsFor->holds())
-        || (m_underABegin && (m_underABegin->silenced || m_underABegin->stoodFor.holds()));
+        || (m_underABegin && m_underABegin->stoodFor.holds());
 }
 
 namespace {

@@ -49,18 +49,34 @@ struct HeldLines {
                 std::vector<std::pair<const Kr::TranscriptPlace*, std::shared_ptr<Kr::TranscriptPlace>>>& between);
 };
 
+/// Whether something stands for the work held back under a begin: a line, in the script it was
+/// handed over in, or a guard with no standing line past it, which silenced that work whatever
+/// script or clear came since.
+class StoodFor {
+public:
+    /// Stands from now on, among the lines of now, where STOOD; everywhere, where SILENCED.
+    void set(bool stood, bool silenced = false)
+    {
+        m_line.set(stood || silenced);
+        m_silenced = silenced;
+    }
+    bool holds() const { return m_silenced || m_line.holds(); }
+    bool silenced() const { return m_silenced; }
+
+private:
+    Kr::ScriptMark m_line;
+    bool m_silenced = false;
+};
+
 /// The fate of the line of a command pushed while its manager was suspended, under the begin of a
 /// command whose line may stand for it: kept by the command until the resumption begins it.
 struct HeldBackPush {
     /// The trigger of the begin under which the push is held, while that trigger lives.
     TranscriptCommandTrigger* under = nullptr;
-    /// Holds once a line stands for the push, or a guard silenced it, in the script being recorded:
-    /// the resumption writes none.
-    Kr::ScriptMark stoodFor;
-    /// Set once a guard with no standing line past it silenced the push, as the begin that held it
-    /// ended while the transcript recorded: a run left to a task, asked under that begin, writes no
-    /// line, whatever script or clear came since.
-    bool silenced = false;
+    /// Holds once a line stands for the push, or a guard silenced it, in the script being recorded,
+    /// and whatever the script where the guard had no standing line past it as the begin that held
+    /// the push ended while the transcript recorded: the resumption writes none, nor does a run.
+    StoodFor stoodFor;
     /// Set while the command of that begin waits for its own manager's resumption, whose line for
     /// it is to stand for this push: nothing is settled yet.
     bool waits = false;
