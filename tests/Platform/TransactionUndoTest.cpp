@@ -903,6 +903,36 @@ TEST_F(ModelTest, AGlobalCommitAskedAgainAsWhatAClientOpenedInsideAPartFailsComm
     }
 }
 
+// An observer of the failing commit of what a client opened inside the second document's part takes
+// that transaction back and commits the part itself, which the commit under way counts as committed;
+// the commit then fails in the third document. Every part goes back as it came: the earlier step
+// that each document undid can still be redone, in the second too, whose part committed onto it.
+TEST_F(ModelTest, AGlobalCommitThatFailsAfterAClientCommittedAPartTakesItBackAsItCame)
+{
+    const ThreeDocuments three;
+    Kr::TransactionMgr* second = three.documents[1]->transactionMgr();
+    second->start(L"Client", "Client");
+    three.bodies[1]->setValue("width", 7.0);
+    OnAbort observer;
+    observer.work = [second] {
+        second->abort();
+        EXPECT_TRUE(second->commit()) << "the part";
+        // The next commit is the third document's part.
+        Kr::FaultInjection::failNth(1);
+    };
+    three.bodies[1]->subscribe(&observer);
+    // The first commit is the first document's part, the second the client's transaction.
+    Kr::FaultInjection::failNth(2);
+    EXPECT_FALSE(three.global->commit());
+    EXPECT_EQ(Kr::FaultInjection::injected(), Kr::FaultInjection::Operation::TransactionCommit);
+    Kr::FaultInjection::disarm();
+    three.bodies[1]->unsubscribe(&observer);
+    ASSERT_EQ(observer.work, nullptr) << "the observer was told";
+
+    for (std::size_t index = 0; index < three.documents.size(); ++index)
+        EXPECT_TRUE(three.untouched(index));
+}
+
 // A commit asked while one of its parts is being taken back, by an abort under way that an observer
 // of it asked again (which closed the part, not yet freed), commits in no document. So does one that
 // fails in one document while a step is being replayed in another: what it committed there is taken
