@@ -561,7 +561,12 @@ protected:
         if (whileItsStepEnds)
             std::exchange(whileItsStepEnds, nullptr)();
     }
-    void onStepEnd(ETerminationReason reason) override { note(this, "onStepEnd " + std::to_string(reason)); }
+    void onStepEnd(ETerminationReason reason) override
+    {
+        note(this, "onStepEnd " + std::to_string(reason));
+        if (whileItsStepEndIsTold)
+            std::exchange(whileItsStepEndIsTold, nullptr)();
+    }
     void onPostStepEndNotification(Kr::ITransactionStepCacher::CacheContext) override { ++postStepEndsTold; }
     const Kr::Asset* onOverrideEditingAsset() const override { return editingAsset; }
     bool applyStep() override
@@ -590,6 +595,8 @@ public:
     std::function<void()> whileItsStepEnds;
     /// Run once as a step applies, before its end is told.
     std::function<void()> whileItsStepApplies;
+    /// Run once as a step's end is told, before its caches.
+    std::function<void()> whileItsStepEndIsTold;
     /// How many times a committed step's end was told with its caches.
     int postStepEndsTold = 0;
 };
@@ -6398,15 +6405,18 @@ TEST_F(GlobalStepsTest, AGlobalStepCommittedByAnObserverOfAFailureInsideItsPartE
 }
 
 // As above, where the observer of that taking back cancels the command or takes the step back, after
-// committing the step or not; and where the level so committed is a step standing alone, which is
-// told no step's end, as where its own commit ends. The step's end is told once, as what it came to:
-// completed, with its caches, where its parts were all committed, and aborted where they went.
+// committing the step or not, or commits it once a client took back its part in the main document;
+// and where the level so committed is a step standing alone, which is told no step's end, as where its
+// own commit ends. The step's end is told once, as what it came to: completed, with its caches, where
+// its parts were all committed, and aborted where they went.
 TEST_F(GlobalStepsTest, AGlobalStepDroppedByAnObserverOfAFailureInsideItsPartElsewhereIsToldWhatItCameTo)
 {
-    enum class Then { Cancels, AbortsTheStep, Completes };
+    enum class Then { Cancels, AbortsTheStep, Completes, Nothing };
     const struct {
         const char* story;
         bool alone;
+        /// Whether a client takes back the step's part in the main document first, for good.
+        bool partHereTakenBack;
         int commits;
         Then then;
         bool committed;
@@ -6416,11 +6426,14 @@ TEST_F(GlobalStepsTest, AGlobalStepDroppedByAnObserverOfAFailureInsideItsPartEls
         double width;
         const char* endSays;
     } cases[] = {
-        {"cancels", false, 0, Then::Cancels, false, "onStepEnd 4", 0, 0.0, "end event 1/1"},
-        {"commits, then cancels", false, 1, Then::Cancels, false, "onStepEnd 0", 1, 0.0, "end event 1/1"},
-        {"aborts the step", false, 0, Then::AbortsTheStep, false, "onStepEnd 4", 0, 0.0, "end event 0/0"},
-        {"commits, then aborts the step", false, 1, Then::AbortsTheStep, true, "onStepEnd 0", 1, 2.0, "end event 0/0"},
-        {"commits a step standing alone, then completes", true, 1, Then::Completes, true, nullptr, 0, 4.0,
+        {"cancels", false, false, 0, Then::Cancels, false, "onStepEnd 4", 0, 0.0, "end event 1/1"},
+        {"commits, then cancels", false, false, 1, Then::Cancels, false, "onStepEnd 0", 1, 0.0, "end event 1/1"},
+        {"aborts the step", false, false, 0, Then::AbortsTheStep, false, "onStepEnd 4", 0, 0.0, "end event 0/0"},
+        {"commits, then aborts the step", false, false, 1, Then::AbortsTheStep, true, "onStepEnd 0", 1, 2.0,
+         "end event 0/0"},
+        {"commits once a client took back its part here", false, true, 1, Then::Nothing, false, "onStepEnd 4", 0, 0.0,
+         "end event 0/0"},
+        {"commits a step standing alone, then completes", true, false, 1, Then::Completes, true, nullptr, 0, 4.0,
          "end event 0/0"},
     };
     int n = 0;
@@ -6445,12 +6458,19 @@ TEST_F(GlobalStepsTest, AGlobalStepDroppedByAnObserverOfAFailureInsideItsPartEls
         AbortingObserver observer;
         int cachesTold = -1;
         observer.onAbort = [&] {
-            for (int i = 0; i < c.commits; ++i)
-                EXPECT_TRUE(command.commitTransaction(false, false)) << "the observer's commit";
+            if (c.partHereTakenBack) {
+                ASSERT_TRUE(stage.transactions->undo());
+                stage.transactions->trimRedo();
+            }
             const int before = command.postStepEndsTold;
+            for (int i = 0; i < c.commits; ++i)
+                EXPECT_EQ(command.commitTransaction(false, false), !c.partHereTakenBack) << "the observer's commit";
+            if (c.commits > 0 && c.then != Then::Nothing) {
+                EXPECT_EQ(command.postStepEndsTold, before) << "the commit under way tells the end it keeps";
+            }
             if (c.then == Then::AbortsTheStep)
                 command.abortTransaction();
-            else
+            else if (c.then != Then::Nothing)
                 run(c.then == Then::Cancels ? L"CancelCommand" : L"CommitCommand");
             cachesTold = command.postStepEndsTold - before;
         };
@@ -6463,7 +6483,7 @@ TEST_F(GlobalStepsTest, AGlobalStepDroppedByAnObserverOfAFailureInsideItsPartEls
         Kr::FaultInjection::disarm();
         far->unsubscribe(&observer);
         EXPECT_EQ(observer.onAbort, nullptr) << "the observer was told";
-        if (c.then == Then::AbortsTheStep) {
+        if (c.then == Then::AbortsTheStep || c.then == Then::Nothing) {
             ASSERT_EQ(manager->activeCommand(), &command);
             run(L"CommitCommand");
         }
@@ -6478,6 +6498,52 @@ TEST_F(GlobalStepsTest, AGlobalStepDroppedByAnObserverOfAFailureInsideItsPartEls
         EXPECT_EQ(manager->activeCommand(), nullptr);
         EXPECT_EQ(widthIn(stage.sketch), c.width);
         EXPECT_EQ(widthIn(far), c.width) << "the step goes or stands whole, without the client's work";
+        expectNothingLeftOpen(stage.transactions);
+        expectNothingLeftOpen(farTransactions);
+    }
+}
+
+// As above, where a listener of the end of the step so dropped, kept, begins another step: taken back
+// by the observer, the step's caches are left out, as where the step's own commit tells its end, and
+// the command completes with the new step. At the command's end nothing opens, and the caches are told.
+TEST_F(GlobalStepsTest, AListenerOfADroppedGlobalStepsEndThatBeginsAStepLeavesItsCachesOut)
+{
+    int n = 0;
+    for (const bool completes : {false, true}) {
+        SCOPED_TRACE(completes ? "the observer completes the command" : "the observer takes the step back");
+        const auto [stage, far, farTransactions] = stageAnOuterStep(L"CachesLeftOut" + std::to_wstring(n++));
+        ASSERT_NE(stage.command, nullptr);
+        ASSERT_NE(far, nullptr);
+        StepCommand& command = *stage.command;
+        farTransactions->start(L"Client", "Client");
+        far->setValue("width", 6.0);
+        journal().clear();
+        command.whileItsStepEndIsTold = [&command] { command.beginTransaction(true); };
+        AbortingObserver observer;
+        int cachesTold = -1;
+        observer.onAbort = [&] {
+            EXPECT_TRUE(command.commitTransaction(false, false));
+            if (completes)
+                run(L"CommitCommand");
+            else
+                command.abortTransaction();
+            cachesTold = command.postStepEndsTold;
+        };
+        far->subscribe(&observer);
+        Kr::FaultInjection::failNth(2);
+        EXPECT_TRUE(command.commitTransaction(false, false));
+        Kr::FaultInjection::disarm();
+        far->unsubscribe(&observer);
+        EXPECT_EQ(observer.onAbort, nullptr) << "the observer was told";
+        if (!completes)
+            run(L"CommitCommand");
+
+        EXPECT_EQ(cachesTold, completes ? 1 : 0);
+        EXPECT_THAT(journalOf("Steps."), testing::Contains("onStepEnd 0"));
+        EXPECT_THAT(journalOf("Steps."), testing::Contains("end event 0/0"));
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(widthIn(stage.sketch), 2.0);
+        EXPECT_EQ(widthIn(far), 2.0);
         expectNothingLeftOpen(stage.transactions);
         expectNothingLeftOpen(farTransactions);
     }

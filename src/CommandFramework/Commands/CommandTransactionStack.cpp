@@ -1020,8 +1020,16 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
     // loop below close other people's transactions, or never end on the session's: drop the stale
     // entry and close nothing here, but for its parts still open in the other documents it spans,
     // whose commit is this one's answer.
-    if (!topIsOpenIn(transactions))
-        return dropClosedTop(true, true) == Dropped::Kept;
+    if (!topIsOpenIn(transactions)) {
+        // A step whose commit under way closes its parts elsewhere stays held for that commit to
+        // tell its end, unless a client took back its part in ours: dropped so, it is told here.
+        const bool toBeTold = droppedStepIsToBeTold();
+        const std::uint64_t dropping = topSerial();
+        const Dropped dropped = dropClosedTop(true, true);
+        if (toBeTold && !holds(dropping))
+            tellDroppedStepsEnd(dropped == Dropped::Kept);
+        return dropped == Dropped::Kept;
+    }
     Kr::Transaction* current = top();
     std::uint64_t committing = topSerial();
     // A listener of this level's own closing that asks for its commit again: the commit under way
