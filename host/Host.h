@@ -197,7 +197,8 @@ public:
     /// line as that command was about to run, in the script still being recorded then
     /// (`Kr::TextCommandMgr::Options::recorded`), and once the work it left ran, where that work
     /// began no new script and cleared no lines, or wrote lines since, which stand for the line, or
-    /// where the line is held back by a line still to be asked for, which stands for it.
+    /// where the line is held back by a line still to be asked for, which stands for it, or by a
+    /// guard with no standing line past it, which silences it whatever the script.
     Kr::TextCommandResult run(std::wstring_view line, bool* recorded = nullptr);
     /// Ends the running command, if any, as cancelled, and drains the deferred work. A command
     /// whose definition has gone, its add-in terminated under it, is ended too. What the command's
