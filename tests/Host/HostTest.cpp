@@ -3319,11 +3319,12 @@ TEST_F(HostTest, WhatALineDoesOnceItClearedTheTranscriptIsInTheLinesKept)
 // once, through it, and does the client's work after it, as the run did. So too through a line
 // between that the task asks for once it cleared the transcript, or through a guard between. So
 // too under a guard alone, which silences it whatever the script, where the client writes the line
-// that stands for its work itself, once that is done.
+// that stands for its work itself, once that is done. A line between that writes its own line once
+// the command ended the lines stands for the failing line there, beside the client's.
 TEST_F(HostTest, AFailingLineUnderAClientsLineToComeThatClearsTheTranscriptIsStoodForByThatLine)
 {
     enum class Ends { ItsCommandClears, ItsCommandBeginsANewScript, ItsTaskClears };
-    enum class Between { Nothing, ALineTheTaskAsksFor, AGuard, AGuardAlone };
+    enum class Between { Nothing, ALineTheTaskAsksFor, ALineWrittenOnItsOwn, AGuard, AGuardAlone };
     const struct {
         const char* name;
         Ends ends;
@@ -3339,6 +3340,10 @@ TEST_F(HostTest, AFailingLineUnderAClientsLineToComeThatClearsTheTranscriptIsSto
         {"a guard alone, its command clears the transcript", Ends::ItsCommandClears, Between::AGuardAlone},
         {"a guard alone, its command begins a new script", Ends::ItsCommandBeginsANewScript, Between::AGuardAlone},
         {"a guard alone, the task it leaves clears the transcript", Ends::ItsTaskClears, Between::AGuardAlone},
+        {"its command clears the transcript, then asks for a line between written on its own", Ends::ItsCommandClears,
+         Between::ALineWrittenOnItsOwn},
+        {"its command begins a new script, then asks for a line between written on its own",
+         Ends::ItsCommandBeginsANewScript, Between::ALineWrittenOnItsOwn},
     };
     bool user = false;
     Ends ends = Ends::ItsCommandClears;
@@ -3378,8 +3383,10 @@ TEST_F(HostTest, AFailingLineUnderAClientsLineToComeThatClearsTheTranscriptIsSto
         {
             std::optional<Kr::FunctionTranscriptTrigger> inner;
             std::optional<Kr::DisableNestedTranscriptTrigger> guard;
-            if (between == Between::ALineTheTaskAsksFor)
+            if (between == Between::ALineTheTaskAsksFor || between == Between::ALineWrittenOnItsOwn)
                 lineBetween = &inner.emplace([](std::wstring& entry) { entry = L"Test.Between"; });
+            if (between == Between::ALineWrittenOnItsOwn)
+                inner->setIgnoreNestedTrigger(false);
             else if (between == Between::AGuard)
                 guard.emplace();
             EXPECT_FALSE(KvHost::runLine(host(), L"Test.EndsTheLinesAndFails").succeeded());
@@ -3392,6 +3399,10 @@ TEST_F(HostTest, AFailingLineUnderAClientsLineToComeThatClearsTheTranscriptIsSto
         if (!line)
             Kr::FunctionTranscriptTrigger::write(producer);
     };
+    // The line between, written on its own, does nothing more in the replay: the client's line does
+    // the work under it again.
+    const Kr::FunctionTextCommand betweenLine(L"Test", L"Between", L"Stand for the line between",
+                                              [](const Kr::TextCommandParameters&) { return Kr::TextCommandResult(); });
     const Kr::FunctionTextCommand client(L"Test", L"ClientsWork", L"Do the client's work",
                                          [&clientsWork](const Kr::TextCommandParameters&) {
                                              clientsWork();
@@ -3416,7 +3427,8 @@ TEST_F(HostTest, AFailingLineUnderAClientsLineToComeThatClearsTheTranscriptIsSto
         EXPECT_EQ(holesNamed({current}, "Late"), 1);
         EXPECT_EQ(linesWith(lines, L"Test.EndsTheLinesAndFails"), 0) << Kr::toUtf8(transcript.script());
         EXPECT_EQ(linesWith(lines, L"Test.ClientsWork"), 1) << Kr::toUtf8(transcript.script());
-        EXPECT_EQ(linesWith(lines, L"Test.Between"), 0) << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(linesWith(lines, L"Test.Between"), road.between == Between::ALineWrittenOnItsOwn ? 1 : 0)
+            << Kr::toUtf8(transcript.script());
 
         runs = 0;
         std::size_t failed = 0;

@@ -38,6 +38,44 @@ private:
     std::wstring m_line;
 };
 
+/// The text line "Test.EndsTheLinesAndFails", whose command clears the lines or begins a new script,
+/// asks triggers for their lines, and fails.
+class EndsTheLinesAndFails {
+public:
+    enum class Ends { Clears, BeginsANewScript };
+
+    /// Runs the line, whose command ends the lines as ENDS says and then asks the triggers of ASKS
+    /// for their lines, in order; writes the line where it does not count as recorded, as the host
+    /// does for a line that it runs. Answers whether it counted as recorded.
+    bool run(Ends ends, std::vector<Kr::TranscriptTrigger*> asks)
+    {
+        m_ends = ends;
+        m_asks = std::move(asks);
+        bool recorded = false;
+        Kr::TextCommandMgr::Options options;
+        options.recorded = &recorded;
+        EXPECT_FALSE(Kr::TextCommandMgr::get().executeCommand(L"Test.EndsTheLinesAndFails", options).succeeded());
+        m_asks.clear();
+        if (!recorded)
+            Kr::TranscriptMgr::get().addTranscriptEntry(L"Test.EndsTheLinesAndFails");
+        return recorded;
+    }
+
+private:
+    Ends m_ends = Ends::Clears;
+    std::vector<Kr::TranscriptTrigger*> m_asks;
+    const Kr::FunctionTextCommand m_command{L"Test", L"EndsTheLinesAndFails", L"End the lines, then fail",
+                                            [this](const Kr::TextCommandParameters&) {
+                                                if (m_ends == Ends::Clears)
+                                                    Kr::TranscriptMgr::get().clearLines();
+                                                else
+                                                    Kr::TranscriptMgr::get().startRecording(true);
+                                                for (Kr::TranscriptTrigger* each : m_asks)
+                                                    each->writeTranscriptEntry();
+                                                return Kr::TextCommandResult(1, L"failed");
+                                            }};
+};
+
 class TranscriptTest : public testing::Test {
 protected:
     Kr::TranscriptMgr& transcript = Kr::TranscriptMgr::get();
@@ -400,7 +438,7 @@ TEST_F(TranscriptTest, AHolderWhoseLineWasNotRecordedHoldsBackNothing)
 // writes the line that stands for its work itself, once that is done.
 TEST_F(TranscriptTest, AFailingLineHeldBackThroughALineBetweenByALineToComeCountsAsRecorded)
 {
-    enum class Ends { Clears, BeginsANewScript };
+    using Ends = EndsTheLinesAndFails::Ends;
     enum class Between { ALineAskedBefore, ALineAskedByTheCommand, AGuard, AGuardAlone };
     const struct {
         const char* name;
@@ -416,21 +454,9 @@ TEST_F(TranscriptTest, AFailingLineHeldBackThroughALineBetweenByALineToComeCount
         {"a guard alone, the command clears", Ends::Clears, Between::AGuardAlone},
         {"a guard alone, the command begins a new script", Ends::BeginsANewScript, Between::AGuardAlone},
     };
-    Ends ends = Ends::Clears;
-    CountingTrigger* between = nullptr;
-    const Kr::FunctionTextCommand failing(L"Test", L"EndsTheLinesAndFails", L"End the lines, then fail",
-                                          [&](const Kr::TextCommandParameters&) {
-                                              if (ends == Ends::Clears)
-                                                  Kr::TranscriptMgr::get().clearLines();
-                                              else
-                                                  Kr::TranscriptMgr::get().startRecording(true);
-                                              if (between)
-                                                  between->writeTranscriptEntry();
-                                              return Kr::TextCommandResult(1, L"failed");
-                                          });
+    EndsTheLinesAndFails failing;
     for (const auto& road : roads) {
         SCOPED_TRACE(road.name);
-        ends = road.ends;
         transcript.startRecording(true);
         bool recorded = false;
         {
@@ -443,20 +469,15 @@ TEST_F(TranscriptTest, AFailingLineHeldBackThroughALineBetweenByALineToComeCount
                 guard.emplace();
             else
                 inner.emplace(L"Test.Between");
+            std::vector<Kr::TranscriptTrigger*> asks;
             if (road.between == Between::ALineAskedBefore)
                 inner->writeTranscriptEntry();
             else if (inner)
-                between = &*inner;
-            Kr::TextCommandMgr::Options options;
-            options.recorded = &recorded;
-            EXPECT_FALSE(Kr::TextCommandMgr::get().executeCommand(L"Test.EndsTheLinesAndFails", options).succeeded());
-            between = nullptr;
+                asks = {&*inner};
+            recorded = failing.run(road.ends, asks);
             if (inner) {
                 EXPECT_EQ(inner->asked, 0) << "held back by the client's line";
             }
-            // As the host does for a line that it runs.
-            if (!recorded)
-                transcript.addTranscriptEntry(L"Test.EndsTheLinesAndFails");
             guard.reset();
             if (client)
                 client->writeTranscriptEntry();
@@ -466,6 +487,81 @@ TEST_F(TranscriptTest, AFailingLineHeldBackThroughALineBetweenByALineToComeCount
         transcript.stopRecording();
         EXPECT_TRUE(recorded);
         EXPECT_EQ(transcript.lines(), std::vector<std::wstring>{L"Test.Client"});
+    }
+}
+
+// A failing line held back by a line that writes its own line, as an outermost trigger does or one
+// told not to ignore that it is nested, is stood for by that line where it was written among the
+// lines kept once the line's command cleared them or began a new script: the caller writes no line
+// for it. The search for what stands for a line held back goes on past a guard between two held
+// lines, and where the outer one's line stands for nothing, as what held it back left no line,
+// nothing stands for the failing line: the caller writes it.
+TEST_F(TranscriptTest, AFailingLineUnderALineWrittenOnItsOwnIsStoodForByItAmongTheLinesKept)
+{
+    using Ends = EndsTheLinesAndFails::Ends;
+    enum class Shape { WrittenUnderTheClient, WrittenOutermost, AGuardBetweenHeldLinesUnderNoLine };
+    const struct {
+        const char* name;
+        Ends ends;
+        Shape shape;
+        bool recorded;
+        std::vector<std::wstring> lines;
+    } roads[] = {
+        {"a line between written once the command cleared",
+         Ends::Clears,
+         Shape::WrittenUnderTheClient,
+         true,
+         {L"Test.Between", L"Test.Client"}},
+        {"a line between written once the command began a new script",
+         Ends::BeginsANewScript,
+         Shape::WrittenUnderTheClient,
+         true,
+         {L"Test.Between", L"Test.Client"}},
+        {"the outermost line written once the command cleared",
+         Ends::Clears,
+         Shape::WrittenOutermost,
+         true,
+         {L"Test.Between"}},
+        {"a guard between held lines under one that leaves none, the command clears",
+         Ends::Clears,
+         Shape::AGuardBetweenHeldLinesUnderNoLine,
+         false,
+         {L"Test.EndsTheLinesAndFails"}},
+    };
+    EndsTheLinesAndFails failing;
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        transcript.startRecording(true);
+        bool recorded = false;
+        {
+            std::optional<CountingTrigger> client;
+            std::optional<CountingTrigger> outer;
+            std::optional<CountingTrigger> between;
+            std::optional<Kr::DisableNestedTranscriptTrigger> guard;
+            std::optional<CountingTrigger> inner;
+            std::vector<Kr::TranscriptTrigger*> asks;
+            switch (road.shape) {
+            case Shape::WrittenUnderTheClient:
+                client.emplace(L"Test.Client");
+                between.emplace(L"Test.Between").setIgnoreNestedTrigger(false);
+                asks = {&*between};
+                break;
+            case Shape::WrittenOutermost: asks = {&between.emplace(L"Test.Between")}; break;
+            case Shape::AGuardBetweenHeldLinesUnderNoLine:
+                outer.emplace(L"");
+                between.emplace(L"Test.Between");
+                guard.emplace();
+                inner.emplace(L"Test.Inner");
+                asks = {&*inner, &*between, &*outer};
+                break;
+            }
+            recorded = failing.run(road.ends, asks);
+            if (client)
+                client->writeTranscriptEntry();
+        }
+        transcript.stopRecording();
+        EXPECT_EQ(recorded, road.recorded);
+        EXPECT_EQ(transcript.lines(), road.lines);
     }
 }
 

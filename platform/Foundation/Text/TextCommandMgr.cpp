@@ -416,8 +416,9 @@ TextCommandResult TextCommandMgr::run(Registration<TextCommand> found, const Tok
     // before it. Nested, its line is held back by what runs it, which stands for it: a replay of
     // that line runs this one again. Held back by a line still to come, also through the lines held
     // back between and past guards, that line stands for it wherever it is written, whatever script
-    // or clear the command began; silenced so by a guard, nothing is to. Where its line left none, what its command
-    // made once the recording was on has lines of its own.
+    // or clear the command began, and so does one among them written on its own among the lines
+    // kept; silenced so by a guard, nothing is to. Where its line left none, what its command made
+    // once the recording was on has lines of its own.
     if (options.recorded && trigger
         && (trigger->handedOver() || trigger->passedOver() || trigger->lineToComeThatHoldsItBack()
             || trigger->silencedByAGuard()))

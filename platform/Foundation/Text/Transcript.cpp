@@ -409,24 +409,29 @@ const Holder* pastGuards(const std::vector<Holder>& held, const Holder* from)
 
 /// Where the search for what stands for the lines a trigger holds back ends.
 struct LineToCome {
-    /// The trigger whose own line is yet to be asked for; null where none is.
+    /// The trigger whose own line is yet to be asked for, or was written on its own among the lines
+    /// kept; null where none is.
     TranscriptTrigger* line = nullptr;
     /// Whether a guard that no standing line holds back ends it: the guard silences them, whatever
     /// script or clear came since.
     bool silenced = false;
 };
 
-/// The trigger whose own line is yet to be asked for that stands for what BY holds back: BY, or,
-/// where BY's line was asked for and held back, the one that stands for what holds that back, past
-/// guards too, whose line is that of what holds them back; none where a line written, or nothing,
-/// ends the search, and silenced where a guard with no standing line past it does. BY is the
-/// trigger past the guards that hold back a line, which UNDERAGUARD tells is held back by a guard
-/// where BY is null.
+/// The trigger whose line stands for what BY holds back: BY, where its own line is yet to be asked
+/// for or was written on its own among the lines kept; or, where BY's line was asked for and held
+/// back, the one that stands for what holds that back, past guards too, whose line is that of what
+/// holds them back; none where nothing ends the search, and silenced where a guard with no standing
+/// line past it does. BY is the trigger past the guards that hold back a line, which UNDERAGUARD
+/// tells is held back by a guard where BY is null.
 LineToCome lineToComeFrom(TranscriptTrigger* by, bool underAGuard)
 {
     while (by && by->asked()) {
-        underAGuard = by->holdsBackItsLine() && by->isHeldBack();
-        by = by->holdsBackItsLine() ? by->holderPastGuards() : nullptr;
+        // A line asked for and not held back that a search reaches past the lines that left none
+        // was written on its own among the lines kept: it stands for what it holds back there.
+        if (!by->holdsBackItsLine())
+            return {by, false};
+        underAGuard = by->isHeldBack();
+        by = by->holderPastGuards();
     }
     return {by, !by && underAGuard};
 }
