@@ -6549,6 +6549,57 @@ TEST_F(GlobalStepsTest, AListenerOfADroppedGlobalStepsEndThatBeginsAStepLeavesIt
     }
 }
 
+// A listener of a global command's level as it commits opens a step inside it, which is that closing's
+// work, and commits it; inside that step's part in the second document a client left a transaction
+// that fails to commit, and an entity observer of that taking back commits the step and completes the
+// command. The step, told neither its begin nor its end, is dropped from the command's end untold too,
+// and its work stands with the level.
+TEST_F(GlobalStepsTest, AStepOpenedAsItsGlobalLevelCommitsIsToldNoEndWhereAnObserverThereCommitsItAndEnds)
+{
+    const auto [stage, far, farTransactions] = stageAnOuterStep(L"OpenedAsItCommits");
+    ASSERT_NE(stage.command, nullptr);
+    ASSERT_NE(far, nullptr);
+    StepCommand& command = *stage.command;
+    ASSERT_TRUE(command.commitTransaction(false, false)) << "the step";
+    journal().clear();
+    AbortingObserver observer;
+    std::vector<bool> answers;
+    std::optional<bool> committed;
+    command.whileItsLevelCommits = [&] {
+        ASSERT_NE(command.beginTransaction(true), nullptr);
+        stage.sketch->setValue("width", 7.0);
+        far->setValue("width", 7.0);
+        farTransactions->start(L"Client", "Client");
+        far->setValue("width", 6.0);
+        observer.onAbort = [&] {
+            answers.push_back(command.commitTransaction(false, false));
+            run(L"CommitCommand");
+        };
+        far->subscribe(&observer);
+        // The first commit is the step's part in the main document, the second the client's
+        // transaction there.
+        Kr::FaultInjection::failNth(2);
+        committed = command.commitTransaction(false, false);
+        EXPECT_EQ(Kr::FaultInjection::injected(), Kr::FaultInjection::Operation::TransactionCommit);
+        Kr::FaultInjection::disarm();
+        far->unsubscribe(&observer);
+    };
+    command.commitTransaction(false, false);
+    EXPECT_EQ(observer.onAbort, nullptr) << "the observer was told";
+
+    EXPECT_EQ(committed, true);
+    EXPECT_EQ(answers, std::vector<bool>{true}) << "the observer's commit";
+    const std::vector<std::string> lines = journalOf("Steps.");
+    EXPECT_EQ(startingWith(lines, "onStepBegin"), 0);
+    EXPECT_EQ(startingWith(lines, "onStepEnd"), 0);
+    EXPECT_THAT(lines, testing::Contains("end event 0/0"));
+    EXPECT_EQ(manager->activeCommand(), nullptr);
+    EXPECT_EQ(widthIn(stage.sketch), 7.0);
+    EXPECT_EQ(widthIn(far), 7.0) << "without the client's work";
+    expectNothingLeftOpen(stage.transactions);
+    expectNothingLeftOpen(farTransactions);
+}
+
 // A global command over the main and a second document commits its step, then its level, whose part
 // in the main document a client commits alone, before the level's commit or inside it, as the level
 // is told it commits; the level's part in the second document then fails to commit as the command's
@@ -6612,6 +6663,42 @@ TEST_F(GlobalStepsTest, AGlobalLevelWhoseMainPartAClientCommitsEndsAlikeInsideIt
         EXPECT_THAT(endEventsOf(std::string(id.begin(), id.end())), ElementsAre(c.endSays));
         expectNothingLeftOpen(main);
         expectNothingLeftOpen(there);
+    }
+}
+
+// As above, before the level's commit, where the level's second document then closes, and the command
+// completes after, or as a listener told that the document closed completes it: the command's end
+// reads nothing of the document that went, whose part it neither commits nor counts as left open, and
+// the client's commit stands.
+TEST_F(GlobalStepsTest, AGlobalLevelWhoseMainPartAClientCommitsEndsPastADocumentThatClosedSince)
+{
+    int n = 0;
+    for (const bool asItCloses : {false, true}) {
+        SCOPED_TRACE(asItCloses ? "as it closes" : "after it closed");
+        const std::wstring id = L"ClientCommitsThenCloses" + std::to_wstring(n++);
+        AStepInBoth step;
+        defineAStepInBoth(id, step);
+        Kr::TransactionMgr* main = step.mainAsset->transactionMgr();
+        step.freshSketches();
+        journal().clear();
+        run(id);
+        ASSERT_EQ(manager->activeCommand(), step.made);
+        ASSERT_TRUE(AskedOfItsLevels::ask(*step.made, AskedOfItsLevels::Call::Commit)) << "the step";
+        EXPECT_TRUE(main->commit(false));
+        {
+            ActsOnceAtClose listener(AtClose::ToldThatItClosed);
+            if (asItCloses)
+                listener.work = [this] { run(L"CommitCommand"); };
+            ASSERT_TRUE(Kr::DocumentMgr::get().closeDocument(step.farAsset->transactionMgr()->document()));
+            EXPECT_FALSE(listener.work) << "the listener was told";
+        }
+        if (!asItCloses)
+            run(L"CommitCommand");
+
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(widthIn(step.mainSketch), 3.0) << "the client's commit stands";
+        EXPECT_THAT(endEventsOf(std::string(id.begin(), id.end())), ElementsAre("end event 0/0"));
+        expectNothingLeftOpen(main);
     }
 }
 
