@@ -1634,7 +1634,14 @@ CommandBase::ETerminationReason CommandTransactionStack::closeEveryLevel(Command
             if (!topIsOpenIn(manager())) {
                 const bool toBeTold = droppedStepIsToBeTold();
                 const bool partsKept = m_held.back().partsKept;
+                const std::uint64_t dropping = topSerial();
                 const Dropped dropped = dropClosedTop(keep);
+                // Only a commit of the level asked inside its commit under way leaves it held: the
+                // end would meet a level it left so again, without end.
+                if (holds(dropping)) {
+                    KR_BUG_ALERT("a level the command's end dropped is still held");
+                    forget(dropping);
+                }
                 if (dropped == Dropped::Failed)
                     result = CommandBase::eAborted;
                 if (toBeTold)
