@@ -49,6 +49,8 @@
 #include "Scene/SceneAssetAdapter.h"
 
 #include <QCoreApplication>
+#include <QMetaObject>
+#include <QObject>
 
 #include <boost/uuid/uuid.hpp>
 #include <fcntl.h>
@@ -1371,6 +1373,53 @@ Kv::CommandMgr* Host::commandManager() const
     return session ? session->commandManager() : nullptr;
 }
 
+/// The work queued before a line that answers for its own work alone, while that line runs: the
+/// earlier work's, whose drain would have run it. A task of it that throws is handed over by the
+/// task lists, which tell it by when it was added. A queued call tells nothing of when it was posted:
+/// a mark posted as the line begins, after those of the same priority posted before it, is
+/// delivered after them, so that a call which throws while the mark is still to come is one of them.
+/// Timers are not ordered against posted calls, and stay the work of the drain that meets them.
+/// Made on the stack of the line's run, inside those of the lines around it.
+class Host::EarlierWork {
+public:
+    /// Answers the throw being handled with TAKE. Innermost while it lives.
+    EarlierWork(EarlierWork*& innermost, std::function<void()> take)
+        : m_take(std::move(take))
+        , m_tasks([this] { m_take(); })
+        , m_innermost(innermost)
+        , m_outer(std::exchange(innermost, this))
+    {
+        QMetaObject::invokeMethod(
+            &m_mark, [this] { m_callsPending = false; }, Qt::QueuedConnection);
+    }
+    ~EarlierWork() { m_innermost = m_outer; }
+    EarlierWork(const EarlierWork&) = delete;
+    EarlierWork& operator=(const EarlierWork&) = delete;
+
+    /// Hands the throw being handled, of a queued call just delivered, to the outermost one living
+    /// whose mark is still to come, as the call was posted before its line; false when there is none.
+    static bool took(const EarlierWork* innermost)
+    {
+        const EarlierWork* owner = nullptr;
+        for (const EarlierWork* each = innermost; each; each = each->m_outer)
+            if (each->m_callsPending)
+                owner = each;
+        if (!owner)
+            return false;
+        owner->m_take();
+        return true;
+    }
+
+private:
+    const std::function<void()> m_take;
+    const Kr::ThrowsOfEarlierTasks m_tasks;
+    EarlierWork*& m_innermost;
+    EarlierWork* const m_outer;
+    bool m_callsPending = true;
+    /// The receiver of the mark, which goes with it unread when the line ends first.
+    QObject m_mark;
+};
+
 Kr::TextCommandResult Host::run(std::wstring_view line, bool* recorded)
 {
     // The closed host runs nothing more: a command that the line started would stay on a manager
@@ -1390,11 +1439,12 @@ Kr::TextCommandResult Host::run(std::wstring_view line, bool* recorded)
     std::vector<std::wstring> thrown;
     // A line run by the work of another line or of a drain, or by a listener inside another call of
     // the host, answers for its own work alone: what a task queued before it throws, where its
-    // command runs the task lists or in its own drain, is the earlier work's, said where the drain of
-    // that work or that call says it, and the line keeps its command's own answer.
-    std::optional<Kr::ThrowsOfEarlierTasks> earlier;
+    // command runs the task lists or in its own drain, and what a call queued before it throws in
+    // that drain, is the earlier work's, said where the drain of that work or that call says it, and
+    // the line keeps its command's own answer.
+    std::optional<EarlierWork> earlier;
     if (m_answering.thrown || m_inACall)
-        earlier.emplace([this, outer = m_answering] {
+        earlier.emplace(m_earlierWork, [this, outer = m_answering] {
             const bool answered = outer.thrown && m_parts && !m_closing;
             sayLeftThrown(answered ? outer.thrown : nullptr, answered ? *outer.step : kTasksLeft, thrownText());
         });
@@ -1549,7 +1599,10 @@ void Host::drainInto(std::vector<std::wstring>* answered, const std::wstring& st
                 Kr::Application::get()->runUntilIdle();
                 return;
             } catch (...) {
-                sayLeftThrown(answered, step, thrownText());
+                // A call posted before a line under way is the earlier work's, as a task is. The tasks
+                // run once the events were delivered, the marks of the lines under way among them.
+                if (!EarlierWork::took(m_earlierWork))
+                    sayLeftThrown(answered, step, thrownText());
             }
     };
     if (answered)

@@ -191,8 +191,9 @@ public:
     /// Once the host has closed, the line is refused before anything runs ("the host has closed").
     /// A line that the work of another line or of a drain runs (a task's) answers for its own work
     /// alone: what a task queued before it throws, as its command runs the task lists or in its own
-    /// drain, fails the other line, or goes to `close` or the log, as that drain would have said it;
-    /// so does a line that a listener runs inside another call of the host, as that call's drain would.
+    /// drain, and what a call queued before it throws in that drain, fails the other line, or goes
+    /// to `close` or the log, as that drain would have said it; so does a line that a listener runs
+    /// inside another call of the host, as that call's drain would.
     /// RECORDED, where given, is set once the line's command ran where the transcript recorded the
     /// line as that command was about to run, in the script still being recorded then
     /// (`Kr::TextCommandMgr::Options::recorded`), and once the work it left ran, where that work
@@ -313,6 +314,10 @@ private:
     /// line that the call's client code or its work runs then leaves what was queued before it throws
     /// to that call's drain (`run`).
     bool m_inACall = false;
+    /// What was queued before a line that `m_inACall` or `m_answering` makes answer for its own work
+    /// alone, while that line runs: the innermost such line's, the others through it.
+    class EarlierWork;
+    EarlierWork* m_earlierWork = nullptr;
     /// While the work that a line left is drained for its answer: where what that work throws is
     /// said, and as which step, also where a call of the host that this work makes drains the rest.
     struct Answering {

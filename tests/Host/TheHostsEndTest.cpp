@@ -53,6 +53,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <dlfcn.h>
 
@@ -6085,9 +6086,27 @@ KV_INSTANCE_BODY(TheHostsEndTest, ASampleClosedPastAClosedListenersThrowWithAnot
     EXPECT_TRUE(host.close().empty());
 }
 
+namespace {
+
+/// Work that the host drains, by what it is, each queue of it throwing WHAT: a task, a queued call,
+/// and a single shot at once, which is delivered as a queued call is.
+std::vector<std::pair<const char*, std::function<void()>>> workThatThrows(const char* what)
+{
+    const auto throws = [what] { throw std::runtime_error(what); };
+    return {
+        {"a task", [throws] { Kr::Application::get()->tasks()->add(Kr::LambdaTask::make("throws", throws)); }},
+        {"a queued call",
+         [throws] { QMetaObject::invokeMethod(QCoreApplication::instance(), throws, Qt::QueuedConnection); }},
+        {"a single shot at once", [throws] { QTimer::singleShot(0, throws); }},
+    };
+}
+
+} // namespace
+
 // A line that a listener runs inside a call of the host answers for its own work alone: a task that
-// the call's work queued before it, run where the line's command runs the task lists, is the call's,
-// whose drain keeps what it throws for close, once; the line keeps its command's answer.
+// the call's work queued before it, run where the line's command runs the task lists, or a call that
+// it queued before it, which the line's own drain delivers, is the call's, whose drain keeps what it
+// throws for close, once; the line keeps its command's answer.
 TEST(TheHostsEndTest, ALineRunByAListenerInsideAHostCallLeavesWhatWasQueuedBeforeToThatCall)
 {
     const KvTest::TestCommandDefinition held(L"HeldCommand");
@@ -6121,76 +6140,111 @@ TEST(TheHostsEndTest, ALineRunByAListenerInsideAHostCallLeavesWhatWasQueuedBefor
         void initialize() override { initialized(); }
         void terminate() override { terminated(); }
     };
-    for (const auto& each : calls) {
-        SCOPED_TRACE(each.name);
-        KvHost::Host host;
-        Kr::Document* sample = host.openSampleDesign();
-        ASSERT_NE(sample, nullptr);
-        bool armed = false;
-        std::string nested = "not run";
-        // The listener's work queues a task, then runs a line.
-        const auto runALine = [&] {
-            if (!std::exchange(armed, false))
-                return;
-            Kr::Application::get()->tasks()->add(
-                Kr::LambdaTask::make("throws", [] { throw std::runtime_error("queued before the line"); }));
-            nested = Kr::toUtf8(host.run(L"Commands.Start SelectCommand").message());
-        };
-        AtTheClose atTheClose(sample, AtTheClose::Closing, [&](Kr::DocumentClosingEvent*) {
-            if (each.call == Call::CloseDocument || each.call == Call::Close)
-                runALine();
-        });
-        ClosesTheHostAsADesignOpens asADocumentOpens(OpeningStep::DocumentMade, runALine);
-        ClosesTheHostAsADesignOpens asThePlateComes(OpeningStep::PlateMade, runALine);
-        ActsAtASwitch atASwitch(each.call == Call::CancelRunningCommand || each.call == Call::CancelOpenCommands
-                                    ? SwitchRoad::End
-                                : each.call == Call::SetCurrent ? SwitchRoad::LeaveSession
-                                                                : SwitchRoad::Activated,
-                                runALine);
-        RunsALine addIn;
-        addIn.initialized = [&] {
-            if (each.call == Call::AddAddIn)
-                runALine();
-        };
-        addIn.terminated = [] {};
-        switch (each.call) {
-        case Call::SetCurrent: ASSERT_NE(host.openSampleDesign(L"Another"), nullptr); break;
-        case Call::SwitchWindow:
-            host.switchWindow(1);
-            ASSERT_NE(host.openSampleDesign(L"In the second window"), nullptr);
-            host.switchWindow(0);
-            break;
-        case Call::CancelRunningCommand:
-        case Call::CancelOpenCommands: ASSERT_TRUE(host.run(L"Commands.Start HeldCommand").succeeded()); break;
-        default: break;
+    for (const auto& [work, queue] : workThatThrows("queued before the line"))
+        for (const auto& each : calls) {
+            SCOPED_TRACE(work);
+            SCOPED_TRACE(each.name);
+            KvHost::Host host;
+            Kr::Document* sample = host.openSampleDesign();
+            ASSERT_NE(sample, nullptr);
+            bool armed = false;
+            std::string nested = "not run";
+            // The listener queues the earlier work, then runs a line.
+            const auto runALine = [&] {
+                if (!std::exchange(armed, false))
+                    return;
+                queue();
+                nested = Kr::toUtf8(host.run(L"Commands.Start SelectCommand").message());
+            };
+            AtTheClose atTheClose(sample, AtTheClose::Closing, [&](Kr::DocumentClosingEvent*) {
+                if (each.call == Call::CloseDocument || each.call == Call::Close)
+                    runALine();
+            });
+            ClosesTheHostAsADesignOpens asADocumentOpens(OpeningStep::DocumentMade, runALine);
+            ClosesTheHostAsADesignOpens asThePlateComes(OpeningStep::PlateMade, runALine);
+            ActsAtASwitch atASwitch(each.call == Call::CancelRunningCommand || each.call == Call::CancelOpenCommands
+                                        ? SwitchRoad::End
+                                    : each.call == Call::SetCurrent ? SwitchRoad::LeaveSession
+                                                                    : SwitchRoad::Activated,
+                                    runALine);
+            RunsALine addIn;
+            addIn.initialized = [&] {
+                if (each.call == Call::AddAddIn)
+                    runALine();
+            };
+            addIn.terminated = [] {};
+            switch (each.call) {
+            case Call::SetCurrent: ASSERT_NE(host.openSampleDesign(L"Another"), nullptr); break;
+            case Call::SwitchWindow:
+                host.switchWindow(1);
+                ASSERT_NE(host.openSampleDesign(L"In the second window"), nullptr);
+                host.switchWindow(0);
+                break;
+            case Call::CancelRunningCommand:
+            case Call::CancelOpenCommands: ASSERT_TRUE(host.run(L"Commands.Start HeldCommand").succeeded()); break;
+            default: break;
+            }
+            std::vector<std::string> answer;
+            // Each listener acts in its own call alone.
+            armed = true;
+            asADocumentOpens.armed = each.call == Call::OpenDocument;
+            asThePlateComes.armed = each.call == Call::OpenSampleDesign;
+            atASwitch.armed = each.call == Call::SetCurrent || each.call == Call::SwitchWindow
+                           || each.call == Call::CancelRunningCommand || each.call == Call::CancelOpenCommands;
+            switch (each.call) {
+            case Call::CloseDocument: EXPECT_TRUE(host.closeDocument(sample)); break;
+            case Call::Close: answer = closed(host); break;
+            case Call::OpenDocument: EXPECT_NE(host.openDocument(L"Another"), nullptr); break;
+            case Call::OpenSampleDesign: EXPECT_NE(host.openSampleDesign(L"Another"), nullptr); break;
+            case Call::SetCurrent: EXPECT_TRUE(host.setCurrent(sample)); break;
+            case Call::SwitchWindow: host.switchWindow(1); break;
+            case Call::CancelRunningCommand: host.cancelRunningCommand(); break;
+            case Call::CancelOpenCommands:
+                EXPECT_EQ(host.cancelOpenCommands(), std::vector<std::wstring>{L"HeldCommand"});
+                break;
+            case Call::AddAddIn: EXPECT_EQ(host.addAddIn(&addIn), L""); break;
+            }
+            armed = false;
+            const std::string ranInTheCall = nested;
+            if (each.call != Call::Close)
+                answer = closed(host);
+            EXPECT_EQ(ranInTheCall, "") << "the listener's line keeps its command's answer";
+            EXPECT_EQ(answer, std::vector<std::string>{"running the tasks left threw: queued before the line"});
         }
-        std::vector<std::string> answer;
-        // Each listener acts in its own call alone.
-        armed = true;
-        asADocumentOpens.armed = each.call == Call::OpenDocument;
-        asThePlateComes.armed = each.call == Call::OpenSampleDesign;
-        atASwitch.armed = each.call == Call::SetCurrent || each.call == Call::SwitchWindow
-                       || each.call == Call::CancelRunningCommand || each.call == Call::CancelOpenCommands;
-        switch (each.call) {
-        case Call::CloseDocument: EXPECT_TRUE(host.closeDocument(sample)); break;
-        case Call::Close: answer = closed(host); break;
-        case Call::OpenDocument: EXPECT_NE(host.openDocument(L"Another"), nullptr); break;
-        case Call::OpenSampleDesign: EXPECT_NE(host.openSampleDesign(L"Another"), nullptr); break;
-        case Call::SetCurrent: EXPECT_TRUE(host.setCurrent(sample)); break;
-        case Call::SwitchWindow: host.switchWindow(1); break;
-        case Call::CancelRunningCommand: host.cancelRunningCommand(); break;
-        case Call::CancelOpenCommands:
-            EXPECT_EQ(host.cancelOpenCommands(), std::vector<std::wstring>{L"HeldCommand"});
-            break;
-        case Call::AddAddIn: EXPECT_EQ(host.addAddIn(&addIn), L""); break;
+}
+
+// Its own work the line answers for: a task or a call that its command queues throws in the line's
+// drain and fails the line, whether a listener of the host's call runs it or a call queued before
+// that call, which the call's drain delivers; that drain keeps nothing of it for close.
+TEST(TheHostsEndTest, ALineRunInsideAHostCallAnswersForTheWorkItsCommandQueues)
+{
+    for (const auto& [work, queue] : workThatThrows("the line's own"))
+        for (const bool byAQueuedCall : {false, true}) {
+            SCOPED_TRACE(work);
+            SCOPED_TRACE(byAQueuedCall ? "run by a call that the host's call delivers" : "run by a listener");
+            const Kr::FunctionTextCommand queues(L"Queues", L"Work", L"queues work that throws",
+                                                 [&queue](const Kr::TextCommandParameters&) {
+                                                     queue();
+                                                     return Kr::TextCommandResult();
+                                                 });
+            KvHost::Host host;
+            Kr::Document* sample = host.openSampleDesign();
+            ASSERT_NE(sample, nullptr);
+            std::string nested = "not run";
+            const auto runALine = [&] { nested = Kr::toUtf8(host.run(L"Queues.Work").message()); };
+            bool armed = true;
+            AtTheClose atTheClose(sample, AtTheClose::Closing, [&](Kr::DocumentClosingEvent*) {
+                if (!std::exchange(armed, false))
+                    return;
+                if (byAQueuedCall)
+                    QMetaObject::invokeMethod(QCoreApplication::instance(), runALine, Qt::QueuedConnection);
+                else
+                    runALine();
+            });
+            EXPECT_TRUE(host.closeDocument(sample));
+            EXPECT_EQ(nested, "running the tasks the line left threw: the line's own");
+            EXPECT_EQ(closed(host), std::vector<std::string>{});
         }
-        armed = false;
-        const std::string ranInTheCall = nested;
-        if (each.call != Call::Close)
-            answer = closed(host);
-        EXPECT_EQ(ranInTheCall, "") << "the listener's line keeps its command's answer";
-        EXPECT_EQ(answer, std::vector<std::string>{"running the tasks left threw: queued before the line"});
-    }
 }
 
 namespace {
