@@ -6340,3 +6340,84 @@ TEST(TheHostsEndTest, ALineRunByAListenerOfTheEndsOwnLeavingOfTheWindowsLeavesWh
         kept.expectNoneRunning();
     }
 }
+
+// The same, the listener told by a step of close itself that runs client code: the end of a command
+// without a document as the end ends their manager, the cancel of a message left open, or the goodbye
+// of a wrapper of a design kept open as the end releases the wrappers. The line's command runs the
+// task lists, where the task queued before it throws: the close answers it once, and the line
+// nothing of it.
+TEST(TheHostsEndTest, ALineRunByAListenerOfAStepOfTheEndLeavesWhatWasQueuedBeforeToTheClose)
+{
+    const KvTest::TestCommandDefinition held(L"HeldCommand");
+    const Kr::FunctionTextCommand runsTheTasks(L"Tasks", L"Run", L"runs the task lists",
+                                               [](const Kr::TextCommandParameters&) {
+                                                   Kr::Application::get()->tasks()->executeAll();
+                                                   return Kr::TextCommandResult();
+                                               });
+    const Kr::EntityMetaType* plates = Kr::EntityMetaType::find(KvHost::Host::plateType());
+    const struct WrapsPlates {
+        const Kr::EntityMetaType* plates;
+        Kv::EntityManager::Factory previous;
+        ~WrapsPlates() { Kv::EntityManager::unregisterFactory(plates, previous); }
+    } wrapsPlates{plates,
+                  Kv::EntityManager::registerFactory(
+                      plates, [](const Kr::PassiveRef<Kr::Entity>& entity, Kv::EntityManager* manager,
+                                 Pw::DataCatalog* catalog) { return new Kv::EntityDM(entity, manager, catalog); })};
+    enum class Step { EndingTheCommandsWithoutADocument, CancellingAMessage, ReleasingTheWrappers };
+    for (const Step step :
+         {Step::EndingTheCommandsWithoutADocument, Step::CancellingAMessage, Step::ReleasingTheWrappers}) {
+        SCOPED_TRACE(step == Step::EndingTheCommandsWithoutADocument ? "ending the commands without a document"
+                     : step == Step::CancellingAMessage              ? "cancelling a message"
+                                                                     : "releasing the wrappers");
+        std::string nested = "not run";
+        KvHost::Host* closing = nullptr;
+        const auto runALine = [&nested, &closing] {
+            if (!closing || nested != "not run")
+                return;
+            Kr::Application::get()->tasks()->add(
+                Kr::LambdaTask::make("throws", [] { throw std::runtime_error("queued before the line"); }));
+            nested = Kr::toUtf8(closing->run(L"Tasks.Run").message());
+        };
+        ActsAtASwitch atTheEnd(SwitchRoad::End, runALine);
+        const struct HearsMessagesGo {
+            const void* key;
+            ~HearsMessagesGo() { Kv::MessageManager::get().messageRemovedNotification->unsubscribe(key); }
+        } hearsMessagesGo{&nested};
+        Kv::MessageManager::get().messageRemovedNotification->subscribe(&nested, [&runALine](Kv::Message* removed) {
+            if (removed->key() == L"RunsALine")
+                runALine();
+        });
+        KeptDesigns kept;
+        {
+            KvHost::Host host;
+            QPointer<Kv::EntityDM> wrapper;
+            switch (step) {
+            case Step::EndingTheCommandsWithoutADocument:
+                ASSERT_TRUE(host.run(L"Commands.Start HeldCommand").succeeded());
+                ASSERT_EQ(Kv::CommandMgr::get()->commandStack().size(), 1u);
+                atTheEnd.armed = true;
+                break;
+            case Step::CancellingAMessage:
+                Kv::MessageManager::get().addMessage(
+                    Kv::Message::make(L"Runs a line as it goes", L"RunsALine", Kv::Message::Severity::Warning, L"Line",
+                                      2, Kv::Message::Sensitivity::Default, {L"OK"}, nullptr));
+                break;
+            case Step::ReleasingTheWrappers:
+                ASSERT_NO_FATAL_FAILURE(kept.open(host, {0}));
+                wrapper = Kv::EntityManager::createDataModel(
+                    Kr::PassiveRef<Kr::Entity>(kept.documents.front()->activeAsset()->entities().front()),
+                    kept.sessions.front()->dataCatalog());
+                ASSERT_FALSE(wrapper.isNull());
+                QObject::connect(wrapper.data(), &QObject::destroyed, runALine);
+                break;
+            }
+            closing = &host;
+            const std::vector<std::string> answer = closed(host);
+            closing = nullptr;
+            EXPECT_NE(nested, "not run") << "the road was reached";
+            EXPECT_EQ(nested.find("queued before the line"), std::string::npos) << nested;
+            EXPECT_EQ(answer, std::vector<std::string>{"running the tasks left threw: queued before the line"});
+            EXPECT_TRUE(Kr::Application::get()->queuedTasks().empty());
+        }
+    }
+}
