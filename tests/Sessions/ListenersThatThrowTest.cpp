@@ -4815,9 +4815,13 @@ TEST_F(SessionTest, OneDesignWhoseShowingWaitedInTwoWindowsIsAnnouncedInEach)
 // Windows 1 and 2 show B, and window 0 shows A and is switched to C, of a document not shown yet. A
 // listener of the step before of the coming of C's document shows C's second design in window 1 and a
 // third one in window 2, whose showings wait for that coming. As the coming shows Second, a listener of
-// its activation closes window 2, or the third design, or destroys that design's session. Window 1
-// shows Second, active, and the coming shows nothing of what went: window 2 is gone, or names none.
-TEST_F(SessionTest, AWindowOrADesignWhoseShowingWaitedThatAListenerOfAnotherShowingClosesIsNotShown)
+// its activation closes window 2, or the third design, or destroys that design's session, and then
+// makes designs until one lands at the address of the third's freed session. Window 1 shows Second,
+// active, and the coming shows nothing of what went: window 2 is gone, or names none, and the newcomer
+// is not taken for the design it put off. Only an allocator that hands freed memory straight back puts
+// the newcomer there: the body plays in an instance of its own whose allocator does.
+KV_TEST_F_IN_AN_INSTANCE_THAT_HANDS_FREED_MEMORY_BACK(
+    SessionTest, AWindowOrADesignWhoseShowingWaitedThatAListenerOfAnotherShowingClosesIsNotShown)
 {
     enum class Goes { Window, Design, DesignsSession };
     constexpr const char* goes[] = {"window 2 closed", "the third design closed", "its session destroyed"};
@@ -4829,18 +4833,26 @@ TEST_F(SessionTest, AWindowOrADesignWhoseShowingWaitedThatAListenerOfAnotherShow
         auto* window2 = Kv::SessionMgr::get(2, true);
         ASSERT_TRUE(second && other && third && window2 && window2->currentAssetSession(b));
         window2->activate();
+        const void* const thirdAt = third; // its address alone, once it is freed
         bool closed = false;
-        second->activeNotification()->subscribe(this, [&, thirdDesign](bool active) {
+        bool went = false;
+        Kv::AssetSession* newcomer = nullptr;
+        second->activeNotification()->subscribe(this, [&, thirdDesign, cDocument = cDocument](bool active) {
             if (!active || std::exchange(closed, true))
                 return;
             if (what == Goes::Window) {
                 Kv::SessionMgr::remove(2);
-            } else if (what == Goes::Design) {
+                return;
+            }
+            if (what == Goes::Design) {
                 Kr::AssetEvent going(thirdDesign, Kr::Event::After);
                 Kr::AssetEventSource::get().fireAssetClosing(&going);
             } else {
                 third->destroy();
             }
+            went = !Kv::SessionMgr::assetSessionExists(third);
+            newcomer = KvTest::madeWhereOneWent(
+                thirdAt, [cDocument] { return Kv::SessionMgr::assetSession(addDesign(cDocument, L"Next")); });
         });
         ActsInTurn told(cDocument, {{true, 0, [&, other = other, second = second] {
                                          other->currentAssetSession(second);
@@ -4855,8 +4867,10 @@ TEST_F(SessionTest, AWindowOrADesignWhoseShowingWaitedThatAListenerOfAnotherShow
         if (what == Goes::Window) {
             EXPECT_EQ(Kv::SessionMgr::get(2, false), nullptr) << "window 2 closed";
         } else {
-            EXPECT_FALSE(Kv::SessionMgr::assetSessionExists(third)) << "the third design's session went";
-            EXPECT_EQ(window2->currentAssetSession(), nullptr) << "window 2 names a design that went";
+            EXPECT_TRUE(went) << "the third design's session went";
+            ASSERT_NE(newcomer, nullptr) << "no design's session was made at the freed one's address";
+            EXPECT_EQ(window2->currentAssetSession(), nullptr) << "window 2 names a design that went, or the newcomer";
+            EXPECT_FALSE(newcomer->isActive()) << "the newcomer shown for the design put off";
         }
         EXPECT_EQ(told.toldInTurn[cDocument], "c< c>");
         told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument, cDocument});
