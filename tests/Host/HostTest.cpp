@@ -975,20 +975,19 @@ private:
 // A listener of a held command's beginning runs a held command in another design whose manager is
 // suspended, which the resumption is to begin. Where the outer's begin ends while the recording is
 // on, the outer's line stands for the held command, whose replay runs that listener again, and so
-// does a client's line that holds back the outer's as it begins and is written once it began, or as
-// the listener ends it, while where the listener drops that line unwritten the outer's own stands,
-// written as its begin ends; where the listener stops the recording before the outer's begin ends,
-// or a new script begins before the resumption, the script recorded has no line of the outer, and
-// the held command, begun once the recording is on again, has its own. Where the outer begins under
-// a guard with no line outside it, the guard silences the held command whatever the script: the
-// client writes the outer's line itself, in the new script, and the resumption writes none. Either
-// way the replay begins it once, as the user saw.
+// does a client's line that holds back the outer's as it begins and is written once it began, also
+// in a new script begun once it began, or as the listener ends it, while where the listener drops
+// that line unwritten the outer's own stands, written as its begin ends; where the listener stops the recording before
+// the outer's begin ends, or a new script begins before the resumption, the script recorded has no line of the outer,
+// and the held command, begun once the recording is on again, has its own. Where the outer begins under a guard with no
+// line outside it, the guard silences the held command whatever the script: the client writes the outer's line itself,
+// in the new script, and the resumption writes none. Either way the replay begins it once, as the user saw.
 TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsOwnLine)
 {
     // The recording goes on, stops before the outer's begin ends and starts again before the
     // resumption, or goes on into a new script begun before the resumption, which holds no line of
-    // the outer.
-    enum class Recording { On, StoppedThenStarted, NewScriptBeforeTheResumption };
+    // the outer, or before the client's line is written, which holds that line.
+    enum class Recording { On, StoppedThenStarted, NewScriptBeforeTheResumption, NewScriptBeforeTheClientsLine };
     // What the listener does to the client's line the outer begins under, before the outer's begin
     // ends: nothing, or ends it, which writes it, or drops it unwritten.
     enum class ClientsLine { Kept, EndedByTheListener, DroppedByTheListener };
@@ -1017,6 +1016,9 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
         {"the outer begun under a guard alone, a new script begun before the resumption, in which the client writes "
          "the outer's line",
          Recording::NewScriptBeforeTheResumption, false, ClientsLine::Kept, true},
+        {"the outer's begin ends while the recording is on, under a client's line written once it began, in a new "
+         "script begun before it",
+         Recording::NewScriptBeforeTheClientsLine, true},
     };
     const bool never = false;
     TestCommandDefinition outer(L"OuterCommand", heldUnlessItThrows(never));
@@ -1050,7 +1052,8 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
         begins.begun = outerBegins.begun = 0;
         const bool stopped = road.recording == Recording::StoppedThenStarted;
         // The script recorded has no line of the outer: the held command has its own.
-        const bool ownLine = road.recording != Recording::On && !road.underAGuardAlone;
+        const bool ownLine = road.recording != Recording::On
+                          && road.recording != Recording::NewScriptBeforeTheClientsLine && !road.underAGuardAlone;
         std::vector<std::wstring> lines;
         ASSERT_NO_FATAL_FAILURE(record(
             host(),
@@ -1067,11 +1070,14 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
                         guard.emplace();
                     (void)outer.executeCommand(spawnedIn(current));
                 }
+                if (road.recording == Recording::NewScriptBeforeTheClientsLine)
+                    transcript.startRecording(true);
                 clients.reset();
                 EXPECT_FALSE(stops) << "the road was reached";
                 EXPECT_EQ(begins.begun, 0) << "deferred";
                 EXPECT_EQ(transcript.recording(), !stopped);
-                if (road.recording != Recording::On)
+                if (road.recording == Recording::StoppedThenStarted
+                    || road.recording == Recording::NewScriptBeforeTheResumption)
                     transcript.startRecording(!stopped);
                 if (road.underAGuardAlone)
                     Kr::FunctionTranscriptTrigger::write(
@@ -4018,7 +4024,10 @@ TEST_F(HostTest, AHoleAskedUnderAGuardAloneIsSilencedInANewScriptTheClientWrites
 // recording holds it alone, and the replay makes the hole once, as the run did. So too where the
 // client runs a text line that runs the asking one, or runs the asking line under a guard: the
 // client's line stands for both. So too under a guard alone, which silences the run whatever the
-// script, where the client writes its line itself once its work is done.
+// script, where the client writes its line itself once its work is done. So too where a listener of
+// the begin of a command that the text line begins asks for the hole, and the line's command clears
+// the transcript or begins a new script once that begin ended: the begin's line, held back by the
+// text line, follows the client's, and so does the run.
 TEST_F(HostTest, AHoleAskedUnderALineThatAClientsLineToComeHoldsBackIsStoodForByThatLineThoughTheLinesEnded)
 {
     enum class Guard { None, Between, Alone };
@@ -4040,24 +4049,55 @@ TEST_F(HostTest, AHoleAskedUnderALineThatAClientsLineToComeHoldsBackIsStoodForBy
          Guard::Alone},
         {"a guard alone, the asking line's command begins a new script", true, L"Test.ClickAndEndTheLines",
          Guard::Alone},
+        {"a begin's listener asks, the begin's line's command clears the transcript once it ended", false,
+         L"Test.BeginAndEndTheLines"},
+        {"a begin's listener asks, the begin's line's command begins a new script once it ended", true,
+         L"Test.BeginAndEndTheLines"},
+        {"a begin's listener asks, a guard between, the begin's line's command clears the transcript once it ended",
+         false, L"Test.BeginAndEndTheLines", Guard::Between},
+        {"a begin's listener asks, a guard alone, the begin's line's command begins a new script once it ended", true,
+         L"Test.BeginAndEndTheLines", Guard::Alone},
     };
     bool user = false;
     bool newScript = false;
+    // As the user runs it, once: clears the transcript or begins a new script.
+    const auto endTheLines = [&user, &newScript] {
+        if (!std::exchange(user, false))
+            return;
+        if (newScript)
+            Kr::TranscriptMgr::get().startRecording(true);
+        else
+            Kr::TranscriptMgr::get().clearLines();
+    };
     const Kr::FunctionTextCommand clicks(L"Test", L"ClickAndEndTheLines",
                                          L"Click the hole's button, then clear the transcript or begin a new script",
-                                         [&](const Kr::TextCommandParameters&) {
+                                         [&endTheLines](const Kr::TextCommandParameters&) {
                                              clickTheHolesButton();
-                                             if (!std::exchange(user, false))
-                                                 return Kr::TextCommandResult();
-                                             if (newScript)
-                                                 Kr::TranscriptMgr::get().startRecording(true);
-                                             else
-                                                 Kr::TranscriptMgr::get().clearLines();
+                                             endTheLines();
                                              return Kr::TextCommandResult();
                                          });
     const Kr::FunctionTextCommand between(
         L"Test", L"RunsTheClickingLine", L"Run the line that clicks the button", [](const Kr::TextCommandParameters&) {
             return Kr::TextCommandMgr::get().executeCommand(L"Test.ClickAndEndTheLines");
+        });
+    const bool never = false;
+    TestCommandDefinition asking(L"AskingCommand", heldUnlessItThrows(never));
+    Kr::Document* current = design();
+    int key = 0;
+    // Begins the command straight on the manager, whose listener of its begin clicks the button,
+    // then, once the begin ended, clears the transcript or begins a new script.
+    const Kr::FunctionTextCommand begins(
+        L"Test", L"BeginAndEndTheLines", L"Begin a command whose listener clicks the button, then end the lines",
+        [&](const Kr::TextCommandParameters&) {
+            Kv::CommandMgr* manager = managerOf(current);
+            manager->commandBeginningNotification()->subscribe(&key, [&asking](Kv::CommandBase* command) {
+                if (command->commandDefinition() == &asking)
+                    clickTheHolesButton();
+            });
+            (void)manager->executeCommand(&asking, spawnedIn(current), false);
+            manager->commandBeginningNotification()->unsubscribe(&key);
+            endTheLines();
+            return Kr::TextCommandResult();
         });
     // The client runs the line through the text-command manager, which leaves the run to the host's
     // drain, once the client has written its line.
@@ -4085,7 +4125,6 @@ TEST_F(HostTest, AHoleAskedUnderALineThatAClientsLineToComeHoldsBackIsStoodForBy
                                              return Kr::TextCommandResult();
                                          });
     auto& transcript = Kr::TranscriptMgr::get();
-    Kr::Document* current = design();
     eachOnADesignOfItsOwn(host(), current, roads, [&](const auto& road) {
         newScript = road.newScript;
         clientRuns = road.clientRuns;

@@ -188,20 +188,23 @@ TranscriptCommandTrigger::~TranscriptCommandTrigger()
     // Its line, written or held back by a line that stands for it, stands for the pushes held under
     // it; without one, they go on to the command's trigger that holds this one back, whose line
     // may stand for them, are stood for by any other line that holds this one back or silenced by a
-    // guard, and left to the resumption where nothing holds this one back. A guard with no standing
-    // line past it that holds this one back as it ends while the transcript records silences them
-    // whatever script or clear comes before the resumption or the run, as it silences a run asked
-    // under the guard itself: the client that holds the guard writes the line of that work.
+    // guard, and left to the resumption where nothing holds this one back. A line still to be asked
+    // for that holds this one back, itself or through the lines held back between and past guards,
+    // stands for them wherever it is written, and a guard with no standing line past it, where the
+    // transcript records as this one ends, silences them whatever the script, whatever new script or
+    // clear comes before the resumption or the run, as for a run asked under them directly.
     auto* next = itsLineStands ? nullptr : dynamic_cast<TranscriptCommandTrigger*>(holder());
     const bool stoodFor = itsLineStands || (!next && (by == HeldBackBy::AGuard || by == HeldBackBy::ALine));
-    const Kr::TranscriptTrigger* past = next ? nullptr : holderPastGuards();
+    Kr::TranscriptTrigger* past = next ? nullptr : holderPastGuards();
     const bool silenced = !next && recording && isHeldBack() && (!past || past->silencedByAGuard());
+    Kr::TranscriptTrigger* toCome = !past || !past->asked() ? past : past->lineToComeThatHoldsItBack();
+    const StoodFor settled(stoodFor, silenced, toCome ? toCome->handedOverMark() : nullptr);
     for (const std::shared_ptr<HeldBackPush>& push : m_heldBackPushes) {
         if (next) {
             push->under = next;
             next->m_heldBackPushes.push_back(push);
         } else {
-            push->settle(stoodFor, silenced);
+            push->settle(settled);
         }
     }
 }
@@ -357,17 +360,17 @@ void HeldLines::handOn(
     from.clear();
 }
 
-void HeldBackPush::settle(bool isStoodFor, bool isSilenced)
+void HeldBackPush::settle(StoodFor by)
 {
     under = nullptr;
     waits = false;
-    stoodFor.set(isStoodFor, isSilenced);
+    stoodFor = std::move(by);
     if (stoodFor.holds())
         line.lines.clear();
     else
         line.writeInTheirPlace();
     for (const std::shared_ptr<HeldBackPush>& push : std::exchange(pushedByItsRun, {}))
-        push->settle(isStoodFor, isSilenced);
+        push->settle(stoodFor);
 }
 
 void HeldBackPush::keepTheRunOf(TranscriptCommandTrigger& run)
@@ -381,7 +384,7 @@ void HeldBackPush::keepTheRunOf(TranscriptCommandTrigger& run)
     // Settled while the run ran (the begin it was asked under began, or went without a line, as a
     // listener of the run resumed or cancelled it): what the run made follows that settlement now.
     if (!under && !waits)
-        settle(stoodFor.holds(), stoodFor.silenced());
+        settle(stoodFor);
 }
 
 void HeldBackPush::passOnWhatWaitedWithIt()
@@ -413,7 +416,7 @@ void HeldBackPush::passOnWhatWaitedWithIt()
             push->under = under;
             under->m_heldBackPushes.push_back(std::move(push));
         } else {
-            push->settle(stoodFor.holds(), stoodFor.silenced());
+            push->settle(stoodFor);
         }
     }
 }

@@ -50,22 +50,28 @@ struct HeldLines {
 };
 
 /// Whether something stands for the work held back under a begin: a line, in the script it was
-/// handed over in, or a guard with no standing line past it, which silenced that work whatever
-/// script or clear came since.
+/// handed over in, or the line still to be asked for that holds that one back, in the script it is
+/// written in, or a guard with no standing line past it, which silenced that work whatever script
+/// or clear came since.
 class StoodFor {
 public:
-    /// Stands from now on, among the lines of now, where STOOD; everywhere, where SILENCED.
-    void set(bool stood, bool silenced = false)
+    /// Stands for nothing.
+    StoodFor() = default;
+    /// Stands from now on, among the lines of now, where STOOD; where the mark of the line still to
+    /// be asked for that stands for the work (TOCOME) holds, once that line is written; everywhere,
+    /// where SILENCED.
+    StoodFor(bool stood, bool silenced, std::shared_ptr<const Kr::ScriptMark> toCome)
+        : m_silenced(silenced)
+        , m_toCome(std::move(toCome))
     {
         m_line.set(stood || silenced);
-        m_silenced = silenced;
     }
-    bool holds() const { return m_silenced || m_line.holds(); }
-    bool silenced() const { return m_silenced; }
+    bool holds() const { return m_silenced || m_line.holds() || (m_toCome && m_toCome->holds()); }
 
 private:
     Kr::ScriptMark m_line;
     bool m_silenced = false;
+    std::shared_ptr<const Kr::ScriptMark> m_toCome;
 };
 
 /// The fate of the line of a command pushed while its manager was suspended, under the begin of a
@@ -73,9 +79,10 @@ private:
 struct HeldBackPush {
     /// The trigger of the begin under which the push is held, while that trigger lives.
     TranscriptCommandTrigger* under = nullptr;
-    /// Holds once a line stands for the push, or a guard silenced it, in the script being recorded,
-    /// and whatever the script where the guard had no standing line past it as the begin that held
-    /// the push ended while the transcript recorded: the resumption writes none, nor does a run.
+    /// Holds once a line stands for the push, or a guard silenced it, in the script being recorded;
+    /// in the script that a line still to be asked for that holds back the begin that held the push
+    /// is written in; and whatever the script where the guard had no standing line past it as that
+    /// begin ended while the transcript recorded: the resumption writes none, nor does a run.
     StoodFor stoodFor;
     /// Set while the command of that begin waits for its own manager's resumption, whose line for
     /// it is to stand for this push: nothing is settled yet.
@@ -103,9 +110,9 @@ struct HeldBackPush {
     /// that stands for the run standing for them.
     std::vector<std::shared_ptr<HeldBackPush>> pushedByItsRun;
 
-    /// Settles the push: a line stands for it, or a guard silenced it (ISSILENCED), or none does, in
-    /// which case the line its begin made meanwhile is written now, where it was made.
-    void settle(bool isStoodFor, bool isSilenced = false);
+    /// Settles the push: something stands for it (BY), or nothing does, in which case the line its
+    /// begin made meanwhile is written now, where it was made.
+    void settle(StoodFor by);
     /// Takes what the run of this record made under RUN, the trigger that stood for it as it ran:
     /// the lines that RUN held back go to this record's line, and the pushes held under it wait
     /// with this record.
