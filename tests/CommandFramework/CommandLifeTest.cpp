@@ -6503,6 +6503,60 @@ TEST_F(GlobalStepsTest, AGlobalStepDroppedByAnObserverOfAFailureInsideItsPartEls
     }
 }
 
+// A global command's step whose part in the main document a client commits alone as the step's end
+// is told, before its commit goes on, where the listener then completes the command, cancels it,
+// takes the step back or asks for its commit again: the commit under way goes no further, and the
+// step is told its end once, as what it came to.
+TEST_F(GlobalStepsTest, AGlobalStepWhosePartHereAClientCommitsAsItsEndIsToldIsToldItsEndOnce)
+{
+    enum class Then { Completes, Cancels, AbortsTheStep, CommitsIt };
+    const struct {
+        const char* story;
+        Then then;
+        const char* stepEnd;
+        double mainWidth;
+        double farWidth;
+        const char* endSays;
+    } cases[] = {
+        {"completes the command", Then::Completes, "onStepEnd 0", 2.0, 2.0, "end event 0/0"},
+        {"cancels the command", Then::Cancels, "onStepEnd 4", 0.0, 0.0, "end event 1/1"},
+        // The client's commit stands in the main document; the step's part elsewhere is taken back.
+        {"takes the step back", Then::AbortsTheStep, "onStepEnd 4", 2.0, 0.0, "end event 0/0"},
+        {"commits it again", Then::CommitsIt, "onStepEnd 0", 2.0, 2.0, "end event 0/0"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        const auto [stage, far, farTransactions] = stageAnOuterStep(L"CommittedHere" + std::to_wstring(n++));
+        ASSERT_NE(stage.command, nullptr);
+        ASSERT_NE(far, nullptr);
+        StepCommand& command = *stage.command;
+        journal().clear();
+        command.whileItsStepEnds = [&] {
+            EXPECT_TRUE(stage.transactions->commit()) << "the client's commit of the step's part here";
+            switch (c.then) {
+            case Then::Completes: run(L"CommitCommand"); break;
+            case Then::Cancels: run(L"CancelCommand"); break;
+            case Then::AbortsTheStep: command.abortTransaction(); break;
+            case Then::CommitsIt: EXPECT_TRUE(command.commitTransaction(false, false)); break;
+            }
+        };
+        EXPECT_FALSE(command.commitTransaction(false, false)) << "taken over";
+        if (manager->activeCommand() == &command)
+            run(L"CommitCommand");
+
+        const std::vector<std::string> lines = journalOf("Steps.");
+        EXPECT_EQ(startingWith(lines, "onStepEnd"), 1) << "the step's end is told once";
+        EXPECT_THAT(lines, testing::Contains(c.stepEnd));
+        EXPECT_THAT(lines, testing::Contains(c.endSays));
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(widthIn(stage.sketch), c.mainWidth);
+        EXPECT_EQ(widthIn(far), c.farWidth);
+        expectNothingLeftOpen(stage.transactions);
+        expectNothingLeftOpen(farTransactions);
+    }
+}
+
 // As above, where a listener of the end of the step so dropped, kept, begins another step: taken back
 // by the observer, the step's caches are left out, as where the step's own commit tells its end, and
 // the command completes with the new step. At the command's end nothing opens, and the caches are told.

@@ -1022,7 +1022,8 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
     // whose commit is this one's answer.
     if (!topIsOpenIn(transactions)) {
         // A step whose commit under way closes its parts elsewhere stays held for that commit to
-        // tell its end, unless a client took back its part in ours: dropped so, it is told here.
+        // tell its end, unless a client took back its part in ours: dropped so, or asked again as
+        // its hooks are told, it is told here.
         const bool toBeTold = droppedStepIsToBeTold();
         const std::uint64_t dropping = topSerial();
         const Dropped dropped = dropClosedTop(true, true);
@@ -1628,9 +1629,9 @@ CommandBase::ETerminationReason CommandTransactionStack::closeEveryLevel(Command
             // under way further out failed in another document, where an entity observer of that
             // ended the command, was refused as one that the end commits and that fails is: the
             // levels beneath it close before that commit can take back its part in ours.
-            // A step whose commit under way closes its parts elsewhere is dropped too, and its end is
-            // told here, as that commit would have: completed where its parts stand, kept now or
-            // committed by a commit of it asked inside that commit, else aborted.
+            // A step whose commit is under way is dropped too, and its end is told here, as that
+            // commit would have: completed where its parts stand, kept now or committed by a commit
+            // of it asked inside that commit, else aborted.
             if (!topIsOpenIn(manager())) {
                 const bool toBeTold = droppedStepIsToBeTold();
                 const bool partsKept = m_held.back().partsKept;
@@ -1778,10 +1779,11 @@ CommandTransactionStack::Dropped CommandTransactionStack::dropClosedTop(bool kee
 
 bool CommandTransactionStack::droppedStepIsToBeTold() const
 {
+    // Its commit is under way from its first hook on: one whose part in our document a client
+    // committed as its hooks are told is dropped as surely as one whose parts that commit is closing.
     // A lone level is told no step's end as it commits, nor is a step that a hook of a level's
     // closing opened.
-    const Closing* const committing = closingOfTop(false);
-    return committing && committing->transactionClosing && m_held.size() > 1 && m_held.back().told;
+    return closingOfTop(false) && m_held.size() > 1 && m_held.back().told;
 }
 
 void CommandTransactionStack::tellDroppedStepsEnd(bool kept)

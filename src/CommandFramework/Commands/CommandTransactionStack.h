@@ -337,10 +337,10 @@ private:
     /// finds them kept.
     enum class Dropped { NothingKept, Kept, Failed };
     Dropped dropClosedTop(bool keep, bool asItsCommit = false);
-    /// Whether the top, no longer open in our document, is a step whose commit under way is closing
-    /// its parts elsewhere: dropped from inside that commit (by the command's end, an abort, or a
-    /// commit of it once a client took back its part in ours), it is no longer there for that commit
-    /// to tell its end.
+    /// Whether the top, no longer open in our document, is a step whose commit is under way: told its
+    /// hooks, where a client committed its part in ours, or closing its parts elsewhere. Dropped from
+    /// inside that commit (by the command's end, an abort, or a commit of it), it is no longer there
+    /// for that commit to tell its end.
     bool droppedStepIsToBeTold() const;
     /// Tells the end of such a step once it was dropped: completed, with its caches, where KEPT
     /// (its parts in every document stand), else aborted. A listener of that end that began another
