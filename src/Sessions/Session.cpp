@@ -53,9 +53,14 @@ bool Session::onRetire(bool)
         thrown.run([this] { endAsItGoes(); });
     // A document session that its window announced as made is announced closed once it has ended,
     // as one whose document closes.
+    // A design whose showing a window put off until that document came names no document session now,
+    // and no coming will show it: it is shown then, as a switch to a design with no document session
+    // shows it, as the showing answered.
     if (announcedMade)
-        if (auto* registry = SessionMgrGlobal::get())
+        if (auto* registry = SessionMgrGlobal::get()) {
             thrown.run([registry, announcedMade] { registry->announceClosed(announcedMade); });
+            thrown.run([registry] { registry->showTheDesignsPutOff(nullptr); });
+        }
     thrown.rethrow();
     return true;
 }

@@ -63,6 +63,8 @@ public:
     /// Shows, in each window, active, that put off showing a design of DOCUMENT while the document's
     /// coming had not made it active, or while it was being left, the design it still names, in window order, whatever
     /// a listener of one does to another: each is shown past a throw, and the first throw goes on after.
+    /// With no DOCUMENT, those of designs that name no document session any more, whose document
+    /// session went while the document stands.
     void showTheDesignsPutOff(const DocumentSession* document);
 
     int activeIndex() const { return m_activeIndex; }
