@@ -420,8 +420,7 @@ TextCommandResult TextCommandMgr::run(Registration<TextCommand> found, const Tok
     // kept; silenced so by a guard, nothing is to. Where its line left none, what its command made
     // once the recording was on has lines of its own.
     if (options.recorded && trigger
-        && (trigger->handedOver() || trigger->passedOver() || trigger->lineToComeThatHoldsItBack()
-            || trigger->silencedByAGuard()))
+        && (trigger->handedOver() || trigger->passedOver() || trigger->whatStandsForItsLine()))
         *options.recorded = true;
     return result;
 }

@@ -407,23 +407,13 @@ const Holder* pastGuards(const std::vector<Holder>& held, const Holder* from)
     return outwardFrom(held, from, [](const Holder& each) { return each.trigger && !each.trigger->leftNoLine(); });
 }
 
-/// Where the search for what stands for the lines a trigger holds back ends.
-struct LineToCome {
-    /// The trigger whose own line is yet to be asked for, or was written on its own among the lines
-    /// kept; null where none is.
-    TranscriptTrigger* line = nullptr;
-    /// Whether a guard that no standing line holds back ends it: the guard silences them, whatever
-    /// script or clear came since.
-    bool silenced = false;
-};
-
-/// The trigger whose line stands for what BY holds back: BY, where its own line is yet to be asked
-/// for or was written on its own among the lines kept; or, where BY's line was asked for and held
-/// back, the one that stands for what holds that back, past guards too, whose line is that of what
-/// holds them back; none where nothing ends the search, and silenced where a guard with no standing
-/// line past it does. BY is the trigger past the guards that hold back a line, which UNDERAGUARD
-/// tells is held back by a guard where BY is null.
-LineToCome lineToComeFrom(TranscriptTrigger* by, bool underAGuard)
+/// What stands for what BY holds back: BY, where its own line is yet to be asked for or was written
+/// on its own among the lines kept; or, where BY's line was asked for and held back, what stands
+/// for what holds that back, past guards too, whose line is that of what holds them back; nothing
+/// where nothing ends the search, and a guard's silence where a guard with no standing line past it
+/// does. BY is the trigger past the guards that hold back a line, which UNDERAGUARD tells is held
+/// back by a guard where BY is null.
+TranscriptTrigger::StandsForItsLine whatStandsFrom(TranscriptTrigger* by, bool underAGuard)
 {
     while (by && by->asked()) {
         // A line asked for and not held back that a search reaches past the lines that left none
@@ -548,14 +538,19 @@ bool TranscriptTrigger::isHeldBack() const
     return holderOf(this, m_owner) != nullptr;
 }
 
+TranscriptTrigger::StandsForItsLine TranscriptTrigger::whatStandsForItsLine() const
+{
+    return holdsBackItsLine() ? whatStandsFrom(holderPastGuards(), isHeldBack()) : StandsForItsLine{};
+}
+
 TranscriptTrigger* TranscriptTrigger::lineToComeThatHoldsItBack() const
 {
-    return holdsBackItsLine() ? lineToComeFrom(holderPastGuards(), isHeldBack()).line : nullptr;
+    return whatStandsForItsLine().lineToCome;
 }
 
 bool TranscriptTrigger::silencedByAGuard() const
 {
-    return holdsBackItsLine() && lineToComeFrom(holderPastGuards(), isHeldBack()).silenced;
+    return whatStandsForItsLine().silencedByAGuard;
 }
 
 bool TranscriptTrigger::linesMadeNowStandWithoutTheirOwn()
@@ -564,8 +559,7 @@ bool TranscriptTrigger::linesMadeNowStandWithoutTheirOwn()
     const auto& held = holders();
     const Holder* holder = holderOf(held, nullptr, nullptr);
     const Holder* found = pastGuards(held, holder);
-    const LineToCome toCome = lineToComeFrom(found ? found->trigger : nullptr, holder != nullptr);
-    return toCome.line || toCome.silenced;
+    return static_cast<bool>(whatStandsFrom(found ? found->trigger : nullptr, holder != nullptr));
 }
 
 TranscriptTrigger* TranscriptTrigger::holderPastGuards() const

@@ -239,12 +239,28 @@ public:
     /// Whether, having left no line, it let a line made under it be written, or held back by what
     /// holds it back, in its place, in the script being recorded.
     bool passedOver() const { return m_passedOver.holds(); }
+    /// What stands for its line, held back, whatever new script or clear came since it was handed
+    /// over: the trigger whose line does, or the guard that silences it. Read in one search, which
+    /// `lineToComeThatHoldsItBack` and `silencedByAGuard` each answer a half of.
+    struct StandsForItsLine {
+        /// The trigger whose line, held back, is yet to be asked for, or was written on its own
+        /// among the lines kept; null where none is.
+        TranscriptTrigger* lineToCome = nullptr;
+        /// Whether a guard with no trigger past it whose line stands silences it.
+        bool silencedByAGuard = false;
+
+        /// Whether anything stands for it.
+        explicit operator bool() const { return lineToCome || silencedByAGuard; }
+    };
+    /// What stands for its line, held back, itself or through the lines held back between them, each
+    /// by the next (`holdsBackItsLine`), and past the guards between, whose line is that of what holds
+    /// them back (`holderPastGuards`); nothing where its line is not held back.
+    StandsForItsLine whatStandsForItsLine() const;
     /// The trigger whose own line, yet to be asked for, holds back its line now, itself or through
-    /// the lines held back between them, each by the next (`holdsBackItsLine`), and past the guards
-    /// between, whose line is that of what holds them back (`holderPastGuards`), or whose line among
-    /// them was written on its own among the lines kept; null where none does. That line, written
-    /// once its work is done among the lines kept then, or written among those kept now, stands for
-    /// this one's, whatever new script or clear came since this one was handed over.
+    /// the lines held back between and past guards, or whose line among them was written on its own
+    /// among the lines kept; null where none does. That line, written once its work is done among
+    /// the lines kept then, or written among those kept now, stands for this one's, whatever new
+    /// script or clear came since this one was handed over.
     TranscriptTrigger* lineToComeThatHoldsItBack() const;
     /// Whether its line, held back, itself or through the lines held back between, is held back by
     /// a guard with no trigger past it whose line stands: the guard silences it, whatever new script
@@ -252,8 +268,7 @@ public:
     bool silencedByAGuard() const;
     /// Whether a line made now on this thread would be held back by a trigger whose own line is yet
     /// to be asked for or was written on its own among the lines kept, or silenced by a guard, itself
-    /// or through the lines held back between and past guards, as `lineToComeThatHoldsItBack` and
-    /// `silencedByAGuard` read them.
+    /// or through the lines held back between and past guards, as `whatStandsForItsLine` reads them.
     static bool linesMadeNowStandWithoutTheirOwn();
 
     /// Whether another trigger already lived when this one was made.

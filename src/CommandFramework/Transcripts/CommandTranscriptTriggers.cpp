@@ -441,12 +441,13 @@ DeferredRunLine::DeferredRunLine()
         m_standsFor = holder->handedOverMark();
         // Held back by a line still to be asked for, also through the lines held back between and
         // past guards, that line stands for it wherever it is written, and so for the run, also
-        // once a clear or a new script ended its own mark.
-        if (Kr::TranscriptTrigger* toCome = holder->lineToComeThatHoldsItBack())
-            m_orStandsFor = toCome->handedOverMark();
-        // Held back so by a guard with no standing line past it, the run is silenced as under a
-        // guard alone.
-        else if (holder->silencedByAGuard())
+        // once a clear or a new script ended its own mark; so does one among them written on its
+        // own among the lines kept. Held back so by a guard with no standing line past it, the run
+        // is silenced as under a guard alone.
+        const Kr::TranscriptTrigger::StandsForItsLine standing = holder->whatStandsForItsLine();
+        if (standing.lineToCome)
+            m_orStandsFor = standing.lineToCome->handedOverMark();
+        else if (standing.silencedByAGuard)
             m_silenced = Kr::TranscriptMgr::get().recording();
     } else
         m_silenced = Kr::TranscriptMgr::get().recording();
