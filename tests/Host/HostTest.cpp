@@ -3206,6 +3206,39 @@ void replayAsTheHostDoes(KvHost::Host& host, Kr::Document*& design, const std::v
             failed = index + 1;
 }
 
+/// Runs the client's WORK for every road of ROADS, each on a design of its own in place of DESIGN,
+/// with the client's text command NAME, which does the work again where the replay reaches the
+/// line the client writes for it. TAKE sets the road; the user does the work with USER set, which
+/// the road's work clears once it reached it; RECORDED checks the lines and the design; the lines
+/// replay as kvhost does, and REPLAYED checks the design, with the number of the line that failed.
+template <class Roads, class Take, class Recorded, class Replayed>
+void eachClientsWorkRecordedAndReplayed(KvHost::Host& host, Kr::Document*& design, const Roads& roads,
+                                        const wchar_t* name, const std::function<void()>& work, bool& user,
+                                        const Take& take, const Recorded& recorded, const Replayed& replayed)
+{
+    const Kr::FunctionTextCommand client(L"Test", name, L"Do the client's work",
+                                         [&work](const Kr::TextCommandParameters&) {
+                                             work();
+                                             return Kr::TextCommandResult();
+                                         });
+    eachOnADesignOfItsOwn(host, design, roads, [&](const auto& road) {
+        take(road);
+        std::vector<std::wstring> lines;
+        ASSERT_NO_FATAL_FAILURE(record(
+            host,
+            [&] {
+                user = true;
+                work();
+            },
+            false, lines));
+        EXPECT_FALSE(user) << "the road was reached";
+        recorded(lines);
+        std::size_t failed = 0;
+        ASSERT_NO_FATAL_FAILURE(replayAsTheHostDoes(host, design, lines, failed));
+        replayed(failed);
+    });
+}
+
 } // namespace
 
 // A recorded text line whose command makes a hole and leaves a task, which begins a new script as
@@ -3409,40 +3442,30 @@ TEST_F(HostTest, AFailingLineUnderAClientsLineToComeThatClearsTheTranscriptIsSto
     // the work under it again.
     const Kr::FunctionTextCommand betweenLine(L"Test", L"Between", L"Stand for the line between",
                                               [](const Kr::TextCommandParameters&) { return Kr::TextCommandResult(); });
-    const Kr::FunctionTextCommand client(L"Test", L"ClientsWork", L"Do the client's work",
-                                         [&clientsWork](const Kr::TextCommandParameters&) {
-                                             clientsWork();
-                                             return Kr::TextCommandResult();
-                                         });
     auto& transcript = Kr::TranscriptMgr::get();
     Kr::Document* current = design();
-    eachOnADesignOfItsOwn(host(), current, roads, [&](const auto& road) {
-        ends = road.ends;
-        between = road.between;
-        runs = 0;
-        std::vector<std::wstring> lines;
-        ASSERT_NO_FATAL_FAILURE(record(
-            host(),
-            [&] {
-                user = true;
-                clientsWork();
-            },
-            false, lines));
-        EXPECT_FALSE(user) << "the road was reached";
-        EXPECT_EQ(runs, 1);
-        EXPECT_EQ(holesNamed({current}, "Late"), 1);
-        EXPECT_EQ(linesWith(lines, L"Test.EndsTheLinesAndFails"), 0) << Kr::toUtf8(transcript.script());
-        EXPECT_EQ(linesWith(lines, L"Test.ClientsWork"), 1) << Kr::toUtf8(transcript.script());
-        EXPECT_EQ(linesWith(lines, L"Test.Between"), road.between == Between::ALineWrittenOnItsOwn ? 1 : 0)
-            << Kr::toUtf8(transcript.script());
-
-        runs = 0;
-        std::size_t failed = 0;
-        ASSERT_NO_FATAL_FAILURE(replayAsTheHostDoes(host(), current, lines, failed));
-        EXPECT_EQ(failed, 0u) << "the client's work went on past the failing line, and so does its replay";
-        EXPECT_EQ(runs, 1) << "the failing line runs once, as for the user";
-        EXPECT_EQ(holesNamed({current}, "Late"), 1) << "made once in the replay, as for the user";
-    });
+    eachClientsWorkRecordedAndReplayed(
+        host(), current, roads, L"ClientsWork", clientsWork, user,
+        [&](const auto& road) {
+            ends = road.ends;
+            between = road.between;
+            runs = 0;
+        },
+        [&](const std::vector<std::wstring>& lines) {
+            EXPECT_EQ(runs, 1);
+            EXPECT_EQ(holesNamed({current}, "Late"), 1);
+            EXPECT_EQ(linesWith(lines, L"Test.EndsTheLinesAndFails"), 0) << Kr::toUtf8(transcript.script());
+            EXPECT_EQ(linesWith(lines, L"Test.ClientsWork"), 1) << Kr::toUtf8(transcript.script());
+            EXPECT_EQ(linesWith(lines, L"Test.Between"), between == Between::ALineWrittenOnItsOwn ? 1 : 0)
+                << Kr::toUtf8(transcript.script());
+            // Counted again in the replay.
+            runs = 0;
+        },
+        [&](std::size_t failed) {
+            EXPECT_EQ(failed, 0u) << "the client's work went on past the failing line, and so does its replay";
+            EXPECT_EQ(runs, 1) << "the failing line runs once, as for the user";
+            EXPECT_EQ(holesNamed({current}, "Late"), 1) << "made once in the replay, as for the user";
+        });
 }
 
 // A line run while the recording is on, by a recorded text line's command or by a listener of a
@@ -4119,34 +4142,23 @@ TEST_F(HostTest, AHoleAskedUnderALineThatAClientsLineToComeHoldsBackIsStoodForBy
         else
             Kr::FunctionTranscriptTrigger::write(producer);
     };
-    const Kr::FunctionTextCommand client(L"Test", L"ClientsClick", L"Do the client's work",
-                                         [&clientsWork](const Kr::TextCommandParameters&) {
-                                             clientsWork();
-                                             return Kr::TextCommandResult();
-                                         });
     auto& transcript = Kr::TranscriptMgr::get();
-    eachOnADesignOfItsOwn(host(), current, roads, [&](const auto& road) {
-        newScript = road.newScript;
-        clientRuns = road.clientRuns;
-        underAGuard = road.guard;
-        std::vector<std::wstring> lines;
-        ASSERT_NO_FATAL_FAILURE(record(
-            host(),
-            [&] {
-                user = true;
-                clientsWork();
-            },
-            false, lines));
-        EXPECT_FALSE(user) << "the road was reached";
-        EXPECT_EQ(holesNamed({current}, "Clicked"), 1);
-        EXPECT_EQ(lines, std::vector<std::wstring>{L"Test.ClientsClick"}) << Kr::toUtf8(transcript.script());
-
-        std::size_t failed = 0;
-        ASSERT_NO_FATAL_FAILURE(replayAsTheHostDoes(host(), current, lines, failed));
-        host().drain();
-        EXPECT_EQ(failed, 0u);
-        EXPECT_EQ(holesNamed({current}, "Clicked"), 1) << "made once in the replay, as for the user";
-    });
+    eachClientsWorkRecordedAndReplayed(
+        host(), current, roads, L"ClientsClick", clientsWork, user,
+        [&](const auto& road) {
+            newScript = road.newScript;
+            clientRuns = road.clientRuns;
+            underAGuard = road.guard;
+        },
+        [&](const std::vector<std::wstring>& lines) {
+            EXPECT_EQ(holesNamed({current}, "Clicked"), 1);
+            EXPECT_EQ(lines, std::vector<std::wstring>{L"Test.ClientsClick"}) << Kr::toUtf8(transcript.script());
+        },
+        [&](std::size_t failed) {
+            host().drain();
+            EXPECT_EQ(failed, 0u);
+            EXPECT_EQ(holesNamed({current}, "Clicked"), 1) << "made once in the replay, as for the user";
+        });
 }
 
 TEST(HostProgramTest, TheFirstFailingLineCancelsTheOpenCommandAndStopsTheRun)
