@@ -4881,44 +4881,51 @@ KV_TEST_F_IN_AN_INSTANCE_THAT_HANDS_FREED_MEMORY_BACK(
 
 // Window 1, active, shows B, and window 0 shows A and is switched to C, of a document not shown yet, or
 // shows C and is switched back to A. A listener of a step of the coming or the leaving of C's document
-// shows C's second design in window 1, and then destroys C's document session, while the document
-// stands: no coming of it will ever show a design whose showing waited for one. Window 1 shows Second,
-// active, as its showing answered, and as window 0 shows the design its switch named, with no document
-// session either.
+// shows C's second design in window 1, and then destroys C's document session, or announces the
+// document again, which replaces that session, while the document stands: no coming of that session
+// will show a design whose showing waited for one. Window 1 shows Second, active, and announces it
+// once, as its showing answered, and as window 0 shows the design its switch named.
 TEST_F(SessionTest, ADesignWhoseShowingWaitedForItsDocumentWhoseSessionAListenerDestroysIsShown)
 {
-    for (const bool coming : {true, false})
-        for (const int at : {0, 1, 2}) {
-            SCOPED_TRACE(std::string("destroyed at its ") + (coming ? "coming " : "leaving ") + documentSteps[at]);
-            const auto [aDocument, bDocument, cDocument, a, b, c, second, other] = openAAndBShownCNot();
-            Kv::DocumentSession* cSession = Kv::SessionMgr::documentSession(cDocument);
-            if (!coming) {
-                ASSERT_TRUE(primary()->currentAssetSession(c));
-            }
-            bool answered = false;
-            int announced = 0;
-            ActsInTurn told(cDocument, {{coming, at, [&, other = other, second = second] {
-                                             other->activeSessionChangedNotification()->subscribe(
-                                                 this, [&announced] { ++announced; });
-                                             answered = other->currentAssetSession(second);
-                                             cSession->destroy();
-                                         }}});
+    for (const bool replaces : {false, true})
+        for (const bool coming : {true, false})
+            for (const int at : {0, 1, 2}) {
+                SCOPED_TRACE(std::string(replaces ? "announced again" : "destroyed") + " at its "
+                             + (coming ? "coming " : "leaving ") + documentSteps[at]);
+                const auto [aDocument, bDocument, cDocument, a, b, c, second, other] = openAAndBShownCNot();
+                Kv::DocumentSession* cSession = Kv::SessionMgr::documentSession(cDocument);
+                if (!coming) {
+                    ASSERT_TRUE(primary()->currentAssetSession(c));
+                }
+                bool answered = false;
+                int announced = 0;
+                ActsInTurn told(cDocument, {{coming, at, [&, other = other, second = second, cDocument = cDocument] {
+                                                 other->activeSessionChangedNotification()->subscribe(
+                                                     this, [&announced] { ++announced; });
+                                                 answered = other->currentAssetSession(second);
+                                                 if (replaces) {
+                                                     Kr::DocumentEvent again(cDocument);
+                                                     Kr::DocumentEventSource::get().fireDocumentHalfOpened(&again);
+                                                 } else {
+                                                     cSession->destroy();
+                                                 }
+                                             }}});
 
-            Kv::AssetSession* shown = coming ? c : a;
-            EXPECT_TRUE(primary()->currentAssetSession(shown));
-            other->activeSessionChangedNotification()->unsubscribe(this);
-            EXPECT_TRUE(told.allMade()) << "the road was reached";
-            EXPECT_EQ(Kv::SessionMgr::documentSession(cDocument), nullptr);
-            EXPECT_TRUE(answered);
-            EXPECT_EQ(other->activeAssetSession(), second);
-            EXPECT_TRUE(second->isActive()) << "window 1 shows a design never activated";
-            EXPECT_EQ(announced, 1);
-            EXPECT_EQ(primary()->activeAssetSession(), shown);
-            EXPECT_TRUE(shown->isActive());
-            told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument});
-            Kv::SessionMgr::remove(1);
-            Kr::DocumentMgr::get().closeAll();
-        }
+                Kv::AssetSession* shown = coming ? c : a;
+                EXPECT_TRUE(primary()->currentAssetSession(shown));
+                other->activeSessionChangedNotification()->unsubscribe(this);
+                EXPECT_TRUE(told.allMade()) << "the road was reached";
+                EXPECT_NE(Kv::SessionMgr::documentSession(cDocument), cSession) << "C's document session stands";
+                EXPECT_TRUE(answered);
+                EXPECT_EQ(other->activeAssetSession(), second);
+                EXPECT_TRUE(second->isActive()) << "window 1 shows a design never activated";
+                EXPECT_EQ(announced, 1);
+                EXPECT_EQ(primary()->activeAssetSession(), shown);
+                EXPECT_TRUE(shown->isActive());
+                told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument});
+                Kv::SessionMgr::remove(1);
+                Kr::DocumentMgr::get().closeAll();
+            }
 }
 
 // Window 1 shows B, and window 0 shows A and is switched to C, of a document not shown yet. A listener
