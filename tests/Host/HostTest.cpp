@@ -977,11 +977,14 @@ private:
 // on, the outer's line stands for the held command, whose replay runs that listener again, and so
 // does a client's line that holds back the outer's as it begins and is written once it began, also
 // in a new script begun once it began, or as the listener ends it, while where the listener drops
-// that line unwritten the outer's own stands, written as its begin ends; where the listener stops the recording before
-// the outer's begin ends, or a new script begins before the resumption, the script recorded has no line of the outer,
-// and the held command, begun once the recording is on again, has its own. Where the outer begins under a guard with no
-// line outside it, the guard silences the held command whatever the script: the client writes the outer's line itself,
-// in the new script, and the resumption writes none. Either way the replay begins it once, as the user saw.
+// that line unwritten the outer's own stands, written as its begin ends; where the listener stops
+// the recording before the outer's begin ends, or a new script begins before the resumption, the
+// script recorded has no line of the outer, and the held command, begun once the recording is on
+// again, has its own. Where the outer begins under a guard with no line outside it, the guard
+// silences the held command whatever the script: the client writes the outer's line itself, in the
+// new script, and the resumption writes none; where the recording stopped before the outer's begin
+// ends, the guard silences nothing, and the held command has its own line. Either way the replay
+// begins it once, as the user saw.
 TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsOwnLine)
 {
     // The recording goes on, stops before the outer's begin ends and starts again before the
@@ -1016,6 +1019,9 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
         {"the outer begun under a guard alone, a new script begun before the resumption, in which the client writes "
          "the outer's line",
          Recording::NewScriptBeforeTheResumption, false, ClientsLine::Kept, true},
+        {"the outer begun under a guard alone, the recording stopped before its begin ends, in which the client "
+         "writes the outer's line, and started again before the resumption",
+         Recording::StoppedThenStarted, false, ClientsLine::Kept, true},
         {"the outer's begin ends while the recording is on, under a client's line written once it began, in a new "
          "script begun before it",
          Recording::NewScriptBeforeTheClientsLine, true},
@@ -1051,9 +1057,15 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
         listen(managerOf(current));
         begins.begun = outerBegins.begun = 0;
         const bool stopped = road.recording == Recording::StoppedThenStarted;
-        // The script recorded has no line of the outer: the held command has its own.
+        // The script recorded has no line of the outer: the held command has its own. Under a guard
+        // alone, the client's line, written where the recording is on, stands for it.
         const bool ownLine = road.recording != Recording::On
-                          && road.recording != Recording::NewScriptBeforeTheClientsLine && !road.underAGuardAlone;
+                          && road.recording != Recording::NewScriptBeforeTheClientsLine
+                          && !(road.underAGuardAlone && !stopped);
+        const auto clientWritesTheOutersLine = [&road] {
+            if (road.underAGuardAlone)
+                Kr::FunctionTranscriptTrigger::write([](std::wstring& line) { line = L"Commands.Start OuterCommand"; });
+        };
         std::vector<std::wstring> lines;
         ASSERT_NO_FATAL_FAILURE(record(
             host(),
@@ -1076,12 +1088,13 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
                 EXPECT_FALSE(stops) << "the road was reached";
                 EXPECT_EQ(begins.begun, 0) << "deferred";
                 EXPECT_EQ(transcript.recording(), !stopped);
+                if (stopped)
+                    clientWritesTheOutersLine();
                 if (road.recording == Recording::StoppedThenStarted
                     || road.recording == Recording::NewScriptBeforeTheResumption)
                     transcript.startRecording(!stopped);
-                if (road.underAGuardAlone)
-                    Kr::FunctionTranscriptTrigger::write(
-                        [](std::wstring& line) { line = L"Commands.Start OuterCommand"; });
+                if (!stopped)
+                    clientWritesTheOutersLine();
                 resumeWaiting();
             },
             false, lines));
@@ -3584,6 +3597,20 @@ void clickTheHolesButton()
     EXPECT_TRUE(definition(L"AddHoleCommand")->executeCommand(context).isOk());
 }
 
+/// Begins the command of ASKING straight on the manager of DESIGN, which leaves the run to the host,
+/// under a listener of its begin that clicks the hole's button.
+void beginUnderAListenerThatClicks(Kv::CommandDefinition& asking, Kr::Document* design)
+{
+    Kv::CommandMgr* manager = managerOf(design);
+    int key = 0;
+    manager->commandBeginningNotification()->subscribe(&key, [&asking](Kv::CommandBase* command) {
+        if (command->commandDefinition() == &asking)
+            clickTheHolesButton();
+    });
+    (void)manager->executeCommand(&asking, spawnedIn(design), false);
+    manager->commandBeginningNotification()->unsubscribe(&key);
+}
+
 /// A client's listener of the choice of an input's recently used command "Click": it records the
 /// choice with its line and asks for the hole while that line lives, as a line of its own would.
 class ClicksAsARecentCommand final : public Kv::CommandInputEventSite {
@@ -3900,13 +3927,20 @@ TEST_F(HostTest, AHoleAskedUnderAGuardByALineRunWhileStoppedIsSilencedWhereAsked
         bool aroundTheLine = false;
         // The command starts the recording once it asked rather than before.
         bool recordsOnceAsked = false;
+        // Asked by a listener of the begin of a command that the command begins under the guard.
+        bool byABegin = false;
     } roads[] = {
         {"made at once", true},
         {"left to a task", false},
         {"made at once by a line that fails, under a guard held around it", true, true},
         {"left to a task, asked before the recording started", false, false, true},
+        {"left to a task, asked by a listener of a begin before the recording started", false, false, true, true},
     };
+    const bool never = false;
+    TestCommandDefinition asking(L"AskingCommand", heldUnlessItThrows(never));
+    bool byABegin = false;
     auto& transcript = Kr::TranscriptMgr::get();
+    Kr::Document* current = design();
     bool atOnce = false;
     bool aroundTheLine = false;
     bool recordsOnceAsked = false;
@@ -3920,6 +3954,8 @@ TEST_F(HostTest, AHoleAskedUnderAGuardByALineRunWhileStoppedIsSilencedWhereAsked
                     guard.emplace();
                 if (atOnce) {
                     EXPECT_TRUE(definition(L"AddHoleCommand")->executeCommand(addHoleContext(L"Clicked", 3.0)).isOk());
+                } else if (byABegin) {
+                    beginUnderAListenerThatClicks(asking, current);
                 } else {
                     clickTheHolesButton();
                 }
@@ -3928,11 +3964,11 @@ TEST_F(HostTest, AHoleAskedUnderAGuardByALineRunWhileStoppedIsSilencedWhereAsked
                 transcript.startRecording(false);
             return aroundTheLine ? Kr::TextCommandResult(1, L"the command failed") : Kr::TextCommandResult();
         });
-    Kr::Document* current = design();
     eachOnADesignOfItsOwn(host(), current, roads, [&](const auto& road) {
         atOnce = road.atOnce;
         aroundTheLine = road.aroundTheLine;
         recordsOnceAsked = road.recordsOnceAsked;
+        byABegin = road.byABegin;
         std::vector<std::wstring> lines;
         ASSERT_NO_FATAL_FAILURE(record(
             host(),
@@ -3984,26 +4020,14 @@ TEST_F(HostTest, AHoleAskedUnderAGuardAloneIsSilencedInANewScriptTheClientWrites
                                          });
     const bool never = false;
     TestCommandDefinition asking(L"AskingCommand", heldUnlessItThrows(never));
-    int key = 0;
-    const auto listenIn = [&asking, &key](Kr::Document* design) {
-        managerOf(design)->commandBeginningNotification()->subscribe(&key, [&asking](Kv::CommandBase* command) {
-            if (command->commandDefinition() == &asking)
-                clickTheHolesButton();
-        });
-    };
     auto& transcript = Kr::TranscriptMgr::get();
     Kr::Document* current = design();
-    // Begins the command straight on the manager, which leaves the run to the host.
-    const auto begin = [&asking, &current] {
-        (void)managerOf(current)->executeCommand(&asking, spawnedIn(current), false);
-    };
     const Kr::FunctionTextCommand asks(L"Test", L"Ask", L"Run the asking command",
-                                       [&begin](const Kr::TextCommandParameters&) {
-                                           begin();
+                                       [&asking, &current](const Kr::TextCommandParameters&) {
+                                           beginUnderAListenerThatClicks(asking, current);
                                            return Kr::TextCommandResult();
                                        });
     eachOnADesignOfItsOwn(host(), current, roads, [&](const auto& road) {
-        listenIn(current);
         const wchar_t* line = road.by == AskedBy::TheClient ? L"Test.Click" : L"Test.Ask";
         std::vector<std::wstring> lines;
         ASSERT_NO_FATAL_FAILURE(record(
@@ -4014,7 +4038,7 @@ TEST_F(HostTest, AHoleAskedUnderAGuardAloneIsSilencedInANewScriptTheClientWrites
                     if (road.by == AskedBy::TheClient)
                         clickTheHolesButton();
                     else if (road.by == AskedBy::AListenerOfABegin)
-                        begin();
+                        beginUnderAListenerThatClicks(asking, current);
                     else
                         EXPECT_TRUE(Kr::TextCommandMgr::get().executeCommand(L"Test.Ask").succeeded());
                 }
@@ -4026,14 +4050,12 @@ TEST_F(HostTest, AHoleAskedUnderAGuardAloneIsSilencedInANewScriptTheClientWrites
                 Kr::FunctionTranscriptTrigger::write([line](std::wstring& entry) { entry = line; });
             },
             false, lines));
-        managerOf(current)->commandBeginningNotification()->unsubscribe(&key);
         EXPECT_EQ(holesNamed({current}, "Clicked"), 1);
         EXPECT_EQ(lines, std::vector<std::wstring>{line}) << Kr::toUtf8(transcript.script());
         host().cancelOpenCommands();
 
         Kr::Status replayed;
-        ASSERT_NO_FATAL_FAILURE(replayOnAFreshDesign(host(), current, lines, replayed, listenIn));
-        managerOf(current)->commandBeginningNotification()->unsubscribe(&key);
+        ASSERT_NO_FATAL_FAILURE(replayOnAFreshDesign(host(), current, lines, replayed));
         EXPECT_TRUE(replayed.isOk()) << Kr::toUtf8(replayed.toString());
         EXPECT_EQ(holesNamed({current}, "Clicked"), 1) << "made once in the replay, as for the user";
         host().cancelOpenCommands();
@@ -4106,22 +4128,14 @@ TEST_F(HostTest, AHoleAskedUnderALineThatAClientsLineToComeHoldsBackIsStoodForBy
     const bool never = false;
     TestCommandDefinition asking(L"AskingCommand", heldUnlessItThrows(never));
     Kr::Document* current = design();
-    int key = 0;
-    // Begins the command straight on the manager, whose listener of its begin clicks the button,
-    // then, once the begin ended, clears the transcript or begins a new script.
-    const Kr::FunctionTextCommand begins(
-        L"Test", L"BeginAndEndTheLines", L"Begin a command whose listener clicks the button, then end the lines",
-        [&](const Kr::TextCommandParameters&) {
-            Kv::CommandMgr* manager = managerOf(current);
-            manager->commandBeginningNotification()->subscribe(&key, [&asking](Kv::CommandBase* command) {
-                if (command->commandDefinition() == &asking)
-                    clickTheHolesButton();
-            });
-            (void)manager->executeCommand(&asking, spawnedIn(current), false);
-            manager->commandBeginningNotification()->unsubscribe(&key);
-            endTheLines();
-            return Kr::TextCommandResult();
-        });
+    // Once the begin ended, clears the transcript or begins a new script.
+    const Kr::FunctionTextCommand begins(L"Test", L"BeginAndEndTheLines",
+                                         L"Begin a command whose listener clicks the button, then end the lines",
+                                         [&](const Kr::TextCommandParameters&) {
+                                             beginUnderAListenerThatClicks(asking, current);
+                                             endTheLines();
+                                             return Kr::TextCommandResult();
+                                         });
     // The client runs the line through the text-command manager, which leaves the run to the host's
     // drain, once the client has written its line.
     const wchar_t* clientRuns = L"";

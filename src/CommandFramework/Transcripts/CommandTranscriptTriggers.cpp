@@ -190,13 +190,15 @@ TranscriptCommandTrigger::~TranscriptCommandTrigger()
     // may stand for them, are stood for by any other line that holds this one back or silenced by a
     // guard, and left to the resumption where nothing holds this one back. A line still to be asked
     // for that holds this one back, itself or through the lines held back between and past guards,
-    // stands for them wherever it is written, and a guard with no standing line past it, where the
-    // transcript records as this one ends, silences them whatever the script, whatever new script or
-    // clear comes before the resumption or the run, as for a run asked under them directly.
+    // stands for them wherever it is written. A guard with no standing line past it silences them
+    // only where the transcript records as this one ends, as it silences a run asked under it only
+    // where the transcript records as the run is asked, and then whatever new script or clear comes
+    // before the resumption or the run.
     auto* next = itsLineStands ? nullptr : dynamic_cast<TranscriptCommandTrigger*>(holder());
-    const bool stoodFor = itsLineStands || (!next && (by == HeldBackBy::AGuard || by == HeldBackBy::ALine));
     Kr::TranscriptTrigger* past = next ? nullptr : holderPastGuards();
     const bool silenced = !next && recording && isHeldBack() && (!past || past->silencedByAGuard());
+    const bool stoodFor =
+        itsLineStands || silenced || (!next && (by == HeldBackBy::ALine || (by == HeldBackBy::AGuard && past)));
     Kr::TranscriptTrigger* toCome = !past || !past->asked() ? past : past->lineToComeThatHoldsItBack();
     const StoodFor settled(stoodFor, silenced, toCome ? toCome->handedOverMark() : nullptr);
     for (const std::shared_ptr<HeldBackPush>& push : m_heldBackPushes) {
