@@ -54,12 +54,14 @@ bool Session::onRetire(bool)
     // A document session that its window announced as made is announced closed once it has ended,
     // as one whose document closes.
     // A design whose showing a window put off until that document came names no document session now,
-    // and no coming will show it: it is shown then, as a switch to a design with no document session
-    // shows it, as the showing answered.
+    // and no coming of this one will show it: it is shown then, as a switch to a design with no
+    // document session shows it, as the showing answered, or with the coming of the session made in
+    // this one's place where the document is announced again.
     if (announcedMade)
         if (auto* registry = SessionMgrGlobal::get()) {
             thrown.run([registry, announcedMade] { registry->announceClosed(announcedMade); });
-            thrown.run([registry] { registry->showTheDesignsPutOff(nullptr); });
+            thrown.run(
+                [registry, announcedMade] { registry->showTheDesignsPutOffOfASessionGone(announcedMade->document()); });
         }
     thrown.rethrow();
     return true;

@@ -170,6 +170,12 @@ void SessionMgrGlobal::showTheDesignsPutOff(const DocumentSession* document)
     thrown.rethrow();
 }
 
+void SessionMgrGlobal::showTheDesignsPutOffOfASessionGone(const Kr::Document* document)
+{
+    if (!beingBegun(m_beginning, document))
+        showTheDesignsPutOff(nullptr);
+}
+
 void SessionMgrGlobal::switchActiveWindow(int wndIndex)
 {
     // A listener of a switch may ask for another: made in the middle of this one, it would leave a
@@ -699,8 +705,16 @@ void SessionMgrGlobal::openDocument(Kr::Document* document, int wndIndex, Docume
             return;
         }
     }
+    // What windows put off for designs of the one replaced waits for the new one, which shows it
+    // with its coming once it stands (`showTheDesignsPutOffOfASessionGone`); where none stands, it is
+    // shown with no document session.
+    const auto showWhatWaited = [this, &thrown, &keptReplaced](DocumentSession* standing) {
+        if (keptReplaced)
+            thrown.run([this, standing] { showTheDesignsPutOff(standing); });
+    };
     auto* session = DocumentSession::make(document, wndIndex, [&watch](DocumentSession& made) { watch.follow(made); });
     if (!session) {
+        showWhatWaited(nullptr);
         thrown.rethrow();
         return;
     }
@@ -711,6 +725,7 @@ void SessionMgrGlobal::openDocument(Kr::Document* document, int wndIndex, Docume
     bool begun = false;
     thrown.run([&] { begun = beginUnregistered(session, watch); });
     if (!begun) {
+        showWhatWaited(nullptr);
         thrown.rethrow();
         return;
     }
@@ -726,6 +741,8 @@ void SessionMgrGlobal::openDocument(Kr::Document* document, int wndIndex, Docume
         scripts.fireDocumentCreated(status);
     else
         scripts.fireDocumentOpened(status);
+    // A listener of the notices may have destroyed the new session, or closed the document.
+    showWhatWaited(kept->lives() && documentSession(document) == session ? session : nullptr);
     thrown.rethrow();
 }
 

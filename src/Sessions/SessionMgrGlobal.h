@@ -64,8 +64,14 @@ public:
     /// coming had not made it active, or while it was being left, the design it still names, in window order, whatever
     /// a listener of one does to another: each is shown past a throw, and the first throw goes on after.
     /// With no DOCUMENT, those of designs that name no document session any more, whose document
-    /// session went while the document stands.
+    /// session went while the document stands; with the session made in the place of one that went,
+    /// those put off for that one, each told that session's coming.
     void showTheDesignsPutOff(const DocumentSession* document);
+    /// Shows, as `showTheDesignsPutOff` with no document, what windows put off for designs of
+    /// DOCUMENT, whose session went while the document stands, unless a session of it is being made
+    /// in that one's place, as the document is announced again: that one shows them, with its coming,
+    /// once it stands.
+    void showTheDesignsPutOffOfASessionGone(const Kr::Document* document);
 
     int activeIndex() const { return m_activeIndex; }
     /// Stores the index without any other work.

@@ -4884,14 +4884,36 @@ KV_TEST_F_IN_AN_INSTANCE_THAT_HANDS_FREED_MEMORY_BACK(
 // shows C's second design in window 1, and then destroys C's document session, or announces the
 // document again, which replaces that session, while the document stands: no coming of that session
 // will show a design whose showing waited for one. Window 1 shows Second, active, and announces it
-// once, as its showing answered, and as window 0 shows the design its switch named.
+// once, as its showing answered, and as window 0 shows the design its switch named. A design whose
+// showing waited, of a document announced again, is shown once the session made in its place stands,
+// with that session's coming, rather than active under a document session never told that it came:
+// the windows' leaving of C's designs then leaves that session once, after that coming. One shown
+// before, at the coming's active flag or after, comes with the replaced session and stays under the
+// new one, inactive, as a design shown as its document is announced again does. Where a listener of
+// the new session's begin, or of its announcement, destroys it, Second is shown with no document
+// session, as where the first one is destroyed.
 TEST_F(SessionTest, ADesignWhoseShowingWaitedForItsDocumentWhoseSessionAListenerDestroysIsShown)
 {
-    for (const bool replaces : {false, true})
+    enum class Goes { Destroyed, Replaced, ItsNewOneDestroyedAsItBegins, ItsNewOneDestroyedAsItIsAnnounced };
+    constexpr const char* goes[] = {"destroyed", "announced again",
+                                    "announced again, its new session destroyed as it begins",
+                                    "announced again, its new session destroyed as it is announced"};
+    struct DestroysAsItBegins final : Kv::SessionEventSite {
+        DestroysAsItBegins() { Kv::SessionEventSource::get().subscribe(this, true); }
+        ~DestroysAsItBegins() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+        void sessionBeginForDocument(Kv::DocumentSessionEvent* event) override
+        {
+            if (std::exchange(armed, false))
+                event->documentSession()->destroy();
+        }
+        bool armed = false;
+    } destroysAsItBegins;
+    for (const Goes how :
+         {Goes::Destroyed, Goes::Replaced, Goes::ItsNewOneDestroyedAsItBegins, Goes::ItsNewOneDestroyedAsItIsAnnounced})
         for (const bool coming : {true, false})
             for (const int at : {0, 1, 2}) {
-                SCOPED_TRACE(std::string(replaces ? "announced again" : "destroyed") + " at its "
-                             + (coming ? "coming " : "leaving ") + documentSteps[at]);
+                SCOPED_TRACE(std::string(goes[static_cast<int>(how)]) + " at its " + (coming ? "coming " : "leaving ")
+                             + documentSteps[at]);
                 const auto [aDocument, bDocument, cDocument, a, b, c, second, other] = openAAndBShownCNot();
                 Kv::DocumentSession* cSession = Kv::SessionMgr::documentSession(cDocument);
                 if (!coming) {
@@ -4899,22 +4921,37 @@ TEST_F(SessionTest, ADesignWhoseShowingWaitedForItsDocumentWhoseSessionAListener
                 }
                 bool answered = false;
                 int announced = 0;
+                bool destroysAsItIsAnnounced = false;
+                Kv::SessionMgr* const announcing = Kv::SessionMgr::get(-1, false);
+                ASSERT_NE(announcing, nullptr);
+                announcing->documentSessionOpenedNotification()->subscribe(
+                    this, [&destroysAsItIsAnnounced](Kv::DocumentSession* opened) {
+                        if (std::exchange(destroysAsItIsAnnounced, false))
+                            opened->destroy();
+                    });
+                std::size_t toldBefore = 0;
                 ActsInTurn told(cDocument, {{coming, at, [&, other = other, second = second, cDocument = cDocument] {
                                                  other->activeSessionChangedNotification()->subscribe(
                                                      this, [&announced] { ++announced; });
                                                  answered = other->currentAssetSession(second);
-                                                 if (replaces) {
-                                                     Kr::DocumentEvent again(cDocument);
-                                                     Kr::DocumentEventSource::get().fireDocumentHalfOpened(&again);
-                                                 } else {
+                                                 toldBefore = told.toldInTurn[cDocument].size();
+                                                 if (how == Goes::Destroyed) {
                                                      cSession->destroy();
+                                                     return;
                                                  }
+                                                 destroysAsItBegins.armed = how == Goes::ItsNewOneDestroyedAsItBegins;
+                                                 destroysAsItIsAnnounced =
+                                                     how == Goes::ItsNewOneDestroyedAsItIsAnnounced;
+                                                 Kr::DocumentEvent again(cDocument);
+                                                 Kr::DocumentEventSource::get().fireDocumentHalfOpened(&again);
                                              }}});
 
                 Kv::AssetSession* shown = coming ? c : a;
                 EXPECT_TRUE(primary()->currentAssetSession(shown));
                 other->activeSessionChangedNotification()->unsubscribe(this);
+                announcing->documentSessionOpenedNotification()->unsubscribe(this);
                 EXPECT_TRUE(told.allMade()) << "the road was reached";
+                EXPECT_FALSE(destroysAsItBegins.armed || destroysAsItIsAnnounced) << "the new session was destroyed";
                 EXPECT_NE(Kv::SessionMgr::documentSession(cDocument), cSession) << "C's document session stands";
                 EXPECT_TRUE(answered);
                 EXPECT_EQ(other->activeAssetSession(), second);
@@ -4922,6 +4959,17 @@ TEST_F(SessionTest, ADesignWhoseShowingWaitedForItsDocumentWhoseSessionAListener
                 EXPECT_EQ(announced, 1);
                 EXPECT_EQ(primary()->activeAssetSession(), shown);
                 EXPECT_TRUE(shown->isActive());
+                Kv::DocumentSession* itsNew = Kv::SessionMgr::documentSession(cDocument);
+                EXPECT_EQ(itsNew != nullptr, how == Goes::Replaced) << "C's document has a session";
+                if (how == Goes::Replaced && itsNew) {
+                    const bool waited = !coming || at == 0;
+                    EXPECT_EQ(itsNew->isActive(), waited)
+                        << "the design whose showing waited shown without its document";
+                    EXPECT_TRUE(other->currentAssetSession(b) && primary()->currentAssetSession(a));
+                    EXPECT_FALSE(itsNew->isActive());
+                    EXPECT_EQ(told.toldInTurn[cDocument].substr(toldBefore), waited ? " c< c> l< l>" : " l< l>")
+                        << "what C's document was told once it was announced again";
+                }
                 told.expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument});
                 Kv::SessionMgr::remove(1);
                 Kr::DocumentMgr::get().closeAll();
