@@ -2354,11 +2354,29 @@ TEST(TheHostsEndTest, ATaskOfALineRunByTheDrainOfAHostCallThatItsWorkMakesFailsT
         }
 }
 
+namespace {
+
+/// Work that the host drains, by what it is, each queue of it throwing WHAT: a task, a queued call,
+/// and a single shot at once, which is delivered as a queued call is.
+std::vector<std::pair<const char*, std::function<void()>>> workThatThrows(const char* what)
+{
+    const auto throws = [what] { throw std::runtime_error(what); };
+    return {
+        {"a task", [throws] { Kr::Application::get()->tasks()->add(Kr::LambdaTask::make("throws", throws)); }},
+        {"a queued call",
+         [throws] { QMetaObject::invokeMethod(QCoreApplication::instance(), throws, Qt::QueuedConnection); }},
+        {"a single shot at once", [throws] { QTimer::singleShot(0, throws); }},
+    };
+}
+
+} // namespace
+
 // A line that a task of other work runs (of a line, of the time after a line or of a drain) answers
 // for its own work alone. A task queued before it, run where its command runs the task lists or by
-// its own drain, is the other work's: what it throws fails the other line, or is answered by that
-// time or kept for close, as there; the nested line keeps its command's answer, and what the work it
-// left itself throws still fails it.
+// its own drain, or a call queued before it, which its own drain delivers, is the other work's,
+// queued before that work or by it as it runs the line: what it throws fails the other line, or is
+// answered by that time or kept for close, as there; the nested line keeps its command's answer,
+// and what the work it left itself throws still fails it.
 TEST(TheHostsEndTest, ALineRunByTheWorkOfAnotherAnswersForItsOwnWorkAlone)
 {
     enum class Outer { ALine, TheTimeAfterALine, ADrain };
@@ -2368,6 +2386,12 @@ TEST(TheHostsEndTest, ALineRunByTheWorkOfAnotherAnswersForItsOwnWorkAlone)
                 Kr::LambdaTask::make("its own", [] { throw std::runtime_error("the nested line's own"); }));
             return Kr::TextCommandResult();
         });
+    KvHost::Host* drained = nullptr;
+    const Kr::FunctionTextCommand drains(L"Nested", L"Drains", L"drains the host",
+                                         [&drained](const Kr::TextCommandParameters&) {
+                                             drained->drain();
+                                             return Kr::TextCommandResult();
+                                         });
     const struct {
         const wchar_t* line;
         const char* answer;
@@ -2376,41 +2400,53 @@ TEST(TheHostsEndTest, ALineRunByTheWorkOfAnotherAnswersForItsOwnWorkAlone)
         {L"Commands.Start SelectCommand", ""},
         // Its drain runs both tasks, the earlier one first.
         {L"Nested.Leaves", "running the tasks the line left threw: the nested line's own"},
+        // Its command's call of the host drains the earlier work, which stands for the line there.
+        {L"Nested.Drains", ""},
     };
-    for (const auto& inner : nested)
-        for (const Outer outer : {Outer::ALine, Outer::TheTimeAfterALine, Outer::ADrain}) {
-            SCOPED_TRACE(Kr::toUtf8(inner.line));
-            SCOPED_TRACE(outer == Outer::ALine               ? "run by a line's work"
-                         : outer == Outer::TheTimeAfterALine ? "run by the time after a line"
-                                                             : "run by a drain");
-            KvHost::Host host;
-            ASSERT_NE(host.openSampleDesign(), nullptr);
-            std::string answered = "not run";
-            auto* tasks = Kr::Application::get()->tasks();
-            tasks->add(
-                Kr::LambdaTask::make("runs a line", [&] { answered = Kr::toUtf8(host.run(inner.line).message()); }));
-            tasks->add(Kr::LambdaTask::make("throws", [] { throw std::runtime_error("the earlier work's"); }));
+    for (const auto& [work, queue] : workThatThrows("the earlier work's"))
+        for (const bool byTheWork : {false, true})
+            for (const auto& inner : nested)
+                for (const Outer outer : {Outer::ALine, Outer::TheTimeAfterALine, Outer::ADrain}) {
+                    SCOPED_TRACE(work);
+                    SCOPED_TRACE(byTheWork ? "queued by the work as it runs the line" : "queued before the work");
+                    SCOPED_TRACE(Kr::toUtf8(inner.line));
+                    SCOPED_TRACE(outer == Outer::ALine               ? "run by a line's work"
+                                 : outer == Outer::TheTimeAfterALine ? "run by the time after a line"
+                                                                     : "run by a drain");
+                    KvHost::Host host;
+                    ASSERT_NE(host.openSampleDesign(), nullptr);
+                    drained = &host;
+                    std::string answered = "not run";
+                    Kr::Application::get()->tasks()->add(
+                        Kr::LambdaTask::make("runs a line", [&, byTheWork, queue = queue] {
+                            if (byTheWork)
+                                queue();
+                            answered = Kr::toUtf8(host.run(inner.line).message());
+                        }));
+                    if (!byTheWork)
+                        queue();
 
-            std::vector<std::string> outerAnswer;
-            switch (outer) {
-            case Outer::ALine:
-                outerAnswer.push_back(Kr::toUtf8(host.run(L"Commands.Start SelectCommand").message()));
-                break;
-            case Outer::TheTimeAfterALine:
-                for (const std::wstring& thrown : host.runTasksLeft())
-                    outerAnswer.push_back(Kr::toUtf8(thrown));
-                break;
-            case Outer::ADrain: host.drain(); break;
-            }
-            EXPECT_EQ(answered, inner.answer);
-            const std::vector<std::string> said{"running the tasks the line left threw: the earlier work's"};
-            if (outer == Outer::ADrain) {
-                EXPECT_EQ(closed(host), std::vector<std::string>{"running the tasks left threw: the earlier work's"});
-            } else {
-                EXPECT_EQ(outerAnswer, said);
-                EXPECT_TRUE(closed(host).empty());
-            }
-        }
+                    std::vector<std::string> outerAnswer;
+                    switch (outer) {
+                    case Outer::ALine:
+                        outerAnswer.push_back(Kr::toUtf8(host.run(L"Commands.Start SelectCommand").message()));
+                        break;
+                    case Outer::TheTimeAfterALine:
+                        for (const std::wstring& thrown : host.runTasksLeft())
+                            outerAnswer.push_back(Kr::toUtf8(thrown));
+                        break;
+                    case Outer::ADrain: host.drain(); break;
+                    }
+                    EXPECT_EQ(answered, inner.answer);
+                    const std::vector<std::string> said{"running the tasks the line left threw: the earlier work's"};
+                    if (outer == Outer::ADrain) {
+                        EXPECT_EQ(closed(host),
+                                  std::vector<std::string>{"running the tasks left threw: the earlier work's"});
+                    } else {
+                        EXPECT_EQ(outerAnswer, said);
+                        EXPECT_TRUE(closed(host).empty());
+                    }
+                }
 }
 
 namespace {
@@ -6085,23 +6121,6 @@ KV_INSTANCE_BODY(TheHostsEndTest, ASampleClosedPastAClosedListenersThrowWithAnot
     EXPECT_EQ(fresh->assets().size(), 0u) << "nothing was written into the newcomer";
     EXPECT_TRUE(host.close().empty());
 }
-
-namespace {
-
-/// Work that the host drains, by what it is, each queue of it throwing WHAT: a task, a queued call,
-/// and a single shot at once, which is delivered as a queued call is.
-std::vector<std::pair<const char*, std::function<void()>>> workThatThrows(const char* what)
-{
-    const auto throws = [what] { throw std::runtime_error(what); };
-    return {
-        {"a task", [throws] { Kr::Application::get()->tasks()->add(Kr::LambdaTask::make("throws", throws)); }},
-        {"a queued call",
-         [throws] { QMetaObject::invokeMethod(QCoreApplication::instance(), throws, Qt::QueuedConnection); }},
-        {"a single shot at once", [throws] { QTimer::singleShot(0, throws); }},
-    };
-}
-
-} // namespace
 
 // A line that a listener runs inside a call of the host answers for its own work alone: a task that
 // the call's work queued before it, run where the line's command runs the task lists, or a call that
