@@ -1439,9 +1439,9 @@ Kr::TextCommandResult Host::run(std::wstring_view line, bool* recorded)
     std::vector<std::wstring> thrown;
     // A line run by the work of another line or of a drain, or by a listener inside another call of
     // the host, answers for its own work alone: what a task queued before it throws, where its
-    // command runs the task lists or in its own drain, and what a call queued before it throws in
-    // that drain, is the earlier work's, said where the drain of that work or that call says it, and
-    // the line keeps its command's own answer.
+    // command runs the task lists or in its own drain or that of a call of the host that its command
+    // makes, and what a call queued before it throws in those drains, is the earlier work's, said
+    // where the drain of that work or that call says it, and the line keeps its command's own answer.
     std::optional<EarlierWork> earlier;
     if (m_answering.thrown || m_inACall)
         earlier.emplace(m_earlierWork, [this, outer = m_answering] {

@@ -6434,7 +6434,7 @@ TEST(TheHostsEndTest, ALineRunByAListenerOfAStepOfTheEndLeavesWhatWasQueuedBefor
             const std::vector<std::string> answer = closed(host);
             closing = nullptr;
             EXPECT_NE(nested, "not run") << "the road was reached";
-            EXPECT_EQ(nested.find("queued before the line"), std::string::npos) << nested;
+            EXPECT_EQ(nested, "") << nested;
             EXPECT_EQ(answer, std::vector<std::string>{"running the tasks left threw: queued before the line"});
             EXPECT_TRUE(Kr::Application::get()->queuedTasks().empty());
         }
