@@ -2957,6 +2957,106 @@ TEST_F(CommandStepsTest, ACommitAndRestartWhoseHookStartsAnotherCommandLeavesTha
     }
 }
 
+// A step whose transaction a client commits, outside the step's own closing or as its end is told,
+// where the command then commits it, takes it back, completes or cancels: the step is dropped and told
+// its end once, as what it came to: completed, with its caches, where its work stands in the command's
+// level, and aborted where the cancel takes that level back with it.
+TEST_F(CommandStepsTest, AStepThatAClientCommitsOutsideItsClosingIsToldWhatItCameToOnce)
+{
+    enum class Then { Commits, AbortsTheStep, Completes, Cancels, CommitsAsItsEndIsTold };
+    const struct {
+        const char* story;
+        Then then;
+        const char* stepEnd;
+        int cachesTold;
+        double width;
+    } cases[] = {
+        {"commits it", Then::Commits, "onStepEnd 0", 1, 2.0},
+        {"takes it back, which the client's commit leaves standing", Then::AbortsTheStep, "onStepEnd 0", 1, 2.0},
+        {"completes the command", Then::Completes, "onStepEnd 0", 1, 2.0},
+        {"cancels the command", Then::Cancels, "onStepEnd 4", 0, 0.0},
+        {"commits it as its end is told", Then::CommitsAsItsEndIsTold, "onStepEnd 0", 1, 2.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        Stage stage = stageACase(Opens::AStep);
+        ASSERT_NE(stage.command, nullptr);
+        StepCommand& command = *stage.command;
+        stage.sketch->setValue("width", 2.0);
+        journal().clear();
+        int cachesTold = -1;
+        const auto readCaches = [&cachesTold, &command] { cachesTold = command.postStepEndsTold; };
+        command.whileItsLevelCommits = readCaches;
+        command.whileItsLevelAborts = readCaches;
+        if (c.then == Then::CommitsAsItsEndIsTold) {
+            command.whileItsStepEnds = [&] { EXPECT_TRUE(stage.transactions->commit()) << "the client's commit"; };
+        } else {
+            ASSERT_TRUE(stage.transactions->commit()) << "the client's commit";
+        }
+        switch (c.then) {
+        case Then::Commits: EXPECT_FALSE(command.commitTransaction(false, false)) << "nothing left to commit"; break;
+        case Then::AbortsTheStep: command.abortTransaction(); break;
+        case Then::Completes: run(L"CommitCommand"); break;
+        case Then::Cancels: run(L"CancelCommand"); break;
+        case Then::CommitsAsItsEndIsTold: EXPECT_FALSE(command.commitTransaction(false, false)); break;
+        }
+        if (manager->activeCommand() == &command)
+            run(L"CommitCommand");
+
+        const std::vector<std::string> lines = journalOf("Steps.");
+        EXPECT_EQ(startingWith(lines, "onStepEnd"), 1) << "the step's end is told once";
+        EXPECT_THAT(lines, testing::Contains(c.stepEnd));
+        EXPECT_EQ(cachesTold, c.cachesTold) << "its caches";
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(widthIn(stage.sketch), c.width);
+        expectNothingLeftOpen(stage.transactions);
+    }
+}
+
+// A listener of a step's end, as its commit or its abort tells it, that commits or takes back the step
+// again: the step that closed is dropped, and its end is not told a second time.
+TEST_F(CommandStepsTest, AListenerOfAStepsEndThatClosesItAgainLeavesItToldOnce)
+{
+    const struct {
+        const char* story;
+        bool committed;
+        bool commitsAgain;
+        const char* stepEnd;
+    } cases[] = {
+        {"committed, committed again", true, true, "onStepEnd 0"},
+        {"committed, taken back", true, false, "onStepEnd 0"},
+        {"taken back, committed", false, true, "onStepEnd 4"},
+        {"taken back, taken back again", false, false, "onStepEnd 4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        Stage stage = stageACase(Opens::AStep);
+        ASSERT_NE(stage.command, nullptr);
+        StepCommand& command = *stage.command;
+        stage.sketch->setValue("width", 2.0);
+        journal().clear();
+        command.whileItsStepEndIsTold = [&command, again = c.commitsAgain] {
+            if (again)
+                command.commitTransaction(false, false);
+            else
+                command.abortTransaction();
+        };
+        if (c.committed)
+            EXPECT_TRUE(command.commitTransaction(false, false));
+        else
+            command.abortTransaction();
+        EXPECT_FALSE(command.whileItsStepEndIsTold) << "the listener was told";
+        run(L"CommitCommand");
+
+        const std::vector<std::string> lines = journalOf("Steps.");
+        EXPECT_EQ(startingWith(lines, "onStepEnd"), 1) << "the step's end is told once";
+        EXPECT_THAT(lines, testing::Contains(c.stepEnd));
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(widthIn(stage.sketch), c.committed ? 2.0 : 0.0);
+        expectNothingLeftOpen(stage.transactions);
+    }
+}
+
 /// A "Steps" command made global, that edits a sketch of a second document too.
 class GlobalStepsTest : public CommandStepsTest {
 protected:
@@ -6548,6 +6648,85 @@ TEST_F(GlobalStepsTest, AGlobalStepWhosePartHereAClientCommitsAsItsEndIsToldIsTo
         const std::vector<std::string> lines = journalOf("Steps.");
         EXPECT_EQ(startingWith(lines, "onStepEnd"), 1) << "the step's end is told once";
         EXPECT_THAT(lines, testing::Contains(c.stepEnd));
+        EXPECT_THAT(lines, testing::Contains(c.endSays));
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(widthIn(stage.sketch), c.mainWidth);
+        EXPECT_EQ(widthIn(far), c.farWidth);
+        expectNothingLeftOpen(stage.transactions);
+        expectNothingLeftOpen(farTransactions);
+    }
+}
+
+// A global command's step whose part in the main document a client commits alone, outside the step's
+// own closing, where the command then commits the step, takes it back, begins the next step, restarts
+// it, completes or cancels, or where the client commits that part as the step's end is told and the
+// listener does nothing more: the step is dropped, its parts elsewhere closed as asked, and it is told
+// its end once, as what it came to.
+TEST_F(GlobalStepsTest, AGlobalStepWhosePartHereAClientCommitsOutsideItsClosingIsToldItsEndOnce)
+{
+    enum class Then { Commits, AbortsTheStep, BeginsAStep, RestartsTheStep, Completes, Cancels, CommitsAsItsEndIsTold };
+    const struct {
+        const char* story;
+        Then then;
+        const char* stepEnd;
+        int cachesTold;
+        double mainWidth;
+        double farWidth;
+        const char* endSays;
+    } cases[] = {
+        {"commits it", Then::Commits, "onStepEnd 0", 1, 2.0, 2.0, "end event 0/0"},
+        // The client's commit stands in the main document; the step's part elsewhere is taken back.
+        {"takes it back", Then::AbortsTheStep, "onStepEnd 4", 0, 2.0, 0.0, "end event 0/0"},
+        {"begins the next step", Then::BeginsAStep, "onStepEnd 0", 1, 2.0, 2.0, "end event 0/0"},
+        {"restarts it", Then::RestartsTheStep, "onStepEnd 4", 0, 2.0, 0.0, "end event 0/0"},
+        {"completes the command", Then::Completes, "onStepEnd 0", 1, 2.0, 2.0, "end event 0/0"},
+        {"cancels the command", Then::Cancels, "onStepEnd 4", 0, 0.0, 0.0, "end event 1/1"},
+        {"commits it as its end is told", Then::CommitsAsItsEndIsTold, "onStepEnd 0", 1, 2.0, 2.0, "end event 0/0"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        const auto [stage, far, farTransactions] = stageAnOuterStep(L"CommittedOutside" + std::to_wstring(n++));
+        ASSERT_NE(stage.command, nullptr);
+        ASSERT_NE(far, nullptr);
+        StepCommand& command = *stage.command;
+        journal().clear();
+        // Read as the command's level closes, the step's end told by then.
+        int cachesTold = -1;
+        const auto readCaches = [&cachesTold, &command] { cachesTold = command.postStepEndsTold; };
+        command.whileItsLevelCommits = readCaches;
+        command.whileItsLevelAborts = readCaches;
+        if (c.then == Then::CommitsAsItsEndIsTold) {
+            command.whileItsStepEnds = [&] {
+                EXPECT_TRUE(stage.transactions->commit()) << "the client's commit of the step's part here";
+            };
+        } else {
+            ASSERT_TRUE(stage.transactions->commit()) << "the client's commit of the step's part here";
+        }
+        switch (c.then) {
+        case Then::Commits: EXPECT_TRUE(command.commitTransaction(false, false)) << "its part elsewhere"; break;
+        case Then::AbortsTheStep: command.abortTransaction(); break;
+        case Then::BeginsAStep: command.beginStep(false, false); break;
+        case Then::RestartsTheStep: command.abortStepAndRestart(); break;
+        case Then::Completes: run(L"CommitCommand"); break;
+        case Then::Cancels: run(L"CancelCommand"); break;
+        case Then::CommitsAsItsEndIsTold: EXPECT_FALSE(command.commitTransaction(false, false)); break;
+        }
+        const std::vector<std::string> told = journalOf("Steps.");
+        if (manager->activeCommand() == &command)
+            run(L"CommitCommand");
+
+        const std::vector<std::string> lines = journalOf("Steps.");
+        // Where a step opens in its place, the end of that one, empty, is told as the command completes.
+        const std::vector<std::string>& ends =
+            c.then == Then::BeginsAStep || c.then == Then::RestartsTheStep ? told : lines;
+        if (&ends == &told) {
+            ASSERT_FALSE(told.empty());
+            EXPECT_EQ(told.back(), "onStepBegin") << "a fresh step in its place";
+        }
+        EXPECT_EQ(startingWith(ends, "onStepEnd"), 1) << "the step's end is told once";
+        EXPECT_THAT(ends, testing::Contains(c.stepEnd));
+        EXPECT_EQ(cachesTold, c.cachesTold) << "its caches";
         EXPECT_THAT(lines, testing::Contains(c.endSays));
         EXPECT_EQ(manager->activeCommand(), nullptr);
         EXPECT_EQ(widthIn(stage.sketch), c.mainWidth);

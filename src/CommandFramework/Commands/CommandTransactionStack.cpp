@@ -1022,13 +1022,15 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
     // whose commit is this one's answer.
     if (!topIsOpenIn(transactions)) {
         // A step whose commit under way closes its parts elsewhere stays held for that commit to
-        // tell its end, unless a client took back its part in ours: dropped so, or asked again as
-        // its hooks are told, it is told here.
+        // tell its end, unless a client took back its part in ours: dropped so, asked again as its
+        // hooks are told, or dropped once a client closed its part in ours outside its closing, it
+        // is told here.
         const bool toBeTold = droppedStepIsToBeTold();
+        const bool standsHere = committedHereAlone();
         const std::uint64_t dropping = topSerial();
         const Dropped dropped = dropClosedTop(true, true);
         if (toBeTold && !holds(dropping))
-            tellDroppedStepsEnd(dropped == Dropped::Kept);
+            tellDroppedStepsEnd(dropped == Dropped::Kept || standsHere);
         return dropped == Dropped::Kept;
     }
     Kr::Transaction* current = top();
@@ -1257,10 +1259,10 @@ bool CommandTransactionStack::abort()
         return true;
     if (!topIsOpenIn(transactions)) {
         const bool toBeTold = droppedStepIsToBeTold();
-        const bool partsKept = m_held.back().partsKept;
+        const bool kept = m_held.back().partsKept || committedHereAlone();
         dropClosedTop(false);
         if (toBeTold)
-            tellDroppedStepsEnd(partsKept);
+            tellDroppedStepsEnd(kept);
         return true;
     }
     Kr::Transaction* current = top();
@@ -1397,10 +1399,18 @@ void CommandTransactionStack::abortAndRestart()
         return;
     // A committed step keeps its place while its end is told, and the manager's current transaction
     // is then the level below it: restarting that would take back every step the command committed.
-    // The committed step holds no preview to take back; a fresh step takes its place.
+    // The committed step holds no preview to take back; a fresh step takes its place. A step whose
+    // part in our document a client closed outside its closing is taken back in the others, its
+    // preview there, and told its end, as an abort of it is.
     if (!topIsOpenIn(transactions)) {
-        m_held.pop_back();
-        begin(true);
+        const std::size_t below = m_held.size() - 1;
+        if (droppedStepIsToBeTold())
+            abort();
+        else
+            m_held.pop_back();
+        // A listener of its end that began a step in its place or ended the command took over.
+        if (m_held.size() == below)
+            begin(true);
         return;
     }
     // Another command started above this one covers the top with levels of its own: the manager
@@ -1629,12 +1639,13 @@ CommandBase::ETerminationReason CommandTransactionStack::closeEveryLevel(Command
             // under way further out failed in another document, where an entity observer of that
             // ended the command, was refused as one that the end commits and that fails is: the
             // levels beneath it close before that commit can take back its part in ours.
-            // A step whose commit is under way is dropped too, and its end is told here, as that
-            // commit would have: completed where its parts stand, kept now or committed by a commit
-            // of it asked inside that commit, else aborted.
+            // A step whose commit is under way, or whose part in ours a client closed outside its
+            // closing, is dropped too, and its end is told here, as that commit would have: completed
+            // where its parts stand, kept now, committed by a commit of it asked inside that commit
+            // or, in ours alone, by the client, else aborted.
             if (!topIsOpenIn(manager())) {
                 const bool toBeTold = droppedStepIsToBeTold();
-                const bool partsKept = m_held.back().partsKept;
+                const bool partsKept = m_held.back().partsKept || (keep && committedHereAlone());
                 const std::uint64_t dropping = topSerial();
                 const Dropped dropped = dropClosedTop(keep);
                 // Only a commit of the level asked inside its commit under way leaves it held: the
@@ -1779,11 +1790,26 @@ CommandTransactionStack::Dropped CommandTransactionStack::dropClosedTop(bool kee
 
 bool CommandTransactionStack::droppedStepIsToBeTold() const
 {
-    // Its commit is under way from its first hook on: one whose part in our document a client
-    // committed as its hooks are told is dropped as surely as one whose parts that commit is closing.
     // A lone level is told no step's end as it commits, nor is a step that a hook of a level's
     // closing opened.
-    return closingOfTop(false) && m_held.size() > 1 && m_held.back().told;
+    if (m_held.size() < 2 || !m_held.back().told)
+        return false;
+    // A step whose part in our document a client closed, outside its closing or as its hooks are
+    // told, or whose parts elsewhere its commit under way is closing, is dropped before any commit
+    // of it tells its end. One whose end a commit or an abort is telling already, or whose taking
+    // back under way tells it, is not told it again.
+    const std::uint64_t serial = topSerial();
+    return std::none_of(m_closing.begin(), m_closing.end(), [serial](const Closing* closing) {
+        return closing->serial == serial
+            && (closing->aborting ? closing->finished || closing->transactionClosing
+                                  : closing->finished && !closing->transactionClosing);
+    });
+}
+
+bool CommandTransactionStack::committedHereAlone() const
+{
+    Kr::TransactionMgr* transactions = manager();
+    return !m_held.empty() && !m_held.back().global && transactions && holdsDoneInOpenOnes(*transactions, topSerial());
 }
 
 void CommandTransactionStack::tellDroppedStepsEnd(bool kept)

@@ -64,7 +64,8 @@ public:
     /// True when something was committed; a level without changes is aborted instead. A top no
     /// longer open in the command's document (a client closed its part there, or a commit of it under
     /// way further out committed it) is dropped, and the answer is whether its parts still open in
-    /// the other documents were committed now. False as well
+    /// the other documents were committed now; a step dropped so is told its end, as what it came to,
+    /// unless its commit under way or its end under way tells it. False as well
     /// when a listener of the level's closing took the level over, also when it committed it itself,
     /// for a level whose commit is already under way, which is not committed again inside it, and
     /// for one that an abort under way is taking back. A step that a hook of the level's closing
@@ -95,9 +96,10 @@ public:
     /// global command's level, its step that stands alone or a step inside either) restarts in
     /// every document it spans.
     /// A top that is no longer open (a committed step whose end is told) is replaced by a fresh step
-    /// instead. A level that holds a step the command committed, at any depth of the stack, is never
-    /// restarted, which would take that work back: a fresh step opens above it, or, while its commit
-    /// tells its end, nothing opens and what follows joins it. Whatever else was committed inside the
+    /// instead; a step whose part in our document a client closed outside its closing is taken back
+    /// first, told its end, unless a listener of that end took over. A level that holds a step the command committed,
+    /// at any depth of the stack, is never restarted, which would take that work back: a fresh step opens above it, or,
+    /// while its commit tells its end, nothing opens and what follows joins it. Whatever else was committed inside the
     /// level (a request's transaction of its own) is its preview, taken back by the restart; and a
     /// level that is being taken back, by an abort or by a commit that failed, is restarted as asked,
     /// so that nothing joins what is going.
@@ -337,13 +339,20 @@ private:
     /// finds them kept.
     enum class Dropped { NothingKept, Kept, Failed };
     Dropped dropClosedTop(bool keep, bool asItsCommit = false);
-    /// Whether the top, no longer open in our document, is a step whose commit is under way: told its
-    /// hooks, where a client committed its part in ours, or closing its parts elsewhere. Dropped from
-    /// inside that commit (by the command's end, an abort, or a commit of it), it is no longer there
-    /// for that commit to tell its end.
+    /// Whether the top, no longer open in our document, is a step that nothing else tells its end as
+    /// it is dropped: one whose part in ours a client closed, outside its closing or as its hooks are
+    /// told, or whose commit under way is closing its parts elsewhere. Dropped (by the command's end,
+    /// an abort, a restart or a commit of it), it is no longer there for a commit to tell its end.
+    /// Not one whose end a commit or an abort is telling, nor one whose abort under way is taking it
+    /// back, which tells it.
     bool droppedStepIsToBeTold() const;
+    /// Whether the top, a level in our document alone that is no longer open there, was committed
+    /// there by a client: its work stands in what is still open below it, though a drop of it commits
+    /// nothing.
+    bool committedHereAlone() const;
     /// Tells the end of such a step once it was dropped: completed, with its caches, where KEPT
-    /// (its parts in every document stand), else aborted. A listener of that end that began another
+    /// (its parts in every document stand, or its work in ours alone, which a client committed), else
+    /// aborted. A listener of that end that began another
     /// step leaves the caches out.
     void tellDroppedStepsEnd(bool kept);
     /// The body of `closeOnCommandEnd`.
