@@ -2850,7 +2850,8 @@ TEST_F(CommandStepsTest, RequestsOfACommandThatAnotherCommandCoversChangeNothing
 
 // A requests' step that a hook of the lone level's commit opens is the closing's work, whatever the
 // hook then does with it: committed or taken back by the hook itself, or restarted first, it is
-// told neither its begin nor its end. Only the step that the commit then opens is told its begin.
+// told neither its begin nor its end, nor that its end or abort comes. Only the step that the commit
+// then opens is told its begin.
 TEST_F(CommandStepsTest, ARequestsStepThatTheHookOfAClosingClosesItselfIsNotToldItsEnd)
 {
     enum class Then { Commits, Aborts, RestartsAndAborts, RestartsAndCommits };
@@ -2891,6 +2892,8 @@ TEST_F(CommandStepsTest, ARequestsStepThatTheHookOfAClosingClosesItselfIsNotTold
         ASSERT_TRUE(ran);
         const std::vector<std::string> lines = journalOf("Steps.");
         EXPECT_EQ(startingWith(lines, "onStepBegin"), 1) << "the step that the commit opens";
+        EXPECT_EQ(startingWith(lines, "onPreStepEnd"), 0);
+        EXPECT_EQ(startingWith(lines, "onPreStepAbort"), 0);
         EXPECT_EQ(startingWith(lines, "onStepEnd"), 0);
         EXPECT_EQ(openDepth(transactions), 1) << "the fresh step, standing alone";
         run(L"CancelCommand");

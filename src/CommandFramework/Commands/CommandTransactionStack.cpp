@@ -1112,7 +1112,10 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
         committing = closing.serial;
         markEveryPart(*current,
                       [nonCancellable](Kr::Transaction& part) { part.markAsNonCancellableStepTxn(nonCancellable); });
-        m_command.onPreStepEnd();
+        // A step that a hook of a level's closing opened is that closing's work: it hears nothing of
+        // its end.
+        if (m_held.back().told)
+            m_command.onPreStepEnd();
         takeInWhatOpenedAbove(place, committing, true);
         if (watch.closed())
             return forgetAll();
@@ -1295,7 +1298,8 @@ bool CommandTransactionStack::abort()
     if (!closeAboveElsewhereAtTheEnd(*current, aborting, transactions, false))
         return false;
     if (m_held.size() > 1) {
-        m_command.onPreStepAbort();
+        if (m_held.back().told)
+            m_command.onPreStepAbort();
     } else if (!endTold) {
         m_command.onPreCommandEndNotification(false);
         m_command.onPreCommandEnd();
