@@ -11,6 +11,7 @@
 #include "Selections/SelectionMgr.h"
 #include "Sessions/Environments/EnvironmentState.h"
 #include "Sessions/SessionCommands.h"
+#include "Support/CompanionCreatorForATest.h"
 #include "Support/InstanceBodies.h"
 #include "Support/OpenedWhereOneClosed.h"
 #include "Support/ToldAsMade.h"
@@ -4879,6 +4880,24 @@ KV_TEST_F_IN_AN_INSTANCE_THAT_HANDS_FREED_MEMORY_BACK(
     }
 }
 
+namespace {
+
+/// A companion of each document session that, armed, destroys the session it is told was made.
+struct DestroysItsDocumentSessionAsItIsMade final : Kv::ScCompanion<Kv::DocumentSession> {
+    explicit DestroysItsDocumentSessionAsItIsMade(Kv::DocumentSession* made)
+        : Kv::ScCompanion<Kv::DocumentSession>(made)
+    {
+    }
+    void onNotifierCreated() override
+    {
+        if (std::exchange(armed, false))
+            getNotifier()->destroy();
+    }
+    static inline bool armed = false;
+};
+
+} // namespace
+
 // Window 1, active, shows B, and window 0 shows A and is switched to C, of a document not shown yet, or
 // shows C and is switched back to A. A listener of a step of the coming or the leaving of C's document
 // shows C's second design in window 1, and then destroys C's document session, or announces the
@@ -4889,15 +4908,25 @@ KV_TEST_F_IN_AN_INSTANCE_THAT_HANDS_FREED_MEMORY_BACK(
 // with that session's coming, rather than active under a document session never told that it came:
 // the windows' leaving of C's designs then leaves that session once, after that coming. One shown
 // before, at the coming's active flag or after, comes with the replaced session and stays under the
-// new one, inactive, as a design shown as its document is announced again does. Where a listener of
-// the new session's begin, or of its announcement, destroys it, Second is shown with no document
-// session, as where the first one is destroyed.
+// new one, inactive, as a design shown as its document is announced again does. Where a companion of
+// the new session destroys it as it is made, or a listener of its begin or of its announcement does,
+// Second is shown with no document session, as where the first one is destroyed.
 TEST_F(SessionTest, ADesignWhoseShowingWaitedForItsDocumentWhoseSessionAListenerDestroysIsShown)
 {
-    enum class Goes { Destroyed, Replaced, ItsNewOneDestroyedAsItBegins, ItsNewOneDestroyedAsItIsAnnounced };
+    enum class Goes {
+        Destroyed,
+        Replaced,
+        ItsNewOneDestroyedAsItIsMade,
+        ItsNewOneDestroyedAsItBegins,
+        ItsNewOneDestroyedAsItIsAnnounced
+    };
     constexpr const char* goes[] = {"destroyed", "announced again",
+                                    "announced again, its new session destroyed as it is made",
                                     "announced again, its new session destroyed as it begins",
                                     "announced again, its new session destroyed as it is announced"};
+    KvTest::addCompanionCreatorForThisTest<Kv::DocumentSession>(
+        [](Kv::DocumentSession* made) { return Kv::createCompanionOnce<DestroysItsDocumentSessionAsItIsMade>(made); });
+    bool& destroysAsItIsMade = DestroysItsDocumentSessionAsItIsMade::armed;
     struct DestroysAsItBegins final : Kv::SessionEventSite {
         DestroysAsItBegins() { Kv::SessionEventSource::get().subscribe(this, true); }
         ~DestroysAsItBegins() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
@@ -4908,8 +4937,8 @@ TEST_F(SessionTest, ADesignWhoseShowingWaitedForItsDocumentWhoseSessionAListener
         }
         bool armed = false;
     } destroysAsItBegins;
-    for (const Goes how :
-         {Goes::Destroyed, Goes::Replaced, Goes::ItsNewOneDestroyedAsItBegins, Goes::ItsNewOneDestroyedAsItIsAnnounced})
+    for (const Goes how : {Goes::Destroyed, Goes::Replaced, Goes::ItsNewOneDestroyedAsItIsMade,
+                           Goes::ItsNewOneDestroyedAsItBegins, Goes::ItsNewOneDestroyedAsItIsAnnounced})
         for (const bool coming : {true, false})
             for (const int at : {0, 1, 2}) {
                 SCOPED_TRACE(std::string(goes[static_cast<int>(how)]) + " at its " + (coming ? "coming " : "leaving ")
@@ -4939,6 +4968,7 @@ TEST_F(SessionTest, ADesignWhoseShowingWaitedForItsDocumentWhoseSessionAListener
                                                      cSession->destroy();
                                                      return;
                                                  }
+                                                 destroysAsItIsMade = how == Goes::ItsNewOneDestroyedAsItIsMade;
                                                  destroysAsItBegins.armed = how == Goes::ItsNewOneDestroyedAsItBegins;
                                                  destroysAsItIsAnnounced =
                                                      how == Goes::ItsNewOneDestroyedAsItIsAnnounced;
@@ -4951,7 +4981,8 @@ TEST_F(SessionTest, ADesignWhoseShowingWaitedForItsDocumentWhoseSessionAListener
                 other->activeSessionChangedNotification()->unsubscribe(this);
                 announcing->documentSessionOpenedNotification()->unsubscribe(this);
                 EXPECT_TRUE(told.allMade()) << "the road was reached";
-                EXPECT_FALSE(destroysAsItBegins.armed || destroysAsItIsAnnounced) << "the new session was destroyed";
+                EXPECT_FALSE(destroysAsItIsMade || destroysAsItBegins.armed || destroysAsItIsAnnounced)
+                    << "the new session was destroyed";
                 EXPECT_NE(Kv::SessionMgr::documentSession(cDocument), cSession) << "C's document session stands";
                 EXPECT_TRUE(answered);
                 EXPECT_EQ(other->activeAssetSession(), second);
