@@ -3016,6 +3016,39 @@ TEST_F(CommandStepsTest, AStepThatAClientCommitsOutsideItsClosingIsToldWhatItCam
     }
 }
 
+// As above, where a listener of the end of the step so dropped begins another step in its place, as the
+// command takes the step back and opens a fresh one, or takes back its two levels: the listener took
+// the abort over, and its step is the current one, the only one opened, the command level under it.
+TEST_F(CommandStepsTest, AListenerOfTheEndOfAStepThatAClientCommittedThatBeginsAStepTakesItsAbortOver)
+{
+    const std::pair<const char*, std::function<void(StepCommand&)>> roads[] = {
+        {"abort of the step", [](StepCommand& command) { command.abortStep(); }},
+        {"abort of the command's levels", [](StepCommand& command) { command.abortCommandTransaction(); }},
+    };
+    for (const auto& [story, road] : roads) {
+        SCOPED_TRACE(story);
+        Stage stage = stageACase(Opens::AStep);
+        ASSERT_NE(stage.command, nullptr);
+        StepCommand& command = *stage.command;
+        stage.sketch->setValue("width", 2.0);
+        ASSERT_TRUE(stage.transactions->commit()) << "the client's commit";
+        journal().clear();
+        Kr::Transaction* begun = nullptr;
+        command.whileItsStepEndIsTold = [&command, &begun] { begun = command.beginTransaction(true); };
+        road(command);
+
+        ASSERT_NE(begun, nullptr) << "the listener's step";
+        EXPECT_EQ(command.transaction(), begun);
+        EXPECT_EQ(openDepth(stage.transactions), 2) << "the command level and the listener's step";
+        const std::vector<std::string> lines = journalOf("Steps.");
+        EXPECT_EQ(startingWith(lines, "onStepBegin"), 1);
+        EXPECT_EQ(manager->activeCommand(), &command);
+        run(L"CommitCommand");
+        EXPECT_EQ(widthIn(stage.sketch), 2.0) << "the client's commit stands";
+        expectNothingLeftOpen(stage.transactions);
+    }
+}
+
 // A listener of a step's end, as its commit or its abort tells it, that commits or takes back the step
 // again: the step that closed is dropped, and its end is not told a second time.
 TEST_F(CommandStepsTest, AListenerOfAStepsEndThatClosesItAgainLeavesItToldOnce)

@@ -1263,10 +1263,12 @@ bool CommandTransactionStack::abort()
     if (!topIsOpenIn(transactions)) {
         const bool toBeTold = droppedStepIsToBeTold();
         const bool kept = m_held.back().partsKept || committedHereAlone();
+        const std::size_t below = m_held.size() - 1;
         dropClosedTop(false);
         if (toBeTold)
             tellDroppedStepsEnd(kept);
-        return true;
+        // A listener of its end that began a step in its place or ended the command took over.
+        return m_held.size() == below && !m_command.destroyed();
     }
     Kr::Transaction* current = top();
     const std::uint64_t aborting = topSerial();
