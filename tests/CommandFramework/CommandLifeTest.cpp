@@ -6772,6 +6772,39 @@ TEST_F(GlobalStepsTest, AGlobalStepWhosePartHereAClientCommitsOutsideItsClosingI
     }
 }
 
+// A global command's step standing alone, whose part in the main document a client commits, then
+// restarted: its part in the second document, its preview there, is taken back, and the fresh step
+// opens in both; the command completes with nothing left open, and the client's commit stands.
+TEST_F(GlobalStepsTest, ALoneGlobalStepWhosePartHereAClientCommittedRestartsInTheOtherDocumentToo)
+{
+    const auto [stage, far, farTransactions] = stageAnOuterStep(L"LoneRestart");
+    ASSERT_NE(stage.command, nullptr);
+    ASSERT_NE(far, nullptr);
+    StepCommand& command = *stage.command;
+    // The step commits into the command's level, which the next step's begin commits: that step
+    // stands alone.
+    ASSERT_TRUE(command.commitTransaction(false, false));
+    command.beginStep(false, false);
+    ASSERT_EQ(openDepth(stage.transactions), 1);
+    stage.sketch->setValue("width", 4.0);
+    far->setValue("width", 4.0);
+    ASSERT_TRUE(stage.transactions->commit()) << "the client's commit of the step's part here";
+    journal().clear();
+
+    command.abortStepAndRestart();
+    EXPECT_EQ(openDepth(stage.transactions), 1) << "the fresh step";
+    EXPECT_EQ(openDepth(farTransactions), 1) << "the fresh step alone, its part before taken back";
+    EXPECT_EQ(widthIn(far), 2.0);
+    run(L"CommitCommand");
+
+    EXPECT_THAT(journalOf("Steps."), testing::Contains("end event 0/0"));
+    EXPECT_EQ(manager->activeCommand(), nullptr);
+    EXPECT_EQ(widthIn(stage.sketch), 4.0) << "the client's commit stands";
+    EXPECT_EQ(widthIn(far), 2.0);
+    expectNothingLeftOpen(stage.transactions);
+    expectNothingLeftOpen(farTransactions);
+}
+
 // As above, where a listener of the end of the step so dropped, kept, begins another step: taken back
 // by the observer, the step's caches are left out, as where the step's own commit tells its end, and
 // the command completes with the new step. At the command's end nothing opens, and the caches are told.

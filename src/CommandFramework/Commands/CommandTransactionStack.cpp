@@ -1405,15 +1405,15 @@ void CommandTransactionStack::abortAndRestart()
         return;
     // A committed step keeps its place while its end is told, and the manager's current transaction
     // is then the level below it: restarting that would take back every step the command committed.
-    // The committed step holds no preview to take back; a fresh step takes its place. A step whose
+    // The committed step holds no preview to take back; a fresh step takes its place. A level whose
     // part in our document a client closed outside its closing is taken back in the others, its
-    // preview there, and told its end, as an abort of it is.
+    // preview there, as an abort of it is, which tells a step its end.
     if (!topIsOpenIn(transactions)) {
         const std::size_t below = m_held.size() - 1;
-        if (droppedStepIsToBeTold())
-            abort();
-        else
+        if (endOfTopIsTold())
             m_held.pop_back();
+        else
+            abort();
         // A listener of its end that began a step in its place or ended the command took over.
         if (m_held.size() == below)
             begin(true);
@@ -1798,14 +1798,16 @@ bool CommandTransactionStack::droppedStepIsToBeTold() const
 {
     // A lone level is told no step's end as it commits, nor is a step that a hook of a level's
     // closing opened.
-    if (m_held.size() < 2 || !m_held.back().told)
-        return false;
     // A step whose part in our document a client closed, outside its closing or as its hooks are
     // told, or whose parts elsewhere its commit under way is closing, is dropped before any commit
-    // of it tells its end. One whose end a commit or an abort is telling already, or whose taking
-    // back under way tells it, is not told it again.
+    // of it tells its end.
+    return m_held.size() > 1 && m_held.back().told && !endOfTopIsTold();
+}
+
+bool CommandTransactionStack::endOfTopIsTold() const
+{
     const std::uint64_t serial = topSerial();
-    return std::none_of(m_closing.begin(), m_closing.end(), [serial](const Closing* closing) {
+    return std::any_of(m_closing.begin(), m_closing.end(), [serial](const Closing* closing) {
         return closing->serial == serial
             && (closing->aborting ? closing->finished || closing->transactionClosing
                                   : closing->finished && !closing->transactionClosing);

@@ -96,11 +96,11 @@ public:
     /// global command's level, its step that stands alone or a step inside either) restarts in
     /// every document it spans.
     /// A top that is no longer open (a committed step whose end is told) is replaced by a fresh step
-    /// instead; a step whose part in our document a client closed outside its closing is taken back
-    /// first, told its end, unless a listener of that end took over. A level that holds a step the command committed,
-    /// at any depth of the stack, is never restarted, which would take that work back: a fresh step opens above it, or,
-    /// while its commit tells its end, nothing opens and what follows joins it. Whatever else was committed inside the
-    /// level (a request's transaction of its own) is its preview, taken back by the restart; and a
+    /// instead; a level whose part in our document a client closed outside its closing is taken back
+    /// first in the others, a step told its end, unless a listener of that end took over. A level that holds a step the
+    /// command committed, at any depth of the stack, is never restarted, which would take that work back: a fresh step
+    /// opens above it, or, while its commit tells its end, nothing opens and what follows joins it. Whatever else was
+    /// committed inside the level (a request's transaction of its own) is its preview, taken back by the restart; and a
     /// level that is being taken back, by an abort or by a commit that failed, is restarted as asked,
     /// so that nothing joins what is going.
     void abortAndRestart();
@@ -346,6 +346,9 @@ private:
     /// Not one whose end a commit or an abort is telling, nor one whose abort under way is taking it
     /// back, which tells it.
     bool droppedStepIsToBeTold() const;
+    /// Whether a commit or an abort of the top tells its end, or is telling it, or its abort under
+    /// way is taking it back, which tells it.
+    bool endOfTopIsTold() const;
     /// Whether the top, a level in our document alone that is no longer open there, was committed
     /// there by a client: its work stands in what is still open below it, though a drop of it commits
     /// nothing.
