@@ -493,13 +493,19 @@ TEST_F(TranscriptTest, AFailingLineHeldBackThroughALineBetweenByALineToComeCount
 // A failing line held back by a line that writes its own line, as an outermost trigger does or one
 // told not to ignore that it is nested, is stood for by that line where it was written among the
 // lines kept once the line's command cleared them or began a new script: the caller writes no line
-// for it. The search for what stands for a line held back goes on past a guard between two held
-// lines, and where the outer one's line stands for nothing, as what held it back left no line,
-// nothing stands for the failing line: the caller writes it.
+// for it, also where it reaches that line through a line between that it held back once the
+// command ended the lines. The search for what stands for a line held back goes on past a guard
+// between two held lines, and where the outer one's line stands for nothing, as what held it back
+// left no line, nothing stands for the failing line: the caller writes it.
 TEST_F(TranscriptTest, AFailingLineUnderALineWrittenOnItsOwnIsStoodForByItAmongTheLinesKept)
 {
     using Ends = EndsTheLinesAndFails::Ends;
-    enum class Shape { WrittenUnderTheClient, WrittenOutermost, AGuardBetweenHeldLinesUnderNoLine };
+    enum class Shape {
+        WrittenUnderTheClient,
+        WrittenOutermost,
+        WrittenPastAHeldLine,
+        AGuardBetweenHeldLinesUnderNoLine
+    };
     const struct {
         const char* name;
         Ends ends;
@@ -520,6 +526,11 @@ TEST_F(TranscriptTest, AFailingLineUnderALineWrittenOnItsOwnIsStoodForByItAmongT
         {"the outermost line written once the command cleared",
          Ends::Clears,
          Shape::WrittenOutermost,
+         true,
+         {L"Test.Between"}},
+        {"the outermost line written past a line it holds back once the command began a new script",
+         Ends::BeginsANewScript,
+         Shape::WrittenPastAHeldLine,
          true,
          {L"Test.Between"}},
         {"a guard between held lines under one that leaves none, the command clears",
@@ -547,6 +558,11 @@ TEST_F(TranscriptTest, AFailingLineUnderALineWrittenOnItsOwnIsStoodForByItAmongT
                 asks = {&*between};
                 break;
             case Shape::WrittenOutermost: asks = {&between.emplace(L"Test.Between")}; break;
+            case Shape::WrittenPastAHeldLine:
+                between.emplace(L"Test.Between");
+                inner.emplace(L"Test.Inner");
+                asks = {&*inner, &*between};
+                break;
             case Shape::AGuardBetweenHeldLinesUnderNoLine:
                 outer.emplace(L"");
                 between.emplace(L"Test.Between");
