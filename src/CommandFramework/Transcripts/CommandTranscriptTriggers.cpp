@@ -195,11 +195,14 @@ TranscriptCommandTrigger::~TranscriptCommandTrigger()
     // where the transcript records as the run is asked, and then whatever new script or clear comes
     // before the resumption or the run.
     auto* next = itsLineStands ? nullptr : dynamic_cast<TranscriptCommandTrigger*>(holder());
+    // Asked, what stands for the line past is read in one search, which answers both of these.
     Kr::TranscriptTrigger* past = next ? nullptr : holderPastGuards();
-    const bool silenced = !next && recording && isHeldBack() && (!past || past->silencedByAGuard());
+    const Kr::TranscriptTrigger::StandsForItsLine standing =
+        past && past->asked() ? past->whatStandsForItsLine() : Kr::TranscriptTrigger::StandsForItsLine{};
+    const bool silenced = !next && recording && isHeldBack() && (!past || standing.silencedByAGuard);
     const bool stoodFor =
         itsLineStands || silenced || (!next && (by == HeldBackBy::ALine || (by == HeldBackBy::AGuard && past)));
-    Kr::TranscriptTrigger* toCome = !past || !past->asked() ? past : past->lineToComeThatHoldsItBack();
+    Kr::TranscriptTrigger* toCome = past && !past->asked() ? past : standing.lineToCome;
     const StoodFor settled(stoodFor, silenced, toCome ? toCome->handedOverMark() : nullptr);
     for (const std::shared_ptr<HeldBackPush>& push : m_heldBackPushes) {
         if (next) {
