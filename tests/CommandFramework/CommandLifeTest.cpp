@@ -3093,6 +3093,39 @@ TEST_F(CommandStepsTest, AListenerOfAStepsEndThatClosesItAgainLeavesItToldOnce)
     }
 }
 
+// A step whose transaction a client took back is gone: the command's mid-command undo and redo, asked
+// or asked about, read nothing of it, find nothing to replay, and leave the command to complete.
+TEST_F(CommandStepsTest, AStepThatAClientTookBackIsReadByNoUndoOrRedo)
+{
+    const std::pair<const char*, std::function<void(StepCommand&)>> roads[] = {
+        {"whether it can undo", [](StepCommand& command) { EXPECT_FALSE(command.canUndoStep()); }},
+        {"whether it can redo", [](StepCommand& command) { EXPECT_FALSE(command.canRedoStep()); }},
+        {"the undo context",
+         [](StepCommand& command) {
+             EXPECT_EQ(command.getPossibleMidCommandUndoContext(), Kv::CommandBase::eNothingToUndoRedo);
+         }},
+        {"the redo context",
+         [](StepCommand& command) {
+             EXPECT_EQ(command.getPossibleMidCommandRedoContext(), Kv::CommandBase::eNothingToUndoRedo);
+         }},
+        {"an undo", [](StepCommand& command) { command.undoStep(); }},
+        {"a redo", [](StepCommand& command) { command.redoStep(); }},
+    };
+    for (const auto& [story, road] : roads) {
+        SCOPED_TRACE(story);
+        Stage stage = stageACase(Opens::AStep);
+        ASSERT_NE(stage.command, nullptr);
+        StepCommand& command = *stage.command;
+        stage.sketch->setValue("width", 2.0);
+        stage.transactions->abort(false);
+        road(command);
+        run(L"CommitCommand");
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(widthIn(stage.sketch), 0.0);
+        expectNothingLeftOpen(stage.transactions);
+    }
+}
+
 /// A "Steps" command made global, that edits a sketch of a second document too.
 class GlobalStepsTest : public CommandStepsTest {
 protected:

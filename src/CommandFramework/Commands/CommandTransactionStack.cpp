@@ -200,6 +200,12 @@ Kr::Transaction* CommandTransactionStack::top() const
     return m_held.empty() ? nullptr : m_held.back().transaction;
 }
 
+Kr::Transaction* CommandTransactionStack::readableTop() const
+{
+    // A top that a client took back is gone, and one it committed may go with its history.
+    return topIsOpenIn(manager()) || endOfTopIsTold() ? top() : nullptr;
+}
+
 void CommandTransactionStack::push(Kr::Transaction* transaction, bool step)
 {
     // Marked as the command's, so that another command's global level does not close it with its
@@ -1926,7 +1932,7 @@ Kr::Transaction* CommandTransactionStack::commandTransaction() const
 
 Kr::Transaction* CommandTransactionStack::stepBeside(StepDirection direction) const
 {
-    const Kr::Transaction* current = top();
+    const Kr::Transaction* current = readableTop();
     if (!current || !current->parent())
         return nullptr;
     return direction == StepDirection::Undo ? current->parent()->transactionToUndo(false, true)
@@ -2035,7 +2041,7 @@ bool CommandTransactionStack::canUndoStep() const
 bool CommandTransactionStack::canRedoStep() const
 {
     // Unlike the redo context, pending changes of the step do not hide a possible redo here.
-    Kr::Transaction* current = top();
+    Kr::Transaction* current = readableTop();
     if (!current)
         return false;
     if (current->canDoMidStepRedo())
@@ -2045,7 +2051,7 @@ bool CommandTransactionStack::canRedoStep() const
 
 CommandBase::EMidCommandUndoRedoContext CommandTransactionStack::undoContext() const
 {
-    Kr::Transaction* current = top();
+    Kr::Transaction* current = readableTop();
     if (!current)
         return CommandBase::eNothingToUndoRedo;
     if (current->canDoMidStepUndo())
@@ -2057,7 +2063,7 @@ CommandBase::EMidCommandUndoRedoContext CommandTransactionStack::undoContext() c
 
 CommandBase::EMidCommandUndoRedoContext CommandTransactionStack::redoContext() const
 {
-    Kr::Transaction* current = top();
+    Kr::Transaction* current = readableTop();
     if (!current || current->isChanged())
         return CommandBase::eNothingToUndoRedo;
     if (current->canDoMidStepRedo())
@@ -2070,9 +2076,9 @@ CommandBase::EMidCommandUndoRedoContext CommandTransactionStack::redoContext() c
 void CommandTransactionStack::undoStep()
 {
     Kr::TransactionMgr* transactions = manager();
-    if (!transactions || !top())
+    if (!transactions || !readableTop())
         return;
-    if (m_command.isStepCommitBehavior(CommandBase::eCommitPendingBeforeUndo) && top()->isChanged())
+    if (m_command.isStepCommitBehavior(CommandBase::eCommitPendingBeforeUndo) && readableTop()->isChanged())
         beginStep(false, false);
     // `beginStep` may have closed the step we looked at: `moveStep` takes the top again.
     moveStep(transactions, StepDirection::Undo);
@@ -2102,7 +2108,7 @@ const StepOperation stepOperations[2][2] = {
 void CommandTransactionStack::moveStep(Kr::TransactionMgr* transactions, StepDirection direction)
 {
     const bool undo = direction == StepDirection::Undo;
-    Kr::Transaction* current = top();
+    Kr::Transaction* current = readableTop();
     if (!transactions || !current)
         return;
     if (undo ? current->canDoMidStepUndo() : current->canDoMidStepRedo()) {

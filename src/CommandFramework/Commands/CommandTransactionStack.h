@@ -41,6 +41,10 @@ public:
     /// from the transaction, so that it also answers for a top that went meanwhile.
     std::uint64_t topSerial() const { return m_held.empty() ? 0 : m_held.back().serial; }
     std::size_t size() const { return m_held.size(); }
+    /// The top where it is still open in the command's document, or where a commit or an abort of it
+    /// is telling its end; null for one that a client closed there, which may be gone. What a
+    /// mid-command undo or redo reads.
+    Kr::Transaction* readableTop() const;
 
     /// Null without a context, asset session or session asset.
     Kr::TransactionMgr* manager() const;
