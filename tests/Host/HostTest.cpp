@@ -1002,6 +1002,8 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
         ClientsLine clientsLine = ClientsLine::Kept;
         // Begun under a guard with no line outside it: the client writes the outer's line itself.
         bool underAGuardAlone = false;
+        // The resumption comes before the client's line is written.
+        bool resumedBeforeTheClientsLine = false;
     } roads[] = {
         {"the outer's begin ends while the recording is on", Recording::On},
         {"the outer's begin ends while the recording is on, under a client's line written once it began", Recording::On,
@@ -1025,6 +1027,9 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
         {"the outer's begin ends while the recording is on, under a client's line written once it began, in a new "
          "script begun before it",
          Recording::NewScriptBeforeTheClientsLine, true},
+        {"the outer's begin ends while the recording is on, under a client's line written once it began, in a new "
+         "script begun before it and before the resumption, which comes before that line",
+         Recording::NewScriptBeforeTheClientsLine, true, ClientsLine::Kept, false, true},
     };
     const bool never = false;
     TestCommandDefinition outer(L"OuterCommand", heldUnlessItThrows(never));
@@ -1084,9 +1089,11 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
                 }
                 if (road.recording == Recording::NewScriptBeforeTheClientsLine)
                     transcript.startRecording(true);
+                if (road.resumedBeforeTheClientsLine)
+                    resumeWaiting();
                 clients.reset();
                 EXPECT_FALSE(stops) << "the road was reached";
-                EXPECT_EQ(begins.begun, 0) << "deferred";
+                EXPECT_EQ(begins.begun, road.resumedBeforeTheClientsLine ? 1 : 0) << "deferred";
                 EXPECT_EQ(transcript.recording(), !stopped);
                 if (stopped)
                     clientWritesTheOutersLine();

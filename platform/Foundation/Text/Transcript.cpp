@@ -581,6 +581,15 @@ std::shared_ptr<const ScriptMark> TranscriptTrigger::handedOverMark()
     return m_handedOver;
 }
 
+std::weak_ptr<const void> TranscriptTrigger::whileItsLineIsToCome()
+{
+    if (m_asked)
+        return {};
+    if (!m_toCome)
+        m_toCome = std::make_shared<const bool>(true);
+    return m_toCome;
+}
+
 void TranscriptTrigger::markHandedOver(bool value)
 {
     // A mark never made holds nowhere already.
@@ -594,6 +603,7 @@ void TranscriptTrigger::writeTranscriptEntry()
 {
     auto& transcript = TranscriptMgr::get();
     m_asked = true;
+    m_toCome.reset();
     if (!transcript.recording())
         return;
     const auto& held = holders();

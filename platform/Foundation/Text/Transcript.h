@@ -232,6 +232,10 @@ public:
     bool holdsBackItsLine() const { return m_heldBack; }
     /// Whether its line was asked for (`writeTranscriptEntry`).
     bool asked() const { return m_asked; }
+    /// Lives while its line is yet to be asked for, and no longer once it is or the trigger has
+    /// gone: work that this line, written later, is to stand for wherever it is written tells by it
+    /// that the line may still come.
+    std::weak_ptr<const void> whileItsLineIsToCome();
     /// Whether its line was asked for and none was handed over in the script being recorded: as a
     /// holder it stands for nothing, and the lines made under it are held back by what holds it
     /// back, or written where nothing does.
@@ -334,6 +338,8 @@ private:
     bool m_heldBack = false;
     /// Whether its line was asked for.
     bool m_asked = false;
+    /// What `whileItsLineIsToCome` answers: made once first needed, let go as its line is asked for.
+    std::shared_ptr<const bool> m_toCome;
     ScriptMark m_passedOver;
     std::vector<std::wstring> m_heldLines;
     /// The script in which the held lines were kept.

@@ -50,28 +50,33 @@ struct HeldLines {
 };
 
 /// Whether something stands for the work held back under a begin: a line, in the script it was
-/// handed over in, or the line still to be asked for that holds that one back, in the script it is
-/// written in, or a guard with no standing line past it, which silenced that work whatever script
-/// or clear came since.
+/// handed over in, or the line still to be asked for that holds that one back, while it is yet to
+/// come and in the script it is written in, or a guard with no standing line past it, which
+/// silenced that work whatever script or clear came since.
 class StoodFor {
 public:
     /// Stands for nothing.
     StoodFor() = default;
-    /// Stands from now on, among the lines of now, where STOOD; where the mark of the line still to
-    /// be asked for that stands for the work (TOCOME) holds, once that line is written; everywhere,
-    /// where SILENCED.
-    StoodFor(bool stood, bool silenced, std::shared_ptr<const Kr::ScriptMark> toCome)
+    /// Stands from now on, among the lines of now, where STOOD; while the line still to be asked
+    /// for that stands for the work (TOCOME) is yet to come, and where its mark holds once it is
+    /// written; everywhere, where SILENCED.
+    StoodFor(bool stood, bool silenced, Kr::TranscriptTrigger* toCome)
         : m_silenced(silenced)
-        , m_toCome(std::move(toCome))
+        , m_toCome(toCome ? toCome->handedOverMark() : nullptr)
+        , m_stillToCome(toCome ? toCome->whileItsLineIsToCome() : std::weak_ptr<const void>())
     {
         m_line.set(stood || silenced);
     }
-    bool holds() const { return m_silenced || m_line.holds() || (m_toCome && m_toCome->holds()); }
+    bool holds() const
+    {
+        return m_silenced || m_line.holds() || !m_stillToCome.expired() || (m_toCome && m_toCome->holds());
+    }
 
 private:
     Kr::ScriptMark m_line;
     bool m_silenced = false;
     std::shared_ptr<const Kr::ScriptMark> m_toCome;
+    std::weak_ptr<const void> m_stillToCome;
 };
 
 /// The fate of the line of a command pushed while its manager was suspended, under the begin of a
