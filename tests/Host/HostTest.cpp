@@ -992,8 +992,9 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
     // the outer, or before the client's line is written, which holds that line.
     enum class Recording { On, StoppedThenStarted, NewScriptBeforeTheResumption, NewScriptBeforeTheClientsLine };
     // What the listener does to the client's line the outer begins under, before the outer's begin
-    // ends: nothing, or ends it, which writes it, or drops it unwritten.
-    enum class ClientsLine { Kept, EndedByTheListener, DroppedByTheListener };
+    // ends: nothing, or ends it, which writes it, or drops it unwritten; or the client drops it
+    // unwritten once the begin ended, holding it still, before the resumption.
+    enum class ClientsLine { Kept, EndedByTheListener, DroppedByTheListener, DroppedByTheClient };
     const struct {
         const char* name;
         Recording recording;
@@ -1030,6 +1031,9 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
         {"the outer's begin ends while the recording is on, under a client's line written once it began, in a new "
          "script begun before it and before the resumption, which comes before that line",
          Recording::NewScriptBeforeTheClientsLine, true, ClientsLine::Kept, false, true},
+        {"the outer's begin ends while the recording is on, under a client's line that the client drops unwritten "
+         "in a new script begun once it began, before the resumption",
+         Recording::NewScriptBeforeTheClientsLine, true, ClientsLine::DroppedByTheClient, false, true},
     };
     const bool never = false;
     TestCommandDefinition outer(L"OuterCommand", heldUnlessItThrows(never));
@@ -1050,7 +1054,8 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
             (void)deferred.executeCommand(spawnedIn(waiting));
             if (std::exchange(stops, false))
                 transcript.stopRecording();
-            if (std::exchange(clientsLine, ClientsLine::Kept) != ClientsLine::Kept)
+            if (const ClientsLine what = std::exchange(clientsLine, ClientsLine::Kept);
+                what == ClientsLine::EndedByTheListener || what == ClientsLine::DroppedByTheListener)
                 clients.reset();
         });
     };
@@ -1064,9 +1069,11 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
         const bool stopped = road.recording == Recording::StoppedThenStarted;
         // The script recorded has no line of the outer: the held command has its own. Under a guard
         // alone, the client's line, written where the recording is on, stands for it.
-        const bool ownLine = road.recording != Recording::On
-                          && road.recording != Recording::NewScriptBeforeTheClientsLine
-                          && !(road.underAGuardAlone && !stopped);
+        const bool dropped = road.clientsLine == ClientsLine::DroppedByTheClient;
+        const bool ownLine =
+            (road.recording != Recording::On && road.recording != Recording::NewScriptBeforeTheClientsLine
+             && !(road.underAGuardAlone && !stopped))
+            || dropped;
         const auto clientWritesTheOutersLine = [&road] {
             if (road.underAGuardAlone)
                 Kr::FunctionTranscriptTrigger::write([](std::wstring& line) { line = L"Commands.Start OuterCommand"; });
@@ -1079,7 +1086,9 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
                 stops = stopped;
                 if (road.underAClientsLine)
                     clients = std::make_unique<LineWrittenAfterItsWork>(
-                        road.clientsLine == ClientsLine::DroppedByTheListener ? L"" : L"Commands.Start OuterCommand");
+                        road.clientsLine == ClientsLine::DroppedByTheListener || dropped
+                            ? L""
+                            : L"Commands.Start OuterCommand");
                 clientsLine = road.clientsLine;
                 {
                     std::optional<Kr::DisableNestedTranscriptTrigger> guard;
@@ -1089,6 +1098,8 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
                 }
                 if (road.recording == Recording::NewScriptBeforeTheClientsLine)
                     transcript.startRecording(true);
+                if (dropped)
+                    clients->writeTranscriptEntry();
                 if (road.resumedBeforeTheClientsLine)
                     resumeWaiting();
                 clients.reset();
