@@ -3093,35 +3093,50 @@ TEST_F(CommandStepsTest, AListenerOfAStepsEndThatClosesItAgainLeavesItToldOnce)
     }
 }
 
-// A step whose transaction a client took back is gone: the command's mid-command undo and redo, asked
-// or asked about, read nothing of it, find nothing to replay, and leave the command to complete.
-TEST_F(CommandStepsTest, AStepThatAClientTookBackIsReadByNoUndoOrRedo)
+// A step whose transaction a client took back is gone: the command's own transaction, its mid-command
+// undo and redo, asked or asked about, and requests it runs read nothing of it. Nothing is replayed,
+// the requests run in a fresh step, and the command completes with them.
+TEST_F(CommandStepsTest, AStepThatAClientTookBackIsReadByNothingOfTheCommands)
 {
-    const std::pair<const char*, std::function<void(StepCommand&)>> roads[] = {
-        {"whether it can undo", [](StepCommand& command) { EXPECT_FALSE(command.canUndoStep()); }},
-        {"whether it can redo", [](StepCommand& command) { EXPECT_FALSE(command.canRedoStep()); }},
+    const struct {
+        const char* story;
+        std::function<void(StepCommand&, Kr::Entity*)> road;
+        double width;
+    } cases[] = {
+        {"its current transaction",
+         [](StepCommand& command, Kr::Entity*) { EXPECT_EQ(command.transaction(), nullptr); }, 0.0},
+        {"requests run",
+         [](StepCommand& command, Kr::Entity* sketch) {
+             runWidthRequest(command, sketch, 3.0, Kv::eJoinTransaction);
+             EXPECT_NE(command.transaction(), nullptr) << "a fresh step";
+         },
+         3.0},
+        {"whether it can undo", [](StepCommand& command, Kr::Entity*) { EXPECT_FALSE(command.canUndoStep()); }, 0.0},
+        {"whether it can redo", [](StepCommand& command, Kr::Entity*) { EXPECT_FALSE(command.canRedoStep()); }, 0.0},
         {"the undo context",
-         [](StepCommand& command) {
+         [](StepCommand& command, Kr::Entity*) {
              EXPECT_EQ(command.getPossibleMidCommandUndoContext(), Kv::CommandBase::eNothingToUndoRedo);
-         }},
+         },
+         0.0},
         {"the redo context",
-         [](StepCommand& command) {
+         [](StepCommand& command, Kr::Entity*) {
              EXPECT_EQ(command.getPossibleMidCommandRedoContext(), Kv::CommandBase::eNothingToUndoRedo);
-         }},
-        {"an undo", [](StepCommand& command) { command.undoStep(); }},
-        {"a redo", [](StepCommand& command) { command.redoStep(); }},
+         },
+         0.0},
+        {"an undo", [](StepCommand& command, Kr::Entity*) { command.undoStep(); }, 0.0},
+        {"a redo", [](StepCommand& command, Kr::Entity*) { command.redoStep(); }, 0.0},
     };
-    for (const auto& [story, road] : roads) {
-        SCOPED_TRACE(story);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
         Stage stage = stageACase(Opens::AStep);
         ASSERT_NE(stage.command, nullptr);
         StepCommand& command = *stage.command;
         stage.sketch->setValue("width", 2.0);
         stage.transactions->abort(false);
-        road(command);
+        c.road(command, stage.sketch);
         run(L"CommitCommand");
         EXPECT_EQ(manager->activeCommand(), nullptr);
-        EXPECT_EQ(widthIn(stage.sketch), 0.0);
+        EXPECT_EQ(widthIn(stage.sketch), c.width);
         expectNothingLeftOpen(stage.transactions);
     }
 }

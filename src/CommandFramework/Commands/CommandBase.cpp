@@ -1087,7 +1087,7 @@ Kr::DocumentLocker CommandBase::lockEditedDocumentsAndTheirChildren(const std::w
 
 Kr::Transaction* CommandBase::transaction() const
 {
-    return m_transactionStack->top();
+    return m_transactionStack->readableTop();
 }
 
 std::uint64_t CommandBase::transactionSerial() const

@@ -202,8 +202,13 @@ Kr::Transaction* CommandTransactionStack::top() const
 
 Kr::Transaction* CommandTransactionStack::readableTop() const
 {
-    // A top that a client took back is gone, and one it committed may go with its history.
-    return topIsOpenIn(manager()) || endOfTopIsTold() ? top() : nullptr;
+    // A top that a client closed outside its closing is no longer the command's to read: one taken
+    // back is gone, and one committed may go with its history. A commit or an abort of it under way
+    // holds it.
+    const std::uint64_t serial = topSerial();
+    const bool closing = std::any_of(m_closing.begin(), m_closing.end(),
+                                     [serial](const Closing* mark) { return mark->serial == serial; });
+    return topIsOpenIn(manager()) || closing ? top() : nullptr;
 }
 
 void CommandTransactionStack::push(Kr::Transaction* transaction, bool step)

@@ -42,8 +42,8 @@ public:
     std::uint64_t topSerial() const { return m_held.empty() ? 0 : m_held.back().serial; }
     std::size_t size() const { return m_held.size(); }
     /// The top where it is still open in the command's document, or where a commit or an abort of it
-    /// is telling its end; null for one that a client closed there, which may be gone. What a
-    /// mid-command undo or redo reads.
+    /// is under way or telling its end; null for one that a client closed there outside its closing,
+    /// which may be gone. What the command's own transaction and a mid-command undo or redo read.
     Kr::Transaction* readableTop() const;
 
     /// Null without a context, asset session or session asset.
