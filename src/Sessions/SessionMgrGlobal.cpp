@@ -707,9 +707,10 @@ void SessionMgrGlobal::openDocument(Kr::Document* document, int wndIndex, Docume
     }
     // What windows put off for designs of the one replaced waits for the new one, which shows it
     // with its coming once it stands (`showTheDesignsPutOffOfASessionGone`); where none stands, it is
-    // shown with no document session.
+    // shown with no document session, and so is what they put off for the new one, entered and
+    // announced, where a listener of its notices destroyed it.
     const auto showWhatWaited = [this, &thrown, &keptReplaced](DocumentSession* standing) {
-        if (keptReplaced)
+        if (keptReplaced || !standing)
             thrown.run([this, standing] { showTheDesignsPutOff(standing); });
     };
     auto* session = DocumentSession::make(document, wndIndex, [&watch](DocumentSession& made) { watch.follow(made); });

@@ -5007,6 +5007,54 @@ TEST_F(SessionTest, ADesignWhoseShowingWaitedForItsDocumentWhoseSessionAListener
             }
 }
 
+// Window 1, active, shows B, and a document D is made, with no session before. A listener of the
+// announcement of D's new session gives D a design and switches window 0 to it; a listener of the step
+// before of that design's coming shows D's second design in window 1, whose showing waits for that
+// coming, and then destroys D's session. No coming of it will show Second, and no session is made in
+// its place: window 1 shows Second, active, with no document session, as where a session that was
+// announced before goes.
+TEST_F(SessionTest, ADesignWhoseShowingWaitedForANewDocumentWhoseSessionAListenerOfItsAnnouncementDestroysIsShown)
+{
+    const auto [aDocument, bDocument, cDocument, a, b, c, second, other] = openAAndBShownCNot();
+    ASSERT_TRUE(other && other->activeAssetSession() == b);
+    Kv::SessionMgr* const announcing = Kv::SessionMgr::get(-1, false);
+    ASSERT_NE(announcing, nullptr);
+    Kr::Document* dDocument = nullptr;
+    Kv::AssetSession* dSecond = nullptr;
+    std::unique_ptr<ActsInTurn> told;
+    bool answered = false;
+    int announced = 0;
+    announcing->documentSessionCreatedNotification()->subscribe(this, [&, other = other](Kv::DocumentSession* made) {
+        if (told)
+            return;
+        dDocument = made->document();
+        Kv::AssetSession* design = Kv::SessionMgr::assetSession(addDesign(dDocument, L"Design"));
+        dSecond = Kv::SessionMgr::assetSession(addDesign(dDocument, L"Second"));
+        if (!design || !dSecond)
+            return;
+        told = std::make_unique<ActsInTurn>(
+            dDocument, std::vector<ActsInTurn::Act>{{true, 0, [&, made] {
+                                                         other->activeSessionChangedNotification()->subscribe(
+                                                             this, [&announced] { ++announced; });
+                                                         answered = other->currentAssetSession(dSecond);
+                                                         made->destroy();
+                                                     }}});
+        primary()->currentAssetSession(design);
+    });
+    EXPECT_EQ(Kr::DocumentMgr::get().createDocument(L"D"), dDocument);
+    announcing->documentSessionCreatedNotification()->unsubscribe(this);
+    other->activeSessionChangedNotification()->unsubscribe(this);
+    ASSERT_TRUE(told && told->allMade()) << "the road was reached";
+    EXPECT_EQ(Kv::SessionMgr::documentSession(dDocument), nullptr) << "D's document has a session";
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(other->activeAssetSession(), dSecond);
+    EXPECT_TRUE(dSecond->isActive()) << "window 1 shows a design never activated";
+    EXPECT_EQ(announced, 1);
+    told->expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument});
+    told.reset();
+    Kv::SessionMgr::remove(1);
+}
+
 // Window 1 shows B, and window 0 shows A and is switched to C, of a document not shown yet. A listener
 // of the step before of the coming of C's document shows C's second design in window 1, whose showing
 // waits for that coming, and shows it there again, still at that step or once the coming is at its
