@@ -2356,6 +2356,14 @@ TEST(TheHostsEndTest, ATaskOfALineRunByTheDrainOfAHostCallThatItsWorkMakesFailsT
 
 namespace {
 
+/// Posts a call to the application that throws WHAT as it is delivered.
+void postACallThatThrows(std::string what)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [what = std::move(what)] { throw std::runtime_error(what); },
+        Qt::QueuedConnection);
+}
+
 /// Work that the host drains, by what it is, each queue of it throwing WHAT: a task, a queued call,
 /// and a single shot at once, which is delivered as a queued call is.
 std::vector<std::pair<const char*, std::function<void()>>> workThatThrows(const char* what)
@@ -2363,8 +2371,7 @@ std::vector<std::pair<const char*, std::function<void()>>> workThatThrows(const 
     const auto throws = [what] { throw std::runtime_error(what); };
     return {
         {"a task", [throws] { Kr::Application::get()->tasks()->add(Kr::LambdaTask::make("throws", throws)); }},
-        {"a queued call",
-         [throws] { QMetaObject::invokeMethod(QCoreApplication::instance(), throws, Qt::QueuedConnection); }},
+        {"a queued call", [what] { postACallThatThrows(what); }},
         {"a single shot at once", [throws] { QTimer::singleShot(0, throws); }},
     };
 }
@@ -6438,5 +6445,87 @@ TEST(TheHostsEndTest, ALineRunByAListenerOfAStepOfTheEndLeavesWhatWasQueuedBefor
             EXPECT_EQ(answer, std::vector<std::string>{"running the tasks left threw: queued before the line"});
             EXPECT_TRUE(Kr::Application::get()->queuedTasks().empty());
         }
+    }
+}
+
+// A line run inside a line that a listener of a host call runs, or a call the host's call delivers:
+// what was queued before the outer line goes to the host's call, what each line's command queued
+// fails that line alone.
+TEST(TheHostsEndTest, ALineInsideALineInsideAHostCallLeavesWhatWasQueuedBeforeTheOuterToThatCall)
+{
+    for (const bool byAQueuedCall : {false, true}) {
+        SCOPED_TRACE(byAQueuedCall ? "run by a call that the host's call delivers" : "run by a listener");
+        KvHost::Host host;
+        Kr::Document* sample = host.openSampleDesign();
+        ASSERT_NE(sample, nullptr);
+        std::string inner = "not run";
+        const Kr::FunctionTextCommand innerCommand(L"Queues", L"Inner", L"", [](const Kr::TextCommandParameters&) {
+            postACallThatThrows("the inner line's own");
+            return Kr::TextCommandResult();
+        });
+        const Kr::FunctionTextCommand outerCommand(L"Queues", L"Outer", L"", [&](const Kr::TextCommandParameters&) {
+            postACallThatThrows("the outer line's own");
+            inner = Kr::toUtf8(host.run(L"Queues.Inner").message());
+            return Kr::TextCommandResult();
+        });
+        std::string outer = "not run";
+        const auto runALine = [&] {
+            postACallThatThrows("queued before the outer line");
+            outer = Kr::toUtf8(host.run(L"Queues.Outer").message());
+        };
+        bool armed = true;
+        AtTheClose atTheClose(sample, AtTheClose::Closing, [&](Kr::DocumentClosingEvent*) {
+            if (!std::exchange(armed, false))
+                return;
+            if (byAQueuedCall)
+                QMetaObject::invokeMethod(QCoreApplication::instance(), runALine, Qt::QueuedConnection);
+            else
+                runALine();
+        });
+        EXPECT_TRUE(host.closeDocument(sample));
+        EXPECT_EQ(inner, "running the tasks the line left threw: the inner line's own");
+        EXPECT_EQ(outer, "running the tasks the line left threw: the outer line's own");
+        EXPECT_EQ(closed(host), std::vector<std::string>{"running the tasks left threw: queued before the outer line"});
+    }
+}
+
+// A line whose drain gives up, before its own mark came, on the calls queued before it leaves no
+// mark behind for the next line, which the same frame runs at the same address: what was queued
+// between the two is still the earlier work's, and the second line answers for its own.
+TEST(TheHostsEndTest, ALineWhoseDrainGaveUpBeforeItsMarkLeavesNoMarkToTheNextLine)
+{
+    const Kr::FunctionTextCommand own(L"Queues", L"Own", L"", [](const Kr::TextCommandParameters&) {
+        postACallThatThrows("the second line's own");
+        return Kr::TextCommandResult();
+    });
+    for (const bool byAQueuedCall : {false, true}) {
+        SCOPED_TRACE(byAQueuedCall ? "run by a call that the host's call delivers" : "run by a listener");
+        KvHost::Host host;
+        Kr::Document* sample = host.openSampleDesign();
+        ASSERT_NE(sample, nullptr);
+        std::vector<std::string> nested;
+        const auto runLines = [&] {
+            // More throws than a drain's passes, so the first line's drain ends before its mark.
+            for (int each = 0; each < 101; ++each)
+                postACallThatThrows("before the first line");
+            nested.push_back(Kr::toUtf8(host.run(L"Commands.Start SelectCommand").message()));
+            postACallThatThrows("before the second line");
+            nested.push_back(Kr::toUtf8(host.run(L"Queues.Own").message()));
+        };
+        bool armed = true;
+        AtTheClose atTheClose(sample, AtTheClose::Closing, [&](Kr::DocumentClosingEvent*) {
+            if (!std::exchange(armed, false))
+                return;
+            if (byAQueuedCall)
+                QMetaObject::invokeMethod(QCoreApplication::instance(), runLines, Qt::QueuedConnection);
+            else
+                runLines();
+        });
+        EXPECT_TRUE(host.closeDocument(sample));
+        EXPECT_EQ(nested,
+                  (std::vector<std::string>{"", "running the tasks the line left threw: the second line's own"}));
+        EXPECT_EQ(closed(host),
+                  (std::vector<std::string>{"running the tasks left threw 101 times: before the first line",
+                                            "running the tasks left threw: before the second line"}));
     }
 }
