@@ -490,6 +490,34 @@ TEST_F(TranscriptTest, AFailingLineHeldBackThroughALineBetweenByALineToComeCount
     }
 }
 
+// A line between whose making stops the recording keeps no line, so it stands for nothing: the
+// failing line that it held back counts as not recorded, and its caller writes it once the recording
+// goes on, so the replay runs it as the run did.
+TEST_F(TranscriptTest, ALineBetweenWhoseMakingStopsTheRecordingStandsForNothing)
+{
+    transcript.startRecording(true);
+    Kr::FunctionTranscriptTrigger between([this](std::wstring& entry) {
+        entry = L"Test.Between";
+        transcript.stopRecording();
+    });
+    const Kr::FunctionTextCommand failing(L"Test", L"StopsTheRecordingAndFails", L"Stop the recording, then fail",
+                                          [&](const Kr::TextCommandParameters&) {
+                                              transcript.clearLines();
+                                              between.writeTranscriptEntry();
+                                              transcript.startRecording(false);
+                                              return Kr::TextCommandResult(1, L"failed");
+                                          });
+    bool recorded = false;
+    Kr::TextCommandMgr::Options options;
+    options.recorded = &recorded;
+    EXPECT_FALSE(Kr::TextCommandMgr::get().executeCommand(L"Test.StopsTheRecordingAndFails", options).succeeded());
+    if (!recorded)
+        transcript.addTranscriptEntry(L"Test.StopsTheRecordingAndFails");
+    transcript.stopRecording();
+    EXPECT_FALSE(recorded) << "the line between kept no line to stand for it";
+    EXPECT_EQ(transcript.lines(), std::vector<std::wstring>{L"Test.StopsTheRecordingAndFails"});
+}
+
 // A failing line held back by a line that writes its own line, as an outermost trigger does or one
 // told not to ignore that it is nested, is stood for by that line where it was written among the
 // lines kept once the line's command cleared them or began a new script: the caller writes no line

@@ -640,7 +640,8 @@ void TranscriptTrigger::writeTranscriptEntry()
     }
     std::wstring entry;
     onCreateTextCommandTranscriptEntry(entry);
-    markHandedOver(!isBlankText(entry));
+    // Its line is handed over only where it is kept: making it may have stopped the recording.
+    markHandedOver(!isBlankText(entry) && transcript.recording());
     if (ignoresItsLine && handedOver())
         passOver();
     transcript.addTranscriptEntry(entry);
