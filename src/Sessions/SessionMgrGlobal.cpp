@@ -713,7 +713,12 @@ void SessionMgrGlobal::openDocument(Kr::Document* document, int wndIndex, Docume
         if (keptReplaced || !standing)
             thrown.run([this, standing] { showTheDesignsPutOff(standing); });
     };
-    auto* session = DocumentSession::make(document, wndIndex, [&watch](DocumentSession& made) { watch.follow(made); });
+    // A companion that throws as the new session is made destroys it: what waited is shown all the
+    // same, and the throw goes on after.
+    DocumentSession* session = nullptr;
+    thrown.run([&] {
+        session = DocumentSession::make(document, wndIndex, [&watch](DocumentSession& made) { watch.follow(made); });
+    });
     if (!session) {
         showWhatWaited(nullptr);
         thrown.rethrow();

@@ -5632,3 +5632,72 @@ TEST_F(SessionTest, ADesignShownElsewhereAsAClosedWindowLeavesTheDocumentItBroug
         Kr::DocumentMgr::get().closeAll();
     }
 }
+
+namespace {
+
+/// A companion of a document session that throws as it is made, once armed.
+struct ThrowsAsItsDocumentSessionIsMade final : Kv::ScCompanion<Kv::DocumentSession> {
+    explicit ThrowsAsItsDocumentSessionIsMade(Kv::DocumentSession* made)
+        : Kv::ScCompanion<Kv::DocumentSession>(made)
+    {
+    }
+    void onNotifierCreated() override
+    {
+        if (std::exchange(armed, false))
+            throw std::runtime_error("companion of the new session");
+    }
+    static inline bool armed = false;
+};
+
+} // namespace
+
+// A design whose showing in window 1 waits for its document, which a listener of the document's
+// coming or leaving announces again, whose new session a companion's throw destroys as it is made:
+// the design is shown with no document session, as where the new one goes otherwise, and the throw
+// reaches the announcer.
+TEST_F(SessionTest, ADesignWhoseShowingWaitedForADocumentAnnouncedAgainWhoseNewSessionsCompanionThrowsIsShown)
+{
+    KvTest::addCompanionCreatorForThisTest<Kv::DocumentSession>(
+        [](Kv::DocumentSession* made) { return Kv::createCompanionOnce<ThrowsAsItsDocumentSessionIsMade>(made); });
+    for (const bool coming : {true, false})
+        for (const int at : {0, 1, 2}) {
+            if (coming && at != 0)
+                continue;
+            SCOPED_TRACE(std::string(coming ? "coming " : "leaving ") + documentSteps[at]);
+            const auto [aDocument, bDocument, cDocument, a, b, c, second, other] = openAAndBShownCNot();
+            if (!coming) {
+                ASSERT_TRUE(primary()->currentAssetSession(c));
+            }
+            bool answered = false;
+            bool threw = false;
+            int announced = 0;
+            ActsInTurn told(cDocument, {{coming, at, [&, other = other, second = second, cDocument = cDocument] {
+                                             other->activeSessionChangedNotification()->subscribe(
+                                                 this, [&announced] { ++announced; });
+                                             answered = other->currentAssetSession(second);
+                                             ThrowsAsItsDocumentSessionIsMade::armed = true;
+                                             Kr::DocumentEvent again(cDocument);
+                                             try {
+                                                 Kr::DocumentEventSource::get().fireDocumentHalfOpened(&again);
+                                             } catch (const std::runtime_error&) {
+                                                 threw = true;
+                                             }
+                                         }}});
+            Kv::AssetSession* shown = coming ? c : a;
+            try {
+                primary()->currentAssetSession(shown);
+            } catch (const std::runtime_error&) {
+            }
+            other->activeSessionChangedNotification()->unsubscribe(this);
+            EXPECT_TRUE(told.allMade()) << "the road was reached";
+            EXPECT_FALSE(ThrowsAsItsDocumentSessionIsMade::armed) << "the companion was made";
+            ThrowsAsItsDocumentSessionIsMade::armed = false;
+            EXPECT_TRUE(threw) << "the companion's throw reaches the announcer";
+            EXPECT_TRUE(answered);
+            EXPECT_EQ(other->activeAssetSession(), second);
+            EXPECT_TRUE(second->isActive()) << "window 1 shows a design never activated";
+            EXPECT_EQ(announced, 1);
+            Kv::SessionMgr::remove(1);
+            Kr::DocumentMgr::get().closeAll();
+        }
+}
