@@ -3191,6 +3191,31 @@ protected:
         expectNothingLeftOpen(farTransactions);
     }
 
+    /// Expects ENDS, read from the steps' journal, to tell the step's end once, as STEP_END, or no
+    /// step's end at all where STEP_END is null.
+    static void expectTheStepsEndToldOnce(const std::vector<std::string>& ends, const char* stepEnd)
+    {
+        EXPECT_EQ(startingWith(ends, "onStepEnd"), stepEnd ? 1 : 0) << "the step's end is told once";
+        if (stepEnd) {
+            EXPECT_THAT(ends, testing::Contains(stepEnd));
+        }
+    }
+
+    /// Expects the outer of a case ended as END_SAYS tells in the steps' journal, with no command
+    /// active, its main sketch at MAIN_WIDTH and the second document's, FAR, at FAR_WIDTH (MAIN_SAYS and
+    /// FAR_SAYS say why), and nothing left open in either document.
+    void expectTheOuterEnded(const Stage& stage, Kr::Entity* far, Kr::TransactionMgr* farTransactions,
+                             const char* endSays, double mainWidth, double farWidth, const char* mainSays = "",
+                             const char* farSays = "")
+    {
+        EXPECT_THAT(journalOf("Steps."), testing::Contains(endSays));
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(widthIn(stage.sketch), mainWidth) << mainSays;
+        EXPECT_EQ(widthIn(far), farWidth) << farSays;
+        expectNothingLeftOpen(stage.transactions);
+        expectNothingLeftOpen(farTransactions);
+    }
+
     /// Defines RUNNER, a stacked command whose begin runs BESIDE, which its manager then runs beside
     /// its stack.
     void defineARunBeside(const std::wstring& runner, const std::wstring& beside)
@@ -6579,12 +6604,8 @@ TEST_F(GlobalStepsTest, AGlobalStepCommittedByAnObserverOfAFailureInsideItsPartE
         EXPECT_EQ(startingWith(lines, "onPreStepEnd"), 1);
         EXPECT_EQ(startingWith(lines, "onStepEnd"), 1) << "the step's end is told once";
         EXPECT_EQ(startingWith(lines, "onStepEnd 0"), 1) << "as completed";
-        EXPECT_THAT(lines, testing::Contains("end event 0/0"));
-        EXPECT_EQ(manager->activeCommand(), nullptr);
-        EXPECT_EQ(widthIn(stage.sketch), 2.0);
-        EXPECT_EQ(widthIn(far), 2.0) << "the step stands there, without the client's work";
-        expectNothingLeftOpen(stage.transactions);
-        expectNothingLeftOpen(farTransactions);
+        expectTheOuterEnded(stage, far, farTransactions, "end event 0/0", 2.0, 2.0, "",
+                            "the step stands there, without the client's work");
     }
 }
 
@@ -6672,18 +6693,10 @@ TEST_F(GlobalStepsTest, AGlobalStepDroppedByAnObserverOfAFailureInsideItsPartEls
             run(L"CommitCommand");
         }
 
-        const std::vector<std::string> lines = journalOf("Steps.");
-        EXPECT_EQ(startingWith(lines, "onStepEnd"), c.stepEnd ? 1 : 0) << "the step's end is told once";
-        if (c.stepEnd) {
-            EXPECT_THAT(lines, testing::Contains(c.stepEnd));
-        }
+        expectTheStepsEndToldOnce(journalOf("Steps."), c.stepEnd);
         EXPECT_EQ(cachesTold, c.cachesTold) << "its caches";
-        EXPECT_THAT(lines, testing::Contains(c.endSays));
-        EXPECT_EQ(manager->activeCommand(), nullptr);
-        EXPECT_EQ(widthIn(stage.sketch), c.width);
-        EXPECT_EQ(widthIn(far), c.width) << "the step goes or stands whole, without the client's work";
-        expectNothingLeftOpen(stage.transactions);
-        expectNothingLeftOpen(farTransactions);
+        expectTheOuterEnded(stage, far, farTransactions, c.endSays, c.width, c.width, "",
+                            "the step goes or stands whole, without the client's work");
     }
 }
 
@@ -6729,15 +6742,8 @@ TEST_F(GlobalStepsTest, AGlobalStepWhosePartHereAClientCommitsAsItsEndIsToldIsTo
         if (manager->activeCommand() == &command)
             run(L"CommitCommand");
 
-        const std::vector<std::string> lines = journalOf("Steps.");
-        EXPECT_EQ(startingWith(lines, "onStepEnd"), 1) << "the step's end is told once";
-        EXPECT_THAT(lines, testing::Contains(c.stepEnd));
-        EXPECT_THAT(lines, testing::Contains(c.endSays));
-        EXPECT_EQ(manager->activeCommand(), nullptr);
-        EXPECT_EQ(widthIn(stage.sketch), c.mainWidth);
-        EXPECT_EQ(widthIn(far), c.farWidth);
-        expectNothingLeftOpen(stage.transactions);
-        expectNothingLeftOpen(farTransactions);
+        expectTheStepsEndToldOnce(journalOf("Steps."), c.stepEnd);
+        expectTheOuterEnded(stage, far, farTransactions, c.endSays, c.mainWidth, c.farWidth);
     }
 }
 
@@ -6808,15 +6814,9 @@ TEST_F(GlobalStepsTest, AGlobalStepWhosePartHereAClientCommitsOutsideItsClosingI
             ASSERT_FALSE(told.empty());
             EXPECT_EQ(told.back(), "onStepBegin") << "a fresh step in its place";
         }
-        EXPECT_EQ(startingWith(ends, "onStepEnd"), 1) << "the step's end is told once";
-        EXPECT_THAT(ends, testing::Contains(c.stepEnd));
+        expectTheStepsEndToldOnce(ends, c.stepEnd);
         EXPECT_EQ(cachesTold, c.cachesTold) << "its caches";
-        EXPECT_THAT(lines, testing::Contains(c.endSays));
-        EXPECT_EQ(manager->activeCommand(), nullptr);
-        EXPECT_EQ(widthIn(stage.sketch), c.mainWidth);
-        EXPECT_EQ(widthIn(far), c.farWidth);
-        expectNothingLeftOpen(stage.transactions);
-        expectNothingLeftOpen(farTransactions);
+        expectTheOuterEnded(stage, far, farTransactions, c.endSays, c.mainWidth, c.farWidth);
     }
 }
 
@@ -6845,12 +6845,7 @@ TEST_F(GlobalStepsTest, ALoneGlobalStepWhosePartHereAClientCommittedRestartsInTh
     EXPECT_EQ(widthIn(far), 2.0);
     run(L"CommitCommand");
 
-    EXPECT_THAT(journalOf("Steps."), testing::Contains("end event 0/0"));
-    EXPECT_EQ(manager->activeCommand(), nullptr);
-    EXPECT_EQ(widthIn(stage.sketch), 4.0) << "the client's commit stands";
-    EXPECT_EQ(widthIn(far), 2.0);
-    expectNothingLeftOpen(stage.transactions);
-    expectNothingLeftOpen(farTransactions);
+    expectTheOuterEnded(stage, far, farTransactions, "end event 0/0", 4.0, 2.0, "the client's commit stands");
 }
 
 // As above, where a listener of the end of the step so dropped, kept, begins another step: taken back
@@ -6890,12 +6885,7 @@ TEST_F(GlobalStepsTest, AListenerOfADroppedGlobalStepsEndThatBeginsAStepLeavesIt
 
         EXPECT_EQ(cachesTold, completes ? 1 : 0);
         EXPECT_THAT(journalOf("Steps."), testing::Contains("onStepEnd 0"));
-        EXPECT_THAT(journalOf("Steps."), testing::Contains("end event 0/0"));
-        EXPECT_EQ(manager->activeCommand(), nullptr);
-        EXPECT_EQ(widthIn(stage.sketch), 2.0);
-        EXPECT_EQ(widthIn(far), 2.0);
-        expectNothingLeftOpen(stage.transactions);
-        expectNothingLeftOpen(farTransactions);
+        expectTheOuterEnded(stage, far, farTransactions, "end event 0/0", 2.0, 2.0);
     }
 }
 
@@ -6942,12 +6932,7 @@ TEST_F(GlobalStepsTest, AStepOpenedAsItsGlobalLevelCommitsIsToldNoEndWhereAnObse
     const std::vector<std::string> lines = journalOf("Steps.");
     EXPECT_EQ(startingWith(lines, "onStepBegin"), 0);
     EXPECT_EQ(startingWith(lines, "onStepEnd"), 0);
-    EXPECT_THAT(lines, testing::Contains("end event 0/0"));
-    EXPECT_EQ(manager->activeCommand(), nullptr);
-    EXPECT_EQ(widthIn(stage.sketch), 7.0);
-    EXPECT_EQ(widthIn(far), 7.0) << "without the client's work";
-    expectNothingLeftOpen(stage.transactions);
-    expectNothingLeftOpen(farTransactions);
+    expectTheOuterEnded(stage, far, farTransactions, "end event 0/0", 7.0, 7.0, "", "without the client's work");
 }
 
 // A global command over the main and a second document commits its step, then its level, whose part
