@@ -44,18 +44,20 @@ class EndsTheLinesAndFails {
 public:
     enum class Ends { Clears, BeginsANewScript };
 
-    /// Runs the line, whose command ends the lines as ENDS says and then asks the triggers of ASKS
-    /// for their lines, in order; writes the line where it does not count as recorded, as the host
-    /// does for a line that it runs. Answers whether it counted as recorded.
-    bool run(Ends ends, std::vector<Kr::TranscriptTrigger*> asks)
+    /// Runs the line, whose command ends the lines as ENDS says, then asks the triggers of ASKS
+    /// for their lines, in order, and then does THEN; writes the line where it does not count as
+    /// recorded, as the host does for a line that it runs. Answers whether it counted as recorded.
+    bool run(Ends ends, std::vector<Kr::TranscriptTrigger*> asks, std::function<void()> then = {})
     {
         m_ends = ends;
         m_asks = std::move(asks);
+        m_then = std::move(then);
         bool recorded = false;
         Kr::TextCommandMgr::Options options;
         options.recorded = &recorded;
         EXPECT_FALSE(Kr::TextCommandMgr::get().executeCommand(L"Test.EndsTheLinesAndFails", options).succeeded());
         m_asks.clear();
+        m_then = {};
         if (!recorded)
             Kr::TranscriptMgr::get().addTranscriptEntry(L"Test.EndsTheLinesAndFails");
         return recorded;
@@ -64,6 +66,7 @@ public:
 private:
     Ends m_ends = Ends::Clears;
     std::vector<Kr::TranscriptTrigger*> m_asks;
+    std::function<void()> m_then;
     const Kr::FunctionTextCommand m_command{L"Test", L"EndsTheLinesAndFails", L"End the lines, then fail",
                                             [this](const Kr::TextCommandParameters&) {
                                                 if (m_ends == Ends::Clears)
@@ -72,6 +75,8 @@ private:
                                                     Kr::TranscriptMgr::get().startRecording(true);
                                                 for (Kr::TranscriptTrigger* each : m_asks)
                                                     each->writeTranscriptEntry();
+                                                if (m_then)
+                                                    m_then();
                                                 return Kr::TextCommandResult(1, L"failed");
                                             }};
 };
@@ -521,16 +526,18 @@ TEST_F(TranscriptTest, ALineBetweenWhoseMakingStopsTheRecordingStandsForNothing)
 // A failing line held back by a line that writes its own line, as an outermost trigger does or one
 // told not to ignore that it is nested, is stood for by that line where it was written among the
 // lines kept once the line's command cleared them or began a new script: the caller writes no line
-// for it, also where it reaches that line through a line between that it held back once the
-// command ended the lines. The search for what stands for a line held back goes on past a guard
-// between two held lines, and where the outer one's line stands for nothing, as what held it back
-// left no line, nothing stands for the failing line: the caller writes it.
+// for it, also where that line went before the command returned, and where it reaches that line
+// through a line between that it held back once the command ended the lines. The search for what
+// stands for a line held back goes on past a guard between two held lines, and where the outer
+// one's line stands for nothing, as what held it back left no line, nothing stands for the failing
+// line: the caller writes it.
 TEST_F(TranscriptTest, AFailingLineUnderALineWrittenOnItsOwnIsStoodForByItAmongTheLinesKept)
 {
     using Ends = EndsTheLinesAndFails::Ends;
     enum class Shape {
         WrittenUnderTheClient,
         WrittenOutermost,
+        WrittenOutermostThenGone,
         WrittenPastAHeldLine,
         AGuardBetweenHeldLinesUnderNoLine
     };
@@ -556,6 +563,16 @@ TEST_F(TranscriptTest, AFailingLineUnderALineWrittenOnItsOwnIsStoodForByItAmongT
          Shape::WrittenOutermost,
          true,
          {L"Test.Between"}},
+        {"the outermost line written once the command cleared, then gone",
+         Ends::Clears,
+         Shape::WrittenOutermostThenGone,
+         true,
+         {L"Test.Between"}},
+        {"the outermost line written once the command began a new script, then gone",
+         Ends::BeginsANewScript,
+         Shape::WrittenOutermostThenGone,
+         true,
+         {L"Test.Between"}},
         {"the outermost line written past a line it holds back once the command began a new script",
          Ends::BeginsANewScript,
          Shape::WrittenPastAHeldLine,
@@ -579,6 +596,7 @@ TEST_F(TranscriptTest, AFailingLineUnderALineWrittenOnItsOwnIsStoodForByItAmongT
             std::optional<Kr::DisableNestedTranscriptTrigger> guard;
             std::optional<CountingTrigger> inner;
             std::vector<Kr::TranscriptTrigger*> asks;
+            std::function<void()> then;
             switch (road.shape) {
             case Shape::WrittenUnderTheClient:
                 client.emplace(L"Test.Client");
@@ -586,6 +604,10 @@ TEST_F(TranscriptTest, AFailingLineUnderALineWrittenOnItsOwnIsStoodForByItAmongT
                 asks = {&*between};
                 break;
             case Shape::WrittenOutermost: asks = {&between.emplace(L"Test.Between")}; break;
+            case Shape::WrittenOutermostThenGone:
+                asks = {&between.emplace(L"Test.Between")};
+                then = [&between] { between.reset(); };
+                break;
             case Shape::WrittenPastAHeldLine:
                 between.emplace(L"Test.Between");
                 inner.emplace(L"Test.Inner");
@@ -599,7 +621,7 @@ TEST_F(TranscriptTest, AFailingLineUnderALineWrittenOnItsOwnIsStoodForByItAmongT
                 asks = {&*inner, &*between, &*outer};
                 break;
             }
-            recorded = failing.run(road.ends, asks);
+            recorded = failing.run(road.ends, asks, then);
             if (client)
                 client->writeTranscriptEntry();
         }

@@ -540,7 +540,14 @@ bool TranscriptTrigger::isHeldBack() const
 
 TranscriptTrigger::StandsForItsLine TranscriptTrigger::whatStandsForItsLine() const
 {
-    return holdsBackItsLine() ? whatStandsFrom(holderPastGuards(), isHeldBack()) : StandsForItsLine{};
+    if (!holdsBackItsLine())
+        return {};
+    // Held back by nothing that lives now, it is stood for by the line that held it back as it was
+    // made, gone before the work under it was done, where that one was handed over among the lines
+    // kept.
+    if (!isHeldBack())
+        return {nullptr, false, m_madeUnder && m_madeUnder->holds()};
+    return whatStandsFrom(holderPastGuards(), true);
 }
 
 TranscriptTrigger* TranscriptTrigger::lineToComeThatHoldsItBack() const

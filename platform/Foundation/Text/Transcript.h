@@ -244,17 +244,21 @@ public:
     /// holds it back, in its place, in the script being recorded.
     bool passedOver() const { return m_passedOver.holds(); }
     /// What stands for its line, held back, whatever new script or clear came since it was handed
-    /// over: the trigger whose line does, or the guard that silences it. Read in one search, which
-    /// `lineToComeThatHoldsItBack` and `silencedByAGuard` each answer a half of.
+    /// over: the trigger whose line does, the line gone since that did, or the guard that silences
+    /// it. Read in one search, which `lineToComeThatHoldsItBack` and `silencedByAGuard` each answer
+    /// a part of.
     struct StandsForItsLine {
         /// The trigger whose line, held back, is yet to be asked for, or was written on its own
         /// among the lines kept; null where none is.
         TranscriptTrigger* lineToCome = nullptr;
         /// Whether a guard with no trigger past it whose line stands silences it.
         bool silencedByAGuard = false;
+        /// Whether, with nothing holding it back now, the line that held it back as it was made,
+        /// gone since, was handed over among the lines kept: that line stands for it.
+        bool byALineGone = false;
 
         /// Whether anything stands for it.
-        explicit operator bool() const { return lineToCome || silencedByAGuard; }
+        explicit operator bool() const { return lineToCome || silencedByAGuard || byALineGone; }
     };
     /// What stands for its line, held back, itself or through the lines held back between them, each
     /// by the next (`holdsBackItsLine`), and past the guards between, whose line is that of what holds
