@@ -400,6 +400,7 @@ bool SessionMgrGlobal::ClosingWatch::closed() const
 void SessionMgrGlobal::ClosingWatch::follow(AssetSession& session)
 {
     Beginning& entry = m_registry.m_beginning[m_at];
+    entry.session = &session;
     entry.assetSession = &session;
     // Closed as one of its managers was made, inside its constructor.
     if (entry.closed)
@@ -409,6 +410,7 @@ void SessionMgrGlobal::ClosingWatch::follow(AssetSession& session)
 void SessionMgrGlobal::ClosingWatch::follow(DocumentSession& session)
 {
     Beginning& entry = m_registry.m_beginning[m_at];
+    entry.session = &session;
     entry.documentSession = &session;
     if (entry.closed)
         entry.forget();
@@ -593,6 +595,14 @@ DocumentSession* SessionMgrGlobal::leave(const Session* session)
 void SessionMgrGlobal::forgetGoing(const Session* session)
 {
     std::erase_if(m_going, [session](const Going& going) { return going.session == session; });
+    // A session that a companion destroyed, or threw out of, as it was made is freed as its make
+    // returns, while its watch stands: a close of what it was of writes to it no more.
+    for (Beginning& watch : m_beginning)
+        if (watch.session == session) {
+            watch.session = nullptr;
+            watch.assetSession = nullptr;
+            watch.documentSession = nullptr;
+        }
 }
 
 void SessionMgrGlobal::announceClosed(DocumentSession* session)

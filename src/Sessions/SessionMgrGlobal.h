@@ -121,8 +121,9 @@ public:
     /// Answers a document session that was entered, unless the registry is closing it: the window
     /// is to announce that it closed (`announceClosed`) once it has ended.
     DocumentSession* leave(const Session* session);
-    /// Forgets a session that left it as it went, as the session is freed (its derived part may be
-    /// gone already, or never have been made whole).
+    /// Forgets a session that left it as it went, or that was being made and begun, as the session
+    /// is freed (its derived part may be gone already, or never have been made whole): nothing
+    /// writes to it or takes a newcomer at its address for it.
     void forgetGoing(const Session* session);
     /// Tells the active window's listeners that a document session closed, as its document's close
     /// does.
@@ -208,10 +209,11 @@ private:
     std::map<const AssetSession*, DocumentLock> m_locks;
     std::map<int, SessionMgr*> m_managers;
     /// What the sessions being made and begun are of, whether it closed meanwhile, and the
-    /// session made of it, once it stands (of an asset or of a document).
+    /// session made of it, once it stands (of an asset or of a document) and until it is freed.
     struct Beginning {
         const void* of;
         bool closed = false;
+        const Session* session = nullptr;
         AssetSession* assetSession = nullptr;
         DocumentSession* documentSession = nullptr;
 

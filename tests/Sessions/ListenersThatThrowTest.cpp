@@ -5701,3 +5701,58 @@ TEST_F(SessionTest, ADesignWhoseShowingWaitedForADocumentAnnouncedAgainWhoseNewS
             Kr::DocumentMgr::get().closeAll();
         }
 }
+
+// Window 1, active, shows B, and window 0 shows A and is switched to C, of a document not shown yet. A
+// listener of the step before of the coming of C's document shows C's second design in window 1, whose
+// showing waits, and announces the document again, whose new session a companion destroys, or throws
+// out of, as it is made, which frees it. As window 1 shows Second with no document session, a listener
+// opens documents until the session of one lands at the freed one's address, and closes C's document:
+// the newcomer still names its own document, rather than be taken for the session once made for C's.
+// Only an allocator that hands freed memory straight back puts the newcomer there: the body plays in an
+// instance of its own whose allocator does.
+KV_TEST_F_IN_AN_INSTANCE_THAT_HANDS_FREED_MEMORY_BACK(
+    SessionTest, ANewcomerAtTheAddressOfADocumentSessionFreedAsItWasMadeKeepsItsDocumentAsTheFirstCloses)
+{
+    std::function<void(Kv::DocumentSession*)>& madeNext = KvTest::tellMadeForThisTest<Kv::DocumentSession>();
+    for (const bool throws : {false, true}) {
+        SCOPED_TRACE(throws ? "the companion throws" : "the companion destroys it");
+        const auto [aDocument, bDocument, cDocument, a, b, c, second, other] = openAAndBShownCNot();
+        const void* freedAt = nullptr; // its address alone, once it is freed
+        Kr::Document* next = nullptr;
+        Kv::DocumentSession* newcomer = nullptr;
+        bool closes = false;
+        bool closed = false;
+        other->activeSessionChangedNotification()->subscribe(this, [&, cDocument = cDocument] {
+            if (!std::exchange(closes, false))
+                return;
+            newcomer = KvTest::madeWhereOneWent(freedAt, [&] {
+                next = open(L"Next");
+                return Kv::SessionMgr::documentSession(next);
+            });
+            closed = Kr::DocumentMgr::get().closeDocument(cDocument);
+        });
+        ActsInTurn told(cDocument, {{true, 0, [&, other = other, second = second, cDocument = cDocument] {
+                                         other->currentAssetSession(second);
+                                         madeNext = [&freedAt, throws](Kv::DocumentSession* made) {
+                                             freedAt = made;
+                                             if (throws)
+                                                 throw std::runtime_error("companion of the new session");
+                                             made->destroy();
+                                         };
+                                         closes = true;
+                                         Kr::DocumentEvent again(cDocument);
+                                         try {
+                                             Kr::DocumentEventSource::get().fireDocumentHalfOpened(&again);
+                                         } catch (const std::runtime_error&) {
+                                         }
+                                     }}});
+        primary()->currentAssetSession(c);
+        other->activeSessionChangedNotification()->unsubscribe(this);
+        ASSERT_TRUE(told.allMade() && freedAt && closed) << "the road was reached";
+        ASSERT_NE(newcomer, nullptr) << "no document session was made at the freed one's address";
+        EXPECT_EQ(newcomer->document(), next) << "the newcomer names no document";
+        EXPECT_EQ(Kv::SessionMgr::documentSession(next), newcomer);
+        Kv::SessionMgr::remove(1);
+        Kr::DocumentMgr::get().closeAll();
+    }
+}
