@@ -34,13 +34,20 @@ SessionMgrGlobal* s_registry = nullptr;
 /// The source text of every lock the registry takes.
 const std::wstring kDocumentLockSource = L"AssetSessionDocumentLock";
 
-/// Whether a session of OF is being begun: a watch of it stands, and what it watches has not closed,
-/// since a closed one's address may be a newcomer's.
+/// Whether a session of OF is being begun: a watch of it stands (`Beginning::begins`).
 template <class Watches>
 bool beingBegun(const Watches& watches, const void* of)
 {
+    return std::any_of(watches.begin(), watches.end(), [of](const auto& watch) { return watch.begins(of); });
+}
+
+/// Whether a session of OF being begun stands: one that went as it was made or begun stands for
+/// nothing.
+template <class Watches>
+bool aSessionBeingBegunStands(const Watches& watches, const void* of)
+{
     return std::any_of(watches.begin(), watches.end(),
-                       [of](const auto& watch) { return watch.of == of && !watch.closed; });
+                       [of](const auto& watch) { return watch.begins(of) && !watch.went; });
 }
 
 std::wstring lowered(const std::wstring& text)
@@ -477,8 +484,9 @@ void SessionMgrGlobal::closedUnderSessionsInFlux(const Kr::Document* document)
 void SessionMgrGlobal::openAsset(Kr::Asset* asset)
 {
     // A listener of its new session's begin may announce the asset again: the session being begun
-    // is its one, and a second would be entered in its place, never to end.
-    if (!asset || m_assetSessions.count(asset) || beingBegun(m_beginning, asset))
+    // is its one, and a second would be entered in its place, never to end. One that went meanwhile
+    // is none: the asset announced again gets a new one.
+    if (!asset || m_assetSessions.count(asset) || aSessionBeingBegunStands(m_beginning, asset))
         return;
     // A design of a document that is closing, announced again by a listener of the close, gets no
     // new one either: its own close may have been told already, and it goes with the document.
@@ -556,6 +564,9 @@ void SessionMgrGlobal::forgetInWindows(AssetSession* session, const SessionMgr* 
 
 DocumentSession* SessionMgrGlobal::leave(const Session* session)
 {
+    for (Beginning& watch : m_beginning)
+        if (watch.session == session)
+            watch.went = true;
     // Until it is freed, its design or document may close, a listener of its end or of a window's
     // leaving closing it: it names that no more from then on (`assetClosing`, `documentClosed`).
     if (std::none_of(m_going.begin(), m_going.end(),
@@ -682,8 +693,8 @@ void SessionMgrGlobal::documentHalfOpened(Kr::DocumentEvent* event)
 void SessionMgrGlobal::openDocument(Kr::Document* document, int wndIndex, DocumentArrival arrival)
 {
     // A listener of its new session's begin may announce the document again: the session being
-    // begun is its one.
-    if (beingBegun(m_beginning, document))
+    // begun is its one, while it stands.
+    if (aSessionBeingBegunStands(m_beginning, document))
         return;
     // A document whose close can no longer be refused, announced again by any listener of that
     // close, gets no new one either, as a design of it gets none: it would stand for the document
@@ -696,6 +707,10 @@ void SessionMgrGlobal::openDocument(Kr::Document* document, int wndIndex, Docume
                         return static_cast<const DocumentSession*>(closing)->document() == document;
                     }))
         return;
+    // One being begun that went, destroyed by a listener of its begin or of its notices, or by a
+    // companion as it was made, stands for nothing: the document, announced again, gets a new one in
+    // its place, as in the place of one that stands.
+    const bool inPlaceOfOneThatWent = beingBegun(m_beginning, document);
     // The new session is kept to the end of the call, past its watch, since a listener of its
     // begin, or of the notices that follow, may destroy it.
     std::optional<Lifetime::Call> keptReplaced, kept;
@@ -715,12 +730,12 @@ void SessionMgrGlobal::openDocument(Kr::Document* document, int wndIndex, Docume
             return;
         }
     }
-    // What windows put off for designs of the one replaced waits for the new one, which shows it
-    // with its coming once it stands (`showTheDesignsPutOffOfASessionGone`); where none stands, it is
-    // shown with no document session, and so is what they put off for the new one, entered and
-    // announced, where a listener of its notices destroyed it.
-    const auto showWhatWaited = [this, &thrown, &keptReplaced](DocumentSession* standing) {
-        if (keptReplaced || !standing)
+    // What windows put off for designs of the one replaced, or of the one that went, waits for the
+    // new one, which shows it with its coming once it stands (`showTheDesignsPutOffOfASessionGone`);
+    // where none stands, it is shown with no document session, and so is what they put off for the
+    // new one, entered and announced, where a listener of its notices destroyed it.
+    const auto showWhatWaited = [this, &thrown, &keptReplaced, inPlaceOfOneThatWent](DocumentSession* standing) {
+        if (keptReplaced || inPlaceOfOneThatWent || !standing)
             thrown.run([this, standing] { showTheDesignsPutOff(standing); });
     };
     // A companion that throws as the new session is made destroys it: what waited is shown all the

@@ -119,7 +119,8 @@ public:
     /// never entered, which a listener of its begin may have shown or locked. Each window lets it
     /// go whatever a listener of another threw, and the first throw goes on once its lock is gone.
     /// Answers a document session that was entered, unless the registry is closing it: the window
-    /// is to announce that it closed (`announceClosed`) once it has ended.
+    /// is to announce that it closed (`announceClosed`) once it has ended. One being made and begun
+    /// went from then on (`Beginning::went`).
     DocumentSession* leave(const Session* session);
     /// Forgets a session that left it as it went, or that was being made and begun, as the session
     /// is freed (its derived part may be gone already, or never have been made whole): nothing
@@ -213,10 +214,16 @@ private:
     struct Beginning {
         const void* of;
         bool closed = false;
+        /// The session made of it went, destroyed by a listener, or by a companion as it was made: it
+        /// stands for nothing from then on, and what it is of, announced again, gets a new one.
+        bool went = false;
         const Session* session = nullptr;
         AssetSession* assetSession = nullptr;
         DocumentSession* documentSession = nullptr;
 
+        /// A session of OF is being begun: what it watches has not closed, since a closed one's
+        /// address may be a newcomer's.
+        bool begins(const void* of) const { return this->of == of && !closed; }
         /// The session forgets what it is of.
         void forget() const;
     };

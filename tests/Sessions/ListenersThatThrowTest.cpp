@@ -5010,49 +5010,66 @@ TEST_F(SessionTest, ADesignWhoseShowingWaitedForItsDocumentWhoseSessionAListener
 // Window 1, active, shows B, and a document D is made, with no session before. A listener of the
 // announcement of D's new session gives D a design and switches window 0 to it; a listener of the step
 // before of that design's coming shows D's second design in window 1, whose showing waits for that
-// coming, and then destroys D's session. No coming of it will show Second, and no session is made in
-// its place: window 1 shows Second, active, with no document session, as where a session that was
-// announced before goes.
+// coming, and then destroys D's session. No coming of it will show Second. Where no session is made
+// in its place, window 1 shows Second, active, with no document session, as where a session that was
+// announced before goes. Where the listener then announces D again, D, announced last, has a session,
+// made in the place of the one that went, and Second is shown with that session's coming: active under
+// an active document session, and announced once.
 TEST_F(SessionTest, ADesignWhoseShowingWaitedForANewDocumentWhoseSessionAListenerOfItsAnnouncementDestroysIsShown)
 {
-    const auto [aDocument, bDocument, cDocument, a, b, c, second, other] = openAAndBShownCNot();
-    ASSERT_TRUE(other && other->activeAssetSession() == b);
-    Kv::SessionMgr* const announcing = Kv::SessionMgr::get(-1, false);
-    ASSERT_NE(announcing, nullptr);
-    Kr::Document* dDocument = nullptr;
-    Kv::AssetSession* dSecond = nullptr;
-    std::unique_ptr<ActsInTurn> told;
-    bool answered = false;
-    int announced = 0;
-    announcing->documentSessionCreatedNotification()->subscribe(this, [&, other = other](Kv::DocumentSession* made) {
-        if (told)
-            return;
-        dDocument = made->document();
-        Kv::AssetSession* design = Kv::SessionMgr::assetSession(addDesign(dDocument, L"Design"));
-        dSecond = Kv::SessionMgr::assetSession(addDesign(dDocument, L"Second"));
-        if (!design || !dSecond)
-            return;
-        told = std::make_unique<ActsInTurn>(
-            dDocument, std::vector<ActsInTurn::Act>{{true, 0, [&, made] {
-                                                         other->activeSessionChangedNotification()->subscribe(
-                                                             this, [&announced] { ++announced; });
-                                                         answered = other->currentAssetSession(dSecond);
-                                                         made->destroy();
-                                                     }}});
-        primary()->currentAssetSession(design);
-    });
-    EXPECT_EQ(Kr::DocumentMgr::get().createDocument(L"D"), dDocument);
-    announcing->documentSessionCreatedNotification()->unsubscribe(this);
-    other->activeSessionChangedNotification()->unsubscribe(this);
-    ASSERT_TRUE(told && told->allMade()) << "the road was reached";
-    EXPECT_EQ(Kv::SessionMgr::documentSession(dDocument), nullptr) << "D's document has a session";
-    EXPECT_TRUE(answered);
-    EXPECT_EQ(other->activeAssetSession(), dSecond);
-    EXPECT_TRUE(dSecond->isActive()) << "window 1 shows a design never activated";
-    EXPECT_EQ(announced, 1);
-    told->expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument});
-    told.reset();
-    Kv::SessionMgr::remove(1);
+    for (const bool announcedAgain : {false, true}) {
+        SCOPED_TRACE(announcedAgain ? "D announced again" : "D not announced again");
+        const auto [aDocument, bDocument, cDocument, a, b, c, second, other] = openAAndBShownCNot();
+        ASSERT_TRUE(other && other->activeAssetSession() == b);
+        Kv::SessionMgr* const announcing = Kv::SessionMgr::get(-1, false);
+        ASSERT_NE(announcing, nullptr);
+        Kr::Document* dDocument = nullptr;
+        Kv::AssetSession* dSecond = nullptr;
+        std::unique_ptr<ActsInTurn> told;
+        bool answered = false;
+        int announced = 0;
+        announcing->documentSessionCreatedNotification()->subscribe(
+            this, [&, other = other](Kv::DocumentSession* made) {
+                if (told)
+                    return;
+                dDocument = made->document();
+                Kv::AssetSession* design = Kv::SessionMgr::assetSession(addDesign(dDocument, L"Design"));
+                dSecond = Kv::SessionMgr::assetSession(addDesign(dDocument, L"Second"));
+                if (!design || !dSecond)
+                    return;
+                told = std::make_unique<ActsInTurn>(
+                    dDocument,
+                    std::vector<ActsInTurn::Act>{{true, 0, [&, made] {
+                                                      other->activeSessionChangedNotification()->subscribe(
+                                                          this, [&announced] { ++announced; });
+                                                      answered = other->currentAssetSession(dSecond);
+                                                      made->destroy();
+                                                      if (!announcedAgain)
+                                                          return;
+                                                      Kr::DocumentEvent again(dDocument);
+                                                      Kr::DocumentEventSource::get().fireDocumentHalfOpened(&again);
+                                                  }}});
+                primary()->currentAssetSession(design);
+            });
+        EXPECT_EQ(Kr::DocumentMgr::get().createDocument(L"D"), dDocument);
+        announcing->documentSessionCreatedNotification()->unsubscribe(this);
+        other->activeSessionChangedNotification()->unsubscribe(this);
+        ASSERT_TRUE(told && told->allMade()) << "the road was reached";
+        Kv::DocumentSession* dSession = Kv::SessionMgr::documentSession(dDocument);
+        EXPECT_EQ(dSession != nullptr, announcedAgain) << "D's document has a session";
+        EXPECT_TRUE(answered);
+        EXPECT_EQ(other->activeAssetSession(), dSecond);
+        EXPECT_TRUE(dSecond->isActive()) << "window 1 shows a design never activated";
+        EXPECT_EQ(announced, 1);
+        if (dSession) {
+            EXPECT_EQ(dSecond->documentSession(), dSession);
+            EXPECT_TRUE(dSession->isActive()) << "window 1 shows a design of an inactive document";
+        }
+        told->expectEveryStepEndedAndTheLastAsItsFlagSays({aDocument, bDocument});
+        told.reset();
+        Kv::SessionMgr::remove(1);
+        Kr::DocumentMgr::get().closeAll();
+    }
 }
 
 // Window 1 shows B, and window 0 shows A and is switched to C, of a document not shown yet. A listener

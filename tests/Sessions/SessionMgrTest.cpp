@@ -28,6 +28,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -2690,6 +2691,109 @@ Kr::Document* documentOf(Kv::Session* session)
 }
 
 } // namespace
+
+// A companion told that a new session was made, a listener of its begin, or a listener of the window's
+// notice of a new document session destroys the session and announces again that its design, or its
+// document, arrived. The session that went stands for nothing: the arrival announced last makes one,
+// which every lookup and window finds and which ends once with the document. The autorun scripts are
+// told once of each announcement whose session was entered: of the one made again alone where the
+// first went before, and of both where it went once announced, the one made again first, since it is
+// told inside the notice of the first.
+TEST_F(SessionTest, AnArrivalAnnouncedAgainByAListenerThatDestroyedItsNewSessionMakesOneOfIt)
+{
+    using Trigger = Kr::PythonAutorunScripts::Trigger;
+    enum class By { ACompanionAsItIsMade, AListenerOfItsBegin, AListenerOfItsAnnouncement };
+    struct Case {
+        bool ofTheDesign;
+        By by;
+        std::vector<Trigger> scriptsTold;
+    };
+    const Case cases[] = {
+        {true, By::ACompanionAsItIsMade, {}},
+        {true, By::AListenerOfItsBegin, {}},
+        {false, By::ACompanionAsItIsMade, {Trigger::DocumentOpened}},
+        {false, By::AListenerOfItsBegin, {Trigger::DocumentOpened}},
+        {false, By::AListenerOfItsAnnouncement, {Trigger::DocumentOpened, Trigger::DocumentCreated}},
+    };
+    std::function<void(Kv::AssetSession*)>& assetSessionMade = tellMadeForThisTest<Kv::AssetSession>();
+    std::function<void(Kv::DocumentSession*)>& documentSessionMade = tellMadeForThisTest<Kv::DocumentSession>();
+    // Held by the script too, which a close after the test may still tell.
+    const auto told = std::make_shared<std::vector<Trigger>>();
+    std::vector<Trigger>& triggers = *told;
+    const int script =
+        Kr::PythonAutorunScripts::get().add([told](Trigger trigger, Kr::Status&) { told->push_back(trigger); });
+    KvTest::restoreAfterThisTest([script] { Kr::PythonAutorunScripts::get().remove(script); });
+    Hearing hearing(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.ofTheDesign ? "the design's" : "the document's") + " session, by "
+                     + std::to_string(static_cast<int>(c.by)));
+        Kv::Session* went = nullptr;
+        const auto goesAndIsAnnouncedAgain = [&went](Kv::Session* session) {
+            went = session;
+            if (auto* design = dynamic_cast<Kv::AssetSession*>(session)) {
+                Kr::AssetEvent again(design->asset());
+                session->destroy();
+                Kr::AssetEventSource::get().fireAssetHalfOpened(&again);
+                return;
+            }
+            Kr::DocumentEvent again(static_cast<Kv::DocumentSession*>(session)->document());
+            session->destroy();
+            Kr::DocumentEventSource::get().fireDocumentHalfOpened(&again);
+        };
+        bool armed = false;
+        const auto onceArmed = [&armed, &goesAndIsAnnouncedAgain](Kv::Session* session) {
+            if (std::exchange(armed, false))
+                goesAndIsAnnouncedAgain(session);
+        };
+        const auto arm = [&] {
+            armed = true;
+            if (c.by == By::ACompanionAsItIsMade && c.ofTheDesign)
+                assetSessionMade = onceArmed;
+            else if (c.by == By::ACompanionAsItIsMade)
+                documentSessionMade = onceArmed;
+            else if (c.by == By::AListenerOfItsBegin)
+                hearing.onBegin = [&onceArmed, ofTheDesign = c.ofTheDesign](Kv::Session* begun) {
+                    if ((dynamic_cast<Kv::AssetSession*>(begun) != nullptr) == ofTheDesign)
+                        onceArmed(begun);
+                };
+            else
+                primary()->documentSessionCreatedNotification()->subscribe(
+                    &armed, [&onceArmed](Kv::DocumentSession* made) { onceArmed(made); });
+        };
+        Kr::Document* document = nullptr;
+        Kr::Asset* design = nullptr;
+        if (c.ofTheDesign) {
+            document = Kr::DocumentMgr::get().createDocument(L"Again");
+            triggers.clear();
+            arm();
+            design = addDesign(document, L"Design");
+        } else {
+            triggers.clear();
+            arm();
+            document = Kr::DocumentMgr::get().createDocument(L"Again");
+        }
+        hearing.onBegin = {};
+        primary()->documentSessionCreatedNotification()->unsubscribe(&armed);
+        ASSERT_FALSE(armed) << "the session did not go";
+        Kv::Session* standing = c.ofTheDesign ? static_cast<Kv::Session*>(Kv::SessionMgr::assetSession(design))
+                                              : Kv::SessionMgr::documentSession(document);
+        EXPECT_NE(standing, nullptr) << "what was announced last has no session";
+        if (standing) {
+            EXPECT_NE(standing, went);
+            EXPECT_TRUE(standing->isBegun());
+        }
+        if (standing && c.ofTheDesign) {
+            EXPECT_EQ(primary()->sessions(), std::vector<Kv::AssetSession*>{Kv::SessionMgr::assetSession(design)});
+        }
+        EXPECT_EQ(triggers, c.scriptsTold) << "what the autorun scripts were told";
+        EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+        if (standing) {
+            EXPECT_EQ(hearing.heard[standing], (std::vector<std::string>{"begin", "end"}));
+        }
+        EXPECT_TRUE(primary()->sessions().empty());
+        hearing.heard.clear();
+    }
+}
 
 // A session that a listener of its begin destroys, or whose document it closes, with or without a
 // throw, that a companion destroys as its begun flag is set, or that a client destroys once it is
