@@ -6747,16 +6747,20 @@ TEST_F(GlobalStepsTest, AGlobalStepWhosePartHereAClientCommitsAsItsEndIsToldIsTo
     }
 }
 
-// A global command's step whose part in the main document a client commits alone, outside the step's
-// own closing, where the command then commits the step, takes it back, begins the next step, restarts
-// it, completes or cancels, or where the client commits that part as the step's end is told and the
-// listener does nothing more: the step is dropped, its parts elsewhere closed as asked, and it is told
-// its end once, as what it came to.
+// A global command's step whose part in the main document a client commits, outside the step's own
+// closing, leaving its part elsewhere open, committing it too or taking it back, where the command then
+// commits the step, takes it back, begins the next step, restarts it, completes or cancels, or where the
+// client commits that part as the step's end is told and the listener does nothing more: the step is
+// dropped, its parts still open elsewhere closed as asked, and it is told its end once, as what it came
+// to.
 TEST_F(GlobalStepsTest, AGlobalStepWhosePartHereAClientCommitsOutsideItsClosingIsToldItsEndOnce)
 {
     enum class Then { Commits, AbortsTheStep, BeginsAStep, RestartsTheStep, Completes, Cancels, CommitsAsItsEndIsTold };
+    // What the client does with the step's part in the second document once it committed the one here.
+    enum class Elsewhere { LeftOpen, Committed, TakenBack };
     const struct {
         const char* story;
+        Elsewhere elsewhere;
         Then then;
         const char* stepEnd;
         int cachesTold;
@@ -6764,14 +6768,42 @@ TEST_F(GlobalStepsTest, AGlobalStepWhosePartHereAClientCommitsOutsideItsClosingI
         double farWidth;
         const char* endSays;
     } cases[] = {
-        {"commits it", Then::Commits, "onStepEnd 0", 1, 2.0, 2.0, "end event 0/0"},
+        {"commits it", Elsewhere::LeftOpen, Then::Commits, "onStepEnd 0", 1, 2.0, 2.0, "end event 0/0"},
         // The client's commit stands in the main document; the step's part elsewhere is taken back.
-        {"takes it back", Then::AbortsTheStep, "onStepEnd 4", 0, 2.0, 0.0, "end event 0/0"},
-        {"begins the next step", Then::BeginsAStep, "onStepEnd 0", 1, 2.0, 2.0, "end event 0/0"},
-        {"restarts it", Then::RestartsTheStep, "onStepEnd 4", 0, 2.0, 0.0, "end event 0/0"},
-        {"completes the command", Then::Completes, "onStepEnd 0", 1, 2.0, 2.0, "end event 0/0"},
-        {"cancels the command", Then::Cancels, "onStepEnd 4", 0, 0.0, 0.0, "end event 1/1"},
-        {"commits it as its end is told", Then::CommitsAsItsEndIsTold, "onStepEnd 0", 1, 2.0, 2.0, "end event 0/0"},
+        {"takes it back", Elsewhere::LeftOpen, Then::AbortsTheStep, "onStepEnd 4", 0, 2.0, 0.0, "end event 0/0"},
+        {"begins the next step", Elsewhere::LeftOpen, Then::BeginsAStep, "onStepEnd 0", 1, 2.0, 2.0, "end event 0/0"},
+        {"restarts it", Elsewhere::LeftOpen, Then::RestartsTheStep, "onStepEnd 4", 0, 2.0, 0.0, "end event 0/0"},
+        {"completes the command", Elsewhere::LeftOpen, Then::Completes, "onStepEnd 0", 1, 2.0, 2.0, "end event 0/0"},
+        {"cancels the command", Elsewhere::LeftOpen, Then::Cancels, "onStepEnd 4", 0, 0.0, 0.0, "end event 1/1"},
+        {"commits it as its end is told", Elsewhere::LeftOpen, Then::CommitsAsItsEndIsTold, "onStepEnd 0", 1, 2.0, 2.0,
+         "end event 0/0"},
+        // Closed by the client in both documents, the step leaves nothing to close: the client's commit
+        // here stands, as where it took back the part elsewhere and the command then committed the
+        // step, until a cancel takes the command's level back with it.
+        {"committed elsewhere too, commits it", Elsewhere::Committed, Then::Commits, "onStepEnd 0", 1, 2.0, 2.0,
+         "end event 0/0"},
+        {"committed elsewhere too, takes it back", Elsewhere::Committed, Then::AbortsTheStep, "onStepEnd 0", 1, 2.0,
+         2.0, "end event 0/0"},
+        {"committed elsewhere too, begins the next step", Elsewhere::Committed, Then::BeginsAStep, "onStepEnd 0", 1,
+         2.0, 2.0, "end event 0/0"},
+        {"committed elsewhere too, restarts it", Elsewhere::Committed, Then::RestartsTheStep, "onStepEnd 0", 1, 2.0,
+         2.0, "end event 0/0"},
+        {"committed elsewhere too, completes the command", Elsewhere::Committed, Then::Completes, "onStepEnd 0", 1, 2.0,
+         2.0, "end event 0/0"},
+        {"committed elsewhere too, cancels the command", Elsewhere::Committed, Then::Cancels, "onStepEnd 4", 0, 0.0,
+         0.0, "end event 1/1"},
+        {"taken back elsewhere, commits it", Elsewhere::TakenBack, Then::Commits, "onStepEnd 0", 1, 2.0, 0.0,
+         "end event 0/0"},
+        {"taken back elsewhere, takes it back", Elsewhere::TakenBack, Then::AbortsTheStep, "onStepEnd 0", 1, 2.0, 0.0,
+         "end event 0/0"},
+        {"taken back elsewhere, begins the next step", Elsewhere::TakenBack, Then::BeginsAStep, "onStepEnd 0", 1, 2.0,
+         0.0, "end event 0/0"},
+        {"taken back elsewhere, restarts it", Elsewhere::TakenBack, Then::RestartsTheStep, "onStepEnd 0", 1, 2.0, 0.0,
+         "end event 0/0"},
+        {"taken back elsewhere, completes the command", Elsewhere::TakenBack, Then::Completes, "onStepEnd 0", 1, 2.0,
+         0.0, "end event 0/0"},
+        {"taken back elsewhere, cancels the command", Elsewhere::TakenBack, Then::Cancels, "onStepEnd 4", 0, 0.0, 0.0,
+         "end event 1/1"},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -6793,8 +6825,16 @@ TEST_F(GlobalStepsTest, AGlobalStepWhosePartHereAClientCommitsOutsideItsClosingI
         } else {
             ASSERT_TRUE(stage.transactions->commit()) << "the client's commit of the step's part here";
         }
+        if (c.elsewhere == Elsewhere::Committed) {
+            ASSERT_TRUE(farTransactions->commit()) << "the client's commit of the step's part elsewhere";
+        } else if (c.elsewhere == Elsewhere::TakenBack) {
+            farTransactions->abort(false);
+        }
         switch (c.then) {
-        case Then::Commits: EXPECT_TRUE(command.commitTransaction(false, false)) << "its part elsewhere"; break;
+        case Then::Commits:
+            EXPECT_EQ(command.commitTransaction(false, false), c.elsewhere == Elsewhere::LeftOpen)
+                << "its part elsewhere, where one is left open";
+            break;
         case Then::AbortsTheStep: command.abortTransaction(); break;
         case Then::BeginsAStep: command.beginStep(false, false); break;
         case Then::RestartsTheStep: command.abortStepAndRestart(); break;

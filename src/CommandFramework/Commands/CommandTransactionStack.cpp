@@ -120,6 +120,16 @@ bool holdsDoneInOpenOnes(const Kr::TransactionMgr& transactions, std::uint64_t k
     return false;
 }
 
+/// Whether any part of GLOBAL is still open in a document it spans that is still open.
+bool anyPartOpen(const Kr::GlobalTransaction& global)
+{
+    const std::vector<Kr::Document*> spanned = global.documents();
+    return std::any_of(spanned.begin(), spanned.end(), [&global](Kr::Document* document) {
+        return document && Kr::DocumentMgr::get().isValid(document)
+            && document->transactionMgr()->isOpen(global.documentTransaction(document));
+    });
+}
+
 /// The commands whose end is closing every level they hold, or whose level their manager is closing
 /// or taking back (a commit, which takes it back where it fails, an abort, a restart, what an end
 /// that threw leaves open), the innermost last. Only compared with the holder of a level, never read:
@@ -1659,7 +1669,7 @@ CommandBase::ETerminationReason CommandTransactionStack::closeEveryLevel(Command
             // A step whose commit is under way, or whose part in ours a client closed outside its
             // closing, is dropped too, and its end is told here, as that commit would have: completed
             // where its parts stand, kept now, committed by a commit of it asked inside that commit
-            // or, in ours alone, by the client, else aborted.
+            // or, in ours, by the client with nothing of it left open elsewhere, else aborted.
             if (!topIsOpenIn(manager())) {
                 const bool toBeTold = droppedStepIsToBeTold();
                 const bool partsKept = m_held.back().partsKept || (keep && committedHereAlone());
@@ -1789,10 +1799,7 @@ CommandTransactionStack::Dropped CommandTransactionStack::dropClosedTop(bool kee
         return Dropped::Kept;
     // Parts left open that the commit then does not commit are the level's work gone: failed, as a
     // commit of the level under way further out that fails. One that found none open kept nothing.
-    const bool anyOpen = std::any_of(spanned.begin(), spanned.end(), [&global](Kr::Document* document) {
-        return document && Kr::DocumentMgr::get().isValid(document)
-            && document->transactionMgr()->isOpen(global->documentTransaction(document));
-    });
+    const bool anyOpen = anyPartOpen(*global);
     if (global->commit(false)) {
         if (staysHeld) {
             const auto held = std::find_if(m_held.begin(), m_held.end(),
@@ -1828,7 +1835,13 @@ bool CommandTransactionStack::endOfTopIsTold() const
 bool CommandTransactionStack::committedHereAlone() const
 {
     Kr::TransactionMgr* transactions = manager();
-    return !m_held.empty() && !m_held.back().global && transactions && holdsDoneInOpenOnes(*transactions, topSerial());
+    if (m_held.empty() || !transactions)
+        return false;
+    // A level over several documents whose part elsewhere a client closed too, committed or taken
+    // back, leaves nothing for its drop to close: what the client committed here stands, as in a
+    // level in ours alone.
+    const Kr::GlobalTransaction* global = m_held.back().global.get();
+    return (!global || !anyPartOpen(*global)) && holdsDoneInOpenOnes(*transactions, topSerial());
 }
 
 void CommandTransactionStack::tellDroppedStepsEnd(bool kept)

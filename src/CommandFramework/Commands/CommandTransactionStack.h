@@ -353,13 +353,13 @@ private:
     /// Whether a commit or an abort of the top tells its end, or is telling it, or its abort under
     /// way is taking it back, which tells it.
     bool endOfTopIsTold() const;
-    /// Whether the top, a level in our document alone that is no longer open there, was committed
-    /// there by a client: its work stands in what is still open below it, though a drop of it commits
-    /// nothing.
+    /// Whether the top, no longer open in our document, was committed there by a client, and is a
+    /// level in ours alone or one over several documents of which no part is open in any: its work
+    /// here stands in what is still open below it, though a drop of it commits nothing.
     bool committedHereAlone() const;
     /// Tells the end of such a step once it was dropped: completed, with its caches, where KEPT
-    /// (its parts in every document stand, or its work in ours alone, which a client committed), else
-    /// aborted. A listener of that end that began another
+    /// (its parts in every document stand, or its work in ours, which a client committed, with
+    /// nothing of it left open elsewhere), else aborted. A listener of that end that began another
     /// step leaves the caches out.
     void tellDroppedStepsEnd(bool kept);
     /// The body of `closeOnCommandEnd`.
