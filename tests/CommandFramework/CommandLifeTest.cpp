@@ -6860,6 +6860,52 @@ TEST_F(GlobalStepsTest, AGlobalStepWhosePartHereAClientCommitsOutsideItsClosingI
     }
 }
 
+// As above, where the step's second document closes after the client committed its part in the main
+// one, taking the step's part there with it: nothing of the step is left open, and it is told it
+// completed, as where the command committed its part here before, unless a cancel takes the command's
+// level back with it.
+TEST_F(GlobalStepsTest, AGlobalStepWhosePartHereAClientCommittedAndWhoseOtherDocumentClosedIsToldWhatItCameTo)
+{
+    enum class Then { Commits, AbortsTheStep, Completes, Cancels };
+    const struct {
+        const char* story;
+        Then then;
+        const char* stepEnd;
+        double width;
+        const char* endSays;
+    } cases[] = {
+        {"commits it", Then::Commits, "onStepEnd 0", 2.0, "end event 0/0"},
+        {"takes it back", Then::AbortsTheStep, "onStepEnd 0", 2.0, "end event 0/0"},
+        {"completes the command", Then::Completes, "onStepEnd 0", 2.0, "end event 0/0"},
+        {"cancels the command", Then::Cancels, "onStepEnd 4", 0.0, "end event 1/1"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        const auto [stage, far, farTransactions] = stageAnOuterStep(L"FarClosed" + std::to_wstring(n++));
+        ASSERT_NE(stage.command, nullptr);
+        ASSERT_NE(far, nullptr);
+        StepCommand& command = *stage.command;
+        journal().clear();
+        ASSERT_TRUE(stage.transactions->commit()) << "the client's commit of the step's part here";
+        ASSERT_TRUE(Kr::DocumentMgr::get().closeDocument(farTransactions->document()));
+        switch (c.then) {
+        case Then::Commits: EXPECT_FALSE(command.commitTransaction(false, false)) << "nothing left to commit"; break;
+        case Then::AbortsTheStep: command.abortTransaction(); break;
+        case Then::Completes: run(L"CommitCommand"); break;
+        case Then::Cancels: run(L"CancelCommand"); break;
+        }
+        if (manager->activeCommand() == &command)
+            run(L"CommitCommand");
+
+        expectTheStepsEndToldOnce(journalOf("Steps."), c.stepEnd);
+        EXPECT_THAT(journalOf("Steps."), testing::Contains(c.endSays));
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(widthIn(stage.sketch), c.width) << "the client's commit stands until a cancel takes the level back";
+        expectNothingLeftOpen(stage.transactions);
+    }
+}
+
 // A global command's step standing alone, whose part in the main document a client commits, then
 // restarted: its part in the second document, its preview there, is taken back, and the fresh step
 // opens in both; the command completes with nothing left open, and the client's commit stands.
