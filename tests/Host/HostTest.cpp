@@ -981,10 +981,10 @@ private:
 // the recording before the outer's begin ends, or a new script begins before the resumption, the
 // script recorded has no line of the outer, and the held command, begun once the recording is on
 // again, has its own. Where the outer begins under a guard with no line outside it, the guard
-// silences the held command whatever the script: the client writes the outer's line itself, in the
-// new script, and the resumption writes none; where the recording stopped before the outer's begin
-// ends, the guard silences nothing, and the held command has its own line. Either way the replay
-// begins it once, as the user saw.
+// silences the held command whatever the script, also where the listener drops the guard as it
+// pushes: the client writes the outer's line itself, in the new script, and the resumption writes
+// none; where the recording stopped before the outer's begin ends, the guard silences nothing, and
+// the held command has its own line. Either way the replay begins it once, as the user saw.
 TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsOwnLine)
 {
     // The recording goes on, stops before the outer's begin ends and starts again before the
@@ -1005,6 +1005,8 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
         bool underAGuardAlone = false;
         // The resumption comes before the client's line is written.
         bool resumedBeforeTheClientsLine = false;
+        // The listener drops the guard as it pushes, before the outer's begin ends.
+        bool guardDroppedByTheListener = false;
     } roads[] = {
         {"the outer's begin ends while the recording is on", Recording::On},
         {"the outer's begin ends while the recording is on, under a client's line written once it began", Recording::On,
@@ -1034,6 +1036,9 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
         {"the outer's begin ends while the recording is on, under a client's line that the client drops unwritten "
          "in a new script begun once it began, before the resumption",
          Recording::NewScriptBeforeTheClientsLine, true, ClientsLine::DroppedByTheClient, false, true},
+        {"the outer begun under a guard alone that the listener drops as it pushes, a new script begun before the "
+         "resumption, in which the client writes the outer's line",
+         Recording::NewScriptBeforeTheResumption, false, ClientsLine::Kept, true, false, true},
     };
     const bool never = false;
     TestCommandDefinition outer(L"OuterCommand", heldUnlessItThrows(never));
@@ -1047,6 +1052,8 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
     bool stops = false;
     std::unique_ptr<LineWrittenAfterItsWork> clients;
     ClientsLine clientsLine = ClientsLine::Kept;
+    std::optional<Kr::DisableNestedTranscriptTrigger> guard;
+    bool dropsTheGuard = false;
     const auto listen = [&](Kv::CommandMgr* manager) {
         manager->commandBeginningNotification()->subscribe(&key, [&](Kv::CommandBase* command) {
             if (command->commandDefinition() != &outer)
@@ -1057,6 +1064,8 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
             if (const ClientsLine what = std::exchange(clientsLine, ClientsLine::Kept);
                 what == ClientsLine::EndedByTheListener || what == ClientsLine::DroppedByTheListener)
                 clients.reset();
+            if (std::exchange(dropsTheGuard, false))
+                guard.reset();
         });
     };
     const auto resumeWaiting = [&] {
@@ -1090,12 +1099,12 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
                             ? L""
                             : L"Commands.Start OuterCommand");
                 clientsLine = road.clientsLine;
-                {
-                    std::optional<Kr::DisableNestedTranscriptTrigger> guard;
-                    if (road.underAGuardAlone)
-                        guard.emplace();
-                    (void)outer.executeCommand(spawnedIn(current));
-                }
+                if (road.underAGuardAlone)
+                    guard.emplace();
+                dropsTheGuard = road.guardDroppedByTheListener;
+                (void)outer.executeCommand(spawnedIn(current));
+                EXPECT_FALSE(dropsTheGuard) << "the guard's road was reached";
+                guard.reset();
                 if (road.recording == Recording::NewScriptBeforeTheClientsLine)
                     transcript.startRecording(true);
                 if (dropped)

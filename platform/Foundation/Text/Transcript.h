@@ -274,6 +274,10 @@ public:
     /// a guard with no trigger past it whose line stands: the guard silences it, whatever new script
     /// or clear came since it was handed over.
     bool silencedByAGuard() const;
+    /// Whether a guard held back its line as it was made, rather than a trigger: where that guard
+    /// has gone, and nothing lives to hold its line back as it is asked for, the guard's silence
+    /// holds it back all the same (`holdsBackItsLine`).
+    bool madeUnderAGuard() const { return m_madeUnderAGuard; }
     /// Whether a line made now on this thread would be held back by a trigger whose own line is yet
     /// to be asked for or was written on its own among the lines kept, or silenced by a guard, itself
     /// or through the lines held back between and past guards, as `whatStandsForItsLine` reads them.

@@ -200,7 +200,10 @@ TranscriptCommandTrigger::~TranscriptCommandTrigger()
     Kr::TranscriptTrigger* past = next ? nullptr : holderPastGuards();
     const Kr::TranscriptTrigger::StandsForItsLine standing =
         past && past->asked() ? past->whatStandsForItsLine() : Kr::TranscriptTrigger::StandsForItsLine{};
-    const bool silenced = !next && recording && isHeldBack() && (!past || standing.silencedByAGuard);
+    // Held back through the guard it was made under, gone since, with nothing holding it back now,
+    // its line is silenced by that guard as it would be under the guard still living.
+    const bool silenced = !next && recording
+                       && (isHeldBack() ? !past || standing.silencedByAGuard : holdsBackItsLine() && madeUnderAGuard());
     const bool stoodFor =
         itsLineStands || silenced || (!next && (by == HeldBackBy::ALine || (by == HeldBackBy::AGuard && past)));
     Kr::TranscriptTrigger* toCome = past && !past->asked() ? past : standing.lineToCome;
