@@ -977,14 +977,16 @@ private:
 // on, the outer's line stands for the held command, whose replay runs that listener again, and so
 // does a client's line that holds back the outer's as it begins and is written once it began, also
 // in a new script begun once it began, or as the listener ends it, while where the listener drops
-// that line unwritten the outer's own stands, written as its begin ends; where the listener stops
-// the recording before the outer's begin ends, or a new script begins before the resumption, the
-// script recorded has no line of the outer, and the held command, begun once the recording is on
-// again, has its own. Where the outer begins under a guard with no line outside it, the guard
-// silences the held command whatever the script, also where the listener drops the guard as it
-// pushes: the client writes the outer's line itself, in the new script, and the resumption writes
-// none; where the recording stopped before the outer's begin ends, the guard silences nothing, and
-// the held command has its own line. Either way the replay begins it once, as the user saw.
+// that line unwritten the outer's own stands, written as its begin ends; where the client drops it
+// unwritten once the begin ended, nothing stands for the held command, which has its own line; where
+// the listener stops the recording before the outer's begin ends, also under a client's line then
+// written while stopped, or a new script begins before the resumption, the script recorded has no
+// line of the outer, and the held command, begun once the recording is on again, has its own. Where
+// the outer begins under a guard with no line outside it, the guard silences the held command
+// whatever the script, also where the listener drops the guard as it pushes: the client writes the
+// outer's line itself, in the new script, and the resumption writes none; where the recording
+// stopped before the outer's begin ends, the guard silences nothing, and the held command has its
+// own line. Either way the replay begins it once, as the user saw.
 TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsOwnLine)
 {
     // The recording goes on, stops before the outer's begin ends and starts again before the
@@ -1036,6 +1038,12 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
         {"the outer's begin ends while the recording is on, under a client's line that the client drops unwritten "
          "in a new script begun once it began, before the resumption",
          Recording::NewScriptBeforeTheClientsLine, true, ClientsLine::DroppedByTheClient, false, true},
+        {"under a client's line, the recording stopped before the outer's begin ends, the client's line written while "
+         "stopped, started again before the resumption",
+         Recording::StoppedThenStarted, true},
+        {"the outer's begin ends while the recording is on, under a client's line that the client drops unwritten "
+         "once it began, before the resumption",
+         Recording::On, true, ClientsLine::DroppedByTheClient},
         {"the outer begun under a guard alone that the listener drops as it pushes, a new script begun before the "
          "resumption, in which the client writes the outer's line",
          Recording::NewScriptBeforeTheResumption, false, ClientsLine::Kept, true, false, true},
@@ -3695,7 +3703,8 @@ private:
 // A line stands for the run only in its own script: where a new script begins before the run, the
 // run has its own line there. A client's line written once it asked stands for the run in the
 // script it is written in, a new one begun since the run was asked among them, and for nothing
-// where it is written while the recording is stopped.
+// where it is written while the recording is stopped, also where a listener of a begin under it
+// asked and the begin ended while stopped.
 TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnce)
 {
     enum class AskedBy {
@@ -3708,7 +3717,8 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
         AListenerOfAnInputsRecentCommand,
         AListenerOfABeginThatATextLineRuns,
         AListenerOfABeginThatATextLineBegins,
-        AClientsLineWrittenOnceItAsked
+        AClientsLineWrittenOnceItAsked,
+        AListenerOfABeginUnderAClientsLine
     };
     // What becomes of the recording: stopped before anything asks, and started by what asks, before
     // or once it asked, or by the user once the begin ended; or stopped by what asks, and started
@@ -3772,6 +3782,10 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
         {"asked under a client's line, written once it asked while the recording stopped, started again before the "
          "run",
          AskedBy::AClientsLineWrittenOnceItAsked, L"string::Clicked", Recording::StoppedOnceAskedStartedBeforeTheRun},
+        {"asked by a listener of a begin under a client's line, which then stops the recording, the begin ending and "
+         "the client's line written while stopped, started again before the run",
+         AskedBy::AListenerOfABeginUnderAClientsLine, L"string::Clicked",
+         Recording::StoppedOnceAskedStartedBeforeTheRun},
         {"asked by a listener of a begin, a new script begun once the begin ended, before the run",
          AskedBy::AListenerOfABegin, L"string::Clicked", Recording::NewScriptBeforeTheRun},
         {"made at once by a text line while stopped, which starts the recording before it makes it", AskedBy::ATextLine,
@@ -3866,10 +3880,15 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
                 atOnce = road.atOnce;
                 if (road.by == AskedBy::TheUser) {
                     click();
-                } else if (road.by == AskedBy::AClientsLineWrittenOnceItAsked) {
+                } else if (road.by == AskedBy::AClientsLineWrittenOnceItAsked
+                           || road.by == AskedBy::AListenerOfABeginUnderAClientsLine) {
                     {
                         const LineWrittenAfterItsWork clients(L"Test.Click");
-                        click();
+                        // Begun straight on the manager, which leaves the run to the host.
+                        if (road.by == AskedBy::AListenerOfABeginUnderAClientsLine)
+                            (void)managerOf(current)->executeCommand(&asking, spawnedIn(current), false);
+                        else
+                            click();
                     }
                     if (road.recording == Recording::StoppedOnceAskedStartedBeforeTheRun
                         || road.recording == Recording::NewScriptBeforeTheRun)

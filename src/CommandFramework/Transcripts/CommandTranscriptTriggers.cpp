@@ -171,6 +171,10 @@ TranscriptCommandTrigger::~TranscriptCommandTrigger()
     // nothing records is none, and stands for nothing.
     const bool recording = Kr::TranscriptMgr::get().recording();
     const HeldBackBy by = whatHoldsBack(*this);
+    // A line still to be asked for that holds this one back stands for it only once written, where
+    // its mark holds, which `toCome` follows: written while nothing records, or left empty, it
+    // stands for nothing.
+    const bool underALineToCome = by == HeldBackBy::ALine && !holder()->asked();
     bool itsLineStands = false;
     if (m_enabled && m_waitsAs && m_waitsAs->waits) {
         if (recording) {
@@ -183,7 +187,7 @@ TranscriptCommandTrigger::~TranscriptCommandTrigger()
         itsLineStands = true;
     } else if (m_enabled) {
         writeTranscriptEntry();
-        itsLineStands = handedOver();
+        itsLineStands = handedOver() && !underALineToCome;
     }
     // Its line, written or held back by a line that stands for it, stands for the pushes held under
     // it; without one, they go on to the command's trigger that holds this one back, whose line may
@@ -205,7 +209,8 @@ TranscriptCommandTrigger::~TranscriptCommandTrigger()
     const bool silenced = !next && recording
                        && (isHeldBack() ? !past || standing.silencedByAGuard : holdsBackItsLine() && madeUnderAGuard());
     const bool stoodFor =
-        itsLineStands || silenced || (!next && (by == HeldBackBy::ALine || (by == HeldBackBy::AGuard && past)));
+        itsLineStands || silenced
+        || (!next && ((by == HeldBackBy::ALine && !underALineToCome) || (by == HeldBackBy::AGuard && past)));
     Kr::TranscriptTrigger* toCome = past && !past->asked() ? past : standing.lineToCome;
     const StoodFor settled(stoodFor, silenced, toCome);
     for (const std::shared_ptr<HeldBackPush>& push : m_heldBackPushes) {
