@@ -980,13 +980,14 @@ private:
 // that line unwritten the outer's own stands, written as its begin ends; where the client drops it
 // unwritten once the begin ended, nothing stands for the held command, which has its own line; where
 // the listener stops the recording before the outer's begin ends, also under a client's line then
-// written while stopped, or a new script begins before the resumption, the script recorded has no
-// line of the outer, and the held command, begun once the recording is on again, has its own. Where
-// the outer begins under a guard with no line outside it, the guard silences the held command
-// whatever the script, also where the listener drops the guard as it pushes: the client writes the
-// outer's line itself, in the new script, and the resumption writes none; where the recording
-// stopped before the outer's begin ends, the guard silences nothing, and the held command has its
-// own line. Either way the replay begins it once, as the user saw.
+// written while stopped, or a new script begins before the resumption, also while lines written
+// before the outer's work live on, the script recorded has no line of the outer, and the held
+// command, begun once the recording is on again, has its own. Where the outer begins under a guard
+// with no line outside it, the guard silences the held command whatever the script, also where the
+// listener drops the guard as it pushes: the client writes the outer's line itself, in the new
+// script, and the resumption writes none; where the recording stopped before the outer's begin
+// ends, the guard silences nothing, and the held command has its own line. Either way the replay
+// begins it once, as the user saw.
 TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsOwnLine)
 {
     // The recording goes on, stops before the outer's begin ends and starts again before the
@@ -1009,6 +1010,9 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
         bool resumedBeforeTheClientsLine = false;
         // The listener drops the guard as it pushes, before the outer's begin ends.
         bool guardDroppedByTheListener = false;
+        // Begun under a line written before its work, held back by another written so before it,
+        // both living through the resumption.
+        bool underLinesWrittenBeforeItsWork = false;
     } roads[] = {
         {"the outer's begin ends while the recording is on", Recording::On},
         {"the outer's begin ends while the recording is on, under a client's line written once it began", Recording::On,
@@ -1047,6 +1051,9 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
         {"the outer begun under a guard alone that the listener drops as it pushes, a new script begun before the "
          "resumption, in which the client writes the outer's line",
          Recording::NewScriptBeforeTheResumption, false, ClientsLine::Kept, true, false, true},
+        {"the outer begun under lines written before its work, a new script begun before the resumption, which comes "
+         "while they live",
+         Recording::NewScriptBeforeTheResumption, false, ClientsLine::Kept, false, false, false, true},
     };
     const bool never = false;
     TestCommandDefinition outer(L"OuterCommand", heldUnlessItThrows(never));
@@ -1101,6 +1108,14 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
             [&] {
                 managerOf(waiting)->suspend();
                 stops = stopped;
+                std::optional<Kr::FunctionTranscriptTrigger> first;
+                std::optional<Kr::FunctionTranscriptTrigger> second;
+                if (road.underLinesWrittenBeforeItsWork) {
+                    first.emplace([](std::wstring& line) { line = L"Test.First"; });
+                    first->writeTranscriptEntry();
+                    second.emplace([](std::wstring& line) { line = L"Test.Second"; });
+                    second->writeTranscriptEntry();
+                }
                 if (road.underAClientsLine)
                     clients = std::make_unique<LineWrittenAfterItsWork>(
                         road.clientsLine == ClientsLine::DroppedByTheListener || dropped
