@@ -975,19 +975,20 @@ private:
 // A listener of a held command's beginning runs a held command in another design whose manager is
 // suspended, which the resumption is to begin. Where the outer's begin ends while the recording is
 // on, the outer's line stands for the held command, whose replay runs that listener again, and so
-// does a client's line that holds back the outer's as it begins and is written once it began, also
-// in a new script begun once it began, or as the listener ends it, while where the listener drops
-// that line unwritten the outer's own stands, written as its begin ends; where the client drops it
-// unwritten once the begin ended, nothing stands for the held command, which has its own line; where
-// the listener stops the recording before the outer's begin ends, also under a client's line then
-// written while stopped, or a new script begins before the resumption, also while lines written
-// before the outer's work live on, the script recorded has no line of the outer, and the held
-// command, begun once the recording is on again, has its own. Where the outer begins under a guard
-// with no line outside it, the guard silences the held command whatever the script, also where the
-// listener drops the guard as it pushes: the client writes the outer's line itself, in the new
-// script, and the resumption writes none; where the recording stopped before the outer's begin
-// ends, the guard silences nothing, and the held command has its own line. Either way the replay
-// begins it once, as the user saw.
+// does a client's line that holds back the outer's as it begins, also past a guard inside it, and
+// is written once it began, also in a new script begun once it began, or as the listener ends it,
+// while where the listener drops that line unwritten the outer's own stands, written as its begin
+// ends; where the client drops it unwritten once the begin ended, nothing stands for the held
+// command, which has its own line; where the listener stops the recording before the outer's begin
+// ends, also under a client's line then written while stopped, with or without a guard inside it,
+// or a new script begins before the resumption, also while lines written before the outer's work
+// live on, the script recorded has no line of the outer, and the held command, begun once the
+// recording is on again, has its own. Where the outer begins under a guard with no line outside it,
+// the guard silences the held command whatever the script, also where the listener drops the guard
+// as it pushes: the client writes the outer's line itself, in the new script, and the resumption
+// writes none; where the recording stopped before the outer's begin ends, the guard silences
+// nothing, and the held command has its own line. Either way the replay begins it once, as the user
+// saw.
 TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsOwnLine)
 {
     // The recording goes on, stops before the outer's begin ends and starts again before the
@@ -1013,6 +1014,8 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
         // Begun under a line written before its work, held back by another written so before it,
         // both living through the resumption.
         bool underLinesWrittenBeforeItsWork = false;
+        // Begun under a guard inside the client's line, which stands for what the guard holds back.
+        bool underAGuardInsideTheClientsLine = false;
     } roads[] = {
         {"the outer's begin ends while the recording is on", Recording::On},
         {"the outer's begin ends while the recording is on, under a client's line written once it began", Recording::On,
@@ -1054,6 +1057,14 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
         {"the outer begun under lines written before its work, a new script begun before the resumption, which comes "
          "while they live",
          Recording::NewScriptBeforeTheResumption, false, ClientsLine::Kept, false, false, false, true},
+        {"the outer begun under a guard inside a client's line written once it began", Recording::On, true,
+         ClientsLine::Kept, false, false, false, false, true},
+        {"the outer begun under a guard inside a client's line that the client drops unwritten once it began, before "
+         "the resumption",
+         Recording::On, true, ClientsLine::DroppedByTheClient, false, false, false, false, true},
+        {"the outer begun under a guard inside a client's line, the recording stopped before its begin ends, the "
+         "client's line written while stopped, started again before the resumption",
+         Recording::StoppedThenStarted, true, ClientsLine::Kept, false, false, false, false, true},
     };
     const bool never = false;
     TestCommandDefinition outer(L"OuterCommand", heldUnlessItThrows(never));
@@ -1122,7 +1133,7 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
                             ? L""
                             : L"Commands.Start OuterCommand");
                 clientsLine = road.clientsLine;
-                if (road.underAGuardAlone)
+                if (road.underAGuardAlone || road.underAGuardInsideTheClientsLine)
                     guard.emplace();
                 dropsTheGuard = road.guardDroppedByTheListener;
                 (void)outer.executeCommand(spawnedIn(current));

@@ -171,10 +171,13 @@ TranscriptCommandTrigger::~TranscriptCommandTrigger()
     // nothing records is none, and stands for nothing.
     const bool recording = Kr::TranscriptMgr::get().recording();
     const HeldBackBy by = whatHoldsBack(*this);
-    // A line still to be asked for that holds this one back stands for it only once written, where
-    // its mark holds, which `toCome` follows: written while nothing records, or left empty, it
-    // stands for nothing.
-    const bool underALineToCome = by == HeldBackBy::ALine && !holder()->asked();
+    // A line still to be asked for that holds this one back, itself or past a guard, stands for it
+    // only once written, where its mark holds, which `toCome` follows: written while nothing
+    // records, or left empty, it stands for nothing. A begin's line settles what it stands for as
+    // that begin ends.
+    const Kr::TranscriptTrigger* over =
+        by == HeldBackBy::ALine || by == HeldBackBy::AGuard ? holderPastGuards() : nullptr;
+    const bool underALineToCome = over && !over->asked() && !dynamic_cast<const TranscriptCommandTrigger*>(over);
     bool itsLineStands = false;
     if (m_enabled && m_waitsAs && m_waitsAs->waits) {
         if (recording) {
@@ -210,7 +213,7 @@ TranscriptCommandTrigger::~TranscriptCommandTrigger()
                        && (isHeldBack() ? !past || standing.silencedByAGuard : holdsBackItsLine() && madeUnderAGuard());
     const bool stoodFor =
         itsLineStands || silenced
-        || (!next && ((by == HeldBackBy::ALine && !underALineToCome) || (by == HeldBackBy::AGuard && past)));
+        || (!next && !underALineToCome && (by == HeldBackBy::ALine || (by == HeldBackBy::AGuard && past)));
     Kr::TranscriptTrigger* toCome = past && !past->asked() ? past : standing.lineToCome;
     const StoodFor settled(stoodFor, silenced, toCome);
     for (const std::shared_ptr<HeldBackPush>& push : m_heldBackPushes) {
