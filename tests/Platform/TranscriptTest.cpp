@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -521,6 +522,42 @@ TEST_F(TranscriptTest, ALineBetweenWhoseMakingStopsTheRecordingStandsForNothing)
     transcript.stopRecording();
     EXPECT_FALSE(recorded) << "the line between kept no line to stand for it";
     EXPECT_EQ(transcript.lines(), std::vector<std::wstring>{L"Test.StopsTheRecordingAndFails"});
+}
+
+// A line whose making makes triggers of its own, enough that the thread's holders move elsewhere in
+// memory, goes where it would without them: held back by a holder that keeps it, or written on its
+// own in the place of a holder that left no line, which it passed over.
+TEST_F(TranscriptTest, ALineWhoseMakingMakesTriggersGoesWhereItWouldWithoutThem)
+{
+    // Each road makes ten times as many triggers as the one before, so that the holders move in each.
+    int making = 100;
+    for (const bool heldBack : {true, false}) {
+        SCOPED_TRACE(heldBack ? "held back by a holder that keeps it" : "written in the place of a holder");
+        transcript.startRecording(true);
+        CountingTrigger holder(L"Test.Holder");
+        kept(holder);
+        if (!heldBack) {
+            transcript.stopRecording();
+            holder.writeTranscriptEntry();
+            transcript.startRecording(false);
+        }
+        Kr::FunctionTranscriptTrigger work([making](std::wstring& entry) {
+            std::vector<std::unique_ptr<CountingTrigger>> made;
+            for (int each = 0; each < making; ++each)
+                made.push_back(std::make_unique<CountingTrigger>(L"Test.Made"));
+            entry = L"Test.Work";
+        });
+        work.keepHeldLines(true);
+        work.writeTranscriptEntry();
+        transcript.stopRecording();
+        EXPECT_TRUE(work.handedOver());
+        EXPECT_EQ(work.holdsBackItsLine(), heldBack);
+        EXPECT_EQ(holder.passedOver(), !heldBack);
+        EXPECT_EQ(holder.takeHeldLines(),
+                  heldBack ? std::vector<std::wstring>{L"Test.Work"} : std::vector<std::wstring>{});
+        EXPECT_EQ(transcript.lines(), heldBack ? std::vector<std::wstring>{} : std::vector<std::wstring>{L"Test.Work"});
+        making *= 10;
+    }
 }
 
 // A failing line held back by a line that writes its own line, as an outermost trigger does or one

@@ -618,12 +618,17 @@ void TranscriptTrigger::writeTranscriptEntry()
     const Holder* holder = holderOf(held, nearest);
     const bool ignoresItsLine = m_nested && m_ignoreNested;
     // The holders from the nearest outward up to its holder all left no line, guards stopping the
-    // search: what this one hands over stands in their place, in the script being recorded.
-    const auto passOver = [&held, nearest, holder] {
-        if (!nearest)
+    // search: what this one hands over stands in their place, in the script being recorded. Making
+    // its line may make and end triggers, which moves the holders of this thread elsewhere: they
+    // are looked up again where they are told.
+    const auto passOver = [this] {
+        const auto& now = holders();
+        const Holder* from = nearestHolderOf(now, this, m_owner);
+        const Holder* upTo = holderOf(now, from);
+        if (!from)
             return;
-        for (auto index = static_cast<std::size_t>(nearest - held.data()) + 1; index-- > 0 && &held[index] != holder;)
-            held[index].trigger->m_passedOver.set(true);
+        for (auto index = static_cast<std::size_t>(from - now.data()) + 1; index-- > 0 && &now[index] != upTo;)
+            now[index].trigger->m_passedOver.set(true);
     };
     // Nested under holders that all left no line, it writes its own, as nothing stands for it; nested
     // under none that lives here now, it is held back by the line of what held it back as it was
@@ -641,8 +646,8 @@ void TranscriptTrigger::writeTranscriptEntry()
             return;
         std::wstring entry;
         onCreateTextCommandTranscriptEntry(entry);
-        if (!isBlankText(entry))
-            holder->trigger->keep({std::move(entry)});
+        if (const Holder* keeper = holderOf(this, m_owner); keeper && keeper->trigger && !isBlankText(entry))
+            keeper->trigger->keep({std::move(entry)});
         return;
     }
     std::wstring entry;
