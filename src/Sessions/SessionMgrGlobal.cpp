@@ -762,16 +762,18 @@ void SessionMgrGlobal::openDocument(Kr::Document* document, int wndIndex, Docume
     }
     m_documentSessions[document] = session;
     const bool created = arrival == DocumentArrival::Created;
-    // The autorun scripts are told of the document whatever a listener of the window's notice threw;
-    // the throw goes on after.
+    // The autorun scripts are told of the document whatever a listener of the window's notice threw,
+    // and what waited is shown whatever a script threw; the throw goes on after.
     if (keptOwner.lives())
         thrown.run([&] { (created ? owner->m_documentCreated : owner->m_documentOpened)->notify(session); });
     Kr::Status status;
     auto& scripts = Kr::PythonAutorunScripts::get();
-    if (created)
-        scripts.fireDocumentCreated(status);
-    else
-        scripts.fireDocumentOpened(status);
+    thrown.run([&] {
+        if (created)
+            scripts.fireDocumentCreated(status);
+        else
+            scripts.fireDocumentOpened(status);
+    });
     // A listener of the notices may have destroyed the new session, or closed the document.
     showWhatWaited(kept->lives() && documentSession(document) == session ? session : nullptr);
     thrown.rethrow();

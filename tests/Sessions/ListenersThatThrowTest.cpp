@@ -20,6 +20,7 @@
 #include "Foundation/AppLog.h"
 #include "Foundation/Tasks/Application.h"
 #include "Foundation/Tasks/Tasks.h"
+#include "Model/Documents/AutorunScripts.h"
 #include "Model/Documents/DocumentEvents.h"
 #include "Model/Paths/ObjectPath.h"
 #include "Model/Selections/Selection.h"
@@ -5669,54 +5670,68 @@ struct ThrowsAsItsDocumentSessionIsMade final : Kv::ScCompanion<Kv::DocumentSess
 } // namespace
 
 // A design whose showing in window 1 waits for its document, which a listener of the document's
-// coming or leaving announces again, whose new session a companion's throw destroys as it is made:
-// the design is shown with no document session, as where the new one goes otherwise, and the throw
-// reaches the announcer.
-TEST_F(SessionTest, ADesignWhoseShowingWaitedForADocumentAnnouncedAgainWhoseNewSessionsCompanionThrowsIsShown)
+// coming or leaving announces again, whose new session a companion's throw destroys as it is made, or
+// whose autorun script throws once that session stands: the design is shown with no document session,
+// as where the new one goes otherwise, or with that session's coming, and the throw reaches the
+// announcer.
+TEST_F(SessionTest, ADesignWhoseShowingWaitedForADocumentAnnouncedAgainWhoseNewSessionsCompanionOrScriptThrowsIsShown)
 {
     KvTest::addCompanionCreatorForThisTest<Kv::DocumentSession>(
         [](Kv::DocumentSession* made) { return Kv::createCompanionOnce<ThrowsAsItsDocumentSessionIsMade>(made); });
-    for (const bool coming : {true, false})
-        for (const int at : {0, 1, 2}) {
-            if (coming && at != 0)
-                continue;
-            SCOPED_TRACE(std::string(coming ? "coming " : "leaving ") + documentSteps[at]);
-            const auto [aDocument, bDocument, cDocument, a, b, c, second, other] = openAAndBShownCNot();
-            if (!coming) {
-                ASSERT_TRUE(primary()->currentAssetSession(c));
+    bool scriptArmed = false;
+    const int script =
+        Kr::PythonAutorunScripts::get().add([&scriptArmed](Kr::PythonAutorunScripts::Trigger, Kr::Status&) {
+            if (std::exchange(scriptArmed, false))
+                throw std::runtime_error("the autorun script");
+        });
+    KvTest::restoreAfterThisTest([script] { Kr::PythonAutorunScripts::get().remove(script); });
+    for (const bool byTheScript : {false, true})
+        for (const bool coming : {true, false})
+            for (const int at : {0, 1, 2}) {
+                if (coming && at != 0)
+                    continue;
+                SCOPED_TRACE(std::string(byTheScript ? "the autorun script throws, " : "the companion throws, ")
+                             + (coming ? "coming " : "leaving ") + documentSteps[at]);
+                const auto [aDocument, bDocument, cDocument, a, b, c, second, other] = openAAndBShownCNot();
+                if (!coming) {
+                    ASSERT_TRUE(primary()->currentAssetSession(c));
+                }
+                bool answered = false;
+                bool threw = false;
+                int announced = 0;
+                ActsInTurn told(cDocument, {{coming, at, [&, other = other, second = second, cDocument = cDocument] {
+                                                 other->activeSessionChangedNotification()->subscribe(
+                                                     this, [&announced] { ++announced; });
+                                                 answered = other->currentAssetSession(second);
+                                                 (byTheScript ? scriptArmed : ThrowsAsItsDocumentSessionIsMade::armed) =
+                                                     true;
+                                                 Kr::DocumentEvent again(cDocument);
+                                                 try {
+                                                     Kr::DocumentEventSource::get().fireDocumentHalfOpened(&again);
+                                                 } catch (const std::runtime_error&) {
+                                                     threw = true;
+                                                 }
+                                             }}});
+                Kv::AssetSession* shown = coming ? c : a;
+                try {
+                    primary()->currentAssetSession(shown);
+                } catch (const std::runtime_error&) {
+                }
+                other->activeSessionChangedNotification()->unsubscribe(this);
+                EXPECT_TRUE(told.allMade()) << "the road was reached";
+                EXPECT_FALSE(ThrowsAsItsDocumentSessionIsMade::armed || scriptArmed) << "the thrower was told";
+                ThrowsAsItsDocumentSessionIsMade::armed = false;
+                scriptArmed = false;
+                EXPECT_TRUE(threw) << "the throw reaches the announcer";
+                EXPECT_EQ(Kv::SessionMgr::documentSession(cDocument) != nullptr, byTheScript)
+                    << "C's document has a new session where it went, or none where it stands";
+                EXPECT_TRUE(answered);
+                EXPECT_EQ(other->activeAssetSession(), second);
+                EXPECT_TRUE(second->isActive()) << "window 1 shows a design never activated";
+                EXPECT_EQ(announced, 1);
+                Kv::SessionMgr::remove(1);
+                Kr::DocumentMgr::get().closeAll();
             }
-            bool answered = false;
-            bool threw = false;
-            int announced = 0;
-            ActsInTurn told(cDocument, {{coming, at, [&, other = other, second = second, cDocument = cDocument] {
-                                             other->activeSessionChangedNotification()->subscribe(
-                                                 this, [&announced] { ++announced; });
-                                             answered = other->currentAssetSession(second);
-                                             ThrowsAsItsDocumentSessionIsMade::armed = true;
-                                             Kr::DocumentEvent again(cDocument);
-                                             try {
-                                                 Kr::DocumentEventSource::get().fireDocumentHalfOpened(&again);
-                                             } catch (const std::runtime_error&) {
-                                                 threw = true;
-                                             }
-                                         }}});
-            Kv::AssetSession* shown = coming ? c : a;
-            try {
-                primary()->currentAssetSession(shown);
-            } catch (const std::runtime_error&) {
-            }
-            other->activeSessionChangedNotification()->unsubscribe(this);
-            EXPECT_TRUE(told.allMade()) << "the road was reached";
-            EXPECT_FALSE(ThrowsAsItsDocumentSessionIsMade::armed) << "the companion was made";
-            ThrowsAsItsDocumentSessionIsMade::armed = false;
-            EXPECT_TRUE(threw) << "the companion's throw reaches the announcer";
-            EXPECT_TRUE(answered);
-            EXPECT_EQ(other->activeAssetSession(), second);
-            EXPECT_TRUE(second->isActive()) << "window 1 shows a design never activated";
-            EXPECT_EQ(announced, 1);
-            Kv::SessionMgr::remove(1);
-            Kr::DocumentMgr::get().closeAll();
-        }
 }
 
 // Window 1, active, shows B, and window 0 shows A and is switched to C, of a document not shown yet. A
