@@ -4134,6 +4134,31 @@ TEST_F(HostTest, AHoleAskedUnderAGuardAloneIsSilencedInANewScriptTheClientWrites
     });
 }
 
+namespace {
+
+/// As `eachClientsWorkRecordedAndReplayed`, for a client's WORK that asks for the hole "Clicked"
+/// and whose line "Test.ClientsClick" is to stand for it: the recording holds that line alone, and
+/// the replay makes the hole once, as the run did.
+template <class Roads, class Take>
+void eachClientsClickStoodForByItsLine(KvHost::Host& host, Kr::Document*& design, const Roads& roads,
+                                       const std::function<void()>& work, bool& user, const Take& take)
+{
+    eachClientsWorkRecordedAndReplayed(
+        host, design, roads, L"ClientsClick", work, user, take,
+        [&design](const std::vector<std::wstring>& lines) {
+            EXPECT_EQ(holesNamed({design}, "Clicked"), 1);
+            EXPECT_EQ(lines, std::vector<std::wstring>{L"Test.ClientsClick"})
+                << Kr::toUtf8(Kr::TranscriptMgr::get().script());
+        },
+        [&host, &design](std::size_t failed) {
+            host.drain();
+            EXPECT_EQ(failed, 0u);
+            EXPECT_EQ(holesNamed({design}, "Clicked"), 1) << "made once in the replay, as for the user";
+        });
+}
+
+} // namespace
+
 // A hole asked for, as its button asks, by a text line that a client runs under its own line,
 // written once its work is done, whose command then clears the transcript or begins a new script,
 // is stood for by the client's line where its run comes once that line is written: the line,
@@ -4144,7 +4169,9 @@ TEST_F(HostTest, AHoleAskedUnderAGuardAloneIsSilencedInANewScriptTheClientWrites
 // script, where the client writes its line itself once its work is done. So too where a listener of
 // the begin of a command that the text line begins asks for the hole, and the line's command clears
 // the transcript or begins a new script once that begin ended: the begin's line, held back by the
-// text line, follows the client's, and so does the run.
+// text line, follows the client's, and so does the run. So too where the client wrote its line on
+// its own before its work as well: written again once its work is done, it stands for the text line
+// among the lines kept since.
 TEST_F(HostTest, AHoleAskedUnderALineThatAClientsLineToComeHoldsBackIsStoodForByThatLineThoughTheLinesEnded)
 {
     enum class Guard { None, Between, Alone };
@@ -4153,6 +4180,8 @@ TEST_F(HostTest, AHoleAskedUnderALineThatAClientsLineToComeHoldsBackIsStoodForBy
         bool newScript;
         const wchar_t* clientRuns;
         Guard guard = Guard::None;
+        // The client writes its line before its work as well, on its own, as an outermost line is.
+        bool writtenBefore = false;
     } roads[] = {
         {"the text line's command clears the transcript once it asked", false, L"Test.ClickAndEndTheLines"},
         {"the text line's command begins a new script once it asked", true, L"Test.ClickAndEndTheLines"},
@@ -4174,6 +4203,11 @@ TEST_F(HostTest, AHoleAskedUnderALineThatAClientsLineToComeHoldsBackIsStoodForBy
          false, L"Test.BeginAndEndTheLines", Guard::Between},
         {"a begin's listener asks, a guard alone, the begin's line's command begins a new script once it ended", true,
          L"Test.BeginAndEndTheLines", Guard::Alone},
+        {"the client's line written before, the text line's command clears the transcript once it asked", false,
+         L"Test.ClickAndEndTheLines", Guard::None, true},
+        {"the client's line written before, a begin's listener asks, the begin's line's command clears the transcript "
+         "once it ended",
+         false, L"Test.BeginAndEndTheLines", Guard::None, true},
     };
     bool user = false;
     bool newScript = false;
@@ -4212,11 +4246,14 @@ TEST_F(HostTest, AHoleAskedUnderALineThatAClientsLineToComeHoldsBackIsStoodForBy
     // drain, once the client has written its line.
     const wchar_t* clientRuns = L"";
     Guard underAGuard = Guard::None;
-    const auto clientsWork = [&clientRuns, &underAGuard] {
+    bool writtenBefore = false;
+    const auto clientsWork = [&clientRuns, &underAGuard, &writtenBefore] {
         const auto producer = [](std::wstring& entry) { entry = L"Test.ClientsClick"; };
         std::optional<Kr::FunctionTranscriptTrigger> line;
         if (underAGuard != Guard::Alone)
             line.emplace(producer);
+        if (line && writtenBefore)
+            line->writeTranscriptEntry();
         {
             std::optional<Kr::DisableNestedTranscriptTrigger> guard;
             if (underAGuard != Guard::None)
@@ -4228,23 +4265,55 @@ TEST_F(HostTest, AHoleAskedUnderALineThatAClientsLineToComeHoldsBackIsStoodForBy
         else
             Kr::FunctionTranscriptTrigger::write(producer);
     };
-    auto& transcript = Kr::TranscriptMgr::get();
-    eachClientsWorkRecordedAndReplayed(
-        host(), current, roads, L"ClientsClick", clientsWork, user,
-        [&](const auto& road) {
-            newScript = road.newScript;
-            clientRuns = road.clientRuns;
-            underAGuard = road.guard;
-        },
-        [&](const std::vector<std::wstring>& lines) {
-            EXPECT_EQ(holesNamed({current}, "Clicked"), 1);
-            EXPECT_EQ(lines, std::vector<std::wstring>{L"Test.ClientsClick"}) << Kr::toUtf8(transcript.script());
-        },
-        [&](std::size_t failed) {
-            host().drain();
-            EXPECT_EQ(failed, 0u);
-            EXPECT_EQ(holesNamed({current}, "Clicked"), 1) << "made once in the replay, as for the user";
-        });
+    eachClientsClickStoodForByItsLine(host(), current, roads, clientsWork, user, [&](const auto& road) {
+        newScript = road.newScript;
+        clientRuns = road.clientRuns;
+        underAGuard = road.guard;
+        writtenBefore = road.writtenBefore;
+    });
+}
+
+// A client that writes its own line on its own before its work, and again once that work cleared
+// the transcript or began a new script, has that line stand for a hole asked meanwhile, by the
+// client itself or by a listener of the begin of a command that the client begins: the line
+// written again among the lines kept since stands for the work, the run with it, so that the
+// recording holds it alone and the replay makes the hole once, as the run did.
+TEST_F(HostTest, AHoleAskedUnderAClientsLineWrittenOnItsOwnIsStoodForByItWrittenAgainOnceTheLinesEnded)
+{
+    const struct {
+        const char* name;
+        bool byABegin;
+        bool newScript;
+    } roads[] = {
+        {"asked by the client, which clears the transcript", false, false},
+        {"asked by a listener of a begin, the client clears the transcript once it ended", true, false},
+        {"asked by a listener of a begin, the client begins a new script once it ended", true, true},
+    };
+    bool user = false;
+    bool byABegin = false;
+    bool newScript = false;
+    const bool never = false;
+    TestCommandDefinition asking(L"AskingCommand", heldUnlessItThrows(never));
+    Kr::Document* current = design();
+    const auto clientsWork = [&] {
+        Kr::FunctionTranscriptTrigger line([](std::wstring& entry) { entry = L"Test.ClientsClick"; });
+        line.writeTranscriptEntry();
+        if (byABegin)
+            beginUnderAListenerThatClicks(asking, current);
+        else
+            clickTheHolesButton();
+        if (std::exchange(user, false)) {
+            if (newScript)
+                Kr::TranscriptMgr::get().startRecording(true);
+            else
+                Kr::TranscriptMgr::get().clearLines();
+        }
+        line.writeTranscriptEntry();
+    };
+    eachClientsClickStoodForByItsLine(host(), current, roads, clientsWork, user, [&](const auto& road) {
+        byABegin = road.byABegin;
+        newScript = road.newScript;
+    });
 }
 
 TEST(HostProgramTest, TheFirstFailingLineCancelsTheOpenCommandAndStopsTheRun)

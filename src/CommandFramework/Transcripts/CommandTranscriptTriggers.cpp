@@ -198,10 +198,11 @@ TranscriptCommandTrigger::~TranscriptCommandTrigger()
     // guard, and left to the resumption where nothing holds this one back. A line still to be asked
     // for that holds this one back, itself or through the lines held back between and past guards,
     // stands for them wherever it is written, and so while it is yet to come, also where a new
-    // script or a clear came before the resumption or the run. A guard with no standing line past
-    // it silences them only where the transcript records as this one ends, as it silences a run
-    // asked under it only where the transcript records as the run is asked, and then whatever new
-    // script or clear comes before the resumption or the run.
+    // script or a clear came before the resumption or the run; so does one among them, the line
+    // past too, written on its own among the lines kept, there and wherever it is written again. A
+    // guard with no standing line past it silences them only where the transcript records as this
+    // one ends, as it silences a run asked under it only where the transcript records as the run is
+    // asked, and then whatever new script or clear comes before the resumption or the run.
     auto* next = itsLineStands ? nullptr : dynamic_cast<TranscriptCommandTrigger*>(holder());
     // Asked, what stands for the line past is read in one search, which answers both of these.
     Kr::TranscriptTrigger* past = next ? nullptr : holderPastGuards();
@@ -214,7 +215,7 @@ TranscriptCommandTrigger::~TranscriptCommandTrigger()
     const bool stoodFor =
         itsLineStands || silenced
         || (!next && !underALineToCome && (by == HeldBackBy::ALine || (by == HeldBackBy::AGuard && past)));
-    Kr::TranscriptTrigger* toCome = past && !past->asked() ? past : standing.lineToCome;
+    Kr::TranscriptTrigger* toCome = past && !past->holdsBackItsLine() ? past : standing.lineToCome;
     const StoodFor settled(stoodFor, silenced, toCome);
     for (const std::shared_ptr<HeldBackPush>& push : m_heldBackPushes) {
         if (next) {
