@@ -564,9 +564,22 @@ void SessionMgrGlobal::forgetInWindows(AssetSession* session, const SessionMgr* 
 
 DocumentSession* SessionMgrGlobal::leave(const Session* session)
 {
+    const auto follows = [session](const Beginning& watch) { return watch.session == session; };
     for (Beginning& watch : m_beginning)
-        if (watch.session == session)
+        if (follows(watch))
             watch.went = true;
+    // A design's session that a companion told that one of its managers was made destroys, inside
+    // its constructor, is followed by no watch yet: it is the one that the watch of its design
+    // following none waits for, the only one standing, since a design announced again while its
+    // session is made gets none.
+    if (const auto* design = dynamic_cast<const AssetSession*>(session);
+        design && std::none_of(m_beginning.begin(), m_beginning.end(), follows)) {
+        const auto made = std::find_if(m_beginning.rbegin(), m_beginning.rend(), [design](const Beginning& watch) {
+            return watch.begins(design->asset()) && !watch.session && !watch.went;
+        });
+        if (made != m_beginning.rend())
+            made->went = true;
+    }
     // Until it is freed, its design or document may close, a listener of its end or of a window's
     // leaving closing it: it names that no more from then on (`assetClosing`, `documentClosed`).
     if (std::none_of(m_going.begin(), m_going.end(),

@@ -214,8 +214,9 @@ private:
     struct Beginning {
         const void* of;
         bool closed = false;
-        /// The session made of it went, destroyed by a listener, or by a companion as it was made: it
-        /// stands for nothing from then on, and what it is of, announced again, gets a new one.
+        /// The session made of it went, destroyed by a listener, or by a companion as it or one of its
+        /// managers was made: it stands for nothing from then on, and what it is of, announced again,
+        /// gets a new one.
         bool went = false;
         const Session* session = nullptr;
         AssetSession* assetSession = nullptr;

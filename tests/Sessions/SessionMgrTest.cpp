@@ -2692,9 +2692,10 @@ Kr::Document* documentOf(Kv::Session* session)
 
 } // namespace
 
-// A companion told that a new session was made, a listener of its begin, or a listener of the window's
-// notice of a new document session destroys the session and announces again that its design, or its
-// document, arrived. The session that went stands for nothing: the arrival announced last makes one,
+// A companion told that a new session was made, a companion told that a new design session's command
+// manager was made (inside the session's constructor), a listener of its begin, or a listener of the
+// window's notice of a new document session destroys the session and announces again that its design,
+// or its document, arrived. The session that went stands for nothing: the arrival announced last makes one,
 // which every lookup and window finds and which ends once with the document. The autorun scripts are
 // told once of each announcement whose session was entered: of the one made again alone where the
 // first went before, and of both where it went once announced, the one made again first, since it is
@@ -2702,7 +2703,7 @@ Kr::Document* documentOf(Kv::Session* session)
 TEST_F(SessionTest, AnArrivalAnnouncedAgainByAListenerThatDestroyedItsNewSessionMakesOneOfIt)
 {
     using Trigger = Kr::PythonAutorunScripts::Trigger;
-    enum class By { ACompanionAsItIsMade, AListenerOfItsBegin, AListenerOfItsAnnouncement };
+    enum class By { ACompanionAsItIsMade, ACompanionOfItsCommands, AListenerOfItsBegin, AListenerOfItsAnnouncement };
     struct Case {
         bool ofTheDesign;
         By by;
@@ -2710,6 +2711,7 @@ TEST_F(SessionTest, AnArrivalAnnouncedAgainByAListenerThatDestroyedItsNewSession
     };
     const Case cases[] = {
         {true, By::ACompanionAsItIsMade, {}},
+        {true, By::ACompanionOfItsCommands, {}},
         {true, By::AListenerOfItsBegin, {}},
         {false, By::ACompanionAsItIsMade, {Trigger::DocumentOpened}},
         {false, By::AListenerOfItsBegin, {Trigger::DocumentOpened}},
@@ -2717,6 +2719,7 @@ TEST_F(SessionTest, AnArrivalAnnouncedAgainByAListenerThatDestroyedItsNewSession
     };
     std::function<void(Kv::AssetSession*)>& assetSessionMade = tellMadeForThisTest<Kv::AssetSession>();
     std::function<void(Kv::DocumentSession*)>& documentSessionMade = tellMadeForThisTest<Kv::DocumentSession>();
+    std::function<void(Kv::CommandMgr*)>& commandsMade = tellMadeForThisTest<Kv::CommandMgr>();
     // Held by the script too, which a close after the test may still tell.
     const auto told = std::make_shared<std::vector<Trigger>>();
     std::vector<Trigger>& triggers = *told;
@@ -2751,6 +2754,8 @@ TEST_F(SessionTest, AnArrivalAnnouncedAgainByAListenerThatDestroyedItsNewSession
                 assetSessionMade = onceArmed;
             else if (c.by == By::ACompanionAsItIsMade)
                 documentSessionMade = onceArmed;
+            else if (c.by == By::ACompanionOfItsCommands)
+                commandsMade = [&onceArmed](Kv::CommandMgr* made) { onceArmed(made->assetSession()); };
             else if (c.by == By::AListenerOfItsBegin)
                 hearing.onBegin = [&onceArmed, ofTheDesign = c.ofTheDesign](Kv::Session* begun) {
                     if ((dynamic_cast<Kv::AssetSession*>(begun) != nullptr) == ofTheDesign)
