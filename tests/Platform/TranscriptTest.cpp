@@ -560,6 +560,53 @@ TEST_F(TranscriptTest, ALineWhoseMakingMakesTriggersGoesWhereItWouldWithoutThem)
     }
 }
 
+// A line made now stands without a line of its own where it would be held back by a line yet to be
+// asked for, by one written on its own among the lines kept, also through a line held back between,
+// or by a guard alone; not where nothing lives to hold it back, nor under a line that left none, as
+// one written before the lines were cleared did.
+TEST_F(TranscriptTest, ALineMadeNowStandsWithoutItsOwnWhereALineOrAGuardStandsForIt)
+{
+    enum class Over {
+        Nothing,
+        ALineToCome,
+        ALineWritten,
+        ALineWrittenThenCleared,
+        AGuardAlone,
+        AHeldLineUnderALineWritten
+    };
+    const struct {
+        const char* name;
+        Over over;
+        bool stands;
+    } roads[] = {
+        {"nothing lives", Over::Nothing, false},
+        {"a line yet to be asked for", Over::ALineToCome, true},
+        {"a line written on its own", Over::ALineWritten, true},
+        {"a line written on its own, then the lines cleared", Over::ALineWrittenThenCleared, false},
+        {"a guard alone", Over::AGuardAlone, true},
+        {"a line held back by a line written on its own", Over::AHeldLineUnderALineWritten, true},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        transcript.startRecording(true);
+        std::optional<CountingTrigger> outer;
+        std::optional<CountingTrigger> between;
+        std::optional<Kr::DisableNestedTranscriptTrigger> guard;
+        if (road.over == Over::AGuardAlone)
+            guard.emplace();
+        else if (road.over != Over::Nothing)
+            outer.emplace(L"Test.Outer");
+        if (road.over != Over::ALineToCome && outer)
+            outer->writeTranscriptEntry();
+        if (road.over == Over::ALineWrittenThenCleared)
+            transcript.clearLines();
+        if (road.over == Over::AHeldLineUnderALineWritten)
+            between.emplace(L"Test.Between").writeTranscriptEntry();
+        EXPECT_EQ(Kr::TranscriptTrigger::linesMadeNowStandWithoutTheirOwn(), road.stands);
+        transcript.stopRecording();
+    }
+}
+
 // A failing line held back by a line that writes its own line, as an outermost trigger does or one
 // told not to ignore that it is nested, is stood for by that line where it was written among the
 // lines kept once the line's command cleared them or began a new script: the caller writes no line
