@@ -1374,12 +1374,13 @@ Kv::CommandMgr* Host::commandManager() const
 }
 
 /// The work queued before a line that answers for its own work alone, while that line runs: the
-/// earlier work's, whose drain would have run it. A task of it that throws is handed over by the
-/// task lists, which tell it by when it was added. A queued call tells nothing of when it was posted:
-/// a mark posted as the line begins, after those of the same priority posted before it, is
-/// delivered after them, so that a call which throws while the mark is still to come is one of them.
-/// Timers are not ordered against posted calls, and stay the work of the drain that meets them.
-/// Made on the stack of the line's run, inside those of the lines around it.
+/// earlier work's, whose drain would have run it. A task or a delayed event of it that throws is
+/// handed over by the task lists or the delayed events, which tell it by when it was queued. A
+/// queued call tells nothing of when it was posted: a mark posted as the line begins, after those
+/// of the same priority posted before it, is delivered after them, so that a call which throws
+/// while the mark is still to come is one of them. Timers are not ordered against posted calls,
+/// and stay the work of the drain that meets them. Made on the stack of the line's run, inside
+/// those of the lines around it.
 class Host::EarlierWork {
 public:
     /// Answers the throw being handled with TAKE. Innermost while it lives.
@@ -1440,8 +1441,9 @@ Kr::TextCommandResult Host::run(std::wstring_view line, bool* recorded)
     // A line run by the work of another line or of a drain, or by a listener inside another call of
     // the host, answers for its own work alone: what a task queued before it throws, where its
     // command runs the task lists or in its own drain or that of a call of the host that its command
-    // makes, and what a call queued before it throws in those drains, is the earlier work's, said
-    // where the drain of that work or that call says it, and the line keeps its command's own answer.
+    // makes, and what a call or a delayed event queued before it throws in those drains, is the
+    // earlier work's, said where the drain of that work or that call says it, and the line keeps its
+    // command's own answer.
     std::optional<EarlierWork> earlier;
     if (m_answering.thrown || m_inACall)
         earlier.emplace(m_earlierWork, [this, outer = m_answering] {

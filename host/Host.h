@@ -191,10 +191,10 @@ public:
     /// Once the host has closed, the line is refused before anything runs ("the host has closed").
     /// A line that the work of another line or of a drain runs (a task's) answers for its own work
     /// alone: what a task queued before it throws, as its command runs the task lists or in its own
-    /// drain or that of a call of the host that its command makes, and what a call queued before it
-    /// throws in those drains, fails the other line, or goes to `close` or the log, as that drain
-    /// would have said it; so does a line that a listener runs inside another call of the host, as
-    /// that call's drain would.
+    /// drain or that of a call of the host that its command makes, and what a call or a delayed
+    /// event queued before it throws in those drains, fails the other line, or goes to `close` or
+    /// the log, as that drain would have said it; so does a line that a listener runs inside another
+    /// call of the host, as that call's drain would.
     /// RECORDED, where given, is set once the line's command ran where the transcript recorded the
     /// line as that command was about to run, in the script still being recorded then
     /// (`Kr::TextCommandMgr::Options::recorded`), and once the work it left ran, where that work

@@ -34,6 +34,7 @@
 
 #include "Foundation/AddIns/AddIn.h"
 #include "Foundation/AppLog.h"
+#include "Foundation/Events/DelayedEvent.h"
 #include "Foundation/Files/PathInfo.h"
 #include "Foundation/Tasks/Application.h"
 #include "Foundation/Tasks/Task.h"
@@ -2364,8 +2365,31 @@ void postACallThatThrows(std::string what)
         Qt::QueuedConnection);
 }
 
+/// An event that a worker thread fired, waiting for the user-interface thread, whose delivery
+/// throws WHAT.
+class ThrowsAsItIsDelivered final : public Kr::DelayedEventBase {
+public:
+    explicit ThrowsAsItIsDelivered(std::string what)
+        : Kr::DelayedEventBase(Kr::DocumentEventSource::get())
+        , m_what(std::move(what))
+    {
+    }
+    void fire() override { throw std::runtime_error(m_what); }
+    bool isValid() const override { return true; }
+
+private:
+    std::string m_what;
+};
+
+/// Queues an event for the user-interface thread that throws WHAT as it is delivered.
+void queueAnEventThatThrows(std::string what)
+{
+    Kr::DelayedEventMgr::get().add(std::make_shared<ThrowsAsItIsDelivered>(std::move(what)));
+}
+
 /// Work that the host drains, by what it is, each queue of it throwing WHAT: a task, a queued call,
-/// and a single shot at once, which is delivered as a queued call is.
+/// a single shot at once, which is delivered as a queued call is, and an event queued by a worker
+/// thread, which the idle pass delivers before the tasks.
 std::vector<std::pair<const char*, std::function<void()>>> workThatThrows(const char* what)
 {
     const auto throws = [what] { throw std::runtime_error(what); };
@@ -2373,6 +2397,7 @@ std::vector<std::pair<const char*, std::function<void()>>> workThatThrows(const 
         {"a task", [throws] { Kr::Application::get()->tasks()->add(Kr::LambdaTask::make("throws", throws)); }},
         {"a queued call", [what] { postACallThatThrows(what); }},
         {"a single shot at once", [throws] { QTimer::singleShot(0, throws); }},
+        {"a delayed event", [what] { queueAnEventThatThrows(what); }},
     };
 }
 
@@ -2454,6 +2479,34 @@ TEST(TheHostsEndTest, ALineRunByTheWorkOfAnotherAnswersForItsOwnWorkAlone)
                         EXPECT_TRUE(closed(host).empty());
                     }
                 }
+}
+
+// Events that worker threads queued, each throwing as one batch delivers them, and a task after
+// them: the drain says every throw, in the order the work was queued, whether it answers them or
+// keeps them for close.
+TEST(TheHostsEndTest, EachOfTheQueuedEventsThatThrowIsSaidByTheDrain)
+{
+    for (const bool answered : {true, false}) {
+        SCOPED_TRACE(answered ? "drained as the time after a line" : "drained for close");
+        KvHost::Host host;
+        queueAnEventThatThrows("the first event");
+        queueAnEventThatThrows("the second event");
+        Kr::Application::get()->tasks()->add(
+            Kr::LambdaTask::make("throws", [] { throw std::runtime_error("the task after"); }));
+        std::vector<std::string> said;
+        if (answered) {
+            for (const std::wstring& thrown : host.runTasksLeft())
+                said.push_back(Kr::toUtf8(thrown));
+            EXPECT_TRUE(closed(host).empty());
+        } else {
+            host.drain();
+            said = closed(host);
+        }
+        const std::string step =
+            answered ? "running the tasks the line left threw: " : "running the tasks left threw: ";
+        EXPECT_EQ(said, (std::vector<std::string>{step + "the first event", step + "the second event",
+                                                  step + "the task after"}));
+    }
 }
 
 namespace {

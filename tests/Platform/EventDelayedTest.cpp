@@ -2,10 +2,12 @@
 
 #include "Foundation/Events/Deliver.h"
 #include "Foundation/OS/OS.h"
+#include "Foundation/Tasks/Tasks.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -163,9 +165,10 @@ TEST_F(EventDelayedTest, ADeliveryToEachSiteGoesOnPastASiteThatThrowsAndThrowsTh
     source.unsubscribe(&after);
 }
 
-// A site throws out of a queued event: the events queued after it in the same batch still reach
-// their sites, and the first throw goes on once the batch was delivered.
-TEST_F(EventDelayedTest, AQueuedEventThatASiteThrowsOutOfLeavesTheRestOfItsBatchDelivered)
+// A site throws out of a queued event: the throw goes on at once, and the events queued after it
+// in the same batch wait for the next call, ahead of those queued since, so that each throw is
+// told and every event still reaches its sites.
+TEST_F(EventDelayedTest, AQueuedEventThatASiteThrowsOutOfLeavesTheRestOfItsBatchToTheNextCall)
 {
     struct ThrowsOnOdd final : PingSite {
         void pinged(PingEvent* event) override
@@ -176,24 +179,75 @@ TEST_F(EventDelayedTest, AQueuedEventThatASiteThrowsOutOfLeavesTheRestOfItsBatch
     } thrower;
     source.subscribe(&thrower);
     source.subscribe(&recorder);
-    onWorker([&] {
-        for (int value : {1, 2, 3, 4}) {
-            PingEvent event(nullptr, value);
-            source.firePinged(&event);
-        }
-    });
+    const auto fireOnWorker = [this](std::initializer_list<int> values) {
+        onWorker([&] {
+            for (int value : values) {
+                PingEvent event(nullptr, value);
+                source.firePinged(&event);
+            }
+        });
+    };
+    fireOnWorker({1, 2, 3, 4});
     ASSERT_EQ(Kr::DelayedEventMgr::get().pendingCount(), 4u);
-    try {
-        Kr::DelayedEventMgr::get().fireQueuedEvents();
-        ADD_FAILURE() << "nothing was thrown";
-    } catch (const std::runtime_error& thrown) {
-        EXPECT_STREQ(thrown.what(), "ping 1");
-    }
+    std::vector<std::string> thrown;
+    for (int call = 0; call < 4; ++call)
+        try {
+            Kr::DelayedEventMgr::get().fireQueuedEvents();
+            break;
+        } catch (const std::runtime_error& each) {
+            thrown.emplace_back(each.what());
+            // Queued after the throw, behind what the batch left.
+            if (call == 0)
+                fireOnWorker({6});
+        }
+    EXPECT_EQ(thrown, (std::vector<std::string>{"ping 1", "ping 3"}));
     std::vector<int> values;
     for (const auto& seen : recorder.seen)
         values.push_back(seen.value);
-    EXPECT_EQ(values, (std::vector<int>{2, 4}));
+    EXPECT_EQ(values, (std::vector<int>{2, 4, 6}));
     EXPECT_EQ(Kr::DelayedEventMgr::get().pendingCount(), 0u);
     source.unsubscribe(&thrower);
     source.unsubscribe(&recorder);
+}
+
+// An event queued before a taker of earlier work's throws, made on the user-interface thread,
+// throws to it, and the batch goes on; one queued once the taker was made throws on, and so does
+// any once the taker went.
+TEST_F(EventDelayedTest, AQueuedEventQueuedBeforeATakerOfEarlierThrowsThrowsToIt)
+{
+    struct Thrower final : PingSite {
+        void pinged(PingEvent* event) override { throw std::runtime_error("ping " + std::to_string(event->value())); }
+    } thrower;
+    source.subscribe(&thrower);
+    const auto fireOnWorker = [this](int value) {
+        onWorker([&] {
+            PingEvent event(nullptr, value);
+            source.firePinged(&event);
+        });
+    };
+    std::vector<std::string> taken;
+    fireOnWorker(1);
+    fireOnWorker(2);
+    {
+        const Kr::ThrowsOfEarlierTasks taker([&taken] {
+            try {
+                throw;
+            } catch (const std::runtime_error& thrown) {
+                taken.emplace_back(thrown.what());
+            }
+        });
+        fireOnWorker(3);
+        try {
+            Kr::DelayedEventMgr::get().fireQueuedEvents();
+            ADD_FAILURE() << "the later event's throw was taken";
+        } catch (const std::runtime_error& thrown) {
+            EXPECT_STREQ(thrown.what(), "ping 3");
+        }
+        EXPECT_EQ(taken, (std::vector<std::string>{"ping 1", "ping 2"}));
+        EXPECT_EQ(Kr::DelayedEventMgr::get().pendingCount(), 0u);
+    }
+    fireOnWorker(4);
+    EXPECT_THROW(Kr::DelayedEventMgr::get().fireQueuedEvents(), std::runtime_error);
+    EXPECT_EQ(taken.size(), 2u);
+    source.unsubscribe(&thrower);
 }

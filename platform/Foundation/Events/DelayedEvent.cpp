@@ -1,6 +1,9 @@
 #include "Foundation/Events/DelayedEvent.h"
 
 #include "Foundation/OS/OS.h"
+#include "Foundation/Tasks/Tasks.h"
+
+#include <iterator>
 
 namespace Kr {
 
@@ -27,32 +30,42 @@ void DelayedEventMgr::add(std::shared_ptr<DelayedEventBase> event)
 {
     if (!event)
         return;
+    // Numbered under the lock, so that the queue stays in the order of the serials.
     std::lock_guard lock(m_mutex);
-    m_queue.push_back(std::move(event));
+    m_queue.push_back({std::move(event), ThrowsOfEarlierTasks::nextSerial()});
 }
 
 std::size_t DelayedEventMgr::fireQueuedEvents()
 {
     if (!OS::platformIsUIThread())
         return 0;
-    std::vector<std::shared_ptr<DelayedEventBase>> batch;
+    std::vector<Queued> batch;
     {
         std::lock_guard lock(m_mutex);
         batch.swap(m_queue);
     }
-    // A site that throws out of one event keeps no later event of the batch from its sites: the
-    // first throw goes on once the batch was delivered.
-    FirstThrow thrown;
     std::size_t delivered = 0;
-    for (auto& event : batch) {
-        if (event->source() && event->isValid()) {
-            thrown.run([&event] { event->fire(); });
-            ++delivered;
-        }
+    for (auto next = batch.begin(); next != batch.end(); ++next) {
         // Released as soon as it has been delivered, not with the batch.
-        event.reset();
+        const Queued queued = std::move(*next);
+        if (!queued.event->source() || !queued.event->isValid())
+            continue;
+        ++delivered;
+        try {
+            queued.event->fire();
+        } catch (...) {
+            if (ThrowsOfEarlierTasks::took(queued.serial))
+                continue;
+            // Kept for the next call rather than delivered past the throw, whose caller would hear
+            // only the first of several.
+            {
+                std::lock_guard lock(m_mutex);
+                m_queue.insert(m_queue.begin(), std::make_move_iterator(next + 1),
+                               std::make_move_iterator(batch.end()));
+            }
+            throw;
+        }
     }
-    thrown.rethrow();
     return delivered;
 }
 

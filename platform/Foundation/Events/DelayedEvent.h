@@ -5,6 +5,7 @@
 #include "Foundation/FirstThrow.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -44,16 +45,24 @@ public:
     void add(std::shared_ptr<DelayedEventBase> event);
     /// Delivers every event queued before the call and answers how many reached their sites.
     /// Does nothing off the user-interface thread. Events queued meanwhile wait for the next call.
-    /// A site's throw out of one event keeps the others of the batch delivered, and the first throw
-    /// goes on once they were.
+    /// A site's throw out of one event passes on at once, as a task's does out of its list's run:
+    /// the events after it wait for the next call, ahead of those queued since, so that each throw
+    /// is told. An event queued before a `ThrowsOfEarlierTasks` that lives throws to that one
+    /// instead, and the delivery goes on.
     std::size_t fireQueuedEvents();
     std::size_t pendingCount() const;
 
 private:
     DelayedEventMgr() = default;
 
+    struct Queued {
+        std::shared_ptr<DelayedEventBase> event;
+        /// When it was queued, counted with the tasks.
+        std::uint64_t serial;
+    };
+
     mutable std::mutex m_mutex;
-    std::vector<std::shared_ptr<DelayedEventBase>> m_queue;
+    std::vector<Queued> m_queue;
 };
 
 namespace detail {

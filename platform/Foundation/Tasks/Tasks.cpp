@@ -30,9 +30,9 @@ Tasks::Tasks(bool runWhenIdle)
 namespace {
 // Goodbyes that keep adding a task to the list as it goes are followed so far.
 constexpr int kGoodbyeRounds = 100;
-// One count for every list, so that a serial also tells which of two tasks was added first, in
-// whichever lists they are.
-std::atomic<std::uint64_t> nextSerial{1};
+// One count for every list and for the delayed events, so that a serial also tells which of two
+// was queued first, wherever they are.
+std::atomic<std::uint64_t> serials{1};
 // The innermost taker of earlier tasks' throws alive, the others through its outer ones.
 ThrowsOfEarlierTasks* innermostTaker = nullptr;
 } // namespace
@@ -120,7 +120,7 @@ bool Tasks::add(Task* task)
     if (task->m_list == this)
         return false;
     task->m_list = this;
-    m_entries.push_back({task, nextSerial++, false, false});
+    m_entries.push_back({task, ThrowsOfEarlierTasks::nextSerial(), false, false});
     return true;
 }
 
@@ -275,8 +275,13 @@ void Tasks::endRun()
         delete this;
 }
 
+std::uint64_t ThrowsOfEarlierTasks::nextSerial()
+{
+    return serials++;
+}
+
 ThrowsOfEarlierTasks::ThrowsOfEarlierTasks(std::function<void()> take)
-    : m_firstLater(nextSerial.load())
+    : m_firstLater(serials.load())
     , m_take(std::move(take))
     , m_outer(std::exchange(innermostTaker, this))
 {

@@ -82,14 +82,17 @@ private:
 
 /// Work that runs the task lists from inside an earlier run of them (a task that runs a text line,
 /// whose command runs the lists again) finds there the tasks that were queued before it began, which
-/// are the earlier work's, not its own. While this lives, what such a task throws in any list's run
-/// (its check, its run or its goodbye) does not pass out of that run, to the caller who took it for
-/// its own failure: TAKE is called with it, inside the run's handler, so that the throw is the
-/// exception being handled; the task is gone, as one that throws is, and the run goes on with the
-/// tasks after it. A task added from the moment this is made throws as it would without it.
+/// are the earlier work's, not its own; so are the delayed events queued before it, which the idle
+/// loop delivers ahead of the tasks. While this lives, what such a task throws in any list's run
+/// (its check, its run or its goodbye), or such an event's delivery (`DelayedEventMgr`), does not
+/// pass out of that run, to the caller who took it for its own failure: TAKE is called with it,
+/// inside the run's handler, so that the throw is the exception being handled; the task or the
+/// event is gone, as one that throws is, and the run goes on with those after it. A task added, or
+/// an event queued, from the moment this is made throws as it would without it.
 ///
-/// Made while another lives, it takes only the tasks added between the two: those added before the
-/// outer one are the outer one's. Made and destroyed on the user-interface thread, innermost first.
+/// Made while another lives, it takes only the work queued between the two: what was queued before
+/// the outer one is the outer one's. Made and destroyed on the user-interface thread, innermost
+/// first.
 ///
 ///     const Kr::ThrowsOfEarlierTasks earlier([&] { outerFailures.push_back(whatIsThrown()); });
 ///     runTheLine(); // its command's `executeAll` runs a task queued before; its throw goes above
@@ -102,11 +105,16 @@ public:
 
 private:
     friend class Tasks;
-    /// Hands the throw being handled, of the task added as SERIAL, to the outermost one living that
-    /// it is earlier than; false when there is none, the throw then passing on.
+    friend class DelayedEventMgr;
+    /// The serial of the next task added or event queued: one count for both, and for every list,
+    /// so that a serial tells which of two was queued first. Safe from any thread.
+    static std::uint64_t nextSerial();
+    /// Hands the throw being handled, of the task added or the event queued as SERIAL, to the
+    /// outermost one living that it is earlier than; false when there is none, the throw then
+    /// passing on.
     static bool took(std::uint64_t serial);
 
-    /// The serial that the first task added once this was made has, or a later one.
+    /// The serial that the first task added or event queued once this was made has, or a later one.
     const std::uint64_t m_firstLater;
     const std::function<void()> m_take;
     ThrowsOfEarlierTasks* const m_outer;
