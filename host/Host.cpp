@@ -1444,14 +1444,28 @@ Kr::TextCommandResult Host::run(std::wstring_view line, bool* recorded)
     // makes, and what a call or a delayed event queued before it throws in those drains, is the
     // earlier work's, said where the drain of that work or that call says it, and the line keeps its
     // command's own answer.
-    std::optional<EarlierWork> earlier;
-    if (m_answering.thrown || m_inACall)
-        earlier.emplace(m_earlierWork, [this, outer = m_answering] {
+    // What was queued before is said as the drain that answers into OUTER says it, while the host is
+    // open and not closing, and as a drain of the host's own calls says it otherwise.
+    const auto sayAsDrainedInto = [this](Answering outer) {
+        return [this, outer] {
             const bool answered = outer.thrown && m_parts && !m_closing;
             sayLeftThrown(answered ? outer.thrown : nullptr, answered ? *outer.step : kTasksLeft, thrownText());
-        });
+        };
+    };
+    std::optional<EarlierWork> earlier;
+    if (m_answering.thrown || m_inACall)
+        earlier.emplace(m_earlierWork, sayAsDrainedInto(m_answering));
     Kr::TextCommandResult result;
-    answerInto(thrown, kLineLeft, [&] { result = Kr::TextCommandMgr::get().executeCommand(line, options); });
+    answerInto(thrown, kLineLeft, [&] {
+        // Any other line answers for what was queued before it, as its drain meets it. A task of that
+        // work that throws where the line's command runs the task lists, once the command has
+        // started, says nothing of the start: it fails the line as it would in the line's drain,
+        // and the command keeps its answer.
+        std::optional<Kr::ThrowsOfEarlierTasks> earlierTasks;
+        if (!earlier)
+            earlierTasks.emplace(sayAsDrainedInto(m_answering));
+        result = Kr::TextCommandMgr::get().executeCommand(line, options);
+    });
     // The work the line left is the line's, as its command's is: where it begins a new script or
     // clears the lines, the line handed over before is none of those kept, unless that work wrote
     // lines since, which stand for what the line did, or the line is held back by a line still to
@@ -1465,14 +1479,14 @@ Kr::TextCommandResult Host::run(std::wstring_view line, bool* recorded)
                 || Kr::TranscriptTrigger::linesMadeNowStandWithoutTheirOwn()))
             *recorded = true;
     };
-    // A line that closed the host has nobody but the log to hear what its work throws from then on.
-    // A task that the line left stands for the line, as a listener it told does: what it throws
-    // fails the line with its reason.
-    if (!m_parts)
+    // A line that closed the host has nobody but the log to hear what its work throws from then on;
+    // while the host closes, its close answers it. A task that the line left stands for the line, as
+    // a listener it told does: what it throws fails the line with its reason, counted with what the
+    // same work threw while the command ran.
+    if (!m_parts || m_closing)
         settle();
     else
-        for (std::wstring& later : runTasksLeft())
-            thrown.push_back(std::move(later));
+        drainInto(&thrown, kLineLeft);
     answerRecorded();
     if (thrown.empty())
         return result;

@@ -194,7 +194,10 @@ public:
     /// drain or that of a call of the host that its command makes, and what a call or a delayed
     /// event queued before it throws in those drains, fails the other line, or goes to `close` or
     /// the log, as that drain would have said it; so does a line that a listener runs inside another
-    /// call of the host, as that call's drain would.
+    /// call of the host, as that call's drain would. Any other line answers for the work queued
+    /// before it as its drain meets it: a task of that work that throws as its command runs the
+    /// task lists fails the line so too, counted with what the drain meets, and the command keeps
+    /// its own answer.
     /// RECORDED, where given, is set once the line's command ran where the transcript recorded the
     /// line as that command was about to run, in the script still being recorded then
     /// (`Kr::TextCommandMgr::Options::recorded`), and once the work it left ran, where that work

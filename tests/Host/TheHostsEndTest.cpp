@@ -2071,10 +2071,10 @@ TEST(TheHostsEndTest, ATaskThatKeepsLeavingOneThatThrowsIsSaidOnceWithItsCount)
     KvHost::Host host;
     ASSERT_NE(host.openSampleDesign(), nullptr);
     Kr::Application::get()->tasks()->add(new RetryingThrower(retriesLeft));
-    // The start runs the tasks once, which fails it; then each run of the tasks follows so many
-    // throws, and what is left waits for the next one.
+    // The start runs the tasks once, where the one queued before the line throws; then each run of
+    // the tasks follows so many throws, and what is left waits for the next one.
     EXPECT_EQ(Kr::toUtf8(host.run(L"Commands.Start SelectCommand").message()),
-              "Commands.Start failed: retried; running the tasks the line left threw 100 times: retried");
+              "running the tasks the line left threw 101 times: retried");
     host.drain();
     EXPECT_EQ(closed(host), (std::vector<std::string>{"running the tasks left threw 149 times: retried"}));
     EXPECT_EQ(retriesLeft, -1) << "every retry ran";
@@ -2506,6 +2506,29 @@ TEST(TheHostsEndTest, EachOfTheQueuedEventsThatThrowIsSaidByTheDrain)
             answered ? "running the tasks the line left threw: " : "running the tasks left threw: ";
         EXPECT_EQ(said, (std::vector<std::string>{step + "the first event", step + "the second event",
                                                   step + "the task after"}));
+    }
+}
+
+// A line at the top answers for the work queued before it, whatever that work is, as its drain
+// meets it. A task of it that throws where the line's command runs the task lists, once the
+// command has started, fails the line as a throw in the drain does, and not the start: the command
+// runs, and close ends it.
+TEST(TheHostsEndTest, WorkQueuedBeforeALineThatStartsACommandFailsTheLineAndLeavesTheCommandRunning)
+{
+    const KvTest::TestCommandDefinition held(L"HeldCommand");
+    for (const auto& [work, queue] : workThatThrows("queued before the line")) {
+        SCOPED_TRACE(work);
+        KvHost::Host host;
+        ASSERT_NE(host.openSampleDesign(), nullptr);
+        queue();
+        const Kr::TextCommandResult result = host.run(L"Commands.Start HeldCommand");
+        EXPECT_EQ(Kr::toUtf8(result.message()), "running the tasks the line left threw: queued before the line");
+        EXPECT_EQ(result.exitCode(), 1);
+        Kv::CommandMgr* manager = host.commandManager();
+        ASSERT_NE(manager, nullptr);
+        ASSERT_NE(manager->activeCommand(), nullptr);
+        EXPECT_EQ(manager->activeCommand()->commandDefinition(), &held);
+        EXPECT_EQ(closed(host), std::vector<std::string>{});
     }
 }
 
