@@ -5843,6 +5843,27 @@ private:
     std::function<void(Kr::DocumentClosingEvent*)> m_work;
 };
 
+/// A listener that runs RUN once, as DOCUMENT begins to close: itself, or, BY_A_QUEUED_CALL, from a
+/// call that it queues, which the drain of the host's call delivers.
+AtTheClose runningOnceAtTheClose(const Kr::Document* document, bool byAQueuedCall, std::function<void()> run)
+{
+    return AtTheClose(document, AtTheClose::Closing,
+                      [armed = true, byAQueuedCall, run = std::move(run)](Kr::DocumentClosingEvent*) mutable {
+                          if (!std::exchange(armed, false))
+                              return;
+                          if (byAQueuedCall)
+                              QMetaObject::invokeMethod(QCoreApplication::instance(), run, Qt::QueuedConnection);
+                          else
+                              run();
+                      });
+}
+
+/// How `runningOnceAtTheClose` runs its work, for a trace.
+const char* runBy(bool byAQueuedCall)
+{
+    return byAQueuedCall ? "run by a call that the host's call delivers" : "run by a listener";
+}
+
 } // namespace
 
 // The work of a line that closes the host, a task of it or a listener of a design that a task opens:
@@ -6323,7 +6344,7 @@ TEST(TheHostsEndTest, ALineRunInsideAHostCallAnswersForTheWorkItsCommandQueues)
     for (const auto& [work, queue] : workThatThrows("the line's own"))
         for (const bool byAQueuedCall : {false, true}) {
             SCOPED_TRACE(work);
-            SCOPED_TRACE(byAQueuedCall ? "run by a call that the host's call delivers" : "run by a listener");
+            SCOPED_TRACE(runBy(byAQueuedCall));
             const Kr::FunctionTextCommand queues(L"Queues", L"Work", L"queues work that throws",
                                                  [&queue](const Kr::TextCommandParameters&) {
                                                      queue();
@@ -6334,15 +6355,7 @@ TEST(TheHostsEndTest, ALineRunInsideAHostCallAnswersForTheWorkItsCommandQueues)
             ASSERT_NE(sample, nullptr);
             std::string nested = "not run";
             const auto runALine = [&] { nested = Kr::toUtf8(host.run(L"Queues.Work").message()); };
-            bool armed = true;
-            AtTheClose atTheClose(sample, AtTheClose::Closing, [&](Kr::DocumentClosingEvent*) {
-                if (!std::exchange(armed, false))
-                    return;
-                if (byAQueuedCall)
-                    QMetaObject::invokeMethod(QCoreApplication::instance(), runALine, Qt::QueuedConnection);
-                else
-                    runALine();
-            });
+            const AtTheClose atTheClose = runningOnceAtTheClose(sample, byAQueuedCall, runALine);
             EXPECT_TRUE(host.closeDocument(sample));
             EXPECT_EQ(nested, "running the tasks the line left threw: the line's own");
             EXPECT_EQ(closed(host), std::vector<std::string>{});
@@ -6530,7 +6543,7 @@ TEST(TheHostsEndTest, ALineRunByAListenerOfAStepOfTheEndLeavesWhatWasQueuedBefor
 TEST(TheHostsEndTest, ALineInsideALineInsideAHostCallLeavesWhatWasQueuedBeforeTheOuterToThatCall)
 {
     for (const bool byAQueuedCall : {false, true}) {
-        SCOPED_TRACE(byAQueuedCall ? "run by a call that the host's call delivers" : "run by a listener");
+        SCOPED_TRACE(runBy(byAQueuedCall));
         KvHost::Host host;
         Kr::Document* sample = host.openSampleDesign();
         ASSERT_NE(sample, nullptr);
@@ -6549,15 +6562,7 @@ TEST(TheHostsEndTest, ALineInsideALineInsideAHostCallLeavesWhatWasQueuedBeforeTh
             postACallThatThrows("queued before the outer line");
             outer = Kr::toUtf8(host.run(L"Queues.Outer").message());
         };
-        bool armed = true;
-        AtTheClose atTheClose(sample, AtTheClose::Closing, [&](Kr::DocumentClosingEvent*) {
-            if (!std::exchange(armed, false))
-                return;
-            if (byAQueuedCall)
-                QMetaObject::invokeMethod(QCoreApplication::instance(), runALine, Qt::QueuedConnection);
-            else
-                runALine();
-        });
+        const AtTheClose atTheClose = runningOnceAtTheClose(sample, byAQueuedCall, runALine);
         EXPECT_TRUE(host.closeDocument(sample));
         EXPECT_EQ(inner, "running the tasks the line left threw: the inner line's own");
         EXPECT_EQ(outer, "running the tasks the line left threw: the outer line's own");
@@ -6575,7 +6580,7 @@ TEST(TheHostsEndTest, ALineWhoseDrainGaveUpBeforeItsMarkLeavesNoMarkToTheNextLin
         return Kr::TextCommandResult();
     });
     for (const bool byAQueuedCall : {false, true}) {
-        SCOPED_TRACE(byAQueuedCall ? "run by a call that the host's call delivers" : "run by a listener");
+        SCOPED_TRACE(runBy(byAQueuedCall));
         KvHost::Host host;
         Kr::Document* sample = host.openSampleDesign();
         ASSERT_NE(sample, nullptr);
@@ -6588,15 +6593,7 @@ TEST(TheHostsEndTest, ALineWhoseDrainGaveUpBeforeItsMarkLeavesNoMarkToTheNextLin
             postACallThatThrows("before the second line");
             nested.push_back(Kr::toUtf8(host.run(L"Queues.Own").message()));
         };
-        bool armed = true;
-        AtTheClose atTheClose(sample, AtTheClose::Closing, [&](Kr::DocumentClosingEvent*) {
-            if (!std::exchange(armed, false))
-                return;
-            if (byAQueuedCall)
-                QMetaObject::invokeMethod(QCoreApplication::instance(), runLines, Qt::QueuedConnection);
-            else
-                runLines();
-        });
+        const AtTheClose atTheClose = runningOnceAtTheClose(sample, byAQueuedCall, runLines);
         EXPECT_TRUE(host.closeDocument(sample));
         EXPECT_EQ(nested,
                   (std::vector<std::string>{"", "running the tasks the line left threw: the second line's own"}));
