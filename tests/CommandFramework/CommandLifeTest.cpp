@@ -3216,6 +3216,40 @@ protected:
         expectNothingLeftOpen(farTransactions);
     }
 
+    /// How the command of a case drops its step once a client committed the step's part in the main
+    /// document: it takes the step back, restarts it, or commits it where a client's transaction
+    /// inside its part in the second document fails.
+    enum class DropsIt { TakesItBack, RestartsIt, CommitsIt };
+
+    /// Has a client commit the step's part in the main document of STAGED, then its command drop the
+    /// step by ROAD while an entity observer of the second document's sketch does ON_DROP as the drop
+    /// takes a change there back.
+    static void dropObserved(const GlobalStage& staged, DropsIt road, std::function<void()> onDrop)
+    {
+        StepCommand& command = *staged.stage.command;
+        ASSERT_TRUE(staged.stage.transactions->commit()) << "the client's commit of the step's part here";
+        if (road == DropsIt::CommitsIt) {
+            staged.farTransactions->start(L"Client", "Client");
+            staged.farSketch->setValue("width", 6.0);
+        }
+        AbortingObserver observer;
+        observer.onAbort = std::move(onDrop);
+        staged.farSketch->subscribe(&observer);
+        switch (road) {
+        case DropsIt::TakesItBack: command.abortTransaction(); break;
+        case DropsIt::RestartsIt: command.abortStepAndRestart(); break;
+        case DropsIt::CommitsIt:
+            // The only commit is the client's transaction inside the step's part there.
+            Kr::FaultInjection::failNth(1);
+            command.commitTransaction(false, false);
+            EXPECT_EQ(Kr::FaultInjection::injected(), Kr::FaultInjection::Operation::TransactionCommit);
+            Kr::FaultInjection::disarm();
+            break;
+        }
+        staged.farSketch->unsubscribe(&observer);
+        EXPECT_EQ(observer.onAbort, nullptr) << "the observer was told";
+    }
+
     /// Defines RUNNER, a stacked command whose begin runs BESIDE, which its manager then runs beside
     /// its stack.
     void defineARunBeside(const std::wstring& runner, const std::wstring& beside)
@@ -6903,6 +6937,61 @@ TEST_F(GlobalStepsTest, AGlobalStepWhosePartHereAClientCommittedAndWhoseOtherDoc
         EXPECT_EQ(manager->activeCommand(), nullptr);
         EXPECT_EQ(widthIn(stage.sketch), c.width) << "the client's commit stands until a cancel takes the level back";
         expectNothingLeftOpen(stage.transactions);
+    }
+}
+
+// A global command's step whose part in the main document a client commits, its part elsewhere left
+// open, which the command then takes back, restarts, or commits where a client's transaction inside
+// that part fails: an entity observer of what its drop closes there that cancels or completes the
+// command has the step told its end once, as what it came to, before the command's end, which hears
+// no step after it.
+TEST_F(GlobalStepsTest, AGlobalStepWhoseDropAnObserverEndsTheCommandInIsToldItsEndBeforeTheCommands)
+{
+    const struct {
+        const char* story;
+        DropsIt road;
+        bool completes;
+        const char* stepEnd;
+        int cachesTold;
+        double mainWidth;
+        double farWidth;
+        const char* endSays;
+    } cases[] = {
+        {"takes it back, the observer cancels", DropsIt::TakesItBack, false, "onStepEnd 4", 0, 0.0, 0.0,
+         "end event 1/1"},
+        {"takes it back, the observer completes", DropsIt::TakesItBack, true, "onStepEnd 4", 0, 2.0, 0.0,
+         "end event 0/0"},
+        {"restarts it, the observer cancels", DropsIt::RestartsIt, false, "onStepEnd 4", 0, 0.0, 0.0, "end event 1/1"},
+        {"restarts it, the observer completes", DropsIt::RestartsIt, true, "onStepEnd 4", 0, 2.0, 0.0, "end event 0/0"},
+        {"commits it, the observer cancels", DropsIt::CommitsIt, false, "onStepEnd 4", 0, 0.0, 0.0, "end event 1/1"},
+        // The client's transaction is taken back; the step's part there commits with the level.
+        {"commits it, the observer completes", DropsIt::CommitsIt, true, "onStepEnd 0", 1, 2.0, 2.0, "end event 0/0"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        const GlobalStage staged = stageAnOuterStep(L"EndedInItsDrop" + std::to_wstring(n++));
+        ASSERT_NE(staged.stage.command, nullptr);
+        ASSERT_NE(staged.farSketch, nullptr);
+        StepCommand& command = *staged.stage.command;
+        journal().clear();
+        // Read as the command's level closes, the step's end told by then.
+        int cachesTold = -1;
+        const auto readCaches = [&cachesTold, &command] { cachesTold = command.postStepEndsTold; };
+        command.whileItsLevelCommits = readCaches;
+        command.whileItsLevelAborts = readCaches;
+        dropObserved(staged, c.road,
+                     [this, completes = c.completes] { run(completes ? L"CommitCommand" : L"CancelCommand"); });
+        runTasks();
+
+        const std::vector<std::string> lines = journalOf("Steps.");
+        expectTheStepsEndToldOnce(lines, c.stepEnd);
+        EXPECT_EQ(cachesTold, c.cachesTold) << "its caches";
+        const auto ended = std::find_if(lines.begin(), lines.end(),
+                                        [](const std::string& line) { return line.rfind("onEnd", 0) == 0; });
+        ASSERT_NE(ended, lines.end());
+        EXPECT_EQ(startingWith({ended, lines.end()}, "onStep"), 0) << "an ended command hears no step after its end";
+        expectTheOuterEnded(staged.stage, staged.farSketch, staged.farTransactions, c.endSays, c.mainWidth, c.farWidth);
     }
 }
 

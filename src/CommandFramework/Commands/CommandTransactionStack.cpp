@@ -181,6 +181,45 @@ private:
     Closing* m_closing;
 };
 
+/// Stands while the drop of a step whose end is to be told closes the step's parts elsewhere, so that
+/// the command's end that an entity observer told there asks for tells that end first, and the drop
+/// tells it only where no end did: an ended command hears no step's end after its own.
+class CommandTransactionStack::TellingOnceDropped {
+public:
+    TellingOnceDropped(CommandTransactionStack& stack, bool toBeTold, bool keeps)
+        : m_stack(stack)
+        , m_serial(toBeTold ? stack.topSerial() : 0)
+    {
+        if (toBeTold)
+            m_stack.m_beingDropped.push_back({m_serial, keeps});
+    }
+    ~TellingOnceDropped() { forget(); }
+    TellingOnceDropped(const TellingOnceDropped&) = delete;
+    TellingOnceDropped& operator=(const TellingOnceDropped&) = delete;
+
+    /// Whether the step's end is still the drop's to tell, which it then is no more: not where the
+    /// command's end closed its levels meanwhile, which told it, or took them back untold as its own
+    /// code threw.
+    bool stillToTell() { return forget() && m_stack.m_closedOnEnd == CommandBase::eNotEnded; }
+
+private:
+    bool forget()
+    {
+        if (m_serial == 0)
+            return false;
+        std::vector<DroppedStep>& dropped = m_stack.m_beingDropped;
+        const auto listed = std::find_if(dropped.begin(), dropped.end(),
+                                         [this](const DroppedStep& step) { return step.serial == m_serial; });
+        if (listed == dropped.end())
+            return false;
+        dropped.erase(listed);
+        return true;
+    }
+
+    CommandTransactionStack& m_stack;
+    std::uint64_t m_serial;
+};
+
 /// Stands while a command's end closes its levels, also where its own code throws on the way: what
 /// the commands run beside the stack kept inside our levels went on with them where our lowest level
 /// committed, which named the level holding it since; what is still named ours, as the end is over,
@@ -1049,8 +1088,9 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
         const bool toBeTold = droppedStepIsToBeTold();
         const bool standsHere = committedHereAlone();
         const std::uint64_t dropping = topSerial();
+        TellingOnceDropped telling(*this, toBeTold, true);
         const Dropped dropped = dropClosedTop(true, true);
-        if (toBeTold && !holds(dropping))
+        if (telling.stillToTell() && !holds(dropping))
             tellDroppedStepsEnd(dropped == Dropped::Kept || standsHere);
         return dropped == Dropped::Kept;
     }
@@ -1285,8 +1325,9 @@ bool CommandTransactionStack::abort()
         const bool toBeTold = droppedStepIsToBeTold();
         const bool kept = m_held.back().partsKept || committedHereAlone();
         const std::size_t below = m_held.size() - 1;
+        TellingOnceDropped telling(*this, toBeTold, false);
         dropClosedTop(false);
-        if (toBeTold)
+        if (telling.stillToTell())
             tellDroppedStepsEnd(kept);
         // A listener of its end that began a step in its place or ended the command took over.
         return m_held.size() == below && !m_command.destroyed();
@@ -1661,6 +1702,8 @@ CommandBase::ETerminationReason CommandTransactionStack::closeEveryLevel(Command
             const Kr::Status& lastStatus = m_command.m_requests->lastStatus();
             const bool failed = lastStatus.isError() && abortOnFailure(lastStatus);
             const bool keep = !((!wishToCommit || failed) && !hasNonCancellableCommittedSteps());
+            if (tellEndsOfStepsBeingDropped(keep))
+                continue;
             // A level that went meanwhile is dropped unread, but for its parts that a client left
             // open in the other documents it spans: they close as the end says. One whose commit
             // under way further out failed in another document, where an entity observer of that
@@ -1854,6 +1897,21 @@ void CommandTransactionStack::tellDroppedStepsEnd(bool kept)
     m_command.onStepEnd(CommandBase::eCompleted);
     if (m_held.size() == held)
         m_command.onPostStepEndNotification(Kr::ITransactionStepCacher::eStepEnd);
+}
+
+bool CommandTransactionStack::tellEndsOfStepsBeingDropped(bool keep)
+{
+    // The step left the stack as its drop began: what the end closes now is the level beneath it,
+    // which takes in the parts that the drop commits, or takes them back. One that a commit of it
+    // asked inside its commit under way left held is the end's to drop and tell, as it meets it.
+    const auto dropped = std::find_if(m_beingDropped.rbegin(), m_beingDropped.rend(),
+                                      [this](const DroppedStep& step) { return !holds(step.serial); });
+    if (dropped == m_beingDropped.rend())
+        return false;
+    const bool kept = dropped->keeps && keep;
+    m_beingDropped.erase(std::next(dropped).base());
+    tellDroppedStepsEnd(kept);
+    return true;
 }
 
 bool CommandTransactionStack::closeUntold(bool keep)

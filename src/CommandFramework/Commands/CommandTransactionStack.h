@@ -232,6 +232,13 @@ private:
     };
     class ClosingMark;
     class KeepingWhatNestedInside;
+    /// A step dropped whose end is still to be told, as its drop closes its parts in the other
+    /// documents: KEEPS where the drop commits them, else it takes them back.
+    struct DroppedStep {
+        std::uint64_t serial;
+        bool keeps;
+    };
+    class TellingOnceDropped;
 
     /// The commit, or the abort when ABORTING, under way of the top level, or null. A commit whose
     /// hooks were told is under way as long as its transaction is being closed.
@@ -362,6 +369,11 @@ private:
     /// nothing of it left open elsewhere), else aborted. A listener of that end that began another
     /// step leaves the caches out.
     void tellDroppedStepsEnd(bool kept);
+    /// As the command's end begins closing its levels, keeping them where KEEP: a step whose drop an
+    /// entity observer of what it closed elsewhere ended the command in is told its end first, as
+    /// the level's end is told before the command's, kept where its drop commits its parts and the
+    /// end keeps the level they go to, else taken back. False where there was none.
+    bool tellEndsOfStepsBeingDropped(bool keep);
     /// The body of `closeOnCommandEnd`.
     CommandBase::ETerminationReason closeEveryLevel(CommandBase::ETerminationReason reason);
     /// RESULT, the end's, or Aborted for a completed or preempted command where a commit found its
@@ -534,6 +546,9 @@ private:
     std::vector<Kr::PassiveRef<Kr::Document>> m_joined;
     /// The commits and aborts under way, innermost last; each lives on its caller's stack.
     std::vector<Closing*> m_closing;
+    /// The steps whose drop is closing their parts elsewhere, whose end is told once it is over, or
+    /// by the command's end that an entity observer told on the way asked for; innermost last.
+    std::vector<DroppedStep> m_beingDropped;
     /// Raised while the command's end closes every level: nothing is opened then.
     bool m_closingAll = false;
     /// Raised while a restart takes the top back, for the entities' observers told so.
