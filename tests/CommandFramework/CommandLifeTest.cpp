@@ -6995,6 +6995,55 @@ TEST_F(GlobalStepsTest, AGlobalStepWhoseDropAnObserverEndsTheCommandInIsToldItsE
     }
 }
 
+// As above, where the entity observer of what the drop closes elsewhere starts a global newcomer over
+// the second document: its level would open inside the step's part there, which is going, and what
+// its requests did would stay in the design held by nothing, out of reach of any cancel. It opens
+// none there, and its requests say they did not run; the cancels then leave both documents as they
+// were.
+TEST_F(GlobalStepsTest, AGlobalNewcomerRunAsAGlobalStepsDropClosesItsPartElsewhereOpensNoLevelInsideIt)
+{
+    Kr::Asset* farAsset = nullptr;
+    Kr::Entity* widened = nullptr;
+    std::optional<bool> ran;
+    ProbeCommand* const* newcomer = defineProbe(L"NewcomerAsItsDropCloses", [&](ProbeCommand& command) {
+        command.addAssetForEdit(farAsset);
+        command.globalCommand(true);
+        command.onBeginWork = [&](ProbeCommand& begun) {
+            begun.beginStep(false, false);
+            ran = widenAndSketch(begun, widened, 9.0, nullptr);
+        };
+    });
+    const struct {
+        const char* story;
+        DropsIt road;
+    } roads[] = {
+        {"takes it back", DropsIt::TakesItBack},
+        {"restarts it", DropsIt::RestartsIt},
+        {"commits it, a client's transaction failing inside its part there", DropsIt::CommitsIt},
+    };
+    int n = 0;
+    for (const auto& [story, road] : roads) {
+        SCOPED_TRACE(story);
+        ran.reset();
+        const GlobalStage staged = stageAnOuterStep(L"NewcomerInItsDrop" + std::to_wstring(n++));
+        ASSERT_NE(staged.stage.command, nullptr);
+        ASSERT_NE(staged.farSketch, nullptr);
+        farAsset = staged.farTransactions->document()->assets().front().get();
+        widened = staged.farSketch;
+        dropObserved(staged, road, [this] { run(L"NewcomerAsItsDropCloses"); });
+        runTasks();
+        ASSERT_TRUE(ran.has_value()) << "the newcomer began";
+        EXPECT_FALSE(*ran) << "its requests say they did not run";
+        EXPECT_NE(widthIn(staged.farSketch), 9.0) << "nothing of the newcomer's is in the second document";
+        ASSERT_EQ(manager->activeCommand(), *newcomer);
+
+        for (int cancels = 0; cancels < 2 && manager->activeCommand(); ++cancels)
+            run(L"CancelCommand");
+        expectTheOuterEnded(staged.stage, staged.farSketch, staged.farTransactions, "end event 1/1", 0.0, 0.0,
+                            "the cancels took everything back");
+    }
+}
+
 // A global command's step standing alone, whose part in the main document a client commits, then
 // restarted: its part in the second document, its preview there, is taken back, and the fresh step
 // opens in both; the command completes with nothing left open, and the client's commit stands.

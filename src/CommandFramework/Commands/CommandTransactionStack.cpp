@@ -131,9 +131,10 @@ bool anyPartOpen(const Kr::GlobalTransaction& global)
 }
 
 /// The commands whose end is closing every level they hold, or whose level their manager is closing
-/// or taking back (a commit, which takes it back where it fails, an abort, a restart, what an end
-/// that threw leaves open), the innermost last. Only compared with the holder of a level, never read:
-/// each is kept while its end, its commit or its abort runs.
+/// or taking back (a commit, which takes it back where it fails, an abort, a restart, the parts
+/// elsewhere of one that a client closed in ours, what an end that threw leaves open), the innermost
+/// last. Only compared with the holder of a level, never read: each is kept while its end, its commit
+/// or its abort runs.
 std::vector<const CommandBase*>& endsClosingEveryLevel()
 {
     static std::vector<const CommandBase*> ending;
@@ -1832,6 +1833,10 @@ CommandTransactionStack::Dropped CommandTransactionStack::dropClosedTop(bool kee
         m_held.pop_back();
     if (keep && takenBack && lowest)
         m_keptWhenWorkWent = m_keptLowest;
+    // Listed while the parts close, as while a level that stands closes: a command that an entity
+    // observer told starts (a commit that fails takes a part back) would open its own inside a part
+    // going, where its work would stay in the design held by nothing.
+    const ClosingEveryLevel closingTheParts(m_command);
     if (!keep || takenBack) {
         global->abort(false);
         return Dropped::NothingKept;
