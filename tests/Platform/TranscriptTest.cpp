@@ -496,32 +496,52 @@ TEST_F(TranscriptTest, AFailingLineHeldBackThroughALineBetweenByALineToComeCount
     }
 }
 
-// A line between whose making stops the recording keeps no line, so it stands for nothing: the
-// failing line that it held back counts as not recorded, and its caller writes it once the recording
-// goes on, so the replay runs it as the run did.
-TEST_F(TranscriptTest, ALineBetweenWhoseMakingStopsTheRecordingStandsForNothing)
+// A line between whose making stops the recording stands for the failing line it held back only
+// where it is kept, in the script recorded as its making ends. Where the recording stays stopped, it
+// keeps no line: the failing line counts as not recorded, and its caller writes it once the recording
+// goes on, so the replay runs it as the run did. Where its making goes on with the recording, or
+// begins a new script, its line is written there and stands for the failing line, which has no line
+// of its own.
+TEST_F(TranscriptTest, ALineBetweenWhoseMakingStopsTheRecordingStandsForAFailingLineOnlyWhereItIsKept)
 {
-    transcript.startRecording(true);
-    Kr::FunctionTranscriptTrigger between([this](std::wstring& entry) {
-        entry = L"Test.Between";
+    enum class Then { StaysStopped, GoesOn, BeginsANewScript };
+    const struct {
+        const char* name;
+        Then then;
+    } roads[] = {
+        {"the recording stays stopped", Then::StaysStopped},
+        {"the making goes on with the recording", Then::GoesOn},
+        {"the making begins a new script", Then::BeginsANewScript},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        transcript.startRecording(true);
+        Kr::FunctionTranscriptTrigger between([this, &road](std::wstring& entry) {
+            entry = L"Test.Between";
+            transcript.stopRecording();
+            if (road.then != Then::StaysStopped)
+                transcript.startRecording(road.then == Then::BeginsANewScript);
+        });
+        const Kr::FunctionTextCommand failing(L"Test", L"StopsTheRecordingAndFails", L"Stop the recording, then fail",
+                                              [&](const Kr::TextCommandParameters&) {
+                                                  transcript.clearLines();
+                                                  between.writeTranscriptEntry();
+                                                  if (!transcript.recording())
+                                                      transcript.startRecording(false);
+                                                  return Kr::TextCommandResult(1, L"failed");
+                                              });
+        bool recorded = false;
+        Kr::TextCommandMgr::Options options;
+        options.recorded = &recorded;
+        EXPECT_FALSE(Kr::TextCommandMgr::get().executeCommand(L"Test.StopsTheRecordingAndFails", options).succeeded());
+        if (!recorded)
+            transcript.addTranscriptEntry(L"Test.StopsTheRecordingAndFails");
         transcript.stopRecording();
-    });
-    const Kr::FunctionTextCommand failing(L"Test", L"StopsTheRecordingAndFails", L"Stop the recording, then fail",
-                                          [&](const Kr::TextCommandParameters&) {
-                                              transcript.clearLines();
-                                              between.writeTranscriptEntry();
-                                              transcript.startRecording(false);
-                                              return Kr::TextCommandResult(1, L"failed");
-                                          });
-    bool recorded = false;
-    Kr::TextCommandMgr::Options options;
-    options.recorded = &recorded;
-    EXPECT_FALSE(Kr::TextCommandMgr::get().executeCommand(L"Test.StopsTheRecordingAndFails", options).succeeded());
-    if (!recorded)
-        transcript.addTranscriptEntry(L"Test.StopsTheRecordingAndFails");
-    transcript.stopRecording();
-    EXPECT_FALSE(recorded) << "the line between kept no line to stand for it";
-    EXPECT_EQ(transcript.lines(), std::vector<std::wstring>{L"Test.StopsTheRecordingAndFails"});
+        const bool kept = road.then != Then::StaysStopped;
+        EXPECT_EQ(recorded, kept) << "the line between stands for the failing line only where it was kept";
+        EXPECT_EQ(transcript.lines(),
+                  std::vector<std::wstring>{kept ? L"Test.Between" : L"Test.StopsTheRecordingAndFails"});
+    }
 }
 
 // A line whose making makes triggers of its own, enough that the thread's holders move elsewhere in
