@@ -7044,6 +7044,76 @@ TEST_F(GlobalStepsTest, AGlobalNewcomerRunAsAGlobalStepsDropClosesItsPartElsewhe
     }
 }
 
+// As above, where the entity observer of what the drop closes elsewhere asks for the step again: it
+// commits it, takes it back, begins the next step, restarts it, or commits and restarts the command.
+// The drop closes the step once, and the level beneath, the command's, is not closed in its place:
+// the commit and the abort asked close nothing, the next step or the fresh one opens once the drop is
+// over, and the commit-and-restart is done then, after the step was told its end. A cancel then takes
+// back what the command holds, the client's commit with it, but where the restart committed it.
+TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsDropThatAsksForTheStepAgainLeavesTheCommandsLevelToIt)
+{
+    enum class Asks { Commit, Abort, Step, Restart, CommitAndRestart };
+    const struct {
+        const char* story;
+        DropsIt road;
+        Asks asks;
+        const char* stepEnd;
+        int depthAfter;
+        double mainWidth;
+        double farWidth;
+    } cases[] = {
+        {"takes it back, the observer commits it", DropsIt::TakesItBack, Asks::Commit, "onStepEnd 4", 1, 0.0, 0.0},
+        {"takes it back, the observer takes it back", DropsIt::TakesItBack, Asks::Abort, "onStepEnd 4", 1, 0.0, 0.0},
+        {"takes it back, the observer begins a step", DropsIt::TakesItBack, Asks::Step, "onStepEnd 4", 2, 0.0, 0.0},
+        {"takes it back, the observer restarts it", DropsIt::TakesItBack, Asks::Restart, "onStepEnd 4", 2, 0.0, 0.0},
+        {"takes it back, the observer commits and restarts", DropsIt::TakesItBack, Asks::CommitAndRestart,
+         "onStepEnd 4", 2, 2.0, 0.0},
+        {"commits it, the observer commits it", DropsIt::CommitsIt, Asks::Commit, "onStepEnd 0", 1, 0.0, 0.0},
+        {"commits it, the observer takes it back", DropsIt::CommitsIt, Asks::Abort, "onStepEnd 0", 1, 0.0, 0.0},
+        {"commits it, the observer begins a step", DropsIt::CommitsIt, Asks::Step, "onStepEnd 0", 2, 0.0, 0.0},
+        {"commits it, the observer commits and restarts", DropsIt::CommitsIt, Asks::CommitAndRestart, "onStepEnd 0", 2,
+         2.0, 2.0},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        const GlobalStage staged = stageAnOuterStep(L"AskedInItsDrop" + std::to_wstring(n++));
+        ASSERT_NE(staged.stage.command, nullptr);
+        ASSERT_NE(staged.farSketch, nullptr);
+        StepCommand& command = *staged.stage.command;
+        journal().clear();
+        std::optional<bool> answer;
+        dropObserved(staged, c.road, [&command, &answer, asks = c.asks] {
+            switch (asks) {
+            case Asks::Commit: answer = command.commitTransaction(false, false); break;
+            case Asks::Abort: command.abortTransaction(); break;
+            case Asks::Step: command.beginStep(false, false); break;
+            case Asks::Restart: command.abortStepAndRestart(); break;
+            case Asks::CommitAndRestart: command.commitCommandAndRestart(); break;
+            }
+        });
+        runTasks();
+        if (c.asks == Asks::Commit) {
+            EXPECT_EQ(answer, false) << "the drop under way closes the step";
+        }
+        ASSERT_EQ(manager->activeCommand(), &command);
+        EXPECT_EQ(openDepth(staged.stage.transactions), c.depthAfter);
+        EXPECT_EQ(openDepth(staged.farTransactions), c.depthAfter);
+        const std::vector<std::string> lines = journalOf("Steps.");
+        expectTheStepsEndToldOnce(lines, c.stepEnd);
+        const auto levelClosed = std::find_if(
+            lines.begin(), lines.end(), [](const std::string& line) { return line.rfind("onPreCommandEnd", 0) == 0; });
+        EXPECT_EQ(startingWith({levelClosed, lines.end()}, "onStepEnd"), 0)
+            << "the step's end is told before the command's level closes";
+        EXPECT_EQ(levelClosed == lines.end(), c.asks != Asks::CommitAndRestart)
+            << "the command's level is closed only by the restart asked";
+
+        run(L"CancelCommand");
+        expectTheOuterEnded(staged.stage, staged.farSketch, staged.farTransactions, "end event 1/1", c.mainWidth,
+                            c.farWidth, "the cancel takes the client's commit back with the command's level");
+    }
+}
+
 // A global command's step standing alone, whose part in the main document a client commits, then
 // restarted: its part in the second document, its preview there, is taken back, and the fresh step
 // opens in both; the command completes with nothing left open, and the client's commit stands.

@@ -198,23 +198,30 @@ public:
     TellingOnceDropped(const TellingOnceDropped&) = delete;
     TellingOnceDropped& operator=(const TellingOnceDropped&) = delete;
 
-    /// Whether the step's end is still the drop's to tell, which it then is no more: not where the
-    /// command's end closed its levels meanwhile, which told it, or took them back untold as its own
-    /// code threw.
-    bool stillToTell() { return forget() && m_stack.m_closedOnEnd == CommandBase::eNotEnded; }
+    /// The step, where its end is still the drop's to tell, which it then is no more, with what was
+    /// asked of it meanwhile: none where the command's end closed its levels meanwhile, which told
+    /// it, or took them back untold as its own code threw.
+    std::optional<DroppedStep> stillToTell()
+    {
+        const std::optional<DroppedStep> dropped = forget();
+        if (m_stack.m_closedOnEnd != CommandBase::eNotEnded)
+            return std::nullopt;
+        return dropped;
+    }
 
 private:
-    bool forget()
+    std::optional<DroppedStep> forget()
     {
         if (m_serial == 0)
-            return false;
+            return std::nullopt;
         std::vector<DroppedStep>& dropped = m_stack.m_beingDropped;
         const auto listed = std::find_if(dropped.begin(), dropped.end(),
                                          [this](const DroppedStep& step) { return step.serial == m_serial; });
         if (listed == dropped.end())
-            return false;
+            return std::nullopt;
+        const DroppedStep step = *listed;
         dropped.erase(listed);
-        return true;
+        return step;
     }
 
     CommandTransactionStack& m_stack;
@@ -1037,6 +1044,12 @@ bool CommandTransactionStack::forgetAll()
 
 void CommandTransactionStack::beginStep(bool notUndoable, bool nonCancellable)
 {
+    // Asked by an entity observer of what a step's drop closes elsewhere: the step opens once the
+    // drop is over.
+    if (DroppedStep* dropping = stepBeingDropped()) {
+        dropping->stepAsked = true;
+        return;
+    }
     CommandOperation operation("lclzBeginStep", L"beginStep: ", m_command);
     const DocumentWatch watch(manager());
     // The levels below the step that closes; a listener of its end that began a step of its own
@@ -1074,6 +1087,10 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
     // told in the others that takes the level over first has this commit go no further.
     if (!finishReplays(Level::MustStand) || m_held.empty())
         return false;
+    // Asked by an entity observer of what a step's drop closes elsewhere: the drop closes the step,
+    // once, and the level beneath is not committed in its place.
+    if (stepBeingDropped())
+        return false;
     Kr::TransactionMgr* transactions = manager();
     if (!transactions)
         return false;
@@ -1091,8 +1108,8 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
         const std::uint64_t dropping = topSerial();
         TellingOnceDropped telling(*this, toBeTold, true);
         const Dropped dropped = dropClosedTop(true, true);
-        if (telling.stillToTell() && !holds(dropping))
-            tellDroppedStepsEnd(dropped == Dropped::Kept || standsHere);
+        if (const std::optional<DroppedStep> due = telling.stillToTell(); due && !holds(dropping))
+            tellDroppedStepsEnd(*due, dropped == Dropped::Kept || standsHere);
         return dropped == Dropped::Kept;
     }
     Kr::Transaction* current = top();
@@ -1319,6 +1336,10 @@ bool CommandTransactionStack::abort()
 {
     if (m_held.empty())
         return true;
+    // Asked by an entity observer of what a step's drop closes elsewhere: the drop closes the step,
+    // once, and the level beneath is not taken back in its place.
+    if (stepBeingDropped())
+        return false;
     Kr::TransactionMgr* transactions = manager();
     if (!transactions)
         return true;
@@ -1328,8 +1349,8 @@ bool CommandTransactionStack::abort()
         const std::size_t below = m_held.size() - 1;
         TellingOnceDropped telling(*this, toBeTold, false);
         dropClosedTop(false);
-        if (telling.stillToTell())
-            tellDroppedStepsEnd(kept);
+        if (const std::optional<DroppedStep> due = telling.stillToTell())
+            tellDroppedStepsEnd(*due, kept);
         // A listener of its end that began a step in its place or ended the command took over.
         return m_held.size() == below && !m_command.destroyed();
     }
@@ -1463,6 +1484,12 @@ void CommandTransactionStack::abortStep()
 
 void CommandTransactionStack::abortAndRestart()
 {
+    // Asked by an entity observer of what a step's drop closes elsewhere: the drop takes the step's
+    // parts there back or commits them, and a fresh step opens once it is over.
+    if (DroppedStep* dropping = stepBeingDropped()) {
+        dropping->stepAsked = true;
+        return;
+    }
     Kr::TransactionMgr* transactions = manager();
     if (!top() || !transactions)
         return;
@@ -1576,9 +1603,13 @@ void CommandTransactionStack::commitCommandAndRestart()
         return;
     }
     // Asked by an entity observer of the level's abort: the abort restarts once it took the level
-    // back.
+    // back; by one of what a step's drop closes elsewhere, once the drop is over.
     if (Closing* closing = takingBackTop()) {
         closing->restartAsked = true;
+        return;
+    }
+    if (DroppedStep* dropping = stepBeingDropped()) {
+        dropping->restartAsked = true;
         return;
     }
     // Nothing of ours commits while another command's levels stand inside ours elsewhere, nor once an
@@ -1902,6 +1933,25 @@ void CommandTransactionStack::tellDroppedStepsEnd(bool kept)
     m_command.onStepEnd(CommandBase::eCompleted);
     if (m_held.size() == held)
         m_command.onPostStepEndNotification(Kr::ITransactionStepCacher::eStepEnd);
+}
+
+void CommandTransactionStack::tellDroppedStepsEnd(const DroppedStep& dropped, bool kept)
+{
+    const std::size_t place = m_held.size();
+    tellDroppedStepsEnd(kept);
+    Closing asked{dropped.serial, place};
+    asked.stepAsked = dropped.stepAsked;
+    asked.restartAsked = dropped.restartAsked;
+    openWhatWasAsked(asked, kept);
+}
+
+CommandTransactionStack::DroppedStep* CommandTransactionStack::stepBeingDropped()
+{
+    // One that a commit of it asked inside its commit under way left held is that commit's: what is
+    // asked of it goes there.
+    const auto dropping = std::find_if(m_beingDropped.rbegin(), m_beingDropped.rend(),
+                                       [this](const DroppedStep& step) { return !holds(step.serial); });
+    return m_closingAll || dropping == m_beingDropped.rend() ? nullptr : &*dropping;
 }
 
 bool CommandTransactionStack::tellEndsOfStepsBeingDropped(bool keep)

@@ -63,7 +63,8 @@ public:
     Kr::Transaction* begin(bool innerStep);
     /// Closes the current step, if any, and opens a new one. Asked by a listener told as the current
     /// level commits, it leaves that level to the commit under way, which opens the step once it
-    /// has closed the level.
+    /// has closed the level; asked by an entity observer of what a step's drop closes elsewhere, the
+    /// step opens once the drop is over.
     void beginStep(bool notUndoable, bool nonCancellable);
     /// True when something was committed; a level without changes is aborted instead. A top no
     /// longer open in the command's document (a client closed its part there, or a commit of it under
@@ -71,22 +72,25 @@ public:
     /// the other documents were committed now; a step dropped so is told its end, as what it came to,
     /// unless its commit under way or its end under way tells it. False as well
     /// when a listener of the level's closing took the level over, also when it committed it itself,
-    /// for a level whose commit is already under way, which is not committed again inside it, and
-    /// for one that an abort under way is taking back. A step that a hook of the level's closing
-    /// opened inside it (requests run in a step of their own) is committed into it, untold. A hook
-    /// that leaves another command's transaction current (it started that command) took the level
-    /// over: nothing of the other command's is closed. A global step whose undo or redo is under
-    /// way (an entity observer of it ends the command, begins a step or restarts) is replayed in
-    /// every document first; an observer told so that takes the level over, or starts another
-    /// command, has the commit go no further. Refused, telling nothing, while another command's levels stand inside
-    /// the command's elsewhere (`levelsAreCoveredElsewhere`), or those of a command started above it
-    /// cover its top (`anotherCommandsLevelsAboveTheTop`), but at the command's end.
+    /// for a level whose commit is already under way, which is not committed again inside it, for
+    /// one that an abort under way is taking back, and while a step's drop closes its parts
+    /// elsewhere, asked by an entity observer told there: the level beneath is not closed in its
+    /// place. A step that a hook of the level's closing opened inside it (requests run in a step of
+    /// their own) is committed into it, untold. A hook that leaves another command's transaction
+    /// current (it started that command) took the level over: nothing of the other command's is
+    /// closed. A global step whose undo or redo is under way (an entity observer of it ends the
+    /// command, begins a step or restarts) is replayed in every document first; an observer told so
+    /// that takes the level over, or starts another command, has the commit go no further. Refused,
+    /// telling nothing, while another command's levels stand inside the command's elsewhere
+    /// (`levelsAreCoveredElsewhere`), or those of a command started above it cover its top
+    /// (`anotherCommandsLevelsAboveTheTop`), but at the command's end.
     bool commit(bool notUndoable, bool nonCancellable);
     /// Aborts the top level. False when the entities' observers closed the document, or when a
     /// listener of the abort's hooks or of the aborted step's end ended that level, began another
     /// step in its place, started another command or ended the command: the caller goes no further,
     /// and a step that such a listener began stays current. False too for a level whose abort is
-    /// already under way, which is not aborted again inside it. A step that a hook of the abort
+    /// already under way, which is not aborted again inside it, and while a step's drop closes its
+    /// parts elsewhere, asked as a commit is there. A step that a hook of the abort
     /// opened inside the level is taken back with it, untold. Refused as a commit is while another
     /// command's levels stand inside the command's, elsewhere or above its top.
     bool abort();
@@ -98,7 +102,8 @@ public:
     void abortStep();
     /// Has the manager restart the current transaction, which replaces the top; a global level (a
     /// global command's level, its step that stands alone or a step inside either) restarts in
-    /// every document it spans.
+    /// every document it spans. Asked by an entity observer of what a step's drop closes elsewhere,
+    /// a fresh step opens once the drop is over.
     /// A top that is no longer open (a committed step whose end is told) is replaced by a fresh step
     /// instead; a level whose part in our document a client closed outside its closing is taken back
     /// first in the others, a step told its end, unless a listener of that end took over. A level that holds a step the
@@ -109,7 +114,8 @@ public:
     /// so that nothing joins what is going.
     void abortAndRestart();
     /// Commits step and command and opens both again; the command runs on as if not ended. Asked by
-    /// a listener told as the current level commits, it is done once that commit closed the level.
+    /// a listener told as the current level commits, it is done once that commit closed the level,
+    /// and by an entity observer of what a step's drop closes elsewhere, once the drop is over.
     /// Asked by an entity observer of a global step's undo or redo, it replays the step in every
     /// document first, and does nothing where an observer told so took the level over.
     void commitCommandAndRestart();
@@ -237,6 +243,10 @@ private:
     struct DroppedStep {
         std::uint64_t serial;
         bool keeps;
+        /// An entity observer told there asked for the step that follows it, or for a
+        /// commit-and-restart: done once the drop is over.
+        bool stepAsked = false;
+        bool restartAsked = false;
     };
     class TellingOnceDropped;
 
@@ -369,11 +379,18 @@ private:
     /// nothing of it left open elsewhere), else aborted. A listener of that end that began another
     /// step leaves the caches out.
     void tellDroppedStepsEnd(bool kept);
+    /// As `tellDroppedStepsEnd`, for DROPPED, which its drop left where it stood: then opens the step,
+    /// or does the commit-and-restart, that an entity observer of the drop asked for.
+    void tellDroppedStepsEnd(const DroppedStep& dropped, bool kept);
     /// As the command's end begins closing its levels, keeping them where KEEP: a step whose drop an
     /// entity observer of what it closed elsewhere ended the command in is told its end first, as
     /// the level's end is told before the command's, kept where its drop commits its parts and the
     /// end keeps the level they go to, else taken back. False where there was none.
     bool tellEndsOfStepsBeingDropped(bool keep);
+    /// The step, no longer held, whose drop is closing its parts elsewhere, or null: what the
+    /// entities' observers told there ask of the top is asked of it, which its drop closes once, and
+    /// not of the level beneath.
+    DroppedStep* stepBeingDropped();
     /// The body of `closeOnCommandEnd`.
     CommandBase::ETerminationReason closeEveryLevel(CommandBase::ETerminationReason reason);
     /// RESULT, the end's, or Aborted for a completed or preempted command where a commit found its
