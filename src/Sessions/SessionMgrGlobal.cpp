@@ -180,7 +180,7 @@ void SessionMgrGlobal::showTheDesignsPutOff(const DocumentSession* document)
 void SessionMgrGlobal::showTheDesignsPutOffOfASessionGone(const Kr::Document* document)
 {
     if (!beingBegun(m_beginning, document))
-        showTheDesignsPutOff(nullptr);
+        showTheDesignsPutOff(documentSession(document));
 }
 
 void SessionMgrGlobal::switchActiveWindow(int wndIndex)

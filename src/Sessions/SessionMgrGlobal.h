@@ -70,7 +70,8 @@ public:
     /// Shows, as `showTheDesignsPutOff` with no document, what windows put off for designs of
     /// DOCUMENT, whose session went while the document stands, unless a session of it is being made
     /// in that one's place, as the document is announced again: that one shows them, with its coming,
-    /// once it stands.
+    /// once it stands. One made in its place already, by a listener of its end or of its close
+    /// announced, shows them here, with its coming, as where it replaced the one that went.
     void showTheDesignsPutOffOfASessionGone(const Kr::Document* document);
 
     int activeIndex() const { return m_activeIndex; }

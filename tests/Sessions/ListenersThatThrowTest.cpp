@@ -4902,7 +4902,8 @@ struct DestroysItsDocumentSessionAsItIsMade final : Kv::ScCompanion<Kv::Document
 // Window 1, active, shows B, and window 0 shows A and is switched to C, of a document not shown yet, or
 // shows C and is switched back to A. A listener of a step of the coming or the leaving of C's document
 // shows C's second design in window 1, and then destroys C's document session, or announces the
-// document again, which replaces that session, while the document stands: no coming of that session
+// document again, which replaces that session, while the document stands, or destroys it and a
+// listener of the announcement of its close announces the document again: no coming of that session
 // will show a design whose showing waited for one. Window 1 shows Second, active, and announces it
 // once, as its showing answered, and as window 0 shows the design its switch named. A design whose
 // showing waited, of a document announced again, is shown once the session made in its place stands,
@@ -4919,12 +4920,15 @@ TEST_F(SessionTest, ADesignWhoseShowingWaitedForItsDocumentWhoseSessionAListener
         Replaced,
         ItsNewOneDestroyedAsItIsMade,
         ItsNewOneDestroyedAsItBegins,
-        ItsNewOneDestroyedAsItIsAnnounced
+        ItsNewOneDestroyedAsItIsAnnounced,
+        DestroyedAndAnnouncedAgainAsItsCloseIsAnnounced
     };
-    constexpr const char* goes[] = {"destroyed", "announced again",
+    constexpr const char* goes[] = {"destroyed",
+                                    "announced again",
                                     "announced again, its new session destroyed as it is made",
                                     "announced again, its new session destroyed as it begins",
-                                    "announced again, its new session destroyed as it is announced"};
+                                    "announced again, its new session destroyed as it is announced",
+                                    "destroyed, and announced again as its close is announced"};
     KvTest::addCompanionCreatorForThisTest<Kv::DocumentSession>(
         [](Kv::DocumentSession* made) { return Kv::createCompanionOnce<DestroysItsDocumentSessionAsItIsMade>(made); });
     bool& destroysAsItIsMade = DestroysItsDocumentSessionAsItIsMade::armed;
@@ -4938,8 +4942,9 @@ TEST_F(SessionTest, ADesignWhoseShowingWaitedForItsDocumentWhoseSessionAListener
         }
         bool armed = false;
     } destroysAsItBegins;
-    for (const Goes how : {Goes::Destroyed, Goes::Replaced, Goes::ItsNewOneDestroyedAsItIsMade,
-                           Goes::ItsNewOneDestroyedAsItBegins, Goes::ItsNewOneDestroyedAsItIsAnnounced})
+    for (const Goes how :
+         {Goes::Destroyed, Goes::Replaced, Goes::ItsNewOneDestroyedAsItIsMade, Goes::ItsNewOneDestroyedAsItBegins,
+          Goes::ItsNewOneDestroyedAsItIsAnnounced, Goes::DestroyedAndAnnouncedAgainAsItsCloseIsAnnounced})
         for (const bool coming : {true, false})
             for (const int at : {0, 1, 2}) {
                 SCOPED_TRACE(std::string(goes[static_cast<int>(how)]) + " at its " + (coming ? "coming " : "leaving ")
@@ -4960,22 +4965,32 @@ TEST_F(SessionTest, ADesignWhoseShowingWaitedForItsDocumentWhoseSessionAListener
                             opened->destroy();
                     });
                 std::size_t toldBefore = 0;
-                ActsInTurn told(cDocument, {{coming, at, [&, other = other, second = second, cDocument = cDocument] {
-                                                 other->activeSessionChangedNotification()->subscribe(
-                                                     this, [&announced] { ++announced; });
-                                                 answered = other->currentAssetSession(second);
-                                                 toldBefore = told.toldInTurn[cDocument].size();
-                                                 if (how == Goes::Destroyed) {
-                                                     cSession->destroy();
-                                                     return;
-                                                 }
-                                                 destroysAsItIsMade = how == Goes::ItsNewOneDestroyedAsItIsMade;
-                                                 destroysAsItBegins.armed = how == Goes::ItsNewOneDestroyedAsItBegins;
-                                                 destroysAsItIsAnnounced =
-                                                     how == Goes::ItsNewOneDestroyedAsItIsAnnounced;
-                                                 Kr::DocumentEvent again(cDocument);
-                                                 Kr::DocumentEventSource::get().fireDocumentHalfOpened(&again);
-                                             }}});
+                ActsInTurn told(cDocument,
+                                {{coming, at, [&, other = other, second = second, cDocument = cDocument] {
+                                      other->activeSessionChangedNotification()->subscribe(
+                                          this, [&announced] { ++announced; });
+                                      answered = other->currentAssetSession(second);
+                                      toldBefore = told.toldInTurn[cDocument].size();
+                                      if (how == Goes::Destroyed) {
+                                          cSession->destroy();
+                                          return;
+                                      }
+                                      if (how == Goes::DestroyedAndAnnouncedAgainAsItsCloseIsAnnounced) {
+                                          announcing->documentSessionClosedNotification()->subscribe(
+                                              this, [cDocument](Kv::DocumentSession*) {
+                                                  Kr::DocumentEvent again(cDocument);
+                                                  Kr::DocumentEventSource::get().fireDocumentHalfOpened(&again);
+                                              });
+                                          cSession->destroy();
+                                          announcing->documentSessionClosedNotification()->unsubscribe(this);
+                                          return;
+                                      }
+                                      destroysAsItIsMade = how == Goes::ItsNewOneDestroyedAsItIsMade;
+                                      destroysAsItBegins.armed = how == Goes::ItsNewOneDestroyedAsItBegins;
+                                      destroysAsItIsAnnounced = how == Goes::ItsNewOneDestroyedAsItIsAnnounced;
+                                      Kr::DocumentEvent again(cDocument);
+                                      Kr::DocumentEventSource::get().fireDocumentHalfOpened(&again);
+                                  }}});
 
                 Kv::AssetSession* shown = coming ? c : a;
                 EXPECT_TRUE(primary()->currentAssetSession(shown));
@@ -4992,8 +5007,10 @@ TEST_F(SessionTest, ADesignWhoseShowingWaitedForItsDocumentWhoseSessionAListener
                 EXPECT_EQ(primary()->activeAssetSession(), shown);
                 EXPECT_TRUE(shown->isActive());
                 Kv::DocumentSession* itsNew = Kv::SessionMgr::documentSession(cDocument);
-                EXPECT_EQ(itsNew != nullptr, how == Goes::Replaced) << "C's document has a session";
-                if (how == Goes::Replaced && itsNew) {
+                const bool inItsPlace =
+                    how == Goes::Replaced || how == Goes::DestroyedAndAnnouncedAgainAsItsCloseIsAnnounced;
+                EXPECT_EQ(itsNew != nullptr, inItsPlace) << "C's document has a session";
+                if (inItsPlace && itsNew) {
                     const bool waited = !coming || at == 0;
                     EXPECT_EQ(itsNew->isActive(), waited)
                         << "the design whose showing waited shown without its document";
