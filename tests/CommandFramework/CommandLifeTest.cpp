@@ -7049,30 +7049,44 @@ TEST_F(GlobalStepsTest, AGlobalNewcomerRunAsAGlobalStepsDropClosesItsPartElsewhe
 // The drop closes the step once, and the level beneath, the command's, is not closed in its place:
 // the commit and the abort asked close nothing, the next step or the fresh one opens once the drop is
 // over, and the commit-and-restart is done then, after the step was told its end. A cancel then takes
-// back what the command holds, the client's commit with it, but where the restart committed it.
+// back what the command holds, the client's commit with it, but where the restart committed it. So
+// too where what the command drops is its level standing alone, which holds the committed step: what
+// is asked opens once the drop is over, in both documents, and not inside the part going.
 TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsDropThatAsksForTheStepAgainLeavesTheCommandsLevelToIt)
 {
     enum class Asks { Commit, Abort, Step, Restart, CommitAndRestart };
     const struct {
         const char* story;
+        bool alone;
         DropsIt road;
         Asks asks;
+        /// The step's end, or null where none is told.
         const char* stepEnd;
         int depthAfter;
         double mainWidth;
         double farWidth;
     } cases[] = {
-        {"takes it back, the observer commits it", DropsIt::TakesItBack, Asks::Commit, "onStepEnd 4", 1, 0.0, 0.0},
-        {"takes it back, the observer takes it back", DropsIt::TakesItBack, Asks::Abort, "onStepEnd 4", 1, 0.0, 0.0},
-        {"takes it back, the observer begins a step", DropsIt::TakesItBack, Asks::Step, "onStepEnd 4", 2, 0.0, 0.0},
-        {"takes it back, the observer restarts it", DropsIt::TakesItBack, Asks::Restart, "onStepEnd 4", 2, 0.0, 0.0},
-        {"takes it back, the observer commits and restarts", DropsIt::TakesItBack, Asks::CommitAndRestart,
+        {"takes it back, the observer commits it", false, DropsIt::TakesItBack, Asks::Commit, "onStepEnd 4", 1, 0.0,
+         0.0},
+        {"takes it back, the observer takes it back", false, DropsIt::TakesItBack, Asks::Abort, "onStepEnd 4", 1, 0.0,
+         0.0},
+        {"takes it back, the observer begins a step", false, DropsIt::TakesItBack, Asks::Step, "onStepEnd 4", 2, 0.0,
+         0.0},
+        {"takes it back, the observer restarts it", false, DropsIt::TakesItBack, Asks::Restart, "onStepEnd 4", 2, 0.0,
+         0.0},
+        {"takes it back, the observer commits and restarts", false, DropsIt::TakesItBack, Asks::CommitAndRestart,
          "onStepEnd 4", 2, 2.0, 0.0},
-        {"commits it, the observer commits it", DropsIt::CommitsIt, Asks::Commit, "onStepEnd 0", 1, 0.0, 0.0},
-        {"commits it, the observer takes it back", DropsIt::CommitsIt, Asks::Abort, "onStepEnd 0", 1, 0.0, 0.0},
-        {"commits it, the observer begins a step", DropsIt::CommitsIt, Asks::Step, "onStepEnd 0", 2, 0.0, 0.0},
-        {"commits it, the observer commits and restarts", DropsIt::CommitsIt, Asks::CommitAndRestart, "onStepEnd 0", 2,
-         2.0, 2.0},
+        {"commits it, the observer commits it", false, DropsIt::CommitsIt, Asks::Commit, "onStepEnd 0", 1, 0.0, 0.0},
+        {"commits it, the observer takes it back", false, DropsIt::CommitsIt, Asks::Abort, "onStepEnd 0", 1, 0.0, 0.0},
+        {"commits it, the observer begins a step", false, DropsIt::CommitsIt, Asks::Step, "onStepEnd 0", 2, 0.0, 0.0},
+        {"commits it, the observer commits and restarts", false, DropsIt::CommitsIt, Asks::CommitAndRestart,
+         "onStepEnd 0", 2, 2.0, 2.0},
+        // The client's commit of the lone level's part here stands in the design; its part elsewhere
+        // is taken back.
+        {"the lone level taken back, the observer begins a step", true, DropsIt::TakesItBack, Asks::Step, nullptr, 1,
+         4.0, 0.0},
+        {"the lone level taken back, the observer commits and restarts", true, DropsIt::TakesItBack,
+         Asks::CommitAndRestart, nullptr, 2, 4.0, 0.0},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -7081,6 +7095,11 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsDropThatAsksForTheStepAgainLeave
         ASSERT_NE(staged.stage.command, nullptr);
         ASSERT_NE(staged.farSketch, nullptr);
         StepCommand& command = *staged.stage.command;
+        if (c.alone) {
+            ASSERT_TRUE(command.commitTransaction(false, false)) << "the step, into the level left alone";
+            staged.stage.sketch->setValue("width", 4.0);
+            staged.farSketch->setValue("width", 4.0);
+        }
         journal().clear();
         std::optional<bool> answer;
         dropObserved(staged, c.road, [&command, &answer, asks = c.asks] {
@@ -7098,16 +7117,18 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsDropThatAsksForTheStepAgainLeave
         }
         ASSERT_EQ(manager->activeCommand(), &command);
         EXPECT_EQ(openDepth(staged.stage.transactions), c.depthAfter);
-        EXPECT_EQ(openDepth(staged.farTransactions), c.depthAfter);
+        EXPECT_EQ(openDepth(staged.farTransactions), c.depthAfter) << "what opened spans both documents";
         const std::vector<std::string> lines = journalOf("Steps.");
         expectTheStepsEndToldOnce(lines, c.stepEnd);
         const auto levelClosed = std::find_if(
             lines.begin(), lines.end(), [](const std::string& line) { return line.rfind("onPreCommandEnd", 0) == 0; });
         EXPECT_EQ(startingWith({levelClosed, lines.end()}, "onStepEnd"), 0)
             << "the step's end is told before the command's level closes";
-        EXPECT_EQ(levelClosed == lines.end(), c.asks != Asks::CommitAndRestart)
+        EXPECT_EQ(levelClosed == lines.end(), c.asks != Asks::CommitAndRestart || c.alone)
             << "the command's level is closed only by the restart asked";
 
+        // What the command does from now on is its own, which the cancel takes back.
+        staged.farSketch->setValue("width", 7.0);
         run(L"CancelCommand");
         expectTheOuterEnded(staged.stage, staged.farSketch, staged.farTransactions, "end event 1/1", c.mainWidth,
                             c.farWidth, "the cancel takes the client's commit back with the command's level");

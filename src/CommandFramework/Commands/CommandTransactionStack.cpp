@@ -182,44 +182,42 @@ private:
     Closing* m_closing;
 };
 
-/// Stands while the drop of a step whose end is to be told closes the step's parts elsewhere, so that
-/// the command's end that an entity observer told there asks for tells that end first, and the drop
-/// tells it only where no end did: an ended command hears no step's end after its own.
-class CommandTransactionStack::TellingOnceDropped {
+/// Stands while the drop of the top closes its parts elsewhere: what the entities' observers told
+/// there ask of the top is asked of the level dropped, not of the one beneath, and the command's end
+/// that they ask for tells a dropped step's end first, so that the drop tells it only where no end
+/// did: an ended command hears no step's end after its own.
+class CommandTransactionStack::DropUnderWay {
 public:
-    TellingOnceDropped(CommandTransactionStack& stack, bool toBeTold, bool keeps)
+    DropUnderWay(CommandTransactionStack& stack, bool toBeTold, bool keeps)
         : m_stack(stack)
-        , m_serial(toBeTold ? stack.topSerial() : 0)
+        , m_serial(stack.topSerial())
     {
-        if (toBeTold)
-            m_stack.m_beingDropped.push_back({m_serial, keeps});
+        m_stack.m_beingDropped.push_back({m_serial, toBeTold, keeps});
     }
-    ~TellingOnceDropped() { forget(); }
-    TellingOnceDropped(const TellingOnceDropped&) = delete;
-    TellingOnceDropped& operator=(const TellingOnceDropped&) = delete;
+    ~DropUnderWay() { forget(); }
+    DropUnderWay(const DropUnderWay&) = delete;
+    DropUnderWay& operator=(const DropUnderWay&) = delete;
 
-    /// The step, where its end is still the drop's to tell, which it then is no more, with what was
-    /// asked of it meanwhile: none where the command's end closed its levels meanwhile, which told
-    /// it, or took them back untold as its own code threw.
-    std::optional<DroppedStep> stillToTell()
+    /// The level dropped, with what was asked of it meanwhile, once the drop is over: none where the
+    /// command's end closed its levels meanwhile, which told a step its end, or took them back
+    /// untold as its own code threw.
+    std::optional<DroppedLevel> over()
     {
-        const std::optional<DroppedStep> dropped = forget();
+        const std::optional<DroppedLevel> dropped = forget();
         if (m_stack.m_closedOnEnd != CommandBase::eNotEnded)
             return std::nullopt;
         return dropped;
     }
 
 private:
-    std::optional<DroppedStep> forget()
+    std::optional<DroppedLevel> forget()
     {
-        if (m_serial == 0)
-            return std::nullopt;
-        std::vector<DroppedStep>& dropped = m_stack.m_beingDropped;
+        std::vector<DroppedLevel>& dropped = m_stack.m_beingDropped;
         const auto listed = std::find_if(dropped.begin(), dropped.end(),
-                                         [this](const DroppedStep& step) { return step.serial == m_serial; });
+                                         [this](const DroppedLevel& step) { return step.serial == m_serial; });
         if (listed == dropped.end())
             return std::nullopt;
-        const DroppedStep step = *listed;
+        const DroppedLevel step = *listed;
         dropped.erase(listed);
         return step;
     }
@@ -1044,9 +1042,9 @@ bool CommandTransactionStack::forgetAll()
 
 void CommandTransactionStack::beginStep(bool notUndoable, bool nonCancellable)
 {
-    // Asked by an entity observer of what a step's drop closes elsewhere: the step opens once the
+    // Asked by an entity observer of what a level's drop closes elsewhere: the step opens once the
     // drop is over.
-    if (DroppedStep* dropping = stepBeingDropped()) {
+    if (DroppedLevel* dropping = levelBeingDropped()) {
         dropping->stepAsked = true;
         return;
     }
@@ -1089,7 +1087,7 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
         return false;
     // Asked by an entity observer of what a step's drop closes elsewhere: the drop closes the step,
     // once, and the level beneath is not committed in its place.
-    if (stepBeingDropped())
+    if (levelBeingDropped())
         return false;
     Kr::TransactionMgr* transactions = manager();
     if (!transactions)
@@ -1106,10 +1104,10 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
         const bool toBeTold = droppedStepIsToBeTold();
         const bool standsHere = committedHereAlone();
         const std::uint64_t dropping = topSerial();
-        TellingOnceDropped telling(*this, toBeTold, true);
+        DropUnderWay underWay(*this, toBeTold, true);
         const Dropped dropped = dropClosedTop(true, true);
-        if (const std::optional<DroppedStep> due = telling.stillToTell(); due && !holds(dropping))
-            tellDroppedStepsEnd(*due, dropped == Dropped::Kept || standsHere);
+        if (const std::optional<DroppedLevel> over = underWay.over(); over && !holds(dropping))
+            finishDrop(*over, dropped == Dropped::Kept || standsHere);
         return dropped == Dropped::Kept;
     }
     Kr::Transaction* current = top();
@@ -1338,7 +1336,7 @@ bool CommandTransactionStack::abort()
         return true;
     // Asked by an entity observer of what a step's drop closes elsewhere: the drop closes the step,
     // once, and the level beneath is not taken back in its place.
-    if (stepBeingDropped())
+    if (levelBeingDropped())
         return false;
     Kr::TransactionMgr* transactions = manager();
     if (!transactions)
@@ -1347,10 +1345,10 @@ bool CommandTransactionStack::abort()
         const bool toBeTold = droppedStepIsToBeTold();
         const bool kept = m_held.back().partsKept || committedHereAlone();
         const std::size_t below = m_held.size() - 1;
-        TellingOnceDropped telling(*this, toBeTold, false);
+        DropUnderWay underWay(*this, toBeTold, false);
         dropClosedTop(false);
-        if (const std::optional<DroppedStep> due = telling.stillToTell())
-            tellDroppedStepsEnd(*due, kept);
+        if (const std::optional<DroppedLevel> over = underWay.over())
+            finishDrop(*over, kept);
         // A listener of its end that began a step in its place or ended the command took over.
         return m_held.size() == below && !m_command.destroyed();
     }
@@ -1486,7 +1484,7 @@ void CommandTransactionStack::abortAndRestart()
 {
     // Asked by an entity observer of what a step's drop closes elsewhere: the drop takes the step's
     // parts there back or commits them, and a fresh step opens once it is over.
-    if (DroppedStep* dropping = stepBeingDropped()) {
+    if (DroppedLevel* dropping = levelBeingDropped()) {
         dropping->stepAsked = true;
         return;
     }
@@ -1594,6 +1592,12 @@ Kr::Transaction* CommandTransactionStack::restartEveryDocument(Kr::GlobalTransac
 
 void CommandTransactionStack::commitCommandAndRestart()
 {
+    // Asked by an entity observer of what a level's drop closes elsewhere: done once the drop is
+    // over, also where the level stood alone.
+    if (DroppedLevel* dropping = levelBeingDropped()) {
+        dropping->restartAsked = true;
+        return;
+    }
     if (m_held.empty())
         return;
     // Asked as the current level commits, by a listener of its hooks: restarting here would commit
@@ -1603,13 +1607,9 @@ void CommandTransactionStack::commitCommandAndRestart()
         return;
     }
     // Asked by an entity observer of the level's abort: the abort restarts once it took the level
-    // back; by one of what a step's drop closes elsewhere, once the drop is over.
+    // back.
     if (Closing* closing = takingBackTop()) {
         closing->restartAsked = true;
-        return;
-    }
-    if (DroppedStep* dropping = stepBeingDropped()) {
-        dropping->restartAsked = true;
         return;
     }
     // Nothing of ours commits while another command's levels stand inside ours elsewhere, nor once an
@@ -1935,22 +1935,23 @@ void CommandTransactionStack::tellDroppedStepsEnd(bool kept)
         m_command.onPostStepEndNotification(Kr::ITransactionStepCacher::eStepEnd);
 }
 
-void CommandTransactionStack::tellDroppedStepsEnd(const DroppedStep& dropped, bool kept)
+void CommandTransactionStack::finishDrop(const DroppedLevel& dropped, bool kept)
 {
     const std::size_t place = m_held.size();
-    tellDroppedStepsEnd(kept);
+    if (dropped.told)
+        tellDroppedStepsEnd(kept);
     Closing asked{dropped.serial, place};
     asked.stepAsked = dropped.stepAsked;
     asked.restartAsked = dropped.restartAsked;
     openWhatWasAsked(asked, kept);
 }
 
-CommandTransactionStack::DroppedStep* CommandTransactionStack::stepBeingDropped()
+CommandTransactionStack::DroppedLevel* CommandTransactionStack::levelBeingDropped()
 {
     // One that a commit of it asked inside its commit under way left held is that commit's: what is
     // asked of it goes there.
     const auto dropping = std::find_if(m_beingDropped.rbegin(), m_beingDropped.rend(),
-                                       [this](const DroppedStep& step) { return !holds(step.serial); });
+                                       [this](const DroppedLevel& step) { return !holds(step.serial); });
     return m_closingAll || dropping == m_beingDropped.rend() ? nullptr : &*dropping;
 }
 
@@ -1960,7 +1961,7 @@ bool CommandTransactionStack::tellEndsOfStepsBeingDropped(bool keep)
     // which takes in the parts that the drop commits, or takes them back. One that a commit of it
     // asked inside its commit under way left held is the end's to drop and tell, as it meets it.
     const auto dropped = std::find_if(m_beingDropped.rbegin(), m_beingDropped.rend(),
-                                      [this](const DroppedStep& step) { return !holds(step.serial); });
+                                      [this](const DroppedLevel& step) { return step.told && !holds(step.serial); });
     if (dropped == m_beingDropped.rend())
         return false;
     const bool kept = dropped->keeps && keep;

@@ -238,17 +238,18 @@ private:
     };
     class ClosingMark;
     class KeepingWhatNestedInside;
-    /// A step dropped whose end is still to be told, as its drop closes its parts in the other
-    /// documents: KEEPS where the drop commits them, else it takes them back.
-    struct DroppedStep {
+    /// A level dropped as its drop closes its parts in the other documents: a step whose end is
+    /// still to be told where TOLD, KEEPS where the drop commits the parts, else it takes them back.
+    struct DroppedLevel {
         std::uint64_t serial;
+        bool told;
         bool keeps;
         /// An entity observer told there asked for the step that follows it, or for a
         /// commit-and-restart: done once the drop is over.
         bool stepAsked = false;
         bool restartAsked = false;
     };
-    class TellingOnceDropped;
+    class DropUnderWay;
 
     /// The commit, or the abort when ABORTING, under way of the top level, or null. A commit whose
     /// hooks were told is under way as long as its transaction is being closed.
@@ -379,18 +380,19 @@ private:
     /// nothing of it left open elsewhere), else aborted. A listener of that end that began another
     /// step leaves the caches out.
     void tellDroppedStepsEnd(bool kept);
-    /// As `tellDroppedStepsEnd`, for DROPPED, which its drop left where it stood: then opens the step,
-    /// or does the commit-and-restart, that an entity observer of the drop asked for.
-    void tellDroppedStepsEnd(const DroppedStep& dropped, bool kept);
+    /// Once the drop of DROPPED is over: tells a step its end, as `tellDroppedStepsEnd` does, then
+    /// opens the step, or does the commit-and-restart, that an entity observer of the drop asked for
+    /// where the level stood.
+    void finishDrop(const DroppedLevel& dropped, bool kept);
     /// As the command's end begins closing its levels, keeping them where KEEP: a step whose drop an
     /// entity observer of what it closed elsewhere ended the command in is told its end first, as
     /// the level's end is told before the command's, kept where its drop commits its parts and the
     /// end keeps the level they go to, else taken back. False where there was none.
     bool tellEndsOfStepsBeingDropped(bool keep);
-    /// The step, no longer held, whose drop is closing its parts elsewhere, or null: what the
+    /// The level, no longer held, whose drop is closing its parts elsewhere, or null: what the
     /// entities' observers told there ask of the top is asked of it, which its drop closes once, and
-    /// not of the level beneath.
-    DroppedStep* stepBeingDropped();
+    /// not of the level beneath, nor of a fresh one where it stood alone.
+    DroppedLevel* levelBeingDropped();
     /// The body of `closeOnCommandEnd`.
     CommandBase::ETerminationReason closeEveryLevel(CommandBase::ETerminationReason reason);
     /// RESULT, the end's, or Aborted for a completed or preempted command where a commit found its
@@ -563,9 +565,9 @@ private:
     std::vector<Kr::PassiveRef<Kr::Document>> m_joined;
     /// The commits and aborts under way, innermost last; each lives on its caller's stack.
     std::vector<Closing*> m_closing;
-    /// The steps whose drop is closing their parts elsewhere, whose end is told once it is over, or
-    /// by the command's end that an entity observer told on the way asked for; innermost last.
-    std::vector<DroppedStep> m_beingDropped;
+    /// The levels whose drop is closing their parts elsewhere, innermost last: a step's end is told
+    /// once it is over, or by the command's end that an entity observer told on the way asked for.
+    std::vector<DroppedLevel> m_beingDropped;
     /// Raised while the command's end closes every level: nothing is opened then.
     bool m_closingAll = false;
     /// Raised while a restart takes the top back, for the entities' observers told so.
