@@ -604,6 +604,10 @@ public:
     int ran = 0;
     /// Set, a throw out of the run goes no further than the listener.
     bool catches = false;
+    /// Set, the recording stops once the run returned, before the begin goes on.
+    bool stopsTheRecording = false;
+    /// Set, the run is made under a guard, which silences its line.
+    bool underAGuard = false;
 
 private:
     void commandPreBegin(Kv::CommandPreBeginEvent* event) override
@@ -617,11 +621,16 @@ private:
         if (m_session)
             context.assetSession(m_session);
         try {
+            std::optional<Kr::DisableNestedTranscriptTrigger> guard;
+            if (underAGuard)
+                guard.emplace();
             (void)m_runs->executeCommand(context);
         } catch (const std::runtime_error&) {
             if (!catches)
                 throw;
         }
+        if (stopsTheRecording)
+            Kr::TranscriptMgr::get().stopRecording();
     }
 
     const Kv::CommandDefinition* m_of;
@@ -1438,6 +1447,32 @@ TEST_F(HostTest, AHeldCommandResumedWhileTheBeginThatRanItStillRunsIsRecordedOnc
     ASSERT_TRUE(host().closeDocument(current));
 }
 
+namespace {
+
+/// Replays LINES on a fresh design that takes the place of DESIGN, with the manager of WAITING
+/// suspended as the replay begins and resumed once it ran: the replay begins the held command that
+/// BEGINS counts once, as the user saw, and reaches the design the user saw.
+void replayWhileTheWaitingDesignIsSuspended(KvHost::Host& host, Kr::Document*& design, Kr::Document* waiting,
+                                            const std::vector<std::wstring>& lines, BegunOf& begins)
+{
+    const Kr::DesignSnapshot recorded = design->snapshot();
+    begins.begun = 0;
+    Kr::Status replayed;
+    ASSERT_NO_FATAL_FAILURE(replayOnAFreshDesign(host, design, lines, replayed, [waiting](Kr::Document*) {
+        if (Kv::CommandMgr* manager = managerOf(waiting); manager->isActive())
+            manager->suspend();
+    }));
+    if (Kv::CommandMgr* manager = managerOf(waiting); !manager->isActive())
+        manager->resume();
+    host.drain();
+    EXPECT_TRUE(replayed.isOk()) << Kr::toUtf8(Kr::TranscriptMgr::get().script());
+    EXPECT_EQ(begins.begun, 1) << "begun in the replay as for the user";
+    host.cancelOpenCommands();
+    EXPECT_EQ(design->snapshot().toString(), recorded.toString());
+}
+
+} // namespace
+
 // A listener of a plain command's pre-begin runs a second plain command, from whose pre-begin a
 // listener runs a held command in another design whose manager is suspended, and the second's begin
 // throws before it has begun: the held command's push goes on to the first command's begin. Where
@@ -1489,23 +1524,106 @@ TEST_F(HostTest, AHeldCommandUnderTwoBeginsThatThrowFollowsTheOuterOne)
         EXPECT_EQ(linesWith(lines, L"OuterCommand"), outerThrows ? 0 : 1) << Kr::toUtf8(transcript.script());
         EXPECT_EQ(linesWith(lines, L"MiddleCommand"), 0) << Kr::toUtf8(transcript.script());
         host().cancelOpenCommands();
-        const Kr::DesignSnapshot recorded = current->snapshot();
+        ASSERT_NO_FATAL_FAILURE(replayWhileTheWaitingDesignIsSuspended(host(), current, waiting, lines, begins));
+    }
+    ASSERT_TRUE(host().closeDocument(current));
+}
 
-        begins.begun = 0;
-        Kr::Status replayed;
-        ASSERT_NO_FATAL_FAILURE(replayOnAFreshDesign(host(), current, lines, replayed, [&](Kr::Document*) {
-            if (Kv::CommandMgr* manager = managerOf(waiting); manager->isActive())
-                manager->suspend();
-        }));
-        if (Kv::CommandMgr* manager = managerOf(waiting); !manager->isActive())
-            manager->resume();
-        host().drain();
-        EXPECT_TRUE(replayed.isOk()) << Kr::toUtf8(transcript.script());
-        EXPECT_EQ(begins.begun, 1) << "begun in the replay as for the user";
+// A listener of a plain command's pre-begin runs a second plain command, which begins, from whose
+// pre-begin a listener runs a held command in another design whose manager is suspended: the second's
+// line, held back by the first's, stands for the held command as the first's line does. Where the
+// first begins while the recording is on, its line stands for the held command; where it throws
+// before it has begun, it passes the second's line on, which stands for it, also through a command
+// further out that throws too. Where the first's listener stops the recording once the second began,
+// or runs the second under a guard and the first throws, the script recorded has no line that stands
+// for the held command, which, begun once the recording is on again, has its own. Either way the
+// replay begins it once, as the user saw.
+TEST_F(HostTest, AHeldCommandUnderABeginUnderAnotherFollowsTheLineOfTheOuterOne)
+{
+    const struct {
+        const char* name;
+        bool outerThrows;
+        bool stops;
+        // The outer's listener runs the inner under a guard, which silences the inner's line.
+        bool underAGuard = false;
+        // The outer is run by a listener of a first command's pre-begin, whose begin throws too.
+        bool underAFirstThatThrows = false;
+    } roads[] = {
+        {"the outer begins while the recording is on", false, false},
+        {"the outer throws before it has begun, passing the inner's line on", true, false},
+        {"the outer's listener stops the recording once the inner began, the outer begins", false, true},
+        {"the outer's listener stops the recording once the inner began, the outer throws before it has begun", true,
+         true},
+        {"the inner begun under a guard, the outer begins while the recording is on", false, false, true},
+        {"the inner begun under a guard, the outer throws before it has begun", true, false, true},
+        {"the inner begun under a guard, the outer's listener stops the recording once the inner began, the outer "
+         "begins",
+         false, true, true},
+        {"the outer run by a first command, both throwing before they have begun, passing the inner's line on", true,
+         false, false, true},
+    };
+    const bool never = false;
+    TestCommandDefinition deferred(L"DeferredCommand", heldUnlessItThrows(never));
+    const BeginThrowsOutOf place = BeginThrowsOutOf::TheBeginHook;
+    bool outerArmed = false;
+    const bool innerArmed = false;
+    TestCommandDefinition first(L"FirstCommand", throwingAsTheyBegin(place, outerArmed));
+    TestCommandDefinition outer(L"OuterCommand", throwingAsTheyBegin(place, outerArmed));
+    TestCommandDefinition inner(L"InnerCommand", throwingAsTheyBegin(place, innerArmed));
+    BegunOf begins(&deferred);
+    BegunOf innerBegins(&inner);
+    auto& transcript = Kr::TranscriptMgr::get();
+    Kr::Document* waiting = design();
+    RunsACommandAsItBegins runsOuter(&first, &outer, Kv::CommandContext::eNoExecutionBehavior);
+    runsOuter.catches = true;
+    RunsACommandAsItBegins runsInner(&outer, &inner, Kv::CommandContext::eNoExecutionBehavior);
+    RunsACommandAsItBegins runsDeferred(&inner, &deferred, Kv::CommandContext::eNoExecutionBehavior, waiting);
+    Kr::Document* current = host().openSampleDesign();
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        if (&road != roads) {
+            ASSERT_NO_FATAL_FAILURE(aDesignOfItsOwn(host(), current));
+        }
+        begins.begun = innerBegins.begun = 0;
+        runsDeferred.ran = runsOuter.ran = 0;
+        // The script recorded has no line of the outer, nor one of the inner that stands for the held
+        // command: that one has its own.
+        const bool ownLine = road.stops || (road.outerThrows && road.underAGuard);
+        std::vector<std::wstring> lines;
+        ASSERT_NO_FATAL_FAILURE(record(
+            host(),
+            [&] {
+                managerOf(waiting)->suspend();
+                outerArmed = road.outerThrows;
+                runsInner.stopsTheRecording = road.stops;
+                runsInner.underAGuard = road.underAGuard;
+                try {
+                    (void)(road.underAFirstThatThrows ? first : outer)
+                        .executeCommand(Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned));
+                } catch (const std::runtime_error&) {
+                }
+                outerArmed = false;
+                runsInner.stopsTheRecording = runsInner.underAGuard = false;
+                EXPECT_EQ(innerBegins.begun, 1) << "the inner began";
+                EXPECT_EQ(begins.begun, 0) << "deferred";
+                EXPECT_EQ(transcript.recording(), !road.stops);
+                if (road.stops)
+                    transcript.startRecording(false);
+                managerOf(waiting)->resume();
+            },
+            false, lines));
+        EXPECT_EQ(runsDeferred.ran, 1);
+        EXPECT_EQ(runsOuter.ran, road.underAFirstThatThrows ? 1 : 0);
+        EXPECT_EQ(begins.begun, 1);
+        EXPECT_EQ(linesWith(lines, L"Commands.Start DeferredCommand"), ownLine ? 1 : 0)
+            << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(linesWith(lines, L"OuterCommand"), road.outerThrows || road.stops ? 0 : 1)
+            << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(linesWith(lines, L"FirstCommand"), 0) << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(linesWith(lines, L"InnerCommand"), road.outerThrows && !road.stops && !road.underAGuard ? 1 : 0)
+            << Kr::toUtf8(transcript.script());
         host().cancelOpenCommands();
-        EXPECT_EQ(current->snapshot().toString(), recorded.toString());
-        if (HasFatalFailure())
-            return;
+        ASSERT_NO_FATAL_FAILURE(replayWhileTheWaitingDesignIsSuspended(host(), current, waiting, lines, begins));
     }
     ASSERT_TRUE(host().closeDocument(current));
 }

@@ -305,6 +305,8 @@ public:
     /// on in order the lines it kept: to its holder when that one keeps them, to the transcript
     /// when no trigger or guard holds it back; its work went, and theirs stands.
     void passOnHeldLines(bool value) { m_passesOnHeldLines = value; }
+    /// Whether it passes on the lines it kept as it goes, having written no line of its own.
+    bool passesOnHeldLines() const { return m_passesOnHeldLines; }
     /// Takes the lines it kept in the script being recorded, leaving it none.
     std::vector<std::wstring> takeHeldLines();
     /// Keeps LINES, of the script being recorded, as lines held back by it.

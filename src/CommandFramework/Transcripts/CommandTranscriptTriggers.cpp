@@ -136,6 +136,18 @@ HeldBackBy whatHoldsBack(const Kr::TranscriptTrigger& trigger)
     return dynamic_cast<const TranscriptCommandTrigger*>(by) ? HeldBackBy::ABegin : HeldBackBy::ALine;
 }
 
+/// Settles PUSH where the line that stands for it, a begin's, is kept among held lines that go on
+/// with a record of their own: written where nothing stands for that record, or stood for by what
+/// does, that line stands for the push either way, in the script it was kept in. False leaves a
+/// push that no such line stands for.
+bool settledByALineKeptWithARecord(HeldBackPush& push)
+{
+    if (!push.amongTheLinesIn)
+        return false;
+    push.settle(StoodFor(*push.amongTheLinesIn == Kr::TranscriptMgr::get().scriptCount(), false, nullptr));
+    return true;
+}
+
 std::wstring genericLine(const CommandDefinition& definition, const CommandContext& context)
 {
     std::wstring line = L"Commands.Start " + definition.id();
@@ -192,18 +204,33 @@ TranscriptCommandTrigger::~TranscriptCommandTrigger()
         writeTranscriptEntry();
         itsLineStands = handedOver() && !underALineToCome;
     }
+    // A begin under way that holds this one back, itself or past guards, settles what its line
+    // stands for as it ends: this line, held back by it, stands for the pushes only once that one's
+    // does, and, kept among its held lines, also where that one never begins and passes them on.
+    auto* const beginUnder = dynamic_cast<TranscriptCommandTrigger*>(holderPastGuards());
+    bool keptAmongItsLines = false;
+    if (itsLineStands && beginUnder && holdsBackItsLine()) {
+        keptAmongItsLines = beginUnder == holder();
+        itsLineStands = false;
+    }
+    // Never begun, this begin passes on, as it goes, the lines it kept in the script being recorded:
+    // to the begin that holds it back where no guard stands between, or to the transcript where
+    // nothing holds it back. The line of a begin among them goes on standing for its pushes there.
+    const std::uint64_t script = Kr::TranscriptMgr::get().scriptCount();
+    const bool passesItsLinesOn = !itsLineStands && !handedOver() && passesOnHeldLines();
     // Its line, written or held back by a line that stands for it, stands for the pushes held under
-    // it; without one, they go on to the command's trigger that holds this one back, whose line may
-    // stand for them, are stood for by any other line that holds this one back or silenced by a
-    // guard, and left to the resumption where nothing holds this one back. A line still to be asked
-    // for that holds this one back, itself or through the lines held back between and past guards,
-    // stands for them wherever it is written, and so while it is yet to come, also where a new
-    // script or a clear came before the resumption or the run; so does one among them, the line
-    // past too, written on its own among the lines kept, there and wherever it is written again. A
-    // guard with no standing line past it silences them only where the transcript records as this
-    // one ends, as it silences a run asked under it only where the transcript records as the run is
-    // asked, and then whatever new script or clear comes before the resumption or the run.
-    auto* next = itsLineStands ? nullptr : dynamic_cast<TranscriptCommandTrigger*>(holder());
+    // it; without one, they go on to the command's trigger that holds this one back, itself or past
+    // guards, whose line may stand for them, are stood for by any other line that holds this one
+    // back or silenced by a guard, and left to the resumption where nothing holds this one back.
+    // A line still to be asked for that holds this one back, itself or through the lines held back
+    // between and past guards, stands for them wherever it is written, and so while it is yet to
+    // come, also where a new script or a clear came before the resumption or the run; so does one
+    // among them, the line past too, written on its own among the lines kept, there and wherever it
+    // is written again. A guard with no standing line past it silences them only where the
+    // transcript records as this one ends, as it silences a run asked under it only where the
+    // transcript records as the run is asked, and then whatever new script or clear comes before
+    // the resumption or the run.
+    auto* next = itsLineStands ? nullptr : beginUnder;
     // Asked, what stands for the line past is read in one search, which answers both of these.
     Kr::TranscriptTrigger* past = next ? nullptr : holderPastGuards();
     const Kr::TranscriptTrigger::StandsForItsLine standing =
@@ -218,9 +245,16 @@ TranscriptCommandTrigger::~TranscriptCommandTrigger()
     Kr::TranscriptTrigger* toCome = past && !past->holdsBackItsLine() ? past : standing.lineToCome;
     const StoodFor settled(stoodFor, silenced, toCome);
     for (const std::shared_ptr<HeldBackPush>& push : m_heldBackPushes) {
+        const bool itsLinePassedOn = passesItsLinesOn && push->amongTheLinesIn == script;
         if (next) {
             push->under = next;
+            push->amongTheLinesIn.reset();
+            if (keptAmongItsLines || (itsLinePassedOn && next == holder()))
+                push->amongTheLinesIn = script;
             next->m_heldBackPushes.push_back(push);
+        } else if (itsLinePassedOn && !isHeldBack()) {
+            // Written as this trigger goes, where the transcript records.
+            push->settle(StoodFor(recording, false, nullptr));
         } else {
             push->settle(settled);
         }
@@ -261,6 +295,8 @@ void TranscriptCommandTrigger::deferredWithItsCommand(const std::shared_ptr<Held
     if (itsOwn.under && !itsOwn.keptLines.lines.empty())
         itsOwn.keptUnder = itsOwn.under->placeAfterHeldLines();
     for (std::shared_ptr<HeldBackPush>& push : std::exchange(m_heldBackPushes, {})) {
+        if (settledByALineKeptWithARecord(*push))
+            continue;
         push->under = nullptr;
         push->waits = true;
         itsOwn.waitingWithIt.push_back(std::move(push));
@@ -395,6 +431,8 @@ void HeldBackPush::keepTheRunOf(TranscriptCommandTrigger& run)
 {
     line.keep(run.takeHeldLines());
     for (std::shared_ptr<HeldBackPush>& push : std::exchange(run.m_heldBackPushes, {})) {
+        if (settledByALineKeptWithARecord(*push))
+            continue;
         push->under = nullptr;
         push->waits = true;
         pushedByItsRun.push_back(std::move(push));

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -92,6 +93,10 @@ struct HeldBackPush {
     /// Set while the command of that begin waits for its own manager's resumption, whose line for
     /// it is to stand for this push: nothing is settled yet.
     bool waits = false;
+    /// The script in which the line that stands for the push, that of a begin that went, was kept
+    /// among the held lines of the begin that holds the push now: where that one never begins and
+    /// passes those lines on in that script, that line stands for the push wherever it goes.
+    std::optional<std::uint64_t> amongTheLinesIn;
     /// The line of the push's begin, made while it waited: written where it was made should nothing
     /// come to stand for the push, in the script it was made in.
     HeldLines line;
