@@ -11,6 +11,7 @@
 #include "Sessions/SelectionManagers.h"
 #include "Sessions/SessionCommands.h"
 #include "Sessions/SessionMgr.h"
+#include "Sessions/SessionMgrGlobal.h"
 #include "Sessions/SessionTranscriptingHelper.h"
 
 #include "Foundation/AppLog.h"
@@ -85,6 +86,10 @@ AssetSession::AssetSession(Kr::Asset* asset, int workspaceIndex)
     , m_enableAlerts(false, m_alertsNotification, this)
     , m_entityManager(EntityManagers::get().make(this))
 {
+    // A companion told that one of its managers was made may close the design or destroy the
+    // session: the registry making it follows it from here, so that it names what closed no more.
+    if (auto* registry = SessionMgrGlobal::get())
+        registry->beingMade(*this);
     try {
         SelectionManagers::get().make(this, m_adornerMgr, m_selectionMgr,
                                       [this] { SessionCommands::get().makeCommandMgr(this, m_commandMgr); });

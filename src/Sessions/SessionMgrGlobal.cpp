@@ -409,7 +409,8 @@ void SessionMgrGlobal::ClosingWatch::follow(AssetSession& session)
     Beginning& entry = m_registry.m_beginning[m_at];
     entry.session = &session;
     entry.assetSession = &session;
-    // Closed as one of its managers was made, inside its constructor.
+    // Followed from its constructor on, one closed as one of its managers was made names nothing
+    // already: forgetting again changes nothing.
     if (entry.closed)
         entry.forget();
 }
@@ -421,6 +422,17 @@ void SessionMgrGlobal::ClosingWatch::follow(DocumentSession& session)
     entry.documentSession = &session;
     if (entry.closed)
         entry.forget();
+}
+
+void SessionMgrGlobal::beingMade(AssetSession& session)
+{
+    const auto watch = std::find_if(m_beginning.rbegin(), m_beginning.rend(), [&session](const Beginning& entry) {
+        return entry.begins(session.asset()) && !entry.session && !entry.went;
+    });
+    if (watch == m_beginning.rend())
+        return;
+    watch->session = &session;
+    watch->assetSession = &session;
 }
 
 void SessionMgrGlobal::Beginning::forget() const
@@ -564,22 +576,10 @@ void SessionMgrGlobal::forgetInWindows(AssetSession* session, const SessionMgr* 
 
 DocumentSession* SessionMgrGlobal::leave(const Session* session)
 {
-    const auto follows = [session](const Beginning& watch) { return watch.session == session; };
+    // A design's session is followed from its constructor on (`beingMade`), a document's once made.
     for (Beginning& watch : m_beginning)
-        if (follows(watch))
+        if (watch.session == session)
             watch.went = true;
-    // A design's session that a companion told that one of its managers was made destroys, inside
-    // its constructor, is followed by no watch yet: it is the one that the watch of its design
-    // following none waits for, the only one standing, since a design announced again while its
-    // session is made gets none.
-    if (const auto* design = dynamic_cast<const AssetSession*>(session);
-        design && std::none_of(m_beginning.begin(), m_beginning.end(), follows)) {
-        const auto made = std::find_if(m_beginning.rbegin(), m_beginning.rend(), [design](const Beginning& watch) {
-            return watch.begins(design->asset()) && !watch.session && !watch.went;
-        });
-        if (made != m_beginning.rend())
-            made->went = true;
-    }
     // Until it is freed, its design or document may close, a listener of its end or of a window's
     // leaving closing it: it names that no more from then on (`assetClosing`, `documentClosed`).
     if (std::none_of(m_going.begin(), m_going.end(),

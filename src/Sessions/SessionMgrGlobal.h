@@ -123,6 +123,13 @@ public:
     /// is to announce that it closed (`announceClosed`) once it has ended. One being made and begun
     /// went from then on (`Beginning::went`).
     DocumentSession* leave(const Session* session);
+    /// Follows a design's session that the registry is making from the start of its constructor,
+    /// before any of its managers is made: the watch of its design that follows none yet is its one,
+    /// since only the registry makes sessions and a design announced again while its session is made
+    /// gets none. A companion told that one of its managers was made that closes the design, or
+    /// destroys the session, is then seen as it is by the watch: the session names the design no
+    /// more from the close on, and one destroyed went.
+    void beingMade(AssetSession& session);
     /// Forgets a session that left it as it went, or that was being made and begun, as the session
     /// is freed (its derived part may be gone already, or never have been made whole): nothing
     /// writes to it or takes a newcomer at its address for it.
@@ -211,7 +218,8 @@ private:
     std::map<const AssetSession*, DocumentLock> m_locks;
     std::map<int, SessionMgr*> m_managers;
     /// What the sessions being made and begun are of, whether it closed meanwhile, and the
-    /// session made of it, once it stands (of an asset or of a document) and until it is freed.
+    /// session made of it, until it is freed: of an asset from the start of its constructor
+    /// (`beingMade`), of a document once it stands.
     struct Beginning {
         const void* of;
         bool closed = false;

@@ -1037,6 +1037,34 @@ TEST_F(SessionTest, ADocumentClosedAsItsSessionsSelectionManagerIsMadeLeavesNoSe
     }
 }
 
+// A companion told that a new session's command manager was made closes the design's document,
+// inside the session's constructor: the companions told after it, of the selection manager made
+// next, find a session that names no design, rather than the one freed with the document, and no
+// session of what went is entered.
+TEST_F(SessionTest, ADesignClosedAsItsSessionsCommandManagerIsMadeIsNamedNoMoreByThatSession)
+{
+    std::function<void(Kv::CommandMgr*)>& commandsMade = tellMadeForThisTest<Kv::CommandMgr>();
+    std::function<void(Kv::SelectionMgr*)>& selectionsMade = tellMadeForThisTest<Kv::SelectionMgr>();
+    Kr::Document* document = Kr::DocumentMgr::get().createDocument(L"Ended");
+    bool closed = false;
+    commandsMade = [&closed](Kv::CommandMgr* made) {
+        closed = Kr::DocumentMgr::get().closeDocument(made->assetSession()->asset()->document());
+    };
+    bool toldNext = false;
+    const Kr::Asset* namedNext = nullptr; // compared only, never read
+    selectionsMade = [&toldNext, &namedNext](Kv::SelectionMgr* made) {
+        toldNext = true;
+        namedNext = made->assetSession()->asset();
+    };
+    document->createAsset(L"Design", "TalvexAssetType");
+    ASSERT_TRUE(closed && toldNext) << "the road was reached";
+    EXPECT_EQ(namedNext, nullptr) << "the session still names the design that went";
+    std::vector<Kv::AssetSession*> sessions;
+    Kv::SessionMgr::assetSessions(sessions);
+    EXPECT_TRUE(sessions.empty()) << "a session of what went was entered";
+    EXPECT_TRUE(primary()->sessions().empty());
+}
+
 // A listener of a new session's begin that destroys the session: the registry enters nothing that
 // went, tells nobody that a document session was made, and the document closes without it.
 TEST_F(SessionTest, ASessionThatAListenerOfItsBeginDestroysIsNotEntered)
