@@ -3848,7 +3848,9 @@ private:
 // run has its own line there. A client's line written once it asked stands for the run in the
 // script it is written in, a new one begun since the run was asked among them, and for nothing
 // where it is written while the recording is stopped, also where a listener of a begin under it
-// asked and the begin ended while stopped.
+// asked and the begin ended while stopped. A begin whose listener asked, begun by a listener of
+// another begin that ends while the recording is stopped, stands for the run only through that
+// one's line, which was not recorded: the run has its own.
 TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnce)
 {
     enum class AskedBy {
@@ -3862,7 +3864,8 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
         AListenerOfABeginThatATextLineRuns,
         AListenerOfABeginThatATextLineBegins,
         AClientsLineWrittenOnceItAsked,
-        AListenerOfABeginUnderAClientsLine
+        AListenerOfABeginUnderAClientsLine,
+        AListenerOfABeginUnderAnotherBegin
     };
     // What becomes of the recording: stopped before anything asks, and started by what asks, before
     // or once it asked, or by the user once the begin ended; or stopped by what asks, and started
@@ -3932,6 +3935,10 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
          Recording::StoppedOnceAskedStartedBeforeTheRun},
         {"asked by a listener of a begin, a new script begun once the begin ended, before the run",
          AskedBy::AListenerOfABegin, L"string::Clicked", Recording::NewScriptBeforeTheRun},
+        {"asked by a listener of a begin that a listener of another begin begins, which then stops the recording, the "
+         "other begin ending while stopped, started again before the run",
+         AskedBy::AListenerOfABeginUnderAnotherBegin, L"string::Clicked",
+         Recording::StoppedOnceAskedStartedBeforeTheRun},
         {"made at once by a text line while stopped, which starts the recording before it makes it", AskedBy::ATextLine,
          L"string::Clicked", Recording::StartedBeforeItAsks, true},
         {"asked by a listener of a begin that a text line begins while stopped, which starts the recording before it "
@@ -3981,6 +3988,8 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
     bool throws = false;
     bool guarded = false;
     TestCommandDefinition asking(L"AskingCommand", heldUnlessItThrows(throws));
+    // Its listener begins the asking command, then stops the recording before its own begin ends.
+    TestCommandDefinition outer(L"OuterCommand", heldUnlessItThrows(throws));
     Kr::Document* current = design();
     // Begins the command straight on the manager, which leaves the run to the host, once the line
     // has gone.
@@ -4019,7 +4028,8 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
                     || road.recording == Recording::NewScriptOnceAsked)
                     thenRecords = true;
                 newScript = beginsANewScript;
-                if (road.recording == Recording::StoppedOnceAskedStartedBeforeTheRun)
+                if (road.recording == Recording::StoppedOnceAskedStartedBeforeTheRun
+                    && road.by != AskedBy::AListenerOfABeginUnderAnotherBegin)
                     thenRecords = false;
                 atOnce = road.atOnce;
                 if (road.by == AskedBy::TheUser) {
@@ -4037,6 +4047,20 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
                     if (road.recording == Recording::StoppedOnceAskedStartedBeforeTheRun
                         || road.recording == Recording::NewScriptBeforeTheRun)
                         transcript.startRecording(newScript);
+                } else if (road.by == AskedBy::AListenerOfABeginUnderAnotherBegin) {
+                    int outersKey = 0;
+                    managerOf(current)->commandBeginningNotification()->subscribe(
+                        &outersKey, [&](Kv::CommandBase* command) {
+                            if (command->commandDefinition() != &outer)
+                                return;
+                            (void)managerOf(current)->executeCommand(&asking, spawnedIn(current), false);
+                            transcript.stopRecording();
+                        });
+                    (void)managerOf(current)->executeCommand(&outer, spawnedIn(current), false);
+                    managerOf(current)->commandBeginningNotification()->unsubscribe(&outersKey);
+                    EXPECT_EQ(holesNamed({current}, "Clicked"), 0) << "the run waits for its task";
+                    EXPECT_FALSE(transcript.recording());
+                    transcript.startRecording(false);
                 } else if (road.by == AskedBy::ATextLine) {
                     EXPECT_TRUE(KvHost::runLine(host(), L"Test.Click").succeeded());
                 } else if (road.by == AskedBy::ATextLineThatFails) {
