@@ -10489,3 +10489,43 @@ TEST_F(GlobalStepsTest, AGlobalStepWhoseOnlyWorkIsInAClientsTransactionLeftOpenA
         }
     }
 }
+
+// A global command over the main and a second document, its step open or committed into its level,
+// whose wish as its end asks for it closes the main document, its own: the command's levels still
+// stand in the second document, holding its work there, which nobody would close once its document
+// went. Its end takes them back there, whether it completes or is cancelled, as where its document
+// closes inside any other of its calls, and leaves nothing open there.
+TEST_F(GlobalStepsTest, AGlobalCommandWhoseDocumentClosesAsItsEndAsksItsWishLeavesNothingOpenElsewhere)
+{
+    const struct {
+        const char* story;
+        bool stepCommitted;
+        const wchar_t* ends;
+    } cases[] = {
+        {"completed, its step open", false, L"CommitCommand"},
+        {"cancelled, its step open", false, L"CancelCommand"},
+        {"completed, its step committed into its level", true, L"CommitCommand"},
+        {"cancelled, its step committed into its level", true, L"CancelCommand"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        const GlobalStage staged = stageAnOuterStep(L"ClosedAsItWishes" + std::to_wstring(n++));
+        ASSERT_NE(staged.stage.command, nullptr);
+        ASSERT_NE(staged.farSketch, nullptr);
+        StepCommand& command = *staged.stage.command;
+        const Kv::Lifetime* life = &command;
+        if (c.stepCommitted) {
+            ASSERT_TRUE(command.commitTransaction(false, false));
+        }
+        Kr::Document* own = document;
+        command.whileItsEndWishes = [own] { EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(own)); };
+        journal().clear();
+        run(c.ends);
+
+        EXPECT_FALSE(Kr::DocumentMgr::get().isValid(own));
+        EXPECT_EQ(widthIn(staged.farSketch), 0.0) << "its work in the second document is taken back";
+        expectNothingLeftOpen(staged.farTransactions);
+        expectEndedWithItsDocument(life);
+    }
+}

@@ -1805,6 +1805,11 @@ CommandBase::ETerminationReason CommandTransactionStack::closeEveryLevel(Command
                     break;
             }
         }
+    } else {
+        // Our document went as the command was asked for its wish: what its levels hold in the
+        // others would stay open there, closed by nobody, and is taken back, as where the document
+        // closes inside any other of its calls.
+        forgetAll();
     }
     checkWhatWasKeptLast();
     m_closedOnEnd = withWhatWent(result);
