@@ -582,8 +582,8 @@ TEST_F(TranscriptTest, ALineWhoseMakingMakesTriggersGoesWhereItWouldWithoutThem)
 
 // A line made now stands without a line of its own where it would be held back by a line yet to be
 // asked for, by one written on its own among the lines kept, also through a line held back between,
-// or by a guard alone; not where nothing lives to hold it back, nor under a line that left none, as
-// one written before the lines were cleared did.
+// whose holder may have gone since, or by a guard alone; not where nothing lives to hold it back,
+// nor under a line that left none, as one written before the lines were cleared did.
 TEST_F(TranscriptTest, ALineMadeNowStandsWithoutItsOwnWhereALineOrAGuardStandsForIt)
 {
     enum class Over {
@@ -592,7 +592,8 @@ TEST_F(TranscriptTest, ALineMadeNowStandsWithoutItsOwnWhereALineOrAGuardStandsFo
         ALineWritten,
         ALineWrittenThenCleared,
         AGuardAlone,
-        AHeldLineUnderALineWritten
+        AHeldLineUnderALineWritten,
+        AHeldLineUnderALineWrittenThenGone
     };
     const struct {
         const char* name;
@@ -605,6 +606,7 @@ TEST_F(TranscriptTest, ALineMadeNowStandsWithoutItsOwnWhereALineOrAGuardStandsFo
         {"a line written on its own, then the lines cleared", Over::ALineWrittenThenCleared, false},
         {"a guard alone", Over::AGuardAlone, true},
         {"a line held back by a line written on its own", Over::AHeldLineUnderALineWritten, true},
+        {"a line held back by a line written on its own, gone since", Over::AHeldLineUnderALineWrittenThenGone, true},
     };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.name);
@@ -620,8 +622,10 @@ TEST_F(TranscriptTest, ALineMadeNowStandsWithoutItsOwnWhereALineOrAGuardStandsFo
             outer->writeTranscriptEntry();
         if (road.over == Over::ALineWrittenThenCleared)
             transcript.clearLines();
-        if (road.over == Over::AHeldLineUnderALineWritten)
+        if (road.over == Over::AHeldLineUnderALineWritten || road.over == Over::AHeldLineUnderALineWrittenThenGone)
             between.emplace(L"Test.Between").writeTranscriptEntry();
+        if (road.over == Over::AHeldLineUnderALineWrittenThenGone)
+            outer.reset();
         EXPECT_EQ(Kr::TranscriptTrigger::linesMadeNowStandWithoutTheirOwn(), road.stands);
         transcript.stopRecording();
     }
@@ -643,6 +647,7 @@ TEST_F(TranscriptTest, AFailingLineUnderALineWrittenOnItsOwnIsStoodForByItAmongT
         WrittenOutermost,
         WrittenOutermostThenGone,
         WrittenPastAHeldLine,
+        WrittenPastAHeldLineThenGone,
         AGuardBetweenHeldLinesUnderNoLine
     };
     const struct {
@@ -682,6 +687,16 @@ TEST_F(TranscriptTest, AFailingLineUnderALineWrittenOnItsOwnIsStoodForByItAmongT
          Shape::WrittenPastAHeldLine,
          true,
          {L"Test.Between"}},
+        {"the outermost line written past a line it holds back once the command cleared, then gone",
+         Ends::Clears,
+         Shape::WrittenPastAHeldLineThenGone,
+         true,
+         {L"Test.Between"}},
+        {"the outermost line written past a line it holds back once the command began a new script, then gone",
+         Ends::BeginsANewScript,
+         Shape::WrittenPastAHeldLineThenGone,
+         true,
+         {L"Test.Between"}},
         {"a guard between held lines under one that leaves none, the command clears",
          Ends::Clears,
          Shape::AGuardBetweenHeldLinesUnderNoLine,
@@ -712,6 +727,7 @@ TEST_F(TranscriptTest, AFailingLineUnderALineWrittenOnItsOwnIsStoodForByItAmongT
                 asks = {&between.emplace(L"Test.Between")};
                 then = [&between] { between.reset(); };
                 break;
+            case Shape::WrittenPastAHeldLineThenGone: then = [&between] { between.reset(); }; [[fallthrough]];
             case Shape::WrittenPastAHeldLine:
                 between.emplace(L"Test.Between");
                 inner.emplace(L"Test.Inner");

@@ -417,9 +417,9 @@ TextCommandResult TextCommandMgr::run(Registration<TextCommand> found, const Tok
     // that line runs this one again. Held back by a line still to come, also through the lines held
     // back between and past guards, that line stands for it wherever it is written, whatever script
     // or clear the command began, and so does one among them written on its own among the lines
-    // kept, or the line it was made under, gone since, where that was; silenced so by a guard,
-    // nothing is to. Where its line left none, what its command made once the recording was on has
-    // lines of its own.
+    // kept, or the line it or the last of them was made under, gone since, where that was;
+    // silenced so by a guard, nothing is to. Where its line left none, what its command made once
+    // the recording was on has lines of its own.
     if (options.recorded && trigger
         && (trigger->handedOver() || trigger->passedOver() || trigger->whatStandsForItsLine()))
         *options.recorded = true;

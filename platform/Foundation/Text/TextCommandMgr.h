@@ -48,8 +48,9 @@ public:
         /// being recorded as the command returns, or held back by a line still to be asked for,
         /// itself or through the lines held back between and past guards, which stands for it
         /// wherever it is written, or by one among them written on its own among the lines kept,
-        /// or by the line it was made under, gone since with nothing holding it back in its place,
-        /// which was handed over among the lines kept, or silenced so by a guard with no standing
+        /// or by the line it, or the last of the lines held back between, was made under, gone
+        /// since with nothing holding that one back in its place, which was handed over among the
+        /// lines kept, or silenced so by a guard with no standing
         /// line past it, whatever the script; left as it is otherwise (a line that fails before its
         /// command runs, one not recorded, or one recorded in a script that the command replaced
         /// with a new one).

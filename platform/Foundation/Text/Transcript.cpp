@@ -409,20 +409,18 @@ const Holder* pastGuards(const std::vector<Holder>& held, const Holder* from)
 
 /// What stands for what BY holds back: BY, where its own line is yet to be asked for or was written
 /// on its own among the lines kept; or, where BY's line was asked for and held back, what stands
-/// for what holds that back, past guards too, whose line is that of what holds them back; nothing
-/// where nothing ends the search, and a guard's silence where a guard with no standing line past it
-/// does. BY is the trigger past the guards that hold back a line, which UNDERAGUARD tells is held
-/// back by a guard where BY is null.
+/// for BY's line (`whatStandsForItsLine`): what holds that back, past guards too, whose line is
+/// that of what holds them back, or, where nothing holds it back now, the line gone since that held
+/// it back as it was made; nothing where nothing ends the search, and a guard's silence where a
+/// guard with no standing line past it does. BY is the trigger past the guards that hold back a
+/// line, which UNDERAGUARD tells is held back by a guard where BY is null.
 TranscriptTrigger::StandsForItsLine whatStandsFrom(TranscriptTrigger* by, bool underAGuard)
 {
-    while (by && by->asked()) {
-        // A line asked for and not held back that a search reaches past the lines that left none
-        // was written on its own among the lines kept: it stands for what it holds back there.
-        if (!by->holdsBackItsLine())
-            return {by, false};
-        underAGuard = by->isHeldBack();
-        by = by->holderPastGuards();
-    }
+    // A line asked for and not held back that a search reaches past the lines that left none was
+    // written on its own among the lines kept: it stands for what it holds back there. What holds
+    // BY back lives further out on this thread, which ends the search.
+    if (by && by->asked() && by->holdsBackItsLine())
+        return by->whatStandsForItsLine();
     return {by, !by && underAGuard};
 }
 

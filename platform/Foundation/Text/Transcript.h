@@ -253,8 +253,9 @@ public:
         TranscriptTrigger* lineToCome = nullptr;
         /// Whether a guard with no trigger past it whose line stands silences it.
         bool silencedByAGuard = false;
-        /// Whether, with nothing holding it back now, the line that held it back as it was made,
-        /// gone since, was handed over among the lines kept: that line stands for it.
+        /// Whether, with nothing holding it back now, itself or the last of the lines held back
+        /// between, the line that held that one back as it was made, gone since, was handed over
+        /// among the lines kept: that line stands for it.
         bool byALineGone = false;
 
         /// Whether anything stands for it.
