@@ -41,6 +41,29 @@ void onWorker(const std::function<void()>& work)
     worker.join();
 }
 
+/// A take for a `Kr::ThrowsOfEarlierTasks` that writes down what each throw it is handed says.
+std::function<void()> takingInto(std::vector<std::string>& taken)
+{
+    return [&taken] {
+        try {
+            throw;
+        } catch (const std::runtime_error& thrown) {
+            taken.emplace_back(thrown.what());
+        }
+    };
+}
+
+/// What a delivery of the queued events throws, or "nothing".
+std::string thrownByADelivery()
+{
+    try {
+        Kr::DelayedEventMgr::get().fireQueuedEvents();
+    } catch (const std::runtime_error& thrown) {
+        return thrown.what();
+    }
+    return "nothing";
+}
+
 class EventDelayedTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(Kr::OS::platformIsUIThread()); }
@@ -229,20 +252,9 @@ TEST_F(EventDelayedTest, AQueuedEventQueuedBeforeATakerOfEarlierThrowsThrowsToIt
     fireOnWorker(1);
     fireOnWorker(2);
     {
-        const Kr::ThrowsOfEarlierTasks taker([&taken] {
-            try {
-                throw;
-            } catch (const std::runtime_error& thrown) {
-                taken.emplace_back(thrown.what());
-            }
-        });
+        const Kr::ThrowsOfEarlierTasks taker(takingInto(taken));
         fireOnWorker(3);
-        try {
-            Kr::DelayedEventMgr::get().fireQueuedEvents();
-            ADD_FAILURE() << "the later event's throw was taken";
-        } catch (const std::runtime_error& thrown) {
-            EXPECT_STREQ(thrown.what(), "ping 3");
-        }
+        EXPECT_EQ(thrownByADelivery(), "ping 3") << "the later event's throw was taken";
         EXPECT_EQ(taken, (std::vector<std::string>{"ping 1", "ping 2"}));
         EXPECT_EQ(Kr::DelayedEventMgr::get().pendingCount(), 0u);
     }
@@ -250,4 +262,45 @@ TEST_F(EventDelayedTest, AQueuedEventQueuedBeforeATakerOfEarlierThrowsThrowsToIt
     EXPECT_THROW(Kr::DelayedEventMgr::get().fireQueuedEvents(), std::runtime_error);
     EXPECT_EQ(taken.size(), 2u);
     source.unsubscribe(&thrower);
+}
+
+// A queued event's check of whether its copy is still valid is its own code, as its delivery is:
+// what the check throws goes on as a site's throw does, and leaves the rest of the batch for the
+// next call; from an event queued before a taker of earlier work's throws, it goes to that taker.
+TEST_F(EventDelayedTest, AQueuedEventWhoseCheckThrowsLeavesTheRestOfItsBatchToTheNextCall)
+{
+    struct CheckThrows final : Kr::DelayedEventBase {
+        explicit CheckThrows(Kr::EventSource& source)
+            : Kr::DelayedEventBase(source)
+        {
+        }
+        void fire() override { ADD_FAILURE() << "an event whose check threw was delivered"; }
+        bool isValid() const override { throw std::runtime_error("its check"); }
+    };
+    source.subscribe(&recorder);
+    const auto queueBoth = [this](int value) {
+        Kr::DelayedEventMgr::get().add(std::make_shared<CheckThrows>(source));
+        onWorker([&] {
+            PingEvent event(nullptr, value);
+            source.firePinged(&event);
+        });
+    };
+    queueBoth(1);
+    EXPECT_EQ(thrownByADelivery(), "its check");
+    EXPECT_EQ(Kr::DelayedEventMgr::get().pendingCount(), 1u) << "the event after it was dropped";
+    EXPECT_EQ(Kr::DelayedEventMgr::get().fireQueuedEvents(), 1u);
+
+    queueBoth(2);
+    std::vector<std::string> taken;
+    {
+        const Kr::ThrowsOfEarlierTasks taker(takingInto(taken));
+        EXPECT_NO_THROW(Kr::DelayedEventMgr::get().fireQueuedEvents());
+    }
+    EXPECT_EQ(taken, std::vector<std::string>{"its check"});
+    std::vector<int> values;
+    for (const auto& seen : recorder.seen)
+        values.push_back(seen.value);
+    EXPECT_EQ(values, (std::vector<int>{1, 2}));
+    EXPECT_EQ(Kr::DelayedEventMgr::get().pendingCount(), 0u);
+    source.unsubscribe(&recorder);
 }

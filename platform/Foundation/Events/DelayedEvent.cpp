@@ -48,10 +48,11 @@ std::size_t DelayedEventMgr::fireQueuedEvents()
     for (auto next = batch.begin(); next != batch.end(); ++next) {
         // Released as soon as it has been delivered, not with the batch.
         const Queued queued = std::move(*next);
-        if (!queued.event->source() || !queued.event->isValid())
-            continue;
-        ++delivered;
         try {
+            // Its check of whether its copy is still valid is its own code, as its delivery is.
+            if (!queued.event->source() || !queued.event->isValid())
+                continue;
+            ++delivered;
             queued.event->fire();
         } catch (...) {
             if (ThrowsOfEarlierTasks::took(queued.serial))

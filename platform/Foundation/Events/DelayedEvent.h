@@ -45,7 +45,8 @@ public:
     void add(std::shared_ptr<DelayedEventBase> event);
     /// Delivers every event queued before the call and answers how many reached their sites.
     /// Does nothing off the user-interface thread. Events queued meanwhile wait for the next call.
-    /// A site's throw out of one event passes on at once, as a task's does out of its list's run:
+    /// A site's throw out of one event, or one of the event's check that it is still valid, passes
+    /// on at once, as a task's does out of its list's run:
     /// the events after it wait for the next call, ahead of those queued since, so that each throw
     /// is told. An event queued before a `ThrowsOfEarlierTasks` that lives throws to that one
     /// instead, and the delivery goes on.
