@@ -6338,28 +6338,37 @@ TEST(TheHostsEndTest, ALineRunByAListenerInsideAHostCallLeavesWhatWasQueuedBefor
 
 // Its own work the line answers for: a task or a call that its command queues throws in the line's
 // drain and fails the line, whether a listener of the host's call runs it or a call queued before
-// that call, which the call's drain delivers; that drain keeps nothing of it for close.
+// that call, which the call's drain delivers; that drain keeps nothing of it for close. Inside the
+// host's own close, whose failures the close answers, the line keeps its command's answer and the
+// close says what the work threw, once.
 TEST(TheHostsEndTest, ALineRunInsideAHostCallAnswersForTheWorkItsCommandQueues)
 {
     for (const auto& [work, queue] : workThatThrows("the line's own"))
-        for (const bool byAQueuedCall : {false, true}) {
-            SCOPED_TRACE(work);
-            SCOPED_TRACE(runBy(byAQueuedCall));
-            const Kr::FunctionTextCommand queues(L"Queues", L"Work", L"queues work that throws",
-                                                 [&queue](const Kr::TextCommandParameters&) {
-                                                     queue();
-                                                     return Kr::TextCommandResult();
-                                                 });
-            KvHost::Host host;
-            Kr::Document* sample = host.openSampleDesign();
-            ASSERT_NE(sample, nullptr);
-            std::string nested = "not run";
-            const auto runALine = [&] { nested = Kr::toUtf8(host.run(L"Queues.Work").message()); };
-            const AtTheClose atTheClose = runningOnceAtTheClose(sample, byAQueuedCall, runALine);
-            EXPECT_TRUE(host.closeDocument(sample));
-            EXPECT_EQ(nested, "running the tasks the line left threw: the line's own");
-            EXPECT_EQ(closed(host), std::vector<std::string>{});
-        }
+        for (const bool byAQueuedCall : {false, true})
+            for (const bool inTheClose : {false, true}) {
+                SCOPED_TRACE(work);
+                SCOPED_TRACE(runBy(byAQueuedCall));
+                SCOPED_TRACE(inTheClose ? "the host's close" : "closeDocument");
+                const Kr::FunctionTextCommand queues(L"Queues", L"Work", L"queues work that throws",
+                                                     [&queue](const Kr::TextCommandParameters&) {
+                                                         queue();
+                                                         return Kr::TextCommandResult();
+                                                     });
+                KvHost::Host host;
+                Kr::Document* sample = host.openSampleDesign();
+                ASSERT_NE(sample, nullptr);
+                std::string nested = "not run";
+                const auto runALine = [&] { nested = Kr::toUtf8(host.run(L"Queues.Work").message()); };
+                const AtTheClose atTheClose = runningOnceAtTheClose(sample, byAQueuedCall, runALine);
+                if (inTheClose) {
+                    EXPECT_EQ(closed(host), std::vector<std::string>{"running the tasks left threw: the line's own"});
+                    EXPECT_EQ(nested, "");
+                } else {
+                    EXPECT_TRUE(host.closeDocument(sample));
+                    EXPECT_EQ(nested, "running the tasks the line left threw: the line's own");
+                    EXPECT_EQ(closed(host), std::vector<std::string>{});
+                }
+            }
 }
 
 namespace {
