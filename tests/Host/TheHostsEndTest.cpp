@@ -2509,6 +2509,18 @@ TEST(TheHostsEndTest, EachOfTheQueuedEventsThatThrowIsSaidByTheDrain)
     }
 }
 
+namespace {
+
+/// The definition of the command running in the host's current design, or null when none runs.
+const Kv::CommandDefinition* runningDefinition(KvHost::Host& host)
+{
+    Kv::CommandMgr* manager = host.commandManager();
+    Kv::CommandBase* running = manager ? manager->activeCommand() : nullptr;
+    return running ? running->commandDefinition() : nullptr;
+}
+
+} // namespace
+
 // A line at the top answers for the work queued before it, whatever that work is, as its drain
 // meets it. A task of it that throws where the line's command runs the task lists, once the
 // command has started, fails the line as a throw in the drain does, and not the start: the command
@@ -2524,12 +2536,29 @@ TEST(TheHostsEndTest, WorkQueuedBeforeALineThatStartsACommandFailsTheLineAndLeav
         const Kr::TextCommandResult result = host.run(L"Commands.Start HeldCommand");
         EXPECT_EQ(Kr::toUtf8(result.message()), "running the tasks the line left threw: queued before the line");
         EXPECT_EQ(result.exitCode(), 1);
-        Kv::CommandMgr* manager = host.commandManager();
-        ASSERT_NE(manager, nullptr);
-        ASSERT_NE(manager->activeCommand(), nullptr);
-        EXPECT_EQ(manager->activeCommand()->commandDefinition(), &held);
+        EXPECT_EQ(runningDefinition(host), &held);
         EXPECT_EQ(closed(host), std::vector<std::string>{});
     }
+}
+
+// A task that a command's start queues is the line's work, run as the start ends, where the command
+// asks for it at once: what it throws fails the line as a throw of the line's work in its drain
+// does, and not the start. The command runs, and close ends it.
+TEST(TheHostsEndTest, ATaskThatACommandsStartQueuesFailsTheLineAndLeavesTheCommandRunning)
+{
+    const KvTest::TestCommandDefinition queues(
+        L"QueuesCommand", [](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+            Kr::Application::get()->tasks(true)->add(
+                Kr::LambdaTask::make("throws", [] { throw std::runtime_error("queued by the start"); }));
+            return new KvTest::HeldCommand(definition, context);
+        });
+    KvHost::Host host;
+    ASSERT_NE(host.openSampleDesign(), nullptr);
+    const Kr::TextCommandResult result = host.run(L"Commands.Start QueuesCommand");
+    EXPECT_EQ(Kr::toUtf8(result.message()), "running the tasks the line left threw: queued by the start");
+    EXPECT_EQ(result.exitCode(), 1);
+    EXPECT_EQ(runningDefinition(host), &queues);
+    EXPECT_EQ(closed(host), std::vector<std::string>{});
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "Common/CompanionClassFactoryImpl.h"
 #include "Foundation/Tasks/Application.h"
 #include "Foundation/Tasks/OperationContext.h"
+#include "Foundation/Tasks/Task.h"
 #include "Foundation/Tasks/Tasks.h"
 #include "Model/Documents/Document.h"
 #include "Sessions/AssetSession.h"
@@ -20,8 +21,10 @@
 
 #include <boost/lexical_cast.hpp>
 
+#include <exception>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace Kv {
 
@@ -32,6 +35,26 @@ namespace {
 
 /// The operation during which a destroyed definition keeps its group memberships.
 constexpr int groupCleanupSkippedOperation = 13;
+
+/// Runs the work queued so far, as a run asked to be done at once. The run stands whatever that work
+/// throws: a task of it that throws is gone, as one that throws is, those after it still run, and
+/// its throw is queued again, to pass on to whoever runs the lists next, as work left by the run,
+/// rather than out of the run as its own failure. Work queued before a `Kr::ThrowsOfEarlierTasks`
+/// made earlier still throws to that one.
+void runTheWorkQueuedByTheRun()
+{
+    Kr::Application* application = Kr::Application::get();
+    if (!application)
+        return;
+    std::vector<std::exception_ptr> thrown;
+    {
+        const Kr::ThrowsOfEarlierTasks queuedByTheRun([&thrown] { thrown.push_back(std::current_exception()); });
+        application->tasks(true)->executeAll();
+    }
+    for (const std::exception_ptr& each : thrown)
+        application->tasks(true)->add(Kr::LambdaTask::make("passes on a throw of the work a run queued",
+                                                           [each] { std::rethrow_exception(each); }));
+}
 
 } // namespace
 
@@ -145,8 +168,7 @@ Kr::Status CommandDefinition::executeCommand(const CommandContext& context)
         status = switched ? manager->executeCommand(this, std::move(*switched), nullptr, false)
                           : manager->executeCommand(this, used, false);
     if (context.executeImmediately())
-        if (Kr::Application* application = Kr::Application::get())
-            application->tasks(true)->executeAll();
+        runTheWorkQueuedByTheRun();
     return status;
 }
 
@@ -166,8 +188,7 @@ Kr::Status CommandDefinition::executeCommand(CommandContext&& context)
     if (manager)
         status = manager->executeCommand(this, std::move(context), nullptr, false);
     if (immediately)
-        if (Kr::Application* application = Kr::Application::get())
-            application->tasks(true)->executeAll();
+        runTheWorkQueuedByTheRun();
     return status;
 }
 

@@ -76,7 +76,9 @@ public:
 
     // Running.
     /// Switches to the preferred environment when needed and runs the command in the command
-    /// manager of the (then) active session.
+    /// manager of the (then) active session. Where the context asks for it at once, the work the run
+    /// queued runs before the call returns; what a task of it throws does not take the run's status
+    /// away: it is queued again, and passes on to whoever runs the task lists next.
     Kr::Status executeCommand(const CommandContext& context);
     /// The same with a context that the caller gives up: the switch and the manager's run use it
     /// in place of copies of their own.
