@@ -440,12 +440,13 @@ TEST_F(TranscriptTest, AHolderWhoseLineWasNotRecordedHoldsBackNothing)
 // counts as recorded: the client's line, written once its work is done, stands for both, so that
 // the caller writes no line for it, and a replay runs it once, through the client's line. The line
 // between stands so whether it was asked before the line ran, or by the line's command once it
-// ended the lines. So too under a guard alone, which silences it whatever the script: the client
-// writes the line that stands for its work itself, once that is done.
+// ended the lines. So too under a guard alone, which silences it whatever the script, also where
+// the command destroyed that guard: the client writes the line that stands for its work itself,
+// once that is done.
 TEST_F(TranscriptTest, AFailingLineHeldBackThroughALineBetweenByALineToComeCountsAsRecorded)
 {
     using Ends = EndsTheLinesAndFails::Ends;
-    enum class Between { ALineAskedBefore, ALineAskedByTheCommand, AGuard, AGuardAlone };
+    enum class Between { ALineAskedBefore, ALineAskedByTheCommand, AGuard, AGuardAlone, AGuardAloneThenGone };
     const struct {
         const char* name;
         Ends ends;
@@ -459,6 +460,9 @@ TEST_F(TranscriptTest, AFailingLineHeldBackThroughALineBetweenByALineToComeCount
         {"a guard between, the command begins a new script", Ends::BeginsANewScript, Between::AGuard},
         {"a guard alone, the command clears", Ends::Clears, Between::AGuardAlone},
         {"a guard alone, the command begins a new script", Ends::BeginsANewScript, Between::AGuardAlone},
+        {"a guard alone, gone once the command cleared", Ends::Clears, Between::AGuardAloneThenGone},
+        {"a guard alone, gone once the command began a new script", Ends::BeginsANewScript,
+         Between::AGuardAloneThenGone},
     };
     EndsTheLinesAndFails failing;
     for (const auto& road : roads) {
@@ -467,11 +471,12 @@ TEST_F(TranscriptTest, AFailingLineHeldBackThroughALineBetweenByALineToComeCount
         bool recorded = false;
         {
             std::optional<CountingTrigger> client;
-            if (road.between != Between::AGuardAlone)
+            const bool alone = road.between == Between::AGuardAlone || road.between == Between::AGuardAloneThenGone;
+            if (!alone)
                 client.emplace(L"Test.Client");
             std::optional<CountingTrigger> inner;
             std::optional<Kr::DisableNestedTranscriptTrigger> guard;
-            if (road.between == Between::AGuard || road.between == Between::AGuardAlone)
+            if (road.between == Between::AGuard || alone)
                 guard.emplace();
             else
                 inner.emplace(L"Test.Between");
@@ -480,7 +485,10 @@ TEST_F(TranscriptTest, AFailingLineHeldBackThroughALineBetweenByALineToComeCount
                 inner->writeTranscriptEntry();
             else if (inner)
                 asks = {&*inner};
-            recorded = failing.run(road.ends, asks);
+            std::function<void()> then;
+            if (road.between == Between::AGuardAloneThenGone)
+                then = [&guard] { guard.reset(); };
+            recorded = failing.run(road.ends, asks, then);
             if (inner) {
                 EXPECT_EQ(inner->asked, 0) << "held back by the client's line";
             }

@@ -542,9 +542,9 @@ TranscriptTrigger::StandsForItsLine TranscriptTrigger::whatStandsForItsLine() co
         return {};
     // Held back by nothing that lives now, it is stood for by the line that held it back as it was
     // made, gone before the work under it was done, where that one was handed over among the lines
-    // kept.
+    // kept, or silenced by the guard it was made under, as its line was as it was asked for.
     if (!isHeldBack())
-        return {nullptr, false, m_madeUnder && m_madeUnder->holds()};
+        return {nullptr, m_madeUnderAGuard, m_madeUnder && m_madeUnder->holds()};
     return whatStandsFrom(holderPastGuards(), true);
 }
 

@@ -251,7 +251,8 @@ public:
         /// The trigger whose line, held back, is yet to be asked for, or was written on its own
         /// among the lines kept; null where none is.
         TranscriptTrigger* lineToCome = nullptr;
-        /// Whether a guard with no trigger past it whose line stands silences it.
+        /// Whether a guard with no trigger past it whose line stands silences it, or, with nothing
+        /// holding it back now, the guard it was made under, gone since.
         bool silencedByAGuard = false;
         /// Whether, with nothing holding it back now, itself or the last of the lines held back
         /// between, the line that held that one back as it was made, gone since, was handed over
