@@ -1687,6 +1687,72 @@ public:
 
 } // namespace
 
+// A listener of a held command's beginning runs a plain command, which begins, from whose pre-begin a
+// listener runs a held command in another design whose manager is suspended, then suspends the first
+// command's manager, which defers its begin with the plain command's line kept for it. Cancelled as
+// it waits, the first command's kept lines are written: where the transcript records, the plain
+// command's line stands for the held command; where the recording is stopped meanwhile, nothing is
+// written, and the held command, begun once the recording is on again, has its own line. Either way
+// the replay begins it once, as the user saw.
+TEST_F(HostTest, AHeldCommandUnderABeginKeptForADeferredBeginFollowsTheKeptLinesAsThatOneIsCancelled)
+{
+    Kr::Document* waiting = design();
+    const bool never = false;
+    const bool innerArmed = false;
+    TestCommandDefinition outer(L"OuterCommand", heldUnlessItThrows(never));
+    TestCommandDefinition inner(L"InnerCommand", throwingAsTheyBegin(BeginThrowsOutOf::TheBeginHook, innerArmed));
+    TestCommandDefinition deferred(L"DeferredCommand", heldUnlessItThrows(never));
+    BegunOf begins(&deferred);
+    RunsACommandAsItBegins runsDeferred(&inner, &deferred, Kv::CommandContext::eNoExecutionBehavior, waiting);
+    auto& transcript = Kr::TranscriptMgr::get();
+    Kr::Document* current = host().openSampleDesign();
+    for (const bool stops : {false, true}) {
+        SCOPED_TRACE(stops ? "cancelled while the recording is stopped" : "cancelled while the transcript records");
+        if (stops) {
+            ASSERT_NO_FATAL_FAILURE(aDesignOfItsOwn(host(), current));
+        }
+        Kv::CommandMgr* manager = managerOf(current);
+        int key = 0;
+        manager->commandBeginningNotification()->subscribe(&key, [&](Kv::CommandBase* command) {
+            if (command->commandDefinition() != &outer)
+                return;
+            (void)inner.executeCommand(spawnedIn(current));
+            manager->suspend();
+        });
+        begins.begun = 0;
+        runsDeferred.ran = 0;
+        std::vector<std::wstring> lines;
+        ASSERT_NO_FATAL_FAILURE(record(
+            host(),
+            [&] {
+                managerOf(waiting)->suspend();
+                (void)outer.executeCommand(spawnedIn(current));
+                manager->commandBeginningNotification()->unsubscribe(&key);
+                const Kv::CommandBase* top = manager->activeCommand();
+                ASSERT_TRUE(top && top->commandDefinition() == &outer && !top->isBegun()) << "the outer waits";
+                if (stops)
+                    transcript.stopRecording();
+                manager->activeCommand()->destroy(Kv::CommandBase::eCancelled);
+                manager->resume();
+                host().drain();
+                if (stops)
+                    transcript.startRecording(false);
+                EXPECT_EQ(begins.begun, 0) << "deferred";
+                managerOf(waiting)->resume();
+            },
+            false, lines));
+        EXPECT_EQ(runsDeferred.ran, 1);
+        EXPECT_EQ(begins.begun, 1);
+        EXPECT_EQ(linesWith(lines, L"Commands.Start DeferredCommand"), stops ? 1 : 0)
+            << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(linesWith(lines, L"InnerCommand"), stops ? 0 : 1) << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(linesWith(lines, L"OuterCommand"), 0) << Kr::toUtf8(transcript.script());
+        host().cancelOpenCommands();
+        ASSERT_NO_FATAL_FAILURE(replayWhileTheWaitingDesignIsSuspended(host(), current, waiting, lines, begins));
+    }
+    ASSERT_TRUE(host().closeDocument(current));
+}
+
 // The line of a held command begun while the begin it waits with is deferred, kept until that begin's
 // command is cancelled, is no line of a new script begun meanwhile; a recording that goes on keeps it.
 TEST_F(HostTest, AHeldCommandsLineKeptForADeferredBeginIsNoLineOfANewScript)

@@ -295,8 +295,6 @@ void TranscriptCommandTrigger::deferredWithItsCommand(const std::shared_ptr<Held
     if (itsOwn.under && !itsOwn.keptLines.lines.empty())
         itsOwn.keptUnder = itsOwn.under->placeAfterHeldLines();
     for (std::shared_ptr<HeldBackPush>& push : std::exchange(m_heldBackPushes, {})) {
-        if (settledByALineKeptWithARecord(*push))
-            continue;
         push->under = nullptr;
         push->waits = true;
         itsOwn.waitingWithIt.push_back(std::move(push));
@@ -471,6 +469,12 @@ void HeldBackPush::passOnWhatWaitedWithIt()
             push->waits = false;
             push->under = under;
             under->m_heldBackPushes.push_back(std::move(push));
+        } else if (!stoodFor.holds() && push->amongTheLinesIn) {
+            // The line that stands for it went with the kept lines, written just now only where
+            // the transcript records the script it was kept in.
+            push->settle(StoodFor(*push->amongTheLinesIn == Kr::TranscriptMgr::get().scriptCount()
+                                      && Kr::TranscriptMgr::get().recording() && keptLines.place,
+                                  false, nullptr));
         } else {
             push->settle(stoodFor);
         }
