@@ -1449,19 +1449,42 @@ TEST_F(HostTest, AHeldCommandResumedWhileTheBeginThatRanItStillRunsIsRecordedOnc
 
 namespace {
 
+/// Resumes MANAGER, on whose top the outer waits: cancelled first where CANCELS, and throwing as
+/// the resumption begins it where THROWING, which THROWS, the outer's arming, tells it meanwhile.
+void resumeTheOuter(Kv::CommandMgr* manager, bool cancels, bool& throws, bool throwing)
+{
+    if (cancels)
+        manager->activeCommand()->destroy(Kv::CommandBase::eCancelled);
+    throws = throwing;
+    if (throws) {
+        EXPECT_THROW(manager->resume(), std::runtime_error);
+    } else {
+        manager->resume();
+    }
+    throws = false;
+}
+
 /// Replays LINES on a fresh design that takes the place of DESIGN, with the manager of WAITING
 /// suspended as the replay begins and resumed once it ran: the replay begins the held command that
-/// BEGINS counts once, as the user saw, and reaches the design the user saw.
+/// BEGINS counts once, as the user saw, and reaches the design the user saw. Where given, LISTENIN
+/// listens in the fresh design as the recording did, and the fresh design's manager, should its
+/// listener suspend it, is resumed once the replay ran, as the user resumed it.
 void replayWhileTheWaitingDesignIsSuspended(KvHost::Host& host, Kr::Document*& design, Kr::Document* waiting,
-                                            const std::vector<std::wstring>& lines, BegunOf& begins)
+                                            const std::vector<std::wstring>& lines, BegunOf& begins,
+                                            const std::function<void(Kr::Document*)>& listenIn = {})
 {
     const Kr::DesignSnapshot recorded = design->snapshot();
     begins.begun = 0;
     Kr::Status replayed;
-    ASSERT_NO_FATAL_FAILURE(replayOnAFreshDesign(host, design, lines, replayed, [waiting](Kr::Document*) {
-        if (Kv::CommandMgr* manager = managerOf(waiting); manager->isActive())
-            manager->suspend();
-    }));
+    ASSERT_NO_FATAL_FAILURE(
+        replayOnAFreshDesign(host, design, lines, replayed, [waiting, &listenIn](Kr::Document* fresh) {
+            if (Kv::CommandMgr* manager = managerOf(waiting); manager->isActive())
+                manager->suspend();
+            if (listenIn)
+                listenIn(fresh);
+        }));
+    if (Kv::CommandMgr* manager = managerOf(design); listenIn && !manager->isActive())
+        manager->resume();
     if (Kv::CommandMgr* manager = managerOf(waiting); !manager->isActive())
         manager->resume();
     host.drain();
@@ -1687,38 +1710,78 @@ public:
 
 } // namespace
 
-// A listener of a held command's beginning runs a plain command, which begins, from whose pre-begin a
-// listener runs a held command in another design whose manager is suspended, then suspends the first
-// command's manager, which defers its begin with the plain command's line kept for it. Cancelled as
-// it waits, the first command's kept lines are written: where the transcript records, the plain
-// command's line stands for the held command; where the recording is stopped meanwhile, nothing is
-// written, and the held command, begun once the recording is on again, has its own line. Either way
-// the replay begins it once, as the user saw.
-TEST_F(HostTest, AHeldCommandUnderABeginKeptForADeferredBeginFollowsTheKeptLinesAsThatOneIsCancelled)
+// A listener of a held command's beginning runs a plain command, from whose pre-begin a listener runs
+// a held command in another design whose manager is suspended, then suspends the first command's
+// manager, which defers its begin. The plain command begins at once, its line kept for the deferred
+// begin, or is asked for in a third design as its button does, which leaves its run to a task that
+// runs while the first command waits, its line kept with the run. Where the first command is
+// cancelled as it waits, or throws as its resumption begins it, those kept lines are written: where
+// the transcript records, the plain command's line stands for the held command; where the recording
+// is stopped meanwhile, nothing is written, and the held command, begun once the recording is on
+// again, has its own line. Where the resumption begins the first command, its line stands for the
+// held command alike, and where nothing records it stands for nothing. Either way the replay begins
+// the held command once, as the user saw.
+TEST_F(HostTest, AHeldCommandUnderABeginKeptForADeferredBeginFollowsTheKeptLinesWhateverBecomesOfThatBegin)
 {
+    enum class Then { OuterCancelled, OuterThrowsAsResumed, OuterResumed };
+    const struct {
+        const char* name;
+        bool leftToATask;
+        Then then;
+        bool stops;
+    } roads[] = {
+        {"the outer cancelled while the transcript records", false, Then::OuterCancelled, false},
+        {"the outer cancelled while the recording is stopped", false, Then::OuterCancelled, true},
+        {"the outer throwing as it is resumed while the transcript records", false, Then::OuterThrowsAsResumed, false},
+        {"the outer throwing as it is resumed while the recording is stopped", false, Then::OuterThrowsAsResumed, true},
+        {"the outer begun by its resumption while the transcript records", false, Then::OuterResumed, false},
+        {"the outer begun by its resumption while the recording is stopped", false, Then::OuterResumed, true},
+        {"left to a task, the outer cancelled while the transcript records", true, Then::OuterCancelled, false},
+        {"left to a task, the outer cancelled while the recording is stopped", true, Then::OuterCancelled, true},
+        {"left to a task, the outer throwing as it is resumed while the transcript records", true,
+         Then::OuterThrowsAsResumed, false},
+        {"left to a task, the outer throwing as it is resumed while the recording is stopped", true,
+         Then::OuterThrowsAsResumed, true},
+        {"left to a task, the outer begun by its resumption while the transcript records", true, Then::OuterResumed,
+         false},
+        {"left to a task, the outer begun by its resumption while the recording is stopped", true, Then::OuterResumed,
+         true},
+    };
     Kr::Document* waiting = design();
+    bool outerThrows = false;
     const bool never = false;
-    const bool innerArmed = false;
-    TestCommandDefinition outer(L"OuterCommand", heldUnlessItThrows(never));
-    TestCommandDefinition inner(L"InnerCommand", throwingAsTheyBegin(BeginThrowsOutOf::TheBeginHook, innerArmed));
+    TestCommandDefinition outer(L"OuterCommand", heldUnlessItThrows(outerThrows));
+    TestCommandDefinition inner(L"InnerCommand", throwingAsTheyBegin(BeginThrowsOutOf::TheBeginHook, never));
     TestCommandDefinition deferred(L"DeferredCommand", heldUnlessItThrows(never));
     BegunOf begins(&deferred);
     RunsACommandAsItBegins runsDeferred(&inner, &deferred, Kv::CommandContext::eNoExecutionBehavior, waiting);
     auto& transcript = Kr::TranscriptMgr::get();
+    Kr::Document* third = host().openSampleDesign();
     Kr::Document* current = host().openSampleDesign();
-    for (const bool stops : {false, true}) {
-        SCOPED_TRACE(stops ? "cancelled while the recording is stopped" : "cancelled while the transcript records");
-        if (stops) {
-            ASSERT_NO_FATAL_FAILURE(aDesignOfItsOwn(host(), current));
-        }
-        Kv::CommandMgr* manager = managerOf(current);
-        int key = 0;
-        manager->commandBeginningNotification()->subscribe(&key, [&](Kv::CommandBase* command) {
-            if (command->commandDefinition() != &outer)
+    bool leftToATask = false;
+    bool asked = false;
+    int key = 0;
+    // Once per recording or replay: runs the plain command from the outer's beginning, then defers
+    // the outer's begin.
+    const auto listenIn = [&](Kr::Document* design) {
+        Kv::CommandMgr* manager = managerOf(design);
+        manager->commandBeginningNotification()->subscribe(&key, [&, manager, design](Kv::CommandBase* command) {
+            if (command->commandDefinition() != &outer || std::exchange(asked, true))
                 return;
-            (void)inner.executeCommand(spawnedIn(current));
+            Kr::Document* runsIn = leftToATask ? third : design;
+            if (!managerOf(runsIn)->isActive())
+                managerOf(runsIn)->resume();
+            Kv::CommandContext context = spawnedIn(runsIn);
+            context.executeImmediately(!leftToATask);
+            EXPECT_TRUE(inner.executeCommand(context).isOk());
             manager->suspend();
         });
+    };
+    eachOnADesignOfItsOwn(host(), current, roads, [&](const auto& road) {
+        Kv::CommandMgr* manager = managerOf(current);
+        leftToATask = road.leftToATask;
+        asked = false;
+        listenIn(current);
         begins.begun = 0;
         runsDeferred.ran = 0;
         std::vector<std::wstring> lines;
@@ -1728,29 +1791,47 @@ TEST_F(HostTest, AHeldCommandUnderABeginKeptForADeferredBeginFollowsTheKeptLines
                 managerOf(waiting)->suspend();
                 (void)outer.executeCommand(spawnedIn(current));
                 manager->commandBeginningNotification()->unsubscribe(&key);
-                const Kv::CommandBase* top = manager->activeCommand();
-                ASSERT_TRUE(top && top->commandDefinition() == &outer && !top->isBegun()) << "the outer waits";
-                if (stops)
+                const auto theOuterWaits = [manager, &outer] {
+                    const Kv::CommandBase* top = manager->activeCommand();
+                    return top && top->commandDefinition() == &outer && !top->isBegun();
+                };
+                ASSERT_TRUE(theOuterWaits()) << "the outer waits";
+                if (road.leftToATask) {
+                    host().drain();
+                    ASSERT_TRUE(theOuterWaits()) << "the run ran while the outer waits";
+                }
+                EXPECT_EQ(runsDeferred.ran, 1);
+                if (road.stops)
                     transcript.stopRecording();
-                manager->activeCommand()->destroy(Kv::CommandBase::eCancelled);
-                manager->resume();
+                resumeTheOuter(manager, road.then == Then::OuterCancelled, outerThrows,
+                               road.then == Then::OuterThrowsAsResumed);
                 host().drain();
-                if (stops)
+                if (road.stops)
                     transcript.startRecording(false);
                 EXPECT_EQ(begins.begun, 0) << "deferred";
                 managerOf(waiting)->resume();
             },
             false, lines));
+        const bool outerBegun = road.then == Then::OuterResumed;
         EXPECT_EQ(runsDeferred.ran, 1);
         EXPECT_EQ(begins.begun, 1);
-        EXPECT_EQ(linesWith(lines, L"Commands.Start DeferredCommand"), stops ? 1 : 0)
+        EXPECT_EQ(linesWith(lines, L"Commands.Start DeferredCommand"), road.stops ? 1 : 0)
             << Kr::toUtf8(transcript.script());
-        EXPECT_EQ(linesWith(lines, L"InnerCommand"), stops ? 0 : 1) << Kr::toUtf8(transcript.script());
-        EXPECT_EQ(linesWith(lines, L"OuterCommand"), 0) << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(linesWith(lines, L"InnerCommand"), road.stops || outerBegun ? 0 : 1)
+            << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(linesWith(lines, L"OuterCommand"), !road.stops && outerBegun ? 1 : 0)
+            << Kr::toUtf8(transcript.script());
         host().cancelOpenCommands();
-        ASSERT_NO_FATAL_FAILURE(replayWhileTheWaitingDesignIsSuspended(host(), current, waiting, lines, begins));
-    }
+        runsDeferred.ran = 0;
+        asked = false;
+        ASSERT_NO_FATAL_FAILURE(
+            replayWhileTheWaitingDesignIsSuspended(host(), current, waiting, lines, begins, listenIn));
+        managerOf(current)->commandBeginningNotification()->unsubscribe(&key);
+        EXPECT_EQ(runsDeferred.ran, road.stops ? 0 : 1)
+            << "the held command is pushed by the plain command's listener, or by its own line";
+    });
     ASSERT_TRUE(host().closeDocument(current));
+    ASSERT_TRUE(host().closeDocument(third));
 }
 
 // The line of a held command begun while the begin it waits with is deferred, kept until that begin's
@@ -2031,15 +2112,7 @@ public:
     /// the resumption begins it where THROWING.
     void resumeTheOuter(Kv::CommandMgr* manager, bool cancels, bool throwing)
     {
-        if (cancels)
-            manager->activeCommand()->destroy(Kv::CommandBase::eCancelled);
-        throws = throwing;
-        if (throws) {
-            EXPECT_THROW(manager->resume(), std::runtime_error);
-        } else {
-            manager->resume();
-        }
-        throws = false;
+        ::resumeTheOuter(manager, cancels, throws, throwing);
     }
 
     /// Runs the outer in DESIGN, whose manager is resumed to begin it, until it waits there.
@@ -2323,15 +2396,10 @@ TEST_F(HostTest, ACommandAskedForUnderADeferredBeginWhoseRunIsDeferredInTurnIsRe
                     resumeElsewhere();
                 }
                 EXPECT_EQ(askedBegins.begun, road.askedBegins ? 1 : 0);
-                if (road.then == Then::OuterCancelled && road.atOnce != AtOnce::CancellingTheOuterFromItsNotice)
-                    manager->activeCommand()->destroy(Kv::CommandBase::eCancelled);
-                throws = road.then == Then::OuterThrowsAsResumed;
-                if (throws) {
-                    EXPECT_THROW(manager->resume(), std::runtime_error);
-                } else {
-                    manager->resume();
-                }
-                throws = false;
+                resumeTheOuter(manager,
+                               road.then == Then::OuterCancelled
+                                   && road.atOnce != AtOnce::CancellingTheOuterFromItsNotice,
+                               throws, road.then == Then::OuterThrowsAsResumed);
             },
             false, lines));
         const int begun = road.askedBegins ? 1 : 0;

@@ -136,16 +136,19 @@ HeldBackBy whatHoldsBack(const Kr::TranscriptTrigger& trigger)
     return dynamic_cast<const TranscriptCommandTrigger*>(by) ? HeldBackBy::ABegin : HeldBackBy::ALine;
 }
 
-/// Settles PUSH where the line that stands for it, a begin's, is kept among held lines that go on
-/// with a record of their own: written where nothing stands for that record, or stood for by what
-/// does, that line stands for the push either way, in the script it was kept in. False leaves a
-/// push that no such line stands for.
-bool settledByALineKeptWithARecord(HeldBackPush& push)
+/// Settles PUSH as the record it waited with settles (BY), where LINES are that record's lines,
+/// written just now unless something stands for it. Where nothing does, the line that stands for
+/// the push, a begin's kept among those lines, went with them: it stands for the push only where
+/// they went into the recording, which the transcript records in the script they were kept in.
+void settleWithTheRecord(HeldBackPush& push, const StoodFor& by, const HeldLines& lines)
 {
-    if (!push.amongTheLinesIn)
-        return false;
-    push.settle(StoodFor(*push.amongTheLinesIn == Kr::TranscriptMgr::get().scriptCount(), false, nullptr));
-    return true;
+    if (by.holds() || !push.amongTheLinesIn) {
+        push.settle(by);
+        return;
+    }
+    const auto& transcript = Kr::TranscriptMgr::get();
+    push.settle(StoodFor(*push.amongTheLinesIn == transcript.scriptCount() && transcript.recording() && lines.place,
+                         false, nullptr));
 }
 
 std::wstring genericLine(const CommandDefinition& definition, const CommandContext& context)
@@ -422,15 +425,13 @@ void HeldBackPush::settle(StoodFor by)
     else
         line.writeInTheirPlace();
     for (const std::shared_ptr<HeldBackPush>& push : std::exchange(pushedByItsRun, {}))
-        push->settle(stoodFor);
+        settleWithTheRecord(*push, stoodFor, line);
 }
 
 void HeldBackPush::keepTheRunOf(TranscriptCommandTrigger& run)
 {
     line.keep(run.takeHeldLines());
     for (std::shared_ptr<HeldBackPush>& push : std::exchange(run.m_heldBackPushes, {})) {
-        if (settledByALineKeptWithARecord(*push))
-            continue;
         push->under = nullptr;
         push->waits = true;
         pushedByItsRun.push_back(std::move(push));
@@ -469,14 +470,8 @@ void HeldBackPush::passOnWhatWaitedWithIt()
             push->waits = false;
             push->under = under;
             under->m_heldBackPushes.push_back(std::move(push));
-        } else if (!stoodFor.holds() && push->amongTheLinesIn) {
-            // The line that stands for it went with the kept lines, written just now only where
-            // the transcript records the script it was kept in.
-            push->settle(StoodFor(*push->amongTheLinesIn == Kr::TranscriptMgr::get().scriptCount()
-                                      && Kr::TranscriptMgr::get().recording() && keptLines.place,
-                                  false, nullptr));
         } else {
-            push->settle(stoodFor);
+            settleWithTheRecord(*push, stoodFor, keptLines);
         }
     }
 }

@@ -93,9 +93,14 @@ struct HeldBackPush {
     /// Set while the command of that begin waits for its own manager's resumption, whose line for
     /// it is to stand for this push: nothing is settled yet.
     bool waits = false;
-    /// The script in which the line that stands for the push, that of a begin that went, was kept
-    /// among the held lines of the begin that holds the push now: where that one never begins and
-    /// passes those lines on in that script, that line stands for the push wherever it goes.
+    /// Set where the line that stands for the push, that of a begin that went (the one it was
+    /// pushed under, or one further out whose held lines it was among), was kept among the held
+    /// lines of the begin that held that one back: the script it was kept in. That line goes on
+    /// with those lines, passed on to the begin that holds theirs back, kept with the record of a
+    /// deferred begin or of a run left to a task, or taken over by the begin that the resumption
+    /// makes. Where the line of what holds them stands, it stands for the push; where those lines
+    /// are written in its place, their begin's line stands for the push only where they went into
+    /// the recording, the transcript recording the script they were kept in.
     std::optional<std::uint64_t> amongTheLinesIn;
     /// The line of the push's begin, made while it waited: written where it was made should nothing
     /// come to stand for the push, in the script it was made in.
@@ -117,7 +122,8 @@ struct HeldBackPush {
     std::weak_ptr<Kr::TranscriptPlace> keptBefore;
     /// Where this is the record of a run left to a task, the pushes held under that run, made while
     /// the begin it was asked under waited for the resumption: settled as this record is, the line
-    /// that stands for the run standing for them.
+    /// that stands for the run standing for them, or, where nothing does, the line of a begin among
+    /// the run's own that stands for one of them, where those lines went into the recording.
     std::vector<std::shared_ptr<HeldBackPush>> pushedByItsRun;
 
     /// Settles the push: something stands for it (BY), or nothing does, in which case the line its
