@@ -124,11 +124,13 @@ public:
     /// went from then on (`Beginning::went`).
     DocumentSession* leave(const Session* session);
     /// Follows a design's session that the registry is making from the start of its constructor,
-    /// before any of its managers is made: the watch of its design that follows none yet is its one,
-    /// since only the registry makes sessions and a design announced again while its session is made
-    /// gets none. A companion told that one of its managers was made that closes the design, or
-    /// destroys the session, is then seen as it is by the watch: the session names the design no
-    /// more from the close on, and one destroyed went.
+    /// before any of its managers is made. The watch of the design stands from just before the
+    /// registry makes it, and a design announced again while its session stands gets none: the
+    /// first session made under the watch is the registry's. A client's own session of the design,
+    /// made by a companion while the registry's is made or as it is freed, is not followed. A
+    /// companion told that one of the managers was made that closes the design, or destroys the
+    /// session, is then seen as it is by the watch: the session names the design no more from the
+    /// close on, and one destroyed went.
     void beingMade(AssetSession& session);
     /// Forgets a session that left it as it went, or that was being made and begun, as the session
     /// is freed (its derived part may be gone already, or never have been made whole): nothing

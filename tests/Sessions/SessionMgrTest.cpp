@@ -864,6 +864,30 @@ void addDestroyingSide()
         [](X* made) { return Kv::createCompanionOnce<DestroyingSide<X, Which>>(made); });
 }
 
+/// A client's own design session, made plainly, that destroys itself as it is about to be shown
+/// once it is asked to.
+class GoneAsItIsShown final : public Kv::AssetSession {
+public:
+    static GoneAsItIsShown* make(Kr::Asset* asset)
+    {
+        auto* session = new GoneAsItIsShown(asset);
+        return session->postCreation() ? session : nullptr;
+    }
+    bool goes = false;
+    void onPreActivate() override
+    {
+        Kv::AssetSession::onPreActivate();
+        if (std::exchange(goes, false))
+            destroy();
+    }
+
+private:
+    explicit GoneAsItIsShown(Kr::Asset* asset)
+        : Kv::AssetSession(asset, 0)
+    {
+    }
+};
+
 using KvTest::tellMadeForThisTest;
 
 } // namespace
@@ -1038,31 +1062,47 @@ TEST_F(SessionTest, ADocumentClosedAsItsSessionsSelectionManagerIsMadeLeavesNoSe
 }
 
 // A companion told that a new session's command manager was made closes the design's document,
-// inside the session's constructor: the companions told after it, of the selection manager made
-// next, find a session that names no design, rather than the one freed with the document, and no
-// session of what went is entered.
+// inside the session's constructor, also once it made a client's own session of that design there:
+// the companions told after it, of the selection manager made next, find the registry's session
+// naming no design, rather than the one freed with the document, and no session of what went is
+// entered.
 TEST_F(SessionTest, ADesignClosedAsItsSessionsCommandManagerIsMadeIsNamedNoMoreByThatSession)
 {
     std::function<void(Kv::CommandMgr*)>& commandsMade = tellMadeForThisTest<Kv::CommandMgr>();
     std::function<void(Kv::SelectionMgr*)>& selectionsMade = tellMadeForThisTest<Kv::SelectionMgr>();
-    Kr::Document* document = Kr::DocumentMgr::get().createDocument(L"Ended");
-    bool closed = false;
-    commandsMade = [&closed](Kv::CommandMgr* made) {
-        closed = Kr::DocumentMgr::get().closeDocument(made->assetSession()->asset()->document());
-    };
-    bool toldNext = false;
-    const Kr::Asset* namedNext = nullptr; // compared only, never read
-    selectionsMade = [&toldNext, &namedNext](Kv::SelectionMgr* made) {
-        toldNext = true;
-        namedNext = made->assetSession()->asset();
-    };
-    document->createAsset(L"Design", "TalvexAssetType");
-    ASSERT_TRUE(closed && toldNext) << "the road was reached";
-    EXPECT_EQ(namedNext, nullptr) << "the session still names the design that went";
-    std::vector<Kv::AssetSession*> sessions;
-    Kv::SessionMgr::assetSessions(sessions);
-    EXPECT_TRUE(sessions.empty()) << "a session of what went was entered";
-    EXPECT_TRUE(primary()->sessions().empty());
+    for (const bool clientsOwnFirst : {false, true}) {
+        SCOPED_TRACE(clientsOwnFirst ? "a client's own session of the design made first" : "closed at once");
+        Kr::Document* document = Kr::DocumentMgr::get().createDocument(L"Ended");
+        bool closed = false;
+        bool toldNext = false;
+        const Kv::AssetSession* registrys = nullptr;
+        const Kv::AssetSession* toldOf = nullptr;
+        const Kr::Asset* namedNext = nullptr; // compared only, never read
+        GoneAsItIsShown* own = nullptr;
+        commandsMade = [&](Kv::CommandMgr* made) {
+            registrys = made->assetSession();
+            Kr::Asset* design = registrys->asset();
+            if (clientsOwnFirst)
+                own = GoneAsItIsShown::make(design);
+            // Armed only now, so that the client's session's own selection manager is not the one told.
+            selectionsMade = [&](Kv::SelectionMgr* next) {
+                toldNext = true;
+                toldOf = next->assetSession();
+                namedNext = toldOf->asset();
+            };
+            closed = Kr::DocumentMgr::get().closeDocument(design->document());
+        };
+        document->createAsset(L"Design", "TalvexAssetType");
+        ASSERT_TRUE(closed && toldNext && (own != nullptr) == clientsOwnFirst) << "the road was reached";
+        EXPECT_EQ(toldOf, registrys);
+        EXPECT_EQ(namedNext, nullptr) << "the registry's session still names the design that went";
+        std::vector<Kv::AssetSession*> sessions;
+        Kv::SessionMgr::assetSessions(sessions);
+        EXPECT_TRUE(sessions.empty()) << "a session of what went was entered";
+        EXPECT_TRUE(primary()->sessions().empty());
+        if (own)
+            own->destroy();
+    }
 }
 
 // A listener of a new session's begin that destroys the session: the registry enters nothing that
@@ -4123,34 +4163,6 @@ TEST_F(SessionTest, ASessionThatAListenerOfItsRemovalNamesCurrentInTheWindowItLe
     Kv::SessionMgr::remove(1);
     Kr::DocumentMgr::get().closeAll();
 }
-
-namespace {
-
-/// A client's own design session, made plainly, that destroys itself as it is about to be shown
-/// once it is asked to.
-class GoneAsItIsShown final : public Kv::AssetSession {
-public:
-    static GoneAsItIsShown* make(Kr::Asset* asset)
-    {
-        auto* session = new GoneAsItIsShown(asset);
-        return session->postCreation() ? session : nullptr;
-    }
-    bool goes = false;
-    void onPreActivate() override
-    {
-        Kv::AssetSession::onPreActivate();
-        if (std::exchange(goes, false))
-            destroy();
-    }
-
-private:
-    explicit GoneAsItIsShown(Kr::Asset* asset)
-        : Kv::AssetSession(asset, 0)
-    {
-    }
-};
-
-} // namespace
 
 // A client's session is shown in a second window and is in the first one's history. A listener of
 // its removal from the first window names it current there, and the session destroys itself as it
