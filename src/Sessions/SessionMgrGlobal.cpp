@@ -409,8 +409,10 @@ void SessionMgrGlobal::ClosingWatch::follow(AssetSession& session)
     Beginning& entry = m_registry.m_beginning[m_at];
     entry.session = &session;
     entry.assetSession = &session;
-    // Followed from its constructor on, one closed as one of its managers was made names nothing
-    // already: forgetting again changes nothing.
+    // One closed as one of its managers was made names nothing already where its constructor was
+    // followed (`beingMade`), and forgetting again changes nothing; this forgets it where no
+    // registry was published to follow it there, the registry going as the library unloads while
+    // still told of designs.
     if (entry.closed)
         entry.forget();
 }
@@ -623,7 +625,9 @@ void SessionMgrGlobal::forgetGoing(const Session* session)
 {
     std::erase_if(m_going, [session](const Going& going) { return going.session == session; });
     // A session that a companion destroyed, or threw out of, as it was made is freed as its make
-    // returns, while its watch stands: a close of what it was of writes to it no more.
+    // returns, while its watch stands: a close of what it was of writes to it no more. The close may
+    // come from a companion of the session going with it, or, for a document, from a listener of the
+    // showing of what waited for its session.
     for (Beginning& watch : m_beginning)
         if (watch.session == session) {
             watch.session = nullptr;

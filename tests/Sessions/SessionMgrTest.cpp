@@ -824,6 +824,8 @@ namespace {
 enum class MadeAndGone { DocumentSession, AssetSession, SelectionManager, WindowManager, Nothing };
 
 MadeAndGone s_destroyNext = MadeAndGone::Nothing;
+/// Done once by the companion that destroyed its object, as it goes with that object.
+std::function<void()> s_asTheDestroyerGoes;
 
 void destroyMade(Kv::Session* session)
 {
@@ -846,6 +848,11 @@ public:
         : Kv::ScCompanion<X>(made)
     {
     }
+    ~DestroyingSide() override
+    {
+        if (m_destroyedIt && s_asTheDestroyerGoes)
+            std::exchange(s_asTheDestroyerGoes, {})();
+    }
 
 private:
     void onNotifierCreated() override
@@ -853,8 +860,11 @@ private:
         if (s_destroyNext != Which)
             return;
         s_destroyNext = MadeAndGone::Nothing;
+        m_destroyedIt = true;
         destroyMade(this->getNotifier());
     }
+
+    bool m_destroyedIt = false;
 };
 
 template <class X, MadeAndGone Which>
@@ -1103,6 +1113,28 @@ TEST_F(SessionTest, ADesignClosedAsItsSessionsCommandManagerIsMadeIsNamedNoMoreB
         if (own)
             own->destroy();
     }
+}
+
+// A companion destroys a design's new session as it is told the session was made, and closes the
+// design's document as it goes with the session, which is being freed while the registry still
+// follows it: the close writes nothing to the session, and no session of what went is entered.
+TEST_F(SessionTest, ADesignClosedAsTheCompanionThatDestroyedItsNewSessionGoesWithItWritesNothingToIt)
+{
+    addDestroyingSide<Kv::AssetSession, MadeAndGone::AssetSession>();
+    KvTest::restoreAfterThisTest([] {
+        s_destroyNext = MadeAndGone::Nothing;
+        s_asTheDestroyerGoes = {};
+    });
+    Kr::Document* document = Kr::DocumentMgr::get().createDocument(L"Ended");
+    bool closed = false;
+    s_asTheDestroyerGoes = [&closed, document] { closed = Kr::DocumentMgr::get().closeDocument(document); };
+    s_destroyNext = MadeAndGone::AssetSession;
+    document->createAsset(L"Design", "TalvexAssetType");
+    ASSERT_TRUE(closed) << "the road was reached";
+    std::vector<Kv::AssetSession*> sessions;
+    Kv::SessionMgr::assetSessions(sessions);
+    EXPECT_TRUE(sessions.empty()) << "a session of what went was entered";
+    EXPECT_TRUE(primary()->sessions().empty());
 }
 
 // A listener of a new session's begin that destroys the session: the registry enters nothing that
