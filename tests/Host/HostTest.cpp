@@ -3861,6 +3861,61 @@ TEST_F(HostTest, ALineThatFailsUnderALineThatStandsForItHasNoLineOfItsOwn)
     });
 }
 
+// A failing text line held back by a line between that its command asks for once it began a new
+// script, itself held back then by a client's line still to be asked for, whose command makes a
+// hole and ends the client without its line: nothing stands for the failing line or for the hole
+// held back under it, whether the line between lives on or went too, so the recording holds the
+// failing line, and the replay makes the hole once, as the run did.
+TEST_F(HostTest, AFailingLineUnderALineBetweenWhoseClientsLineNeverCameIsReplayedOnce)
+{
+    const struct {
+        const char* name;
+        bool betweenGoes;
+    } roads[] = {
+        {"the line between living", false},
+        {"the line between gone too", true},
+    };
+    std::optional<Kr::FunctionTranscriptTrigger> client;
+    std::optional<Kr::FunctionTranscriptTrigger> between;
+    bool betweenGoes = false;
+    const Kr::FunctionTextCommand fails(
+        L"Test", L"EndsMakesAndFails", L"Begin a new script, make a hole, end the client, then fail",
+        [&](const Kr::TextCommandParameters&) {
+            if (Kr::TranscriptMgr::get().recording())
+                Kr::TranscriptMgr::get().startRecording(true);
+            if (between)
+                between->writeTranscriptEntry();
+            EXPECT_TRUE(definition(L"AddHoleCommand")->executeCommand(addHoleContext(L"Made", 3.0)).isOk());
+            client.reset();
+            if (betweenGoes)
+                between.reset();
+            return Kr::TextCommandResult(1, L"the command failed");
+        });
+    Kr::Document* current = design();
+    eachOnADesignOfItsOwn(host(), current, roads, [&](const auto& road) {
+        betweenGoes = road.betweenGoes;
+        std::vector<std::wstring> lines;
+        ASSERT_NO_FATAL_FAILURE(record(
+            host(),
+            [&] {
+                client.emplace([](std::wstring& entry) { entry = L"Test.Client"; });
+                between.emplace([](std::wstring& entry) { entry = L"Test.Between"; });
+                EXPECT_FALSE(KvHost::runLine(host(), L"Test.EndsMakesAndFails").succeeded());
+                between.reset();
+            },
+            false, lines));
+        EXPECT_EQ(holesNamed({current}, "Made"), 1);
+        EXPECT_EQ(linesWith(lines, L"Test.EndsMakesAndFails"), 1) << Kr::toUtf8(Kr::TranscriptMgr::get().script());
+        host().cancelOpenCommands();
+
+        Kr::Status replayed;
+        ASSERT_NO_FATAL_FAILURE(replayOnAFreshDesign(host(), current, lines, replayed));
+        EXPECT_TRUE(replayed.isError()) << "the failing line fails in the replay too";
+        EXPECT_EQ(holesNamed({current}, "Made"), 1) << "made once in the replay, as for the user";
+        host().cancelOpenCommands();
+    });
+}
+
 // A command stacked on a held one, whose begin throws before it has begun, has no line, and the
 // held command comes back on top as it was: its line is recorded once, and the replay leaves it
 // open on the same design.

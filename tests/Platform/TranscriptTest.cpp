@@ -504,6 +504,95 @@ TEST_F(TranscriptTest, AFailingLineHeldBackThroughALineBetweenByALineToComeCount
     }
 }
 
+// A failing line held back by a line between that its command asks for once it began a new script,
+// itself held back then by a client's line still to be asked for, is stood for by the client's line
+// only where that line comes: written, before the line between went or after, it stands for both,
+// and the caller writes no line for the failing one. Where the client goes without its line, the
+// line between stands for nothing, whether it lives on or went too, and the caller writes the
+// failing line, which the replay runs once, as the run did.
+TEST_F(TranscriptTest, AFailingLineHeldBackThroughALineBetweenIsStoodForByTheClientsLineOnlyWhereThatLineCame)
+{
+    using Ends = EndsTheLinesAndFails::Ends;
+    enum class Client { NeverAsked, AskedAfterTheLineBetween, AskedOnceTheLineBetweenWent };
+    const struct {
+        const char* name;
+        Client client;
+        bool betweenGoes;
+        bool recorded;
+        std::vector<std::wstring> lines;
+    } roads[] = {
+        {"the client's line never came, the line between living",
+         Client::NeverAsked,
+         false,
+         false,
+         {L"New", L"Test.EndsTheLinesAndFails"}},
+        {"the client's line never came, the line between gone too",
+         Client::NeverAsked,
+         true,
+         false,
+         {L"New", L"Test.EndsTheLinesAndFails"}},
+        {"the client's line written once it held back the line between, then both gone",
+         Client::AskedAfterTheLineBetween,
+         true,
+         true,
+         {L"Test.Client", L"New"}},
+        {"the client's line written once the line between went",
+         Client::AskedOnceTheLineBetweenWent,
+         true,
+         true,
+         {L"New", L"Test.Client"}},
+    };
+    EndsTheLinesAndFails failing;
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        transcript.startRecording(true);
+        transcript.addTranscriptEntry(L"Before");
+        bool recorded = false;
+        {
+            std::optional<CountingTrigger> client(std::in_place, L"Test.Client");
+            std::optional<CountingTrigger> between(std::in_place, L"Test.Between");
+            std::vector<Kr::TranscriptTrigger*> asks{&*between};
+            if (road.client == Client::AskedAfterTheLineBetween)
+                asks.push_back(&*client);
+            recorded = failing.run(Ends::BeginsANewScript, asks, [&] {
+                EXPECT_TRUE(between->holdsBackItsLine());
+                transcript.addTranscriptEntry(L"New");
+                if (road.betweenGoes)
+                    between.reset();
+                if (road.client == Client::AskedOnceTheLineBetweenWent)
+                    client->writeTranscriptEntry();
+                client.reset();
+            });
+        }
+        transcript.stopRecording();
+        EXPECT_EQ(recorded, road.recorded);
+        EXPECT_EQ(transcript.lines(), road.lines);
+    }
+}
+
+// A line made under a line between, held back by a client's line still to be asked for, and asked
+// for once both have gone, is held back by the line between only where the client's line came:
+// where the client went without it, nothing stands for the line, which is written on its own.
+TEST_F(TranscriptTest, ALineAskedOnceTheLinesItWasMadeUnderWentIsWrittenWhereTheClientsLineNeverCame)
+{
+    for (const bool clientWrites : {false, true}) {
+        SCOPED_TRACE(clientWrites ? "the client's line written before it went" : "the client's line never came");
+        transcript.startRecording(true);
+        std::optional<CountingTrigger> client(std::in_place, L"Test.Client");
+        std::optional<CountingTrigger> between(std::in_place, L"Test.Between");
+        between->writeTranscriptEntry();
+        CountingTrigger late(L"Test.Late", false);
+        if (clientWrites)
+            client->writeTranscriptEntry();
+        client.reset();
+        between.reset();
+        late.writeTranscriptEntry();
+        transcript.stopRecording();
+        EXPECT_EQ(late.holdsBackItsLine(), clientWrites);
+        EXPECT_EQ(transcript.lines(), std::vector<std::wstring>{clientWrites ? L"Test.Client" : L"Test.Late"});
+    }
+}
+
 // A line between whose making stops the recording stands for the failing line it held back only
 // where it is kept, in the script recorded as its making ends. Where the recording stays stopped, it
 // keeps no line: the failing line counts as not recorded, and its caller writes it once the recording
@@ -585,6 +674,44 @@ TEST_F(TranscriptTest, ALineWhoseMakingMakesTriggersGoesWhereItWouldWithoutThem)
                   heldBack ? std::vector<std::wstring>{L"Test.Work"} : std::vector<std::wstring>{});
         EXPECT_EQ(transcript.lines(), heldBack ? std::vector<std::wstring>{} : std::vector<std::wstring>{L"Test.Work"});
         making *= 10;
+    }
+}
+
+// A holder that left no line is passed over by a line made under it that a client's line still to
+// be asked for holds back in its place: that line stands for the holder while the client's line is
+// to come and once it is written, and no longer once the client went without it.
+TEST_F(TranscriptTest, AHolderPassedOverByALineThatAClientsLineHoldsBackIsStoodForOnlyWhileThatLineMayCome)
+{
+    enum class Client { ToCome, Written, GoneWithoutItsLine };
+    const struct {
+        const char* name;
+        Client client;
+        bool passedOver;
+        std::vector<std::wstring> lines;
+    } roads[] = {
+        {"the client's line still to come", Client::ToCome, true, {}},
+        {"the client's line written", Client::Written, true, {L"Test.Client"}},
+        {"the client gone without its line", Client::GoneWithoutItsLine, false, {}},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        transcript.startRecording(true);
+        std::optional<CountingTrigger> client(std::in_place, L"Test.Client");
+        CountingTrigger holder(L"Test.Holder");
+        transcript.stopRecording();
+        holder.writeTranscriptEntry();
+        transcript.startRecording(false);
+        ASSERT_TRUE(holder.leftNoLine());
+        CountingTrigger work(L"Test.Work");
+        work.writeTranscriptEntry();
+        EXPECT_TRUE(work.holdsBackItsLine());
+        if (road.client == Client::Written)
+            client->writeTranscriptEntry();
+        if (road.client == Client::GoneWithoutItsLine)
+            client.reset();
+        EXPECT_EQ(holder.passedOver(), road.passedOver);
+        transcript.stopRecording();
+        EXPECT_EQ(transcript.lines(), road.lines);
     }
 }
 

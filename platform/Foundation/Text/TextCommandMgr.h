@@ -50,10 +50,10 @@ public:
         /// wherever it is written, or by one among them written on its own among the lines kept,
         /// or by the line it, or the last of the lines held back between, was made under, gone
         /// since with nothing holding that one back in its place, which was handed over among the
-        /// lines kept, or silenced so by a guard with no standing line past it, or by the guard it
-        /// was made under, gone since, whatever the script; left as it is otherwise (a line that
-        /// fails before its command runs, one not recorded, or one recorded in a script that the
-        /// command replaced with a new one).
+        /// lines kept and stands there, or silenced so by a guard with no standing line past it, or
+        /// by the guard it was made under, gone since, whatever the script; left as it is otherwise
+        /// (a line that fails before its command runs, one not recorded, or one recorded in a
+        /// script that the command replaced with a new one).
         bool* recorded = nullptr;
     };
 

@@ -426,6 +426,29 @@ TranscriptTrigger::StandsForItsLine whatStandsFrom(TranscriptTrigger* by, bool u
 
 } // namespace
 
+/// The hand-over of a trigger's line, which outlives the trigger for the lines made under it. Held
+/// back by another trigger's line, its line stands only as that one does, which that one's
+/// hand-over tells in turn, or while that line is still to come: a line that never comes stands for
+/// nothing it held back.
+struct TranscriptTrigger::HandOver : ScriptMark {
+    /// The hand-over of the trigger whose line held its line back as it was asked for; null where
+    /// its line was written on its own, or silenced by a guard.
+    std::shared_ptr<const HandOver> through;
+    /// Lives while the line of THROUGH is still to be asked for.
+    std::weak_ptr<const void> whileThatIsToCome;
+
+    /// Whether its line was handed over among the lines kept and stands there: written on its own,
+    /// silenced by a guard, or held back by a line still to come or that stands in turn. Each step
+    /// leads outward, to the line that held the one before back.
+    bool stands() const
+    {
+        for (const HandOver* at = this; at->holds(); at = at->through.get())
+            if (!at->through || !at->whileThatIsToCome.expired())
+                return true;
+        return false;
+    }
+};
+
 TranscriptTrigger::TranscriptTrigger(bool holdsNestedLines)
     : m_holdsNestedLines(holdsNestedLines)
     , m_nested(!holders().empty())
@@ -434,7 +457,7 @@ TranscriptTrigger::TranscriptTrigger(bool holdsNestedLines)
     if (m_nested) {
         const auto& held = holders();
         if (const Holder* by = holderOf(held, &held.back()); by && by->trigger)
-            m_madeUnder = by->trigger->handedOverMark();
+            m_madeUnder = by->trigger->handOver();
         else
             m_madeUnderAGuard = by != nullptr;
     }
@@ -542,9 +565,10 @@ TranscriptTrigger::StandsForItsLine TranscriptTrigger::whatStandsForItsLine() co
         return {};
     // Held back by nothing that lives now, it is stood for by the line that held it back as it was
     // made, gone before the work under it was done, where that one was handed over among the lines
-    // kept, or silenced by the guard it was made under, as its line was as it was asked for.
+    // kept and stands there, or silenced by the guard it was made under, as its line was as it was
+    // asked for.
     if (!isHeldBack())
-        return {nullptr, m_madeUnderAGuard, m_madeUnder && m_madeUnder->holds()};
+        return {nullptr, m_madeUnderAGuard, m_madeUnder && m_madeUnder->stands()};
     return whatStandsFrom(holderPastGuards(), true);
 }
 
@@ -579,11 +603,21 @@ bool TranscriptTrigger::handedOver() const
     return m_handedOver && m_handedOver->holds();
 }
 
-std::shared_ptr<const ScriptMark> TranscriptTrigger::handedOverMark()
+bool TranscriptTrigger::passedOver() const
+{
+    return m_passedOver.holds() && m_passedOverBy && m_passedOverBy->stands();
+}
+
+std::shared_ptr<TranscriptTrigger::HandOver> TranscriptTrigger::handOver()
 {
     if (!m_handedOver)
-        m_handedOver = std::make_shared<ScriptMark>();
+        m_handedOver = std::make_shared<HandOver>();
     return m_handedOver;
+}
+
+std::shared_ptr<const ScriptMark> TranscriptTrigger::handedOverMark()
+{
+    return handOver();
 }
 
 std::weak_ptr<const void> TranscriptTrigger::whileItsLineIsToCome()
@@ -595,13 +629,15 @@ std::weak_ptr<const void> TranscriptTrigger::whileItsLineIsToCome()
     return m_toCome;
 }
 
-void TranscriptTrigger::markHandedOver(bool value)
+void TranscriptTrigger::markHandedOver(bool value, std::shared_ptr<const HandOver> through,
+                                       std::weak_ptr<const void> whileThatIsToCome)
 {
     // A mark never made holds nowhere already.
     if (!value && !m_handedOver)
         return;
-    handedOverMark();
-    m_handedOver->set(value);
+    handOver()->set(value);
+    m_handedOver->through = std::move(through);
+    m_handedOver->whileThatIsToCome = std::move(whileThatIsToCome);
 }
 
 void TranscriptTrigger::writeTranscriptEntry()
@@ -616,29 +652,36 @@ void TranscriptTrigger::writeTranscriptEntry()
     const Holder* holder = holderOf(held, nearest);
     const bool ignoresItsLine = m_nested && m_ignoreNested;
     // The holders from the nearest outward up to its holder all left no line, guards stopping the
-    // search: what this one hands over stands in their place, in the script being recorded. Making
-    // its line may make and end triggers, which moves the holders of this thread elsewhere: they
-    // are looked up again where they are told.
+    // search: what this one hands over stands in their place, in the script being recorded, as far
+    // as it stands itself; the last line to pass them over tells. Making its line may make and end
+    // triggers, which moves the holders of this thread elsewhere: they are looked up again where
+    // they are told.
     const auto passOver = [this] {
         const auto& now = holders();
         const Holder* from = nearestHolderOf(now, this, m_owner);
         const Holder* upTo = holderOf(now, from);
         if (!from)
             return;
-        for (auto index = static_cast<std::size_t>(from - now.data()) + 1; index-- > 0 && &now[index] != upTo;)
+        for (auto index = static_cast<std::size_t>(from - now.data()) + 1; index-- > 0 && &now[index] != upTo;) {
             now[index].trigger->m_passedOver.set(true);
+            now[index].trigger->m_passedOverBy = m_handedOver;
+        }
     };
     // Nested under holders that all left no line, it writes its own, as nothing stands for it; nested
     // under none that lives here now, it is held back by the line of what held it back as it was
-    // made, which went since, where that line was handed over in the script being recorded, or by
-    // the guard it was made under, and writes its own otherwise.
-    const bool madeUnderALineThatStands = m_madeUnderAGuard || (m_madeUnder && m_madeUnder->holds());
+    // made, which went since, where that line was handed over in the script being recorded and
+    // stands there, or by the guard it was made under, and writes its own otherwise.
+    const bool madeUnderALineThatStands = m_madeUnderAGuard || (m_madeUnder && m_madeUnder->stands());
     m_heldBack = ignoresItsLine && (holder || (!nearest && madeUnderALineThatStands));
     if (m_heldBack) {
         // Held back: its holder's line stands for it, and the lines it held back itself go with
         // it; a guard silences them, and the holders passed over with them. Only a holder that
-        // keeps them asks for it.
-        markHandedOver(true);
+        // keeps them asks for it. It stands as the line that holds it back does: a trigger's, or,
+        // with nothing holding it back now, the one it was made under; a guard silences it.
+        if (holder && holder->trigger)
+            markHandedOver(true, holder->trigger->handOver(), holder->trigger->whileItsLineIsToCome());
+        else
+            markHandedOver(true, holder || m_madeUnderAGuard ? nullptr : m_madeUnder);
         passOver();
         if (!m_keepsHeldLines || !holder || !holder->trigger || !holder->trigger->m_keepsHeldLines)
             return;

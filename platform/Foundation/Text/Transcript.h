@@ -212,7 +212,9 @@ private:
 /// A holder, or a guard, that goes on another thread than the one that made it leaves the holders of
 /// that one all the same. A nested trigger whose holders have all gone as its line is asked for is
 /// held back by the line that held it back as it was made, where that line was handed over in the
-/// script being recorded, or by the guard it was made under, and writes its own otherwise.
+/// script being recorded and stands there (written on its own, silenced by a guard, or held back by
+/// a line still to come or that stands in turn), or by the guard it was made under, and writes its
+/// own otherwise.
 class KR_PLATFORM_API TranscriptTrigger {
 public:
     explicit TranscriptTrigger(bool holdsNestedLines = true);
@@ -241,8 +243,9 @@ public:
     /// back, or written where nothing does.
     bool leftNoLine() const { return m_asked && !handedOver(); }
     /// Whether, having left no line, it let a line made under it be written, or held back by what
-    /// holds it back, in its place, in the script being recorded.
-    bool passedOver() const { return m_passedOver.holds(); }
+    /// holds it back, in its place, in the script being recorded, where that line stands: written on
+    /// its own, silenced by a guard, or held back by a line still to come or that stands in turn.
+    bool passedOver() const;
     /// What stands for its line, held back, whatever new script or clear came since it was handed
     /// over: the trigger whose line does, the line gone since that did, or the guard that silences
     /// it. Read in one search, which `lineToComeThatHoldsItBack` and `silencedByAGuard` each answer
@@ -256,7 +259,8 @@ public:
         bool silencedByAGuard = false;
         /// Whether, with nothing holding it back now, itself or the last of the lines held back
         /// between, the line that held that one back as it was made, gone since, was handed over
-        /// among the lines kept: that line stands for it.
+        /// among the lines kept and stands there, written on its own, silenced by a guard, or held
+        /// back by a line still to come or that stands in turn: that line stands for it.
         bool byALineGone = false;
 
         /// Whether anything stands for it.
@@ -331,9 +335,16 @@ protected:
     virtual void onCreateTextCommandTranscriptEntry(std::wstring& entry) = 0;
 
 private:
+    struct HandOver;
+
     /// Takes LINES held back for this trigger, or drops them where it keeps none.
     void keep(std::vector<std::wstring> lines);
-    void markHandedOver(bool value);
+    /// Made once first needed.
+    std::shared_ptr<HandOver> handOver();
+    /// Marks its line handed over where VALUE, held back by the line whose hand-over is THROUGH,
+    /// which WHILETHATISTOCOME follows; written on its own, or silenced by a guard, without one.
+    void markHandedOver(bool value, std::shared_ptr<const HandOver> through = {},
+                        std::weak_ptr<const void> whileThatIsToCome = {});
 
     bool m_holdsNestedLines;
     bool m_nested;
@@ -343,9 +354,9 @@ private:
     const TranscriptTrigger* m_owner = nullptr;
     /// Its line was written, or held back by its holder. Made once first needed: most triggers live
     /// and go while nothing records.
-    std::shared_ptr<ScriptMark> m_handedOver;
+    std::shared_ptr<HandOver> m_handedOver;
     /// The hand-over of the line that held back its line as it was made, or the guard that did.
-    std::shared_ptr<const ScriptMark> m_madeUnder;
+    std::shared_ptr<const HandOver> m_madeUnder;
     bool m_madeUnderAGuard = false;
     bool m_heldBack = false;
     /// Whether its line was asked for.
@@ -353,6 +364,8 @@ private:
     /// What `whileItsLineIsToCome` answers: made once first needed, let go as its line is asked for.
     std::shared_ptr<const bool> m_toCome;
     ScriptMark m_passedOver;
+    /// The hand-over of the line that passed it over, which stands for it where that line stands.
+    std::shared_ptr<const HandOver> m_passedOverBy;
     std::vector<std::wstring> m_heldLines;
     /// The script in which the held lines were kept.
     std::uint64_t m_keptIn = 0;
