@@ -2792,6 +2792,44 @@ Kr::Document* documentOf(Kv::Session* session)
 
 } // namespace
 
+// A companion told that a new session was made closes what the session is of, the design's document
+// or the document itself: the session is never begun, so that no listener hears of a session of what
+// closed, neither its begin nor its end, and no session of what went is entered.
+TEST_F(SessionTest, ASessionWhoseDesignOrDocumentACompanionClosesAsItIsMadeIsNeverBegun)
+{
+    std::function<void(Kv::AssetSession*)>& designSessionMade = tellMadeForThisTest<Kv::AssetSession>();
+    std::function<void(Kv::DocumentSession*)>& documentSessionMade = tellMadeForThisTest<Kv::DocumentSession>();
+    auto& documents = Kr::DocumentMgr::get();
+    for (const bool ofDocument : {false, true}) {
+        SCOPED_TRACE(ofDocument ? "a document session" : "a design session");
+        Kr::Document* designs = ofDocument ? nullptr : documents.createDocument(L"Designs");
+        Hearing hearing(0);
+        const Kv::Session* made = nullptr; // compared only, once it is freed
+        bool closed = false;
+        if (ofDocument)
+            documentSessionMade = [&](Kv::DocumentSession* session) {
+                made = session;
+                closed = documents.closeDocument(session->document());
+            };
+        else
+            designSessionMade = [&](Kv::AssetSession* session) {
+                made = session;
+                closed = documents.closeDocument(session->asset()->document());
+            };
+        if (ofDocument)
+            documents.createDocument(L"Closed");
+        else
+            designs->createAsset(L"Design", "TalvexAssetType");
+        ASSERT_TRUE(closed && made) << "the road was reached";
+        EXPECT_EQ(hearing.heard.count(made), 0u) << "listeners heard of a session of what closed";
+        std::vector<Kv::AssetSession*> designSessions;
+        Kv::SessionMgr::assetSessions(designSessions);
+        std::vector<Kv::DocumentSession*> documentSessions;
+        Kv::SessionMgr::documentSessions(documentSessions);
+        EXPECT_TRUE(designSessions.empty() && documentSessions.empty()) << "a session of what went was entered";
+    }
+}
+
 // A companion told that a new session was made, a companion told that a new design session's command
 // manager was made (inside the session's constructor), a listener of its begin, or a listener of the
 // window's notice of a new document session destroys the session and announces again that its design,
