@@ -571,25 +571,43 @@ TEST_F(TranscriptTest, AFailingLineHeldBackThroughALineBetweenIsStoodForByTheCli
 }
 
 // A line made under a line between, held back by a client's line still to be asked for, and asked
-// for once both have gone, is held back by the line between only where the client's line came:
-// where the client went without it, nothing stands for the line, which is written on its own.
-TEST_F(TranscriptTest, ALineAskedOnceTheLinesItWasMadeUnderWentIsWrittenWhereTheClientsLineNeverCame)
+// for once both have gone, is held back by the line between only where a line stands for that one:
+// the client's, written before it went, or its own, kept by a client that passes on what it kept as
+// it goes without a line of its own. Where the client went without its line and the line between
+// was not kept, nothing stands for the line, which is written on its own.
+TEST_F(TranscriptTest, ALineAskedOnceTheLinesItWasMadeUnderWentIsHeldBackOnlyWhereALineStandsForIt)
 {
-    for (const bool clientWrites : {false, true}) {
-        SCOPED_TRACE(clientWrites ? "the client's line written before it went" : "the client's line never came");
+    enum class Client { NeverWrites, Writes, PassesOnTheLineBetween };
+    const struct {
+        const char* name;
+        Client client;
+        std::vector<std::wstring> lines;
+    } roads[] = {
+        {"the client's line never came", Client::NeverWrites, {L"Test.Late"}},
+        {"the client's line written before it went", Client::Writes, {L"Test.Client"}},
+        {"the line between kept by a client that passes it on as it goes",
+         Client::PassesOnTheLineBetween,
+         {L"Test.Between"}},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
         transcript.startRecording(true);
         std::optional<CountingTrigger> client(std::in_place, L"Test.Client");
         std::optional<CountingTrigger> between(std::in_place, L"Test.Between");
+        if (road.client == Client::PassesOnTheLineBetween) {
+            kept(*client, true);
+            kept(*between);
+        }
         between->writeTranscriptEntry();
         CountingTrigger late(L"Test.Late", false);
-        if (clientWrites)
+        if (road.client == Client::Writes)
             client->writeTranscriptEntry();
         client.reset();
         between.reset();
         late.writeTranscriptEntry();
         transcript.stopRecording();
-        EXPECT_EQ(late.holdsBackItsLine(), clientWrites);
-        EXPECT_EQ(transcript.lines(), std::vector<std::wstring>{clientWrites ? L"Test.Client" : L"Test.Late"});
+        EXPECT_EQ(late.holdsBackItsLine(), road.client != Client::NeverWrites);
+        EXPECT_EQ(transcript.lines(), road.lines);
     }
 }
 

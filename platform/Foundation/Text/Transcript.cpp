@@ -676,14 +676,17 @@ void TranscriptTrigger::writeTranscriptEntry()
     if (m_heldBack) {
         // Held back: its holder's line stands for it, and the lines it held back itself go with
         // it; a guard silences them, and the holders passed over with them. Only a holder that
-        // keeps them asks for it. It stands as the line that holds it back does: a trigger's, or,
-        // with nothing holding it back now, the one it was made under; a guard silences it.
-        if (holder && holder->trigger)
+        // keeps them asks for it. Dropped, it stands as the line that holds it back does: a
+        // trigger's, or, with nothing holding it back now, the one it was made under; a guard
+        // silences it. Kept, it goes with its keeper's held lines, passed on where the keeper
+        // passes them on, and stands as handed over.
+        const bool kept = m_keepsHeldLines && holder && holder->trigger && holder->trigger->m_keepsHeldLines;
+        if (holder && holder->trigger && !kept)
             markHandedOver(true, holder->trigger->handOver(), holder->trigger->whileItsLineIsToCome());
         else
             markHandedOver(true, holder || m_madeUnderAGuard ? nullptr : m_madeUnder);
         passOver();
-        if (!m_keepsHeldLines || !holder || !holder->trigger || !holder->trigger->m_keepsHeldLines)
+        if (!kept)
             return;
         std::wstring entry;
         onCreateTextCommandTranscriptEntry(entry);
