@@ -429,8 +429,8 @@ void SessionMgrGlobal::ClosingWatch::follow(DocumentSession& session)
 void SessionMgrGlobal::beingMade(AssetSession& session)
 {
     // The watch follows the registry's session alone. One made while that one stands is a client's
-    // own, made by a companion of one of its managers; so is one made once it went and was freed,
-    // by a companion going with it, while the watch still stands for the make under way.
+    // own, made by a companion or a listener of it; so is one made once it went and was freed, by a
+    // companion going with it, while the watch still stands for the make under way.
     const auto watch = std::find_if(m_beginning.rbegin(), m_beginning.rend(), [&session](const Beginning& entry) {
         return entry.begins(session.asset()) && !entry.session && !entry.went;
     });
