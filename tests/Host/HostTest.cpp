@@ -1708,6 +1708,89 @@ public:
     BegunOf begins{&deferred};
 };
 
+/// A plain command, from whose pre-begin a listener pushes a held command into the waiting design,
+/// whose manager the test suspends, as the begin of another command, which a suspension defers,
+/// runs the plain command: the line of one or the other is to stand for the held command.
+class AHeldCommandPushedAsAPlainCommandBegins {
+public:
+    explicit AHeldCommandPushedAsAPlainCommandBegins(Kr::Document* waiting)
+        : m_waiting(waiting)
+    {
+    }
+
+    /// Records FIRST run in CURRENT, with the waiting design suspended, whose begin a listener
+    /// subscribed under KEY defers, and what WHILEITWAITS does then; the lines recorded come back in
+    /// LINES.
+    void record(KvHost::Host& host, Kr::Document* current, Kv::CommandDefinition& first, const int* key,
+                const std::function<void()>& whileItWaits, std::vector<std::wstring>& lines)
+    {
+        begins.begun = 0;
+        runsDeferred.ran = 0;
+        Kv::CommandMgr* manager = managerOf(current);
+        ASSERT_NO_FATAL_FAILURE(::record(
+            host,
+            [&] {
+                managerOf(m_waiting)->suspend();
+                (void)first.executeCommand(spawnedIn(current));
+                manager->commandBeginningNotification()->unsubscribe(key);
+                const Kv::CommandBase* top = manager->activeCommand();
+                ASSERT_TRUE(top && top->commandDefinition() == &first && !top->isBegun()) << "its begin waits";
+                whileItWaits();
+            },
+            false, lines));
+    }
+
+    /// Has the deferred begin on MANAGER go, while the recording is stopped where STOPS: cancelled
+    /// first where CANCELS, throwing as its resumption begins it where THROWING, which THROWS arms;
+    /// then resumes the waiting design, which begins the held command.
+    void theDeferredBeginGoes(KvHost::Host& host, Kv::CommandMgr* manager, bool stops, bool cancels, bool& throws,
+                              bool throwing)
+    {
+        auto& transcript = Kr::TranscriptMgr::get();
+        if (stops)
+            transcript.stopRecording();
+        resumeTheOuter(manager, cancels, throws, throwing);
+        host.drain();
+        if (stops)
+            transcript.startRecording(false);
+        EXPECT_EQ(begins.begun, 0) << "deferred";
+        managerOf(m_waiting)->resume();
+    }
+
+    /// Checks LINES, recorded as the user saw the held command begin once: where the recording was
+    /// STOPPED as the deferred begin went, the held command has its own line; otherwise the line of
+    /// the deferred begin's command, BEGUN, stands for it, or the plain command's. Then replays them
+    /// in place of CURRENT, listening there as LISTENIN does: the replay begins the held command
+    /// once, pushed by the plain command's listener or by its own line.
+    void checkTheLinesAndTheirReplay(KvHost::Host& host, Kr::Document*& current, const std::vector<std::wstring>& lines,
+                                     bool stopped, const std::wstring& begun, bool itBegan,
+                                     const std::function<void(Kr::Document*)>& listenIn)
+    {
+        const std::string script = Kr::toUtf8(Kr::TranscriptMgr::get().script());
+        EXPECT_EQ(runsDeferred.ran, 1);
+        EXPECT_EQ(begins.begun, 1);
+        EXPECT_EQ(linesWith(lines, L"Commands.Start DeferredCommand"), stopped ? 1 : 0) << script;
+        EXPECT_EQ(linesWith(lines, L"InnerCommand"), stopped || itBegan ? 0 : 1) << script;
+        EXPECT_EQ(linesWith(lines, begun), !stopped && itBegan ? 1 : 0) << script;
+        host.cancelOpenCommands();
+        runsDeferred.ran = 0;
+        ASSERT_NO_FATAL_FAILURE(
+            replayWhileTheWaitingDesignIsSuspended(host, current, m_waiting, lines, begins, listenIn));
+        EXPECT_EQ(runsDeferred.ran, stopped ? 0 : 1)
+            << "the held command is pushed by the plain command's listener, or by its own line";
+    }
+
+private:
+    const bool m_never = false;
+    Kr::Document* m_waiting;
+
+public:
+    TestCommandDefinition inner{L"InnerCommand", throwingAsTheyBegin(BeginThrowsOutOf::TheBeginHook, m_never)};
+    TestCommandDefinition deferred{L"DeferredCommand", heldUnlessItThrows(m_never)};
+    BegunOf begins{&deferred};
+    RunsACommandAsItBegins runsDeferred{&inner, &deferred, Kv::CommandContext::eNoExecutionBehavior, m_waiting};
+};
+
 } // namespace
 
 // A listener of a held command's beginning runs a plain command, from whose pre-begin a listener runs
@@ -1749,13 +1832,8 @@ TEST_F(HostTest, AHeldCommandUnderABeginKeptForADeferredBeginFollowsTheKeptLines
     };
     Kr::Document* waiting = design();
     bool outerThrows = false;
-    const bool never = false;
     TestCommandDefinition outer(L"OuterCommand", heldUnlessItThrows(outerThrows));
-    TestCommandDefinition inner(L"InnerCommand", throwingAsTheyBegin(BeginThrowsOutOf::TheBeginHook, never));
-    TestCommandDefinition deferred(L"DeferredCommand", heldUnlessItThrows(never));
-    BegunOf begins(&deferred);
-    RunsACommandAsItBegins runsDeferred(&inner, &deferred, Kv::CommandContext::eNoExecutionBehavior, waiting);
-    auto& transcript = Kr::TranscriptMgr::get();
+    AHeldCommandPushedAsAPlainCommandBegins pushed(waiting);
     Kr::Document* third = host().openSampleDesign();
     Kr::Document* current = host().openSampleDesign();
     bool leftToATask = false;
@@ -1764,6 +1842,7 @@ TEST_F(HostTest, AHeldCommandUnderABeginKeptForADeferredBeginFollowsTheKeptLines
     // Once per recording or replay: runs the plain command from the outer's beginning, then defers
     // the outer's begin.
     const auto listenIn = [&](Kr::Document* design) {
+        asked = false;
         Kv::CommandMgr* manager = managerOf(design);
         manager->commandBeginningNotification()->subscribe(&key, [&, manager, design](Kv::CommandBase* command) {
             if (command->commandDefinition() != &outer || std::exchange(asked, true))
@@ -1773,65 +1852,124 @@ TEST_F(HostTest, AHeldCommandUnderABeginKeptForADeferredBeginFollowsTheKeptLines
                 managerOf(runsIn)->resume();
             Kv::CommandContext context = spawnedIn(runsIn);
             context.executeImmediately(!leftToATask);
-            EXPECT_TRUE(inner.executeCommand(context).isOk());
+            EXPECT_TRUE(pushed.inner.executeCommand(context).isOk());
             manager->suspend();
         });
     };
     eachOnADesignOfItsOwn(host(), current, roads, [&](const auto& road) {
         Kv::CommandMgr* manager = managerOf(current);
         leftToATask = road.leftToATask;
-        asked = false;
         listenIn(current);
-        begins.begun = 0;
-        runsDeferred.ran = 0;
         std::vector<std::wstring> lines;
-        ASSERT_NO_FATAL_FAILURE(record(
-            host(),
+        ASSERT_NO_FATAL_FAILURE(pushed.record(
+            host(), current, outer, &key,
             [&] {
-                managerOf(waiting)->suspend();
-                (void)outer.executeCommand(spawnedIn(current));
-                manager->commandBeginningNotification()->unsubscribe(&key);
-                const auto theOuterWaits = [manager, &outer] {
-                    const Kv::CommandBase* top = manager->activeCommand();
-                    return top && top->commandDefinition() == &outer && !top->isBegun();
-                };
-                ASSERT_TRUE(theOuterWaits()) << "the outer waits";
                 if (road.leftToATask) {
                     host().drain();
-                    ASSERT_TRUE(theOuterWaits()) << "the run ran while the outer waits";
+                    const Kv::CommandBase* top = manager->activeCommand();
+                    ASSERT_TRUE(top && top->commandDefinition() == &outer && !top->isBegun())
+                        << "the run ran while the outer waits";
                 }
-                EXPECT_EQ(runsDeferred.ran, 1);
-                if (road.stops)
-                    transcript.stopRecording();
-                resumeTheOuter(manager, road.then == Then::OuterCancelled, outerThrows,
-                               road.then == Then::OuterThrowsAsResumed);
-                host().drain();
-                if (road.stops)
-                    transcript.startRecording(false);
-                EXPECT_EQ(begins.begun, 0) << "deferred";
-                managerOf(waiting)->resume();
+                EXPECT_EQ(pushed.runsDeferred.ran, 1);
+                pushed.theDeferredBeginGoes(host(), manager, road.stops, road.then == Then::OuterCancelled, outerThrows,
+                                            road.then == Then::OuterThrowsAsResumed);
             },
-            false, lines));
-        const bool outerBegun = road.then == Then::OuterResumed;
-        EXPECT_EQ(runsDeferred.ran, 1);
-        EXPECT_EQ(begins.begun, 1);
-        EXPECT_EQ(linesWith(lines, L"Commands.Start DeferredCommand"), road.stops ? 1 : 0)
-            << Kr::toUtf8(transcript.script());
-        EXPECT_EQ(linesWith(lines, L"InnerCommand"), road.stops || outerBegun ? 0 : 1)
-            << Kr::toUtf8(transcript.script());
-        EXPECT_EQ(linesWith(lines, L"OuterCommand"), !road.stops && outerBegun ? 1 : 0)
-            << Kr::toUtf8(transcript.script());
-        host().cancelOpenCommands();
-        runsDeferred.ran = 0;
-        asked = false;
-        ASSERT_NO_FATAL_FAILURE(
-            replayWhileTheWaitingDesignIsSuspended(host(), current, waiting, lines, begins, listenIn));
+            lines));
+        ASSERT_NO_FATAL_FAILURE(pushed.checkTheLinesAndTheirReplay(host(), current, lines, road.stops, L"OuterCommand",
+                                                                   road.then == Then::OuterResumed, listenIn));
         managerOf(current)->commandBeginningNotification()->unsubscribe(&key);
-        EXPECT_EQ(runsDeferred.ran, road.stops ? 0 : 1)
-            << "the held command is pushed by the plain command's listener, or by its own line";
     });
     ASSERT_TRUE(host().closeDocument(current));
     ASSERT_TRUE(host().closeDocument(third));
+}
+
+// As above, the plain command begins at once in another design, as the begin of a held outer
+// command there runs it, and that begin is deferred in its turn under the first command's begin,
+// which is deferred then too: the outer's kept lines stand among the first command's. The outer is
+// cancelled first, while the transcript records, which puts its kept lines among the first command's
+// kept lines, and the first command then goes: where it is cancelled or throws as its resumption
+// begins it while the transcript records, the plain command's line stands for the held command, and
+// so does the first command's line where the resumption begins it; where the recording is stopped
+// meanwhile, nothing is written, and the held command, begun once the recording is on again, has its
+// own line. Either way the replay begins the held command once, as the user saw.
+TEST_F(HostTest, AHeldCommandUnderABeginKeptForADeferredBeginThatWaitsUnderAnotherFollowsThatOnesLines)
+{
+    enum class Then { MiddleCancelled, MiddleThrowsAsResumed, MiddleResumed };
+    const struct {
+        const char* name;
+        Then then;
+        bool stops;
+    } roads[] = {
+        {"the middle cancelled while the transcript records", Then::MiddleCancelled, false},
+        {"the middle cancelled while the recording is stopped", Then::MiddleCancelled, true},
+        {"the middle throwing as it is resumed while the transcript records", Then::MiddleThrowsAsResumed, false},
+        {"the middle throwing as it is resumed while the recording is stopped", Then::MiddleThrowsAsResumed, true},
+        {"the middle begun by its resumption while the transcript records", Then::MiddleResumed, false},
+        {"the middle begun by its resumption while the recording is stopped", Then::MiddleResumed, true},
+    };
+    Kr::Document* waiting = design();
+    bool middleThrows = false;
+    const bool never = false;
+    TestCommandDefinition middle(L"MiddleCommand", heldUnlessItThrows(middleThrows));
+    TestCommandDefinition outer(L"OuterCommand", heldUnlessItThrows(never));
+    AHeldCommandPushedAsAPlainCommandBegins pushed(waiting);
+    Kr::Document* elsewhere = host().openSampleDesign();
+    Kr::Document* current = host().openSampleDesign();
+    Kv::CommandMgr* outers = managerOf(elsewhere);
+    int outerKey = 0;
+    outers->commandBeginningNotification()->subscribe(&outerKey, [&](Kv::CommandBase* command) {
+        if (command->commandDefinition() != &outer)
+            return;
+        EXPECT_TRUE(pushed.inner.executeCommand(spawnedIn(elsewhere)).isOk());
+        outers->suspend();
+    });
+    bool asked = false;
+    int key = 0;
+    // Once per recording or replay: runs the outer from the middle's beginning, then defers the
+    // middle's begin.
+    const auto listenIn = [&](Kr::Document* design) {
+        asked = false;
+        Kv::CommandMgr* manager = managerOf(design);
+        manager->commandBeginningNotification()->subscribe(&key, [&, manager](Kv::CommandBase* command) {
+            if (command->commandDefinition() != &middle || std::exchange(asked, true))
+                return;
+            if (!outers->isActive())
+                outers->resume();
+            (void)outer.executeCommand(spawnedIn(elsewhere));
+            manager->suspend();
+        });
+    };
+    const auto theOuterGoes = [&] {
+        if (Kv::CommandBase* top = outers->activeCommand(); top && !top->isBegun())
+            top->destroy(Kv::CommandBase::eCancelled);
+        if (!outers->isActive())
+            outers->resume();
+    };
+    eachOnADesignOfItsOwn(host(), current, roads, [&](const auto& road) {
+        Kv::CommandMgr* manager = managerOf(current);
+        listenIn(current);
+        std::vector<std::wstring> lines;
+        ASSERT_NO_FATAL_FAILURE(pushed.record(
+            host(), current, middle, &key,
+            [&] {
+                const Kv::CommandBase* top = outers->activeCommand();
+                ASSERT_TRUE(top && top->commandDefinition() == &outer && !top->isBegun()) << "the outer waits";
+                EXPECT_EQ(pushed.runsDeferred.ran, 1);
+                theOuterGoes();
+                pushed.theDeferredBeginGoes(host(), manager, road.stops, road.then == Then::MiddleCancelled,
+                                            middleThrows, road.then == Then::MiddleThrowsAsResumed);
+            },
+            lines));
+        EXPECT_EQ(linesWith(lines, L"OuterCommand"), 0) << Kr::toUtf8(Kr::TranscriptMgr::get().script());
+        ASSERT_NO_FATAL_FAILURE(pushed.checkTheLinesAndTheirReplay(host(), current, lines, road.stops, L"MiddleCommand",
+                                                                   road.then == Then::MiddleResumed, listenIn));
+        managerOf(current)->commandBeginningNotification()->unsubscribe(&key);
+        theOuterGoes();
+        host().cancelOpenCommands();
+    });
+    outers->commandBeginningNotification()->unsubscribe(&outerKey);
+    ASSERT_TRUE(host().closeDocument(current));
+    ASSERT_TRUE(host().closeDocument(elsewhere));
 }
 
 // The line of a held command begun while the begin it waits with is deferred, kept until that begin's

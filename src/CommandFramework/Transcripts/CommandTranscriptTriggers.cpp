@@ -330,7 +330,14 @@ void HeldLines::keep(std::vector<std::wstring> made)
 std::shared_ptr<Kr::TranscriptPlace> HeldLines::placeBefore(std::size_t at)
 {
     auto& transcript = Kr::TranscriptMgr::get();
-    if (lines.empty() || !place || script != transcript.scriptCount())
+    // Holding none of its own, they stand where its lines would be made now: the lines held
+    // elsewhere put in there follow its fate all the same.
+    if (lines.empty() && (!place || script != transcript.scriptCount())) {
+        from.clear();
+        script = transcript.scriptCount();
+        place = transcript.placeAfterTheLines();
+    }
+    if (!place || script != transcript.scriptCount())
         return nullptr;
     // Taken after the places of the lines before AT, and before that of the lines from AT on, it
     // stands between them.
@@ -451,8 +458,8 @@ void HeldBackPush::passOnWhatWaitedWithIt()
     // there, which stands for them as it does for what its listeners ran.
     const std::shared_ptr<HeldBackPush> with = std::exchange(keptWith, {}).lock();
     const std::shared_ptr<Kr::TranscriptPlace> before = std::exchange(keptBefore, {}).lock();
-    if (!under && !stoodFor.holds() && with && with.get() != this)
-        with->keptLines.putInBefore(before.get(), keptLines.lines);
+    const bool amongItsLines = !under && !stoodFor.holds() && with && with.get() != this
+                            && with->keptLines.putInBefore(before.get(), keptLines.lines);
     std::vector<std::pair<const Kr::TranscriptPlace*, std::shared_ptr<Kr::TranscriptPlace>>> between;
     // The places of its lines, kept until the pushes that waited with it have found theirs.
     std::vector<std::shared_ptr<Kr::TranscriptPlace>> ofItsLines;
@@ -470,6 +477,11 @@ void HeldBackPush::passOnWhatWaitedWithIt()
             push->waits = false;
             push->under = under;
             under->m_heldBackPushes.push_back(std::move(push));
+        } else if (amongItsLines && push->amongTheLinesIn) {
+            // The line that stands for it went with the kept lines among those of that begin: it
+            // waits with that one, whose line stands for it, or whose kept lines do where it never
+            // begins.
+            with->waitingWithIt.push_back(std::move(push));
         } else {
             settleWithTheRecord(*push, stoodFor, keptLines);
         }

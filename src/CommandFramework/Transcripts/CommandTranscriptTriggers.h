@@ -31,7 +31,8 @@ struct HeldLines {
     void keep(std::vector<std::wstring> made);
     /// A place of the script being recorded before the line at AT and after those before it,
     /// wherever they are written, for lines held elsewhere that stand between them; past AT, the
-    /// lines are written after what is put in there. Answers null where it holds no lines.
+    /// lines are written after what is put in there. Holding none, it takes its place now, where
+    /// its lines would be made. Answers null where its lines are of a script no longer recorded.
     std::shared_ptr<Kr::TranscriptPlace> placeBefore(std::size_t at);
     /// Puts MADE among its lines where a place that `placeBefore` answered stands, before those
     /// written at NEXT, the one taken with it: false, leaving MADE, once NEXT is none of its own.
