@@ -189,13 +189,17 @@ TEST_F(EventDelayedTest, ADeliveryToEachSiteGoesOnPastASiteThatThrowsAndThrowsTh
 }
 
 // A site throws out of a queued event: the throw goes on at once, and the events queued after it
-// in the same batch wait for the next call, ahead of those queued since, so that each throw is
-// told and every event still reaches its sites.
+// in the same batch wait for the next call, ahead of those queued since, by the batch's own
+// deliveries or after the throw, so that each throw is told and every event still reaches its sites
+// in the order it was queued.
 TEST_F(EventDelayedTest, AQueuedEventThatASiteThrowsOutOfLeavesTheRestOfItsBatchToTheNextCall)
 {
     struct ThrowsOnOdd final : PingSite {
+        std::function<void(int)> delivered;
         void pinged(PingEvent* event) override
         {
+            if (delivered)
+                delivered(event->value());
             if (event->value() % 2 != 0)
                 throw std::runtime_error("ping " + std::to_string(event->value()));
         }
@@ -209,6 +213,11 @@ TEST_F(EventDelayedTest, AQueuedEventThatASiteThrowsOutOfLeavesTheRestOfItsBatch
                 source.firePinged(&event);
             }
         });
+    };
+    // Queued as the second batch delivers it, before a later event of that batch throws.
+    thrower.delivered = [&fireOnWorker](int value) {
+        if (value == 2)
+            fireOnWorker({8});
     };
     fireOnWorker({1, 2, 3, 4});
     ASSERT_EQ(Kr::DelayedEventMgr::get().pendingCount(), 4u);
@@ -227,7 +236,7 @@ TEST_F(EventDelayedTest, AQueuedEventThatASiteThrowsOutOfLeavesTheRestOfItsBatch
     std::vector<int> values;
     for (const auto& seen : recorder.seen)
         values.push_back(seen.value);
-    EXPECT_EQ(values, (std::vector<int>{2, 4, 6}));
+    EXPECT_EQ(values, (std::vector<int>{2, 4, 6, 8}));
     EXPECT_EQ(Kr::DelayedEventMgr::get().pendingCount(), 0u);
     source.unsubscribe(&thrower);
     source.unsubscribe(&recorder);
