@@ -8,6 +8,7 @@
 #include "Support/TestEnvironment.h"
 
 #include "CommandFramework/Commands/CommandBase.h"
+#include "CommandFramework/Commands/CommandContext.h"
 #include "CommandFramework/Definitions/CommandDefinitionMgr.h"
 #include "CommandFramework/Events/CommandEvents.h"
 #include "CommandFramework/Manager/CommandMgr.h"
@@ -2561,7 +2562,54 @@ TEST(TheHostsEndTest, ATaskThatACommandsStartQueuesFailsTheLineAndLeavesTheComma
     EXPECT_EQ(closed(host), std::vector<std::string>{});
 }
 
+// A caller of the definition whose context asks for the run at once has the work that the start
+// queued run before the call returns, each task of it once, past one that throws; what a task of it
+// queues meanwhile waits for the next run of the task lists, as it does where nothing throws, and
+// so does the throw, which that run tells: the call answers the start's status.
+TEST(TheHostsEndTest, WhatAStartsOwnWorkQueuesAsItRunsWaitsForTheNextRunPastAThrowOfIt)
+{
+    std::vector<std::string> ran;
+    const auto running = [&ran](const char* name, std::function<void()> then = {}) {
+        return Kr::LambdaTask::make(name, [&ran, name, then = std::move(then)] {
+            ran.emplace_back(name);
+            if (then)
+                then();
+        });
+    };
+    KvTest::TestCommandDefinition queues(
+        L"QueuesCommand", [&running](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+            Kr::Tasks* tasks = Kr::Application::get()->tasks();
+            tasks->add(running("leaves", [&running] { Kr::Application::get()->tasks()->add(running("left")); }));
+            tasks->add(running("throws", [] { throw std::runtime_error("queued by the start"); }));
+            tasks->add(running("after"));
+            return new KvTest::HeldCommand(definition, context);
+        });
+    KvHost::Host host;
+    ASSERT_NE(host.openSampleDesign(), nullptr);
+    Kr::Status status;
+    EXPECT_NO_THROW(status = queues.executeCommand(Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned)));
+    EXPECT_TRUE(status.isOk());
+    EXPECT_EQ(ran, (std::vector<std::string>{"leaves", "throws", "after"}));
+    EXPECT_EQ(runningDefinition(host), &queues);
+
+    std::vector<std::string> told;
+    for (const std::wstring& thrown : host.runTasksLeft())
+        told.push_back(Kr::toUtf8(thrown));
+    EXPECT_EQ(told, std::vector<std::string>{"running the tasks the line left threw: queued by the start"});
+    EXPECT_EQ(ran, (std::vector<std::string>{"leaves", "throws", "after", "left"}));
+    EXPECT_EQ(closed(host), std::vector<std::string>{});
+}
+
 namespace {
+
+/// How many lines of the application log hold PART.
+long linesLoggedHolding(const std::wstring& part)
+{
+    const std::vector<Kr::AppLogMgr::Line> lines = Kr::AppLogMgr::get().lines();
+    return std::count_if(lines.begin(), lines.end(), [&part](const Kr::AppLogMgr::Line& line) {
+        return line.text.find(part) != std::wstring::npos;
+    });
+}
 
 /// A text command whose help text, its own code, throws.
 struct HelpThatThrows final : Kr::TextCommand {
@@ -2599,12 +2647,7 @@ TEST(TheHostsEndTest, AThrowOfTheWorkLeftAfterAClosePassesNoCallOfTheHost)
 {
     const KvTest::TestCommandDefinition held(L"HeldCommand");
     const std::wstring logged = L"threw after the host closed: left after the close";
-    const auto timesLogged = [&logged] {
-        const auto lines = Kr::AppLogMgr::get().lines();
-        return std::count_if(lines.begin(), lines.end(), [&logged](const Kr::AppLogMgr::Line& line) {
-            return line.text.find(logged) != std::wstring::npos;
-        });
-    };
+    const auto timesLogged = [&logged] { return linesLoggedHolding(logged); };
     for (const ClosedFrom from : {ClosedFrom::ACancel, ClosedFrom::TheCancelOfTheOpenCommands, ClosedFrom::ALine}) {
         SCOPED_TRACE(from == ClosedFrom::ACancel                      ? "the cancel of the running command"
                      : from == ClosedFrom::TheCancelOfTheOpenCommands ? "the cancel of the open commands"
@@ -2667,12 +2710,7 @@ enum class DrainedBy {
 TEST(TheHostsEndTest, WorkLeftAfterACloseInsideTheDrainOfAnyCallStillRunsAndPassesNoThrow)
 {
     const std::wstring logged = L"threw after the host closed: left after the close";
-    const auto timesLogged = [&logged] {
-        const auto lines = Kr::AppLogMgr::get().lines();
-        return std::count_if(lines.begin(), lines.end(), [&logged](const Kr::AppLogMgr::Line& line) {
-            return line.text.find(logged) != std::wstring::npos;
-        });
-    };
+    const auto timesLogged = [&logged] { return linesLoggedHolding(logged); };
     const KvTest::TestCommandDefinition held(L"HeldCommand");
     const struct {
         DrainedBy by;
@@ -5904,12 +5942,7 @@ TEST(TheHostsEndTest, WhatTheWorkOfALineThrowsOnceItClosedTheHostIsTheClosesOrTh
 {
     enum class Closed { ByATask, ByAListenerOfADesignOpened, ByATaskWhileALineRunsFromTheClose };
     const std::wstring logged = L"threw after the host closed: left after the close";
-    const auto timesLogged = [&logged] {
-        const auto lines = Kr::AppLogMgr::get().lines();
-        return std::count_if(lines.begin(), lines.end(), [&logged](const Kr::AppLogMgr::Line& line) {
-            return line.text.find(logged) != std::wstring::npos;
-        });
-    };
+    const auto timesLogged = [&logged] { return linesLoggedHolding(logged); };
     for (const Closed by :
          {Closed::ByATask, Closed::ByAListenerOfADesignOpened, Closed::ByATaskWhileALineRunsFromTheClose}) {
         SCOPED_TRACE(by == Closed::ByATask ? "closed by a task"
@@ -5958,6 +5991,58 @@ TEST(TheHostsEndTest, WhatTheWorkOfALineThrowsOnceItClosedTheHostIsTheClosesOrTh
         EXPECT_EQ(timesLogged() - before, 1);
         EXPECT_TRUE(Kr::Application::get()->queuedTasks().empty());
     }
+}
+
+// A task that a command's start queues closes the host as the start runs its work at once, the start
+// asked for by a line or by a caller of the definition: what the rest of that work throws while the
+// host closes, a task, a queued call or a delayed event, is the close's to answer, once, as where the
+// same work was queued before the line. The line, or the caller, hears none of it, nor does the log,
+// and nothing of it is left to run after the host has gone.
+TEST(TheHostsEndTest, WhatAStartsOwnWorkThrowsWhileATaskOfItClosesTheHostIsTheClosesToAnswer)
+{
+    const std::wstring logged = L"a failure in the close";
+    const auto timesLogged = [&logged] { return linesLoggedHolding(logged); };
+    for (const auto& [work, queue] : workThatThrows("a failure in the close"))
+        for (const bool byALine : {true, false}) {
+            SCOPED_TRACE(work);
+            SCOPED_TRACE(byALine ? "started by a line" : "started by a caller of the definition");
+            const auto before = timesLogged();
+            std::vector<std::string> closeAnswer{"not closed"};
+            std::string started = "not started";
+            {
+                KvHost::Host host;
+                ASSERT_NE(host.openSampleDesign(), nullptr);
+                KvTest::TestCommandDefinition closes(
+                    L"ClosesTheHostCommand",
+                    [&, queue = queue](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+                        Kr::Application::get()->tasks()->add(
+                            Kr::LambdaTask::make("closes", [&] { closeAnswer = closed(host); }));
+                        queue();
+                        return new KvTest::HeldCommand(definition, context);
+                    });
+                if (byALine)
+                    started = Kr::toUtf8(host.run(L"Commands.Start ClosesTheHostCommand").message());
+                else
+                    started = whatThrows([&closes] {
+                        closes.executeCommand(Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned));
+                    });
+            }
+            EXPECT_EQ(started, byALine ? "" : "nothing");
+            EXPECT_EQ(std::count(closeAnswer.begin(), closeAnswer.end(),
+                                 "running the tasks left threw: a failure in the close"),
+                      1)
+                << "the close answers the throw while it closes";
+            EXPECT_EQ(timesLogged() - before, 0);
+            EXPECT_TRUE(Kr::Application::get()->queuedTasks().empty());
+            EXPECT_EQ(Kr::DelayedEventMgr::get().pendingCount(), 0u);
+            // What a row left is no later row's to hear.
+            for (int throws = 0; throws < 10; ++throws)
+                try {
+                    Kr::Application::get()->runUntilIdle();
+                    break;
+                } catch (const std::runtime_error&) {
+                }
+        }
 }
 
 // A listener that throws out of the close of a document keeps the host's call from nothing: a close
@@ -6429,12 +6514,7 @@ private:
 TEST(TheHostsEndTest, WhatTheEarlierWorkThrowsOnceALineItRanClosedTheHostGoesToTheLog)
 {
     const std::wstring logged = L"threw after the host closed: waited past the close";
-    const auto timesLogged = [&logged] {
-        const auto lines = Kr::AppLogMgr::get().lines();
-        return std::count_if(lines.begin(), lines.end(), [&logged](const Kr::AppLogMgr::Line& line) {
-            return line.text.find(logged) != std::wstring::npos;
-        });
-    };
+    const auto timesLogged = [&logged] { return linesLoggedHolding(logged); };
     for (const bool byALine : {true, false}) {
         SCOPED_TRACE(byALine ? "run by a line's work" : "run by the time after a line");
         const auto before = timesLogged();

@@ -86,6 +86,24 @@ protected:
 
 using Log = std::vector<std::string>;
 
+/// A step that throws WHAT.
+std::function<void()> throwing(std::string what)
+{
+    return [what = std::move(what)] { throw std::runtime_error(what); };
+}
+
+/// What the exception being handled says.
+std::string whatIsThrown()
+{
+    try {
+        throw;
+    } catch (const std::exception& thrown) {
+        return thrown.what();
+    } catch (...) {
+        return "no std::exception";
+    }
+}
+
 } // namespace
 
 TEST_F(TaskListTest, EachCallRunsEveryTaskOnceAndDestroysTheFinishedOnes)
@@ -196,7 +214,6 @@ TEST_F(TaskListTest, ATaskThatThrowsIsDestroyedAndTheListRunsOn)
 // the same (the leak check holds that), and the list runs on and goes with what it holds.
 TEST_F(TaskListTest, ATaskWhoseGoodbyeThrowsIsFreedAndTheListRunsOnAndGoes)
 {
-    const auto throwing = [](const char* what) { return [what] { throw std::runtime_error(what); }; };
     task("finished")->goodbye = throwing("its goodbye");
     task("after", 2);
     EXPECT_THROW(list->executeAll(), std::runtime_error);
@@ -376,16 +393,6 @@ TEST_F(TaskListTest, AGoodbyeAsTheListGoesMayDestroyOrTakeBackATaskItStillHolds)
 // once the innermost was made still passes on.
 TEST_F(TaskListTest, ATaskAddedBeforeAThrowsTakerThrowsToItAndTheRunGoesOn)
 {
-    const auto throwing = [](std::string what) { return [what] { throw std::runtime_error(what); }; };
-    const auto what = [] {
-        try {
-            throw;
-        } catch (const std::exception& thrown) {
-            return std::string(thrown.what());
-        } catch (...) {
-            return std::string("no std::exception");
-        }
-    };
     Kr::Tasks* other = Kr::Tasks::make();
     std::vector<std::string> outer, inner;
     task("oldest run")->step = throwing("oldest run");
@@ -393,10 +400,10 @@ TEST_F(TaskListTest, ATaskAddedBeforeAThrowsTakerThrowsToItAndTheRunGoesOn)
     checked->checked = throwing("oldest check");
     other->add(checked);
     {
-        const Kr::ThrowsOfEarlierTasks outerTaker([&] { outer.push_back(what()); });
+        const Kr::ThrowsOfEarlierTasks outerTaker([&] { outer.push_back(whatIsThrown()); });
         task("between goodbye")->goodbye = throwing("between goodbye");
         {
-            const Kr::ThrowsOfEarlierTasks innerTaker([&] { inner.push_back(what()); });
+            const Kr::ThrowsOfEarlierTasks innerTaker([&] { inner.push_back(whatIsThrown()); });
             task("newest")->step = throwing("newest");
             task("after");
             try {
@@ -421,4 +428,36 @@ TEST_F(TaskListTest, ATaskAddedBeforeAThrowsTakerThrowsToItAndTheRunGoesOn)
     // Once the takers went, a task's throw passes on again.
     task("unowned")->step = throwing("unowned");
     EXPECT_THROW(list->executeAll(), std::runtime_error);
+}
+
+// A run given a take for what passes out of it goes on past each task that throws, from its run or
+// its goodbye, over the tasks that were here as it began: one added meanwhile waits for the next call.
+// What a run made by a task's work meets passes out to that work, and a task added before a taker of
+// earlier tasks' throws throws to that one.
+TEST_F(TaskListTest, ARunThatTakesWhatPassesOutGoesOnPastEachThrowAndLeavesANestedRunItsOwn)
+{
+    std::vector<std::string> earlier, taken, metByTheNested;
+    task("earlier")->step = throwing("earlier");
+    const Kr::ThrowsOfEarlierTasks taker([&] { earlier.push_back(whatIsThrown()); });
+    task("adds")->step = [&] { task("added"); };
+    task("run")->step = throwing("its run");
+    task("goodbye")->goodbye = throwing("its goodbye");
+    task("nests")->step = [&] {
+        try {
+            list->executeAll();
+        } catch (const std::runtime_error& thrown) {
+            metByTheNested.emplace_back(thrown.what());
+        }
+    };
+    task("met by the nested run")->step = throwing("nested");
+    task("last");
+    EXPECT_NO_THROW(list->executeAll([&] { taken.push_back(whatIsThrown()); }));
+    EXPECT_EQ(earlier, std::vector<std::string>{"earlier"});
+    EXPECT_EQ(taken, (std::vector<std::string>{"its run", "its goodbye"}));
+    EXPECT_EQ(metByTheNested, std::vector<std::string>{"nested"});
+    EXPECT_EQ(log, (Log{"earlier", "~earlier", "adds", "~adds", "run", "~run", "goodbye", "~goodbye", "nests",
+                        "met by the nested run", "~met by the nested run", "~nests", "last", "~last"}));
+    list->executeAll();
+    EXPECT_EQ(log.back(), "~added");
+    EXPECT_TRUE(list->empty());
 }

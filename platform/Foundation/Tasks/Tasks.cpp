@@ -180,7 +180,7 @@ Tasks::Entry* Tasks::findLocked(std::uint64_t serial)
     return found == m_entries.end() ? nullptr : &*found;
 }
 
-void Tasks::executeAll()
+void Tasks::executeAll(const std::function<void()>& take)
 {
     // Entries are named by serial, never by address: a task deleted meanwhile may leave its address
     // to a newcomer, which must wait for the next call.
@@ -236,7 +236,7 @@ void Tasks::executeAll()
                     task->destroy();
                 } catch (...) {
                 }
-            if (ThrowsOfEarlierTasks::took(serial))
+            if (taken(serial, take))
                 continue;
             throw;
         }
@@ -258,10 +258,20 @@ void Tasks::executeAll()
         try {
             task->destroy();
         } catch (...) {
-            if (!ThrowsOfEarlierTasks::took(serial))
+            if (!taken(serial, take))
                 throw;
         }
     }
+}
+
+bool Tasks::taken(std::uint64_t serial, const std::function<void()>& take)
+{
+    if (ThrowsOfEarlierTasks::took(serial))
+        return true;
+    if (!take)
+        return false;
+    take();
+    return true;
 }
 
 void Tasks::endRun()
