@@ -7051,10 +7051,12 @@ TEST_F(GlobalStepsTest, AGlobalNewcomerRunAsAGlobalStepsDropClosesItsPartElsewhe
 // over, and the commit-and-restart is done then, after the step was told its end. A cancel then takes
 // back what the command holds, the client's commit with it, but where the restart committed it. So
 // too where what the command drops is its level standing alone, which holds the committed step: what
-// is asked opens once the drop is over, in both documents, and not inside the part going.
+// is asked opens once the drop is over, in both documents, and not inside the part going. A
+// transaction that the observer begins itself, which would open inside the part going, or alone in
+// the main document where the lone level went, opens nowhere: the begin answers null.
 TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsDropThatAsksForTheStepAgainLeavesTheCommandsLevelToIt)
 {
-    enum class Asks { Commit, Abort, Step, Restart, CommitAndRestart };
+    enum class Asks { Commit, Abort, Step, Restart, CommitAndRestart, Transaction };
     const struct {
         const char* story;
         bool alone;
@@ -7081,12 +7083,21 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsDropThatAsksForTheStepAgainLeave
         {"commits it, the observer begins a step", false, DropsIt::CommitsIt, Asks::Step, "onStepEnd 0", 2, 0.0, 0.0},
         {"commits it, the observer commits and restarts", false, DropsIt::CommitsIt, Asks::CommitAndRestart,
          "onStepEnd 0", 2, 2.0, 2.0},
+        {"takes it back, the observer begins a transaction", false, DropsIt::TakesItBack, Asks::Transaction,
+         "onStepEnd 4", 1, 0.0, 0.0},
+        {"restarts it, the observer begins a transaction", false, DropsIt::RestartsIt, Asks::Transaction, "onStepEnd 4",
+         2, 0.0, 0.0},
+        {"commits it, the observer begins a transaction", false, DropsIt::CommitsIt, Asks::Transaction, "onStepEnd 0",
+         1, 0.0, 0.0},
         // The client's commit of the lone level's part here stands in the design; its part elsewhere
         // is taken back.
         {"the lone level taken back, the observer begins a step", true, DropsIt::TakesItBack, Asks::Step, nullptr, 1,
          4.0, 0.0},
         {"the lone level taken back, the observer commits and restarts", true, DropsIt::TakesItBack,
          Asks::CommitAndRestart, nullptr, 2, 4.0, 0.0},
+        // Nothing of the command's stands open afterwards: what is written then is no work of its.
+        {"the lone level taken back, the observer begins a transaction", true, DropsIt::TakesItBack, Asks::Transaction,
+         nullptr, 0, 4.0, 7.0},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -7109,17 +7120,26 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsDropThatAsksForTheStepAgainLeave
             case Asks::Step: command.beginStep(false, false); break;
             case Asks::Restart: command.abortStepAndRestart(); break;
             case Asks::CommitAndRestart: command.commitCommandAndRestart(); break;
+            case Asks::Transaction: answer = command.beginTransaction(true) != nullptr; break;
             }
         });
         runTasks();
         if (c.asks == Asks::Commit) {
             EXPECT_EQ(answer, false) << "the drop under way closes the step";
         }
+        if (c.asks == Asks::Transaction) {
+            EXPECT_EQ(answer, false) << "nothing opens while the drop is under way";
+        }
         ASSERT_EQ(manager->activeCommand(), &command);
         EXPECT_EQ(openDepth(staged.stage.transactions), c.depthAfter);
         EXPECT_EQ(openDepth(staged.farTransactions), c.depthAfter) << "what opened spans both documents";
         const std::vector<std::string> lines = journalOf("Steps.");
         expectTheStepsEndToldOnce(lines, c.stepEnd);
+        if (c.stepEnd) {
+            const auto stepEnded = std::find(lines.begin(), lines.end(), c.stepEnd);
+            EXPECT_EQ(startingWith({lines.begin(), stepEnded}, "onStepBegin"), 0)
+                << "no step begins before the dropped one's end";
+        }
         const auto levelClosed = std::find_if(
             lines.begin(), lines.end(), [](const std::string& line) { return line.rfind("onPreCommandEnd", 0) == 0; });
         EXPECT_EQ(startingWith({levelClosed, lines.end()}, "onStepEnd"), 0)

@@ -803,6 +803,12 @@ Kr::Transaction* CommandTransactionStack::begin(bool innerStep)
     // nobody would close.
     if (m_command.destroyed() || m_closedOnEnd != CommandBase::eNotEnded)
         return nullptr;
+    // Asked by an entity observer of what a level's drop closes elsewhere: a step would open inside
+    // the parts going there, or alone in our document where the level stood alone, and be told its
+    // begin before the dropped step its end. Nothing opens; a step asked for opens once the drop is
+    // over.
+    if (levelBeingDropped())
+        return nullptr;
     // An entity observer of a global step's replay that starts a command would open its levels
     // where the replay has yet to come. Those told of the rest may end this command too.
     if (!finishReplays(Level::MayChange) || m_command.destroyed() || m_closedOnEnd != CommandBase::eNotEnded)
