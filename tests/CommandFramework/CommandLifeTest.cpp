@@ -3217,9 +3217,10 @@ protected:
     }
 
     /// How the command of a case drops its step once a client committed the step's part in the main
-    /// document: it takes the step back, restarts it, or commits it where a client's transaction
-    /// inside its part in the second document fails.
-    enum class DropsIt { TakesItBack, RestartsIt, CommitsIt };
+    /// document: it takes the step back, restarts it, commits it where a client's transaction
+    /// inside its part in the second document fails, or commits it where the commit of that part
+    /// itself fails.
+    enum class DropsIt { TakesItBack, RestartsIt, CommitsIt, FailsToCommitIt };
 
     /// Has a client commit the step's part in the main document of STAGED, then its command drop the
     /// step by ROAD while an entity observer of the second document's sketch does ON_DROP as the drop
@@ -3239,7 +3240,9 @@ protected:
         case DropsIt::TakesItBack: command.abortTransaction(); break;
         case DropsIt::RestartsIt: command.abortStepAndRestart(); break;
         case DropsIt::CommitsIt:
-            // The only commit is the client's transaction inside the step's part there.
+        case DropsIt::FailsToCommitIt:
+            // The first commit is the client's transaction inside the step's part there, where it
+            // stands, else that part's.
             Kr::FaultInjection::failNth(1);
             command.commitTransaction(false, false);
             EXPECT_EQ(Kr::FaultInjection::injected(), Kr::FaultInjection::Operation::TransactionCommit);
@@ -6942,9 +6945,9 @@ TEST_F(GlobalStepsTest, AGlobalStepWhosePartHereAClientCommittedAndWhoseOtherDoc
 
 // A global command's step whose part in the main document a client commits, its part elsewhere left
 // open, which the command then takes back, restarts, or commits where a client's transaction inside
-// that part fails: an entity observer of what its drop closes there that cancels or completes the
-// command has the step told its end once, as what it came to, before the command's end, which hears
-// no step after it.
+// that part fails, or where the commit of that part fails: an entity observer of what its drop closes
+// there that cancels or completes the command has the step told its end once, as what it came to,
+// before the command's end, which hears no step after it.
 TEST_F(GlobalStepsTest, AGlobalStepWhoseDropAnObserverEndsTheCommandInIsToldItsEndBeforeTheCommands)
 {
     const struct {
@@ -6966,6 +6969,11 @@ TEST_F(GlobalStepsTest, AGlobalStepWhoseDropAnObserverEndsTheCommandInIsToldItsE
         {"commits it, the observer cancels", DropsIt::CommitsIt, false, "onStepEnd 4", 0, 0.0, 0.0, "end event 1/1"},
         // The client's transaction is taken back; the step's part there commits with the level.
         {"commits it, the observer completes", DropsIt::CommitsIt, true, "onStepEnd 0", 1, 2.0, 2.0, "end event 0/0"},
+        // The step's part there is taken back as its commit fails: the step's work there went.
+        {"fails to commit it, the observer cancels", DropsIt::FailsToCommitIt, false, "onStepEnd 4", 0, 0.0, 0.0,
+         "end event 1/1"},
+        {"fails to commit it, the observer completes", DropsIt::FailsToCommitIt, true, "onStepEnd 4", 0, 2.0, 0.0,
+         "end event 0/0"},
     };
     int n = 0;
     for (const auto& c : cases) {

@@ -128,6 +128,9 @@ public:
 
     /// True while it holds a change that is in the design.
     bool isChanged() const;
+    /// True from the start of its abort, or of the taking back of a commit that failed, until it
+    /// goes: the entities' observers told then hear its changes go.
+    bool isReverting() const { return m_reverting; }
     /// Every change in the design, its own and its committed children's, in the order made.
     std::vector<const Change*> doneChanges() const;
 

@@ -120,14 +120,30 @@ bool holdsDoneInOpenOnes(const Kr::TransactionMgr& transactions, std::uint64_t k
     return false;
 }
 
+/// Whether a part of GLOBAL still open, in a document it spans that is still open, is one that
+/// WHICH answers true for.
+template <class Which>
+bool anyOpenPart(const Kr::GlobalTransaction& global, Which which)
+{
+    const std::vector<Kr::Document*> spanned = global.documents();
+    return std::any_of(spanned.begin(), spanned.end(), [&global, &which](Kr::Document* document) {
+        if (!document || !Kr::DocumentMgr::get().isValid(document))
+            return false;
+        const Kr::Transaction* part = global.documentTransaction(document);
+        return document->transactionMgr()->isOpen(part) && which(*part);
+    });
+}
+
 /// Whether any part of GLOBAL is still open in a document it spans that is still open.
 bool anyPartOpen(const Kr::GlobalTransaction& global)
 {
-    const std::vector<Kr::Document*> spanned = global.documents();
-    return std::any_of(spanned.begin(), spanned.end(), [&global](Kr::Document* document) {
-        return document && Kr::DocumentMgr::get().isValid(document)
-            && document->transactionMgr()->isOpen(global.documentTransaction(document));
-    });
+    return anyOpenPart(global, [](const Kr::Transaction&) { return true; });
+}
+
+/// Whether a part of GLOBAL is being taken back: aborted, or as its commit failed.
+bool anyPartReverting(const Kr::GlobalTransaction& global)
+{
+    return anyOpenPart(global, [](const Kr::Transaction& part) { return part.isReverting(); });
 }
 
 /// The commands whose end is closing every level they hold, or whose level their manager is closing
@@ -193,6 +209,8 @@ public:
         , m_serial(stack.topSerial())
     {
         m_stack.m_beingDropped.push_back({m_serial, toBeTold, keeps});
+        if (!stack.m_held.empty())
+            m_stack.m_beingDropped.back().global = stack.m_held.back().global;
     }
     ~DropUnderWay() { forget(); }
     DropUnderWay(const DropUnderWay&) = delete;
@@ -1975,7 +1993,9 @@ bool CommandTransactionStack::tellEndsOfStepsBeingDropped(bool keep)
                                       [this](const DroppedLevel& step) { return step.told && !holds(step.serial); });
     if (dropped == m_beingDropped.rend())
         return false;
-    const bool kept = dropped->keeps && keep;
+    // A drop that commits the parts, one of whose commits failed, is taking them back: the step's
+    // work there went, as where the drop is over with no end inside it.
+    const bool kept = dropped->keeps && keep && !(dropped->global && anyPartReverting(*dropped->global));
     m_beingDropped.erase(std::next(dropped).base());
     tellDroppedStepsEnd(kept);
     return true;

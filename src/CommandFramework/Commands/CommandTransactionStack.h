@@ -249,6 +249,8 @@ private:
         /// commit-and-restart: done once the drop is over.
         bool stepAsked = false;
         bool restartAsked = false;
+        /// The level's global transaction, where it spans documents, whose parts the drop closes.
+        Kr::StrongRef<Kr::GlobalTransaction> global;
     };
     class DropUnderWay;
 
