@@ -776,16 +776,22 @@ protected:
     }
 
     /// The step command ended once with its closed document, heard no step after its end and is
-    /// freed; a new document is then open for the next case.
-    void expectEndedWithItsDocument(const Kv::Lifetime* life)
+    /// freed; a new document is then open for the next case. Its end begins where it is destroyed,
+    /// or, where its end still had a step's end to tell as the document closed, with the line that
+    /// begins with HEARS_NO_STEP_AFTER.
+    void expectEndedWithItsDocument(const Kv::Lifetime* life, const char* hearsNoStepAfter = "onDestroy")
     {
         const std::vector<std::string> lines = journalOf("Steps.");
         const auto destroyedAt = std::find(lines.begin(), lines.end(), "onDestroy");
         EXPECT_NE(destroyedAt, lines.end()) << "the command ended with its document";
         EXPECT_EQ(std::count(destroyedAt, lines.end(), "onDestroy"), 1);
-        EXPECT_EQ(std::count_if(destroyedAt, lines.end(),
-                                [](const std::string& line) { return line.rfind("onStep", 0) == 0; }),
-                  0)
+        const auto endedAt = std::find_if(lines.begin(), lines.end(), [hearsNoStepAfter](const std::string& line) {
+            return line.rfind(hearsNoStepAfter, 0) == 0;
+        });
+        EXPECT_NE(endedAt, lines.end()) << "its end is told";
+        EXPECT_EQ(
+            std::count_if(endedAt, lines.end(), [](const std::string& line) { return line.rfind("onStep", 0) == 0; }),
+            0)
             << "a destroyed command hears no step after its end";
         runTasks();
         EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(life));
@@ -10519,26 +10525,50 @@ TEST_F(GlobalStepsTest, AGlobalStepWhoseOnlyWorkIsInAClientsTransactionLeftOpenA
 }
 
 // A global command over the main and a second document, its step open or committed into its level,
-// whose wish as its end asks for it closes the main document, its own: the command's levels still
-// stand in the second document, holding its work there, which nobody would close once its document
-// went. Its end takes them back there, whether it completes or is cancelled, as where its document
-// closes inside any other of its calls, and leaves nothing open there.
-TEST_F(GlobalStepsTest, AGlobalCommandWhoseDocumentClosesAsItsEndAsksItsWishLeavesNothingOpenElsewhere)
+// whose main document, its own, closes as its end runs: as its wish is asked, or, where a client
+// committed the step's part there first, as a listener of that step's end is told, or as an entity
+// observer hears the end's drop of the step take a change back in the second document (a client's
+// transaction there failing to commit). The command's levels still stand in the second document,
+// holding its work there, which nobody would close once its document went. Its end takes them back
+// there, whether it completes or is cancelled, as where its document closes inside any other of its
+// calls, and leaves nothing open there. So too where the end is asked for by an entity observer of
+// the command's own taking back of such a step: the command hears no step after its end.
+TEST_F(GlobalStepsTest, AGlobalCommandWhoseDocumentClosesAsItsEndRunsLeavesNothingOpenElsewhere)
 {
+    enum class Closes { AsItWishes, AsItsStepsEndIsTold, AsTheDropTakesAChangeBack };
     const struct {
         const char* story;
         bool stepCommitted;
+        /// A client commits the step's part in the main document first.
+        bool committedHere;
+        /// A client's transaction in the step's part elsewhere fails to commit.
+        bool farClientFails;
+        Closes closes;
         const wchar_t* ends;
+        /// The command takes the step back, an entity observer of which ends it.
+        bool endedInTheDrop = false;
     } cases[] = {
-        {"completed, its step open", false, L"CommitCommand"},
-        {"cancelled, its step open", false, L"CancelCommand"},
-        {"completed, its step committed into its level", true, L"CommitCommand"},
-        {"cancelled, its step committed into its level", true, L"CancelCommand"},
+        {"completed, its step open", false, false, false, Closes::AsItWishes, L"CommitCommand"},
+        {"cancelled, its step open", false, false, false, Closes::AsItWishes, L"CancelCommand"},
+        {"completed, its step committed into its level", true, false, false, Closes::AsItWishes, L"CommitCommand"},
+        {"cancelled, its step committed into its level", true, false, false, Closes::AsItWishes, L"CancelCommand"},
+        {"completed, closed as its step's end is told", false, true, false, Closes::AsItsStepsEndIsTold,
+         L"CommitCommand"},
+        {"cancelled, closed as its step's end is told", false, true, false, Closes::AsItsStepsEndIsTold,
+         L"CancelCommand"},
+        {"completed, a client's transaction failing elsewhere, closed as its step's end is told", false, true, true,
+         Closes::AsItsStepsEndIsTold, L"CommitCommand"},
+        {"completed, a client's transaction failing elsewhere, closed as the drop takes it back", false, true, true,
+         Closes::AsTheDropTakesAChangeBack, L"CommitCommand"},
+        {"cancelled, closed as the drop takes a change back", false, true, false, Closes::AsTheDropTakesAChangeBack,
+         L"CancelCommand"},
+        {"completed inside its step's taking back, closed as it wishes", false, true, false, Closes::AsItWishes,
+         L"CommitCommand", true},
     };
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.story);
-        const GlobalStage staged = stageAnOuterStep(L"ClosedAsItWishes" + std::to_wstring(n++));
+        const GlobalStage staged = stageAnOuterStep(L"ClosedAsItEnds" + std::to_wstring(n++));
         ASSERT_NE(staged.stage.command, nullptr);
         ASSERT_NE(staged.farSketch, nullptr);
         StepCommand& command = *staged.stage.command;
@@ -10546,14 +10576,39 @@ TEST_F(GlobalStepsTest, AGlobalCommandWhoseDocumentClosesAsItsEndAsksItsWishLeav
         if (c.stepCommitted) {
             ASSERT_TRUE(command.commitTransaction(false, false));
         }
+        if (c.committedHere) {
+            ASSERT_TRUE(staged.stage.transactions->commit()) << "the client's commit of the step's part here";
+        }
+        if (c.farClientFails) {
+            staged.farTransactions->start(L"Client", "Client");
+            staged.farSketch->setValue("width", 6.0);
+        }
         Kr::Document* own = document;
-        command.whileItsEndWishes = [own] { EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(own)); };
+        const auto closeIt = [own] { EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(own)); };
+        AbortingObserver observer;
+        switch (c.closes) {
+        case Closes::AsItWishes: command.whileItsEndWishes = closeIt; break;
+        case Closes::AsItsStepsEndIsTold: command.whileItsStepEndIsTold = closeIt; break;
+        case Closes::AsTheDropTakesAChangeBack: observer.onAbort = closeIt; break;
+        }
+        if (c.endedInTheDrop)
+            observer.onAbort = [this, ends = c.ends] { run(ends); };
+        staged.farSketch->subscribe(&observer);
         journal().clear();
-        run(c.ends);
+        if (c.farClientFails)
+            Kr::FaultInjection::failNth(1);
+        if (c.endedInTheDrop)
+            command.abortTransaction();
+        else
+            run(c.ends);
+        Kr::FaultInjection::disarm();
+        staged.farSketch->unsubscribe(&observer);
 
         EXPECT_FALSE(Kr::DocumentMgr::get().isValid(own));
         EXPECT_EQ(widthIn(staged.farSketch), 0.0) << "its work in the second document is taken back";
         expectNothingLeftOpen(staged.farTransactions);
-        expectEndedWithItsDocument(life);
+        // The end tells the step's end, where its document closes as it does so or later, between
+        // the command's destruction and its end.
+        expectEndedWithItsDocument(life, c.closes == Closes::AsItWishes ? "onDestroy" : "onEnd");
     }
 }

@@ -1753,87 +1753,88 @@ CommandBase::ETerminationReason CommandTransactionStack::closeEveryLevel(Command
     CommandBase::ETerminationReason result = reason;
     const Kr::RaisedFlag closingAll(m_closingAll, Kr::RaisedFlag::OnExit::Restore);
     const ClosingEveryLevel listed(m_command);
-    if (manager()) {
-        while (!m_held.empty()) {
-            const Kr::Status& lastStatus = m_command.m_requests->lastStatus();
-            const bool failed = lastStatus.isError() && abortOnFailure(lastStatus);
-            const bool keep = !((!wishToCommit || failed) && !hasNonCancellableCommittedSteps());
-            if (tellEndsOfStepsBeingDropped(keep))
-                continue;
-            // A level that went meanwhile is dropped unread, but for its parts that a client left
-            // open in the other documents it spans: they close as the end says. One whose commit
-            // under way further out failed in another document, where an entity observer of that
-            // ended the command, was refused as one that the end commits and that fails is: the
-            // levels beneath it close before that commit can take back its part in ours.
-            // A step whose commit is under way, or whose part in ours a client closed outside its
-            // closing, is dropped too, and its end is told here, as that commit would have: completed
-            // where its parts stand, kept now, committed by a commit of it asked inside that commit
-            // or, in ours, by the client with nothing of it left open elsewhere, else aborted.
-            if (!topIsOpenIn(manager())) {
-                const bool toBeTold = droppedStepIsToBeTold();
-                const bool partsKept = m_held.back().partsKept || (keep && committedHereAlone());
-                const std::uint64_t dropping = topSerial();
-                const Dropped dropped = dropClosedTop(keep);
-                // Only a commit of the level asked inside its commit under way leaves it held: the
-                // end would meet a level it left so again, without end.
-                if (holds(dropping)) {
-                    KR_BUG_ALERT("a level the command's end dropped is still held");
-                    forget(dropping);
-                }
-                if (dropped == Dropped::Failed)
-                    result = CommandBase::eAborted;
-                if (toBeTold)
-                    tellDroppedStepsEnd(dropped == Dropped::Kept || partsKept);
-                continue;
-            }
-            // A level whose abort is under way further out, where an entity observer of its taking
-            // back ended the command, is taken back by that abort, whatever the command wished:
-            // its end is told here. One that spans documents is taken back now in those that abort
-            // has yet to reach, ours among them: the level beneath, which the end closes next, would
-            // take its part in.
-            if (Closing* const takingBack = takingBackTop()) {
-                if (const Kr::StrongRef<Kr::GlobalTransaction> global{top()->globalTransaction()})
-                    global->abort(false);
-                finishAbort(*takingBack);
-                result = reason == CommandBase::eCancelled ? CommandBase::eCancelled : CommandBase::eAborted;
-                continue;
-            }
-            const std::size_t before = m_held.size();
-            if (!keep) {
-                abort();
-                result = reason == CommandBase::eCancelled ? CommandBase::eCancelled : CommandBase::eAborted;
-            } else {
-                // A level that holds changes and still does not commit was refused: what the
-                // command did is gone, and it did not complete, unless a listener of its closing
-                // committed a level in its place. One whose commit is under way further out, where
-                // a listener of its closing ended the command, was told that closing already: its
-                // commit ends here. A level that spans documents holds the changes of each, and held
-                // those that went with a document that closed: it did not complete either, when
-                // nothing of it is left to commit.
-                const Kr::GlobalTransaction* global = topIsOpenIn(manager()) ? top()->globalTransaction() : nullptr;
-                const bool changed =
-                    topIsOpenIn(manager()) && (global ? global->isChanged() || global->lostWork() : top()->isChanged());
-                const std::uint64_t keptBefore = m_keptLevels;
-                Closing* const underWay = closingOfTop(false);
-                const bool committed = underWay ? finishCommit(*underWay) : commit(false, false);
-                if (!committed && changed && m_keptLevels == keptBefore)
-                    result = CommandBase::eAborted;
-            }
-            // What a listener put in the place of the level just closed (a step it began, a
-            // restart) is closed by the level below it, which takes it in without the hooks that
-            // would apply the command again; with none below, it is closed here.
-            if (m_held.size() >= before) {
-                if (m_held.size() > 1)
-                    m_held.pop_back();
-                else if (!closeUntold(keep))
-                    break;
-            }
+    while (!m_held.empty()) {
+        // Our document went, as the command was asked for its wish or on the way (a listener of a
+        // step's end, an entity observer of a drop): what its levels hold in the others would stay
+        // open there, closed by nobody, and is taken back, as where the document closes inside any
+        // other of its calls.
+        if (!manager()) {
+            forgetAll();
+            break;
         }
-    } else {
-        // Our document went as the command was asked for its wish: what its levels hold in the
-        // others would stay open there, closed by nobody, and is taken back, as where the document
-        // closes inside any other of its calls.
-        forgetAll();
+        const Kr::Status& lastStatus = m_command.m_requests->lastStatus();
+        const bool failed = lastStatus.isError() && abortOnFailure(lastStatus);
+        const bool keep = !((!wishToCommit || failed) && !hasNonCancellableCommittedSteps());
+        if (tellEndsOfStepsBeingDropped(keep))
+            continue;
+        // A level that went meanwhile is dropped unread, but for its parts that a client left
+        // open in the other documents it spans: they close as the end says. One whose commit
+        // under way further out failed in another document, where an entity observer of that
+        // ended the command, was refused as one that the end commits and that fails is: the
+        // levels beneath it close before that commit can take back its part in ours.
+        // A step whose commit is under way, or whose part in ours a client closed outside its
+        // closing, is dropped too, and its end is told here, as that commit would have: completed
+        // where its parts stand, kept now, committed by a commit of it asked inside that commit
+        // or, in ours, by the client with nothing of it left open elsewhere, else aborted.
+        if (!topIsOpenIn(manager())) {
+            const bool toBeTold = droppedStepIsToBeTold();
+            const bool partsKept = m_held.back().partsKept || (keep && committedHereAlone());
+            const std::uint64_t dropping = topSerial();
+            const Dropped dropped = dropClosedTop(keep);
+            // Only a commit of the level asked inside its commit under way leaves it held: the
+            // end would meet a level it left so again, without end.
+            if (holds(dropping)) {
+                KR_BUG_ALERT("a level the command's end dropped is still held");
+                forget(dropping);
+            }
+            if (dropped == Dropped::Failed)
+                result = CommandBase::eAborted;
+            if (toBeTold)
+                tellDroppedStepsEnd(dropped == Dropped::Kept || partsKept);
+            continue;
+        }
+        // A level whose abort is under way further out, where an entity observer of its taking
+        // back ended the command, is taken back by that abort, whatever the command wished:
+        // its end is told here. One that spans documents is taken back now in those that abort
+        // has yet to reach, ours among them: the level beneath, which the end closes next, would
+        // take its part in.
+        if (Closing* const takingBack = takingBackTop()) {
+            if (const Kr::StrongRef<Kr::GlobalTransaction> global{top()->globalTransaction()})
+                global->abort(false);
+            finishAbort(*takingBack);
+            result = reason == CommandBase::eCancelled ? CommandBase::eCancelled : CommandBase::eAborted;
+            continue;
+        }
+        const std::size_t before = m_held.size();
+        if (!keep) {
+            abort();
+            result = reason == CommandBase::eCancelled ? CommandBase::eCancelled : CommandBase::eAborted;
+        } else {
+            // A level that holds changes and still does not commit was refused: what the
+            // command did is gone, and it did not complete, unless a listener of its closing
+            // committed a level in its place. One whose commit is under way further out, where
+            // a listener of its closing ended the command, was told that closing already: its
+            // commit ends here. A level that spans documents holds the changes of each, and held
+            // those that went with a document that closed: it did not complete either, when
+            // nothing of it is left to commit.
+            const Kr::GlobalTransaction* global = topIsOpenIn(manager()) ? top()->globalTransaction() : nullptr;
+            const bool changed =
+                topIsOpenIn(manager()) && (global ? global->isChanged() || global->lostWork() : top()->isChanged());
+            const std::uint64_t keptBefore = m_keptLevels;
+            Closing* const underWay = closingOfTop(false);
+            const bool committed = underWay ? finishCommit(*underWay) : commit(false, false);
+            if (!committed && changed && m_keptLevels == keptBefore)
+                result = CommandBase::eAborted;
+        }
+        // What a listener put in the place of the level just closed (a step it began, a
+        // restart) is closed by the level below it, which takes it in without the hooks that
+        // would apply the command again; with none below, it is closed here.
+        if (m_held.size() >= before) {
+            if (m_held.size() > 1)
+                m_held.pop_back();
+            else if (!closeUntold(keep))
+                break;
+        }
     }
     checkWhatWasKeptLast();
     m_closedOnEnd = withWhatWent(result);
