@@ -235,13 +235,16 @@ TranscriptCommandTrigger::~TranscriptCommandTrigger()
     // the resumption or the run.
     auto* next = itsLineStands ? nullptr : beginUnder;
     // Asked, what stands for the line past is read in one search, which answers both of these.
+    // With nothing holding this one back now, what stands for its own line answers whether it was
+    // held back through the guard it was made under, gone since: that guard silences it as it
+    // would still living.
     Kr::TranscriptTrigger* past = next ? nullptr : holderPastGuards();
-    const Kr::TranscriptTrigger::StandsForItsLine standing =
-        past && past->asked() ? past->whatStandsForItsLine() : Kr::TranscriptTrigger::StandsForItsLine{};
-    // Held back through the guard it was made under, gone since, with nothing holding it back now,
-    // its line is silenced by that guard as it would be under the guard still living.
-    const bool silenced = !next && recording
-                       && (isHeldBack() ? !past || standing.silencedByAGuard : holdsBackItsLine() && madeUnderAGuard());
+    Kr::TranscriptTrigger::StandsForItsLine standing;
+    if (past && past->asked())
+        standing = past->whatStandsForItsLine();
+    else if (!next && !isHeldBack())
+        standing = whatStandsForItsLine();
+    const bool silenced = !next && recording && ((isHeldBack() && !past) || standing.silencedByAGuard);
     const bool stoodFor =
         itsLineStands || silenced
         || (!next && !underALineToCome && (by == HeldBackBy::ALine || (by == HeldBackBy::AGuard && past)));
