@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <thread>
@@ -993,8 +994,8 @@ TEST_F(TranscriptTest, LinesPutInAtAPlaceStandWhereItWasTaken)
 // Lines kept at places taken among a trigger's held lines stand there, as at the transcript's: in the
 // order the places were taken and, at one place, in the order they were kept, whatever order they
 // come in. A place of a trigger that has gone keeps its lines in another trigger after those it
-// holds, as one of a new script does, and one taken while the recording stopped keeps its lines
-// there once the recording goes on.
+// holds, also in one made where the gone one lay, as one of a new script does, and one taken while
+// the recording stopped keeps its lines there once the recording goes on.
 TEST_F(TranscriptTest, LinesKeptAtAPlaceAmongAHoldersLinesStandWhereItWasTaken)
 {
     transcript.startRecording(true);
@@ -1016,6 +1017,22 @@ TEST_F(TranscriptTest, LinesKeptAtAPlaceAmongAHoldersLinesStandWhereItWasTaken)
         heldLine(L"E");
         holder.keepLinesAt(*ofOneGone, {L"G"});
         EXPECT_EQ(holder.takeHeldLines(), (std::vector<std::wstring>{L"E", L"G"}));
+        // The place is none of a trigger made later where the gone one lay.
+        alignas(CountingTrigger) unsigned char slot[sizeof(CountingTrigger)];
+        CountingTrigger* const first = new (slot) CountingTrigger(L"First");
+        kept(*first);
+        heldLine(L"X");
+        const std::shared_ptr<Kr::TranscriptPlace> amongItsLines = first->placeAfterHeldLines();
+        heldLine(L"Y");
+        first->~CountingTrigger();
+        CountingTrigger* const there = new (slot) CountingTrigger(L"There");
+        kept(*there);
+        heldLine(L"V");
+        heldLine(L"Z");
+        EXPECT_FALSE(there->placeAmongHeldLines(*amongItsLines));
+        there->keepLinesAt(*amongItsLines, {L"W"});
+        EXPECT_EQ(there->takeHeldLines(), (std::vector<std::wstring>{L"V", L"Z", L"W"}));
+        there->~CountingTrigger();
         heldLine(L"I");
         const auto ended = holder.placeAfterHeldLines();
         transcript.startRecording(true);
