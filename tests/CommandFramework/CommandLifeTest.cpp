@@ -7169,6 +7169,108 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsDropThatAsksForTheStepAgainLeave
     }
 }
 
+// A level of a global command that the command closes untold, whose part in the main document a
+// client committed: a level that a listener of the command level's commit in a commit-and-restart
+// began in that level's place, after taking it back, which the restart closes before it opens its
+// levels afresh; or a step that a request of that commit's hook ran in, which the command level takes
+// in as it commits. Its part in the second document is committed; where that commit fails, an entity
+// observer of the part's taking back opens nothing inside the part going, where a request's work
+// would stay in the design held by nothing: a transaction it begins opens nowhere, a request it runs
+// says it did not run, and a step or a commit-and-restart it asks for is left to the restart under
+// way, which opens its own, or is done once the command level's commit is over. A cancel then leaves
+// the client's commit alone.
+TEST_F(GlobalStepsTest, AnObserverOfAnUntoldDropOfALevelsPartElsewhereOpensNothingInsideIt)
+{
+    enum class Road { RestartDropsALevelLeftInItsPlace, CommitTakesInAHooksStep };
+    enum class Asks { Nothing, Step, StepAndRequest, CommitAndRestart, Transaction };
+    const struct {
+        const char* story;
+        Road road;
+        bool fails;
+        Asks asks;
+        int depthAfter;
+        double mainWidth;
+        double farWidth;
+        int stepsBegun;
+    } cases[] = {
+        {"a restart, the part committed", Road::RestartDropsALevelLeftInItsPlace, false, Asks::Nothing, 2, 5.0, 5.0, 1},
+        {"a restart, the part failing", Road::RestartDropsALevelLeftInItsPlace, true, Asks::Nothing, 2, 5.0, 0.0, 1},
+        {"a restart, the part failing, the observer begins a step and runs a request",
+         Road::RestartDropsALevelLeftInItsPlace, true, Asks::StepAndRequest, 2, 5.0, 0.0, 1},
+        {"a restart, the part failing, the observer begins a transaction", Road::RestartDropsALevelLeftInItsPlace, true,
+         Asks::Transaction, 2, 5.0, 0.0, 1},
+        {"a commit, the part failing, the observer begins a step", Road::CommitTakesInAHooksStep, true, Asks::Step, 1,
+         3.0, 2.0, 1},
+        {"a commit, the part failing, the observer commits and restarts", Road::CommitTakesInAHooksStep, true,
+         Asks::CommitAndRestart, 2, 3.0, 2.0, 1},
+        {"a commit, the part failing, the observer begins a transaction", Road::CommitTakesInAHooksStep, true,
+         Asks::Transaction, 0, 3.0, 2.0, 0},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        const GlobalStage staged = stageAnOuterStep(L"DroppedUntold" + std::to_wstring(n++));
+        ASSERT_NE(staged.stage.command, nullptr);
+        ASSERT_NE(staged.farSketch, nullptr);
+        StepCommand& command = *staged.stage.command;
+        AbortingObserver observer;
+        std::optional<bool> answer;
+        observer.onAbort = [&command, &answer, far = staged.farSketch, asks = c.asks] {
+            switch (asks) {
+            case Asks::Nothing: break;
+            case Asks::Step: command.beginStep(false, false); break;
+            case Asks::StepAndRequest:
+                command.beginStep(false, false);
+                answer = widenAndSketch(command, far, 9.0, nullptr);
+                break;
+            case Asks::CommitAndRestart: command.commitCommandAndRestart(); break;
+            case Asks::Transaction: answer = command.beginTransaction(true) != nullptr; break;
+            }
+        };
+        // What the level holds in the main document, which the client commits there.
+        const double here = c.road == Road::RestartDropsALevelLeftInItsPlace ? 5.0 : 3.0;
+        bool hooked = false;
+        command.whileItsLevelCommits = [&] {
+            if (std::exchange(hooked, true))
+                return;
+            if (c.road == Road::RestartDropsALevelLeftInItsPlace) {
+                command.abortTransaction();
+                ASSERT_NE(command.beginTransaction(false), nullptr);
+                staged.farSketch->setValue("width", 5.0);
+            } else {
+                runWidthRequest(command, staged.farSketch, 3.0, Kv::eNewInnerStep);
+            }
+            staged.stage.sketch->setValue("width", here);
+            ASSERT_TRUE(staged.stage.transactions->commit()) << "the client's commit of the level's part here";
+            staged.farSketch->subscribe(&observer);
+            if (c.fails)
+                Kr::FaultInjection::failNth(1);
+        };
+        journal().clear();
+        if (c.road == Road::RestartDropsALevelLeftInItsPlace) {
+            command.commitCommandAndRestart();
+        } else {
+            ASSERT_TRUE(command.commitTransaction(false, false)) << "the step, into the level left alone";
+            command.commitTransaction(false, false);
+        }
+        Kr::FaultInjection::disarm();
+        staged.farSketch->unsubscribe(&observer);
+        runTasks();
+
+        ASSERT_TRUE(hooked);
+        ASSERT_EQ(manager->activeCommand(), &command);
+        if (c.asks == Asks::StepAndRequest || c.asks == Asks::Transaction) {
+            EXPECT_EQ(answer, false) << "nothing opens inside the part going";
+        }
+        EXPECT_EQ(openDepth(staged.stage.transactions), c.depthAfter);
+        EXPECT_EQ(openDepth(staged.farTransactions), c.depthAfter) << "what opened spans both documents";
+        EXPECT_EQ(startingWith(journalOf("Steps."), "onStepBegin"), c.stepsBegun);
+        run(L"CancelCommand");
+        expectTheOuterEnded(staged.stage, staged.farSketch, staged.farTransactions, "end event 1/1", c.mainWidth,
+                            c.farWidth, "the client's commit stands");
+    }
+}
+
 // A global command's step standing alone, whose part in the main document a client commits, then
 // restarted: its part in the second document, its preview there, is taken back, and the fresh step
 // opens in both; the command completes with nothing left open, and the client's commit stands.

@@ -2008,7 +2008,24 @@ bool CommandTransactionStack::closeUntold(bool keep)
         return true;
     Kr::TransactionMgr* transactions = manager();
     if (!topIsOpenIn(transactions)) {
+        // An entity observer told as its parts elsewhere close (a commit of one that fails takes it
+        // back) asks of the level dropped, as in any drop, and opens nothing inside the parts going.
+        // What it asked is for the closing under way beneath, where there is one; a restart opens
+        // its own levels.
+        DropUnderWay underWay(*this, false, keep);
         dropClosedTop(keep);
+        const std::optional<DroppedLevel> over = underWay.over();
+        if (!over)
+            return true;
+        Closing* beneath = closingOfTop(false);
+        if (!beneath)
+            beneath = takingBackTop();
+        if (!beneath) {
+            finishDrop(*over, false);
+            return true;
+        }
+        beneath->stepAsked = beneath->stepAsked || over->stepAsked;
+        beneath->restartAsked = beneath->restartAsked || over->restartAsked;
         return true;
     }
     const Kr::Transaction* level = top();
