@@ -6952,8 +6952,9 @@ TEST_F(GlobalStepsTest, AGlobalStepWhosePartHereAClientCommittedAndWhoseOtherDoc
 // A global command's step whose part in the main document a client commits, its part elsewhere left
 // open, which the command then takes back, restarts, or commits where a client's transaction inside
 // that part fails, or where the commit of that part fails: an entity observer of what its drop closes
-// there that cancels or completes the command has the step told its end once, as what it came to,
-// before the command's end, which hears no step after it.
+// there that cancels or completes the command, also one that opens a client's transaction there
+// first, has the step told its end once, as what it came to, before the command's end, which hears no
+// step after it.
 TEST_F(GlobalStepsTest, AGlobalStepWhoseDropAnObserverEndsTheCommandInIsToldItsEndBeforeTheCommands)
 {
     const struct {
@@ -6965,6 +6966,8 @@ TEST_F(GlobalStepsTest, AGlobalStepWhoseDropAnObserverEndsTheCommandInIsToldItsE
         double mainWidth;
         double farWidth;
         const char* endSays;
+        /// The observer opens a transaction of a client's in the second document first.
+        bool opensThere = false;
     } cases[] = {
         {"takes it back, the observer cancels", DropsIt::TakesItBack, false, "onStepEnd 4", 0, 0.0, 0.0,
          "end event 1/1"},
@@ -6980,6 +6983,8 @@ TEST_F(GlobalStepsTest, AGlobalStepWhoseDropAnObserverEndsTheCommandInIsToldItsE
          "end event 1/1"},
         {"fails to commit it, the observer completes", DropsIt::FailsToCommitIt, true, "onStepEnd 4", 0, 2.0, 0.0,
          "end event 0/0"},
+        {"fails to commit it, the observer opens a transaction there and completes", DropsIt::FailsToCommitIt, true,
+         "onStepEnd 4", 0, 2.0, 0.0, "end event 0/0", true},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -6994,8 +6999,11 @@ TEST_F(GlobalStepsTest, AGlobalStepWhoseDropAnObserverEndsTheCommandInIsToldItsE
         const auto readCaches = [&cachesTold, &command] { cachesTold = command.postStepEndsTold; };
         command.whileItsLevelCommits = readCaches;
         command.whileItsLevelAborts = readCaches;
-        dropObserved(staged, c.road,
-                     [this, completes = c.completes] { run(completes ? L"CommitCommand" : L"CancelCommand"); });
+        dropObserved(staged, c.road, [this, &staged, &c] {
+            if (c.opensThere)
+                staged.farTransactions->start(L"Client", "Client");
+            run(c.completes ? L"CommitCommand" : L"CancelCommand");
+        });
         runTasks();
 
         const std::vector<std::string> lines = journalOf("Steps.");
