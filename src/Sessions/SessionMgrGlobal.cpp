@@ -76,6 +76,11 @@ SessionMgrGlobal* SessionMgrGlobal::get()
     return s_registry;
 }
 
+bool SessionMgrGlobal::published() const
+{
+    return s_registry == this;
+}
+
 SessionMgrGlobal::SessionMgrGlobal()
     : m_clipboard(Clipboard::make())
 {
@@ -88,6 +93,7 @@ SessionMgrGlobal::~SessionMgrGlobal()
 {
     if (m_clipboard)
         std::exchange(m_clipboard, nullptr)->destroy();
+    // Still told of designs and documents as the windows go, it heeds none (`published`).
     for (auto& [index, manager] : std::exchange(m_managers, {}))
         delete manager;
     Kr::AssetEventSource::get().unsubscribe(static_cast<Kr::AssetEventSite*>(this), {});
@@ -409,10 +415,9 @@ void SessionMgrGlobal::ClosingWatch::follow(AssetSession& session)
     Beginning& entry = m_registry.m_beginning[m_at];
     entry.session = &session;
     entry.assetSession = &session;
-    // One closed as one of its managers was made names nothing already where its constructor was
-    // followed (`beingMade`), and forgetting again changes nothing; this forgets it where no
-    // registry was published to follow it there, the registry going as the library unloads while
-    // still told of designs.
+    // Followed from its constructor on (`beingMade`), which reaches every session the registry
+    // makes, since it makes them only while it is published: one closed as one of its managers was
+    // made names nothing already, and forgetting again changes nothing.
     if (entry.closed)
         entry.forget();
 }
@@ -503,7 +508,7 @@ void SessionMgrGlobal::openAsset(Kr::Asset* asset)
     // A listener of its new session's begin may announce the asset again: the session being begun
     // is its one, and a second would be entered in its place, never to end. One that went meanwhile
     // is none: the asset announced again gets a new one.
-    if (!asset || m_assetSessions.count(asset) || aSessionBeingBegunStands(m_beginning, asset))
+    if (!asset || !published() || m_assetSessions.count(asset) || aSessionBeingBegunStands(m_beginning, asset))
         return;
     // A design of a document that is closing, announced again by a listener of the close, gets no
     // new one either: its own close may have been told already, and it goes with the document.
@@ -655,7 +660,7 @@ void SessionMgrGlobal::assetHalfOpened(Kr::AssetEvent* event)
 
 void SessionMgrGlobal::assetClosing(Kr::AssetEvent* event)
 {
-    if (event->timing() == Kr::Event::Before)
+    if (event->timing() == Kr::Event::Before || !published())
         return;
     // A session that went names the design no more, also where the design was announced again as it
     // went and so has a new session, which this close ends.
@@ -667,7 +672,7 @@ void SessionMgrGlobal::assetClosing(Kr::AssetEvent* event)
 
 void SessionMgrGlobal::assetDeleting(Kr::AssetEvent* event)
 {
-    if (event->timing() == Kr::Event::Before)
+    if (event->timing() == Kr::Event::Before || !published())
         return;
     // The asset is gone by the time the task runs: the session is taken now, and closed then only
     // if the registry still holds it. So is the asset's document session, which the session cannot
@@ -714,7 +719,7 @@ void SessionMgrGlobal::openDocument(Kr::Document* document, int wndIndex, Docume
 {
     // A listener of its new session's begin may announce the document again: the session being
     // begun is its one, while it stands.
-    if (aSessionBeingBegunStands(m_beginning, document))
+    if (!published() || aSessionBeingBegunStands(m_beginning, document))
         return;
     // A document whose close can no longer be refused, announced again by any listener of that
     // close, gets no new one either, as a design of it gets none: it would stand for the document
@@ -807,6 +812,8 @@ void SessionMgrGlobal::documentSaved(Kr::DocumentEvent*)
 
 void SessionMgrGlobal::documentClosed(Kr::DocumentEvent* event)
 {
+    if (!published())
+        return;
     // Also where the document has a session: a second one, announced again meanwhile, is being
     // begun, and goes rather than be entered for a document that closed.
     closedUnderSessionsInFlux(event->document());
@@ -832,6 +839,8 @@ void SessionMgrGlobal::documentClosed(Kr::DocumentEvent* event)
 void SessionMgrGlobal::documentClosing(Kr::DocumentClosingEvent* event)
 {
     auto* document = event->document();
+    if (!published())
+        return;
     if (event->timing() == Kr::Event::Before) {
         const auto found = m_documentSessions.find(document);
         if (found == m_documentSessions.end())

@@ -176,6 +176,12 @@ private:
         std::size_t m_at;
     };
 
+    /// Whether the registry is the published one (`get`). As the library unloads it is not, while
+    /// it deletes the windows, whose companions may still make, destroy or close what sessions are
+    /// of: a session reaches the published registry alone, so that one made then would be followed
+    /// by no watch, and one destroyed then would stay in the maps. The registry then heeds no design
+    /// or document that comes or goes, and makes, ends and deletes no session.
+    bool published() const;
     /// Begins a session that is not registered yet, which the caller keeps across it, unless what
     /// it is of closed already. False when that closed, as it was made or by a listener of its
     /// begin, and the session is then ended and destroyed; false too when a listener of its begin

@@ -4,6 +4,7 @@
 #include "CommandFramework/Manager/CommandMgr.h"
 #include "Common/SwitchBound.h"
 #include "Selections/SelectionMgr.h"
+#include "Sessions/SessionMgrGlobal.h"
 #include "Sessions/SessionTranscriptingHelper.h"
 #include "Support/CompanionCreatorForATest.h"
 #include "Support/InstanceBodies.h"
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -2828,6 +2830,85 @@ TEST_F(SessionTest, ASessionWhoseDesignOrDocumentACompanionClosesAsItIsMadeIsNev
         Kv::SessionMgr::documentSessions(documentSessions);
         EXPECT_TRUE(designSessions.empty() && documentSessions.empty()) << "a session of what went was entered";
     }
+}
+
+namespace {
+
+/// A window's companion that does, as it goes with its window, what the running test gave it.
+class GoingWithItsWindow final : public Kv::ScCompanion<Kv::SessionMgr> {
+public:
+    explicit GoingWithItsWindow(Kv::SessionMgr* window)
+        : Kv::ScCompanion<Kv::SessionMgr>(window)
+    {
+    }
+    ~GoingWithItsWindow() override
+    {
+        if (asItGoes)
+            std::exchange(asItGoes, {})();
+    }
+
+    static inline std::function<void()> asItGoes;
+};
+
+/// The variables under which an instance takes nothing that is never freed for a leak.
+std::vector<std::pair<std::string, std::string>> leaksLeftUnreported()
+{
+    const char* given = std::getenv("ASAN_OPTIONS");
+    return {{"ASAN_OPTIONS", (given && *given ? std::string(given) + ":" : std::string()) + "detect_leaks=0"}};
+}
+
+} // namespace
+
+// A registry goes, as the library unloads, and deletes its windows: a window's companion then
+// destroys the session of a design it showed and that of the design's document, opens another
+// document with a design, deletes the first design and closes its document. The registry, no longer
+// the published one, makes no session of what comes then, and neither reads nor ends again a session
+// that the companion destroyed.
+// The registry that goes is one built beside the library's, which it leaves unpublished while still
+// told of designs and documents, as the library's own unload does, and never freed: the body plays in
+// an instance of its own that takes what is left then for no leak.
+TEST_F(SessionTest, AGoingRegistryMakesNoSessionOfWhatAWindowsCompanionOpensAndReadsNoneItDestroyed)
+{
+    EXPECT_TRUE(KvTest::passesInAnInstanceOfItsOwn(
+        "SessionTest.AGoingRegistryMakesNoSessionOfWhatAWindowsCompanionOpensAndReadsNoneItDestroyed",
+        leaksLeftUnreported()));
+}
+KV_INSTANCE_BODY_F(SessionTest, AGoingRegistryMakesNoSessionOfWhatAWindowsCompanionOpensAndReadsNoneItDestroyed)
+{
+    Hearing hearing(0);
+    std::function<void(Kv::AssetSession*)>& designSessionMade = tellMadeForThisTest<Kv::AssetSession>();
+    std::function<void(Kv::DocumentSession*)>& documentSessionMade = tellMadeForThisTest<Kv::DocumentSession>();
+    KvTest::addCompanionCreatorForThisTest<Kv::SessionMgr>(
+        [](Kv::SessionMgr* made) { return Kv::createCompanionOnce<GoingWithItsWindow>(made); });
+    KvTest::restoreAfterThisTest([] { GoingWithItsWindow::asItGoes = {}; });
+    std::vector<const Kv::Session*> destroyed; // compared only, once they are freed
+    bool madeAsItWent = false;
+    bool closed = false;
+    Kr::Document* opened = nullptr;
+    {
+        const Kv::SessionRegistry going;
+        Kr::Document* shown = open(L"Shown");
+        Kv::AssetSession* session = activate(shown);
+        Kv::DocumentSession* itsDocument = Kv::SessionMgr::documentSession(shown);
+        ASSERT_TRUE(session && itsDocument);
+        destroyed = {session, itsDocument};
+        GoingWithItsWindow::asItGoes = [&, session, itsDocument, shown] {
+            designSessionMade = [&madeAsItWent](Kv::AssetSession*) { madeAsItWent = true; };
+            documentSessionMade = [&madeAsItWent](Kv::DocumentSession*) { madeAsItWent = true; };
+            session->destroy();
+            itsDocument->destroy();
+            // Opened while the design stands, so that its own design is not made at that one's address.
+            opened = open(L"Opened");
+            Kr::AssetEvent deleted(shown->assets().front().get(), Kr::Event::After);
+            Kr::AssetEventSource::get().fireAssetDeleting(&deleted);
+            closed = Kr::DocumentMgr::get().closeDocument(shown);
+        };
+    }
+    ASSERT_TRUE(closed && opened) << "the road was reached";
+    EXPECT_FALSE(madeAsItWent) << "a session was made as the registry went";
+    for (const Kv::Session* gone : destroyed)
+        EXPECT_EQ(hearing.heard[gone], (std::vector<std::string>{"begin", "end"}))
+            << "more was heard of a session destroyed as the registry went, or of one made at its address";
 }
 
 // A companion told that a new session was made, a companion told that a new design session's command
