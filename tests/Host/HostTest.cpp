@@ -987,15 +987,14 @@ private:
 // does a client's line that holds back the outer's as it begins, also past a guard inside it, and
 // is written once it began, also in a new script begun once it began, or as the listener ends it,
 // while where the listener drops that line unwritten the outer's own stands, written as its begin
-// ends; where the client drops it unwritten once the begin ended, nothing stands for the held
-// command, which has its own line; where the listener stops the recording before the outer's begin
-// ends, also under a client's line then written while stopped, with or without a guard inside it,
-// or a new script begins before the resumption, also while lines written before the outer's work
-// live on, the script recorded has no line of the outer, and the held command, begun once the
-// recording is on again, has its own. Where the outer begins under a guard with no line outside it,
-// the guard silences the held command whatever the script, also where the listener drops the guard
-// as it pushes: the client writes the outer's line itself, in the new script, and the resumption
-// writes none; where the recording stopped before the outer's begin ends, the guard silences
+// ends; where the client drops it unwritten once the begin ended, before the resumption or once
+// that began the held command, nothing stands for the held command, which has its own line; where the listener stops
+// the recording before the outer's begin ends, also under a client's line then written while stopped, with or without a
+// guard inside it, or a new script begins before the resumption, also while lines written before the outer's work live
+// on, the script recorded has no line of the outer, and the held command, begun once the recording is on again, has its
+// own. Where the outer begins under a guard with no line outside it, the guard silences the held command whatever the
+// script, also where the listener drops the guard as it pushes: the client writes the outer's line itself, in the new
+// script, and the resumption writes none; where the recording stopped before the outer's begin ends, the guard silences
 // nothing, and the held command has its own line. Either way the replay begins it once, as the user
 // saw.
 TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsOwnLine)
@@ -1006,8 +1005,9 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
     enum class Recording { On, StoppedThenStarted, NewScriptBeforeTheResumption, NewScriptBeforeTheClientsLine };
     // What the listener does to the client's line the outer begins under, before the outer's begin
     // ends: nothing, or ends it, which writes it, or drops it unwritten; or the client drops it
-    // unwritten once the begin ended, holding it still, before the resumption.
-    enum class ClientsLine { Kept, EndedByTheListener, DroppedByTheListener, DroppedByTheClient };
+    // unwritten once the begin ended, holding it still, before the resumption or once the
+    // resumption began the held command.
+    enum class ClientsLine { Kept, EndedByTheListener, DroppedByTheListener, DroppedByTheClient, DroppedOnceResumed };
     const struct {
         const char* name;
         Recording recording;
@@ -1060,6 +1060,9 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
         {"the outer's begin ends while the recording is on, under a client's line that the client drops unwritten "
          "once it began, before the resumption",
          Recording::On, true, ClientsLine::DroppedByTheClient},
+        {"the outer's begin ends while the recording is on, under a client's line that the client drops unwritten "
+         "once the resumption began the held command",
+         Recording::On, true, ClientsLine::DroppedOnceResumed},
         {"the outer begun under a guard alone that the listener drops as it pushes, a new script begun before the "
          "resumption, in which the client writes the outer's line",
          Recording::NewScriptBeforeTheResumption, false, ClientsLine::Kept, true, false, true},
@@ -1113,7 +1116,8 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
         const bool stopped = road.recording == Recording::StoppedThenStarted;
         // The script recorded has no line of the outer: the held command has its own. Under a guard
         // alone, the client's line, written where the recording is on, stands for it.
-        const bool dropped = road.clientsLine == ClientsLine::DroppedByTheClient;
+        const bool droppedOnceResumed = road.clientsLine == ClientsLine::DroppedOnceResumed;
+        const bool dropped = road.clientsLine == ClientsLine::DroppedByTheClient || droppedOnceResumed;
         const bool ownLine =
             (road.recording != Recording::On && road.recording != Recording::NewScriptBeforeTheClientsLine
              && !(road.underAGuardAlone && !stopped))
@@ -1150,13 +1154,15 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
                 guard.reset();
                 if (road.recording == Recording::NewScriptBeforeTheClientsLine)
                     transcript.startRecording(true);
-                if (dropped)
+                if (dropped && !droppedOnceResumed)
                     clients->writeTranscriptEntry();
-                if (road.resumedBeforeTheClientsLine)
+                if (road.resumedBeforeTheClientsLine || droppedOnceResumed)
                     resumeWaiting();
+                if (droppedOnceResumed)
+                    clients->writeTranscriptEntry();
                 clients.reset();
                 EXPECT_FALSE(stops) << "the road was reached";
-                EXPECT_EQ(begins.begun, road.resumedBeforeTheClientsLine ? 1 : 0) << "deferred";
+                EXPECT_EQ(begins.begun, road.resumedBeforeTheClientsLine || droppedOnceResumed ? 1 : 0) << "deferred";
                 EXPECT_EQ(transcript.recording(), !stopped);
                 if (stopped)
                     clientWritesTheOutersLine();

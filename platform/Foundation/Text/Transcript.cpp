@@ -485,6 +485,8 @@ TranscriptTrigger::~TranscriptTrigger()
     }
     if (m_holdsNestedLines)
         leave(this, *m_goneElsewhere);
+    // Its line never comes.
+    tellWhatWaitsForItsLine();
 }
 
 void TranscriptTrigger::keep(std::vector<std::wstring> lines)
@@ -640,7 +642,28 @@ void TranscriptTrigger::markHandedOver(bool value, std::shared_ptr<const HandOve
     m_handedOver->whileThatIsToCome = std::move(whileThatIsToCome);
 }
 
+void TranscriptTrigger::onceItsLineIsAsked(std::function<void()> then)
+{
+    if (m_asked)
+        then();
+    else
+        m_onceAsked.push_back(std::move(then));
+}
+
+void TranscriptTrigger::tellWhatWaitsForItsLine()
+{
+    for (const std::function<void()>& then : std::exchange(m_onceAsked, {}))
+        then();
+}
+
 void TranscriptTrigger::writeTranscriptEntry()
+{
+    handOverItsLine();
+    // Told once its line is handed over or not; where making it threw, as the trigger goes.
+    tellWhatWaitsForItsLine();
+}
+
+void TranscriptTrigger::handOverItsLine()
 {
     auto& transcript = TranscriptMgr::get();
     m_asked = true;

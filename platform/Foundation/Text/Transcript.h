@@ -223,6 +223,10 @@ public:
     TranscriptTrigger& operator=(const TranscriptTrigger&) = delete;
 
     void writeTranscriptEntry();
+    /// Runs THEN once its line has been asked for (`writeTranscriptEntry`), or as the trigger goes
+    /// with its line never asked for; at once where it was asked already. Work that this line, yet
+    /// to come, stands for meanwhile learns then whether it came (`handedOverMark`).
+    void onceItsLineIsAsked(std::function<void()> then);
     /// Whether its line was handed over in the script being recorded, among the lines kept since
     /// (`ScriptMark`): written, or held back by its holder, whose line stands for it.
     bool handedOver() const;
@@ -339,6 +343,10 @@ private:
 
     /// Takes LINES held back for this trigger, or drops them where it keeps none.
     void keep(std::vector<std::wstring> lines);
+    /// Hands its line over, or not, as `writeTranscriptEntry` says.
+    void handOverItsLine();
+    /// Runs, and lets go, what waits for its line to be asked for.
+    void tellWhatWaitsForItsLine();
     /// Made once first needed.
     std::shared_ptr<HandOver> handOver();
     /// Marks its line handed over where VALUE, held back by the line whose hand-over is THROUGH,
@@ -363,6 +371,8 @@ private:
     bool m_asked = false;
     /// What `whileItsLineIsToCome` answers: made once first needed, let go as its line is asked for.
     std::shared_ptr<const bool> m_toCome;
+    /// What `onceItsLineIsAsked` runs, in the order given.
+    std::vector<std::function<void()>> m_onceAsked;
     ScriptMark m_passedOver;
     /// The hand-over of the line that passed it over, which stands for it where that line stands.
     std::shared_ptr<const HandOver> m_passedOverBy;

@@ -621,12 +621,22 @@ void CommandBase::beginAsResumed()
     HeldLines kept;
     TranscriptCommandTrigger* keptFor = nullptr;
     std::shared_ptr<Kr::TranscriptPlace> keptAt;
-    if (std::exchange(m_lineWithheld, false) && !(heldBack && heldBack->stoodFor.holds())) {
+    // Stood for by nothing but a line still to be asked for, its line waits for that one: written
+    // where it was made should that line not come.
+    Kr::TranscriptTrigger* const lineToCome = heldBack ? heldBack->stoodFor.onlyALineToCome() : nullptr;
+    if (std::exchange(m_lineWithheld, false) && !(heldBack && heldBack->stoodFor.holds() && !lineToCome)) {
         trigger.emplace(m_definition, m_context);
         if (heldBack && heldBack->under)
             trigger->heldBackBy(heldBack->under);
         else
             trigger->setIgnoreNestedTrigger(false);
+        if (lineToCome) {
+            heldBack->waits = true;
+            lineToCome->onceItsLineIsAsked([heldBack] {
+                if (heldBack->waits)
+                    heldBack->settle(heldBack->stoodFor);
+            });
+        }
         if (heldBack && heldBack->waits)
             trigger->waitsAs(heldBack);
         if (heldBack) {

@@ -66,6 +66,7 @@ public:
         : m_silenced(silenced)
         , m_toCome(toCome ? toCome->handedOverMark() : nullptr)
         , m_stillToCome(toCome ? toCome->whileItsLineIsToCome() : std::weak_ptr<const void>())
+        , m_toComeTrigger(toCome)
     {
         m_line.set(stood || silenced);
     }
@@ -73,12 +74,21 @@ public:
     {
         return m_silenced || m_line.holds() || !m_stillToCome.expired() || (m_toCome && m_toCome->holds());
     }
+    /// The trigger whose line, still to be asked for, is all that stands for the work now; null
+    /// where anything else does, or nothing.
+    Kr::TranscriptTrigger* onlyALineToCome() const
+    {
+        const bool standsOtherwise = m_silenced || m_line.holds() || (m_toCome && m_toCome->holds());
+        return m_stillToCome.expired() || standsOtherwise ? nullptr : m_toComeTrigger;
+    }
 
 private:
     Kr::ScriptMark m_line;
     bool m_silenced = false;
     std::shared_ptr<const Kr::ScriptMark> m_toCome;
     std::weak_ptr<const void> m_stillToCome;
+    /// Lives while that line is still to come.
+    Kr::TranscriptTrigger* m_toComeTrigger = nullptr;
 };
 
 /// The fate of the line of a command pushed while its manager was suspended, under the begin of a
@@ -92,7 +102,8 @@ struct HeldBackPush {
     /// begin ended while the transcript recorded: the resumption writes none, nor does a run.
     StoodFor stoodFor;
     /// Set while the command of that begin waits for its own manager's resumption, whose line for
-    /// it is to stand for this push: nothing is settled yet.
+    /// it is to stand for this push: nothing is settled yet; and, once the push's own command
+    /// began, while its line waits for the line still to be asked for that alone stands for it.
     bool waits = false;
     /// Set where the line that stands for the push, that of a begin that went (the one it was
     /// pushed under, or one further out whose held lines it was among), was kept among the held
