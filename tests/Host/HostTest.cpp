@@ -4181,9 +4181,10 @@ private:
 // run has its own line there. A client's line written once it asked stands for the run in the
 // script it is written in, a new one begun since the run was asked among them, and for nothing
 // where it is written while the recording is stopped, also where a listener of a begin under it
-// asked and the begin ended while stopped. A begin whose listener asked, begun by a listener of
-// another begin that ends while the recording is stopped, stands for the run only through that
-// one's line, which was not recorded: the run has its own.
+// asked and the begin ended while stopped, or where the client drops it unwritten once the run
+// ran. A begin whose listener asked, begun by a listener of another begin that ends while the
+// recording is stopped, stands for the run only through that one's line, which was not recorded:
+// the run has its own.
 TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnce)
 {
     enum class AskedBy {
@@ -4198,6 +4199,7 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
         AListenerOfABeginThatATextLineBegins,
         AClientsLineWrittenOnceItAsked,
         AListenerOfABeginUnderAClientsLine,
+        AListenerOfABeginUnderAClientsLineDroppedOnceTheRunRan,
         AListenerOfABeginUnderAnotherBegin
     };
     // What becomes of the recording: stopped before anything asks, and started by what asks, before
@@ -4266,6 +4268,8 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
          "the client's line written while stopped, started again before the run",
          AskedBy::AListenerOfABeginUnderAClientsLine, L"string::Clicked",
          Recording::StoppedOnceAskedStartedBeforeTheRun},
+        {"asked by a listener of a begin under a client's line that the client drops unwritten once the run ran",
+         AskedBy::AListenerOfABeginUnderAClientsLineDroppedOnceTheRunRan, L"string::Clicked", Recording::On},
         {"asked by a listener of a begin, a new script begun once the begin ended, before the run",
          AskedBy::AListenerOfABegin, L"string::Clicked", Recording::NewScriptBeforeTheRun},
         {"asked by a listener of a begin that a listener of another begin begins, which then stops the recording, the "
@@ -4368,14 +4372,21 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
                 if (road.by == AskedBy::TheUser) {
                     click();
                 } else if (road.by == AskedBy::AClientsLineWrittenOnceItAsked
-                           || road.by == AskedBy::AListenerOfABeginUnderAClientsLine) {
+                           || road.by == AskedBy::AListenerOfABeginUnderAClientsLine
+                           || road.by == AskedBy::AListenerOfABeginUnderAClientsLineDroppedOnceTheRunRan) {
                     {
-                        const LineWrittenAfterItsWork clients(L"Test.Click");
+                        const bool dropped = road.by == AskedBy::AListenerOfABeginUnderAClientsLineDroppedOnceTheRunRan;
+                        LineWrittenAfterItsWork clients(dropped ? L"" : L"Test.Click");
                         // Begun straight on the manager, which leaves the run to the host.
-                        if (road.by == AskedBy::AListenerOfABeginUnderAClientsLine)
-                            (void)managerOf(current)->executeCommand(&asking, spawnedIn(current), false);
-                        else
+                        if (road.by == AskedBy::AClientsLineWrittenOnceItAsked)
                             click();
+                        else
+                            (void)managerOf(current)->executeCommand(&asking, spawnedIn(current), false);
+                        if (dropped) {
+                            host().drain();
+                            EXPECT_EQ(holesNamed({current}, "Clicked"), 1) << "run while the client's line is to come";
+                            clients.writeTranscriptEntry();
+                        }
                     }
                     if (road.recording == Recording::StoppedOnceAskedStartedBeforeTheRun
                         || road.recording == Recording::NewScriptBeforeTheRun)

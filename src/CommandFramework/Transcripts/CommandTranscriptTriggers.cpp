@@ -523,6 +523,14 @@ DeferredRunLine::DeferredRunLine()
         m_silenced = Kr::TranscriptMgr::get().recording();
 }
 
+Kr::TranscriptTrigger* DeferredRunLine::onlyALineToCome() const
+{
+    if (!m_underABegin || m_silenced || (m_standsFor && m_standsFor->holds())
+        || (m_orStandsFor && m_orStandsFor->holds()))
+        return nullptr;
+    return m_underABegin->stoodFor.onlyALineToCome();
+}
+
 bool DeferredRunLine::standsFor() const
 {
     return m_silenced || (m_standsFor && m_standsFor->holds()) || (m_orStandsFor && m_orStandsFor->holds())
@@ -555,6 +563,18 @@ private:
 
 void DeferredRunLine::run(const std::function<void()>& body) const
 {
+    // Stood for by nothing but a line still to be asked for, the run's lines wait for that one,
+    // written where they were made should it not come, as do those of the commands it pushes.
+    if (Kr::TranscriptTrigger* const lineToCome = onlyALineToCome()) {
+        m_underABegin->waits = true;
+        lineToCome->onceItsLineIsAsked([record = m_underABegin] {
+            if (record->waits)
+                record->settle(record->stoodFor);
+        });
+        const RunWaitingWithItsBegin standing(m_underABegin);
+        body();
+        return;
+    }
     if (standsFor()) {
         const Kr::DisableNestedTranscriptTrigger silenced;
         body();

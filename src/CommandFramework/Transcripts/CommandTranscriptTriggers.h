@@ -176,6 +176,10 @@ public:
     void run(const std::function<void()>& body) const;
 
 private:
+    /// The trigger whose line, still to be asked for, is all that stands for the run now, the
+    /// begin it was asked under having gone; null where anything else does, or nothing.
+    Kr::TranscriptTrigger* onlyALineToCome() const;
+
     /// Where the line it was asked under, handed over already or written once its work is done, was
     /// handed over: read as the run runs, when that line may have gone.
     std::shared_ptr<const Kr::ScriptMark> m_standsFor;
