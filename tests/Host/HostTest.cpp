@@ -2172,6 +2172,67 @@ TEST_F(HostTest, AHeldCommandWhoseBeginCancelsTheDeferredBeginItWaitedWithHasNoL
     ASSERT_TRUE(host().closeDocument(current));
 }
 
+// A listener of a starter's begin under a client's line, still to be asked for, runs the outer, whose
+// begin is deferred as above with the held command waiting with it; the starter begins, and its
+// line, held back by the client's, is all that stands for the outer. The held command's design is
+// resumed, which begins it with its line kept for the outer, and then the outer is cancelled: the
+// client's line stands for the held command where the client writes it, and where the client drops
+// it unwritten, the held command's own line is written where it began. Either way the replay begins
+// it once, as the user saw.
+TEST_F(HostTest, AHeldCommandBegunAsItWaitedWithADeferredBeginFollowsTheClientsLineThatAloneStandsForIt)
+{
+    const bool never = false;
+    TestCommandDefinition starter(L"StarterCommand", heldUnlessItThrows(never));
+    Kr::Document* waiting = design();
+    AHeldCommandKeptForADeferredBegin held(waiting);
+    auto& transcript = Kr::TranscriptMgr::get();
+    Kr::Document* current = host().openSampleDesign();
+    // Shown, the starter's design is where the lines replay.
+    Kr::Document* third = host().openSampleDesign();
+    for (const bool dropped : {true, false}) {
+        SCOPED_TRACE(dropped ? "the client drops its line unwritten" : "the client writes its line");
+        Kv::CommandMgr* manager = managerOf(current);
+        held.listenIn(manager);
+        int key = 0;
+        managerOf(third)->commandBeginningNotification()->subscribe(&key, [&, manager](Kv::CommandBase* command) {
+            if (command->commandDefinition() != &starter)
+                return;
+            if (!manager->isActive())
+                manager->resume();
+            (void)held.outer.executeCommand(spawnedIn(current));
+        });
+        held.begins.begun = 0;
+        std::vector<std::wstring> lines;
+        ASSERT_NO_FATAL_FAILURE(record(
+            host(),
+            [&] {
+                managerOf(waiting)->suspend();
+                LineWrittenAfterItsWork clients(dropped ? L"" : L"Test.Client");
+                (void)starter.executeCommand(spawnedIn(third));
+                managerOf(third)->commandBeginningNotification()->unsubscribe(&key);
+                held.stopListeningIn(manager);
+                ASSERT_TRUE(held.theOuterWaitsOn(manager));
+                managerOf(waiting)->resume();
+                EXPECT_EQ(held.begins.begun, 1) << "begun as the outer waits";
+                manager->activeCommand()->destroy(Kv::CommandBase::eCancelled);
+                manager->resume();
+                // The client's line is asked for as it goes.
+            },
+            false, lines));
+        EXPECT_EQ(held.begins.begun, 1);
+        EXPECT_EQ(linesWith(lines, L"Test.Client"), dropped ? 0 : 1) << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(linesWith(lines, L"Commands.Start DeferredCommand"), dropped ? 1 : 0)
+            << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(linesWith(lines, L"StarterCommand"), 0) << Kr::toUtf8(transcript.script());
+        host().cancelOpenCommands();
+        if (dropped) {
+            ASSERT_NO_FATAL_FAILURE(replayWhileTheWaitingDesignIsSuspended(host(), third, waiting, lines, held.begins));
+        }
+    }
+    ASSERT_TRUE(host().closeDocument(third));
+    ASSERT_TRUE(host().closeDocument(current));
+}
+
 namespace {
 
 /// How many holes of that name the designs hold.

@@ -430,10 +430,18 @@ void HeldBackPush::settle(StoodFor by)
     under = nullptr;
     waits = false;
     stoodFor = std::move(by);
-    if (stoodFor.holds())
+    if (Kr::TranscriptTrigger* const toCome = stoodFor.onlyALineToCome(); toCome && !line.lines.empty()) {
+        // Stood for by nothing but a line still to be asked for, the line its begin made waits for
+        // that one: written where it was made should that line not come.
+        toCome->onceItsLineIsAsked([made = std::exchange(line, {}), by = stoodFor]() mutable {
+            if (!by.holds())
+                made.writeInTheirPlace();
+        });
+    } else if (stoodFor.holds()) {
         line.lines.clear();
-    else
+    } else {
         line.writeInTheirPlace();
+    }
     for (const std::shared_ptr<HeldBackPush>& push : std::exchange(pushedByItsRun, {}))
         settleWithTheRecord(*push, stoodFor, line);
 }
