@@ -574,11 +574,22 @@ TEST_F(TranscriptTest, AFailingLineHeldBackThroughALineBetweenIsStoodForByTheCli
 // A line made under a line between, held back by a client's line still to be asked for, and asked
 // for once both have gone, is held back by the line between only where a line stands for that one:
 // the client's, written before it went, or its own, kept by a client that passes on what it kept as
-// it goes without a line of its own. Where the client went without its line and the line between
-// was not kept, nothing stands for the line, which is written on its own.
+// it goes without a line of its own, or by whatever took it from the client, which wrote it. Where
+// the client went without its line and the line between was not kept, nothing stands for the line,
+// which is written on its own; and so where the client
+// kept it and went without passing it on, or was held back itself by a line that never came, or
+// passed it on to a keeper further out that went without its line and without passing it on.
 TEST_F(TranscriptTest, ALineAskedOnceTheLinesItWasMadeUnderWentIsHeldBackOnlyWhereALineStandsForIt)
 {
-    enum class Client { NeverWrites, Writes, PassesOnTheLineBetween };
+    enum class Client {
+        NeverWrites,
+        Writes,
+        PassesOnTheLineBetween,
+        KeepsTheLineBetweenWithoutPassingItOn,
+        KeepsTheLineBetweenHeldBackByALineThatNeverCame,
+        PassesOnTheLineBetweenToAKeeperThatNeverWrites,
+        KeepsTheLineBetweenThatIsTakenAndWritten
+    };
     const struct {
         const char* name;
         Client client;
@@ -589,25 +600,48 @@ TEST_F(TranscriptTest, ALineAskedOnceTheLinesItWasMadeUnderWentIsHeldBackOnlyWhe
         {"the line between kept by a client that passes it on as it goes",
          Client::PassesOnTheLineBetween,
          {L"Test.Between"}},
+        {"the line between kept by a client that goes without passing it on",
+         Client::KeepsTheLineBetweenWithoutPassingItOn,
+         {L"Test.Late"}},
+        {"the line between kept by a client held back by a line that never came",
+         Client::KeepsTheLineBetweenHeldBackByALineThatNeverCame,
+         {L"Test.Late"}},
+        {"the line between passed on to a keeper further out that never writes",
+         Client::PassesOnTheLineBetweenToAKeeperThatNeverWrites,
+         {L"Test.Late"}},
+        {"the line between kept by a client, taken from it and written by its taker",
+         Client::KeepsTheLineBetweenThatIsTakenAndWritten,
+         {L"Test.Between"}},
     };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.name);
         transcript.startRecording(true);
+        std::optional<CountingTrigger> outer;
+        if (road.client == Client::KeepsTheLineBetweenHeldBackByALineThatNeverCame
+            || road.client == Client::PassesOnTheLineBetweenToAKeeperThatNeverWrites)
+            outer.emplace(L"Test.Outer");
         std::optional<CountingTrigger> client(std::in_place, L"Test.Client");
         std::optional<CountingTrigger> between(std::in_place, L"Test.Between");
-        if (road.client == Client::PassesOnTheLineBetween) {
-            kept(*client, true);
+        if (road.client != Client::NeverWrites && road.client != Client::Writes) {
+            kept(*client, road.client != Client::KeepsTheLineBetweenWithoutPassingItOn
+                              && road.client != Client::KeepsTheLineBetweenThatIsTakenAndWritten);
             kept(*between);
         }
+        if (road.client == Client::PassesOnTheLineBetweenToAKeeperThatNeverWrites)
+            kept(*outer);
         between->writeTranscriptEntry();
         CountingTrigger late(L"Test.Late", false);
-        if (road.client == Client::Writes)
+        if (road.client == Client::KeepsTheLineBetweenThatIsTakenAndWritten)
+            for (const std::wstring& line : client->takeHeldLines())
+                transcript.addTranscriptEntry(line);
+        if (road.client == Client::Writes || road.client == Client::KeepsTheLineBetweenHeldBackByALineThatNeverCame)
             client->writeTranscriptEntry();
         client.reset();
+        outer.reset();
         between.reset();
         late.writeTranscriptEntry();
         transcript.stopRecording();
-        EXPECT_EQ(late.holdsBackItsLine(), road.client != Client::NeverWrites);
+        EXPECT_EQ(late.holdsBackItsLine(), road.lines != std::vector<std::wstring>{L"Test.Late"});
         EXPECT_EQ(transcript.lines(), road.lines);
     }
 }

@@ -431,11 +431,19 @@ TranscriptTrigger::StandsForItsLine whatStandsFrom(TranscriptTrigger* by, bool u
 /// hand-over tells in turn, or while that line is still to come: a line that never comes stands for
 /// nothing it held back.
 struct TranscriptTrigger::HandOver : ScriptMark {
-    /// The hand-over of the trigger whose line held its line back as it was asked for; null where
-    /// its line was written on its own, or silenced by a guard.
+    /// The hand-over of the trigger whose line held its line back as it was asked for, or that
+    /// keeps its line among its held lines now; null where its line was written on its own,
+    /// silenced by a guard, or kept and handed on to the transcript, a guard or a taker.
     std::shared_ptr<const HandOver> through;
     /// Lives while the line of THROUGH is still to be asked for.
     std::weak_ptr<const void> whileThatIsToCome;
+
+    /// Stands from now on as the line of BY does, kept by it; as handed over where BY is null.
+    void keptBy(TranscriptTrigger* by)
+    {
+        through = by ? by->handOver() : nullptr;
+        whileThatIsToCome = by ? by->whileItsLineIsToCome() : std::weak_ptr<const void>();
+    }
 
     /// Whether its line was handed over among the lines kept and stands there: written on its own,
     /// silenced by a guard, or held back by a line still to come or that stands in turn. Each step
@@ -476,9 +484,14 @@ TranscriptTrigger::~TranscriptTrigger()
         && m_keptIn == TranscriptMgr::get().m_script.load()) {
         if (const Holder* holder = holderOf(this, m_owner)) {
             // A guard silences what it holds back.
-            if (holder->trigger)
+            if (holder->trigger) {
+                handKeptLinesOn(holder->trigger);
                 holder->trigger->keep(std::move(m_heldLines));
+            } else {
+                handKeptLinesOn(nullptr);
+            }
         } else {
+            handKeptLinesOn(nullptr);
             for (const std::wstring& line : m_heldLines)
                 TranscriptMgr::get().addTranscriptEntry(line);
         }
@@ -494,9 +507,22 @@ void TranscriptTrigger::keep(std::vector<std::wstring> lines)
     if (!m_keepsHeldLines)
         return;
     const std::uint64_t script = TranscriptMgr::get().m_script.load();
-    if (std::exchange(m_keptIn, script) != script)
+    if (std::exchange(m_keptIn, script) != script) {
         m_heldLines.clear();
+        m_keptHandOvers.clear();
+    }
     m_heldLines.insert(m_heldLines.end(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
+}
+
+void TranscriptTrigger::handKeptLinesOn(TranscriptTrigger* to)
+{
+    // A line handed over since on its own, or elsewhere, follows that.
+    for (const std::weak_ptr<HandOver>& each : std::exchange(m_keptHandOvers, {}))
+        if (const std::shared_ptr<HandOver> kept = each.lock(); kept && kept->through == m_handedOver) {
+            kept->keptBy(to);
+            if (to && to->m_keepsHeldLines)
+                to->m_keptHandOvers.push_back(kept);
+        }
 }
 
 std::shared_ptr<TranscriptPlace> TranscriptTrigger::placeAfterHeldLines()
@@ -512,8 +538,10 @@ void TranscriptTrigger::keepLinesAt(TranscriptPlace& place, std::vector<std::wst
         keep(std::move(lines));
         return;
     }
-    if (std::exchange(m_keptIn, script) != script)
+    if (std::exchange(m_keptIn, script) != script) {
         m_heldLines.clear();
+        m_keptHandOvers.clear();
+    }
     const std::size_t at = std::min(place.m_index, m_heldLines.size());
     const std::size_t count = lines.size();
     m_heldLines.insert(m_heldLines.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(lines.begin()),
@@ -544,6 +572,8 @@ std::vector<std::wstring> TranscriptTrigger::takeHeldLines()
     // What it held goes elsewhere: a place taken among those lines stands at the start of what it
     // keeps from now on.
     TranscriptPlace::sendToTheStart(m_places);
+    // Their taker settles where they go: they stand as handed over.
+    handKeptLinesOn(nullptr);
     std::vector<std::wstring> lines = std::exchange(m_heldLines, {});
     if (m_keptIn != TranscriptMgr::get().m_script.load())
         lines.clear();
@@ -699,12 +729,11 @@ void TranscriptTrigger::handOverItsLine()
     if (m_heldBack) {
         // Held back: its holder's line stands for it, and the lines it held back itself go with
         // it; a guard silences them, and the holders passed over with them. Only a holder that
-        // keeps them asks for it. Dropped, it stands as the line that holds it back does: a
-        // trigger's, or, with nothing holding it back now, the one it was made under; a guard
-        // silences it. Kept, it goes with its keeper's held lines, passed on where the keeper
-        // passes them on, and stands as handed over.
+        // keeps them asks for it. It stands as the line that holds it back does: a trigger's, or,
+        // with nothing holding it back now, the one it was made under; a guard silences it. Kept,
+        // it goes with its keeper's held lines, and stands where the keeper hands them on.
         const bool kept = m_keepsHeldLines && holder && holder->trigger && holder->trigger->m_keepsHeldLines;
-        if (holder && holder->trigger && !kept)
+        if (holder && holder->trigger)
             markHandedOver(true, holder->trigger->handOver(), holder->trigger->whileItsLineIsToCome());
         else
             markHandedOver(true, holder || m_madeUnderAGuard ? nullptr : m_madeUnder);
@@ -713,8 +742,13 @@ void TranscriptTrigger::handOverItsLine()
             return;
         std::wstring entry;
         onCreateTextCommandTranscriptEntry(entry);
-        if (const Holder* keeper = holderOf(this, m_owner); keeper && keeper->trigger && !isBlankText(entry))
+        if (const Holder* keeper = holderOf(this, m_owner); keeper && keeper->trigger && !isBlankText(entry)) {
+            // Making its line may have moved its keeper: it stands as the one that keeps it.
+            m_handedOver->keptBy(keeper->trigger);
             keeper->trigger->keep({std::move(entry)});
+            if (keeper->trigger->m_keepsHeldLines)
+                keeper->trigger->m_keptHandOvers.push_back(m_handedOver);
+        }
         return;
     }
     std::wstring entry;

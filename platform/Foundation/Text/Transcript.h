@@ -347,6 +347,9 @@ private:
     void handOverItsLine();
     /// Runs, and lets go, what waits for its line to be asked for.
     void tellWhatWaitsForItsLine();
+    /// The lines it kept of the triggers that keep them go on to TO, and stand as its line does;
+    /// to the transcript or a guard where TO is null, and stand as handed over.
+    void handKeptLinesOn(TranscriptTrigger* to);
     /// Made once first needed.
     std::shared_ptr<HandOver> handOver();
     /// Marks its line handed over where VALUE, held back by the line whose hand-over is THROUGH,
@@ -377,6 +380,9 @@ private:
     /// The hand-over of the line that passed it over, which stands for it where that line stands.
     std::shared_ptr<const HandOver> m_passedOverBy;
     std::vector<std::wstring> m_heldLines;
+    /// The hand-overs of the triggers whose lines are among the held lines, which stand as its own
+    /// line does until it hands them on.
+    std::vector<std::weak_ptr<HandOver>> m_keptHandOvers;
     /// The script in which the held lines were kept.
     std::uint64_t m_keptIn = 0;
     /// The places taken among its held lines, which the lines kept before them move on.
