@@ -4531,6 +4531,63 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
     });
 }
 
+// A hole whose run is left to a task, asked under a line between that a client's line still to be
+// asked for holds back, whether the line between was asked before the run or after, and run once
+// the client went without its line, or with it held back by a line further out that never came,
+// and the line between went too: nothing stands for the run, which has a line of its own, and the
+// replay makes the hole once, as the run did.
+TEST_F(HostTest, AHoleRunUnderALineBetweenWhoseClientsLineNeverCameHasItsOwnLine)
+{
+    const struct {
+        const char* name;
+        bool betweenAskedFirst;
+        bool clientHeldBackByALineThatNeverCame;
+    } roads[] = {
+        {"the line between asked before the run", true, false},
+        {"the line between asked once the run was asked", false, false},
+        {"the client's line held back by a line further out that never came", true, true},
+    };
+    Kr::Document* current = design();
+    eachOnADesignOfItsOwn(host(), current, roads, [&](const auto& road) {
+        std::vector<std::wstring> lines;
+        ASSERT_NO_FATAL_FAILURE(record(
+            host(),
+            [&] {
+                std::optional<Kr::FunctionTranscriptTrigger> outer;
+                if (road.clientHeldBackByALineThatNeverCame)
+                    outer.emplace([](std::wstring& entry) { entry = L"Test.Outer"; });
+                std::optional<Kr::FunctionTranscriptTrigger> client(
+                    std::in_place, [](std::wstring& entry) { entry = L"Test.Client"; });
+                std::optional<Kr::FunctionTranscriptTrigger> between(
+                    std::in_place, [](std::wstring& entry) { entry = L"Test.Between"; });
+                if (road.betweenAskedFirst)
+                    between->writeTranscriptEntry();
+                clickTheHolesButton();
+                if (!road.betweenAskedFirst)
+                    between->writeTranscriptEntry();
+                EXPECT_TRUE(between->holdsBackItsLine());
+                EXPECT_EQ(holesNamed({current}, "Clicked"), 0) << "the run waits for its task";
+                if (road.clientHeldBackByALineThatNeverCame) {
+                    client->writeTranscriptEntry();
+                    EXPECT_TRUE(client->holdsBackItsLine());
+                }
+                client.reset();
+                between.reset();
+                outer.reset();
+            },
+            false, lines));
+        EXPECT_EQ(holesNamed({current}, "Clicked"), 1);
+        EXPECT_EQ(linesWith(lines, L"Clicked"), 1) << Kr::toUtf8(Kr::TranscriptMgr::get().script());
+        host().cancelOpenCommands();
+
+        Kr::Status replayed;
+        ASSERT_NO_FATAL_FAILURE(replayOnAFreshDesign(host(), current, lines, replayed));
+        EXPECT_TRUE(replayed.isOk()) << Kr::toUtf8(replayed.toString());
+        EXPECT_EQ(holesNamed({current}, "Clicked"), 1) << "made once in the replay, as for the user";
+        host().cancelOpenCommands();
+    });
+}
+
 // A text line run while the recording is stopped, whose command starts the recording and then asks
 // for a hole under a guard it holds, has no line, and the guard silences the hole, whether made at
 // once or left to a task: the line that stands for nothing leaves what is under the guard silenced.

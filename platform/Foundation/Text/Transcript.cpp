@@ -652,6 +652,16 @@ std::shared_ptr<const ScriptMark> TranscriptTrigger::handedOverMark()
     return handOver();
 }
 
+std::shared_ptr<const TranscriptTrigger::HandOver> TranscriptTrigger::handOverOfItsLine()
+{
+    return handOver();
+}
+
+bool TranscriptTrigger::stands(const HandOver& handOver)
+{
+    return handOver.stands();
+}
+
 std::weak_ptr<const void> TranscriptTrigger::whileItsLineIsToCome()
 {
     if (m_asked)

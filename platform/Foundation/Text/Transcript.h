@@ -234,6 +234,13 @@ public:
     /// also once the trigger has gone, the script its line was handed over in, whenever it is asked
     /// for that line.
     std::shared_ptr<const ScriptMark> handedOverMark();
+    /// The hand-over of its line: the mark that `handedOverMark` answers, with what held its line
+    /// back, so that it tells, also once the trigger has gone, whether its line stands (`stands`).
+    struct HandOver;
+    std::shared_ptr<const HandOver> handOverOfItsLine();
+    /// Whether the line of HANDOVER was handed over among the lines kept and stands there: written
+    /// on its own, silenced by a guard, or held back by a line still to come or that stands in turn.
+    static bool stands(const HandOver& handOver);
     /// Whether its line, handed over, is held back by its holder rather than written.
     bool holdsBackItsLine() const { return m_heldBack; }
     /// Whether its line was asked for (`writeTranscriptEntry`).
@@ -339,8 +346,6 @@ protected:
     virtual void onCreateTextCommandTranscriptEntry(std::wstring& entry) = 0;
 
 private:
-    struct HandOver;
-
     /// Takes LINES held back for this trigger, or drops them where it keeps none.
     void keep(std::vector<std::wstring> lines);
     /// Hands its line over, or not, as `writeTranscriptEntry` says.

@@ -504,8 +504,9 @@ DeferredRunLine::DeferredRunLine()
     // A trigger that holds nothing back itself is asked what holds back its line. A begin's line is
     // made as the begin ends, which settles then whether it stands for the run, whether or not the
     // transcript records now. Any other line that holds it back stands for the run, in the script
-    // it was handed over in, as it does for the lines made under it: one that left no line holds
-    // back nothing, and one not asked yet is written once its work is done, in the script recorded
+    // it was handed over in and as far as it stands there, as it does for the lines made under it:
+    // one that left no line holds back nothing, one held back by a line that never came stands for
+    // nothing, and one not asked yet is written once its work is done, in the script recorded
     // then, which the run reads as it runs. A guard silences what is made under it, whose line is
     // that of what holds the guard back: the run follows that one, and is silenced where none
     // does, asked while the transcript records.
@@ -516,7 +517,7 @@ DeferredRunLine::DeferredRunLine()
     if (auto* begin = dynamic_cast<TranscriptCommandTrigger*>(holder))
         m_underABegin = begin->holdForTheResumption();
     else if (holder) {
-        m_standsFor = holder->handedOverMark();
+        m_standsFor = holder->handOverOfItsLine();
         // Held back by a line still to be asked for, also through the lines held back between and
         // past guards, that line stands for it wherever it is written, and so for the run, also
         // once a clear or a new script ended its own mark; so does one among them written on its
@@ -524,25 +525,30 @@ DeferredRunLine::DeferredRunLine()
         // is silenced as under a guard alone.
         const Kr::TranscriptTrigger::StandsForItsLine standing = holder->whatStandsForItsLine();
         if (standing.lineToCome)
-            m_orStandsFor = standing.lineToCome->handedOverMark();
+            m_orStandsFor = standing.lineToCome->handOverOfItsLine();
         else if (standing.silencedByAGuard)
             m_silenced = Kr::TranscriptMgr::get().recording();
     } else
         m_silenced = Kr::TranscriptMgr::get().recording();
 }
 
+bool DeferredRunLine::underALineThatStands() const
+{
+    using Kr::TranscriptTrigger;
+    return (m_standsFor && TranscriptTrigger::stands(*m_standsFor))
+        || (m_orStandsFor && TranscriptTrigger::stands(*m_orStandsFor));
+}
+
 Kr::TranscriptTrigger* DeferredRunLine::onlyALineToCome() const
 {
-    if (!m_underABegin || m_silenced || (m_standsFor && m_standsFor->holds())
-        || (m_orStandsFor && m_orStandsFor->holds()))
+    if (!m_underABegin || m_silenced || underALineThatStands())
         return nullptr;
     return m_underABegin->stoodFor.onlyALineToCome();
 }
 
 bool DeferredRunLine::standsFor() const
 {
-    return m_silenced || (m_standsFor && m_standsFor->holds()) || (m_orStandsFor && m_orStandsFor->holds())
-        || (m_underABegin && m_underABegin->stoodFor.holds());
+    return m_silenced || underALineThatStands() || (m_underABegin && m_underABegin->stoodFor.holds());
 }
 
 namespace {

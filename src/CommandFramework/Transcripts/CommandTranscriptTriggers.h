@@ -179,13 +179,16 @@ private:
     /// The trigger whose line, still to be asked for, is all that stands for the run now, the
     /// begin it was asked under having gone; null where anything else does, or nothing.
     Kr::TranscriptTrigger* onlyALineToCome() const;
+    /// Whether the line it was asked under, or the line still to come that holds that one back,
+    /// was handed over and stands there.
+    bool underALineThatStands() const;
 
     /// Where the line it was asked under, handed over already or written once its work is done, was
-    /// handed over: read as the run runs, when that line may have gone.
-    std::shared_ptr<const Kr::ScriptMark> m_standsFor;
+    /// handed over, and whether it stands there: read as the run runs, when that line may have gone.
+    std::shared_ptr<const Kr::TranscriptTrigger::HandOver> m_standsFor;
     /// Where that line, held back, awaits a line still to be asked for: where that one was handed
-    /// over, read as the run runs.
-    std::shared_ptr<const Kr::ScriptMark> m_orStandsFor;
+    /// over, and whether it stands there, read as the run runs.
+    std::shared_ptr<const Kr::TranscriptTrigger::HandOver> m_orStandsFor;
     /// A guard silenced it, with no trigger outside the guard.
     bool m_silenced = false;
     /// Under a begin under way, that begin's line stands for the run once written.
