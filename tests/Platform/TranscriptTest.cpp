@@ -5,12 +5,16 @@
 #include "Foundation/Text/TextSyntax.h"
 #include "Foundation/Text/Tokenizer.h"
 #include "Foundation/TextConversion.h"
+#include "Support/Watchdog.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
@@ -1143,6 +1147,95 @@ TEST_F(TranscriptTest, APlaceAmongAHoldersLinesThatAreTakenStandsBeforeWhatItKee
         EXPECT_EQ(holder.takeHeldLines(), (std::vector<std::wstring>{L"Kept", L"C", L"D"}));
     }
     transcript.stopRecording();
+}
+
+/// A thread of its own that runs each call it is given in turn, the caller waiting for its end.
+class OtherThread {
+public:
+    OtherThread()
+        : m_thread([this] { serve(); })
+    {
+    }
+    ~OtherThread()
+    {
+        run({});
+        m_thread.join();
+    }
+    OtherThread(const OtherThread&) = delete;
+    OtherThread& operator=(const OtherThread&) = delete;
+
+    /// Runs CALL there and returns once it ran; an empty CALL ends the thread.
+    void run(std::function<void()> call)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_call = std::move(call);
+        m_given = true;
+        m_wake.notify_all();
+        m_wake.wait(lock, [this] { return !m_given; });
+    }
+
+private:
+    void serve()
+    {
+        for (;;) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_given; });
+            const std::function<void()> call = std::exchange(m_call, {});
+            if (call)
+                call();
+            m_given = false;
+            m_wake.notify_all();
+            if (!call)
+                return;
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::function<void()> m_call;
+    bool m_given = false;
+    std::thread m_thread;
+};
+
+// Two lines asked each on the thread of the other's holders, each held back there by the other,
+// hold each other back: neither comes, so neither stands for what it held back, and a line made
+// under one of them and asked once both went is written on its own, its question answered.
+TEST_F(TranscriptTest, LinesAskedOnEachOthersThreadsThatHoldEachOtherBackStandForNothing)
+{
+    const auto started = std::chrono::steady_clock::now();
+    const KvTest::Watchdog watchdog(std::chrono::milliseconds(100), [started] {
+        return std::chrono::steady_clock::now() - started < std::chrono::seconds(20)
+                 ? std::string()
+                 : std::string("still asking what stands for a line after 20 s");
+    });
+    transcript.startRecording(true);
+    std::optional<CountingTrigger> late;
+    {
+        OtherThread there;
+        std::optional<Kr::DisableNestedTranscriptTrigger> guardHere(std::in_place);
+        std::optional<CountingTrigger> here(std::in_place, L"Test.Here");
+        std::unique_ptr<Kr::DisableNestedTranscriptTrigger> guardThere;
+        std::unique_ptr<CountingTrigger> fromThere;
+        there.run([&] {
+            guardThere = std::make_unique<Kr::DisableNestedTranscriptTrigger>();
+            fromThere = std::make_unique<CountingTrigger>(L"Test.There");
+        });
+        fromThere->writeTranscriptEntry();
+        there.run([&] { here->writeTranscriptEntry(); });
+        EXPECT_TRUE(fromThere->holdsBackItsLine());
+        EXPECT_TRUE(here->holdsBackItsLine());
+        late.emplace(L"Test.Late", false);
+        here.reset();
+        guardHere.reset();
+        there.run([&] {
+            fromThere.reset();
+            guardThere.reset();
+        });
+    }
+    late->writeTranscriptEntry();
+    transcript.stopRecording();
+    EXPECT_FALSE(late->holdsBackItsLine());
+    EXPECT_EQ(transcript.lines(), std::vector<std::wstring>{L"Test.Late"});
 }
 
 // A holder made on one thread and destroyed on another leaves the holders of the thread that made

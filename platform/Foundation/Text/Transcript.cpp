@@ -441,8 +441,23 @@ struct TranscriptTrigger::HandOver : ScriptMark {
     /// Stands from now on as the line of BY does, kept by it; as handed over where BY is null.
     void keptBy(TranscriptTrigger* by)
     {
-        through = by ? by->handOver() : nullptr;
-        whileThatIsToCome = by ? by->whileItsLineIsToCome() : std::weak_ptr<const void>();
+        heldBackBy(by ? by->handOver() : nullptr, by ? by->whileItsLineIsToCome() : std::weak_ptr<const void>());
+    }
+
+    /// Stands from now on as the line of THAT does, or while that line is to come (TOCOME); as
+    /// handed over where THAT is null. Lines asked on the threads of each other's holders may hold
+    /// each other back: where THAT leads back to this one, none of them comes, and it stands for
+    /// nothing.
+    void heldBackBy(std::shared_ptr<const HandOver> that, std::weak_ptr<const void> toCome)
+    {
+        for (const HandOver* at = that.get(); at; at = at->through.get())
+            if (at == this) {
+                that = standsForNothing();
+                toCome.reset();
+                break;
+            }
+        through = std::move(that);
+        whileThatIsToCome = std::move(toCome);
     }
 
     /// Whether its line was handed over among the lines kept and stands there: written on its own,
@@ -454,6 +469,14 @@ struct TranscriptTrigger::HandOver : ScriptMark {
             if (!at->through || !at->whileThatIsToCome.expired())
                 return true;
         return false;
+    }
+
+private:
+    /// Never handed over.
+    static std::shared_ptr<const HandOver> standsForNothing()
+    {
+        static const auto nothing = std::make_shared<const HandOver>();
+        return nothing;
     }
 };
 
@@ -678,8 +701,7 @@ void TranscriptTrigger::markHandedOver(bool value, std::shared_ptr<const HandOve
     if (!value && !m_handedOver)
         return;
     handOver()->set(value);
-    m_handedOver->through = std::move(through);
-    m_handedOver->whileThatIsToCome = std::move(whileThatIsToCome);
+    m_handedOver->heldBackBy(std::move(through), std::move(whileThatIsToCome));
 }
 
 void TranscriptTrigger::onceItsLineIsAsked(std::function<void()> then)
