@@ -93,9 +93,16 @@ SessionMgrGlobal::~SessionMgrGlobal()
 {
     if (m_clipboard)
         std::exchange(m_clipboard, nullptr)->destroy();
-    // Still told of designs and documents as the windows go, it heeds none (`published`).
-    for (auto& [index, manager] : std::exchange(m_managers, {}))
-        delete manager;
+    // Still told of designs and documents as the windows go, it heeds none (`published`). A window's
+    // companion may delete another window as its own goes, which reaches no registry then: each is
+    // kept until every window went, and one deleted meanwhile is deleted no more. All are freed
+    // before the registry stops hearing, so that their companions go while it is told.
+    {
+        Lifetime::Walk<SessionMgr> windows;
+        for (const auto& [index, manager] : std::exchange(m_managers, {}))
+            windows.keep(manager);
+        windows.tell([](SessionMgr* manager) { delete manager; });
+    }
     Kr::AssetEventSource::get().unsubscribe(static_cast<Kr::AssetEventSite*>(this), {});
     Kr::DocumentEventSource::get().unsubscribe(static_cast<Kr::DocumentEventSite*>(this), {});
     releaseDocumentLocks();

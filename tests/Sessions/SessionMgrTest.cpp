@@ -2911,6 +2911,38 @@ KV_INSTANCE_BODY_F(SessionTest, AGoingRegistryMakesNoSessionOfWhatAWindowsCompan
             << "more was heard of a session destroyed as the registry went, or of one made at its address";
 }
 
+// A registry goes, as the library unloads, and deletes its windows in turn: the first window's
+// companion, as it goes, deletes the second window's manager, which it kept. The registry deletes that
+// one no more, and the second window says goodbye once.
+TEST_F(SessionTest, AGoingRegistryDeletesNoWindowThatAnEarlierWindowsCompanionDeletedAsItWent)
+{
+    EXPECT_TRUE(KvTest::passesInAnInstanceOfItsOwn(
+        "SessionTest.AGoingRegistryDeletesNoWindowThatAnEarlierWindowsCompanionDeletedAsItWent",
+        leaksLeftUnreported()));
+}
+KV_INSTANCE_BODY_F(SessionTest, AGoingRegistryDeletesNoWindowThatAnEarlierWindowsCompanionDeletedAsItWent)
+{
+    KvTest::addCompanionCreatorForThisTest<Kv::SessionMgr>(
+        [](Kv::SessionMgr* made) { return Kv::createCompanionOnce<GoingWithItsWindow>(made); });
+    KvTest::restoreAfterThisTest([] { GoingWithItsWindow::asItGoes = {}; });
+    bool deleted = false;
+    int goodbyes = 0;
+    {
+        const Kv::SessionRegistry going;
+        Kv::SessionMgr* first = Kv::SessionMgr::get(0, true);
+        Kv::SessionMgr* second = Kv::SessionMgr::get(1, true);
+        ASSERT_TRUE(first && second);
+        second->destroyingNotification()->subscribe(&goodbyes, [&goodbyes] { ++goodbyes; });
+        // The first window to go runs it: the windows go in index order.
+        GoingWithItsWindow::asItGoes = [second, &deleted] {
+            delete second;
+            deleted = true;
+        };
+    }
+    ASSERT_TRUE(deleted) << "the road was reached";
+    EXPECT_EQ(goodbyes, 1) << "the second window said goodbye once";
+}
+
 // A companion told that a new session was made, a companion told that a new design session's command
 // manager was made (inside the session's constructor), a listener of its begin, or a listener of the
 // window's notice of a new document session destroys the session and announces again that its design,
