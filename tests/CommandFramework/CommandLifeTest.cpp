@@ -10642,7 +10642,10 @@ TEST_F(GlobalStepsTest, AGlobalStepWhoseOnlyWorkIsInAClientsTransactionLeftOpenA
 // holding its work there, which nobody would close once its document went. Its end takes them back
 // there, whether it completes or is cancelled, as where its document closes inside any other of its
 // calls, and leaves nothing open there. So too where the end is asked for by an entity observer of
-// the command's own taking back of such a step: the command hears no step after its end.
+// the command's own taking back of such a step: the command hears no step after its end. An entity
+// observer of that taking back elsewhere that asks the ending command, its document gone, for a step
+// and runs a request there gets nothing opened and is told the request did not run: what it would
+// change would stand in the design held by nothing.
 TEST_F(GlobalStepsTest, AGlobalCommandWhoseDocumentClosesAsItsEndRunsLeavesNothingOpenElsewhere)
 {
     enum class Closes { AsItWishes, AsItsStepsEndIsTold, AsTheDropTakesAChangeBack };
@@ -10657,6 +10660,9 @@ TEST_F(GlobalStepsTest, AGlobalCommandWhoseDocumentClosesAsItsEndRunsLeavesNothi
         const wchar_t* ends;
         /// The command takes the step back, an entity observer of which ends it.
         bool endedInTheDrop = false;
+        /// An entity observer of the work taken back elsewhere asks the command for a step and runs a
+        /// request there.
+        bool asksForWork = false;
     } cases[] = {
         {"completed, its step open", false, false, false, Closes::AsItWishes, L"CommitCommand"},
         {"cancelled, its step open", false, false, false, Closes::AsItWishes, L"CancelCommand"},
@@ -10674,6 +10680,10 @@ TEST_F(GlobalStepsTest, AGlobalCommandWhoseDocumentClosesAsItsEndRunsLeavesNothi
          L"CancelCommand"},
         {"completed inside its step's taking back, closed as it wishes", false, true, false, Closes::AsItWishes,
          L"CommitCommand", true},
+        {"completed, closed as its step's end is told, a request run elsewhere as its work goes", false, true, false,
+         Closes::AsItsStepsEndIsTold, L"CommitCommand", false, true},
+        {"completed, its step open, closed as it wishes, a request run elsewhere as its work goes", false, false, false,
+         Closes::AsItWishes, L"CommitCommand", false, true},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -10703,6 +10713,12 @@ TEST_F(GlobalStepsTest, AGlobalCommandWhoseDocumentClosesAsItsEndRunsLeavesNothi
         }
         if (c.endedInTheDrop)
             observer.onAbort = [this, ends = c.ends] { run(ends); };
+        std::optional<bool> ran;
+        if (c.asksForWork)
+            observer.onAbort = [&command, &ran, far = staged.farSketch] {
+                command.beginStep(false, false);
+                ran = widenAndSketch(command, far, 9.0, nullptr);
+            };
         staged.farSketch->subscribe(&observer);
         journal().clear();
         if (c.farClientFails)
@@ -10715,6 +10731,9 @@ TEST_F(GlobalStepsTest, AGlobalCommandWhoseDocumentClosesAsItsEndRunsLeavesNothi
         staged.farSketch->unsubscribe(&observer);
 
         EXPECT_FALSE(Kr::DocumentMgr::get().isValid(own));
+        if (c.asksForWork) {
+            EXPECT_EQ(ran, false) << "a command whose document went runs nothing";
+        }
         EXPECT_EQ(widthIn(staged.farSketch), 0.0) << "its work in the second document is taken back";
         expectNothingLeftOpen(staged.farTransactions);
         // The end tells the step's end, where its document closes as it does so or later, between

@@ -29,7 +29,8 @@ public:
     /// and is skipped. A listener told on the way may end the command, close its document or stack
     /// it under a command with levels of its own: the run stops there, so that nothing is changed
     /// outside the command's step, and says it was interrupted, unless every request ran and their
-    /// work stands. The status always becomes the last status, also when the run stopped early.
+    /// work stands. A command without a transaction manager runs none and says so too. The status
+    /// always becomes the last status, also when the run stopped early.
     void execute(std::vector<Kr::Request*>& requests, bool preview, ExecutionOptions options, Kr::Status& status);
     /// Captures the step cache when asked, then lets the command see the requests.
     void beforeExecution(std::vector<Kr::Request*>& requests, bool captureStepCache, bool preview);
