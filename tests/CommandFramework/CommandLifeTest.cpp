@@ -6952,11 +6952,13 @@ TEST_F(GlobalStepsTest, AGlobalStepWhosePartHereAClientCommittedAndWhoseOtherDoc
 // A global command's step whose part in the main document a client commits, its part elsewhere left
 // open, which the command then takes back, restarts, or commits where a client's transaction inside
 // that part fails, or where the commit of that part fails: an entity observer of what its drop closes
-// there that cancels or completes the command, also one that opens a client's transaction there
-// first, has the step told its end once, as what it came to, before the command's end, which hears no
-// step after it.
+// there that cancels or completes the command, also one that first opens a client's transaction
+// there, or asks again for the abort of the part being taken back, has the step told its end once, as
+// what it came to, before the command's end, which hears no step after it.
 TEST_F(GlobalStepsTest, AGlobalStepWhoseDropAnObserverEndsTheCommandInIsToldItsEndBeforeTheCommands)
 {
+    /// What the observer does in the second document before it ends the command.
+    enum class First { Nothing, OpensATransaction, AbortsWhatIsCurrent };
     const struct {
         const char* story;
         DropsIt road;
@@ -6966,8 +6968,7 @@ TEST_F(GlobalStepsTest, AGlobalStepWhoseDropAnObserverEndsTheCommandInIsToldItsE
         double mainWidth;
         double farWidth;
         const char* endSays;
-        /// The observer opens a transaction of a client's in the second document first.
-        bool opensThere = false;
+        First first = First::Nothing;
     } cases[] = {
         {"takes it back, the observer cancels", DropsIt::TakesItBack, false, "onStepEnd 4", 0, 0.0, 0.0,
          "end event 1/1"},
@@ -6984,7 +6985,10 @@ TEST_F(GlobalStepsTest, AGlobalStepWhoseDropAnObserverEndsTheCommandInIsToldItsE
         {"fails to commit it, the observer completes", DropsIt::FailsToCommitIt, true, "onStepEnd 4", 0, 2.0, 0.0,
          "end event 0/0"},
         {"fails to commit it, the observer opens a transaction there and completes", DropsIt::FailsToCommitIt, true,
-         "onStepEnd 4", 0, 2.0, 0.0, "end event 0/0", true},
+         "onStepEnd 4", 0, 2.0, 0.0, "end event 0/0", First::OpensATransaction},
+        // Its abort asked again there, the part being taken back, which that abort closes at once.
+        {"fails to commit it, the observer takes the part back again and completes", DropsIt::FailsToCommitIt, true,
+         "onStepEnd 4", 0, 2.0, 0.0, "end event 0/0", First::AbortsWhatIsCurrent},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -7000,8 +7004,11 @@ TEST_F(GlobalStepsTest, AGlobalStepWhoseDropAnObserverEndsTheCommandInIsToldItsE
         command.whileItsLevelCommits = readCaches;
         command.whileItsLevelAborts = readCaches;
         dropObserved(staged, c.road, [this, &staged, &c] {
-            if (c.opensThere)
-                staged.farTransactions->start(L"Client", "Client");
+            switch (c.first) {
+            case First::Nothing: break;
+            case First::OpensATransaction: staged.farTransactions->start(L"Client", "Client"); break;
+            case First::AbortsWhatIsCurrent: staged.farTransactions->abort(); break;
+            }
             run(c.completes ? L"CommitCommand" : L"CancelCommand");
         });
         runTasks();

@@ -120,30 +120,33 @@ bool holdsDoneInOpenOnes(const Kr::TransactionMgr& transactions, std::uint64_t k
     return false;
 }
 
-/// Whether a part of GLOBAL still open, in a document it spans that is still open, is one that
-/// WHICH answers true for.
+/// Whether a part of GLOBAL, in a document it spans that is still open, is one that WHICH answers
+/// true for, given that document's manager. A part listed there is alive: it leaves the list as it
+/// goes.
 template <class Which>
-bool anyOpenPart(const Kr::GlobalTransaction& global, Which which)
+bool anyPart(const Kr::GlobalTransaction& global, Which which)
 {
     const std::vector<Kr::Document*> spanned = global.documents();
     return std::any_of(spanned.begin(), spanned.end(), [&global, &which](Kr::Document* document) {
         if (!document || !Kr::DocumentMgr::get().isValid(document))
             return false;
         const Kr::Transaction* part = global.documentTransaction(document);
-        return document->transactionMgr()->isOpen(part) && which(*part);
+        return part && which(*document->transactionMgr(), *part);
     });
 }
 
 /// Whether any part of GLOBAL is still open in a document it spans that is still open.
 bool anyPartOpen(const Kr::GlobalTransaction& global)
 {
-    return anyOpenPart(global, [](const Kr::Transaction&) { return true; });
+    return anyPart(
+        global, [](const Kr::TransactionMgr& manager, const Kr::Transaction& part) { return manager.isOpen(&part); });
 }
 
-/// Whether a part of GLOBAL is being taken back: aborted, or as its commit failed.
+/// Whether a part of GLOBAL is being taken back: aborted, or as its commit failed. One whose abort an
+/// entity observer of that taking back asked for again is closed already, and still going back.
 bool anyPartReverting(const Kr::GlobalTransaction& global)
 {
-    return anyOpenPart(global, [](const Kr::Transaction& part) { return part.isReverting(); });
+    return anyPart(global, [](const Kr::TransactionMgr&, const Kr::Transaction& part) { return part.isReverting(); });
 }
 
 /// The commands whose end is closing every level they hold, or whose level their manager is closing
