@@ -7024,6 +7024,78 @@ TEST_F(GlobalStepsTest, AGlobalStepWhoseDropAnObserverEndsTheCommandInIsToldItsE
     }
 }
 
+// A global command whose level holds a committed step, with a second step above it whose part in the
+// main document a client commits, its part elsewhere left open; the command's end drops that step and
+// closes its part there, taking it back as the command is cancelled or as that part's commit fails.
+// An entity observer of that taking back that asks the ending command to commit, to take back or to
+// begin a step changes nothing of the level beneath, which the end closes as it was to: a cancel
+// takes it back whole, the client's commit inside it with it, and a completion commits it. The step
+// is told its end once, before the level closes.
+TEST_F(GlobalStepsTest, AnObserverOfTheEndsDropOfAStepLeavesTheLevelBeneathToTheEnd)
+{
+    enum class Asks { Commit, Abort, Step };
+    const struct {
+        const char* story;
+        bool completes;
+        Asks asks;
+        const char* levelCloses;
+        double mainWidth;
+        double farWidth;
+        const char* endSays;
+    } cases[] = {
+        {"cancelled, the observer commits", false, Asks::Commit, "onPreCommandEnd abort", 0.0, 0.0, "end event 1/1"},
+        {"cancelled, the observer takes back", false, Asks::Abort, "onPreCommandEnd abort", 0.0, 0.0, "end event 1/1"},
+        {"cancelled, the observer begins a step", false, Asks::Step, "onPreCommandEnd abort", 0.0, 0.0,
+         "end event 1/1"},
+        // The step's part there is taken back as its commit fails, and the end says so; the level
+        // keeps its own work.
+        {"completed, its part failing, the observer commits", true, Asks::Commit, "onPreCommandEnd commit", 3.0, 2.0,
+         "end event 4/0"},
+        {"completed, its part failing, the observer takes back", true, Asks::Abort, "onPreCommandEnd commit", 3.0, 2.0,
+         "end event 4/0"},
+        {"completed, its part failing, the observer begins a step", true, Asks::Step, "onPreCommandEnd commit", 3.0,
+         2.0, "end event 4/0"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        const GlobalStage staged = stageAnOuterStep(L"DroppedByTheEnd" + std::to_wstring(n++));
+        ASSERT_NE(staged.stage.command, nullptr);
+        ASSERT_NE(staged.farSketch, nullptr);
+        StepCommand& command = *staged.stage.command;
+        ASSERT_TRUE(command.commitTransaction(false, false)) << "the first step, into the level";
+        ASSERT_NE(command.beginTransaction(true), nullptr);
+        staged.stage.sketch->setValue("width", 3.0);
+        staged.farSketch->setValue("width", 3.0);
+        ASSERT_TRUE(staged.stage.transactions->commit()) << "the client's commit of the step's part here";
+        AbortingObserver observer;
+        observer.onAbort = [&command, asks = c.asks] {
+            switch (asks) {
+            case Asks::Commit: command.commitTransaction(false, false); break;
+            case Asks::Abort: command.abortTransaction(); break;
+            case Asks::Step: command.beginStep(false, false); break;
+            }
+        };
+        staged.farSketch->subscribe(&observer);
+        journal().clear();
+        if (c.completes)
+            Kr::FaultInjection::failNth(1);
+        run(c.completes ? L"CommitCommand" : L"CancelCommand");
+        Kr::FaultInjection::disarm();
+        staged.farSketch->unsubscribe(&observer);
+        EXPECT_EQ(observer.onAbort, nullptr) << "the observer was told";
+        runTasks();
+
+        const std::vector<std::string> lines = journalOf("Steps.");
+        expectTheStepsEndToldOnce(lines, "onStepEnd 4");
+        const auto stepEnded = std::find(lines.begin(), lines.end(), "onStepEnd 4");
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), c.levelCloses), 1) << "the level closes as the end says";
+        EXPECT_EQ(std::count(lines.begin(), stepEnded, c.levelCloses), 0) << "after the step's end";
+        EXPECT_EQ(startingWith(lines, "onStepBegin"), 0);
+        expectTheOuterEnded(staged.stage, staged.farSketch, staged.farTransactions, c.endSays, c.mainWidth, c.farWidth);
+    }
+}
+
 // As above, where the entity observer of what the drop closes elsewhere starts a global newcomer over
 // the second document: its level would open inside the step's part there, which is going, and what
 // its requests did would stay in the design held by nothing, out of reach of any cancel. It opens

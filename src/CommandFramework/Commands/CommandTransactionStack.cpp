@@ -214,6 +214,7 @@ public:
         m_stack.m_beingDropped.push_back({m_serial, toBeTold, keeps});
         if (!stack.m_held.empty())
             m_stack.m_beingDropped.back().global = stack.m_held.back().global;
+        m_stack.m_beingDropped.back().byTheEnd = stack.m_closingAll;
     }
     ~DropUnderWay() { forget(); }
     DropUnderWay(const DropUnderWay&) = delete;
@@ -1783,7 +1784,12 @@ CommandBase::ETerminationReason CommandTransactionStack::closeEveryLevel(Command
             const bool toBeTold = droppedStepIsToBeTold();
             const bool partsKept = m_held.back().partsKept || (keep && committedHereAlone());
             const std::uint64_t dropping = topSerial();
-            const Dropped dropped = dropClosedTop(keep);
+            // What an entity observer told as the parts elsewhere close asks of the command is asked
+            // of the level dropped, and refused.
+            const Dropped dropped = [this, keep] {
+                const DropUnderWay underWay(*this, false, keep);
+                return dropClosedTop(keep);
+            }();
             // Only a commit of the level asked inside its commit under way leaves it held: the
             // end would meet a level it left so again, without end.
             if (holds(dropping)) {
@@ -1985,7 +1991,13 @@ CommandTransactionStack::DroppedLevel* CommandTransactionStack::levelBeingDroppe
     // asked of it goes there.
     const auto dropping = std::find_if(m_beingDropped.rbegin(), m_beingDropped.rend(),
                                        [this](const DroppedLevel& step) { return !holds(step.serial); });
-    return m_closingAll || dropping == m_beingDropped.rend() ? nullptr : &*dropping;
+    if (dropping == m_beingDropped.rend())
+        return nullptr;
+    // While the command's end closes every level, a drop further out, one of whose entity observers
+    // asked for that end, is the end's to tell; one that the end itself makes leaves the levels beneath
+    // to it: a commit there would keep what a cancel takes back, and an abort take back what a
+    // completion keeps.
+    return m_closingAll && !dropping->byTheEnd ? nullptr : &*dropping;
 }
 
 bool CommandTransactionStack::tellEndsOfStepsBeingDropped(bool keep)

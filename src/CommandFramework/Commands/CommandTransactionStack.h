@@ -251,6 +251,8 @@ private:
         bool restartAsked = false;
         /// The level's global transaction, where it spans documents, whose parts the drop closes.
         Kr::StrongRef<Kr::GlobalTransaction> global;
+        /// Dropped by the command's end as it closes every level, which closes the rest itself.
+        bool byTheEnd = false;
     };
     class DropUnderWay;
 
