@@ -457,7 +457,9 @@ TEST_F(TaskListTest, ARunThatTakesWhatPassesOutGoesOnPastEachThrowAndLeavesANest
     EXPECT_EQ(metByTheNested, std::vector<std::string>{"nested"});
     EXPECT_EQ(log, (Log{"earlier", "~earlier", "adds", "~adds", "run", "~run", "goodbye", "~goodbye", "nests",
                         "met by the nested run", "~met by the nested run", "~nests", "last", "~last"}));
-    list->executeAll();
+    // The run without a take stays a member of its own, which callers may hold by its address.
+    const auto runAlone = static_cast<void (Kr::Tasks::*)()>(&Kr::Tasks::executeAll);
+    std::invoke(runAlone, list);
     EXPECT_EQ(log.back(), "~added");
     EXPECT_TRUE(list->empty());
 }

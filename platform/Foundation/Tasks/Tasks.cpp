@@ -180,6 +180,11 @@ Tasks::Entry* Tasks::findLocked(std::uint64_t serial)
     return found == m_entries.end() ? nullptr : &*found;
 }
 
+void Tasks::executeAll()
+{
+    executeAll(std::function<void()>());
+}
+
 void Tasks::executeAll(const std::function<void()>& take)
 {
     // Entries are named by serial, never by address: a task deleted meanwhile may leave its address

@@ -51,13 +51,13 @@ public:
     /// destroyed, and the exception passes on, the run's when its goodbye throws too: the tasks after
     /// it wait for the next call, and the list stays fit to run and to destroy. A task added before a
     /// `ThrowsOfEarlierTasks` that lives throws to that one instead, and the run goes on.
-    ///
-    /// Given TAKE, a throw that would pass out of this call goes to TAKE instead, inside the run's
-    /// handler, so that it is the exception being handled, and the run goes on with the tasks after
-    /// it; those added meanwhile still wait for the next call, as where nothing throws. A run that a
-    /// task's work makes, of this list or another, is a call of its own: what it meets passes on to
-    /// that work, as without TAKE.
-    void executeAll(const std::function<void()>& take = {});
+    void executeAll();
+    /// As `executeAll()`, except that a throw that would pass out of this call goes to TAKE instead,
+    /// inside the run's handler, so that it is the exception being handled, and the run goes on with
+    /// the tasks after it; those added meanwhile, by TAKE among them, still wait for the next call,
+    /// as where nothing throws. A run that a task's work makes, of this list or another, is a call of
+    /// its own: what it meets passes on to that work, as without TAKE. What TAKE throws passes on.
+    void executeAll(const std::function<void()>& take);
 
     Tasks(const Tasks&) = delete;
     Tasks& operator=(const Tasks&) = delete;
