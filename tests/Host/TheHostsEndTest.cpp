@@ -5996,53 +5996,59 @@ TEST(TheHostsEndTest, WhatTheWorkOfALineThrowsOnceItClosedTheHostIsTheClosesOrTh
 // A task that a command's start queues closes the host as the start runs its work at once, the start
 // asked for by a line or by a caller of the definition: what the rest of that work throws while the
 // host closes, a task, a queued call or a delayed event, is the close's to answer, once, as where the
-// same work was queued before the line. The line, or the caller, hears none of it, nor does the log,
-// and nothing of it is left to run after the host has gone.
-TEST(TheHostsEndTest, WhatAStartsOwnWorkThrowsWhileATaskOfItClosesTheHostIsTheClosesToAnswer)
+// same work was queued before the line, and so is what a task of it threw before the close, which
+// the start held back for the next run of the lists. The line, or the caller, hears none of it, nor
+// does the log, and nothing of it is left to run after the host has gone.
+TEST(TheHostsEndTest, WhatAStartsOwnWorkThrowsBeforeOrWhileATaskOfItClosesTheHostIsTheClosesToAnswer)
 {
     const std::wstring logged = L"a failure in the close";
     const auto timesLogged = [&logged] { return linesLoggedHolding(logged); };
     for (const auto& [work, queue] : workThatThrows("a failure in the close"))
-        for (const bool byALine : {true, false}) {
-            SCOPED_TRACE(work);
-            SCOPED_TRACE(byALine ? "started by a line" : "started by a caller of the definition");
-            const auto before = timesLogged();
-            std::vector<std::string> closeAnswer{"not closed"};
-            std::string started = "not started";
-            {
-                KvHost::Host host;
-                ASSERT_NE(host.openSampleDesign(), nullptr);
-                KvTest::TestCommandDefinition closes(
-                    L"ClosesTheHostCommand",
-                    [&, queue = queue](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
-                        Kr::Application::get()->tasks()->add(
-                            Kr::LambdaTask::make("closes", [&] { closeAnswer = closed(host); }));
-                        queue();
-                        return new KvTest::HeldCommand(definition, context);
-                    });
-                if (byALine)
-                    started = Kr::toUtf8(host.run(L"Commands.Start ClosesTheHostCommand").message());
-                else
-                    started = whatThrows([&closes] {
-                        closes.executeCommand(Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned));
-                    });
-            }
-            EXPECT_EQ(started, byALine ? "" : "nothing");
-            EXPECT_EQ(std::count(closeAnswer.begin(), closeAnswer.end(),
-                                 "running the tasks left threw: a failure in the close"),
-                      1)
-                << "the close answers the throw while it closes";
-            EXPECT_EQ(timesLogged() - before, 0);
-            EXPECT_TRUE(Kr::Application::get()->queuedTasks().empty());
-            EXPECT_EQ(Kr::DelayedEventMgr::get().pendingCount(), 0u);
-            // What a row left is no later row's to hear.
-            for (int throws = 0; throws < 10; ++throws)
-                try {
-                    Kr::Application::get()->runUntilIdle();
-                    break;
-                } catch (const std::runtime_error&) {
+        for (const bool byALine : {true, false})
+            for (const bool queuedBeforeTheClose : {false, true}) {
+                SCOPED_TRACE(work);
+                SCOPED_TRACE(byALine ? "started by a line" : "started by a caller of the definition");
+                SCOPED_TRACE(queuedBeforeTheClose ? "queued before the close" : "queued after the close");
+                const auto before = timesLogged();
+                std::vector<std::string> closeAnswer{"not closed"};
+                std::string started = "not started";
+                {
+                    KvHost::Host host;
+                    ASSERT_NE(host.openSampleDesign(), nullptr);
+                    KvTest::TestCommandDefinition closes(
+                        L"ClosesTheHostCommand",
+                        [&, queue = queue](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+                            if (queuedBeforeTheClose)
+                                queue();
+                            Kr::Application::get()->tasks()->add(
+                                Kr::LambdaTask::make("closes", [&] { closeAnswer = closed(host); }));
+                            if (!queuedBeforeTheClose)
+                                queue();
+                            return new KvTest::HeldCommand(definition, context);
+                        });
+                    if (byALine)
+                        started = Kr::toUtf8(host.run(L"Commands.Start ClosesTheHostCommand").message());
+                    else
+                        started = whatThrows([&closes] {
+                            closes.executeCommand(Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned));
+                        });
                 }
-        }
+                EXPECT_EQ(started, byALine ? "" : "nothing");
+                EXPECT_EQ(std::count(closeAnswer.begin(), closeAnswer.end(),
+                                     "running the tasks left threw: a failure in the close"),
+                          1)
+                    << "the close answers the throw while it closes";
+                EXPECT_EQ(timesLogged() - before, 0);
+                EXPECT_TRUE(Kr::Application::get()->queuedTasks().empty());
+                EXPECT_EQ(Kr::DelayedEventMgr::get().pendingCount(), 0u);
+                // What a row left is no later row's to hear.
+                for (int throws = 0; throws < 10; ++throws)
+                    try {
+                        Kr::Application::get()->runUntilIdle();
+                        break;
+                    } catch (const std::runtime_error&) {
+                    }
+            }
 }
 
 // A listener that throws out of the close of a document keeps the host's call from nothing: a close

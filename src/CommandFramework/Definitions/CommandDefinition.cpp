@@ -24,7 +24,6 @@
 #include <exception>
 #include <optional>
 #include <utility>
-#include <vector>
 
 namespace Kv {
 
@@ -38,21 +37,22 @@ constexpr int groupCleanupSkippedOperation = 13;
 
 /// Runs the work queued so far, as a run asked to be done at once. The run stands whatever that work
 /// throws: a task of it that throws is gone, as one that throws is, those after it still run, and
-/// its throw is queued again, to pass on to whoever runs the lists next, as work left by the run,
-/// rather than out of the run as its own failure. Work queued before a `Kr::ThrowsOfEarlierTasks`
+/// its throw is queued again at once, to pass on to whoever runs the lists next, as work left by the
+/// run, rather than out of the run as its own failure. Work queued before a `Kr::ThrowsOfEarlierTasks`
 /// made earlier still throws to that one. Only what leaves the run itself is held back: a task of
-/// it whose work drains the lists (a close of the host) meets the rest of that work there, and
-/// what that throws is the drain's to answer, the host's close among them.
+/// it whose work drains the lists (a close of the host) meets the rest of that work there, and what
+/// that throws is the drain's to answer, the host's close among them, as is a throw held back
+/// before that task, which waits in the lists by then.
 void runTheWorkQueuedByTheRun()
 {
     Kr::Application* application = Kr::Application::get();
     if (!application)
         return;
-    std::vector<std::exception_ptr> thrown;
-    application->tasks(true)->executeAll([&thrown] { thrown.push_back(std::current_exception()); });
-    for (const std::exception_ptr& each : thrown)
-        application->tasks(true)->add(Kr::LambdaTask::make("passes on a throw of the work a run queued",
-                                                           [each] { std::rethrow_exception(each); }));
+    application->tasks(true)->executeAll([application] {
+        application->tasks(true)->add(
+            Kr::LambdaTask::make("passes on a throw of the work a run queued",
+                                 [thrown = std::current_exception()] { std::rethrow_exception(thrown); }));
+    });
 }
 
 } // namespace
