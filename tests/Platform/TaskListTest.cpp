@@ -463,3 +463,31 @@ TEST_F(TaskListTest, ARunThatTakesWhatPassesOutGoesOnPastEachThrowAndLeavesANest
     EXPECT_EQ(log.back(), "~added");
     EXPECT_TRUE(list->empty());
 }
+
+// The take of a run is told once the task that threw has gone, its goodbye said; what the take
+// throws itself passes out of the run as a task's throw does without one: the tasks after it wait
+// for the next call, and the list stays fit to run.
+TEST_F(TaskListTest, ATakeIsToldOnceTheTaskThatThrewWentAndWhatItThrowsPassesOn)
+{
+    task("throws")->step = throwing("its run");
+    task("after");
+    Log seenByTheTake;
+    std::size_t leftByTheThrow = 0;
+    const auto take = [&] {
+        seenByTheTake = log;
+        leftByTheThrow = list->size();
+        throw std::runtime_error("the take's own " + whatIsThrown());
+    };
+    try {
+        list->executeAll(take);
+        ADD_FAILURE() << "the take's throw stayed in the run";
+    } catch (const std::runtime_error& thrown) {
+        EXPECT_STREQ(thrown.what(), "the take's own its run");
+    }
+    EXPECT_EQ(seenByTheTake, (Log{"throws", "~throws"}));
+    EXPECT_EQ(leftByTheThrow, 1u);
+    EXPECT_EQ(list->size(), 1u);
+    list->executeAll(take);
+    EXPECT_EQ(log, (Log{"throws", "~throws", "after", "~after"}));
+    EXPECT_TRUE(list->empty());
+}
