@@ -7154,10 +7154,11 @@ TEST_F(GlobalStepsTest, AGlobalNewcomerRunAsAGlobalStepsDropClosesItsPartElsewhe
 // too where what the command drops is its level standing alone, which holds the committed step: what
 // is asked opens once the drop is over, in both documents, and not inside the part going. A
 // transaction that the observer begins itself, which would open inside the part going, or alone in
-// the main document where the lone level went, opens nowhere: the begin answers null.
+// the main document where the lone level went, opens nowhere: the begin answers null. Requests that
+// it runs, which would change the part going, run nowhere either, and say so.
 TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsDropThatAsksForTheStepAgainLeavesTheCommandsLevelToIt)
 {
-    enum class Asks { Commit, Abort, Step, Restart, CommitAndRestart, Transaction };
+    enum class Asks { Commit, Abort, Step, Restart, CommitAndRestart, Transaction, Request };
     const struct {
         const char* story;
         bool alone;
@@ -7190,6 +7191,13 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsDropThatAsksForTheStepAgainLeave
          2, 0.0, 0.0},
         {"commits it, the observer begins a transaction", false, DropsIt::CommitsIt, Asks::Transaction, "onStepEnd 0",
          1, 0.0, 0.0},
+        // A request's work would stay in the design as the part it ran in goes, held by nothing.
+        {"takes it back, the observer runs a request", false, DropsIt::TakesItBack, Asks::Request, "onStepEnd 4", 1,
+         0.0, 0.0},
+        {"restarts it, the observer runs a request", false, DropsIt::RestartsIt, Asks::Request, "onStepEnd 4", 2, 0.0,
+         0.0},
+        {"commits it, the observer runs a request", false, DropsIt::CommitsIt, Asks::Request, "onStepEnd 0", 1, 0.0,
+         0.0},
         // The client's commit of the lone level's part here stands in the design; its part elsewhere
         // is taken back.
         {"the lone level taken back, the observer begins a step", true, DropsIt::TakesItBack, Asks::Step, nullptr, 1,
@@ -7214,7 +7222,7 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsDropThatAsksForTheStepAgainLeave
         }
         journal().clear();
         std::optional<bool> answer;
-        dropObserved(staged, c.road, [&command, &answer, asks = c.asks] {
+        dropObserved(staged, c.road, [&command, &answer, asks = c.asks, far = staged.farSketch] {
             switch (asks) {
             case Asks::Commit: answer = command.commitTransaction(false, false); break;
             case Asks::Abort: command.abortTransaction(); break;
@@ -7222,14 +7230,15 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsDropThatAsksForTheStepAgainLeave
             case Asks::Restart: command.abortStepAndRestart(); break;
             case Asks::CommitAndRestart: command.commitCommandAndRestart(); break;
             case Asks::Transaction: answer = command.beginTransaction(true) != nullptr; break;
+            case Asks::Request: answer = widenAndSketch(command, far, 9.0, nullptr); break;
             }
         });
         runTasks();
         if (c.asks == Asks::Commit) {
             EXPECT_EQ(answer, false) << "the drop under way closes the step";
         }
-        if (c.asks == Asks::Transaction) {
-            EXPECT_EQ(answer, false) << "nothing opens while the drop is under way";
+        if (c.asks == Asks::Transaction || c.asks == Asks::Request) {
+            EXPECT_EQ(answer, false) << "nothing opens or runs while the drop is under way";
         }
         ASSERT_EQ(manager->activeCommand(), &command);
         EXPECT_EQ(openDepth(staged.stage.transactions), c.depthAfter);

@@ -108,6 +108,13 @@ void CommandRequests::run(std::vector<Kr::Request*>& requests, bool preview, Exe
     const Kr::KeptDocument kept(transactions->document());
     const bool open = kept.open();
     const CommandTransactionStack& levels = *m_command.m_transactionStack;
+    // Heard by an entity observer of what a level's drop closes elsewhere: the requests would change
+    // the parts going there, where their work would stay in the design held by nothing, or the level
+    // beneath in the dropped one's place. They run nowhere, as no step opens then.
+    if (levels.levelIsBeingDropped()) {
+        addInterrupted(status);
+        return;
+    }
     const bool destroyedBefore = m_command.destroyed();
     auto inItsStep = [&] {
         // By serial too: a transaction made where the command's step was is not its step.

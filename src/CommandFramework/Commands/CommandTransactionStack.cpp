@@ -2000,6 +2000,12 @@ CommandTransactionStack::DroppedLevel* CommandTransactionStack::levelBeingDroppe
     return m_closingAll && !dropping->byTheEnd ? nullptr : &*dropping;
 }
 
+bool CommandTransactionStack::levelIsBeingDropped() const
+{
+    // The search reads only; it hands out the level for its callers to note what was asked.
+    return const_cast<CommandTransactionStack&>(*this).levelBeingDropped() != nullptr;
+}
+
 bool CommandTransactionStack::tellEndsOfStepsBeingDropped(bool keep)
 {
     // The step left the stack as its drop began: what the end closes now is the level beneath it,

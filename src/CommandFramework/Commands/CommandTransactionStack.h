@@ -154,6 +154,9 @@ public:
     /// commit that failed: what the entities' observers told so record there stays in the design
     /// as the transaction goes, held by nothing.
     bool topIsBeingReverted() const;
+    /// Whether a level's drop is closing its parts elsewhere, where what the entities' observers told
+    /// there ask of the command is refused or left to the drop.
+    bool levelIsBeingDropped() const;
     /// Whether the command's end is closing every level.
     bool closingEveryLevel() const { return m_closingAll; }
     /// Whether a restart of the top is taking it back, before the fresh transaction opens.
