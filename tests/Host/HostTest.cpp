@@ -1025,6 +1025,8 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
         bool underLinesWrittenBeforeItsWork = false;
         // Begun under a guard inside the client's line, which stands for what the guard holds back.
         bool underAGuardInsideTheClientsLine = false;
+        // The client's line is held back by a line further out made before it, which never comes.
+        bool underALineFurtherOutThatNeverComes = false;
     } roads[] = {
         {"the outer's begin ends while the recording is on", Recording::On},
         {"the outer's begin ends while the recording is on, under a client's line written once it began", Recording::On,
@@ -1077,6 +1079,9 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
         {"the outer begun under a guard inside a client's line, the recording stopped before its begin ends, the "
          "client's line written while stopped, started again before the resumption",
          Recording::StoppedThenStarted, true, ClientsLine::Kept, false, false, false, false, true},
+        {"the outer's begin ends while the recording is on, under a client's line written once it began, held back "
+         "by a line further out that never comes, before the resumption",
+         Recording::On, true, ClientsLine::Kept, false, false, false, false, false, true},
     };
     const bool never = false;
     TestCommandDefinition outer(L"OuterCommand", heldUnlessItThrows(never));
@@ -1121,7 +1126,7 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
         const bool ownLine =
             (road.recording != Recording::On && road.recording != Recording::NewScriptBeforeTheClientsLine
              && !(road.underAGuardAlone && !stopped))
-            || dropped;
+            || dropped || road.underALineFurtherOutThatNeverComes;
         const auto clientWritesTheOutersLine = [&road] {
             if (road.underAGuardAlone)
                 Kr::FunctionTranscriptTrigger::write([](std::wstring& line) { line = L"Commands.Start OuterCommand"; });
@@ -1134,6 +1139,9 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
                 stops = stopped;
                 std::optional<Kr::FunctionTranscriptTrigger> first;
                 std::optional<Kr::FunctionTranscriptTrigger> second;
+                std::optional<Kr::FunctionTranscriptTrigger> furtherOut;
+                if (road.underALineFurtherOutThatNeverComes)
+                    furtherOut.emplace([](std::wstring& line) { line = L"Test.FurtherOut"; });
                 if (road.underLinesWrittenBeforeItsWork) {
                     first.emplace([](std::wstring& line) { line = L"Test.First"; });
                     first->writeTranscriptEntry();
@@ -1161,6 +1169,7 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
                 if (droppedOnceResumed)
                     clients->writeTranscriptEntry();
                 clients.reset();
+                furtherOut.reset();
                 EXPECT_FALSE(stops) << "the road was reached";
                 EXPECT_EQ(begins.begun, road.resumedBeforeTheClientsLine || droppedOnceResumed ? 1 : 0) << "deferred";
                 EXPECT_EQ(transcript.recording(), !stopped);

@@ -534,9 +534,7 @@ DeferredRunLine::DeferredRunLine()
 
 bool DeferredRunLine::underALineThatStands() const
 {
-    using Kr::TranscriptTrigger;
-    return (m_standsFor && TranscriptTrigger::stands(*m_standsFor))
-        || (m_orStandsFor && TranscriptTrigger::stands(*m_orStandsFor));
+    return standsWhereHandedOver(m_standsFor) || standsWhereHandedOver(m_orStandsFor);
 }
 
 Kr::TranscriptTrigger* DeferredRunLine::onlyALineToCome() const

@@ -51,6 +51,13 @@ struct HeldLines {
                 std::vector<std::pair<const Kr::TranscriptPlace*, std::shared_ptr<Kr::TranscriptPlace>>>& between);
 };
 
+/// Whether the line of HANDOVER, where there is one, was handed over among the lines kept and stands
+/// there: a line held back by one that never came stands for nothing, whatever its own mark holds.
+inline bool standsWhereHandedOver(const std::shared_ptr<const Kr::TranscriptTrigger::HandOver>& handOver)
+{
+    return handOver && Kr::TranscriptTrigger::stands(*handOver);
+}
+
 /// Whether something stands for the work held back under a begin: a line, in the script it was
 /// handed over in, or the line still to be asked for that holds that one back, while it is yet to
 /// come and in the script it is written in, or a guard with no standing line past it, which
@@ -60,11 +67,11 @@ public:
     /// Stands for nothing.
     StoodFor() = default;
     /// Stands from now on, among the lines of now, where STOOD; while the line still to be asked
-    /// for that stands for the work (TOCOME) is yet to come, and where its mark holds once it is
-    /// written; everywhere, where SILENCED.
+    /// for that stands for the work (TOCOME) is yet to come, and once it is asked for, where it was
+    /// handed over and stands there; everywhere, where SILENCED.
     StoodFor(bool stood, bool silenced, Kr::TranscriptTrigger* toCome)
         : m_silenced(silenced)
-        , m_toCome(toCome ? toCome->handedOverMark() : nullptr)
+        , m_toCome(toCome ? toCome->handOverOfItsLine() : nullptr)
         , m_stillToCome(toCome ? toCome->whileItsLineIsToCome() : std::weak_ptr<const void>())
         , m_toComeTrigger(toCome)
     {
@@ -72,20 +79,20 @@ public:
     }
     bool holds() const
     {
-        return m_silenced || m_line.holds() || !m_stillToCome.expired() || (m_toCome && m_toCome->holds());
+        return m_silenced || m_line.holds() || !m_stillToCome.expired() || standsWhereHandedOver(m_toCome);
     }
     /// The trigger whose line, still to be asked for, is all that stands for the work now; null
     /// where anything else does, or nothing.
     Kr::TranscriptTrigger* onlyALineToCome() const
     {
-        const bool standsOtherwise = m_silenced || m_line.holds() || (m_toCome && m_toCome->holds());
+        const bool standsOtherwise = m_silenced || m_line.holds() || standsWhereHandedOver(m_toCome);
         return m_stillToCome.expired() || standsOtherwise ? nullptr : m_toComeTrigger;
     }
 
 private:
     Kr::ScriptMark m_line;
     bool m_silenced = false;
-    std::shared_ptr<const Kr::ScriptMark> m_toCome;
+    std::shared_ptr<const Kr::TranscriptTrigger::HandOver> m_toCome;
     std::weak_ptr<const void> m_stillToCome;
     /// Lives while that line is still to come.
     Kr::TranscriptTrigger* m_toComeTrigger = nullptr;
