@@ -968,15 +968,23 @@ public:
         : m_line(std::move(line))
     {
     }
-    ~LineWrittenAfterItsWork() override { writeTranscriptEntry(); }
+    ~LineWrittenAfterItsWork() override
+    {
+        if (m_asks)
+            writeTranscriptEntry();
+    }
     LineWrittenAfterItsWork(const LineWrittenAfterItsWork&) = delete;
     LineWrittenAfterItsWork& operator=(const LineWrittenAfterItsWork&) = delete;
+
+    /// Its work fails: it goes with its line never asked for.
+    void goesUnasked() { m_asks = false; }
 
 protected:
     void onCreateTextCommandTranscriptEntry(std::wstring& entry) override { entry = m_line; }
 
 private:
     std::wstring m_line;
+    bool m_asks = true;
 };
 
 } // namespace
@@ -988,7 +996,8 @@ private:
 // is written once it began, also in a new script begun once it began, or as the listener ends it,
 // while where the listener drops that line unwritten the outer's own stands, written as its begin
 // ends; where the client drops it unwritten once the begin ended, before the resumption or once
-// that began the held command, nothing stands for the held command, which has its own line; where the listener stops
+// that began the held command, or goes then with its line never asked for, nothing stands for the
+// held command, which has its own line; where the listener stops
 // the recording before the outer's begin ends, also under a client's line then written while stopped, with or without a
 // guard inside it, or a new script begins before the resumption, also while lines written before the outer's work live
 // on, the script recorded has no line of the outer, and the held command, begun once the recording is on again, has its
@@ -1006,8 +1015,15 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
     // What the listener does to the client's line the outer begins under, before the outer's begin
     // ends: nothing, or ends it, which writes it, or drops it unwritten; or the client drops it
     // unwritten once the begin ended, holding it still, before the resumption or once the
-    // resumption began the held command.
-    enum class ClientsLine { Kept, EndedByTheListener, DroppedByTheListener, DroppedByTheClient, DroppedOnceResumed };
+    // resumption began the held command, or goes then with its line never asked for.
+    enum class ClientsLine {
+        Kept,
+        EndedByTheListener,
+        DroppedByTheListener,
+        DroppedByTheClient,
+        DroppedOnceResumed,
+        GoneUnaskedOnceResumed
+    };
     const struct {
         const char* name;
         Recording recording;
@@ -1065,6 +1081,9 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
         {"the outer's begin ends while the recording is on, under a client's line that the client drops unwritten "
          "once the resumption began the held command",
          Recording::On, true, ClientsLine::DroppedOnceResumed},
+        {"the outer's begin ends while the recording is on, under a client's line that goes never asked for once the "
+         "resumption began the held command",
+         Recording::On, true, ClientsLine::GoneUnaskedOnceResumed},
         {"the outer begun under a guard alone that the listener drops as it pushes, a new script begun before the "
          "resumption, in which the client writes the outer's line",
          Recording::NewScriptBeforeTheResumption, false, ClientsLine::Kept, true, false, true},
@@ -1121,7 +1140,8 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
         const bool stopped = road.recording == Recording::StoppedThenStarted;
         // The script recorded has no line of the outer: the held command has its own. Under a guard
         // alone, the client's line, written where the recording is on, stands for it.
-        const bool droppedOnceResumed = road.clientsLine == ClientsLine::DroppedOnceResumed;
+        const bool goneUnasked = road.clientsLine == ClientsLine::GoneUnaskedOnceResumed;
+        const bool droppedOnceResumed = road.clientsLine == ClientsLine::DroppedOnceResumed || goneUnasked;
         const bool dropped = road.clientsLine == ClientsLine::DroppedByTheClient || droppedOnceResumed;
         const bool ownLine =
             (road.recording != Recording::On && road.recording != Recording::NewScriptBeforeTheClientsLine
@@ -1166,7 +1186,9 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
                     clients->writeTranscriptEntry();
                 if (road.resumedBeforeTheClientsLine || droppedOnceResumed)
                     resumeWaiting();
-                if (droppedOnceResumed)
+                if (goneUnasked)
+                    clients->goesUnasked();
+                else if (droppedOnceResumed)
                     clients->writeTranscriptEntry();
                 clients.reset();
                 furtherOut.reset();

@@ -772,6 +772,62 @@ TEST_F(TranscriptTest, AHolderPassedOverByALineThatAClientsLineHoldsBackIsStoodF
     }
 }
 
+// What waits for a trigger's line is told once that line is asked for (written, blank, or asked while
+// nothing records), at once where it was asked already, and as the trigger goes with its line never
+// asked for; by then the line is to come no more, and its mark tells whether it came. What is told
+// may wait for the line again, and is told at once, also as the trigger goes.
+TEST_F(TranscriptTest, WhatWaitsForALineIsToldOnceThatLineComesOrNeverWill)
+{
+    enum class Line { Written, Blank, AskedWhileNothingRecords, AskedBefore, NeverAsked };
+    const struct {
+        const char* name;
+        Line line;
+        bool came;
+    } roads[] = {
+        {"written", Line::Written, true},
+        {"blank", Line::Blank, false},
+        {"asked while nothing records", Line::AskedWhileNothingRecords, false},
+        {"asked before what waits for it", Line::AskedBefore, true},
+        {"never asked, the trigger gone", Line::NeverAsked, false},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        transcript.startRecording(true);
+        std::optional<CountingTrigger> client(std::in_place, road.line == Line::Blank ? L"" : L"Test.Client");
+        const std::weak_ptr<const void> toCome = client->whileItsLineIsToCome();
+        const std::shared_ptr<const Kr::ScriptMark> mark = client->handedOverMark();
+        if (road.line == Line::AskedBefore)
+            client->writeTranscriptEntry();
+        int told = 0;
+        int toldAgain = 0;
+        std::vector<bool> stillToCome;
+        bool came = false;
+        // Told as it goes, the trigger is asked again through a pointer of its own.
+        CountingTrigger* const trigger = &*client;
+        trigger->onceItsLineIsAsked([&] {
+            ++told;
+            stillToCome.push_back(!toCome.expired());
+            came = mark->holds();
+            trigger->onceItsLineIsAsked([&] {
+                ++toldAgain;
+                stillToCome.push_back(!toCome.expired());
+            });
+        });
+        EXPECT_EQ(told, road.line == Line::AskedBefore ? 1 : 0);
+        if (road.line == Line::AskedWhileNothingRecords)
+            transcript.stopRecording();
+        if (road.line != Line::AskedBefore && road.line != Line::NeverAsked)
+            client->writeTranscriptEntry();
+        EXPECT_EQ(told, road.line == Line::NeverAsked ? 0 : 1);
+        client.reset();
+        EXPECT_EQ(told, 1);
+        EXPECT_EQ(toldAgain, 1);
+        EXPECT_EQ(stillToCome, (std::vector<bool>{false, false}));
+        EXPECT_EQ(came, road.came);
+        transcript.stopRecording();
+    }
+}
+
 // A line made now stands without a line of its own where it would be held back by a line yet to be
 // asked for, by one written on its own among the lines kept, also through a line held back between,
 // whose holder may have gone since, or by a guard alone; not where nothing lives to hold it back,

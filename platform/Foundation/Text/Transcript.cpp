@@ -521,8 +521,11 @@ TranscriptTrigger::~TranscriptTrigger()
     }
     if (m_holdsNestedLines)
         leave(this, *m_goneElsewhere);
-    // Its line never comes.
-    tellWhatWaitsForItsLine();
+    // Its line never comes: what waits for it reads so as it is told, and what it tells may wait
+    // for the line again, which is told at once.
+    m_toCome.reset();
+    while (!m_onceAsked.empty())
+        tellWhatWaitsForItsLine();
 }
 
 void TranscriptTrigger::keep(std::vector<std::wstring> lines)

@@ -224,8 +224,9 @@ public:
 
     void writeTranscriptEntry();
     /// Runs THEN once its line has been asked for (`writeTranscriptEntry`), or as the trigger goes
-    /// with its line never asked for; at once where it was asked already. Work that this line, yet
-    /// to come, stands for meanwhile learns then whether it came (`handedOverMark`).
+    /// with its line never asked for; at once where it was asked already, also as the trigger goes.
+    /// By then the line is to come no more (`whileItsLineIsToCome`): work that this line, yet to
+    /// come, stands for meanwhile learns then whether it came (`handedOverMark`).
     void onceItsLineIsAsked(std::function<void()> then);
     /// Whether its line was handed over in the script being recorded, among the lines kept since
     /// (`ScriptMark`): written, or held back by its holder, whose line stands for it.
