@@ -1745,6 +1745,48 @@ public:
     BegunOf begins{&deferred};
 };
 
+/// As above, with a starter, staying on the stack once begun and throwing as it begins while armed,
+/// and a listener of its beginning in another design's manager: it runs the outer in the design it
+/// is given, resuming that design's manager where it is suspended (the window shows the starter's
+/// design), then does what the test asks of it there.
+class AHeldCommandKeptForADeferredBeginUnderAStarter : public AHeldCommandKeptForADeferredBegin {
+public:
+    using AHeldCommandKeptForADeferredBegin::AHeldCommandKeptForADeferredBegin;
+
+    /// Runs the outer in DESIGN from the beginning of each starter that STARTERS makes, then THEN,
+    /// until `stopRunningTheOuter()`, which the test calls before it closes the starter's design.
+    void runTheOuterAsTheStarterBegins(Kv::CommandMgr* starters, Kr::Document* design, std::function<void()> then = {})
+    {
+        stopRunningTheOuter();
+        m_starters = starters;
+        Kv::CommandMgr* manager = managerOf(design);
+        starters->commandBeginningNotification()->subscribe(
+            &m_starterKey, [this, manager, design, then = std::move(then)](Kv::CommandBase* command) {
+                if (command->commandDefinition() != &starter)
+                    return;
+                if (!manager->isActive())
+                    manager->resume();
+                (void)outer.executeCommand(spawnedIn(design));
+                if (then)
+                    then();
+            });
+    }
+
+    void stopRunningTheOuter()
+    {
+        if (m_starters)
+            m_starters->commandBeginningNotification()->unsubscribe(&m_starterKey);
+        m_starters = nullptr;
+    }
+
+    bool throws = false;
+    TestCommandDefinition starter{L"StarterCommand", heldUnlessItThrows(throws)};
+
+private:
+    Kv::CommandMgr* m_starters = nullptr;
+    int m_starterKey = 0;
+};
+
 /// A plain command, from whose pre-begin a listener pushes a held command into the waiting design,
 /// whose manager the test suspends, as the begin of another command, which a suspension defers,
 /// runs the plain command: the line of one or the other is to stand for the held command.
@@ -2080,10 +2122,8 @@ TEST_F(HostTest, AHeldCommandsLineKeptForADeferredBeginIsWrittenWhereThatBeginsD
 // passes its line on where the starter's begin throws.
 TEST_F(HostTest, AHeldCommandsLineKeptForADeferredBeginCancelledUnderAnotherBeginFollowsThatBegin)
 {
-    bool throws = false;
-    TestCommandDefinition starter(L"StarterCommand", heldUnlessItThrows(throws));
     Kr::Document* waiting = design();
-    AHeldCommandKeptForADeferredBegin held(waiting);
+    AHeldCommandKeptForADeferredBeginUnderAStarter held(waiting);
     auto& transcript = Kr::TranscriptMgr::get();
     for (const bool starterThrows : {false, true}) {
         SCOPED_TRACE(starterThrows ? "the starter throws" : "the starter begins");
@@ -2091,16 +2131,8 @@ TEST_F(HostTest, AHeldCommandsLineKeptForADeferredBeginCancelledUnderAnotherBegi
         Kr::Document* third = host().openSampleDesign();
         Kv::CommandMgr* manager = managerOf(current);
         held.listenIn(manager);
-        int key = 0;
         bool cancelled = false;
-        managerOf(third)->commandBeginningNotification()->subscribe(&key, [&, manager](Kv::CommandBase* command) {
-            if (command->commandDefinition() != &starter)
-                return;
-            const Kv::CommandContext context = spawnedIn(current);
-            // The window shows the starter's design: the outer's manager is resumed to begin it.
-            if (!manager->isActive())
-                manager->resume();
-            (void)held.outer.executeCommand(context);
+        held.runTheOuterAsTheStarterBegins(managerOf(third), current, [&, manager] {
             managerOf(waiting)->resume();
             ASSERT_TRUE(held.theOuterWaitsOn(manager));
             manager->activeCommand()->destroy(Kv::CommandBase::eCancelled);
@@ -2111,15 +2143,15 @@ TEST_F(HostTest, AHeldCommandsLineKeptForADeferredBeginCancelledUnderAnotherBegi
         transcript.startRecording(true);
         managerOf(waiting)->suspend();
         const Kv::CommandContext context = spawnedIn(third);
-        throws = starterThrows;
+        held.throws = starterThrows;
         if (starterThrows) {
-            EXPECT_THROW(starter.executeCommand(context), std::runtime_error);
+            EXPECT_THROW(held.starter.executeCommand(context), std::runtime_error);
         } else {
-            (void)starter.executeCommand(context);
+            (void)held.starter.executeCommand(context);
         }
-        throws = false;
+        held.throws = false;
         held.stopListeningIn(manager);
-        managerOf(third)->commandBeginningNotification()->unsubscribe(&key);
+        held.stopRunningTheOuter();
         host().drain();
         transcript.stopRecording();
         EXPECT_TRUE(cancelled) << "the road was reached";
@@ -2140,24 +2172,14 @@ TEST_F(HostTest, AHeldCommandsLineKeptForADeferredBeginCancelledUnderAnotherBegi
 // held command, which has no line of its own.
 TEST_F(HostTest, AHeldCommandWhoseBeginCancelsTheDeferredBeginItWaitedWithHasNoLineWhereALineStandsForIt)
 {
-    const bool never = false;
-    TestCommandDefinition starter(L"StarterCommand", heldUnlessItThrows(never));
     Kr::Document* waiting = design();
-    AHeldCommandKeptForADeferredBegin held(waiting);
+    AHeldCommandKeptForADeferredBeginUnderAStarter held(waiting);
     auto& transcript = Kr::TranscriptMgr::get();
     Kr::Document* current = host().openSampleDesign();
     Kr::Document* third = host().openSampleDesign();
     Kv::CommandMgr* manager = managerOf(current);
     held.listenIn(manager);
-    int key = 0;
-    managerOf(third)->commandBeginningNotification()->subscribe(&key, [&, manager](Kv::CommandBase* command) {
-        if (command->commandDefinition() != &starter)
-            return;
-        const Kv::CommandContext context = spawnedIn(current);
-        if (!manager->isActive())
-            manager->resume();
-        (void)held.outer.executeCommand(context);
-    });
+    held.runTheOuterAsTheStarterBegins(managerOf(third), current);
     class CancelsTheOuter final : public ListeningSite {
     public:
         CancelsTheOuter(const Kv::CommandDefinition* of, Kv::CommandMgr* outers)
@@ -2185,8 +2207,8 @@ TEST_F(HostTest, AHeldCommandWhoseBeginCancelsTheDeferredBeginItWaitedWithHasNoL
     transcript.startRecording(true);
     managerOf(waiting)->suspend();
     const Kv::CommandContext context = spawnedIn(third);
-    (void)starter.executeCommand(context);
-    managerOf(third)->commandBeginningNotification()->unsubscribe(&key);
+    (void)held.starter.executeCommand(context);
+    held.stopRunningTheOuter();
     managerOf(waiting)->resume();
     held.stopListeningIn(manager);
     host().drain();
@@ -2212,10 +2234,8 @@ TEST_F(HostTest, AHeldCommandWhoseBeginCancelsTheDeferredBeginItWaitedWithHasNoL
 // it once, as the user saw.
 TEST_F(HostTest, AHeldCommandBegunAsItWaitedWithADeferredBeginFollowsTheClientsLineThatAloneStandsForIt)
 {
-    const bool never = false;
-    TestCommandDefinition starter(L"StarterCommand", heldUnlessItThrows(never));
     Kr::Document* waiting = design();
-    AHeldCommandKeptForADeferredBegin held(waiting);
+    AHeldCommandKeptForADeferredBeginUnderAStarter held(waiting);
     auto& transcript = Kr::TranscriptMgr::get();
     Kr::Document* current = host().openSampleDesign();
     // Shown, the starter's design is where the lines replay.
@@ -2224,14 +2244,7 @@ TEST_F(HostTest, AHeldCommandBegunAsItWaitedWithADeferredBeginFollowsTheClientsL
         SCOPED_TRACE(dropped ? "the client drops its line unwritten" : "the client writes its line");
         Kv::CommandMgr* manager = managerOf(current);
         held.listenIn(manager);
-        int key = 0;
-        managerOf(third)->commandBeginningNotification()->subscribe(&key, [&, manager](Kv::CommandBase* command) {
-            if (command->commandDefinition() != &starter)
-                return;
-            if (!manager->isActive())
-                manager->resume();
-            (void)held.outer.executeCommand(spawnedIn(current));
-        });
+        held.runTheOuterAsTheStarterBegins(managerOf(third), current);
         held.begins.begun = 0;
         std::vector<std::wstring> lines;
         ASSERT_NO_FATAL_FAILURE(record(
@@ -2239,8 +2252,8 @@ TEST_F(HostTest, AHeldCommandBegunAsItWaitedWithADeferredBeginFollowsTheClientsL
             [&] {
                 managerOf(waiting)->suspend();
                 LineWrittenAfterItsWork clients(dropped ? L"" : L"Test.Client");
-                (void)starter.executeCommand(spawnedIn(third));
-                managerOf(third)->commandBeginningNotification()->unsubscribe(&key);
+                (void)held.starter.executeCommand(spawnedIn(third));
+                held.stopRunningTheOuter();
                 held.stopListeningIn(manager);
                 ASSERT_TRUE(held.theOuterWaitsOn(manager));
                 managerOf(waiting)->resume();
