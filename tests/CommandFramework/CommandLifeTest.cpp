@@ -514,6 +514,31 @@ TEST_F(CommandLifeTest, ADeferredRunOfADestroyedDefinitionRunsNothing)
     EXPECT_EQ(manager->activeCommand(), nullptr);
 }
 
+// A command that has no document runs its requests with no step to run them in, and the run says
+// they ran: only a command whose document went as it ends is refused them.
+TEST_F(CommandLifeTest, ACommandWithoutADocumentRunsItsRequests)
+{
+    ProbeDefinition definition(L"Loose", [](Kv::CommandDefinition* owner, Kv::CommandContext* context) {
+        return new ProbeCommand(owner, context, false);
+    });
+    Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+    auto* loose = static_cast<ProbeCommand*>(definition.createCommand(&context));
+    ASSERT_NE(loose, nullptr);
+    loose->begin();
+    bool ran = false;
+    auto request = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([&ran](bool, Kr::Status&) {
+        ran = true;
+        return true;
+    }));
+    std::vector<Kr::Request*> requests{request.get()};
+    Kr::Status status;
+    loose->executeRequests(requests, false, Kv::ExecutionOptions(0), status);
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(status.isOk());
+    loose->end(Reason::eCompleted);
+    loose->destroy(Reason::eCompleted);
+}
+
 TEST_F(CommandLifeTest, ACollectedCommandThatDeletesAnotherListedOneLeavesTheCollectionSound)
 {
     class Partner final : public ProbeCommand {

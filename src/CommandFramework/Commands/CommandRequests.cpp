@@ -97,15 +97,15 @@ void CommandRequests::run(std::vector<Kr::Request*>& requests, bool preview, Exe
     // levels, or start a command that stacks it and opens levels of its own above its step. What is
     // left to run would then change the design outside the command, so the run stops there.
     Kr::TransactionMgr* transactions = m_command.transactionManager();
-    // Without a manager the command has no step to run in: its document went (an entity observer
-    // elsewhere told as its end takes its work there back), or it has none. What the requests changed
+    // Without a manager the command has no step to run in. Where its document went as it ends (an
+    // entity observer elsewhere told as its end takes its work there back), what the requests changed
     // would stand in the design held by nothing, out of reach of any cancel: they run nowhere, and
-    // the run says so.
-    if (!transactions) {
+    // the run says so. A living command that has no document runs them with no step.
+    if (!transactions && (m_command.destroyed() || m_command.m_transactionStack->closingEveryLevel())) {
         addInterrupted(status);
         return;
     }
-    const Kr::KeptDocument kept(transactions->document());
+    const Kr::KeptDocument kept(transactions ? transactions->document() : nullptr);
     const bool open = kept.open();
     const CommandTransactionStack& levels = *m_command.m_transactionStack;
     // Heard by an entity observer of what a level's drop closes elsewhere: the requests would change
@@ -127,7 +127,7 @@ void CommandRequests::run(std::vector<Kr::Request*>& requests, bool preview, Exe
         // closed its levels: that step is no longer a living command's. (A command's end runs its
         // last requests once it is destroyed already: for those, only a later destruction counts.)
         const bool gone = !destroyedBefore && m_command.destroyed();
-        if (!closed && !gone && inItsStep())
+        if (!closed && !gone && (!transactions || inItsStep()))
             return false;
         // A run that did all it was asked says so, as one that went to its end does: every request
         // ran, and their work stands, in the step of a command that lives or in the levels that
