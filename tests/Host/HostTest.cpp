@@ -2277,6 +2277,107 @@ TEST_F(HostTest, AHeldCommandBegunAsItWaitedWithADeferredBeginFollowsTheClientsL
     ASSERT_TRUE(host().closeDocument(current));
 }
 
+// As above, where the outer's listener asks for the plain command in a fourth design as its button
+// does, which leaves its run to a task: the run's lines wait, with the plain command's line, for the
+// client's line, and the held command that the run pushes, whose line the plain command's stands for,
+// begins once the run ran, before or after the outer is cancelled. Where the client writes its line,
+// it stands for all of them; where it writes a blank one, or goes without asking for it, the plain
+// command's line is written where the run was asked, and stands for the held command, which has no
+// line of its own: the replay begins it once, as the user saw.
+TEST_F(HostTest, AHeldCommandPushedByARunUnderADeferredBeginThatOnlyAClientsLineStandsForIsRecordedOnce)
+{
+    enum class Client { Writes, WritesABlankLine, GoesUnasked };
+    const struct {
+        const char* name;
+        Client client;
+        bool cancelledBeforeTheRun;
+    } roads[] = {
+        {"the client writes its line", Client::Writes, false},
+        {"the client writes a blank line", Client::WritesABlankLine, false},
+        {"the client goes without asking for its line", Client::GoesUnasked, false},
+        {"the outer cancelled before the run, the client writes its line", Client::Writes, true},
+        {"the outer cancelled before the run, the client writes a blank line", Client::WritesABlankLine, true},
+        {"the outer cancelled before the run, the client goes without asking for its line", Client::GoesUnasked, true},
+    };
+    const bool never = false;
+    TestCommandDefinition starter(L"StarterCommand", heldUnlessItThrows(never));
+    TestCommandDefinition outer(L"OuterCommand", heldUnlessItThrows(never));
+    Kr::Document* waiting = design();
+    AHeldCommandPushedAsAPlainCommandBegins pushed(waiting);
+    Kr::Document* fourth = host().openSampleDesign();
+    Kr::Document* current = host().openSampleDesign();
+    // Shown, the starter's design is where the lines replay.
+    Kr::Document* third = host().openSampleDesign();
+    Kv::CommandMgr* manager = managerOf(current);
+    int outerKey = 0;
+    manager->commandBeginningNotification()->subscribe(&outerKey, [&](Kv::CommandBase* command) {
+        if (command->commandDefinition() != &outer)
+            return;
+        if (!managerOf(fourth)->isActive())
+            managerOf(fourth)->resume();
+        Kv::CommandContext context = spawnedIn(fourth);
+        context.executeImmediately(false);
+        EXPECT_TRUE(pushed.inner.executeCommand(context).isOk());
+        manager->suspend();
+    });
+    const auto cancelTheOuter = [&] {
+        const Kv::CommandBase* top = manager->activeCommand();
+        ASSERT_TRUE(top && top->commandDefinition() == &outer && !top->isBegun()) << "the outer waits";
+        manager->activeCommand()->destroy(Kv::CommandBase::eCancelled);
+        manager->resume();
+    };
+    int key = 0;
+    eachOnADesignOfItsOwn(host(), third, roads, [&](const auto& road) {
+        managerOf(third)->commandBeginningNotification()->subscribe(&key, [&](Kv::CommandBase* command) {
+            if (command->commandDefinition() != &starter)
+                return;
+            if (!manager->isActive())
+                manager->resume();
+            (void)outer.executeCommand(spawnedIn(current));
+        });
+        pushed.begins.begun = 0;
+        pushed.runsDeferred.ran = 0;
+        std::vector<std::wstring> lines;
+        ASSERT_NO_FATAL_FAILURE(record(
+            host(),
+            [&] {
+                managerOf(waiting)->suspend();
+                LineWrittenAfterItsWork clients(road.client == Client::WritesABlankLine ? L"" : L"Test.Client");
+                (void)starter.executeCommand(spawnedIn(third));
+                managerOf(third)->commandBeginningNotification()->unsubscribe(&key);
+                if (road.cancelledBeforeTheRun) {
+                    ASSERT_NO_FATAL_FAILURE(cancelTheOuter());
+                }
+                host().drain();
+                EXPECT_EQ(pushed.runsDeferred.ran, 1) << "the run ran";
+                if (!road.cancelledBeforeTheRun) {
+                    ASSERT_NO_FATAL_FAILURE(cancelTheOuter());
+                }
+                managerOf(waiting)->resume();
+                host().drain();
+                EXPECT_EQ(pushed.begins.begun, 1) << "begun while the client's line is to come";
+                if (road.client == Client::GoesUnasked)
+                    clients.goesUnasked();
+            },
+            false, lines));
+        const std::string script = Kr::toUtf8(Kr::TranscriptMgr::get().script());
+        const bool written = road.client == Client::Writes;
+        EXPECT_EQ(linesWith(lines, L"Test.Client"), written ? 1 : 0) << script;
+        EXPECT_EQ(linesWith(lines, L"Commands.Start DeferredCommand"), 0) << script;
+        EXPECT_EQ(linesWith(lines, L"InnerCommand"), written ? 0 : 1) << script;
+        EXPECT_EQ(linesWith(lines, L"OuterCommand") + linesWith(lines, L"StarterCommand"), 0) << script;
+        host().cancelOpenCommands();
+        if (!written) {
+            ASSERT_NO_FATAL_FAILURE(
+                replayWhileTheWaitingDesignIsSuspended(host(), third, waiting, lines, pushed.begins));
+        }
+    });
+    manager->commandBeginningNotification()->unsubscribe(&outerKey);
+    ASSERT_TRUE(host().closeDocument(third));
+    ASSERT_TRUE(host().closeDocument(current));
+    ASSERT_TRUE(host().closeDocument(fourth));
+}
+
 namespace {
 
 /// How many holes of that name the designs hold.

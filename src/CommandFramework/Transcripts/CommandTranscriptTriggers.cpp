@@ -432,11 +432,21 @@ void HeldBackPush::settle(StoodFor by)
     stoodFor = std::move(by);
     if (Kr::TranscriptTrigger* const toCome = stoodFor.onlyALineToCome(); toCome && !line.lines.empty()) {
         // Stood for by nothing but a line still to be asked for, the line its begin made waits for
-        // that one: written where it was made should that line not come.
-        toCome->onceItsLineIsAsked([made = std::exchange(line, {}), by = stoodFor]() mutable {
-            if (!by.holds())
-                made.writeInTheirPlace();
-        });
+        // that one: written where it was made should that line not come. A push of the run whose
+        // standing line, a begin's, is among those lines goes with them, settled once they are
+        // written or dropped: settled now, it would have its own line beside them.
+        const auto marked = std::stable_partition(pushedByItsRun.begin(), pushedByItsRun.end(),
+                                                  [](const auto& push) { return !push->amongTheLinesIn; });
+        std::vector<std::shared_ptr<HeldBackPush>> withTheLines(std::make_move_iterator(marked),
+                                                                std::make_move_iterator(pushedByItsRun.end()));
+        pushedByItsRun.erase(marked, pushedByItsRun.end());
+        toCome->onceItsLineIsAsked(
+            [made = std::exchange(line, {}), by = stoodFor, withTheLines = std::move(withTheLines)]() mutable {
+                if (!by.holds())
+                    made.writeInTheirPlace();
+                for (const std::shared_ptr<HeldBackPush>& push : withTheLines)
+                    settleWithTheRecord(*push, by, made);
+            });
     } else if (stoodFor.holds()) {
         line.lines.clear();
     } else {
