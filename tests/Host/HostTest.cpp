@@ -997,7 +997,10 @@ private:
 // while where the listener drops that line unwritten the outer's own stands, written as its begin
 // ends; where the client drops it unwritten once the begin ended, before the resumption or once
 // that began the held command, or goes then with its line never asked for, nothing stands for the
-// held command, which has its own line; where the listener stops
+// held command, which has its own line; so too where the client's line, written once it began, is
+// held back by a line further out that never comes,
+// gone before the resumption or once that began the held command, also where that line was asked
+// for then, held back by one further out still that never comes; where the listener stops
 // the recording before the outer's begin ends, also under a client's line then written while stopped, with or without a
 // guard inside it, or a new script begins before the resumption, also while lines written before the outer's work live
 // on, the script recorded has no line of the outer, and the held command, begun once the recording is on again, has its
@@ -1024,6 +1027,11 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
         DroppedOnceResumed,
         GoneUnaskedOnceResumed
     };
+    // What becomes of a line further out made before the client's, which holds that one back and
+    // never comes: it goes before the resumption, or only once the client's line was asked for and
+    // the resumption began the held command, asked for or not then, held back by a line further out
+    // still that never comes either.
+    enum class FurtherOut { None, GoesBeforeTheResumption, GoesOnceResumed, AskedOnceResumedUnderOneThatNeverComes };
     const struct {
         const char* name;
         Recording recording;
@@ -1042,7 +1050,7 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
         // Begun under a guard inside the client's line, which stands for what the guard holds back.
         bool underAGuardInsideTheClientsLine = false;
         // The client's line is held back by a line further out made before it, which never comes.
-        bool underALineFurtherOutThatNeverComes = false;
+        FurtherOut furtherOut = FurtherOut::None;
     } roads[] = {
         {"the outer's begin ends while the recording is on", Recording::On},
         {"the outer's begin ends while the recording is on, under a client's line written once it began", Recording::On,
@@ -1100,7 +1108,23 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
          Recording::StoppedThenStarted, true, ClientsLine::Kept, false, false, false, false, true},
         {"the outer's begin ends while the recording is on, under a client's line written once it began, held back "
          "by a line further out that never comes, before the resumption",
-         Recording::On, true, ClientsLine::Kept, false, false, false, false, false, true},
+         Recording::On, true, ClientsLine::Kept, false, false, false, false, false,
+         FurtherOut::GoesBeforeTheResumption},
+        {"the outer's begin ends while the recording is on, under a client's line written once it began, held back "
+         "by a line further out that goes unasked only once the resumption began the held command",
+         Recording::On, true, ClientsLine::Kept, false, false, false, false, false, FurtherOut::GoesOnceResumed},
+        {"the outer's begin ends while the recording is on, under a client's line written once it began, held back "
+         "by a line further out asked once the resumption began the held command, under one further out still that "
+         "never comes",
+         Recording::On, true, ClientsLine::Kept, false, false, false, false, false,
+         FurtherOut::AskedOnceResumedUnderOneThatNeverComes},
+        {"the outer's begin ends while the recording is on, under a client's line written once the resumption began "
+         "the held command, held back by a line further out that then goes unasked",
+         Recording::On, true, ClientsLine::Kept, false, true, false, false, false, FurtherOut::GoesOnceResumed},
+        {"the outer's begin ends while the recording is on, under a client's line written once the resumption began "
+         "the held command, held back by a line further out then asked, under one further out still that never comes",
+         Recording::On, true, ClientsLine::Kept, false, true, false, false, false,
+         FurtherOut::AskedOnceResumedUnderOneThatNeverComes},
     };
     const bool never = false;
     TestCommandDefinition outer(L"OuterCommand", heldUnlessItThrows(never));
@@ -1146,7 +1170,7 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
         const bool ownLine =
             (road.recording != Recording::On && road.recording != Recording::NewScriptBeforeTheClientsLine
              && !(road.underAGuardAlone && !stopped))
-            || dropped || road.underALineFurtherOutThatNeverComes;
+            || dropped || road.furtherOut != FurtherOut::None;
         const auto clientWritesTheOutersLine = [&road] {
             if (road.underAGuardAlone)
                 Kr::FunctionTranscriptTrigger::write([](std::wstring& line) { line = L"Commands.Start OuterCommand"; });
@@ -1159,8 +1183,11 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
                 stops = stopped;
                 std::optional<Kr::FunctionTranscriptTrigger> first;
                 std::optional<Kr::FunctionTranscriptTrigger> second;
+                std::optional<Kr::FunctionTranscriptTrigger> furthest;
+                if (road.furtherOut == FurtherOut::AskedOnceResumedUnderOneThatNeverComes)
+                    furthest.emplace([](std::wstring& line) { line = L"Test.Furthest"; });
                 std::optional<Kr::FunctionTranscriptTrigger> furtherOut;
-                if (road.underALineFurtherOutThatNeverComes)
+                if (road.furtherOut != FurtherOut::None)
                     furtherOut.emplace([](std::wstring& line) { line = L"Test.FurtherOut"; });
                 if (road.underLinesWrittenBeforeItsWork) {
                     first.emplace([](std::wstring& line) { line = L"Test.First"; });
@@ -1191,9 +1218,19 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
                 else if (droppedOnceResumed)
                     clients->writeTranscriptEntry();
                 clients.reset();
+                const bool furtherOutGoesOnceResumed =
+                    road.furtherOut == FurtherOut::GoesOnceResumed
+                    || road.furtherOut == FurtherOut::AskedOnceResumedUnderOneThatNeverComes;
+                if (furtherOutGoesOnceResumed)
+                    resumeWaiting();
+                if (road.furtherOut == FurtherOut::AskedOnceResumedUnderOneThatNeverComes)
+                    furtherOut->writeTranscriptEntry();
                 furtherOut.reset();
+                furthest.reset();
                 EXPECT_FALSE(stops) << "the road was reached";
-                EXPECT_EQ(begins.begun, road.resumedBeforeTheClientsLine || droppedOnceResumed ? 1 : 0) << "deferred";
+                EXPECT_EQ(begins.begun,
+                          road.resumedBeforeTheClientsLine || droppedOnceResumed || furtherOutGoesOnceResumed ? 1 : 0)
+                    << "deferred";
                 EXPECT_EQ(transcript.recording(), !stopped);
                 if (stopped)
                     clientWritesTheOutersLine();
@@ -4386,11 +4423,12 @@ private:
 // A line stands for the run only in its own script: where a new script begins before the run, the
 // run has its own line there. A client's line written once it asked stands for the run in the
 // script it is written in, a new one begun since the run was asked among them, and for nothing
-// where it is written while the recording is stopped, also where a listener of a begin under it
-// asked and the begin ended while stopped, or where the client drops it unwritten once the run
-// ran. A begin whose listener asked, begun by a listener of another begin that ends while the
-// recording is stopped, stands for the run only through that one's line, which was not recorded:
-// the run has its own.
+// where it is written while the recording is stopped,
+// also where a listener of a begin under it asked and the begin ended while stopped, or where the
+// client drops it unwritten once the run ran, or where it is written before the run, held back by
+// a line further out that goes never asked for once the run ran. A begin whose listener asked, begun by a listener of
+// another begin that ends while the recording is stopped, stands for the run only through that one's line, which was
+// not recorded: the run has its own.
 TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnce)
 {
     enum class AskedBy {
@@ -4406,6 +4444,7 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
         AClientsLineWrittenOnceItAsked,
         AListenerOfABeginUnderAClientsLine,
         AListenerOfABeginUnderAClientsLineDroppedOnceTheRunRan,
+        AListenerOfABeginUnderAClientsLineHeldBackByOneThatNeverComes,
         AListenerOfABeginUnderAnotherBegin
     };
     // What becomes of the recording: stopped before anything asks, and started by what asks, before
@@ -4476,6 +4515,9 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
          Recording::StoppedOnceAskedStartedBeforeTheRun},
         {"asked by a listener of a begin under a client's line that the client drops unwritten once the run ran",
          AskedBy::AListenerOfABeginUnderAClientsLineDroppedOnceTheRunRan, L"string::Clicked", Recording::On},
+        {"asked by a listener of a begin under a client's line, written before the run, held back by a line further "
+         "out that goes never asked for once the run ran",
+         AskedBy::AListenerOfABeginUnderAClientsLineHeldBackByOneThatNeverComes, L"string::Clicked", Recording::On},
         {"asked by a listener of a begin, a new script begun once the begin ended, before the run",
          AskedBy::AListenerOfABegin, L"string::Clicked", Recording::NewScriptBeforeTheRun},
         {"asked by a listener of a begin that a listener of another begin begins, which then stops the recording, the "
@@ -4579,7 +4621,13 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
                     click();
                 } else if (road.by == AskedBy::AClientsLineWrittenOnceItAsked
                            || road.by == AskedBy::AListenerOfABeginUnderAClientsLine
-                           || road.by == AskedBy::AListenerOfABeginUnderAClientsLineDroppedOnceTheRunRan) {
+                           || road.by == AskedBy::AListenerOfABeginUnderAClientsLineDroppedOnceTheRunRan
+                           || road.by == AskedBy::AListenerOfABeginUnderAClientsLineHeldBackByOneThatNeverComes) {
+                    const bool underOneThatNeverComes =
+                        road.by == AskedBy::AListenerOfABeginUnderAClientsLineHeldBackByOneThatNeverComes;
+                    std::optional<Kr::FunctionTranscriptTrigger> furtherOut;
+                    if (underOneThatNeverComes)
+                        furtherOut.emplace([](std::wstring& entry) { entry = L"Test.FurtherOut"; });
                     {
                         const bool dropped = road.by == AskedBy::AListenerOfABeginUnderAClientsLineDroppedOnceTheRunRan;
                         LineWrittenAfterItsWork clients(dropped ? L"" : L"Test.Click");
@@ -4593,6 +4641,11 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
                             EXPECT_EQ(holesNamed({current}, "Clicked"), 1) << "run while the client's line is to come";
                             clients.writeTranscriptEntry();
                         }
+                    }
+                    if (underOneThatNeverComes) {
+                        host().drain();
+                        EXPECT_EQ(holesNamed({current}, "Clicked"), 1) << "run while the line further out is to come";
+                        furtherOut.reset();
                     }
                     if (road.recording == Recording::StoppedOnceAskedStartedBeforeTheRun
                         || road.recording == Recording::NewScriptBeforeTheRun)

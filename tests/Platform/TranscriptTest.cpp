@@ -828,6 +828,61 @@ TEST_F(TranscriptTest, WhatWaitsForALineIsToldOnceThatLineComesOrNeverWill)
     }
 }
 
+// A hand-over tells the line still to be asked for that it stands through: the line that holds it
+// back while that one is to come, and once that one is asked for, held back by a line further out
+// still to come, that one; none where it stands on its own, or nowhere, once the line it stood
+// through went never asked for, or was asked while nothing recorded.
+TEST_F(TranscriptTest, AHandOverTellsTheLineStillToComeThatItStandsThrough)
+{
+    enum class Through { Nothing, TheClient, TheOuter };
+    enum class Client { ToCome, HeldBackByTheOuter, WrittenOnItsOwn, GoneNeverAsked, AskedWhileNothingRecords };
+    const struct {
+        const char* name;
+        Client client;
+        // The outer's line goes never asked for once the client's was.
+        bool outerGone;
+        Through through;
+        bool stands;
+    } roads[] = {
+        {"the client's line still to come", Client::ToCome, false, Through::TheClient, true},
+        {"the client's line held back by the outer's, still to come", Client::HeldBackByTheOuter, false,
+         Through::TheOuter, true},
+        {"the client's line held back by the outer's, which went never asked for", Client::HeldBackByTheOuter, true,
+         Through::Nothing, false},
+        {"the client's line written on its own", Client::WrittenOnItsOwn, false, Through::Nothing, true},
+        {"the client gone with its line never asked for", Client::GoneNeverAsked, false, Through::Nothing, false},
+        {"the client's line asked for while nothing records", Client::AskedWhileNothingRecords, false, Through::Nothing,
+         false},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        transcript.startRecording(true);
+        std::optional<CountingTrigger> outer;
+        if (road.client == Client::HeldBackByTheOuter)
+            outer.emplace(L"Test.Outer");
+        std::optional<CountingTrigger> client(std::in_place, L"Test.Client");
+        std::optional<CountingTrigger> work(std::in_place, L"Test.Work");
+        work->writeTranscriptEntry();
+        ASSERT_TRUE(work->holdsBackItsLine());
+        const std::shared_ptr<const Kr::TranscriptTrigger::HandOver> handOver = work->handOverOfItsLine();
+        work.reset();
+        if (road.client == Client::AskedWhileNothingRecords)
+            transcript.stopRecording();
+        if (road.client != Client::ToCome && road.client != Client::GoneNeverAsked)
+            client->writeTranscriptEntry();
+        if (road.client == Client::GoneNeverAsked)
+            client.reset();
+        if (road.outerGone)
+            outer.reset();
+        const Kr::TranscriptTrigger* const expected = road.through == Through::TheClient ? &*client
+                                                    : road.through == Through::TheOuter  ? &*outer
+                                                                                         : nullptr;
+        EXPECT_EQ(Kr::TranscriptTrigger::lineToComeItStandsThrough(*handOver), expected);
+        EXPECT_EQ(Kr::TranscriptTrigger::stands(*handOver), road.stands);
+        transcript.stopRecording();
+    }
+}
+
 // A line made now stands without a line of its own where it would be held back by a line yet to be
 // asked for, by one written on its own among the lines kept, also through a line held back between,
 // whose holder may have gone since, or by a guard alone; not where nothing lives to hold it back,

@@ -435,20 +435,20 @@ struct TranscriptTrigger::HandOver : ScriptMark {
     /// keeps its line among its held lines now; null where its line was written on its own,
     /// silenced by a guard, or kept and handed on to the transcript, a guard or a taker.
     std::shared_ptr<const HandOver> through;
-    /// Lives while the line of THROUGH is still to be asked for.
-    std::weak_ptr<const void> whileThatIsToCome;
+    /// Lives while the line of THROUGH is still to be asked for, and tells its trigger.
+    std::weak_ptr<TranscriptTrigger* const> whileThatIsToCome;
 
     /// Stands from now on as the line of BY does, kept by it; as handed over where BY is null.
     void keptBy(TranscriptTrigger* by)
     {
-        heldBackBy(by ? by->handOver() : nullptr, by ? by->whileItsLineIsToCome() : std::weak_ptr<const void>());
+        heldBackBy(by ? by->handOver() : nullptr, by ? by->toCome() : std::weak_ptr<TranscriptTrigger* const>());
     }
 
     /// Stands from now on as the line of THAT does, or while that line is to come (TOCOME); as
     /// handed over where THAT is null. Lines asked on the threads of each other's holders may hold
     /// each other back: where THAT leads back to this one, none of them comes, and it stands for
     /// nothing.
-    void heldBackBy(std::shared_ptr<const HandOver> that, std::weak_ptr<const void> toCome)
+    void heldBackBy(std::shared_ptr<const HandOver> that, std::weak_ptr<TranscriptTrigger* const> toCome)
     {
         for (const HandOver* at = that.get(); at; at = at->through.get())
             if (at == this) {
@@ -463,15 +463,28 @@ struct TranscriptTrigger::HandOver : ScriptMark {
     /// Whether its line was handed over among the lines kept and stands there: written on its own,
     /// silenced by a guard, or held back by a line still to come or that stands in turn. Each step
     /// leads outward, to the line that held the one before back.
-    bool stands() const
+    bool stands() const { return whereItStands() != nullptr; }
+
+    /// The trigger whose line, still to be asked for, holds back the line of the hand-over where it
+    /// stands; null where it stands on its own, or nowhere.
+    TranscriptTrigger* lineToComeItStandsThrough() const
     {
-        for (const HandOver* at = this; at->holds(); at = at->through.get())
-            if (!at->through || !at->whileThatIsToCome.expired())
-                return true;
-        return false;
+        const HandOver* where = whereItStands();
+        const std::shared_ptr<TranscriptTrigger* const> toCome = where ? where->whileThatIsToCome.lock() : nullptr;
+        return toCome ? *toCome : nullptr;
     }
 
 private:
+    /// The hand-over, itself or one outward, where its line stands: written on its own or silenced
+    /// by a guard, or held back by a line still to come; null where it stands nowhere.
+    const HandOver* whereItStands() const
+    {
+        for (const HandOver* at = this; at->holds(); at = at->through.get())
+            if (!at->through || !at->whileThatIsToCome.expired())
+                return at;
+        return nullptr;
+    }
+
     /// Never handed over.
     static std::shared_ptr<const HandOver> standsForNothing()
     {
@@ -688,17 +701,27 @@ bool TranscriptTrigger::stands(const HandOver& handOver)
     return handOver.stands();
 }
 
+TranscriptTrigger* TranscriptTrigger::lineToComeItStandsThrough(const HandOver& handOver)
+{
+    return handOver.lineToComeItStandsThrough();
+}
+
 std::weak_ptr<const void> TranscriptTrigger::whileItsLineIsToCome()
+{
+    return toCome();
+}
+
+std::weak_ptr<TranscriptTrigger* const> TranscriptTrigger::toCome()
 {
     if (m_asked)
         return {};
     if (!m_toCome)
-        m_toCome = std::make_shared<const bool>(true);
+        m_toCome = std::make_shared<TranscriptTrigger* const>(this);
     return m_toCome;
 }
 
 void TranscriptTrigger::markHandedOver(bool value, std::shared_ptr<const HandOver> through,
-                                       std::weak_ptr<const void> whileThatIsToCome)
+                                       std::weak_ptr<TranscriptTrigger* const> whileThatIsToCome)
 {
     // A mark never made holds nowhere already.
     if (!value && !m_handedOver)
@@ -769,7 +792,7 @@ void TranscriptTrigger::handOverItsLine()
         // it goes with its keeper's held lines, and stands where the keeper hands them on.
         const bool kept = m_keepsHeldLines && holder && holder->trigger && holder->trigger->m_keepsHeldLines;
         if (holder && holder->trigger)
-            markHandedOver(true, holder->trigger->handOver(), holder->trigger->whileItsLineIsToCome());
+            markHandedOver(true, holder->trigger->handOver(), holder->trigger->toCome());
         else
             markHandedOver(true, holder || m_madeUnderAGuard ? nullptr : m_madeUnder);
         passOver();

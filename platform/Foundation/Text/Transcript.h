@@ -242,6 +242,11 @@ public:
     /// Whether the line of HANDOVER was handed over among the lines kept and stands there: written
     /// on its own, silenced by a guard, or held back by a line still to come or that stands in turn.
     static bool stands(const HandOver& handOver);
+    /// The trigger whose line, yet to be asked for, is all that the line of HANDOVER stands through
+    /// now, held back by it or through the lines held back between, each by the next: what waits
+    /// for that line to come waits for this one (`onceItsLineIsAsked`). Null where the line of
+    /// HANDOVER stands otherwise (written on its own, or silenced by a guard), or not at all.
+    static TranscriptTrigger* lineToComeItStandsThrough(const HandOver& handOver);
     /// Whether its line, handed over, is held back by its holder rather than written.
     bool holdsBackItsLine() const { return m_heldBack; }
     /// Whether its line was asked for (`writeTranscriptEntry`).
@@ -361,7 +366,9 @@ private:
     /// Marks its line handed over where VALUE, held back by the line whose hand-over is THROUGH,
     /// which WHILETHATISTOCOME follows; written on its own, or silenced by a guard, without one.
     void markHandedOver(bool value, std::shared_ptr<const HandOver> through = {},
-                        std::weak_ptr<const void> whileThatIsToCome = {});
+                        std::weak_ptr<TranscriptTrigger* const> whileThatIsToCome = {});
+    /// What `whileItsLineIsToCome` answers, which tells the trigger while it lives.
+    std::weak_ptr<TranscriptTrigger* const> toCome();
 
     bool m_holdsNestedLines;
     bool m_nested;
@@ -378,8 +385,10 @@ private:
     bool m_heldBack = false;
     /// Whether its line was asked for.
     bool m_asked = false;
-    /// What `whileItsLineIsToCome` answers: made once first needed, let go as its line is asked for.
-    std::shared_ptr<const bool> m_toCome;
+    /// What `whileItsLineIsToCome` answers: made once first needed, let go as its line is asked for
+    /// and as the trigger goes. It points at the trigger, which a hand-over held back by its line
+    /// answers while that line is to come (`lineToComeItStandsThrough`).
+    std::shared_ptr<TranscriptTrigger* const> m_toCome;
     /// What `onceItsLineIsAsked` runs, in the order given.
     std::vector<std::function<void()>> m_onceAsked;
     ScriptMark m_passedOver;

@@ -151,6 +151,26 @@ void settleWithTheRecord(HeldBackPush& push, const StoodFor& by, const HeldLines
                          false, nullptr));
 }
 
+/// Writes MADE where it was made once TOCOME, the line still to be asked for that alone stands for
+/// the work BY tells of, is asked for, or goes never asked for, where no line stands for that work
+/// then, and settles then the pushes WITHTHELINES whose standing line is among them. Asked for and
+/// held back by a line further out still to come, that one is awaited in turn.
+void writeUnlessALineComes(Kr::TranscriptTrigger& toCome, StoodFor by, HeldLines made,
+                           std::vector<std::shared_ptr<HeldBackPush>> withTheLines)
+{
+    toCome.onceItsLineIsAsked(
+        [by = std::move(by), made = std::move(made), withTheLines = std::move(withTheLines)]() mutable {
+            if (Kr::TranscriptTrigger* const further = by.onlyALineToCome()) {
+                writeUnlessALineComes(*further, std::move(by), std::move(made), std::move(withTheLines));
+                return;
+            }
+            if (!by.holds())
+                made.writeInTheirPlace();
+            for (const std::shared_ptr<HeldBackPush>& push : withTheLines)
+                settleWithTheRecord(*push, by, made);
+        });
+}
+
 std::wstring genericLine(const CommandDefinition& definition, const CommandContext& context)
 {
     std::wstring line = L"Commands.Start " + definition.id();
@@ -440,13 +460,7 @@ void HeldBackPush::settle(StoodFor by)
         std::vector<std::shared_ptr<HeldBackPush>> withTheLines(std::make_move_iterator(marked),
                                                                 std::make_move_iterator(pushedByItsRun.end()));
         pushedByItsRun.erase(marked, pushedByItsRun.end());
-        toCome->onceItsLineIsAsked(
-            [made = std::exchange(line, {}), by = stoodFor, withTheLines = std::move(withTheLines)]() mutable {
-                if (!by.holds())
-                    made.writeInTheirPlace();
-                for (const std::shared_ptr<HeldBackPush>& push : withTheLines)
-                    settleWithTheRecord(*push, by, made);
-            });
+        writeUnlessALineComes(*toCome, stoodFor, std::exchange(line, {}), std::move(withTheLines));
     } else if (stoodFor.holds()) {
         line.lines.clear();
     } else {

@@ -58,6 +58,14 @@ inline bool standsWhereHandedOver(const std::shared_ptr<const Kr::TranscriptTrig
     return handOver && Kr::TranscriptTrigger::stands(*handOver);
 }
 
+/// The trigger whose line, still to be asked for, is all that the line of HANDOVER, where there is
+/// one, stands through now; null where it stands otherwise, or not at all.
+inline Kr::TranscriptTrigger*
+lineToComeItStandsThrough(const std::shared_ptr<const Kr::TranscriptTrigger::HandOver>& handOver)
+{
+    return handOver ? Kr::TranscriptTrigger::lineToComeItStandsThrough(*handOver) : nullptr;
+}
+
 /// Whether something stands for the work held back under a begin: a line, in the script it was
 /// handed over in, or the line still to be asked for that holds that one back, while it is yet to
 /// come and in the script it is written in, or a guard with no standing line past it, which
@@ -82,11 +90,16 @@ public:
         return m_silenced || m_line.holds() || !m_stillToCome.expired() || standsWhereHandedOver(m_toCome);
     }
     /// The trigger whose line, still to be asked for, is all that stands for the work now; null
-    /// where anything else does, or nothing.
+    /// where anything else does, or nothing. Once the line that stood for it was asked for and held
+    /// back by a line further out still to come, also through the lines held back between, that one
+    /// is: where it never comes, nothing stands for the work.
     Kr::TranscriptTrigger* onlyALineToCome() const
     {
-        const bool standsOtherwise = m_silenced || m_line.holds() || standsWhereHandedOver(m_toCome);
-        return m_stillToCome.expired() || standsOtherwise ? nullptr : m_toComeTrigger;
+        if (m_silenced || m_line.holds())
+            return nullptr;
+        if (m_stillToCome.expired())
+            return lineToComeItStandsThrough(m_toCome);
+        return standsWhereHandedOver(m_toCome) ? nullptr : m_toComeTrigger;
     }
 
 private:
