@@ -997,8 +997,8 @@ private:
 // while where the listener drops that line unwritten the outer's own stands, written as its begin
 // ends; where the client drops it unwritten once the begin ended, before the resumption or once
 // that began the held command, or goes then with its line never asked for, nothing stands for the
-// held command, which has its own line; so too where the client's line, written once it began, is
-// held back by a line further out that never comes,
+// held command, which has its own line; so too where the client's line, written once it began or
+// asked for by the listener as it pushes, is held back by a line further out that never comes,
 // gone before the resumption or once that began the held command, also where that line was asked
 // for then, held back by one further out still that never comes; where the listener stops
 // the recording before the outer's begin ends, also under a client's line then written while stopped, with or without a
@@ -1016,16 +1016,18 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
     // the outer, or before the client's line is written, which holds that line.
     enum class Recording { On, StoppedThenStarted, NewScriptBeforeTheResumption, NewScriptBeforeTheClientsLine };
     // What the listener does to the client's line the outer begins under, before the outer's begin
-    // ends: nothing, or ends it, which writes it, or drops it unwritten; or the client drops it
-    // unwritten once the begin ended, holding it still, before the resumption or once the
-    // resumption began the held command, or goes then with its line never asked for.
+    // ends: nothing, or ends it, which writes it, or drops it unwritten, or asks for it, holding it
+    // still; or the client drops it unwritten once the begin ended, holding it still, before the
+    // resumption or once the resumption began the held command, or goes then with its line never
+    // asked for.
     enum class ClientsLine {
         Kept,
         EndedByTheListener,
         DroppedByTheListener,
         DroppedByTheClient,
         DroppedOnceResumed,
-        GoneUnaskedOnceResumed
+        GoneUnaskedOnceResumed,
+        AskedByTheListener
     };
     // What becomes of a line further out made before the client's, which holds that one back and
     // never comes: it goes before the resumption, or only once the client's line was asked for and
@@ -1125,6 +1127,14 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
          "the held command, held back by a line further out then asked, under one further out still that never comes",
          Recording::On, true, ClientsLine::Kept, false, true, false, false, false,
          FurtherOut::AskedOnceResumedUnderOneThatNeverComes},
+        {"the outer's begin ends while the recording is on, under a client's line that the listener asks for as it "
+         "pushes, held back by a line further out that never comes, before the resumption",
+         Recording::On, true, ClientsLine::AskedByTheListener, false, false, false, false, false,
+         FurtherOut::GoesBeforeTheResumption},
+        {"the outer's begin ends while the recording is on, under a client's line that the listener asks for as it "
+         "pushes, held back by a line further out that goes unasked only once the resumption began the held command",
+         Recording::On, true, ClientsLine::AskedByTheListener, false, false, false, false, false,
+         FurtherOut::GoesOnceResumed},
     };
     const bool never = false;
     TestCommandDefinition outer(L"OuterCommand", heldUnlessItThrows(never));
@@ -1150,6 +1160,10 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
             if (const ClientsLine what = std::exchange(clientsLine, ClientsLine::Kept);
                 what == ClientsLine::EndedByTheListener || what == ClientsLine::DroppedByTheListener)
                 clients.reset();
+            else if (what == ClientsLine::AskedByTheListener) {
+                clients->writeTranscriptEntry();
+                clients->goesUnasked();
+            }
             if (std::exchange(dropsTheGuard, false))
                 guard.reset();
         });

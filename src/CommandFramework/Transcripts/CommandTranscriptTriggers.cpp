@@ -208,11 +208,17 @@ TranscriptCommandTrigger::~TranscriptCommandTrigger()
     const HeldBackBy by = whatHoldsBack(*this);
     // A line still to be asked for that holds this one back, itself or past a guard, stands for it
     // only once written, where its mark holds, which `toCome` follows: written while nothing
-    // records, or left empty, it stands for nothing. A begin's line settles what it stands for as
-    // that begin ends.
-    const Kr::TranscriptTrigger* over =
+    // records, or left empty, it stands for nothing. So does one asked for already that stands only
+    // as a line further out still to come does, also through the lines held back between: where
+    // that one never comes, neither does its own. A begin's line settles what it stands for as that
+    // begin ends.
+    Kr::TranscriptTrigger* const over =
         by == HeldBackBy::ALine || by == HeldBackBy::AGuard ? holderPastGuards() : nullptr;
-    const bool underALineToCome = over && !over->asked() && !dynamic_cast<const TranscriptCommandTrigger*>(over);
+    const bool underALineToCome =
+        over && !dynamic_cast<const TranscriptCommandTrigger*>(over)
+        && (!over->asked()
+            || (over->holdsBackItsLine()
+                && Kr::TranscriptTrigger::lineToComeItStandsThrough(*over->handOverOfItsLine())));
     bool itsLineStands = false;
     if (m_enabled && m_waitsAs && m_waitsAs->waits) {
         if (recording) {
