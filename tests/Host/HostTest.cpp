@@ -4436,8 +4436,8 @@ private:
 // was stopped began that command, whether the run is left to the host or made before the line goes.
 // A line stands for the run only in its own script: where a new script begins before the run, the
 // run has its own line there. A client's line written once it asked stands for the run in the
-// script it is written in, a new one begun since the run was asked among them, and for nothing
-// where it is written while the recording is stopped,
+// script it is written in, a new one begun since the run was asked among them, also where it is
+// written once the run ran, and for nothing where it is written while the recording is stopped,
 // also where a listener of a begin under it asked and the begin ended while stopped, or where the
 // client drops it unwritten once the run ran, or where it is written before the run, held back by
 // a line further out that goes never asked for once the run ran. A begin whose listener asked, begun by a listener of
@@ -4456,6 +4456,7 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
         AListenerOfABeginThatATextLineRuns,
         AListenerOfABeginThatATextLineBegins,
         AClientsLineWrittenOnceItAsked,
+        AClientsLineWrittenOnceTheRunRan,
         AListenerOfABeginUnderAClientsLine,
         AListenerOfABeginUnderAClientsLineDroppedOnceTheRunRan,
         AListenerOfABeginUnderAClientsLineHeldBackByOneThatNeverComes,
@@ -4515,6 +4516,8 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
          Recording::NewScriptOnceAsked},
         {"asked under a client's line, written once it asked", AskedBy::AClientsLineWrittenOnceItAsked, L"Test.Click",
          Recording::On},
+        {"asked under a client's line, written once the run ran", AskedBy::AClientsLineWrittenOnceTheRunRan,
+         L"Test.Click", Recording::On},
         {"asked under a client's line, written once it asked in a new script begun once it asked",
          AskedBy::AClientsLineWrittenOnceItAsked, L"Test.Click", Recording::NewScriptOnceAsked},
         {"asked under a client's line, written once it asked, a new script begun once that line was written, before "
@@ -4634,6 +4637,7 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
                 if (road.by == AskedBy::TheUser) {
                     click();
                 } else if (road.by == AskedBy::AClientsLineWrittenOnceItAsked
+                           || road.by == AskedBy::AClientsLineWrittenOnceTheRunRan
                            || road.by == AskedBy::AListenerOfABeginUnderAClientsLine
                            || road.by == AskedBy::AListenerOfABeginUnderAClientsLineDroppedOnceTheRunRan
                            || road.by == AskedBy::AListenerOfABeginUnderAClientsLineHeldBackByOneThatNeverComes) {
@@ -4646,10 +4650,15 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
                         const bool dropped = road.by == AskedBy::AListenerOfABeginUnderAClientsLineDroppedOnceTheRunRan;
                         LineWrittenAfterItsWork clients(dropped ? L"" : L"Test.Click");
                         // Begun straight on the manager, which leaves the run to the host.
-                        if (road.by == AskedBy::AClientsLineWrittenOnceItAsked)
+                        if (road.by == AskedBy::AClientsLineWrittenOnceItAsked
+                            || road.by == AskedBy::AClientsLineWrittenOnceTheRunRan)
                             click();
                         else
                             (void)managerOf(current)->executeCommand(&asking, spawnedIn(current), false);
+                        if (road.by == AskedBy::AClientsLineWrittenOnceTheRunRan) {
+                            host().drain();
+                            EXPECT_EQ(holesNamed({current}, "Clicked"), 1) << "run while the client's line is to come";
+                        }
                         if (dropped) {
                             host().drain();
                             EXPECT_EQ(holesNamed({current}, "Clicked"), 1) << "run while the client's line is to come";
@@ -4746,18 +4755,23 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
 // A hole whose run is left to a task, asked under a line between that a client's line still to be
 // asked for holds back, whether the line between was asked before the run or after, and run once
 // the client went without its line, or with it held back by a line further out that never came,
-// and the line between went too: nothing stands for the run, which has a line of its own, and the
-// replay makes the hole once, as the run did.
+// and the line between went too, or run while that line further out was still to come: nothing
+// stands for the run, which has a line of its own, and the replay makes the hole once, as the run
+// did.
 TEST_F(HostTest, AHoleRunUnderALineBetweenWhoseClientsLineNeverCameHasItsOwnLine)
 {
     const struct {
         const char* name;
         bool betweenAskedFirst;
         bool clientHeldBackByALineThatNeverCame;
+        // Run while that line further out is still to come, which then goes never asked for.
+        bool runBeforeThatLineGoes = false;
     } roads[] = {
         {"the line between asked before the run", true, false},
         {"the line between asked once the run was asked", false, false},
         {"the client's line held back by a line further out that never came", true, true},
+        {"the client's line held back by a line further out, run before that line goes never asked for", true, true,
+         true},
     };
     Kr::Document* current = design();
     eachOnADesignOfItsOwn(host(), current, roads, [&](const auto& road) {
@@ -4782,6 +4796,10 @@ TEST_F(HostTest, AHoleRunUnderALineBetweenWhoseClientsLineNeverCameHasItsOwnLine
                 if (road.clientHeldBackByALineThatNeverCame) {
                     client->writeTranscriptEntry();
                     EXPECT_TRUE(client->holdsBackItsLine());
+                }
+                if (road.runBeforeThatLineGoes) {
+                    host().drain();
+                    EXPECT_EQ(holesNamed({current}, "Clicked"), 1) << "run while the line further out is to come";
                 }
                 client.reset();
                 between.reset();

@@ -569,9 +569,19 @@ bool DeferredRunLine::underALineThatStands() const
 
 Kr::TranscriptTrigger* DeferredRunLine::onlyALineToCome() const
 {
-    if (!m_underABegin || m_silenced || underALineThatStands())
+    if (m_silenced)
         return nullptr;
-    return m_underABegin->stoodFor.onlyALineToCome();
+    if (m_underABegin)
+        return m_underABegin->stoodFor.onlyALineToCome();
+    // Asked under a line that was asked for and held back by one further out still to come, also
+    // through the lines held back between, the run waits for that one, unless one of the lines that
+    // stand for it stands otherwise: written on its own, or silenced by a guard.
+    Kr::TranscriptTrigger* const throughItsLine = lineToComeItStandsThrough(m_standsFor);
+    Kr::TranscriptTrigger* const throughTheLineToCome = lineToComeItStandsThrough(m_orStandsFor);
+    if ((!throughItsLine && standsWhereHandedOver(m_standsFor))
+        || (!throughTheLineToCome && standsWhereHandedOver(m_orStandsFor)))
+        return nullptr;
+    return throughItsLine ? throughItsLine : throughTheLineToCome;
 }
 
 bool DeferredRunLine::standsFor() const
@@ -608,12 +618,19 @@ void DeferredRunLine::run(const std::function<void()>& body) const
     // Stood for by nothing but a line still to be asked for, the run's lines wait for that one,
     // written where they were made should it not come, as do those of the commands it pushes.
     if (Kr::TranscriptTrigger* const lineToCome = onlyALineToCome()) {
-        m_underABegin->waits = true;
-        lineToCome->onceItsLineIsAsked([record = m_underABegin] {
+        // Asked under a line rather than a begin, the run has a record of its own, which that line
+        // settles as it comes, or as it never does.
+        std::shared_ptr<HeldBackPush> record = m_underABegin;
+        if (!record) {
+            record = std::make_shared<HeldBackPush>();
+            record->stoodFor = StoodFor(false, false, lineToCome);
+        }
+        record->waits = true;
+        lineToCome->onceItsLineIsAsked([record] {
             if (record->waits)
                 record->settle(record->stoodFor);
         });
-        const RunWaitingWithItsBegin standing(m_underABegin);
+        const RunWaitingWithItsBegin standing(record);
         body();
         return;
     }

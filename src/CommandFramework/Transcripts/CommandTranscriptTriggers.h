@@ -197,7 +197,9 @@ public:
 
 private:
     /// The trigger whose line, still to be asked for, is all that stands for the run now, the
-    /// begin it was asked under having gone; null where anything else does, or nothing.
+    /// begin it was asked under having gone, or the line it was asked under, or the line still to
+    /// come that held that one back, standing only through it; null where anything else does, or
+    /// nothing.
     Kr::TranscriptTrigger* onlyALineToCome() const;
     /// Whether the line it was asked under, or the line still to come that holds that one back,
     /// was handed over and stands there.
