@@ -3232,6 +3232,24 @@ protected:
         }
     }
 
+    /// As `expectTheStepsEndToldOnce`, and no step is told its begin before that end.
+    static void expectTheStepsEndToldOnceAndFirst(const std::vector<std::string>& lines, const char* stepEnd)
+    {
+        expectTheStepsEndToldOnce(lines, stepEnd);
+        if (stepEnd) {
+            const auto stepEnded = std::find(lines.begin(), lines.end(), stepEnd);
+            EXPECT_EQ(startingWith({lines.begin(), stepEnded}, "onStepBegin"), 0)
+                << "no step begins before the step's end";
+        }
+    }
+
+    /// Expects DEPTH transactions open in both documents of STAGED: what opened spans both.
+    static void expectOpenInBoth(const GlobalStage& staged, int depth)
+    {
+        EXPECT_EQ(openDepth(staged.stage.transactions), depth);
+        EXPECT_EQ(openDepth(staged.farTransactions), depth) << "what opened spans both documents";
+    }
+
     /// Expects the outer of a case ended as END_SAYS tells in the steps' journal, with no command
     /// active, its main sketch at MAIN_WIDTH and the second document's, FAR, at FAR_WIDTH (MAIN_SAYS and
     /// FAR_SAYS say why), and nothing left open in either document.
@@ -7266,15 +7284,9 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsDropThatAsksForTheStepAgainLeave
             EXPECT_EQ(answer, false) << "nothing opens or runs while the drop is under way";
         }
         ASSERT_EQ(manager->activeCommand(), &command);
-        EXPECT_EQ(openDepth(staged.stage.transactions), c.depthAfter);
-        EXPECT_EQ(openDepth(staged.farTransactions), c.depthAfter) << "what opened spans both documents";
+        expectOpenInBoth(staged, c.depthAfter);
         const std::vector<std::string> lines = journalOf("Steps.");
-        expectTheStepsEndToldOnce(lines, c.stepEnd);
-        if (c.stepEnd) {
-            const auto stepEnded = std::find(lines.begin(), lines.end(), c.stepEnd);
-            EXPECT_EQ(startingWith({lines.begin(), stepEnded}, "onStepBegin"), 0)
-                << "no step begins before the dropped one's end";
-        }
+        expectTheStepsEndToldOnceAndFirst(lines, c.stepEnd);
         const auto levelClosed = std::find_if(
             lines.begin(), lines.end(), [](const std::string& line) { return line.rfind("onPreCommandEnd", 0) == 0; });
         EXPECT_EQ(startingWith({levelClosed, lines.end()}, "onStepEnd"), 0)
@@ -7287,6 +7299,120 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsDropThatAsksForTheStepAgainLeave
         run(L"CancelCommand");
         expectTheOuterEnded(staged.stage, staged.farSketch, staged.farTransactions, "end event 1/1", c.mainWidth,
                             c.farWidth, "the cancel takes the client's commit back with the command's level");
+    }
+}
+
+// A global command's step taken back while no client closed any of its parts (the command aborts it,
+// or its commit fails in the second document), or its level standing alone taken back: an entity
+// observer of that taking back opens nothing inside the level going, where what it wrote would stay
+// in the design held by nothing. A transaction it begins opens nowhere, a step or a
+// commit-and-restart it asks for is done once the level went, told after the level's end, and a
+// request it runs gets the level restarted, in which its work is the command's. A cancel then leaves
+// nothing of the command's.
+TEST_F(GlobalStepsTest, AnObserverOfAGlobalLevelsTakingBackOpensNothingInsideIt)
+{
+    enum class Road { TakesItBack, FailsToCommitIt };
+    enum class Asks { Transaction, TransactionThenRestart, Step, CommitAndRestart, Request };
+    const struct {
+        const char* story;
+        bool alone;
+        Road road;
+        Asks asks;
+        /// The step's end, or null where none is told.
+        const char* stepEnd;
+        int depthAfter;
+        double farWidth;
+        /// Whether the command ends holding a step standing alone, whose end, as any such step's, is
+        /// not told.
+        bool endsOnALoneStep = false;
+    } cases[] = {
+        {"the step taken back, the observer begins a transaction", false, Road::TakesItBack, Asks::Transaction,
+         "onStepEnd 4", 1, 0.0},
+        {"the step taken back, the observer begins a transaction and restarts", false, Road::TakesItBack,
+         Asks::TransactionThenRestart, "onStepEnd 4", 2, 0.0},
+        {"the step taken back, the observer begins a step", false, Road::TakesItBack, Asks::Step, "onStepEnd 4", 2,
+         0.0},
+        {"the step taken back, the observer commits and restarts", false, Road::TakesItBack, Asks::CommitAndRestart,
+         "onStepEnd 4", 2, 0.0},
+        {"the step taken back, the observer runs a request", false, Road::TakesItBack, Asks::Request, "onStepEnd 4", 2,
+         0.0},
+        {"the step's commit failing, the observer begins a transaction", false, Road::FailsToCommitIt,
+         Asks::Transaction, "onStepEnd 1", 1, 0.0},
+        {"the step's commit failing, the observer runs a request", false, Road::FailsToCommitIt, Asks::Request,
+         "onStepEnd 4", 2, 0.0},
+        // Nothing of the command's stands open afterwards: what is written then is no work of its.
+        {"the lone level taken back, the observer begins a transaction", true, Road::TakesItBack, Asks::Transaction,
+         nullptr, 0, 7.0},
+        {"the lone level taken back, the observer begins a transaction and restarts", true, Road::TakesItBack,
+         Asks::TransactionThenRestart, nullptr, 2, 0.0},
+        {"the lone level taken back, the observer runs a request", true, Road::TakesItBack, Asks::Request, nullptr, 1,
+         0.0},
+        {"the lone level's commit failing, the observer begins a transaction", true, Road::FailsToCommitIt,
+         Asks::Transaction, nullptr, 0, 7.0},
+        // The level went with its commit: the requests run in a step that stands alone.
+        {"the lone level's commit failing, the observer runs a request", true, Road::FailsToCommitIt, Asks::Request,
+         nullptr, 1, 0.0, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        const GlobalStage staged = stageAnOuterStep(L"TakenBack" + std::to_wstring(n++));
+        ASSERT_NE(staged.stage.command, nullptr);
+        ASSERT_NE(staged.farSketch, nullptr);
+        StepCommand& command = *staged.stage.command;
+        if (c.alone) {
+            ASSERT_TRUE(command.commitTransaction(false, false)) << "the step, into the level left alone";
+        }
+        journal().clear();
+        std::optional<bool> answer;
+        AbortingObserver observer;
+        observer.onAbort = [&command, &answer, asks = c.asks, far = staged.farSketch] {
+            switch (asks) {
+            case Asks::Transaction:
+            case Asks::TransactionThenRestart:
+                answer = command.beginTransaction(true) != nullptr;
+                if (*answer)
+                    far->setValue("width", 5.0);
+                if (asks == Asks::TransactionThenRestart)
+                    command.commitCommandAndRestart();
+                break;
+            case Asks::Step: command.beginStep(false, false); break;
+            case Asks::CommitAndRestart: command.commitCommandAndRestart(); break;
+            case Asks::Request: answer = widenAndSketch(command, far, 9.0, nullptr); break;
+            }
+        };
+        staged.farSketch->subscribe(&observer);
+        if (c.road == Road::TakesItBack) {
+            command.abortTransaction();
+        } else {
+            Kr::FaultInjection::failNth(1);
+            command.commitTransaction(false, false);
+            Kr::FaultInjection::disarm();
+        }
+        staged.farSketch->unsubscribe(&observer);
+        EXPECT_EQ(observer.onAbort, nullptr) << "the observer was told";
+        runTasks();
+
+        ASSERT_EQ(manager->activeCommand(), &command);
+        if (c.asks == Asks::Transaction || c.asks == Asks::TransactionThenRestart) {
+            EXPECT_EQ(answer, false) << "nothing opens inside the level going";
+        }
+        if (c.asks == Asks::Request) {
+            EXPECT_EQ(answer, true) << "the requests ran in a level of the command's";
+            EXPECT_EQ(widthIn(staged.farSketch), 9.0);
+        }
+        expectOpenInBoth(staged, c.depthAfter);
+        const std::vector<std::string> lines = journalOf("Steps.");
+        expectTheStepsEndToldOnceAndFirst(lines, c.stepEnd);
+
+        // What the command does from now on is its own, which the cancel takes back.
+        staged.farSketch->setValue("width", 7.0);
+        run(L"CancelCommand");
+        expectTheOuterEnded(staged.stage, staged.farSketch, staged.farTransactions, "end event 1/1", 0.0, c.farWidth);
+        const std::vector<std::string> all = journalOf("Steps.");
+        EXPECT_EQ(startingWith(all, "onStepBegin") + (c.stepEnd ? 1 : 0) - (c.endsOnALoneStep ? 1 : 0),
+                  startingWith(all, "onStepEnd"))
+            << "every step begun is told its end";
     }
 }
 
@@ -7383,8 +7509,7 @@ TEST_F(GlobalStepsTest, AnObserverOfAnUntoldDropOfALevelsPartElsewhereOpensNothi
         if (c.asks == Asks::StepAndRequest || c.asks == Asks::Transaction) {
             EXPECT_EQ(answer, false) << "nothing opens inside the part going";
         }
-        EXPECT_EQ(openDepth(staged.stage.transactions), c.depthAfter);
-        EXPECT_EQ(openDepth(staged.farTransactions), c.depthAfter) << "what opened spans both documents";
+        expectOpenInBoth(staged, c.depthAfter);
         EXPECT_EQ(startingWith(journalOf("Steps."), "onStepBegin"), c.stepsBegun);
         run(L"CancelCommand");
         expectTheOuterEnded(staged.stage, staged.farSketch, staged.farTransactions, "end event 1/1", c.mainWidth,

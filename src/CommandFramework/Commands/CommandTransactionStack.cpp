@@ -831,6 +831,12 @@ Kr::Transaction* CommandTransactionStack::begin(bool innerStep)
     // over.
     if (levelBeingDropped())
         return nullptr;
+    // Asked by an entity observer of the top's taking back (its abort, or its commit that failed): a
+    // transaction would open inside the level going, where what it holds stays in the design as the
+    // level goes, held by nothing, and a step would be told its begin before the level its end. A
+    // step or a commit-and-restart asked for there is done once the level went; requests restart it.
+    if (topIsBeingReverted())
+        return nullptr;
     // An entity observer of a global step's replay that starts a command would open its levels
     // where the replay has yet to come. Those told of the rest may end this command too.
     if (!finishReplays(Level::MayChange) || m_command.destroyed() || m_closedOnEnd != CommandBase::eNotEnded)
@@ -1458,12 +1464,19 @@ bool CommandTransactionStack::finishAbort(Closing& closing)
     // command level below it.
     const auto held =
         std::find_if(m_held.begin(), m_held.end(), [aborting](const Held& entry) { return entry.serial == aborting; });
-    // One that an observer of its taking back restarted is no longer held: its end is told.
-    const bool told = held == m_held.end() || held->told;
+    // One that an observer of its taking back restarted is no longer held: its end is told, and the
+    // fresh step in its place, which holds what the observer's requests did, is told its begin after
+    // it, as a step opened once a level went is. Those requests took its cache already.
+    const bool restarted = held == m_held.end();
+    const bool told = restarted || held->told;
     vacate(aborting);
     const std::size_t place = m_held.size();
-    if (place > 1 && told)
+    const std::uint64_t fresh = restarted && place == closing.place + 1 ? topSerial() : 0;
+    if (place > 1 && told) {
         m_command.onStepEnd(CommandBase::eAborted);
+        if (fresh && topSerial() == fresh && m_held.back().told && !m_command.destroyed())
+            m_command.onStepBegin();
+    }
     forget(aborting);
     CommandDefinitionMgr::invalidateCommitCommand("Kv::CommandBase::abortTransaction");
     // A listener of the step's end that began a step in its place or ended the command took over.

@@ -52,8 +52,9 @@ public:
     Kr::Transaction* commandTransaction() const;
 
     /// Opens a transaction and pushes it; null, with nothing changed, without a manager, for a
-    /// command that was destroyed, once the command's end closed every level, or while a level's drop
-    /// closes its parts elsewhere, asked by an entity observer told there. A step is told its
+    /// command that was destroyed, once the command's end closed every level, while a level's drop
+    /// closes its parts elsewhere, asked by an entity observer told there, or while the top's manager
+    /// takes it back (its abort, or its commit that failed), asked by one told so. A step is told its
     /// begin, unless a hook of the top level's closing opens it. A global command's level, and a step
     /// of its that stands alone, open in every document the command edits and in every document
     /// still open that joined one of its levels before; a step inside a level that spans documents
