@@ -2044,16 +2044,15 @@ bool CommandTransactionStack::closeUntold(bool keep)
     if (!topIsOpenIn(transactions)) {
         // An entity observer told as its parts elsewhere close (a commit of one that fails takes it
         // back) asks of the level dropped, as in any drop, and opens nothing inside the parts going.
-        // What it asked is for the closing under way beneath, where there is one; a restart opens
-        // its own levels.
+        // What it asked is for the commit under way beneath, where there is one; a restart opens
+        // its own levels. No abort is taking the level beneath back here: nothing opens above a
+        // level while its manager takes it back (`begin` refuses, and a restart replaces it).
         DropUnderWay underWay(*this, false, keep);
         dropClosedTop(keep);
         const std::optional<DroppedLevel> over = underWay.over();
         if (!over)
             return true;
-        Closing* beneath = closingOfTop(false);
-        if (!beneath)
-            beneath = takingBackTop();
+        Closing* const beneath = closingOfTop(false);
         if (!beneath) {
             finishDrop(*over, false);
             return true;
