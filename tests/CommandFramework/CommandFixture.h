@@ -150,6 +150,24 @@ private:
     Factory m_factory;
 };
 
+/// A command that has no document: a plain probe that a "Loose" definition of its own makes with a
+/// context that names no session, begun as it is made. The test ends and destroys it; the
+/// definition and the context outlive it.
+struct LooseCommand {
+    LooseCommand()
+    {
+        if (command)
+            command->begin();
+    }
+
+    ProbeDefinition definition{L"Loose", [](Kv::CommandDefinition* owner, Kv::CommandContext* context) {
+                                   return new ProbeCommand(owner, context, false);
+                               }};
+    Kv::CommandContext context{static_cast<Kv::CommandContext::ECommandAccessPoint>(0)};
+    /// Null when the definition made none.
+    ProbeCommand* const command = static_cast<ProbeCommand*>(definition.createCommand(&context));
+};
+
 /// Records the command events of every manager.
 class EventJournal final : public Kv::CommandEventSite {
 public:

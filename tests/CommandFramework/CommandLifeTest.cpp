@@ -48,6 +48,24 @@ Kr::StrongRef<Kr::Request> addSketch(Kr::Asset* asset)
         Kr::FunctionRequest::make([asset](bool, Kr::Status&) { return asset->createEntity(sketchType()) != nullptr; }));
 }
 
+/// A request that gives ENTITY the WIDTH.
+Kr::StrongRef<Kr::Request> widening(Kr::Entity* entity, double width)
+{
+    return Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([entity, width](bool, Kr::Status&) {
+        entity->setValue("width", width);
+        return true;
+    }));
+}
+
+/// A request that notes in RAN that it ran, and goes through.
+Kr::StrongRef<Kr::Request> notingItRan(bool& ran)
+{
+    return Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([&ran](bool, Kr::Status&) {
+        ran = true;
+        return true;
+    }));
+}
+
 /// Runs, in COMMAND, a request that adds a sketch to ASSET, as OPTIONS say; the run goes through.
 void executeOn(ProbeCommand& command, Kr::Asset* asset, Kv::ExecutionOptions options = Kv::ExecutionOptions(0))
 {
@@ -518,18 +536,11 @@ TEST_F(CommandLifeTest, ADeferredRunOfADestroyedDefinitionRunsNothing)
 // they ran: only a command whose document went as it ends is refused them.
 TEST_F(CommandLifeTest, ACommandWithoutADocumentRunsItsRequests)
 {
-    ProbeDefinition definition(L"Loose", [](Kv::CommandDefinition* owner, Kv::CommandContext* context) {
-        return new ProbeCommand(owner, context, false);
-    });
-    Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
-    auto* loose = static_cast<ProbeCommand*>(definition.createCommand(&context));
+    const LooseCommand made;
+    ProbeCommand* const loose = made.command;
     ASSERT_NE(loose, nullptr);
-    loose->begin();
     bool ran = false;
-    auto request = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([&ran](bool, Kr::Status&) {
-        ran = true;
-        return true;
-    }));
+    auto request = notingItRan(ran);
     std::vector<Kr::Request*> requests{request.get()};
     Kr::Status status;
     loose->executeRequests(requests, false, Kv::ExecutionOptions(0), status);
@@ -766,10 +777,7 @@ protected:
     /// Has BY execute one request that widens ENTITY to 9; whether the requests say they ran.
     static bool widenByARequest(Kv::CommandBase& by, Kr::Entity* entity)
     {
-        auto widen = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([entity](bool, Kr::Status&) {
-            entity->setValue("width", 9.0);
-            return true;
-        }));
+        auto widen = widening(entity, 9.0);
         std::vector<Kr::Request*> requests{widen.get()};
         Kr::Status status;
         by.executeRequests(requests, false, Kv::ExecutionOptions(0), status);
@@ -1019,10 +1027,7 @@ TEST_F(CommandStepsTest, AnEntityObserverThatClosesTheDocumentAsAStepIsAbortedEn
         {"the next preview",
          [](StepCommand& command) {
              bool ran = false;
-             auto request = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([&ran](bool, Kr::Status&) {
-                 ran = true;
-                 return true;
-             }));
+             auto request = notingItRan(ran);
              std::vector<Kr::Request*> requests{request.get()};
              Kr::Status status;
              command.executeRequests(requests, true, Kv::eRestartTransaction, status);
@@ -1876,10 +1881,7 @@ TEST_F(CommandStepsTest, RequestsThatRestartTheStepOnALevelHoldingCommittedSteps
         bool ran = false;
         const auto restartingRequests = [&command, requested, &ran] {
             ran = true;
-            auto request = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([requested](bool, Kr::Status&) {
-                requested->setValue("width", 5.0);
-                return true;
-            }));
+            auto request = widening(requested, 5.0);
             std::vector<Kr::Request*> requests{request.get()};
             Kr::Status status;
             command.executeRequests(requests, false, Kv::eRestartTransaction, status);
@@ -2852,10 +2854,7 @@ TEST_F(CommandStepsTest, RequestsOfACommandThatAnotherCommandCoversChangeNothing
         ASSERT_EQ((*nested)->transactionSerial(), nestedStep);
         const int depth = openDepth(transactions);
 
-        auto request = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([other](bool, Kr::Status&) {
-            other->setValue("width", 5.0);
-            return true;
-        }));
+        auto request = widening(other, 5.0);
         std::vector<Kr::Request*> requests{request.get()};
         Kr::Status status;
         command.executeRequests(requests, true, option.option, status);
@@ -3436,10 +3435,7 @@ protected:
     static bool widenAndSketch(Kv::CommandBase& command, Kr::Entity* far, double width, Kr::Asset* main)
     {
         auto sketch = main ? addSketch(main) : Kr::StrongRef<Kr::Request>();
-        auto widen = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([far, width](bool, Kr::Status&) {
-            far->setValue("width", width);
-            return true;
-        }));
+        auto widen = widening(far, width);
         std::vector<Kr::Request*> requests{widen.get()};
         if (main)
             requests.push_back(sketch.get());
@@ -4585,11 +4581,7 @@ TEST_F(GlobalStepsTest, OneCommandsLevelsNeverOpenInsideAnothersInASecondDocumen
                 // nowhere and says so, and the command's end then takes its work back as after any
                 // failed last request; its next request, once its level stands, runs there.
                 const auto request = [](Kv::CommandBase& by, Kr::Entity* entity, double width) {
-                    auto made =
-                        Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([entity, width](bool, Kr::Status&) {
-                            entity->setValue("width", width);
-                            return true;
-                        }));
+                    auto made = widening(entity, width);
                     std::vector<Kr::Request*> requests{made.get()};
                     Kr::Status status;
                     by.executeRequests(requests, false, Kv::ExecutionOptions(0), status);
@@ -4801,10 +4793,7 @@ TEST_F(GlobalStepsTest, ACommandStackedAboveAGlobalCommandOpensItsLevelsInsideIt
             EXPECT_EQ(openDepth(farTransactions), opens && spansTheSecond ? farBefore + 2 : farBefore);
 
             auto sketch = addSketch(mainAsset);
-            auto widen = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([far](bool, Kr::Status&) {
-                far->setValue("width", 7.0);
-                return true;
-            }));
+            auto widen = widening(far, 7.0);
             std::vector<Kr::Request*> requests{sketch.get()};
             if (spansTheSecond)
                 requests.push_back(widen.get());
@@ -4872,10 +4861,7 @@ TEST_F(GlobalStepsTest, ACommandRunBesideAGlobalCommandsStackNestsInItInEveryDoc
                 begun.beginStep(false, false);
                 depthThere = openDepth(farAsset->transactionMgr());
                 auto sketch = addSketch(mainAsset);
-                auto widen = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([&far](bool, Kr::Status&) {
-                    far->setValue("width", 7.0);
-                    return true;
-                }));
+                auto widen = widening(far, 7.0);
                 std::vector<Kr::Request*> requests{sketch.get()};
                 if (global)
                     requests.push_back(widen.get());
@@ -8304,10 +8290,7 @@ TEST_F(CommandStepsTest, APlainCommandOfAnotherWindowOverTheSameDocumentNestsInT
     ProbeCommand* const* second = defineProbe(L"PlainOfTheSecondDesign", [&](ProbeCommand& command) {
         command.onBeginWork = [&](ProbeCommand& begun) {
             begun.beginStep(false, false);
-            auto widen = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([&other](bool, Kr::Status&) {
-                other->setValue("width", 5.0);
-                return true;
-            }));
+            auto widen = widening(other, 5.0);
             std::vector<Kr::Request*> requests{widen.get()};
             Kr::Status status;
             begun.executeRequests(requests, false, Kv::ExecutionOptions(0), status);
@@ -8407,10 +8390,7 @@ TEST_F(GlobalStepsTest, AGlobalCommandDestroyedBeneathACommandNestedInItLeavesEv
             run(L"NestedInADestroyed");
             ASSERT_NE(*nested, nullptr);
             auto sketch = addSketch(mainAsset);
-            auto widen = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([far = far](bool, Kr::Status&) {
-                far->setValue("width", 7.0);
-                return true;
-            }));
+            auto widen = widening(far, 7.0);
             std::vector<Kr::Request*> requests{sketch.get()};
             if (c.nestedIsGlobal)
                 requests.push_back(widen.get());

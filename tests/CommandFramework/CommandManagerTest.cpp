@@ -676,13 +676,9 @@ TEST_F(CommandManagerTest, ACommandWithoutASessionEndsWithoutTouchingTheActiveCo
     run(L"Probe");
     const auto behavior = (*probe)->commandContext()->executionBehavior();
 
-    ProbeDefinition definition(L"Loose", [](Kv::CommandDefinition* owner, Kv::CommandContext* context) {
-        return new ProbeCommand(owner, context, false);
-    });
-    Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
-    auto* loose = static_cast<ProbeCommand*>(definition.createCommand(&context));
+    const LooseCommand made;
+    ProbeCommand* const loose = made.command;
     ASSERT_NE(loose, nullptr);
-    loose->begin();
     ASSERT_TRUE(loose->isBegun());
     loose->end(Reason::eCompleted);
     EXPECT_EQ((*probe)->commandContext()->executionBehavior(), behavior);

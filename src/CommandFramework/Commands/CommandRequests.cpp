@@ -97,17 +97,17 @@ void CommandRequests::run(std::vector<Kr::Request*>& requests, bool preview, Exe
     // levels, or start a command that stacks it and opens levels of its own above its step. What is
     // left to run would then change the design outside the command, so the run stops there.
     Kr::TransactionMgr* transactions = m_command.transactionManager();
+    const CommandTransactionStack& levels = *m_command.m_transactionStack;
     // Without a manager the command has no step to run in. Where its document went as it ends (an
     // entity observer elsewhere told as its end takes its work there back), what the requests changed
     // would stand in the design held by nothing, out of reach of any cancel: they run nowhere, and
     // the run says so. A living command that has no document runs them with no step.
-    if (!transactions && (m_command.destroyed() || m_command.m_transactionStack->closingEveryLevel())) {
+    if (!transactions && (m_command.destroyed() || levels.closingEveryLevel())) {
         addInterrupted(status);
         return;
     }
     const Kr::KeptDocument kept(transactions ? transactions->document() : nullptr);
     const bool open = kept.open();
-    const CommandTransactionStack& levels = *m_command.m_transactionStack;
     // Heard by an entity observer of what a level's drop closes elsewhere: the requests would change
     // the parts going there, where their work would stay in the design held by nothing, or the level
     // beneath in the dropped one's place. They run nowhere, as no step opens then.
