@@ -4439,10 +4439,11 @@ private:
 // script it is written in, a new one begun since the run was asked among them, also where it is
 // written once the run ran, and for nothing where it is written while the recording is stopped,
 // also where a listener of a begin under it asked and the begin ended while stopped, or where the
-// client drops it unwritten once the run ran, or where it is written before the run, held back by
-// a line further out that goes never asked for once the run ran. A begin whose listener asked, begun by a listener of
-// another begin that ends while the recording is stopped, stands for the run only through that one's line, which was
-// not recorded: the run has its own.
+// client drops it unwritten once the run ran, also where it asked itself, or where it is written
+// before the run, held back by a line further out that goes never asked for once the run ran. A
+// begin whose listener asked, begun by a listener of another begin that ends while the recording
+// is stopped, stands for the run only through that one's line, which was not recorded: the run
+// has its own.
 TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnce)
 {
     enum class AskedBy {
@@ -4457,6 +4458,7 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
         AListenerOfABeginThatATextLineBegins,
         AClientsLineWrittenOnceItAsked,
         AClientsLineWrittenOnceTheRunRan,
+        AClientsLineDroppedOnceTheRunRan,
         AListenerOfABeginUnderAClientsLine,
         AListenerOfABeginUnderAClientsLineDroppedOnceTheRunRan,
         AListenerOfABeginUnderAClientsLineHeldBackByOneThatNeverComes,
@@ -4518,6 +4520,8 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
          Recording::On},
         {"asked under a client's line, written once the run ran", AskedBy::AClientsLineWrittenOnceTheRunRan,
          L"Test.Click", Recording::On},
+        {"asked under a client's line that the client drops unwritten once the run ran",
+         AskedBy::AClientsLineDroppedOnceTheRunRan, L"string::Clicked", Recording::On},
         {"asked under a client's line, written once it asked in a new script begun once it asked",
          AskedBy::AClientsLineWrittenOnceItAsked, L"Test.Click", Recording::NewScriptOnceAsked},
         {"asked under a client's line, written once it asked, a new script begun once that line was written, before "
@@ -4638,6 +4642,7 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
                     click();
                 } else if (road.by == AskedBy::AClientsLineWrittenOnceItAsked
                            || road.by == AskedBy::AClientsLineWrittenOnceTheRunRan
+                           || road.by == AskedBy::AClientsLineDroppedOnceTheRunRan
                            || road.by == AskedBy::AListenerOfABeginUnderAClientsLine
                            || road.by == AskedBy::AListenerOfABeginUnderAClientsLineDroppedOnceTheRunRan
                            || road.by == AskedBy::AListenerOfABeginUnderAClientsLineHeldBackByOneThatNeverComes) {
@@ -4647,11 +4652,13 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
                     if (underOneThatNeverComes)
                         furtherOut.emplace([](std::wstring& entry) { entry = L"Test.FurtherOut"; });
                     {
-                        const bool dropped = road.by == AskedBy::AListenerOfABeginUnderAClientsLineDroppedOnceTheRunRan;
+                        const bool dropped = road.by == AskedBy::AListenerOfABeginUnderAClientsLineDroppedOnceTheRunRan
+                                          || road.by == AskedBy::AClientsLineDroppedOnceTheRunRan;
                         LineWrittenAfterItsWork clients(dropped ? L"" : L"Test.Click");
                         // Begun straight on the manager, which leaves the run to the host.
                         if (road.by == AskedBy::AClientsLineWrittenOnceItAsked
-                            || road.by == AskedBy::AClientsLineWrittenOnceTheRunRan)
+                            || road.by == AskedBy::AClientsLineWrittenOnceTheRunRan
+                            || road.by == AskedBy::AClientsLineDroppedOnceTheRunRan)
                             click();
                         else
                             (void)managerOf(current)->executeCommand(&asking, spawnedIn(current), false);

@@ -537,9 +537,9 @@ DeferredRunLine::DeferredRunLine()
     // it was handed over in and as far as it stands there, as it does for the lines made under it:
     // one that left no line holds back nothing, one held back by a line that never came stands for
     // nothing, and one not asked yet is written once its work is done, in the script recorded
-    // then, which the run reads as it runs. A guard silences what is made under it, whose line is
-    // that of what holds the guard back: the run follows that one, and is silenced where none
-    // does, asked while the transcript records.
+    // then, which the run reads as it runs, or waits for where it runs first. A guard silences
+    // what is made under it, whose line is that of what holds the guard back: the run follows that
+    // one, and is silenced where none does, asked while the transcript records.
     const Kr::FunctionTranscriptTrigger made({}, false);
     if (!made.isHeldBack())
         return;
@@ -547,7 +547,7 @@ DeferredRunLine::DeferredRunLine()
     if (auto* begin = dynamic_cast<TranscriptCommandTrigger*>(holder))
         m_underABegin = begin->holdForTheResumption();
     else if (holder) {
-        m_standsFor = holder->handOverOfItsLine();
+        m_standsFor = StoodFor(false, false, holder);
         // Held back by a line still to be asked for, also through the lines held back between and
         // past guards, that line stands for it wherever it is written, and so for the run, also
         // once a clear or a new script ended its own mark; so does one among them written on its
@@ -555,7 +555,7 @@ DeferredRunLine::DeferredRunLine()
         // is silenced as under a guard alone.
         const Kr::TranscriptTrigger::StandsForItsLine standing = holder->whatStandsForItsLine();
         if (standing.lineToCome)
-            m_orStandsFor = standing.lineToCome->handOverOfItsLine();
+            m_orStandsFor = StoodFor(false, false, standing.lineToCome);
         else if (standing.silencedByAGuard)
             m_silenced = Kr::TranscriptMgr::get().recording();
     } else
@@ -564,7 +564,7 @@ DeferredRunLine::DeferredRunLine()
 
 bool DeferredRunLine::underALineThatStands() const
 {
-    return standsWhereHandedOver(m_standsFor) || standsWhereHandedOver(m_orStandsFor);
+    return m_standsFor.holds() || m_orStandsFor.holds();
 }
 
 Kr::TranscriptTrigger* DeferredRunLine::onlyALineToCome() const
@@ -573,15 +573,15 @@ Kr::TranscriptTrigger* DeferredRunLine::onlyALineToCome() const
         return nullptr;
     if (m_underABegin)
         return m_underABegin->stoodFor.onlyALineToCome();
-    // Asked under a line that was asked for and held back by one further out still to come, also
-    // through the lines held back between, the run waits for that one, unless one of the lines that
-    // stand for it stands otherwise: written on its own, or silenced by a guard.
-    Kr::TranscriptTrigger* const throughItsLine = lineToComeItStandsThrough(m_standsFor);
-    Kr::TranscriptTrigger* const throughTheLineToCome = lineToComeItStandsThrough(m_orStandsFor);
-    if ((!throughItsLine && standsWhereHandedOver(m_standsFor))
-        || (!throughTheLineToCome && standsWhereHandedOver(m_orStandsFor)))
+    // Run while the line it was asked under is still to come, or once that was asked for and held
+    // back by one further out still to come, also through the lines held back between, the run
+    // waits for that one, unless one of the lines that stand for it stands otherwise: written on
+    // its own, or silenced by a guard.
+    Kr::TranscriptTrigger* const byItsLine = m_standsFor.onlyALineToCome();
+    Kr::TranscriptTrigger* const byTheLineToCome = m_orStandsFor.onlyALineToCome();
+    if ((!byItsLine && m_standsFor.holds()) || (!byTheLineToCome && m_orStandsFor.holds()))
         return nullptr;
-    return throughItsLine ? throughItsLine : throughTheLineToCome;
+    return byItsLine ? byItsLine : byTheLineToCome;
 }
 
 bool DeferredRunLine::standsFor() const

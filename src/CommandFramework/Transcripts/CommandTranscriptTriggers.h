@@ -192,7 +192,8 @@ public:
     /// Runs BODY, the run: silenced where a line stands for it; where the begin it was asked under
     /// waits for its manager's resumption, whose line is to stand for it, its lines wait with that
     /// begin, written where they were made should it never begin, also where the run throws, and so
-    /// do the lines of the commands it pushes that wait for their own manager's resumption.
+    /// do the lines of the commands it pushes that wait for their own manager's resumption. Where
+    /// nothing but a line still to be asked for stands for it, its lines wait for that line alike.
     void run(const std::function<void()>& body) const;
 
 private:
@@ -201,16 +202,17 @@ private:
     /// come that held that one back, standing only through it; null where anything else does, or
     /// nothing.
     Kr::TranscriptTrigger* onlyALineToCome() const;
-    /// Whether the line it was asked under, or the line still to come that holds that one back,
-    /// was handed over and stands there.
+    /// Whether the line it was asked under, or the line still to come that holds that one back, is
+    /// still to come, or was handed over and stands there.
     bool underALineThatStands() const;
 
-    /// Where the line it was asked under, handed over already or written once its work is done, was
-    /// handed over, and whether it stands there: read as the run runs, when that line may have gone.
-    std::shared_ptr<const Kr::TranscriptTrigger::HandOver> m_standsFor;
-    /// Where that line, held back, awaits a line still to be asked for: where that one was handed
-    /// over, and whether it stands there, read as the run runs.
-    std::shared_ptr<const Kr::TranscriptTrigger::HandOver> m_orStandsFor;
+    /// The line it was asked under, handed over already or written once its work is done: while it
+    /// is to come, and where it was handed over and whether it stands there, read as the run runs,
+    /// when that line may have gone.
+    StoodFor m_standsFor;
+    /// Where that line, held back, awaits a line still to be asked for: that one, while it is to
+    /// come, and where it was handed over and whether it stands there, read as the run runs.
+    StoodFor m_orStandsFor;
     /// A guard silenced it, with no trigger outside the guard.
     bool m_silenced = false;
     /// Under a begin under way, that begin's line stands for the run once written.
