@@ -997,10 +997,11 @@ private:
 // while where the listener drops that line unwritten the outer's own stands, written as its begin
 // ends; where the client drops it unwritten once the begin ended, before the resumption or once
 // that began the held command, or goes then with its line never asked for, nothing stands for the
-// held command, which has its own line; so too where the client's line, written once it began or
-// asked for by the listener as it pushes, is held back by a line further out that never comes,
-// gone before the resumption or once that began the held command, also where that line was asked
-// for then, held back by one further out still that never comes; where the listener stops
+// held command, which has its own line; so too where the client's line, written once it began,
+// asked for by the listener as it pushes or as the resumption begins the held command, is held
+// back by a line further out that never comes, gone before the resumption or once that began the
+// held command, also where that line was asked for then, held back by one further out still that
+// never comes; where the listener stops
 // the recording before the outer's begin ends, also under a client's line then written while stopped, with or without a
 // guard inside it, or a new script begins before the resumption, also while lines written before the outer's work live
 // on, the script recorded has no line of the outer, and the held command, begun once the recording is on again, has its
@@ -1019,7 +1020,7 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
     // ends: nothing, or ends it, which writes it, or drops it unwritten, or asks for it, holding it
     // still; or the client drops it unwritten once the begin ended, holding it still, before the
     // resumption or once the resumption began the held command, or goes then with its line never
-    // asked for.
+    // asked for; or a listener of the held command's begin asks for it as the resumption begins it.
     enum class ClientsLine {
         Kept,
         EndedByTheListener,
@@ -1027,7 +1028,8 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
         DroppedByTheClient,
         DroppedOnceResumed,
         GoneUnaskedOnceResumed,
-        AskedByTheListener
+        AskedByTheListener,
+        AskedAsTheHeldCommandBegins
     };
     // What becomes of a line further out made before the client's, which holds that one back and
     // never comes: it goes before the resumption, or only once the client's line was asked for and
@@ -1135,6 +1137,10 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
          "pushes, held back by a line further out that goes unasked only once the resumption began the held command",
          Recording::On, true, ClientsLine::AskedByTheListener, false, false, false, false, false,
          FurtherOut::GoesOnceResumed},
+        {"the outer's begin ends while the recording is on, under a client's line asked for as the resumption begins "
+         "the held command, held back by a line further out that goes unasked once it began",
+         Recording::On, true, ClientsLine::AskedAsTheHeldCommandBegins, false, true, false, false, false,
+         FurtherOut::GoesOnceResumed},
     };
     const bool never = false;
     TestCommandDefinition outer(L"OuterCommand", heldUnlessItThrows(never));
@@ -1172,9 +1178,36 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
         if (Kv::CommandMgr* manager = managerOf(waiting); !manager->isActive())
             manager->resume();
     };
+    // Asks for the client's line as the held command begins, once.
+    bool asksAsTheHeldCommandBegins = false;
+    class AsksForTheClientsLine final : public ListeningSite {
+    public:
+        AsksForTheClientsLine(const Kv::CommandDefinition* of, std::unique_ptr<LineWrittenAfterItsWork>& clients,
+                              bool& asks)
+            : m_of(of)
+            , m_clients(clients)
+            , m_asks(asks)
+        {
+        }
+
+    private:
+        void commandBegin(Kv::CommandBeginEvent* event) override
+        {
+            if (event->command()->commandDefinition() != m_of || !m_clients || !std::exchange(m_asks, false))
+                return;
+            m_clients->writeTranscriptEntry();
+            m_clients->goesUnasked();
+        }
+
+        const Kv::CommandDefinition* m_of;
+        std::unique_ptr<LineWrittenAfterItsWork>& m_clients;
+        bool& m_asks;
+    };
+    const AsksForTheClientsLine asksForTheClientsLine(&deferred, clients, asksAsTheHeldCommandBegins);
     eachOnADesignOfItsOwn(host(), current, roads, [&](const auto& road) {
         listen(managerOf(current));
         begins.begun = outerBegins.begun = 0;
+        asksAsTheHeldCommandBegins = road.clientsLine == ClientsLine::AskedAsTheHeldCommandBegins;
         const bool stopped = road.recording == Recording::StoppedThenStarted;
         // The script recorded has no line of the outer: the held command has its own. Under a guard
         // alone, the client's line, written where the recording is on, stands for it.
@@ -1232,6 +1265,7 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
                 else if (droppedOnceResumed)
                     clients->writeTranscriptEntry();
                 clients.reset();
+                EXPECT_FALSE(asksAsTheHeldCommandBegins) << "the held command's road was reached";
                 const bool furtherOutGoesOnceResumed =
                     road.furtherOut == FurtherOut::GoesOnceResumed
                     || road.furtherOut == FurtherOut::AskedOnceResumedUnderOneThatNeverComes;

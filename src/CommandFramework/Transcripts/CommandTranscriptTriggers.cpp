@@ -220,14 +220,23 @@ TranscriptCommandTrigger::~TranscriptCommandTrigger()
             || (over->holdsBackItsLine()
                 && Kr::TranscriptTrigger::lineToComeItStandsThrough(*over->handOverOfItsLine())));
     bool itsLineStands = false;
+    const auto keepItsLineWhereItWaits = [this] {
+        std::wstring entry;
+        onCreateTextCommandTranscriptEntry(entry);
+        m_waitsAs->line.keep({std::move(entry)});
+    };
     if (m_enabled && m_waitsAs && m_waitsAs->waits) {
         if (recording) {
-            std::wstring entry;
-            onCreateTextCommandTranscriptEntry(entry);
-            m_waitsAs->line.keep({std::move(entry)});
+            keepItsLineWhereItWaits();
             itsLineStands = true;
         }
     } else if (m_enabled && m_waitsAs && m_waitsAs->stoodFor.holds()) {
+        // Settled as it began, by the line it waited for, asked for then and held back by a line
+        // further out still to come: its line waits for that one now.
+        if (recording && m_waitsAs->stoodFor.onlyALineToCome()) {
+            keepItsLineWhereItWaits();
+            m_waitsAs->settle(m_waitsAs->stoodFor);
+        }
         itsLineStands = true;
     } else if (m_enabled) {
         writeTranscriptEntry();
