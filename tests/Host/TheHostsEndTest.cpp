@@ -2563,41 +2563,48 @@ TEST(TheHostsEndTest, ATaskThatACommandsStartQueuesFailsTheLineAndLeavesTheComma
 }
 
 // A caller of the definition whose context asks for the run at once has the work that the start
-// queued run before the call returns, each task of it once, past one that throws; what a task of it
-// queues meanwhile waits for the next run of the task lists, as it does where nothing throws, and
-// so does the throw, which that run tells: the call answers the start's status.
+// queued run before the call returns, each task of it once, past one that throws, whether it hands
+// the context over or keeps it; what a task of it queues meanwhile waits for the next run of the
+// task lists, as it does where nothing throws, and so does the throw, which that run tells: the call
+// answers the start's status.
 TEST(TheHostsEndTest, WhatAStartsOwnWorkQueuesAsItRunsWaitsForTheNextRunPastAThrowOfIt)
 {
-    std::vector<std::string> ran;
-    const auto running = [&ran](const char* name, std::function<void()> then = {}) {
-        return Kr::LambdaTask::make(name, [&ran, name, then = std::move(then)] {
-            ran.emplace_back(name);
-            if (then)
-                then();
-        });
-    };
-    KvTest::TestCommandDefinition queues(
-        L"QueuesCommand", [&running](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
-            Kr::Tasks* tasks = Kr::Application::get()->tasks();
-            tasks->add(running("leaves", [&running] { Kr::Application::get()->tasks()->add(running("left")); }));
-            tasks->add(running("throws", [] { throw std::runtime_error("queued by the start"); }));
-            tasks->add(running("after"));
-            return new KvTest::HeldCommand(definition, context);
-        });
-    KvHost::Host host;
-    ASSERT_NE(host.openSampleDesign(), nullptr);
-    Kr::Status status;
-    EXPECT_NO_THROW(status = queues.executeCommand(Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned)));
-    EXPECT_TRUE(status.isOk());
-    EXPECT_EQ(ran, (std::vector<std::string>{"leaves", "throws", "after"}));
-    EXPECT_EQ(runningDefinition(host), &queues);
+    for (const bool keepsTheContext : {false, true}) {
+        SCOPED_TRACE(keepsTheContext ? "a caller that keeps its context" : "a caller that hands its context over");
+        std::vector<std::string> ran;
+        const auto running = [&ran](const char* name, std::function<void()> then = {}) {
+            return Kr::LambdaTask::make(name, [&ran, name, then = std::move(then)] {
+                ran.emplace_back(name);
+                if (then)
+                    then();
+            });
+        };
+        KvTest::TestCommandDefinition queues(
+            L"QueuesCommand", [&running](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+                Kr::Tasks* tasks = Kr::Application::get()->tasks();
+                tasks->add(running("leaves", [&running] { Kr::Application::get()->tasks()->add(running("left")); }));
+                tasks->add(running("throws", [] { throw std::runtime_error("queued by the start"); }));
+                tasks->add(running("after"));
+                return new KvTest::HeldCommand(definition, context);
+            });
+        KvHost::Host host;
+        ASSERT_NE(host.openSampleDesign(), nullptr);
+        const Kv::CommandContext kept = Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned);
+        Kr::Status status;
+        EXPECT_NO_THROW(status = keepsTheContext ? queues.executeCommand(kept)
+                                                 : queues.executeCommand(
+                                                     Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned)));
+        EXPECT_TRUE(status.isOk());
+        EXPECT_EQ(ran, (std::vector<std::string>{"leaves", "throws", "after"}));
+        EXPECT_EQ(runningDefinition(host), &queues);
 
-    std::vector<std::string> told;
-    for (const std::wstring& thrown : host.runTasksLeft())
-        told.push_back(Kr::toUtf8(thrown));
-    EXPECT_EQ(told, std::vector<std::string>{"running the tasks the line left threw: queued by the start"});
-    EXPECT_EQ(ran, (std::vector<std::string>{"leaves", "throws", "after", "left"}));
-    EXPECT_EQ(closed(host), std::vector<std::string>{});
+        std::vector<std::string> told;
+        for (const std::wstring& thrown : host.runTasksLeft())
+            told.push_back(Kr::toUtf8(thrown));
+        EXPECT_EQ(told, std::vector<std::string>{"running the tasks the line left threw: queued by the start"});
+        EXPECT_EQ(ran, (std::vector<std::string>{"leaves", "throws", "after", "left"}));
+        EXPECT_EQ(closed(host), std::vector<std::string>{});
+    }
 }
 
 namespace {
