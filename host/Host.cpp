@@ -734,6 +734,10 @@ Host::Host()
 Host::~Host()
 {
     close();
+    // What this host's work left once it closed is this host's to hear, as a line that closed it
+    // hears its work: a throw that a caller of a definition queued again after a task of the start's
+    // work closed the host. It runs now, its throws said in the log, and no later host meets it.
+    settle();
 }
 
 void Host::closeDocuments()

@@ -75,7 +75,10 @@ struct CancelledCommand {
 class Host {
 public:
     Host();
-    /// Closes the host, if `close` did not.
+    /// Closes the host, if `close` did not, then runs the work left in the application's lists: what
+    /// this host's work left once it closed is this host's, what it throws said in the application
+    /// log ("running the tasks left threw after the host closed: ..."), and no later host of the
+    /// process meets it.
     ~Host();
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;

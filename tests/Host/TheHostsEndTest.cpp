@@ -6000,6 +6000,20 @@ TEST(TheHostsEndTest, WhatTheWorkOfALineThrowsOnceItClosedTheHostIsTheClosesOrTh
     }
 }
 
+namespace {
+
+/// What the start of the definition's command answers, asked for by a line (its message) or by a
+/// caller of the definition whose context asks for the run at once ("nothing" where it threw nothing).
+std::string startedBy(bool byALine, KvHost::Host& host, Kv::CommandDefinition& definition)
+{
+    if (byALine)
+        return Kr::toUtf8(host.run(L"Commands.Start " + definition.id()).message());
+    return whatThrows(
+        [&definition] { definition.executeCommand(Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned)); });
+}
+
+} // namespace
+
 // A task that a command's start queues closes the host as the start runs its work at once, the start
 // asked for by a line or by a caller of the definition: what the rest of that work throws while the
 // host closes, a task, a queued call or a delayed event, is the close's to answer, once, as where the
@@ -6033,12 +6047,7 @@ TEST(TheHostsEndTest, WhatAStartsOwnWorkThrowsBeforeOrWhileATaskOfItClosesTheHos
                                 queue();
                             return new KvTest::HeldCommand(definition, context);
                         });
-                    if (byALine)
-                        started = Kr::toUtf8(host.run(L"Commands.Start ClosesTheHostCommand").message());
-                    else
-                        started = whatThrows([&closes] {
-                            closes.executeCommand(Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned));
-                        });
+                    started = startedBy(byALine, host, closes);
                 }
                 EXPECT_EQ(started, byALine ? "" : "nothing");
                 EXPECT_EQ(std::count(closeAnswer.begin(), closeAnswer.end(),
@@ -6056,6 +6065,57 @@ TEST(TheHostsEndTest, WhatAStartsOwnWorkThrowsBeforeOrWhileATaskOfItClosesTheHos
                     } catch (const std::runtime_error&) {
                     }
             }
+}
+
+// A task that a command's start queues closes the host as the start runs its work at once, and then
+// throws, or queues a task or an event that throws, the start asked for by a line or by a caller of
+// the definition: the close has returned, so the throw is the closed host's work, which the log alone
+// hears, once, by the time the host has gone. Nothing of it is left to a later host, whose first line
+// and close answer for their own work alone.
+TEST(TheHostsEndTest, WhatAStartsOwnTaskThrowsOnceItClosedTheHostIsLoggedAndLeftToNoLaterHost)
+{
+    const std::wstring logged = L"threw after the host closed: thrown once closed";
+    const std::pair<const char*, std::function<void()>> afterTheClose[] = {
+        {"throws", [] { throw std::runtime_error("thrown once closed"); }},
+        {"queues a task that throws",
+         [] {
+             Kr::Application::get()->tasks()->add(
+                 Kr::LambdaTask::make("throws", [] { throw std::runtime_error("thrown once closed"); }));
+         }},
+        {"queues an event that throws", [] { queueAnEventThatThrows("thrown once closed"); }},
+    };
+    for (const auto& [then, act] : afterTheClose)
+        for (const bool byALine : {true, false}) {
+            SCOPED_TRACE(then);
+            SCOPED_TRACE(byALine ? "started by a line" : "started by a caller of the definition");
+            const auto before = linesLoggedHolding(logged);
+            std::vector<std::string> closeAnswer{"not closed"};
+            std::string started = "not started";
+            {
+                KvHost::Host host;
+                ASSERT_NE(host.openSampleDesign(), nullptr);
+                KvTest::TestCommandDefinition closes(
+                    L"ClosesThenThrowsCommand",
+                    [&, act = act](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+                        Kr::Application::get()->tasks()->add(Kr::LambdaTask::make("closes, then acts", [&] {
+                            closeAnswer = closed(host);
+                            act();
+                        }));
+                        return new KvTest::HeldCommand(definition, context);
+                    });
+                started = startedBy(byALine, host, closes);
+            }
+            EXPECT_EQ(started, byALine ? "" : "nothing");
+            EXPECT_EQ(closeAnswer, std::vector<std::string>{});
+            EXPECT_EQ(linesLoggedHolding(logged) - before, 1);
+            EXPECT_TRUE(Kr::Application::get()->queuedTasks().empty());
+            EXPECT_EQ(Kr::DelayedEventMgr::get().pendingCount(), 0u);
+
+            KvHost::Host later;
+            ASSERT_NE(later.openSampleDesign(), nullptr);
+            EXPECT_EQ(Kr::toUtf8(later.run(L"Commands.Start SelectCommand").message()), "");
+            EXPECT_EQ(closed(later), std::vector<std::string>{});
+        }
 }
 
 // A listener that throws out of the close of a document keeps the host's call from nothing: a close
