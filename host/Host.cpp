@@ -81,6 +81,10 @@ const wchar_t* const kLineLeft = L"running the tasks the line left";
 /// The step that what the work left by anything else throws is said as, for `close` to answer.
 const wchar_t* const kTasksLeft = L"running the tasks left";
 
+/// Whether a host of the process has closed: what is queued as a later one begins is that host's
+/// work, left once it closed.
+bool aHostClosed = false;
+
 /// The domain side of a design: it models, and its scene answers the scene-adapter query, as the
 /// application's graphics would give it.
 class DesignAdapter final : public Kr::AssetAdapter {
@@ -712,6 +716,13 @@ Host::Host()
 {
     openApplicationLog();
     Kr::OS::platformSetUIThread();
+    // What an earlier host's work left once that host closed is that host's, not this one's, also
+    // where it was not there to hear it as it went: a throw that a caller of a definition queued
+    // again once a task of the start's work had destroyed it, or while it was still there, closed.
+    // It runs before this host starts anything, as the closed host would have run it, its throws
+    // said in the log.
+    if (aHostClosed)
+        settle();
     Kr::AppMgr::setRunningHeadlessApp(true);
     Kr::Application::get()->name("kvhost");
     m_parts = std::make_unique<Parts>();
@@ -997,6 +1008,7 @@ std::vector<std::wstring> Host::close()
     m_documentsLeftOpen = Kr::DocumentMgr::get().documents() != 0;
     closes.reset();
     m_parts.reset();
+    aHostClosed = true;
     // The log's file stays open: what is said once the host has closed (by an add-in whose
     // initialize closed it, by the work left after a close under a call, by a library as the
     // process ends) reaches it as what was said before. A later host of the process opens it anew.

@@ -6118,6 +6118,43 @@ TEST(TheHostsEndTest, WhatAStartsOwnTaskThrowsOnceItClosedTheHostIsLoggedAndLeft
         }
 }
 
+// The same task under a caller of the definition, where the host is not there to hear the throw as
+// it goes: the task destroyed the host, or closed it, and a later host begins while the closed one is
+// still there. The throw is still the closed host's work: the later host runs it before it begins,
+// its throw said in the log, once, and its own first line and close answer for their own work alone.
+TEST(TheHostsEndTest, WhatAStartsOwnTaskThrowsOnceItEndedTheHostIsLoggedAsALaterHostBegins)
+{
+    const std::wstring logged = L"threw after the host closed: thrown once the host ended";
+    for (const bool destroys : {true, false}) {
+        SCOPED_TRACE(destroys ? "the task destroys the host" : "the task closes the host, which is still there");
+        const auto before = linesLoggedHolding(logged);
+        auto host = std::make_unique<KvHost::Host>();
+        ASSERT_NE(host->openSampleDesign(), nullptr);
+        KvTest::TestCommandDefinition ends(
+            L"EndsTheHostCommand", [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+                Kr::Application::get()->tasks()->add(Kr::LambdaTask::make("ends the host, then throws", [&] {
+                    if (destroys)
+                        host.reset();
+                    else
+                        EXPECT_EQ(closed(*host), std::vector<std::string>{});
+                    throw std::runtime_error("thrown once the host ended");
+                }));
+                return new KvTest::HeldCommand(definition, context);
+            });
+        EXPECT_EQ(startedBy(false, *host, ends), "nothing");
+        {
+            KvHost::Host later;
+            EXPECT_EQ(linesLoggedHolding(logged) - before, 1);
+            EXPECT_TRUE(Kr::Application::get()->queuedTasks().empty());
+            ASSERT_NE(later.openSampleDesign(), nullptr);
+            EXPECT_EQ(Kr::toUtf8(later.run(L"Commands.Start SelectCommand").message()), "");
+            EXPECT_EQ(closed(later), std::vector<std::string>{});
+        }
+        host.reset();
+        EXPECT_EQ(linesLoggedHolding(logged) - before, 1);
+    }
+}
+
 // A listener that throws out of the close of a document keeps the host's call from nothing: a close
 // that a listener refuses gives the document's sessions back, which may be made current again, and a
 // close that went through has the window show the next design; either way the work left is drained
