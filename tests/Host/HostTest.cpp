@@ -2136,6 +2136,163 @@ TEST_F(HostTest, AHeldCommandUnderABeginKeptForADeferredBeginThatWaitsUnderAnoth
     ASSERT_TRUE(host().closeDocument(elsewhere));
 }
 
+// As above, one level deeper: the begin of a starter in a third design runs the middle and is
+// deferred in its turn, and the middle's listener adds the hole "Between" in the starter's design
+// before or after it runs the outer: the outer's kept lines stand among the middle's, and those
+// among the starter's. The middle is cancelled while the transcript records, before or after the
+// outer, which puts their kept lines among the starter's, or the outer goes once the starter went,
+// cancelled or begun by its resumption. Where the starter is cancelled, those lines are written in
+// the order the user saw them begin, the plain command's standing for the held command; where the
+// resumption begins it, its line stands for them all, and for the outer's push. Either way the
+// replay begins the held command once.
+TEST_F(HostTest, AHeldCommandUnderThreeDeferredBeginsFollowsTheOutermostOnesLinesWhicheverInnerOneGoesFirst)
+{
+    enum class Goes { MiddleFirst, OuterFirst, OuterLast, OuterResumedLast };
+    const struct {
+        const char* name;
+        Goes goes;
+        bool starterBegins;
+        // The middle's listener adds the hole before it runs the outer.
+        bool holeFirst = false;
+    } roads[] = {
+        {"the middle cancelled first, then the outer, the starter cancelled", Goes::MiddleFirst, false},
+        {"the middle cancelled first, then the outer, the starter begun by its resumption", Goes::MiddleFirst, true},
+        {"the outer cancelled first, then the middle, the starter cancelled", Goes::OuterFirst, false},
+        {"the outer cancelled first, then the middle, the starter begun by its resumption", Goes::OuterFirst, true},
+        {"the middle cancelled first, then the starter cancelled, then the outer", Goes::OuterLast, false},
+        {"the middle cancelled first, then the starter begun by its resumption, then the outer", Goes::OuterLast, true},
+        {"the middle cancelled first, then the outer begun by its resumption, then the starter begun by its "
+         "resumption",
+         Goes::OuterResumedLast, true},
+        {"the hole added first, the middle cancelled first, then the outer, the starter cancelled", Goes::MiddleFirst,
+         false, true},
+        {"the hole added first, the middle cancelled first, then the outer, the starter begun by its resumption",
+         Goes::MiddleFirst, true, true},
+        {"the hole added first, the outer cancelled first, then the middle, the starter cancelled", Goes::OuterFirst,
+         false, true},
+    };
+    bool holeFirst = false;
+    Kr::Document* waiting = design();
+    const bool never = false;
+    TestCommandDefinition starter(L"StarterCommand", heldUnlessItThrows(never));
+    TestCommandDefinition middle(L"MiddleCommand", heldUnlessItThrows(never));
+    TestCommandDefinition outer(L"OuterCommand", heldUnlessItThrows(never));
+    AHeldCommandPushedAsAPlainCommandBegins pushed(waiting);
+    Kr::Document* elsewhere = host().openSampleDesign();
+    Kr::Document* current = host().openSampleDesign();
+    // Shown, the starter's design is where the lines replay.
+    Kr::Document* third = host().openSampleDesign();
+    Kv::CommandMgr* outers = managerOf(elsewhere);
+    Kv::CommandMgr* middles = managerOf(current);
+    int outerKey = 0;
+    outers->commandBeginningNotification()->subscribe(&outerKey, [&](Kv::CommandBase* command) {
+        if (command->commandDefinition() != &outer)
+            return;
+        EXPECT_TRUE(pushed.inner.executeCommand(spawnedIn(elsewhere)).isOk());
+        outers->suspend();
+    });
+    Kr::Document* starters = third;
+    int middleKey = 0;
+    middles->commandBeginningNotification()->subscribe(&middleKey, [&](Kv::CommandBase* command) {
+        if (command->commandDefinition() != &middle)
+            return;
+        const auto addTheHole = [&] {
+            Kv::CommandContext between = addHoleContext(L"Between", 2.0);
+            between.assetSession(Kv::SessionMgr::assetSession(starters->activeAsset()));
+            EXPECT_TRUE(definition(L"AddHoleCommand")->executeCommand(between).isOk());
+        };
+        if (holeFirst)
+            addTheHole();
+        if (!outers->isActive())
+            outers->resume();
+        (void)outer.executeCommand(spawnedIn(elsewhere));
+        if (!holeFirst)
+            addTheHole();
+        middles->suspend();
+    });
+    bool asked = false;
+    int key = 0;
+    // Once per recording or replay: runs the middle from the starter's beginning, then defers the
+    // starter's begin.
+    const auto listenIn = [&](Kr::Document* design) {
+        asked = false;
+        starters = design;
+        Kv::CommandMgr* manager = managerOf(design);
+        manager->commandBeginningNotification()->subscribe(&key, [&, manager](Kv::CommandBase* command) {
+            if (command->commandDefinition() != &starter || std::exchange(asked, true))
+                return;
+            if (!middles->isActive())
+                middles->resume();
+            (void)middle.executeCommand(spawnedIn(current));
+            manager->suspend();
+        });
+    };
+    const auto cancelTheOneWaitingOn = [](Kv::CommandMgr* manager, const Kv::CommandDefinition& of) {
+        Kv::CommandBase* top = manager->activeCommand();
+        ASSERT_TRUE(top && top->commandDefinition() == &of && !top->isBegun()) << "it waits";
+        top->destroy(Kv::CommandBase::eCancelled);
+        manager->resume();
+    };
+    const auto endWhatIsLeft = [&] {
+        for (Kv::CommandMgr* manager : {outers, middles}) {
+            if (Kv::CommandBase* top = manager->activeCommand(); top && !top->isBegun())
+                top->destroy(Kv::CommandBase::eCancelled);
+            if (!manager->isActive())
+                manager->resume();
+        }
+        host().cancelOpenCommands();
+    };
+    eachOnADesignOfItsOwn(host(), third, roads, [&](const auto& road) {
+        Kv::CommandMgr* manager = managerOf(third);
+        holeFirst = road.holeFirst;
+        listenIn(third);
+        std::vector<std::wstring> lines;
+        ASSERT_NO_FATAL_FAILURE(pushed.record(
+            host(), third, starter, &key,
+            [&] {
+                if (road.goes == Goes::OuterFirst) {
+                    ASSERT_NO_FATAL_FAILURE(cancelTheOneWaitingOn(outers, outer));
+                }
+                ASSERT_NO_FATAL_FAILURE(cancelTheOneWaitingOn(middles, middle));
+                if (road.goes == Goes::MiddleFirst) {
+                    ASSERT_NO_FATAL_FAILURE(cancelTheOneWaitingOn(outers, outer));
+                } else if (road.goes == Goes::OuterResumedLast) {
+                    outers->resume();
+                    const Kv::CommandBase* top = outers->activeCommand();
+                    EXPECT_TRUE(top && top->commandDefinition() == &outer && top->isBegun()) << "the outer began";
+                }
+                bool throws = false;
+                pushed.theDeferredBeginGoes(host(), manager, false, !road.starterBegins, throws, false);
+                if (road.goes == Goes::OuterLast) {
+                    ASSERT_NO_FATAL_FAILURE(cancelTheOneWaitingOn(outers, outer));
+                }
+            },
+            lines));
+        const std::string script = Kr::toUtf8(Kr::TranscriptMgr::get().script());
+        EXPECT_EQ(linesWith(lines, L"Commands.Start StarterCommand"), road.starterBegins ? 1 : 0) << script;
+        EXPECT_EQ(linesWith(lines, L"string::Between"), road.starterBegins ? 0 : 1) << script;
+        EXPECT_EQ(linesWith(lines, L"MiddleCommand") + linesWith(lines, L"OuterCommand"), 0) << script;
+        if (!road.starterBegins) {
+            const auto at = [&lines](std::wstring_view part) {
+                return std::find_if(lines.begin(), lines.end(),
+                                    [part](const std::wstring& line) { return line.find(part) != std::wstring::npos; });
+            };
+            EXPECT_EQ(at(L"string::Between") < at(L"InnerCommand"), road.holeFirst)
+                << "in the order the user saw them begin\n"
+                << script;
+        }
+        ASSERT_NO_FATAL_FAILURE(pushed.checkTheLinesAndTheirReplay(host(), third, lines, false, L"StarterCommand",
+                                                                   road.starterBegins, listenIn));
+        managerOf(third)->commandBeginningNotification()->unsubscribe(&key);
+        endWhatIsLeft();
+    });
+    middles->commandBeginningNotification()->unsubscribe(&middleKey);
+    outers->commandBeginningNotification()->unsubscribe(&outerKey);
+    ASSERT_TRUE(host().closeDocument(third));
+    ASSERT_TRUE(host().closeDocument(current));
+    ASSERT_TRUE(host().closeDocument(elsewhere));
+}
+
 // The line of a held command begun while the begin it waits with is deferred, kept until that begin's
 // command is cancelled, is no line of a new script begun meanwhile; a recording that goes on keeps it.
 TEST_F(HostTest, AHeldCommandsLineKeptForADeferredBeginIsNoLineOfANewScript)

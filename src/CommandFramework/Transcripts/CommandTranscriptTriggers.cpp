@@ -330,7 +330,7 @@ void TranscriptCommandTrigger::deferredWithItsCommand(const std::shared_ptr<Held
             push->keptLines.place = std::move(place);
             push->keptUnder = nullptr;
             push->keptWith = record;
-            push->keptBefore = itsOwn.keptLines.from.back().second;
+            push->keptBefore = itsOwn.keptLines.from.back().place;
         }
     }
     if (itsOwn.under && !itsOwn.keptLines.lines.empty())
@@ -380,24 +380,28 @@ std::shared_ptr<Kr::TranscriptPlace> HeldLines::placeBefore(std::size_t at)
     // Taken after the places of the lines before AT, and before that of the lines from AT on, it
     // stands between them.
     std::shared_ptr<Kr::TranscriptPlace> between = transcript.placeAfterTheLines();
-    from.emplace_back(std::min(at, lines.size()), transcript.placeAfterTheLines());
+    from.push_back({std::min(at, lines.size()), transcript.placeAfterTheLines()});
     return between;
 }
 
-bool HeldLines::putInBefore(const Kr::TranscriptPlace* next, std::vector<std::wstring>& made)
+bool HeldLines::putInBefore(const Kr::TranscriptPlace* next, HeldLines& made)
 {
-    const auto found =
-        std::find_if(from.begin(), from.end(), [next](const auto& each) { return each.second.get() == next; });
+    auto found = std::find_if(from.begin(), from.end(), [next](const From& each) { return each.place.get() == next; });
     if (!next || found == from.end() || script != Kr::TranscriptMgr::get().scriptCount())
         return false;
-    const std::size_t at = std::min(found->first, lines.size());
-    const std::size_t count = made.size();
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(made.begin()),
-                 std::make_move_iterator(made.end()));
-    made.clear();
+    const std::size_t at = std::min(found->index, lines.size());
+    const std::size_t count = made.lines.size();
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(made.lines.begin()),
+                 std::make_move_iterator(made.lines.end()));
     // The lines from there on, and those put in later, stand after them.
     for (auto each = found; each != from.end(); ++each)
-        each->first += count;
+        each->index += count;
+    // The places among them where lines held elsewhere are still to stand, stand among these now,
+    // written where these are: taken before these places, they would put the lines out of order.
+    for (From& each : made.from)
+        found = std::next(from.insert(found, {at + std::min(each.index, count), std::move(each.place), false}));
+    made.lines.clear();
+    made.from.clear();
     return true;
 }
 
@@ -411,8 +415,9 @@ void HeldLines::writeInTheirPlace()
     auto next = places.begin();
     Kr::TranscriptPlace* at = place.get();
     for (std::size_t index = 0; index < written.size(); ++index) {
-        for (; next != places.end() && next->first <= index; ++next)
-            at = next->second.get();
+        for (; next != places.end() && next->index <= index; ++next)
+            if (next->writtenAt)
+                at = next->place.get();
         transcript.addTranscriptEntry(*at, written[index]);
     }
 }
@@ -433,11 +438,11 @@ void HeldLines::handOn(
         std::shared_ptr<Kr::TranscriptPlace> segment;
         Kr::TranscriptPlace* into = at;
         std::size_t begin = 0;
-        for (const auto& [index, next] : from) {
-            const std::size_t end = std::max(begin, std::min(index, lines.size()));
+        for (const From& each : from) {
+            const std::size_t end = std::max(begin, std::min(each.index, lines.size()));
             under->keepLinesAt(*into, {std::make_move_iterator(lines.begin() + static_cast<std::ptrdiff_t>(begin)),
                                        std::make_move_iterator(lines.begin() + static_cast<std::ptrdiff_t>(end))});
-            between.emplace_back(next.get(), under->placeAt(*into));
+            between.emplace_back(each.place.get(), under->placeAt(*into));
             segment = under->placeAt(*into);
             into = segment.get();
             begin = end;
@@ -508,15 +513,25 @@ void HeldBackPush::passOnWhatWaitedWithIt()
     // there, which stands for them as it does for what its listeners ran.
     const std::shared_ptr<HeldBackPush> with = std::exchange(keptWith, {}).lock();
     const std::shared_ptr<Kr::TranscriptPlace> before = std::exchange(keptBefore, {}).lock();
+    // Neither `stoodFor.holds()` nor `with.get() != this` decides on any road today; both stay as a
+    // defence. A push comes to be stood for only as the begin it waits with begins or goes, which
+    // takes that one's kept lines and the places among them, so that no place is found there; and
+    // the record of a command is never among the pushes its own deferred begin holds, which were
+    // made under that begin or handed out to it from the begins inside it, while that record was
+    // made before it or outside it. Without them, lines that a line stands for would be written again
+    // among that begin's, and a record would wait with itself.
     const bool amongItsLines = !under && !stoodFor.holds() && with && with.get() != this
-                            && with->keptLines.putInBefore(before.get(), keptLines.lines);
+                            && with->keptLines.putInBefore(before.get(), keptLines);
     std::vector<std::pair<const Kr::TranscriptPlace*, std::shared_ptr<Kr::TranscriptPlace>>> between;
     // The places of its lines, kept until the pushes that waited with it have found theirs.
     std::vector<std::shared_ptr<Kr::TranscriptPlace>> ofItsLines;
-    for (const auto& each : keptLines.from)
-        ofItsLines.push_back(each.second);
+    for (const HeldLines::From& each : keptLines.from)
+        ofItsLines.push_back(each.place);
     keptLines.handOn(under, place.get(), stoodFor.holds(), between);
     for (std::shared_ptr<HeldBackPush>& push : std::exchange(waitingWithIt, {})) {
+        // Its kept lines, where they are to stand among this one's, stand among that begin's now.
+        if (amongItsLines && push->keptWith.lock().get() == this)
+            push->keptWith = with;
         if (under) {
             // Its kept lines stand among this one's where they were kept, now among the lines of
             // the begin under way.
@@ -527,10 +542,11 @@ void HeldBackPush::passOnWhatWaitedWithIt()
             push->waits = false;
             push->under = under;
             under->m_heldBackPushes.push_back(std::move(push));
-        } else if (amongItsLines && push->amongTheLinesIn) {
+        } else if (amongItsLines) {
             // The line that stands for it went with the kept lines among those of that begin: it
             // waits with that one, whose line stands for it, or whose kept lines do where it never
-            // begins.
+            // begins. So does one that this command's begin held, whose push, as this one's, is the
+            // work of that begin, whose line stands for it once written.
             with->waitingWithIt.push_back(std::move(push));
         } else {
             settleWithTheRecord(*push, stoodFor, keptLines);

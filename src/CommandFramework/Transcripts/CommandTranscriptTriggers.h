@@ -23,9 +23,17 @@ struct HeldLines {
     std::vector<std::wstring> lines;
     std::uint64_t script = 0;
     std::shared_ptr<Kr::TranscriptPlace> place;
-    /// The places the lines from each index on are written at, past the first, in the order of
-    /// their indexes: lines held elsewhere may stand between.
-    std::vector<std::pair<std::size_t, std::shared_ptr<Kr::TranscriptPlace>>> from;
+    /// A place that the lines from INDEX on are written at, past the first, where lines held
+    /// elsewhere may stand between; or, where it came with the lines of another record put in among
+    /// these, a place among them where lines held elsewhere are still to stand, which writes nothing:
+    /// the lines about it are written where the others about it are.
+    struct From {
+        std::size_t index = 0;
+        std::shared_ptr<Kr::TranscriptPlace> place;
+        bool writtenAt = true;
+    };
+    /// In the order of their indexes.
+    std::vector<From> from;
 
     /// Takes LINES, made now.
     void keep(std::vector<std::wstring> made);
@@ -34,9 +42,10 @@ struct HeldLines {
     /// lines are written after what is put in there. Holding none, it takes its place now, where
     /// its lines would be made. Answers null where its lines are of a script no longer recorded.
     std::shared_ptr<Kr::TranscriptPlace> placeBefore(std::size_t at);
-    /// Puts MADE among its lines where a place that `placeBefore` answered stands, before those
-    /// written at NEXT, the one taken with it: false, leaving MADE, once NEXT is none of its own.
-    bool putInBefore(const Kr::TranscriptPlace* next, std::vector<std::wstring>& made);
+    /// Puts the lines of MADE among its lines where a place that `placeBefore` answered stands,
+    /// before those written at NEXT, the one taken with it, and the places among them with them,
+    /// leaving MADE none: false, leaving MADE, once NEXT is none of its own.
+    bool putInBefore(const Kr::TranscriptPlace* next, HeldLines& made);
     /// Writes them in their place while their script is being recorded, leaving none.
     void writeInTheirPlace();
     /// Hands them on, leaving none: to UNDER, the begin still under way whose work they are, while
