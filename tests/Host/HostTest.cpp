@@ -2472,18 +2472,28 @@ TEST_F(HostTest, AHeldCommandWhoseBeginCancelsTheDeferredBeginItWaitedWithHasNoL
 // line, held back by the client's, is all that stands for the outer. The held command's design is
 // resumed, which begins it with its line kept for the outer, and then the outer is cancelled: the
 // client's line stands for the held command where the client writes it, and where the client drops
-// it unwritten, the held command's own line is written where it began. Either way the replay begins
-// it once, as the user saw.
+// it unwritten, or writes it held back by a line further out that never comes, the held command's
+// own line is written where it began. Either way the replay begins it once, as the user saw.
 TEST_F(HostTest, AHeldCommandBegunAsItWaitedWithADeferredBeginFollowsTheClientsLineThatAloneStandsForIt)
 {
+    enum class Client { Drops, Writes, WritesUnderALineFurtherOutThatNeverComes };
     Kr::Document* waiting = design();
     AHeldCommandKeptForADeferredBeginUnderAStarter held(waiting);
     auto& transcript = Kr::TranscriptMgr::get();
     Kr::Document* current = host().openSampleDesign();
     // Shown, the starter's design is where the lines replay.
     Kr::Document* third = host().openSampleDesign();
-    for (const bool dropped : {true, false}) {
-        SCOPED_TRACE(dropped ? "the client drops its line unwritten" : "the client writes its line");
+    for (const Client client : {Client::Drops, Client::Writes, Client::WritesUnderALineFurtherOutThatNeverComes}) {
+        SCOPED_TRACE(client == Client::Drops ? "the client drops its line unwritten"
+                     : client == Client::Writes
+                         ? "the client writes its line"
+                         : "the client writes its line under a line further out that never comes");
+        const bool dropped = client == Client::Drops;
+        const bool ownLine = client != Client::Writes;
+        // Each replay reaches the design the user saw from a design of its own.
+        if (client != Client::Drops) {
+            ASSERT_NO_FATAL_FAILURE(aDesignOfItsOwn(host(), third));
+        }
         Kv::CommandMgr* manager = managerOf(current);
         held.listenIn(manager);
         held.runTheOuterAsTheStarterBegins(managerOf(third), current);
@@ -2493,6 +2503,9 @@ TEST_F(HostTest, AHeldCommandBegunAsItWaitedWithADeferredBeginFollowsTheClientsL
             host(),
             [&] {
                 managerOf(waiting)->suspend();
+                std::optional<Kr::FunctionTranscriptTrigger> furtherOut;
+                if (client == Client::WritesUnderALineFurtherOutThatNeverComes)
+                    furtherOut.emplace([](std::wstring& line) { line = L"Test.FurtherOut"; });
                 LineWrittenAfterItsWork clients(dropped ? L"" : L"Test.Client");
                 (void)held.starter.executeCommand(spawnedIn(third));
                 held.stopRunningTheOuter();
@@ -2502,16 +2515,22 @@ TEST_F(HostTest, AHeldCommandBegunAsItWaitedWithADeferredBeginFollowsTheClientsL
                 EXPECT_EQ(held.begins.begun, 1) << "begun as the outer waits";
                 manager->activeCommand()->destroy(Kv::CommandBase::eCancelled);
                 manager->resume();
+                if (furtherOut) {
+                    clients.writeTranscriptEntry();
+                    clients.goesUnasked();
+                    furtherOut.reset();
+                }
                 // The client's line is asked for as it goes.
             },
             false, lines));
         EXPECT_EQ(held.begins.begun, 1);
-        EXPECT_EQ(linesWith(lines, L"Test.Client"), dropped ? 0 : 1) << Kr::toUtf8(transcript.script());
-        EXPECT_EQ(linesWith(lines, L"Commands.Start DeferredCommand"), dropped ? 1 : 0)
+        EXPECT_EQ(linesWith(lines, L"Test.Client"), client == Client::Writes ? 1 : 0)
+            << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(linesWith(lines, L"Commands.Start DeferredCommand"), ownLine ? 1 : 0)
             << Kr::toUtf8(transcript.script());
         EXPECT_EQ(linesWith(lines, L"StarterCommand"), 0) << Kr::toUtf8(transcript.script());
         host().cancelOpenCommands();
-        if (dropped) {
+        if (ownLine) {
             ASSERT_NO_FATAL_FAILURE(replayWhileTheWaitingDesignIsSuspended(host(), third, waiting, lines, held.begins));
         }
     }
