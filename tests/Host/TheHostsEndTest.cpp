@@ -6068,26 +6068,39 @@ TEST(TheHostsEndTest, WhatAStartsOwnWorkThrowsBeforeOrWhileATaskOfItClosesTheHos
 }
 
 // A task that a command's start queues closes the host as the start runs its work at once, and then
-// throws, or queues a task or an event that throws, the start asked for by a line or by a caller of
-// the definition: the close has returned, so the throw is the closed host's work, which the log alone
-// hears, once, by the time the host has gone. Nothing of it is left to a later host, whose first line
-// and close answer for their own work alone.
+// throws, or queues a task, an event or a call that throws, the start asked for by a line or by a
+// caller of the definition: the close has returned, so the throw is the closed host's work, which the
+// log alone hears, once, by the time the host has gone. Nothing of it is left to a later host, whose
+// first line and close answer for their own work alone.
 TEST(TheHostsEndTest, WhatAStartsOwnTaskThrowsOnceItClosedTheHostIsLoggedAndLeftToNoLaterHost)
 {
     const std::wstring logged = L"threw after the host closed: thrown once closed";
-    const std::pair<const char*, std::function<void()>> afterTheClose[] = {
-        {"throws", [] { throw std::runtime_error("thrown once closed"); }},
-        {"queues a task that throws",
+    // A call posted once the host closed outlives it only where the application object is not the
+    // host's own, as in kvhost.
+    const struct {
+        const char* then;
+        bool applicationOfItsOwn;
+        std::function<void()> act;
+    } afterTheClose[] = {
+        {"throws", false, [] { throw std::runtime_error("thrown once closed"); }},
+        {"queues a task that throws", false,
          [] {
              Kr::Application::get()->tasks()->add(
                  Kr::LambdaTask::make("throws", [] { throw std::runtime_error("thrown once closed"); }));
          }},
-        {"queues an event that throws", [] { queueAnEventThatThrows("thrown once closed"); }},
+        {"queues an event that throws", false, [] { queueAnEventThatThrows("thrown once closed"); }},
+        {"posts a call that throws", true, [] { postACallThatThrows("thrown once closed"); }},
     };
-    for (const auto& [then, act] : afterTheClose)
+    for (const auto& [then, applicationOfItsOwn, act] : afterTheClose)
         for (const bool byALine : {true, false}) {
             SCOPED_TRACE(then);
             SCOPED_TRACE(byALine ? "started by a line" : "started by a caller of the definition");
+            static int argc = 1;
+            static char name[] = "TheHostsEndTest";
+            static char* argv[] = {name, nullptr};
+            std::optional<QCoreApplication> application;
+            if (applicationOfItsOwn)
+                application.emplace(argc, argv);
             const auto before = linesLoggedHolding(logged);
             std::vector<std::string> closeAnswer{"not closed"};
             std::string started = "not started";
