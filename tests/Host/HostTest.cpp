@@ -361,11 +361,7 @@ TEST_F(HostTest, ACommandWhoseBeginThrowsIsRecordedOnlyWhereItHadBegun)
     BeginsOf begins(&failing);
     auto& transcript = Kr::TranscriptMgr::get();
     Kr::Document* current = design();
-    for (const auto& road : roads) {
-        SCOPED_TRACE(road.name);
-        if (&road != roads) {
-            ASSERT_NO_FATAL_FAILURE(aDesignOfItsOwn(host(), current));
-        }
+    eachOnADesignOfItsOwn(host(), current, roads, [&](const auto& road) {
         place = road.place;
         begins.begun = 0;
         std::vector<std::wstring> lines;
@@ -392,9 +388,7 @@ TEST_F(HostTest, ACommandWhoseBeginThrowsIsRecordedOnlyWhereItHadBegun)
         EXPECT_TRUE(replayed.isOk()) << Kr::toUtf8(transcript.script());
         EXPECT_EQ(begins.begun, road.began ? 1 : 0) << "begun in the replay as for the user";
         EXPECT_EQ(current->snapshot().toString(), recorded.toString());
-        if (HasFatalFailure())
-            return;
-    }
+    });
 }
 
 namespace {
@@ -461,6 +455,21 @@ Kv::CommandContext spawnedIn(Kr::Document* design)
     return context;
 }
 
+/// Subscribes under KEY to the beginning of the commands of OF that MANAGER makes: RUNS runs then,
+/// and the manager is suspended, which defers that begin to the resumption. Where ASKED is given,
+/// only once until the test clears it, once per recording or replay.
+void defersTheBeginOf(Kv::CommandMgr* manager, const int* key, const Kv::CommandDefinition& of,
+                      std::function<void()> runs, bool* asked = nullptr)
+{
+    manager->commandBeginningNotification()->subscribe(
+        key, [manager, &of, runs = std::move(runs), asked](Kv::CommandBase* command) {
+            if (command->commandDefinition() != &of || (asked && std::exchange(*asked, true)))
+                return;
+            runs();
+            manager->suspend();
+        });
+}
+
 /// How many of the lines hold the text.
 std::ptrdiff_t linesWith(const std::vector<std::wstring>& lines, std::wstring_view text)
 {
@@ -499,11 +508,7 @@ TEST_F(HostTest, WorkThatAListenerOfABeginRanBeforeTheBeginThrewIsRecordedAndRep
     TestCommandDefinition failing(L"FailingCommand", throwingAsTheyBegin(place, armed));
     auto& transcript = Kr::TranscriptMgr::get();
     Kr::Document* current = design();
-    for (const auto& road : roads) {
-        SCOPED_TRACE(road.name);
-        if (&road != roads) {
-            ASSERT_NO_FATAL_FAILURE(aDesignOfItsOwn(host(), current));
-        }
+    eachOnADesignOfItsOwn(host(), current, roads, [&](const auto& road) {
         RunsAHoleAsItBegins listener(&failing, road.place);
         listener.listenTo(managerOf(current));
         armed = road.throws;
@@ -532,9 +537,7 @@ TEST_F(HostTest, WorkThatAListenerOfABeginRanBeforeTheBeginThrewIsRecordedAndRep
         EXPECT_EQ(listener.ran, road.throws ? 0 : 1) << "the hole is run by its line or by the command's";
         EXPECT_EQ(current->snapshot().toString(), recorded.toString()) << "the replay reaches the design the user saw";
         armed = false;
-        if (HasFatalFailure())
-            return;
-    }
+    });
 }
 
 namespace {
@@ -721,11 +724,7 @@ TEST_F(HostTest, ACommandWhoseBeginAListenerDefersByASuspensionIsRecordedWhereIt
                                                   manager->resume();
                                               return Kr::TextCommandResult();
                                           });
-    for (const auto& road : roads) {
-        SCOPED_TRACE(road.name);
-        if (&road != roads) {
-            ASSERT_NO_FATAL_FAILURE(aDesignOfItsOwn(host(), current));
-        }
+    eachOnADesignOfItsOwn(host(), current, roads, [&](const auto& road) {
         Kv::CommandMgr* manager = managerOf(current);
         bool suspends = road.then != Then::SuspendedBefore;
         manager->commandBeginningNotification()->subscribe(&key, [&, manager](Kv::CommandBase* command) {
@@ -776,9 +775,7 @@ TEST_F(HostTest, ACommandWhoseBeginAListenerDefersByASuspensionIsRecordedWhereIt
         EXPECT_EQ(top && top->commandDefinition() == &deferred && top->isBegun(), road.began);
         host().cancelOpenCommands();
         EXPECT_EQ(current->snapshot().toString(), recorded.toString());
-        if (HasFatalFailure())
-            return;
-    }
+    });
 }
 
 // A held command whose begin a suspension defers begins once, at the resumption, where something
@@ -817,11 +814,7 @@ TEST_F(HostTest, ADeferredCommandThatALineStandsForIsRecordedAndReplayedOnce)
     auto& transcript = Kr::TranscriptMgr::get();
     int key = 0;
     Kr::Document* current = design();
-    for (const auto& road : roads) {
-        SCOPED_TRACE(road.name);
-        if (&road != roads) {
-            ASSERT_NO_FATAL_FAILURE(aDesignOfItsOwn(host(), current));
-        }
+    eachOnADesignOfItsOwn(host(), current, roads, [&](const auto& road) {
         Kv::CommandMgr* manager = managerOf(current);
         bool suspends = !road.suspendedBefore;
         manager->commandBeginningNotification()->subscribe(&key, [&, manager](Kv::CommandBase* command) {
@@ -867,9 +860,7 @@ TEST_F(HostTest, ADeferredCommandThatALineStandsForIsRecordedAndReplayedOnce)
         EXPECT_EQ(begins.begun, 1) << "begun in the replay as for the user";
         host().cancelOpenCommands();
         EXPECT_EQ(current->snapshot().toString(), recorded.toString());
-        if (HasFatalFailure())
-            return;
-    }
+    });
 }
 
 // A plain command that a listener of another command's pre-begin runs beside the stack, and that a
@@ -1512,11 +1503,7 @@ TEST_F(HostTest, AHeldCommandResumedWhileTheBeginThatRanItStillRunsIsRecordedOnc
     bool byALine = false;
     RunsAndResumesAsItBegins runs(&outer, &deferred, waiting, host(), byALine);
     Kr::Document* current = host().openSampleDesign();
-    for (const auto& road : roads) {
-        SCOPED_TRACE(road.name);
-        if (&road != roads) {
-            ASSERT_NO_FATAL_FAILURE(aDesignOfItsOwn(host(), current));
-        }
+    eachOnADesignOfItsOwn(host(), current, roads, [&](const auto& road) {
         byALine = road.byALine;
         begins.begun = 0;
         runs.ran = 0;
@@ -1563,9 +1550,7 @@ TEST_F(HostTest, AHeldCommandResumedWhileTheBeginThatRanItStillRunsIsRecordedOnc
         EXPECT_EQ(begins.begun, 1) << "begun in the replay as for the user";
         host().cancelOpenCommands();
         EXPECT_EQ(current->snapshot().toString(), recorded.toString());
-        if (HasFatalFailure())
-            return;
-    }
+    });
     ASSERT_TRUE(host().closeDocument(current));
 }
 
@@ -1724,11 +1709,7 @@ TEST_F(HostTest, AHeldCommandUnderABeginUnderAnotherFollowsTheLineOfTheOuterOne)
     RunsACommandAsItBegins runsInner(&outer, &inner, Kv::CommandContext::eNoExecutionBehavior);
     RunsACommandAsItBegins runsDeferred(&inner, &deferred, Kv::CommandContext::eNoExecutionBehavior, waiting);
     Kr::Document* current = host().openSampleDesign();
-    for (const auto& road : roads) {
-        SCOPED_TRACE(road.name);
-        if (&road != roads) {
-            ASSERT_NO_FATAL_FAILURE(aDesignOfItsOwn(host(), current));
-        }
+    eachOnADesignOfItsOwn(host(), current, roads, [&](const auto& road) {
         begins.begun = innerBegins.begun = 0;
         runsDeferred.ran = runsOuter.ran = 0;
         // The script recorded has no line of the outer, nor one of the inner that stands for the held
@@ -1769,7 +1750,7 @@ TEST_F(HostTest, AHeldCommandUnderABeginUnderAnotherFollowsTheLineOfTheOuterOne)
             << Kr::toUtf8(transcript.script());
         host().cancelOpenCommands();
         ASSERT_NO_FATAL_FAILURE(replayWhileTheWaitingDesignIsSuspended(host(), current, waiting, lines, begins));
-    }
+    });
     ASSERT_TRUE(host().closeDocument(current));
 }
 
@@ -1788,13 +1769,7 @@ public:
 
     void listenIn(Kv::CommandMgr* manager)
     {
-        manager->commandBeginningNotification()->subscribe(&m_key, [this, manager](Kv::CommandBase* command) {
-            if (command->commandDefinition() != &outer)
-                return;
-            const Kv::CommandContext context = spawnedIn(m_waiting);
-            (void)deferred.executeCommand(context);
-            manager->suspend();
-        });
+        defersTheBeginOf(manager, &m_key, outer, [this] { (void)deferred.executeCommand(spawnedIn(m_waiting)); });
     }
 
     void stopListeningIn(Kv::CommandMgr* manager) { manager->commandBeginningNotification()->unsubscribe(&m_key); }
@@ -2007,18 +1982,17 @@ TEST_F(HostTest, AHeldCommandUnderABeginKeptForADeferredBeginFollowsTheKeptLines
     // the outer's begin.
     const auto listenIn = [&](Kr::Document* design) {
         asked = false;
-        Kv::CommandMgr* manager = managerOf(design);
-        manager->commandBeginningNotification()->subscribe(&key, [&, manager, design](Kv::CommandBase* command) {
-            if (command->commandDefinition() != &outer || std::exchange(asked, true))
-                return;
-            Kr::Document* runsIn = leftToATask ? third : design;
-            if (!managerOf(runsIn)->isActive())
-                managerOf(runsIn)->resume();
-            Kv::CommandContext context = spawnedIn(runsIn);
-            context.executeImmediately(!leftToATask);
-            EXPECT_TRUE(pushed.inner.executeCommand(context).isOk());
-            manager->suspend();
-        });
+        defersTheBeginOf(
+            managerOf(design), &key, outer,
+            [&, design] {
+                Kr::Document* runsIn = leftToATask ? third : design;
+                if (!managerOf(runsIn)->isActive())
+                    managerOf(runsIn)->resume();
+                Kv::CommandContext context = spawnedIn(runsIn);
+                context.executeImmediately(!leftToATask);
+                EXPECT_TRUE(pushed.inner.executeCommand(context).isOk());
+            },
+            &asked);
     };
     eachOnADesignOfItsOwn(host(), current, roads, [&](const auto& road) {
         Kv::CommandMgr* manager = managerOf(current);
@@ -2081,27 +2055,22 @@ TEST_F(HostTest, AHeldCommandUnderABeginKeptForADeferredBeginThatWaitsUnderAnoth
     Kr::Document* current = host().openSampleDesign();
     Kv::CommandMgr* outers = managerOf(elsewhere);
     int outerKey = 0;
-    outers->commandBeginningNotification()->subscribe(&outerKey, [&](Kv::CommandBase* command) {
-        if (command->commandDefinition() != &outer)
-            return;
-        EXPECT_TRUE(pushed.inner.executeCommand(spawnedIn(elsewhere)).isOk());
-        outers->suspend();
-    });
+    defersTheBeginOf(outers, &outerKey, outer,
+                     [&] { EXPECT_TRUE(pushed.inner.executeCommand(spawnedIn(elsewhere)).isOk()); });
     bool asked = false;
     int key = 0;
     // Once per recording or replay: runs the outer from the middle's beginning, then defers the
     // middle's begin.
     const auto listenIn = [&](Kr::Document* design) {
         asked = false;
-        Kv::CommandMgr* manager = managerOf(design);
-        manager->commandBeginningNotification()->subscribe(&key, [&, manager](Kv::CommandBase* command) {
-            if (command->commandDefinition() != &middle || std::exchange(asked, true))
-                return;
-            if (!outers->isActive())
-                outers->resume();
-            (void)outer.executeCommand(spawnedIn(elsewhere));
-            manager->suspend();
-        });
+        defersTheBeginOf(
+            managerOf(design), &key, middle,
+            [&] {
+                if (!outers->isActive())
+                    outers->resume();
+                (void)outer.executeCommand(spawnedIn(elsewhere));
+            },
+            &asked);
     };
     const auto theOuterGoes = [&] {
         if (Kv::CommandBase* top = outers->activeCommand(); top && !top->isBegun())
@@ -2185,17 +2154,11 @@ TEST_F(HostTest, AHeldCommandUnderThreeDeferredBeginsFollowsTheOutermostOnesLine
     Kv::CommandMgr* outers = managerOf(elsewhere);
     Kv::CommandMgr* middles = managerOf(current);
     int outerKey = 0;
-    outers->commandBeginningNotification()->subscribe(&outerKey, [&](Kv::CommandBase* command) {
-        if (command->commandDefinition() != &outer)
-            return;
-        EXPECT_TRUE(pushed.inner.executeCommand(spawnedIn(elsewhere)).isOk());
-        outers->suspend();
-    });
+    defersTheBeginOf(outers, &outerKey, outer,
+                     [&] { EXPECT_TRUE(pushed.inner.executeCommand(spawnedIn(elsewhere)).isOk()); });
     Kr::Document* starters = third;
     int middleKey = 0;
-    middles->commandBeginningNotification()->subscribe(&middleKey, [&](Kv::CommandBase* command) {
-        if (command->commandDefinition() != &middle)
-            return;
+    defersTheBeginOf(middles, &middleKey, middle, [&] {
         const auto addTheHole = [&] {
             Kv::CommandContext between = addHoleContext(L"Between", 2.0);
             between.assetSession(Kv::SessionMgr::assetSession(starters->activeAsset()));
@@ -2208,7 +2171,6 @@ TEST_F(HostTest, AHeldCommandUnderThreeDeferredBeginsFollowsTheOutermostOnesLine
         (void)outer.executeCommand(spawnedIn(elsewhere));
         if (!holeFirst)
             addTheHole();
-        middles->suspend();
     });
     bool asked = false;
     int key = 0;
@@ -2217,15 +2179,14 @@ TEST_F(HostTest, AHeldCommandUnderThreeDeferredBeginsFollowsTheOutermostOnesLine
     const auto listenIn = [&](Kr::Document* design) {
         asked = false;
         starters = design;
-        Kv::CommandMgr* manager = managerOf(design);
-        manager->commandBeginningNotification()->subscribe(&key, [&, manager](Kv::CommandBase* command) {
-            if (command->commandDefinition() != &starter || std::exchange(asked, true))
-                return;
-            if (!middles->isActive())
-                middles->resume();
-            (void)middle.executeCommand(spawnedIn(current));
-            manager->suspend();
-        });
+        defersTheBeginOf(
+            managerOf(design), &key, starter,
+            [&] {
+                if (!middles->isActive())
+                    middles->resume();
+                (void)middle.executeCommand(spawnedIn(current));
+            },
+            &asked);
     };
     const auto cancelTheOneWaitingOn = [](Kv::CommandMgr* manager, const Kv::CommandDefinition& of) {
         Kv::CommandBase* top = manager->activeCommand();
@@ -2571,15 +2532,12 @@ TEST_F(HostTest, AHeldCommandPushedByARunUnderADeferredBeginThatOnlyAClientsLine
     Kr::Document* third = host().openSampleDesign();
     Kv::CommandMgr* manager = managerOf(current);
     int outerKey = 0;
-    manager->commandBeginningNotification()->subscribe(&outerKey, [&](Kv::CommandBase* command) {
-        if (command->commandDefinition() != &outer)
-            return;
+    defersTheBeginOf(manager, &outerKey, outer, [&] {
         if (!managerOf(fourth)->isActive())
             managerOf(fourth)->resume();
         Kv::CommandContext context = spawnedIn(fourth);
         context.executeImmediately(false);
         EXPECT_TRUE(pushed.inner.executeCommand(context).isOk());
-        manager->suspend();
     });
     const auto cancelTheOuter = [&] {
         const Kv::CommandBase* top = manager->activeCommand();
@@ -3144,11 +3102,7 @@ TEST_F(HostTest, AHoleRunUnderADeferredBeginCancelledUnderAnotherBeginFollowsTha
                 cancelTheOuter();
         });
     };
-    for (const auto& road : roads) {
-        SCOPED_TRACE(road.name);
-        if (&road != roads) {
-            ASSERT_NO_FATAL_FAILURE(aDesignOfItsOwn(host(), third));
-        }
+    eachOnADesignOfItsOwn(host(), third, roads, [&](const auto& road) {
         const bool throws = road.throws;
         cancelsWithin = !road.cancelledAfter;
         listenIn(managerOf(third));
@@ -3192,9 +3146,7 @@ TEST_F(HostTest, AHoleRunUnderADeferredBeginCancelledUnderAnotherBeginFollowsTha
         EXPECT_EQ(under.innerHoles(third) - holesBefore - 1, 1)
             << "the hole is made once in the replay, as for the user";
         under.endWhatIsLeft(host());
-        if (HasFatalFailure())
-            return;
-    }
+    });
     ASSERT_TRUE(host().closeDocument(current));
 }
 
@@ -3906,11 +3858,7 @@ TEST_F(HostTest, ALineThatFailsIsRecordedAsItStandsAndItsReplayFailsThereAlike)
         });
     auto& transcript = Kr::TranscriptMgr::get();
     Kr::Document* current = design();
-    for (const auto& road : roads) {
-        SCOPED_TRACE(road.name);
-        if (&road != roads) {
-            ASSERT_NO_FATAL_FAILURE(aDesignOfItsOwn(host(), current));
-        }
+    eachOnADesignOfItsOwn(host(), current, roads, [&](const auto& road) {
         listener.ran = 0;
         std::vector<std::wstring> lines;
         ASSERT_NO_FATAL_FAILURE(record(
@@ -3944,7 +3892,7 @@ TEST_F(HostTest, ALineThatFailsIsRecordedAsItStandsAndItsReplayFailsThereAlike)
         } else {
             EXPECT_EQ(current->snapshot().toString(), recorded.toString());
         }
-    }
+    });
 }
 
 // A line run while the recording is stopped, whose command starts the recording, makes a hole at
