@@ -89,6 +89,9 @@ void Lifetime::deleteByRetiring(Lifetime& object)
         object.retire();
         return;
     }
+    // A `delete` made while the destructor runs (by what the object owns, as it goes with it) is a
+    // retire of an object destroyed already: nothing.
+    object.m_freeing = false;
     // The destructor is virtual: this destroys the whole object, which starts at `memory`.
     void* const memory = dynamic_cast<void*>(&object);
     object.~Lifetime();

@@ -139,7 +139,8 @@ protected:
     /// (a client's `std::unique_ptr`, a Qt parent, a deferred deletion), so that a `delete` is a
     /// `retire`: inside one of the object's calls it marks the object and leaves the freeing to the
     /// outermost call's end. The freeing itself comes back here and destroys and frees the whole
-    /// object. An object destroyed without `delete` (a member, a local) is not concerned.
+    /// object; a `delete` made while its destructor runs does nothing, so that it is freed once. An
+    /// object destroyed without `delete` (a member, a local) is not concerned.
     ///
     ///     void operator delete(Example* example, std::destroying_delete_t) { deleteByRetiring(*example); }
     static void deleteByRetiring(Lifetime& object);
@@ -161,7 +162,8 @@ private:
     std::uint32_t m_calls = 0;
     bool m_destroyed = false;
     bool m_freedByOwner = false;
-    /// Set as the object is freed, so that a destroying `operator delete` frees it then.
+    /// Set as the object is freed, so that a destroying `operator delete` frees it then, and cleared
+    /// as its destructor begins.
     bool m_freeing = false;
 };
 

@@ -40,13 +40,18 @@ ScNotifier::~ScNotifier()
     if (Pass* pass = m_passUnderWay.pass)
         pass->notifierLives = false;
     ActiveNotifiers::get().deleteNotifier(this);
+    releaseCompanions();
+    m_creationSteps.clear();
+    m_destroyingNotification.reset();
+    m_createdNotification.reset();
+}
+
+void ScNotifier::releaseCompanions()
+{
     // Companions go in the order they were made, before the notifications they observe.
     for (auto& companion : m_scCompanions)
         companion.reset();
     m_scCompanions.clear();
-    m_creationSteps.clear();
-    m_destroyingNotification.reset();
-    m_createdNotification.reset();
 }
 
 void ScNotifier::postCreation()

@@ -125,6 +125,11 @@ protected:
         static_assert(std::is_base_of_v<ScNotifier, X>);
         m_creationSteps.push_back(&ScNotifier::createCompanionsOf<X>);
     }
+    /// Lets the companions go, in the order they were made, while their notifications stand. The
+    /// destructor does it as the notifier part goes, once the rest of the object went; a class whose
+    /// companions may act on the object as they go (delete it, or read it) does it first thing in
+    /// its own destructor, while the object is whole.
+    void releaseCompanions();
 
 private:
     /// A pass of `postCreation` under way, which the destructor tells that the notifier went: a

@@ -184,7 +184,12 @@ SessionMgr::SessionMgr(int wndIndex)
     queueCompanionCreation<SessionMgr>();
 }
 
-SessionMgr::~SessionMgr() = default;
+SessionMgr::~SessionMgr()
+{
+    // Its companions go while the window is whole: one may read it as it goes, or delete it, which
+    // then does nothing.
+    releaseCompanions();
+}
 
 bool SessionMgr::onRetire(bool deferred)
 {

@@ -2943,6 +2943,51 @@ KV_INSTANCE_BODY_F(SessionTest, AGoingRegistryDeletesNoWindowThatAnEarlierWindow
     EXPECT_EQ(goodbyes, 1) << "the second window said goodbye once";
 }
 
+// A window's companion that deletes its own window as it goes with it, as the library unloads or as
+// the window is removed, frees it once.
+TEST_F(SessionTest, ACompanionThatDeletesItsOwnWindowAsItGoesFreesItOnce)
+{
+    for (const char* road : {"SessionTest.ACompanionThatDeletesItsOwnWindowAsItGoesAtUnloadFreesItOnce",
+                             "SessionTest.ACompanionThatDeletesItsOwnWindowAsItGoesWithItsRemovalFreesItOnce"}) {
+        SCOPED_TRACE(road);
+        EXPECT_TRUE(KvTest::passesInAnInstanceOfItsOwn(road, leaksLeftUnreported()));
+    }
+}
+namespace {
+
+/// Windows 0 and 1, each with a companion; the first companion to go deletes its own window, which
+/// WINDOW names, as it goes. Answers whether it did.
+bool deletedByItsCompanion(const std::function<Kv::SessionMgr*(Kv::SessionMgr* first, Kv::SessionMgr* second)>& window,
+                           const std::function<void()>& go)
+{
+    KvTest::addCompanionCreatorForThisTest<Kv::SessionMgr>(
+        [](Kv::SessionMgr* made) { return Kv::createCompanionOnce<GoingWithItsWindow>(made); });
+    KvTest::restoreAfterThisTest([] { GoingWithItsWindow::asItGoes = {}; });
+    bool deleted = false;
+    Kv::SessionMgr* going = window(Kv::SessionMgr::get(0, true), Kv::SessionMgr::get(1, true));
+    GoingWithItsWindow::asItGoes = [going, &deleted] {
+        delete going;
+        deleted = true;
+    };
+    go();
+    return deleted;
+}
+
+} // namespace
+KV_INSTANCE_BODY_F(SessionTest, ACompanionThatDeletesItsOwnWindowAsItGoesAtUnloadFreesItOnce)
+{
+    std::optional<Kv::SessionRegistry> going(std::in_place);
+    EXPECT_TRUE(deletedByItsCompanion([](Kv::SessionMgr* first, Kv::SessionMgr*) { return first; },
+                                      [&going] { going.reset(); }))
+        << "the road was reached";
+}
+KV_INSTANCE_BODY_F(SessionTest, ACompanionThatDeletesItsOwnWindowAsItGoesWithItsRemovalFreesItOnce)
+{
+    EXPECT_TRUE(deletedByItsCompanion([](Kv::SessionMgr*, Kv::SessionMgr* second) { return second; },
+                                      [] { Kv::SessionMgr::remove(1); }))
+        << "the road was reached";
+}
+
 // A companion told that a new session was made, a companion told that a new design session's command
 // manager was made (inside the session's constructor), a listener of its begin, or a listener of the
 // window's notice of a new document session destroys the session and announces again that its design,
