@@ -187,8 +187,11 @@ SessionMgr::SessionMgr(int wndIndex)
 SessionMgr::~SessionMgr()
 {
     // Its companions go while the window is whole: one may read it as it goes, or delete it, which
-    // then does nothing.
+    // then does nothing. As the library unloads, it is among the windows of the registry that goes
+    // until then, so that a session they destroy is named here no more.
     releaseCompanions();
+    if (auto* going = SessionMgrGlobal::going())
+        going->forgetManager(this);
 }
 
 bool SessionMgr::onRetire(bool deferred)
@@ -896,6 +899,18 @@ void SessionMgr::showWhatWasPutOff()
     AssetSession* design = std::exchange(m_putOff, nullptr);
     if (design)
         activateSession(nullptr, design, Counted::AsAsked);
+}
+
+void SessionMgr::forgetUntold(const Session* session)
+{
+    if (m_currentSession == session)
+        m_currentSession = nullptr;
+    if (m_putOff == session)
+        m_putOff = nullptr;
+    if (m_documentLeft == session)
+        m_documentLeft = nullptr;
+    std::erase(m_sessions, session);
+    std::erase(m_lettingGo, session);
 }
 
 void SessionMgr::addAssetSession(AssetSession* session)

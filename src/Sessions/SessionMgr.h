@@ -26,6 +26,7 @@ namespace Kv {
 class AssetSession;
 class Clipboard;
 class DocumentSession;
+class Session;
 
 /// The asset sessions shown in one workspace window, which of them is current, and the switch
 /// between them. The active asset session, where the user's commands run, is
@@ -176,6 +177,9 @@ private:
     /// call that the caller holds. A throw goes on once it is whole.
     void bringBackTheDocumentShown();
     void addAssetSession(AssetSession* session);
+    /// Names SESSION no more, as the one it shows, put off or left, nor in its history, telling no
+    /// one: for the library's unload, which tells nothing.
+    void forgetUntold(const Session* session);
     /// `removeAssetSession`; the session shown is left only where LEAVESIT: the registry, which takes
     /// the sessions it ends out of the windows, ends them with no leaving. ITS_DOCUMENT, where given,
     /// is the document session of the session's design, which the session names no more (a design

@@ -30,6 +30,8 @@ namespace Kv {
 namespace {
 
 SessionMgrGlobal* s_registry = nullptr;
+/// The registry deleting its windows as the library unloads, no longer published.
+SessionMgrGlobal* s_going = nullptr;
 
 /// The source text of every lock the registry takes.
 const std::wstring kDocumentLockSource = L"AssetSessionDocumentLock";
@@ -81,6 +83,11 @@ bool SessionMgrGlobal::published() const
     return s_registry == this;
 }
 
+SessionMgrGlobal* SessionMgrGlobal::going()
+{
+    return s_going;
+}
+
 SessionMgrGlobal::SessionMgrGlobal()
     : m_clipboard(Clipboard::make())
 {
@@ -96,13 +103,18 @@ SessionMgrGlobal::~SessionMgrGlobal()
     // Still told of designs and documents as the windows go, it heeds none (`published`). A window's
     // companion may delete another window as its own goes, which reaches no registry then: each is
     // kept until every window went, and one deleted meanwhile is deleted no more. All are freed
-    // before the registry stops hearing, so that their companions go while it is told.
+    // before the registry stops hearing, so that their companions go while it is told. Each stays
+    // among the windows until it is freed, so that a session destroyed meanwhile is named by none of
+    // those still standing (`forgetInWindowsGoing`).
+    s_going = this;
     {
         Lifetime::Walk<SessionMgr> windows;
-        for (const auto& [index, manager] : std::exchange(m_managers, {}))
+        for (const auto& [index, manager] : m_managers)
             windows.keep(manager);
         windows.tell([](SessionMgr* manager) { delete manager; });
     }
+    s_going = nullptr;
+    m_managers.clear();
     Kr::AssetEventSource::get().unsubscribe(static_cast<Kr::AssetEventSite*>(this), {});
     Kr::DocumentEventSource::get().unsubscribe(static_cast<Kr::DocumentEventSite*>(this), {});
     releaseDocumentLocks();
@@ -128,6 +140,12 @@ SessionMgr* SessionMgrGlobal::manager(int wndIndex, bool create)
         return made;
     const auto now = m_managers.find(wndIndex);
     return now != m_managers.end() ? now->second : nullptr;
+}
+
+void SessionMgrGlobal::forgetInWindowsGoing(const Session* session)
+{
+    for (const auto& [index, window] : m_managers)
+        window->forgetUntold(session);
 }
 
 void SessionMgrGlobal::forgetManager(const SessionMgr* manager)

@@ -39,6 +39,9 @@ class SessionMgrGlobal : private Kr::AssetEventSite, private Kr::DocumentEventSi
 public:
     /// Null before the library has loaded and after it has unloaded.
     static SessionMgrGlobal* get();
+    /// The registry that deletes its windows as the library unloads, while it does, no longer
+    /// published; null at any other time.
+    static SessionMgrGlobal* going();
 
     SessionMgrGlobal();
     ~SessionMgrGlobal() override;
@@ -56,6 +59,9 @@ public:
     void removeManager(int wndIndex);
     /// Takes a manager that is being deleted out of its window, so that no lookup answers it.
     void forgetManager(const SessionMgr* manager);
+    /// As the library unloads, a session destroyed while the windows go is named by none of those
+    /// not freed yet, and nothing is told, as the unload tells nothing.
+    void forgetInWindowsGoing(const Session* session);
     /// A window, active, that shows a design of DOCUMENT, other than BESIDES where given; null where
     /// none does. A design's session being destroyed counts until its window lets it go, which then
     /// leaves the document itself where no other window shows it.
@@ -224,6 +230,7 @@ private:
     std::map<const Kr::Asset*, AssetSession*> m_assetSessions;
     std::map<const Kr::Document*, DocumentSession*> m_documentSessions;
     std::map<const AssetSession*, DocumentLock> m_locks;
+    /// As the library unloads, until each is freed, also the windows that went.
     std::map<int, SessionMgr*> m_managers;
     /// What the sessions being made and begun are of, whether it closed meanwhile, and the
     /// session made of it, until it is freed: of an asset from the start of its constructor

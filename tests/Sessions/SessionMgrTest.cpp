@@ -2943,6 +2943,110 @@ KV_INSTANCE_BODY_F(SessionTest, AGoingRegistryDeletesNoWindowThatAnEarlierWindow
     EXPECT_EQ(goodbyes, 1) << "the second window said goodbye once";
 }
 
+// A registry goes, as the library unloads, and deletes its windows in turn. The first window shows a
+// design, which the second names too, and the third names another design. The first window's goodbye
+// destroys the design it shows, and the second window's companion, once the first window was freed,
+// destroys the other one as it goes with its window. Neither the second window's goodbye nor the
+// third window's companion finds the session that went named by a window, as the one it shows or in
+// its history.
+TEST_F(SessionTest, AWindowAtUnloadNamesNoSessionDestroyedAsAnEarlierWindowWent)
+{
+    EXPECT_TRUE(KvTest::passesInAnInstanceOfItsOwn(
+        "SessionTest.AWindowAtUnloadNamesNoSessionDestroyedAsAnEarlierWindowWent", leaksLeftUnreported()));
+}
+KV_INSTANCE_BODY_F(SessionTest, AWindowAtUnloadNamesNoSessionDestroyedAsAnEarlierWindowWent)
+{
+    KvTest::addCompanionCreatorForThisTest<Kv::SessionMgr>(
+        [](Kv::SessionMgr* made) { return Kv::createCompanionOnce<GoingWithItsWindow>(made); });
+    KvTest::restoreAfterThisTest([] { GoingWithItsWindow::asItGoes = {}; });
+    // Compared only, once they are freed.
+    const Kv::AssetSession* shownThen = nullptr;
+    const Kv::AssetSession* namedThen = nullptr;
+    const Kv::AssetSession* firstGone = nullptr;
+    const Kv::AssetSession* secondGone = nullptr;
+    bool firstInHistory = true;
+    bool told = false;
+    Kv::AssetSession* left = nullptr;
+    {
+        const Kv::SessionRegistry going;
+        Kv::AssetSession* shown = activate(open(L"Shown"));
+        Kv::AssetSession* other = sessionOf(open(L"Other"));
+        left = sessionOf(open(L"Left"));
+        Kv::SessionMgr* first = primary();
+        Kv::SessionMgr* second = Kv::SessionMgr::get(1, true);
+        Kv::SessionMgr* third = Kv::SessionMgr::get(2, true);
+        ASSERT_TRUE(shown && other && second && third);
+        ASSERT_TRUE(second->currentAssetSession(shown) && third->currentAssetSession(other));
+        firstGone = shown;
+        secondGone = other;
+        first->destroyingNotification()->subscribe(&firstGone, [shown] { shown->destroy(); });
+        second->destroyingNotification()->subscribe(&shownThen, [&, first, second] {
+            shownThen = second->currentAssetSession();
+            const auto& history = first->sessions();
+            firstInHistory = std::find(history.begin(), history.end(), firstGone) != history.end();
+        });
+        // The windows' companions go in index order, each once its window's goodbye was told.
+        GoingWithItsWindow::asItGoes = [&, other, third] {
+            GoingWithItsWindow::asItGoes = [&, other, third] {
+                other->destroy();
+                GoingWithItsWindow::asItGoes = [&, third] {
+                    namedThen = third->currentAssetSession();
+                    told = true;
+                };
+            };
+        };
+    }
+    ASSERT_TRUE(told) << "the road was reached";
+    EXPECT_NE(shownThen, firstGone) << "the second window names the session its goodbye found destroyed";
+    EXPECT_FALSE(firstInHistory) << "the first window keeps the session destroyed in its goodbye";
+    EXPECT_NE(namedThen, secondGone) << "the third window names the session a companion destroyed";
+    // A session left registered goes once the registry went, and reaches none then: the sanitised
+    // build tells of a read of the registry freed.
+    ASSERT_NE(left, nullptr);
+    left->destroy();
+}
+
+// A registry goes, as the library unloads, and deletes its windows in turn. Once the first window was
+// freed, and something else was made where it lay, the second window's companion destroys a session
+// as it goes with its window, one that the newcomer's words name: nothing writes to the newcomer.
+// Only an allocator that hands freed memory straight back puts the newcomer there.
+TEST_F(SessionTest, ASessionDestroyedAsTheLibraryUnloadsWritesToNothingMadeWhereAFreedWindowLay)
+{
+    auto variables = KvTest::freedMemoryHandedBack();
+    variables.front().second += ":detect_leaks=0";
+    EXPECT_TRUE(KvTest::passesInAnInstanceOfItsOwn(
+        "SessionTest.ASessionDestroyedAsTheLibraryUnloadsWritesToNothingMadeWhereAFreedWindowLay", variables));
+}
+KV_INSTANCE_BODY_F(SessionTest, ASessionDestroyedAsTheLibraryUnloadsWritesToNothingMadeWhereAFreedWindowLay)
+{
+    KvTest::addCompanionCreatorForThisTest<Kv::SessionMgr>(
+        [](Kv::SessionMgr* made) { return Kv::createCompanionOnce<GoingWithItsWindow>(made); });
+    KvTest::restoreAfterThisTest([] { GoingWithItsWindow::asItGoes = {}; });
+    using Words = std::array<const void*, sizeof(Kv::SessionMgr) / sizeof(const void*)>;
+    Words* newcomer = nullptr;
+    const void* destroyed = nullptr; // compared only, once it is freed
+    {
+        const Kv::SessionRegistry going;
+        Kv::AssetSession* session = activate(open(L"Shown"));
+        const Kv::SessionMgr* first = primary();
+        ASSERT_TRUE(session && Kv::SessionMgr::get(1, true));
+        GoingWithItsWindow::asItGoes = [&, session, first] {
+            GoingWithItsWindow::asItGoes = [&, session, first] {
+                newcomer = KvTest::madeWhereOneWent(first, [] { return new Words; });
+                if (!newcomer)
+                    return;
+                newcomer->fill(session);
+                destroyed = session;
+                session->destroy();
+            };
+        };
+    }
+    ASSERT_TRUE(newcomer && destroyed) << "the road was reached";
+    EXPECT_TRUE(std::all_of(newcomer->begin(), newcomer->end(), [destroyed](const void* word) {
+        return word == destroyed;
+    })) << "the destroy wrote to what was made where the first window lay";
+}
+
 // A window's companion that deletes its own window as it goes with it, as the library unloads or as
 // the window is removed, frees it once.
 TEST_F(SessionTest, ACompanionThatDeletesItsOwnWindowAsItGoesFreesItOnce)
