@@ -2850,6 +2850,17 @@ public:
     static inline std::function<void()> asItGoes;
 };
 
+/// How many sites are told of every design's and of every document's events, as the registry is
+/// while it hears them.
+std::pair<std::size_t, std::size_t> sitesToldOfEverything()
+{
+    Kr::EventSiteList designs;
+    Kr::EventSiteList documents;
+    Kr::AssetEventSource::get().sitesForFilter({}, designs);
+    Kr::DocumentEventSource::get().sitesForFilter({}, documents);
+    return {designs.size(), documents.size()};
+}
+
 /// The variables under which an instance takes nothing that is never freed for a leak.
 std::vector<std::pair<std::string, std::string>> leaksLeftUnreported()
 {
@@ -2859,8 +2870,9 @@ std::vector<std::pair<std::string, std::string>> leaksLeftUnreported()
 
 } // namespace
 
-// A registry goes, as the library unloads, and deletes its windows: a window's companion then
-// destroys the session of a design it showed and that of the design's document, opens another
+// A registry goes, as the library unloads, and deletes its windows: a window's companion then, while
+// the registry is still told of designs and documents, destroys the session of a design it showed
+// and that of the design's document, opens another
 // document with a design, deletes the first design and closes its document. The registry, no longer
 // the published one, makes no session of what comes then, and neither reads nor ends again a session
 // that the companion destroyed.
@@ -2885,6 +2897,8 @@ KV_INSTANCE_BODY_F(SessionTest, AGoingRegistryMakesNoSessionOfWhatAWindowsCompan
     bool madeAsItWent = false;
     bool closed = false;
     Kr::Document* opened = nullptr;
+    std::pair<std::size_t, std::size_t> toldAsTheWindowSaidGoodbye;
+    std::pair<std::size_t, std::size_t> toldAsTheWindowWent;
     {
         const Kv::SessionRegistry going;
         Kr::Document* shown = open(L"Shown");
@@ -2892,7 +2906,10 @@ KV_INSTANCE_BODY_F(SessionTest, AGoingRegistryMakesNoSessionOfWhatAWindowsCompan
         Kv::DocumentSession* itsDocument = Kv::SessionMgr::documentSession(shown);
         ASSERT_TRUE(session && itsDocument);
         destroyed = {session, itsDocument};
+        primary()->destroyingNotification()->subscribe(&toldAsTheWindowSaidGoodbye,
+                                                       [&] { toldAsTheWindowSaidGoodbye = sitesToldOfEverything(); });
         GoingWithItsWindow::asItGoes = [&, session, itsDocument, shown] {
+            toldAsTheWindowWent = sitesToldOfEverything();
             designSessionMade = [&madeAsItWent](Kv::AssetSession*) { madeAsItWent = true; };
             documentSessionMade = [&madeAsItWent](Kv::DocumentSession*) { madeAsItWent = true; };
             session->destroy();
@@ -2905,6 +2922,8 @@ KV_INSTANCE_BODY_F(SessionTest, AGoingRegistryMakesNoSessionOfWhatAWindowsCompan
         };
     }
     ASSERT_TRUE(closed && opened) << "the road was reached";
+    EXPECT_EQ(toldAsTheWindowWent, toldAsTheWindowSaidGoodbye)
+        << "the window's companion went once the registry heard no more";
     EXPECT_FALSE(madeAsItWent) << "a session was made as the registry went";
     for (const Kv::Session* gone : destroyed)
         EXPECT_EQ(hearing.heard[gone], (std::vector<std::string>{"begin", "end"}))
@@ -3090,6 +3109,32 @@ KV_INSTANCE_BODY_F(SessionTest, ACompanionThatDeletesItsOwnWindowAsItGoesWithIts
     EXPECT_TRUE(deletedByItsCompanion([](Kv::SessionMgr*, Kv::SessionMgr* second) { return second; },
                                       [] { Kv::SessionMgr::remove(1); }))
         << "the road was reached";
+}
+
+// A registry goes, as the library unloads, and deletes its windows in turn: the first window's
+// goodbye deletes the second window. The second window says goodbye once, and is freed once.
+TEST_F(SessionTest, AWindowDeletedByAnEarlierWindowsGoodbyeAtUnloadSaysGoodbyeOnce)
+{
+    EXPECT_TRUE(KvTest::passesInAnInstanceOfItsOwn(
+        "SessionTest.AWindowDeletedByAnEarlierWindowsGoodbyeAtUnloadSaysGoodbyeOnce", leaksLeftUnreported()));
+}
+KV_INSTANCE_BODY_F(SessionTest, AWindowDeletedByAnEarlierWindowsGoodbyeAtUnloadSaysGoodbyeOnce)
+{
+    int goodbyes = 0;
+    bool deleted = false;
+    {
+        const Kv::SessionRegistry going;
+        Kv::SessionMgr* first = Kv::SessionMgr::get(0, true);
+        Kv::SessionMgr* second = Kv::SessionMgr::get(1, true);
+        ASSERT_TRUE(first && second);
+        second->destroyingNotification()->subscribe(&goodbyes, [&goodbyes] { ++goodbyes; });
+        first->destroyingNotification()->subscribe(&deleted, [second, &deleted] {
+            delete second;
+            deleted = true;
+        });
+    }
+    ASSERT_TRUE(deleted) << "the road was reached";
+    EXPECT_EQ(goodbyes, 1) << "the second window said goodbye once";
 }
 
 // A companion told that a new session was made, a companion told that a new design session's command
