@@ -2139,6 +2139,8 @@ TEST_F(HostTest, AHeldCommandUnderThreeDeferredBeginsFollowsTheOutermostOnesLine
          Goes::MiddleFirst, true, true},
         {"the hole added first, the outer cancelled first, then the middle, the starter cancelled", Goes::OuterFirst,
          false, true},
+        {"the hole added first, the middle cancelled first, then the starter cancelled, then the outer",
+         Goes::OuterLast, false, true},
     };
     bool holeFirst = false;
     Kr::Document* waiting = design();

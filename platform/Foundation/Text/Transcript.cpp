@@ -160,6 +160,16 @@ std::shared_ptr<TranscriptPlace> TranscriptMgr::placeAfterTheLines()
     return TranscriptPlace::take(m_places, m_placesTaken, nullptr, m_script.load(), m_lines.size());
 }
 
+void TranscriptMgr::placeWhere(TranscriptPlace& place, const TranscriptPlace& at)
+{
+    std::lock_guard lock(m_mutex);
+    // Taken as AT was, it is moved on by what is put in at AT no more than AT is by what is put in
+    // at it.
+    place.m_script = at.m_script;
+    place.m_index = at.m_index;
+    place.m_taken = at.m_taken;
+}
+
 void TranscriptMgr::addTranscriptEntry(TranscriptPlace& place, std::wstring_view line)
 {
     if (!recording() || isBlankText(line))

@@ -101,6 +101,9 @@ public:
     /// The place after the lines kept now, in their script: the one being recorded, or the one whose
     /// recording stopped, which goes on where it starts again without a new script.
     std::shared_ptr<TranscriptPlace> placeAfterTheLines();
+    /// Has PLACE stand where AT stands now, in AT's script: the lines put in at AT from now on stand
+    /// after those put in at PLACE.
+    void placeWhere(TranscriptPlace& place, const TranscriptPlace& at);
     /// Keeps the line at PLACE, after those put there before, while the script of PLACE is being
     /// recorded; otherwise, or for an empty line, does nothing.
     void addTranscriptEntry(TranscriptPlace& place, std::wstring_view line);

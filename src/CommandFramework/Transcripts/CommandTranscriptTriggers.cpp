@@ -414,12 +414,20 @@ void HeldLines::writeInTheirPlace()
         return;
     auto next = places.begin();
     Kr::TranscriptPlace* at = place.get();
-    for (std::size_t index = 0; index < written.size(); ++index) {
+    // A place where lines held elsewhere are still to stand is had stand where the lines before it
+    // went, before those after it.
+    const auto passTo = [&](std::size_t index) {
         for (; next != places.end() && next->index <= index; ++next)
             if (next->writtenAt)
                 at = next->place.get();
+            else
+                transcript.placeWhere(*next->place, *at);
+    };
+    for (std::size_t index = 0; index < written.size(); ++index) {
+        passTo(index);
         transcript.addTranscriptEntry(*at, written[index]);
     }
+    passTo(written.size());
 }
 
 void HeldLines::handOn(TranscriptCommandTrigger* under, Kr::TranscriptPlace* at, bool stoodFor)
@@ -529,9 +537,13 @@ void HeldBackPush::passOnWhatWaitedWithIt()
         ofItsLines.push_back(each.place);
     keptLines.handOn(under, place.get(), stoodFor.holds(), between);
     for (std::shared_ptr<HeldBackPush>& push : std::exchange(waitingWithIt, {})) {
-        // Its kept lines, where they are to stand among this one's, stand among that begin's now.
-        if (amongItsLines && push->keptWith.lock().get() == this)
+        // Its kept lines, where they are to stand among this one's, stand among that begin's now,
+        // and are written where that place stands should those go first.
+        if (amongItsLines && push->keptWith.lock().get() == this) {
             push->keptWith = with;
+            if (std::shared_ptr<Kr::TranscriptPlace> there = push->keptBefore.lock())
+                push->keptLines.place = std::move(there);
+        }
         if (under) {
             // Its kept lines stand among this one's where they were kept, now among the lines of
             // the begin under way.

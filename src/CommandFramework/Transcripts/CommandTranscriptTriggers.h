@@ -26,7 +26,8 @@ struct HeldLines {
     /// A place that the lines from INDEX on are written at, past the first, where lines held
     /// elsewhere may stand between; or, where it came with the lines of another record put in among
     /// these, a place among them where lines held elsewhere are still to stand, which writes nothing:
-    /// the lines about it are written where the others about it are.
+    /// the lines about it are written where the others about it are, and it comes to stand between
+    /// them as they are written.
     struct From {
         std::size_t index = 0;
         std::shared_ptr<Kr::TranscriptPlace> place;
