@@ -2607,6 +2607,38 @@ TEST(TheHostsEndTest, WhatAStartsOwnWorkQueuesAsItRunsWaitsForTheNextRunPastAThr
     }
 }
 
+// A caller that starts a command again with the context that the running command holds keeps that
+// context through the call: the run ends the running command, and its context with it, and still
+// runs at once the work that the new start queued, as the context asked.
+TEST(TheHostsEndTest, ACallerThatStartsACommandAgainWithItsOwnContextHasTheStartsWorkRunAtOnce)
+{
+    std::vector<std::string> ran;
+    KvTest::TestCommandDefinition again(
+        L"StartedAgainCommand", [&ran](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+            Kr::Application::get()->tasks()->add(
+                Kr::LambdaTask::make("queued by the start", [&ran] { ran.emplace_back("queued by the start"); }));
+            return new KvTest::HeldCommand(definition, context);
+        });
+    KvHost::Host host;
+    ASSERT_NE(host.openSampleDesign(), nullptr);
+    ASSERT_EQ(Kr::toUtf8(host.run(L"Commands.Start StartedAgainCommand").message()), "");
+    ASSERT_EQ(ran, std::vector<std::string>{"queued by the start"});
+    Kv::CommandBase* running = host.commandManager()->activeCommand();
+    ASSERT_NE(running, nullptr);
+    ASSERT_TRUE(running->commandContext()->executeImmediately());
+
+    ASSERT_EQ(host.commandManager()->commandStack().size(), 1u);
+
+    // Nothing holds the running command here: the run frees it, and its context, as it ends it.
+    Kr::Status status;
+    EXPECT_NO_THROW(status = again.executeCommand(*running->commandContext()));
+    EXPECT_TRUE(status.isOk());
+    EXPECT_EQ(host.commandManager()->commandStack().size(), 1u) << "the run ended the command whose context it was";
+    EXPECT_EQ(ran, (std::vector<std::string>{"queued by the start", "queued by the start"}));
+    EXPECT_EQ(runningDefinition(host), &again);
+    EXPECT_EQ(closed(host), std::vector<std::string>{});
+}
+
 namespace {
 
 /// How many lines of the application log hold PART.

@@ -154,6 +154,9 @@ Kr::Status CommandDefinition::executeCommand(const CommandContext& context)
     Kr::Status status;
     if (!mayRun(status))
         return status;
+    // Read before the run, which may free the context: a command started again with the one it
+    // holds is ended by the run, its context with it.
+    const bool immediately = context.executeImmediately();
     // The manager runs the command on a copy of its own; this one is made only when the switch to
     // the preferred environment changes the session.
     std::optional<CommandContext> switched;
@@ -166,7 +169,7 @@ Kr::Status CommandDefinition::executeCommand(const CommandContext& context)
     if (manager)
         status = switched ? manager->executeCommand(this, std::move(*switched), nullptr, false)
                           : manager->executeCommand(this, used, false);
-    if (context.executeImmediately())
+    if (immediately)
         runTheWorkQueuedByTheRun();
     return status;
 }
