@@ -2507,14 +2507,19 @@ TEST_F(HostTest, AHeldCommandBegunAsItWaitedWithADeferredBeginFollowsTheClientsL
 // begins once the run ran, before or after the outer is cancelled. Where the client writes its line,
 // it stands for all of them; where it writes a blank one, or goes without asking for it, the plain
 // command's line is written where the run was asked, and stands for the held command, which has no
-// line of its own: the replay begins it once, as the user saw.
+// line of its own: the replay begins it once, as the user saw. So too where the plain command begins
+// at once, its line kept for the outer's deferred begin, and the outer is cancelled as it waits: the
+// kept lines wait for the client's line, and where it never comes, also where it is written held back
+// by a line further out that never comes, the plain command's line is written where it began.
 TEST_F(HostTest, AHeldCommandPushedByARunUnderADeferredBeginThatOnlyAClientsLineStandsForIsRecordedOnce)
 {
-    enum class Client { Writes, WritesABlankLine, GoesUnasked };
+    enum class Client { Writes, WritesABlankLine, GoesUnasked, WritesUnderALineFurtherOutThatNeverComes };
     const struct {
         const char* name;
         Client client;
         bool cancelledBeforeTheRun;
+        // The plain command begins at once, as the outer's listener runs it.
+        bool atOnce = false;
     } roads[] = {
         {"the client writes its line", Client::Writes, false},
         {"the client writes a blank line", Client::WritesABlankLine, false},
@@ -2522,6 +2527,11 @@ TEST_F(HostTest, AHeldCommandPushedByARunUnderADeferredBeginThatOnlyAClientsLine
         {"the outer cancelled before the run, the client writes its line", Client::Writes, true},
         {"the outer cancelled before the run, the client writes a blank line", Client::WritesABlankLine, true},
         {"the outer cancelled before the run, the client goes without asking for its line", Client::GoesUnasked, true},
+        {"begun at once, the client writes its line", Client::Writes, false, true},
+        {"begun at once, the client writes a blank line", Client::WritesABlankLine, false, true},
+        {"begun at once, the client goes without asking for its line", Client::GoesUnasked, false, true},
+        {"begun at once, the client writes its line under a line further out that never comes",
+         Client::WritesUnderALineFurtherOutThatNeverComes, false, true},
     };
     const bool never = false;
     TestCommandDefinition starter(L"StarterCommand", heldUnlessItThrows(never));
@@ -2534,11 +2544,12 @@ TEST_F(HostTest, AHeldCommandPushedByARunUnderADeferredBeginThatOnlyAClientsLine
     Kr::Document* third = host().openSampleDesign();
     Kv::CommandMgr* manager = managerOf(current);
     int outerKey = 0;
+    bool atOnce = false;
     defersTheBeginOf(manager, &outerKey, outer, [&] {
         if (!managerOf(fourth)->isActive())
             managerOf(fourth)->resume();
         Kv::CommandContext context = spawnedIn(fourth);
-        context.executeImmediately(false);
+        context.executeImmediately(atOnce);
         EXPECT_TRUE(pushed.inner.executeCommand(context).isOk());
     });
     const auto cancelTheOuter = [&] {
@@ -2558,11 +2569,15 @@ TEST_F(HostTest, AHeldCommandPushedByARunUnderADeferredBeginThatOnlyAClientsLine
         });
         pushed.begins.begun = 0;
         pushed.runsDeferred.ran = 0;
+        atOnce = road.atOnce;
         std::vector<std::wstring> lines;
         ASSERT_NO_FATAL_FAILURE(record(
             host(),
             [&] {
                 managerOf(waiting)->suspend();
+                std::optional<Kr::FunctionTranscriptTrigger> furtherOut;
+                if (road.client == Client::WritesUnderALineFurtherOutThatNeverComes)
+                    furtherOut.emplace([](std::wstring& line) { line = L"Test.FurtherOut"; });
                 LineWrittenAfterItsWork clients(road.client == Client::WritesABlankLine ? L"" : L"Test.Client");
                 (void)starter.executeCommand(spawnedIn(third));
                 managerOf(third)->commandBeginningNotification()->unsubscribe(&key);
@@ -2579,6 +2594,11 @@ TEST_F(HostTest, AHeldCommandPushedByARunUnderADeferredBeginThatOnlyAClientsLine
                 EXPECT_EQ(pushed.begins.begun, 1) << "begun while the client's line is to come";
                 if (road.client == Client::GoesUnasked)
                     clients.goesUnasked();
+                if (furtherOut) {
+                    clients.writeTranscriptEntry();
+                    clients.goesUnasked();
+                    furtherOut.reset();
+                }
             },
             false, lines));
         const std::string script = Kr::toUtf8(Kr::TranscriptMgr::get().script());

@@ -171,6 +171,18 @@ void writeUnlessALineComes(Kr::TranscriptTrigger& toCome, StoodFor by, HeldLines
         });
 }
 
+/// Takes out of PUSHES, in their order, those whose standing line, a begin's, is among the lines
+/// of the record they wait with.
+std::vector<std::shared_ptr<HeldBackPush>> takeThoseAmongTheLines(std::vector<std::shared_ptr<HeldBackPush>>& pushes)
+{
+    const auto marked =
+        std::stable_partition(pushes.begin(), pushes.end(), [](const auto& push) { return !push->amongTheLinesIn; });
+    std::vector<std::shared_ptr<HeldBackPush>> taken(std::make_move_iterator(marked),
+                                                     std::make_move_iterator(pushes.end()));
+    pushes.erase(marked, pushes.end());
+    return taken;
+}
+
 std::wstring genericLine(const CommandDefinition& definition, const CommandContext& context)
 {
     std::wstring line = L"Commands.Start " + definition.id();
@@ -483,12 +495,7 @@ void HeldBackPush::settle(StoodFor by)
         // that one: written where it was made should that line not come. A push of the run whose
         // standing line, a begin's, is among those lines goes with them, settled once they are
         // written or dropped: settled now, it would have its own line beside them.
-        const auto marked = std::stable_partition(pushedByItsRun.begin(), pushedByItsRun.end(),
-                                                  [](const auto& push) { return !push->amongTheLinesIn; });
-        std::vector<std::shared_ptr<HeldBackPush>> withTheLines(std::make_move_iterator(marked),
-                                                                std::make_move_iterator(pushedByItsRun.end()));
-        pushedByItsRun.erase(marked, pushedByItsRun.end());
-        writeUnlessALineComes(*toCome, stoodFor, std::exchange(line, {}), std::move(withTheLines));
+        writeUnlessALineComes(*toCome, stoodFor, std::exchange(line, {}), takeThoseAmongTheLines(pushedByItsRun));
     } else if (stoodFor.holds()) {
         line.lines.clear();
     } else {
@@ -535,6 +542,14 @@ void HeldBackPush::passOnWhatWaitedWithIt()
     std::vector<std::shared_ptr<Kr::TranscriptPlace>> ofItsLines;
     for (const HeldLines::From& each : keptLines.from)
         ofItsLines.push_back(each.place);
+    // Stood for by nothing but a line still to be asked for, the kept lines wait for that one:
+    // written where they were made should it not come. The pushes whose standing line is among them
+    // go with them, settled once they are written or dropped: settled now, they would have their
+    // own lines beside them.
+    if (Kr::TranscriptTrigger* const toCome = under ? nullptr : stoodFor.onlyALineToCome();
+        toCome && !keptLines.lines.empty()) {
+        writeUnlessALineComes(*toCome, stoodFor, std::exchange(keptLines, {}), takeThoseAmongTheLines(waitingWithIt));
+    }
     keptLines.handOn(under, place.get(), stoodFor.holds(), between);
     for (std::shared_ptr<HeldBackPush>& push : std::exchange(waitingWithIt, {})) {
         // Its kept lines, where they are to stand among this one's, stand among that begin's now,
