@@ -7293,16 +7293,31 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsDropThatAsksForTheStepAgainLeave
 // observer of that taking back opens nothing inside the level going, where what it wrote would stay
 // in the design held by nothing. A transaction it begins opens nowhere, a step or a
 // commit-and-restart it asks for is done once the level went, told after the level's end, and a
-// request it runs gets the level restarted, in which its work is the command's. A cancel then leaves
-// nothing of the command's.
+// request it runs gets the level restarted, in which its work is the command's. Restarted so, or by
+// the observer itself, the fresh level stands in the level's place only once the level went: what
+// the observer asks next opens nothing inside it meanwhile, and commits nothing. A cancel then
+// leaves nothing of the command's.
 TEST_F(GlobalStepsTest, AnObserverOfAGlobalLevelsTakingBackOpensNothingInsideIt)
 {
     enum class Road { TakesItBack, FailsToCommitIt };
-    enum class Asks { Transaction, TransactionThenRestart, Step, CommitAndRestart, Request };
+    enum class First { AsksAtOnce, RunsARequest, Restarts };
+    enum class Asks { Nothing, Transaction, TransactionThenRestart, Commit, Step, CommitAndRestart };
+    // What the steps' journal tells where the observer restarted the level: the step's end, then the
+    // fresh step's begin, then what the observer asked of it.
+    const std::vector<std::string> freshStepAfter{"onPreStepAbort ", "onStepEnd 4", "onStepBegin"};
+    const std::vector<std::string> aStepAfterTheFresh{"onPreStepAbort ", "onStepEnd 4", "onStepBegin",
+                                                      "onPreStepEnd",    "onStepEnd 0", "onStepBegin"};
+    const std::vector<std::string> aRestartAfterTheFresh{"onPreStepAbort ", "onStepEnd 4", "onStepBegin",
+                                                         "onPreStepEnd",    "onStepEnd 0", "onPreCommandEnd commit",
+                                                         "onStepBegin"};
+    const std::vector<std::string> theLoneLevelsEnd{"onPreCommandEnd abort"};
+    const std::vector<std::string> aStepAfterTheFreshLevel{"onPreCommandEnd abort", "onPreCommandEnd commit",
+                                                           "onStepBegin"};
     const struct {
         const char* story;
         bool alone;
         Road road;
+        First first;
         Asks asks;
         /// The step's end, or null where none is told.
         const char* stepEnd;
@@ -7311,33 +7326,55 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalLevelsTakingBackOpensNothingInsideIt)
         /// Whether the command ends holding a step standing alone, whose end, as any such step's, is
         /// not told.
         bool endsOnALoneStep = false;
+        /// The steps' journal until the cancel, where it is more than the step's end told once first.
+        const std::vector<std::string>* told = nullptr;
     } cases[] = {
-        {"the step taken back, the observer begins a transaction", false, Road::TakesItBack, Asks::Transaction,
-         "onStepEnd 4", 1, 0.0},
+        {"the step taken back, the observer begins a transaction", false, Road::TakesItBack, First::AsksAtOnce,
+         Asks::Transaction, "onStepEnd 4", 1, 0.0},
         {"the step taken back, the observer begins a transaction and restarts", false, Road::TakesItBack,
-         Asks::TransactionThenRestart, "onStepEnd 4", 2, 0.0},
-        {"the step taken back, the observer begins a step", false, Road::TakesItBack, Asks::Step, "onStepEnd 4", 2,
-         0.0},
-        {"the step taken back, the observer commits and restarts", false, Road::TakesItBack, Asks::CommitAndRestart,
+         First::AsksAtOnce, Asks::TransactionThenRestart, "onStepEnd 4", 2, 0.0},
+        {"the step taken back, the observer begins a step", false, Road::TakesItBack, First::AsksAtOnce, Asks::Step,
          "onStepEnd 4", 2, 0.0},
-        {"the step taken back, the observer runs a request", false, Road::TakesItBack, Asks::Request, "onStepEnd 4", 2,
-         0.0},
+        {"the step taken back, the observer commits and restarts", false, Road::TakesItBack, First::AsksAtOnce,
+         Asks::CommitAndRestart, "onStepEnd 4", 2, 0.0},
+        {"the step taken back, the observer runs a request", false, Road::TakesItBack, First::RunsARequest,
+         Asks::Nothing, "onStepEnd 4", 2, 0.0},
         {"the step's commit failing, the observer begins a transaction", false, Road::FailsToCommitIt,
-         Asks::Transaction, "onStepEnd 1", 1, 0.0},
-        {"the step's commit failing, the observer runs a request", false, Road::FailsToCommitIt, Asks::Request,
-         "onStepEnd 4", 2, 0.0},
+         First::AsksAtOnce, Asks::Transaction, "onStepEnd 1", 1, 0.0},
+        {"the step's commit failing, the observer runs a request", false, Road::FailsToCommitIt, First::RunsARequest,
+         Asks::Nothing, "onStepEnd 4", 2, 0.0},
         // Nothing of the command's stands open afterwards: what is written then is no work of its.
-        {"the lone level taken back, the observer begins a transaction", true, Road::TakesItBack, Asks::Transaction,
-         nullptr, 0, 7.0},
-        {"the lone level taken back, the observer begins a transaction and restarts", true, Road::TakesItBack,
-         Asks::TransactionThenRestart, nullptr, 2, 0.0},
-        {"the lone level taken back, the observer runs a request", true, Road::TakesItBack, Asks::Request, nullptr, 1,
-         0.0},
-        {"the lone level's commit failing, the observer begins a transaction", true, Road::FailsToCommitIt,
+        {"the lone level taken back, the observer begins a transaction", true, Road::TakesItBack, First::AsksAtOnce,
          Asks::Transaction, nullptr, 0, 7.0},
+        {"the lone level taken back, the observer begins a transaction and restarts", true, Road::TakesItBack,
+         First::AsksAtOnce, Asks::TransactionThenRestart, nullptr, 2, 0.0},
+        {"the lone level taken back, the observer runs a request", true, Road::TakesItBack, First::RunsARequest,
+         Asks::Nothing, nullptr, 1, 0.0},
+        {"the lone level's commit failing, the observer begins a transaction", true, Road::FailsToCommitIt,
+         First::AsksAtOnce, Asks::Transaction, nullptr, 0, 7.0},
         // The level went with its commit: the requests run in a step that stands alone.
-        {"the lone level's commit failing, the observer runs a request", true, Road::FailsToCommitIt, Asks::Request,
-         nullptr, 1, 0.0, true},
+        {"the lone level's commit failing, the observer runs a request", true, Road::FailsToCommitIt,
+         First::RunsARequest, Asks::Nothing, nullptr, 1, 0.0, true},
+        {"the step taken back, the observer runs a request and begins a transaction", false, Road::TakesItBack,
+         First::RunsARequest, Asks::Transaction, "onStepEnd 4", 2, 0.0, false, &freshStepAfter},
+        {"the step taken back, the observer restarts it and begins a transaction", false, Road::TakesItBack,
+         First::Restarts, Asks::Transaction, "onStepEnd 4", 2, 0.0, false, &freshStepAfter},
+        // The fresh step stays, told its begin after the step's end.
+        {"the step taken back, the observer runs a request and commits", false, Road::TakesItBack, First::RunsARequest,
+         Asks::Commit, "onStepEnd 4", 2, 0.0, false, &freshStepAfter},
+        {"the step taken back, the observer runs a request and begins a step", false, Road::TakesItBack,
+         First::RunsARequest, Asks::Step, "onStepEnd 4", 2, 0.0, false, &aStepAfterTheFresh},
+        // The restart commits what the fresh step holds.
+        {"the step taken back, the observer runs a request and commits and restarts", false, Road::TakesItBack,
+         First::RunsARequest, Asks::CommitAndRestart, "onStepEnd 4", 2, 9.0, false, &aRestartAfterTheFresh},
+        // A lone level's taking back tells no step's end.
+        {"the lone level taken back, the observer runs a request and begins a transaction", true, Road::TakesItBack,
+         First::RunsARequest, Asks::Transaction, nullptr, 1, 0.0, false, &theLoneLevelsEnd},
+        // The step commits the fresh level, and stands alone.
+        {"the lone level taken back, the observer runs a request and begins a step", true, Road::TakesItBack,
+         First::RunsARequest, Asks::Step, nullptr, 1, 9.0, true, &aStepAfterTheFreshLevel},
+        {"the lone level taken back, the observer runs a request and commits and restarts", true, Road::TakesItBack,
+         First::RunsARequest, Asks::CommitAndRestart, nullptr, 2, 9.0, false, &aStepAfterTheFreshLevel},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -7350,21 +7387,28 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalLevelsTakingBackOpensNothingInsideIt)
             ASSERT_TRUE(command.commitTransaction(false, false)) << "the step, into the level left alone";
         }
         journal().clear();
-        std::optional<bool> answer;
+        std::optional<bool> ran, answer;
         AbortingObserver observer;
-        observer.onAbort = [&command, &answer, asks = c.asks, far = staged.farSketch] {
-            switch (asks) {
+        observer.onAbort = [&command, &ran, &answer, &c, far = staged.farSketch] {
+            if (c.first == First::RunsARequest) {
+                ran = widenAndSketch(command, far, 9.0, nullptr);
+            } else if (c.first == First::Restarts) {
+                command.abortStepAndRestart();
+                far->setValue("width", 9.0);
+            }
+            switch (c.asks) {
+            case Asks::Nothing: break;
             case Asks::Transaction:
             case Asks::TransactionThenRestart:
                 answer = command.beginTransaction(true) != nullptr;
                 if (*answer)
                     far->setValue("width", 5.0);
-                if (asks == Asks::TransactionThenRestart)
+                if (c.asks == Asks::TransactionThenRestart)
                     command.commitCommandAndRestart();
                 break;
+            case Asks::Commit: answer = command.commitTransaction(false, false); break;
             case Asks::Step: command.beginStep(false, false); break;
             case Asks::CommitAndRestart: command.commitCommandAndRestart(); break;
-            case Asks::Request: answer = widenAndSketch(command, far, 9.0, nullptr); break;
             }
         };
         staged.farSketch->subscribe(&observer);
@@ -7383,13 +7427,22 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalLevelsTakingBackOpensNothingInsideIt)
         if (c.asks == Asks::Transaction || c.asks == Asks::TransactionThenRestart) {
             EXPECT_EQ(answer, false) << "nothing opens inside the level going";
         }
-        if (c.asks == Asks::Request) {
-            EXPECT_EQ(answer, true) << "the requests ran in a level of the command's";
+        if (c.asks == Asks::Commit) {
+            EXPECT_EQ(answer, false) << "nothing commits inside the level's abort";
+        }
+        if (c.first == First::RunsARequest) {
+            EXPECT_EQ(ran, true) << "the requests ran in a level of the command's";
+        }
+        if (c.first != First::AsksAtOnce) {
             EXPECT_EQ(widthIn(staged.farSketch), 9.0);
         }
         expectOpenInBoth(staged, c.depthAfter);
         const std::vector<std::string> lines = journalOf("Steps.");
-        expectTheStepsEndToldOnceAndFirst(lines, c.stepEnd);
+        if (c.told) {
+            EXPECT_EQ(lines, *c.told);
+        } else {
+            expectTheStepsEndToldOnceAndFirst(lines, c.stepEnd);
+        }
 
         // What the command does from now on is its own, which the cancel takes back.
         staged.farSketch->setValue("width", 7.0);

@@ -835,7 +835,9 @@ Kr::Transaction* CommandTransactionStack::begin(bool innerStep)
     // transaction would open inside the level going, where what it holds stays in the design as the
     // level goes, held by nothing, and a step would be told its begin before the level its end. A
     // step or a commit-and-restart asked for there is done once the level went; requests restart it.
-    if (topIsBeingReverted())
+    // So too inside the fresh level that the observer restarted the level as, which stands in the
+    // level's place only once the abort took the level back and told its end.
+    if (topIsBeingReverted() || takingBackTop(Restarted::Included))
         return nullptr;
     // An entity observer of a global step's replay that starts a command would open its levels
     // where the replay has yet to come. Those told of the rest may end this command too.
@@ -1039,11 +1041,13 @@ bool CommandTransactionStack::endToldOfTop() const
     });
 }
 
-CommandTransactionStack::Closing* CommandTransactionStack::takingBackTop() const
+CommandTransactionStack::Closing* CommandTransactionStack::takingBackTop(Restarted restarted) const
 {
     const std::uint64_t serial = topSerial();
-    const auto closing = std::find_if(m_closing.begin(), m_closing.end(), [serial](const Closing* mark) {
-        return mark->aborting && mark->transactionClosing && !mark->finished && mark->serial == serial;
+    const bool orItsRestart = restarted == Restarted::Included;
+    const auto closing = std::find_if(m_closing.begin(), m_closing.end(), [serial, orItsRestart](const Closing* mark) {
+        return mark->aborting && mark->transactionClosing && !mark->finished
+            && (mark->serial == serial || (orItsRestart && mark->restartedAs != 0 && mark->restartedAs == serial));
     });
     return closing == m_closing.end() ? nullptr : *closing;
 }
@@ -1095,9 +1099,9 @@ void CommandTransactionStack::beginStep(bool notUndoable, bool nonCancellable)
             closing->stepAsked = true;
             return;
         }
-        // Asked by an entity observer of the level's abort: the abort opens the step once it took
-        // the level back.
-        if (Closing* closing = takingBackTop()) {
+        // Asked by an entity observer of the level's abort, also once it restarted the level: the
+        // abort opens the step once it took the level back.
+        if (Closing* closing = takingBackTop(Restarted::Included)) {
             closing->stepAsked = true;
             return;
         }
@@ -1148,8 +1152,9 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
     std::uint64_t committing = topSerial();
     // A listener of this level's own closing that asks for its commit again: the commit under way
     // does it, once. An entity observer of the level's abort commits nothing: the abort under way
-    // takes the level back, once.
-    if (closingOfTop(false) || takingBackTop())
+    // takes the level back, once, and tells its end before anything of the fresh level that the
+    // observer restarted it as. The command's end commits that one as any other.
+    if (closingOfTop(false) || takingBackTop(m_closingAll ? Restarted::Excluded : Restarted::Included))
         return false;
     // A step of ours over several documents whose commit failed in one of them takes back the parts
     // it committed in the others from the level beneath it, which must still be open then: the level
@@ -1471,14 +1476,28 @@ bool CommandTransactionStack::finishAbort(Closing& closing)
     const bool told = restarted || held->told;
     vacate(aborting);
     const std::size_t place = m_held.size();
-    const std::uint64_t fresh = restarted && place == closing.place + 1 ? topSerial() : 0;
+    const auto freshStands = [this, &closing] {
+        return closing.restartedAs != 0 && topSerial() == closing.restartedAs && !m_command.destroyed();
+    };
     if (place > 1 && told) {
         m_command.onStepEnd(CommandBase::eAborted);
-        if (fresh && topSerial() == fresh && m_held.back().told && !m_command.destroyed())
+        if (freshStands() && m_held.back().told)
             m_command.onStepBegin();
     }
     forget(aborting);
     CommandDefinitionMgr::invalidateCommitCommand("Kv::CommandBase::abortTransaction");
+    // What the observer asked of the fresh level, a step or a commit-and-restart, is done on it now
+    // that it stands in the level's place, as it would be once the level went: not where the
+    // command's end closes its levels, nor inside a commit-and-restart, which opens its own.
+    if (freshStands() && m_held.size() == place) {
+        if (m_closingAll || m_command.m_commitAndRestartInProgress)
+            return false;
+        if (closing.restartAsked)
+            commitCommandAndRestart();
+        else if (closing.stepAsked)
+            beginStep(false, false);
+        return false;
+    }
     // A listener of the step's end that began a step in its place or ended the command took over.
     if (m_held.size() >= place || m_command.destroyed())
         return false;
@@ -1596,9 +1615,16 @@ void CommandTransactionStack::abortAndRestart()
     m_held.back().told = restarted.told;
     m_held.back().global = restarted.global;
     m_held.back().listedAtBegin = restarted.listedAtBegin;
-    for (Closing* closing : m_closing)
+    for (Closing* closing : m_closing) {
         if (closing->applying && closing->serial == restarting)
             closing->serial = topSerial();
+        // Restarted by an entity observer of its abort's taking back, or restarted again there: the
+        // fresh level stands in its place once that abort is over.
+        else if (closing->aborting && closing->transactionClosing && !closing->finished
+                 && (closing->serial == restarting
+                     || (closing->restartedAs != 0 && closing->restartedAs == restarting)))
+            closing->restartedAs = topSerial();
+    }
 }
 
 Kr::Transaction* CommandTransactionStack::restartEveryDocument(Kr::GlobalTransaction& global)
@@ -1647,9 +1673,9 @@ void CommandTransactionStack::commitCommandAndRestart()
         closing->restartAsked = true;
         return;
     }
-    // Asked by an entity observer of the level's abort: the abort restarts once it took the level
-    // back.
-    if (Closing* closing = takingBackTop()) {
+    // Asked by an entity observer of the level's abort, also once it restarted the level: the abort
+    // restarts once it took the level back.
+    if (Closing* closing = takingBackTop(Restarted::Included)) {
         closing->restartAsked = true;
         return;
     }
@@ -1820,7 +1846,7 @@ CommandBase::ETerminationReason CommandTransactionStack::closeEveryLevel(Command
         // its end is told here. One that spans documents is taken back now in those that abort
         // has yet to reach, ours among them: the level beneath, which the end closes next, would
         // take its part in.
-        if (Closing* const takingBack = takingBackTop()) {
+        if (Closing* const takingBack = takingBackTop(Restarted::Excluded)) {
             if (const Kr::StrongRef<Kr::GlobalTransaction> global{top()->globalTransaction()})
                 global->abort(false);
             finishAbort(*takingBack);

@@ -238,9 +238,15 @@ private:
         /// A listener there asked for the step that follows it, or for a commit-and-restart.
         bool stepAsked = false;
         bool restartAsked = false;
+        /// The serial of the fresh level that an entity observer of an abort's taking back restarted
+        /// the level as, or 0: it stands in the level's place once the level went.
+        std::uint64_t restartedAs = 0;
         /// The global transaction of the level, when it spans documents; only compared, never read.
         const Kr::GlobalTransaction* global = nullptr;
     };
+    /// Whether an abort whose manager takes a level back is under way of the top also where the top
+    /// is the fresh level that an entity observer of that restarted the level as.
+    enum class Restarted { Excluded, Included };
     class ClosingMark;
     class KeepingWhatNestedInside;
     /// A level dropped as its drop closes its parts in the other documents: a step whose end is
@@ -265,8 +271,9 @@ private:
     Closing* closingOfTop(bool aborting) const;
     /// Whether a commit of the top level has told its end, also one that is closing its transaction.
     bool endToldOfTop() const;
-    /// The abort under way of the top level whose transaction its manager is taking back, or null.
-    Closing* takingBackTop() const;
+    /// The abort under way of the top level whose transaction its manager is taking back, or null;
+    /// where RESTARTED is included, also the one whose level the top is the restart of.
+    Closing* takingBackTop(Restarted restarted) const;
     /// Closes the top level of CLOSING, whose hooks were told, and tells a step's end. Also the way
     /// by which the command's end that a listener of those hooks asked for closes that level.
     bool finishCommit(Closing& closing);
