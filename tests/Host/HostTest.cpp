@@ -2510,7 +2510,8 @@ TEST_F(HostTest, AHeldCommandBegunAsItWaitedWithADeferredBeginFollowsTheClientsL
 // line of its own: the replay begins it once, as the user saw. So too where the plain command begins
 // at once, its line kept for the outer's deferred begin, and the outer is cancelled as it waits: the
 // kept lines wait for the client's line, and where it never comes, also where it is written held back
-// by a line further out that never comes, the plain command's line is written where it began.
+// by a line further out that never comes, the plain command's line is written where it began; and
+// so where the outer, in place of its cancel, throws as its resumption begins it.
 TEST_F(HostTest, AHeldCommandPushedByARunUnderADeferredBeginThatOnlyAClientsLineStandsForIsRecordedOnce)
 {
     enum class Client { Writes, WritesABlankLine, GoesUnasked, WritesUnderALineFurtherOutThatNeverComes };
@@ -2520,6 +2521,8 @@ TEST_F(HostTest, AHeldCommandPushedByARunUnderADeferredBeginThatOnlyAClientsLine
         bool cancelledBeforeTheRun;
         // The plain command begins at once, as the outer's listener runs it.
         bool atOnce = false;
+        // The outer throws as its resumption begins it, in place of its cancel.
+        bool outerThrows = false;
     } roads[] = {
         {"the client writes its line", Client::Writes, false},
         {"the client writes a blank line", Client::WritesABlankLine, false},
@@ -2532,10 +2535,15 @@ TEST_F(HostTest, AHeldCommandPushedByARunUnderADeferredBeginThatOnlyAClientsLine
         {"begun at once, the client goes without asking for its line", Client::GoesUnasked, false, true},
         {"begun at once, the client writes its line under a line further out that never comes",
          Client::WritesUnderALineFurtherOutThatNeverComes, false, true},
+        {"begun at once, the outer throwing as its resumption begins it, the client writes its line", Client::Writes,
+         false, true, true},
+        {"begun at once, the outer throwing as its resumption begins it, the client writes a blank line",
+         Client::WritesABlankLine, false, true, true},
     };
     const bool never = false;
+    bool throws = false;
     TestCommandDefinition starter(L"StarterCommand", heldUnlessItThrows(never));
-    TestCommandDefinition outer(L"OuterCommand", heldUnlessItThrows(never));
+    TestCommandDefinition outer(L"OuterCommand", heldUnlessItThrows(throws));
     Kr::Document* waiting = design();
     AHeldCommandPushedAsAPlainCommandBegins pushed(waiting);
     Kr::Document* fourth = host().openSampleDesign();
@@ -2586,7 +2594,11 @@ TEST_F(HostTest, AHeldCommandPushedByARunUnderADeferredBeginThatOnlyAClientsLine
                 }
                 host().drain();
                 EXPECT_EQ(pushed.runsDeferred.ran, 1) << "the run ran";
-                if (!road.cancelledBeforeTheRun) {
+                if (road.outerThrows) {
+                    ASSERT_TRUE(manager->activeCommand() && manager->activeCommand()->commandDefinition() == &outer)
+                        << "the outer waits";
+                    resumeTheOuter(manager, false, throws, true);
+                } else if (!road.cancelledBeforeTheRun) {
                     ASSERT_NO_FATAL_FAILURE(cancelTheOuter());
                 }
                 managerOf(waiting)->resume();

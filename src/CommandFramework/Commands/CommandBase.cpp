@@ -654,13 +654,13 @@ void CommandBase::beginAsResumed()
     } catch (...) {
         // The lines kept of what its first begin's listeners ran go to the begin under way that
         // holds its line, still running further out, where they were kept there, before what that
-        // begin held back since; without one they are written where they were made. That begin's
+        // begin held back since; without one they are written where they were made, or, where
+        // nothing but a line still to be asked for stands for the command, once that line went
+        // without standing for them. That begin's
         // trigger is its own local, which lives until it returns, even where a listener of this
         // begin ended its command.
-        if (trigger && !isBegun()) {
-            trigger->neverBegan();
-            kept.handOn(keptFor, keptAt.get());
-        }
+        if (trigger && !isBegun())
+            trigger->neverBegan(heldBack ? heldBack->stoodFor : StoodFor(), std::move(kept), keptFor, keptAt.get());
         throw;
     }
     if (trigger && m_definition != definition)

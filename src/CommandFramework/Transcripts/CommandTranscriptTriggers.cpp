@@ -707,6 +707,25 @@ void TranscriptCommandTrigger::neverBegan()
     passOnHeldLines(true);
 }
 
+void TranscriptCommandTrigger::neverBegan(const StoodFor& by, HeldLines kept, TranscriptCommandTrigger* under,
+                                          Kr::TranscriptPlace* at)
+{
+    neverBegan();
+    Kr::TranscriptTrigger* const toCome = under ? nullptr : by.onlyALineToCome();
+    if (!toCome || kept.lines.empty()) {
+        kept.handOn(under, at);
+        return;
+    }
+    // Those pushes wait with the kept lines, as they waited with the command's record, instead of
+    // being settled as this trigger goes, which would give them lines of their own beside those.
+    std::vector<std::shared_ptr<HeldBackPush>> withTheLines = takeThoseAmongTheLines(m_heldBackPushes);
+    for (const std::shared_ptr<HeldBackPush>& push : withTheLines) {
+        push->under = nullptr;
+        push->waits = true;
+    }
+    writeUnlessALineComes(*toCome, by, std::move(kept), std::move(withTheLines));
+}
+
 void TranscriptCommandTrigger::onCreateTextCommandTranscriptEntry(std::wstring& entry)
 {
     entry = commandTranscriptLine(m_definition, m_context);

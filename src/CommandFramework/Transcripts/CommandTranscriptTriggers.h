@@ -247,6 +247,12 @@ public:
     /// The command never began: no line of its own is written, which a replay would run to begin
     /// it, and the lines of the commands run meanwhile go on in order, as their work stands.
     void neverBegan();
+    /// As `neverBegan`, for the begin that the resumption made of a command that waited as a push
+    /// that BY tells the fate of: KEPT, the lines kept of what its first begin's listeners ran, go
+    /// to UNDER at AT, as `HeldLines::handOn` has them; where nothing but a line still to be asked
+    /// for stands for the push, they wait for that one, written where they were made should it
+    /// not come, with the pushes taken over whose standing line is among them.
+    void neverBegan(const StoodFor& by, HeldLines kept, TranscriptCommandTrigger* under, Kr::TranscriptPlace* at);
     /// Holds back the line of a command pushed during this begin, which the manager's resumption is
     /// to begin, or of a run asked for during it and left to a task: this command's line stands for
     /// it once written; where the command never began, the push goes on to what holds this trigger
