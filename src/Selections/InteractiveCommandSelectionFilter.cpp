@@ -185,6 +185,9 @@ InteractiveCommandSelectionState::InteractiveCommandSelectionState(SelectionMgr*
 InteractiveCommandSelectionState::~InteractiveCommandSelectionState()
 {
     notifyDestruction();
+    // Its companions go once they heard the goodbye, while the state is whole: one may read it as
+    // it goes, or delete it, which then does nothing.
+    releaseCompanions();
 }
 
 bool InteractiveCommandSelectionState::onRetire(bool deferred)

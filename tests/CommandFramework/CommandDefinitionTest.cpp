@@ -14,6 +14,8 @@
 #include "Foundation/Text/TextCommandMgr.h"
 #include "Services/CloudFileStore.h"
 #include "Support/CompanionCreatorForATest.h"
+#include "Support/GoingWithItsNotifier.h"
+#include "Support/InstanceBodies.h"
 
 #include <gtest/gtest.h>
 
@@ -300,6 +302,29 @@ TEST(CommandDefinitionTest, ADefinitionItsCompanionDeletesAsItIsMadeIsLeftDestro
         EXPECT_EQ(Kv::CommandDefinitionMgr::get()->findCommandDefinitionById(L"MemberDeletedAsMade"), nullptr);
     }
     EXPECT_EQ(heard, madeAndGone);
+}
+
+// A companion that reads its definition as it goes with it, once the definition said goodbye,
+// finds it whole: its description and its place in the registry stand.
+KV_TEST_IN_AN_INSTANCE(CommandDefinitionTest, ACompanionThatReadsItsDefinitionAsItGoesFindsItWhole)
+{
+    using GoingWithItsDefinition = KvTest::GoingWithItsNotifier<Kv::CommandDefinition>;
+    GoingWithItsDefinition::addForThisTest();
+    auto* owned = new TestDefinition(L"ReadAsItGoes");
+    // Named as its companion names it: the client's part has gone by then.
+    const Kv::CommandDefinition* definition = owned;
+    std::wstring read;
+    bool saidGoodbye = false;
+    bool found = false;
+    GoingWithItsDefinition::asItGoes = [definition, &read, &saidGoodbye, &found] {
+        saidGoodbye = definition->destructionAnnounced();
+        read = definition->id();
+        found = Kv::CommandDefinitionMgr::get()->findCommandDefinitionById(L"ReadAsItGoes") == definition;
+    };
+    delete owned;
+    EXPECT_TRUE(saidGoodbye) << "the road was reached";
+    EXPECT_EQ(read, L"ReadAsItGoes");
+    EXPECT_TRUE(found);
 }
 
 TEST(CommandDefinitionTest, StackingCategoriesAreDistinctAndStable)

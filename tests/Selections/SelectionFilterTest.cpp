@@ -6,6 +6,8 @@
 #include "Selections/CompositeSelectionFilter.h"
 #include "Selections/InteractiveCommandSelectionFilter.h"
 #include "Selections/SelectionState.h"
+#include "Support/GoingWithItsNotifier.h"
+#include "Support/InstanceBodies.h"
 
 using Kv::CompositeSelectionFilter;
 
@@ -21,6 +23,8 @@ struct TestCommandState : Kv::CommandSelectionState {
     using CommandSelectionState::getActiveCommandSelectionFilter;
     using CommandSelectionState::getCommandSelectionFilter;
 };
+
+using GoingWithItsState = KvTest::GoingWithItsNotifier<Kv::InteractiveCommandSelectionState>;
 
 } // namespace
 
@@ -277,6 +281,29 @@ TEST_F(SelectionTest, AnInteractiveStateWithoutSelectionInputsAllowsNoWindowSele
     state->lockCommandInputSelections();
     state->unlockCommandInputSelections();
     EXPECT_TRUE(state->replacesCurrentSelection());
+}
+
+// A companion that reads its interactive state as it goes with it, as the manager pops it, finds it
+// whole, and one that then deletes it frees it once.
+KV_TEST_F_IN_AN_INSTANCE(SelectionTest,
+                         ACompanionThatReadsAndDeletesItsInteractiveStateAsItGoesFindsItWholeAndFreesItOnce)
+{
+    GoingWithItsState::addForThisTest();
+    auto* state = new Kv::InteractiveCommandSelectionState(manager);
+    manager->pushSelectionState(state);
+    bool saidGoodbye = false;
+    bool replaces = false;
+    bool deleted = false;
+    GoingWithItsState::asItGoes = [state, &saidGoodbye, &replaces, &deleted] {
+        saidGoodbye = state->destructionAnnounced();
+        replaces = state->replacesCurrentSelection();
+        delete state;
+        deleted = true;
+    };
+    manager->popSelectionState();
+    EXPECT_TRUE(deleted) << "the road was reached";
+    EXPECT_TRUE(saidGoodbye);
+    EXPECT_TRUE(replaces) << "its own answer, as a state without selection inputs";
 }
 
 TEST_F(SelectionTest, UnlockingBringsBackTheInputFiltersButNotAnOverlayPoppedWhileLocked)

@@ -7,6 +7,7 @@
 #include "Sessions/SessionMgrGlobal.h"
 #include "Sessions/SessionTranscriptingHelper.h"
 #include "Support/CompanionCreatorForATest.h"
+#include "Support/GoingWithItsNotifier.h"
 #include "Support/InstanceBodies.h"
 #include "Support/OpenedWhereOneClosed.h"
 #include "Support/ToldAsMade.h"
@@ -2835,20 +2836,7 @@ TEST_F(SessionTest, ASessionWhoseDesignOrDocumentACompanionClosesAsItIsMadeIsNev
 namespace {
 
 /// A window's companion that does, as it goes with its window, what the running test gave it.
-class GoingWithItsWindow final : public Kv::ScCompanion<Kv::SessionMgr> {
-public:
-    explicit GoingWithItsWindow(Kv::SessionMgr* window)
-        : Kv::ScCompanion<Kv::SessionMgr>(window)
-    {
-    }
-    ~GoingWithItsWindow() override
-    {
-        if (asItGoes)
-            std::exchange(asItGoes, {})();
-    }
-
-    static inline std::function<void()> asItGoes;
-};
+using GoingWithItsWindow = KvTest::GoingWithItsNotifier<Kv::SessionMgr>;
 
 /// How many sites are told of every design's and of every document's events, as the registry is
 /// while it hears them.
@@ -2890,9 +2878,7 @@ KV_INSTANCE_BODY_F(SessionTest, AGoingRegistryMakesNoSessionOfWhatAWindowsCompan
     Hearing hearing(0);
     std::function<void(Kv::AssetSession*)>& designSessionMade = tellMadeForThisTest<Kv::AssetSession>();
     std::function<void(Kv::DocumentSession*)>& documentSessionMade = tellMadeForThisTest<Kv::DocumentSession>();
-    KvTest::addCompanionCreatorForThisTest<Kv::SessionMgr>(
-        [](Kv::SessionMgr* made) { return Kv::createCompanionOnce<GoingWithItsWindow>(made); });
-    KvTest::restoreAfterThisTest([] { GoingWithItsWindow::asItGoes = {}; });
+    GoingWithItsWindow::addForThisTest();
     std::vector<const Kv::Session*> destroyed; // compared only, once they are freed
     bool madeAsItWent = false;
     bool closed = false;
@@ -2941,9 +2927,7 @@ TEST_F(SessionTest, AGoingRegistryDeletesNoWindowThatAnEarlierWindowsCompanionDe
 }
 KV_INSTANCE_BODY_F(SessionTest, AGoingRegistryDeletesNoWindowThatAnEarlierWindowsCompanionDeletedAsItWent)
 {
-    KvTest::addCompanionCreatorForThisTest<Kv::SessionMgr>(
-        [](Kv::SessionMgr* made) { return Kv::createCompanionOnce<GoingWithItsWindow>(made); });
-    KvTest::restoreAfterThisTest([] { GoingWithItsWindow::asItGoes = {}; });
+    GoingWithItsWindow::addForThisTest();
     bool deleted = false;
     int goodbyes = 0;
     {
@@ -2975,9 +2959,7 @@ TEST_F(SessionTest, AWindowAtUnloadNamesNoSessionDestroyedAsAnEarlierWindowWent)
 }
 KV_INSTANCE_BODY_F(SessionTest, AWindowAtUnloadNamesNoSessionDestroyedAsAnEarlierWindowWent)
 {
-    KvTest::addCompanionCreatorForThisTest<Kv::SessionMgr>(
-        [](Kv::SessionMgr* made) { return Kv::createCompanionOnce<GoingWithItsWindow>(made); });
-    KvTest::restoreAfterThisTest([] { GoingWithItsWindow::asItGoes = {}; });
+    GoingWithItsWindow::addForThisTest();
     // Compared only, once they are freed.
     const Kv::AssetSession* shownThen = nullptr;
     const Kv::AssetSession* namedThen = nullptr;
@@ -3038,9 +3020,7 @@ TEST_F(SessionTest, ASessionDestroyedAsTheLibraryUnloadsWritesToNothingMadeWhere
 }
 KV_INSTANCE_BODY_F(SessionTest, ASessionDestroyedAsTheLibraryUnloadsWritesToNothingMadeWhereAFreedWindowLay)
 {
-    KvTest::addCompanionCreatorForThisTest<Kv::SessionMgr>(
-        [](Kv::SessionMgr* made) { return Kv::createCompanionOnce<GoingWithItsWindow>(made); });
-    KvTest::restoreAfterThisTest([] { GoingWithItsWindow::asItGoes = {}; });
+    GoingWithItsWindow::addForThisTest();
     using Words = std::array<const void*, sizeof(Kv::SessionMgr) / sizeof(const void*)>;
     Words* newcomer = nullptr;
     const void* destroyed = nullptr; // compared only, once it is freed
@@ -3083,9 +3063,7 @@ namespace {
 bool deletedByItsCompanion(const std::function<Kv::SessionMgr*(Kv::SessionMgr* first, Kv::SessionMgr* second)>& window,
                            const std::function<void()>& go)
 {
-    KvTest::addCompanionCreatorForThisTest<Kv::SessionMgr>(
-        [](Kv::SessionMgr* made) { return Kv::createCompanionOnce<GoingWithItsWindow>(made); });
-    KvTest::restoreAfterThisTest([] { GoingWithItsWindow::asItGoes = {}; });
+    GoingWithItsWindow::addForThisTest();
     bool deleted = false;
     Kv::SessionMgr* going = window(Kv::SessionMgr::get(0, true), Kv::SessionMgr::get(1, true));
     GoingWithItsWindow::asItGoes = [going, &deleted] {

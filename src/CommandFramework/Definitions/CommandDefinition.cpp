@@ -69,6 +69,9 @@ CommandDefinition::CommandDefinition(Info* info, bool createCompanions)
 CommandDefinition::~CommandDefinition()
 {
     notifyDestruction();
+    // Its companions go once they heard the goodbye, while the definition is whole: one may read it
+    // as it goes, or delete it, which then does nothing.
+    releaseCompanions();
     leave();
     DefinitionInfo::release(m_info);
     m_info = nullptr;
