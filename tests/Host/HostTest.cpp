@@ -2110,10 +2110,12 @@ TEST_F(HostTest, AHeldCommandUnderABeginKeptForADeferredBeginThatWaitsUnderAnoth
 // before or after it runs the outer: the outer's kept lines stand among the middle's, and those
 // among the starter's. The middle is cancelled while the transcript records, before or after the
 // outer, which puts their kept lines among the starter's, or the outer goes once the starter went,
-// cancelled or begun by its resumption. Where the starter is cancelled, those lines are written in
-// the order the user saw them begin, the plain command's standing for the held command; where the
-// resumption begins it, its line stands for them all, and for the outer's push. Either way the
-// replay begins the held command once.
+// cancelled or begun by its resumption. Where the starter is cancelled, or throws as its resumption
+// begins it, those lines are written in the order the user saw them begin, the plain command's
+// standing for the held command; where the resumption begins it, its line stands for them all, and
+// for the outer's push. Either way the replay begins the held command once. Begun by its resumption
+// before the starter goes without beginning, the outer has its own line, once, which stands for the
+// plain command's and the held command's.
 TEST_F(HostTest, AHeldCommandUnderThreeDeferredBeginsFollowsTheOutermostOnesLinesWhicheverInnerOneGoesFirst)
 {
     enum class Goes { MiddleFirst, OuterFirst, OuterLast, OuterResumedLast };
@@ -2123,6 +2125,8 @@ TEST_F(HostTest, AHeldCommandUnderThreeDeferredBeginsFollowsTheOutermostOnesLine
         bool starterBegins;
         // The middle's listener adds the hole before it runs the outer.
         bool holeFirst = false;
+        // Not begun, the starter throws as its resumption begins it, rather than being cancelled.
+        bool starterThrows = false;
     } roads[] = {
         {"the middle cancelled first, then the outer, the starter cancelled", Goes::MiddleFirst, false},
         {"the middle cancelled first, then the outer, the starter begun by its resumption", Goes::MiddleFirst, true},
@@ -2141,11 +2145,25 @@ TEST_F(HostTest, AHeldCommandUnderThreeDeferredBeginsFollowsTheOutermostOnesLine
          false, true},
         {"the hole added first, the middle cancelled first, then the starter cancelled, then the outer",
          Goes::OuterLast, false, true},
+        {"the middle cancelled first, then the outer, the starter throwing as it is resumed", Goes::MiddleFirst, false,
+         false, true},
+        {"the outer cancelled first, then the middle, the starter throwing as it is resumed", Goes::OuterFirst, false,
+         false, true},
+        {"the middle cancelled first, then the starter throwing as it is resumed, then the outer", Goes::OuterLast,
+         false, false, true},
+        {"the hole added first, the middle cancelled first, then the outer, the starter throwing as it is resumed",
+         Goes::MiddleFirst, false, true, true},
+        {"the middle cancelled first, then the outer begun by its resumption, then the starter cancelled",
+         Goes::OuterResumedLast, false},
+        {"the middle cancelled first, then the outer begun by its resumption, then the starter throwing as it is "
+         "resumed",
+         Goes::OuterResumedLast, false, false, true},
     };
     bool holeFirst = false;
     Kr::Document* waiting = design();
     const bool never = false;
-    TestCommandDefinition starter(L"StarterCommand", heldUnlessItThrows(never));
+    bool starterThrows = false;
+    TestCommandDefinition starter(L"StarterCommand", heldUnlessItThrows(starterThrows));
     TestCommandDefinition middle(L"MiddleCommand", heldUnlessItThrows(never));
     TestCommandDefinition outer(L"OuterCommand", heldUnlessItThrows(never));
     AHeldCommandPushedAsAPlainCommandBegins pushed(waiting);
@@ -2224,18 +2242,21 @@ TEST_F(HostTest, AHeldCommandUnderThreeDeferredBeginsFollowsTheOutermostOnesLine
                     const Kv::CommandBase* top = outers->activeCommand();
                     EXPECT_TRUE(top && top->commandDefinition() == &outer && top->isBegun()) << "the outer began";
                 }
-                bool throws = false;
-                pushed.theDeferredBeginGoes(host(), manager, false, !road.starterBegins, throws, false);
+                pushed.theDeferredBeginGoes(host(), manager, false, !road.starterBegins && !road.starterThrows,
+                                            starterThrows, road.starterThrows);
                 if (road.goes == Goes::OuterLast) {
                     ASSERT_NO_FATAL_FAILURE(cancelTheOneWaitingOn(outers, outer));
                 }
             },
             lines));
         const std::string script = Kr::toUtf8(Kr::TranscriptMgr::get().script());
+        // Begun while the starter waits, which then never begins, the outer has its own line, which
+        // stands for the plain command's, once.
+        const bool outersOwn = road.goes == Goes::OuterResumedLast && !road.starterBegins;
         EXPECT_EQ(linesWith(lines, L"Commands.Start StarterCommand"), road.starterBegins ? 1 : 0) << script;
         EXPECT_EQ(linesWith(lines, L"string::Between"), road.starterBegins ? 0 : 1) << script;
-        EXPECT_EQ(linesWith(lines, L"MiddleCommand") + linesWith(lines, L"OuterCommand"), 0) << script;
-        if (!road.starterBegins) {
+        EXPECT_EQ(linesWith(lines, L"MiddleCommand"), 0) << script;
+        if (!road.starterBegins && !outersOwn) {
             const auto at = [&lines](std::wstring_view part) {
                 return std::find_if(lines.begin(), lines.end(),
                                     [part](const std::wstring& line) { return line.find(part) != std::wstring::npos; });
@@ -2244,8 +2265,15 @@ TEST_F(HostTest, AHeldCommandUnderThreeDeferredBeginsFollowsTheOutermostOnesLine
                 << "in the order the user saw them begin\n"
                 << script;
         }
-        ASSERT_NO_FATAL_FAILURE(pushed.checkTheLinesAndTheirReplay(host(), third, lines, false, L"StarterCommand",
-                                                                   road.starterBegins, listenIn));
+        EXPECT_EQ(linesWith(lines, L"OuterCommand"), outersOwn ? 1 : 0) << script;
+        if (outersOwn) {
+            // Its line replays in the design shown, not in the outer's: the lines are all there is to check.
+            EXPECT_EQ(linesWith(lines, L"InnerCommand") + linesWith(lines, L"Commands.Start DeferredCommand"), 0)
+                << script;
+        } else {
+            ASSERT_NO_FATAL_FAILURE(pushed.checkTheLinesAndTheirReplay(host(), third, lines, false, L"StarterCommand",
+                                                                       road.starterBegins, listenIn));
+        }
         managerOf(third)->commandBeginningNotification()->unsubscribe(&key);
         endWhatIsLeft();
     });
