@@ -13,8 +13,15 @@ endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     list(APPEND KV_WARNINGS -Wno-inconsistent-missing-override -Wno-overloaded-virtual)
 endif()
-# Sources name themselves by their path in the repository, in bug alerts and logs.
+# Sources name themselves by their path in the repository, in bug alerts and logs: also where a
+# compiler launcher hands the compiler their paths relative to the build folder, as a cache shared
+# between checkouts does.
 add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
+file(RELATIVE_PATH kv_source_from_build ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+string(REGEX REPLACE "/+$" "" kv_source_from_build "${kv_source_from_build}")
+if(kv_source_from_build)
+    add_compile_options(-fmacro-prefix-map=${kv_source_from_build}/=)
+endif()
 # Unique symbols would keep a library loaded after its last dlclose, and unloading must really undo
 # what loading registered. Clang makes none.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
