@@ -49,6 +49,9 @@ CommandInputBase::CommandInputBase(CommandInputSet* set, std::uint8_t id, Info* 
 CommandInputBase::~CommandInputBase()
 {
     leave();
+    // Its companions go once they heard the goodbye, while the input is whole: one may read it as it
+    // goes, or destroy it, which then does nothing.
+    releaseCompanions();
     if (m_info) {
         m_info->deleteIfNecessary();
         m_info = nullptr;

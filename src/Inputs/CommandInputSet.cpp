@@ -69,6 +69,9 @@ CommandInputSet::CommandInputSet(InteractiveCommandBase* command)
 CommandInputSet::~CommandInputSet()
 {
     notifyDestruction();
+    // Its companions go once they heard the goodbye, while the set is whole: one may read it as it
+    // goes, or destroy it, which then does nothing.
+    releaseCompanions();
     for (CommandInputBase* input : std::exchange(m_stillborn, {}))
         input->freeStillborn();
 }

@@ -43,7 +43,9 @@ Message::Message(MessageImpl* impl, AssetSession* assetSession)
 
 Message::~Message()
 {
-    // The companions of a live message heard of its end from the manager already.
+    // The companions of a live message heard of its end from the manager already. They go while the
+    // message is whole: one may read it as it goes, or delete it, which then does nothing.
+    releaseCompanions();
     m_impl.reset();
 }
 

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,8 @@ public:
     static Message* make(AssetSession* assetSession);
 
     ~Message() override;
+    /// Every `delete` of a message (its creator's, before it is posted) goes by `Lifetime::retire`.
+    void operator delete(Message* message, std::destroying_delete_t) { deleteByRetiring(*message); }
 
     const std::wstring& text() const;
     void text(const std::wstring& value);

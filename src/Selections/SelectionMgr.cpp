@@ -299,6 +299,9 @@ SelectionMgr::~SelectionMgr()
     m_resilientSet.reset();
     m_resilientHandler.reset();
     notifyDestruction();
+    // Its companions go once they heard the goodbye, while the manager is whole: one may read it as
+    // it goes, or destroy it, which then does nothing.
+    releaseCompanions();
 }
 
 Kr::SelectionSet* SelectionMgr::selectionSet() const

@@ -120,6 +120,9 @@ void EntityManagerDeleter::operator()(EntityManager* manager) const
 AssetSession::~AssetSession()
 {
     notifyDestruction();
+    // Its companions go once they heard the goodbye, while the session is whole: one may read it as
+    // it goes, or destroy it, which then does nothing.
+    releaseCompanions();
     destroyManagers();
     if (m_idleTasks)
         std::exchange(m_idleTasks, nullptr)->destroy();

@@ -74,7 +74,12 @@ DocumentSession::DocumentSession(Kr::Document* document, int workspaceIndex)
     queueCompanionCreation<DocumentSession>();
 }
 
-DocumentSession::~DocumentSession() = default;
+DocumentSession::~DocumentSession()
+{
+    // Its companions go while the session is whole: one may read it as it goes, or destroy it, which
+    // then does nothing.
+    releaseCompanions();
+}
 
 Kr::SerializableObjectFactory* DocumentSession::onGetSerializableFactory() const
 {

@@ -3,6 +3,7 @@
 #include "InteractiveFixture.h"
 #include "Support/DestroyedAsMade.h"
 #include "Support/FailingWrites.h"
+#include "Support/GoingWithItsNotifier.h"
 #include "Support/InstanceBodies.h"
 #include "Support/ModeThatActs.h"
 #include "Support/OpenedWhereOneClosed.h"
@@ -4584,4 +4585,53 @@ TEST_F(CommandManagerTest, APushsOwnBeginTellsItsCommandsThrowFromAllItReaches)
             Kr::DocumentMgr::get().closeDocument(opened);
             runTasks();
         });
+}
+
+// A companion that reads its command, or its session's command manager, as it goes with it finds it
+// whole, and one that then destroys it again frees it once: the command as it is destroyed, the
+// manager as its document closes.
+KV_TEST_F_IN_AN_INSTANCE(CommandManagerTest,
+                         ACompanionThatReadsAndDestroysItsCommandOrManagerAsItGoesFindsItWholeAndFreesItOnce)
+{
+    using GoingWithItsCommand = KvTest::GoingWithItsNotifier<Kv::CommandBase>;
+    using GoingWithItsManager = KvTest::GoingWithItsNotifier<Kv::CommandMgr>;
+    GoingWithItsCommand::addForThisTest();
+    GoingWithItsManager::addForThisTest();
+    {
+        SCOPED_TRACE("the command's");
+        ProbeCommand* const* probe = defineProbe(L"Going");
+        ASSERT_TRUE(run(L"Going").isOk());
+        ASSERT_NE(*probe, nullptr);
+        // Named as its companion names it: the probe's own part has gone by then.
+        Kv::CommandBase* going = *probe;
+        std::string read;
+        bool destroyed = false;
+        GoingWithItsCommand::asItGoes = [going, &read, &destroyed] {
+            read = idOf(going);
+            going->destroy(Reason::eCancelled);
+            destroyed = true;
+        };
+        going->destroy(Reason::eCancelled);
+        runTasks();
+        EXPECT_TRUE(destroyed) << "the road was reached";
+        EXPECT_EQ(read, "Going");
+    }
+    {
+        SCOPED_TRACE("the manager's");
+        Kr::Document* other = open(L"Other");
+        Kv::AssetSession* itsSession = sessionOf(other);
+        ASSERT_NE(itsSession, nullptr);
+        Kv::CommandMgr* going = itsSession->commandManager();
+        ASSERT_NE(going, nullptr);
+        const Kv::AssetSession* read = nullptr; // compared only, once it is freed
+        bool destroyed = false;
+        GoingWithItsManager::asItGoes = [going, &read, &destroyed] {
+            read = going->assetSession();
+            Kv::CommandMgr::destroy(going);
+            destroyed = true;
+        };
+        Kr::DocumentMgr::get().closeDocument(other);
+        EXPECT_TRUE(destroyed) << "the road was reached";
+        EXPECT_EQ(read, itsSession);
+    }
 }

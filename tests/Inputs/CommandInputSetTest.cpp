@@ -6,6 +6,8 @@
 #include "Inputs/Selection/SelectionCommandInput.h"
 #include "Inputs/Text/TabBarCommandInput.h"
 #include "Support/CompanionCreatorForATest.h"
+#include "Support/GoingWithItsNotifier.h"
+#include "Support/InstanceBodies.h"
 
 #include <gtest/gtest.h>
 
@@ -543,5 +545,58 @@ TEST(CommandInputSetTest, ALateCompanionThatClosesItsInputOrSetAsItIsToldItWasMa
             EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(set));
             EXPECT_EQ(std::count(goodbyes.events.begin(), goodbyes.events.end(), "preDelete"), 2);
         }
+    }
+}
+
+// A companion that reads its input, or its set, as it goes with it finds it whole, and one that then
+// destroys it again frees it once, as the set goes with its inputs.
+KV_TEST_IN_AN_INSTANCE(CommandInputSetTest,
+                       ACompanionThatReadsAndDestroysItsInputOrSetAsItGoesFindsItWholeAndFreesItOnce)
+{
+    using GoingWithItsInput = KvTest::GoingWithItsNotifier<Kv::CommandInputBase>;
+    using GoingWithItsSet = KvTest::GoingWithItsNotifier<Kv::CommandInputSet>;
+    GoingWithItsInput::addForThisTest();
+    GoingWithItsSet::addForThisTest();
+    struct Read {
+        std::wstring what;
+        bool destroyed = false;
+    };
+    struct Companion {
+        const char* whose;
+        std::function<void(Kv::CommandInputSet*, Kv::CommandInputBase*, Read&)> arm;
+        std::wstring read;
+    };
+    const Companion companions[] = {
+        {"the input's",
+         [](Kv::CommandInputSet*, Kv::CommandInputBase* input, Read& read) {
+             GoingWithItsInput::asItGoes = [input, &read] {
+                 read.what = input->key();
+                 input->destroy();
+                 read.destroyed = true;
+             };
+         },
+         L"Going"},
+        {"the set's",
+         [](Kv::CommandInputSet* set, Kv::CommandInputBase*, Read& read) {
+             GoingWithItsSet::asItGoes = [set, &read] {
+                 read.what = std::to_wstring(set->completedExecutionSequences());
+                 set->destroy();
+                 read.destroyed = true;
+             };
+         },
+         L"7"},
+    };
+    for (const auto& [whose, arm, expected] : companions) {
+        SCOPED_TRACE(whose);
+        auto* set = Kv::CommandInputSet::make(nullptr);
+        ASSERT_NE(set, nullptr);
+        set->completedExecutionSequences(7);
+        auto* input = KvTest::LoggingInput::make(set, L"Going");
+        ASSERT_NE(input, nullptr);
+        Read read;
+        arm(set, input, read);
+        set->destroy();
+        EXPECT_TRUE(read.destroyed) << "the road was reached";
+        EXPECT_EQ(read.what, expected);
     }
 }

@@ -12,6 +12,7 @@
 #include "Manipulators/Point/FlipManipulator.h"
 #include "Manipulators/Point/PositionManipulator.h"
 #include "Manipulators/Scale/ScaleRatioManipulators.h"
+#include "Support/GoingWithItsNotifier.h"
 #include "Support/InstanceBodies.h"
 #include "Support/TestEnvironment.h"
 
@@ -222,6 +223,32 @@ TEST_F(ManipulatorTest, DestroyingTellsThePreDeleteSubscribers)
     handle->m_preDeleteNotification->subscribe(&key, [&](bool) { ++told; });
     handle->destroy();
     EXPECT_EQ(told, 1);
+}
+
+// A companion that reads its handle as it goes with it finds it whole, once the handle said goodbye,
+// and one that then destroys it again frees it once.
+KV_TEST_F_IN_AN_INSTANCE(ManipulatorTest, ACompanionThatReadsAndDestroysItsHandleAsItGoesFindsItWholeAndFreesItOnce)
+{
+    using GoingWithItsHandle = GoingWithItsNotifier<Kv::Manipulator>;
+    GoingWithItsHandle::addForThisTest();
+    auto* handle = TestLinearManipulator::make();
+    ASSERT_NE(handle, nullptr);
+    handle->states(1);
+    // Named as its companion names it: the kind's own part has gone by then.
+    Kv::Manipulator* going = handle;
+    bool saidGoodbye = false;
+    std::uint64_t states = 0;
+    bool destroyed = false;
+    GoingWithItsHandle::asItGoes = [going, &saidGoodbye, &states, &destroyed] {
+        saidGoodbye = going->destructionAnnounced();
+        states = going->states();
+        going->destroy();
+        destroyed = true;
+    };
+    handle->destroy();
+    EXPECT_TRUE(destroyed) << "the road was reached";
+    EXPECT_TRUE(saidGoodbye);
+    EXPECT_EQ(states, 1u);
 }
 
 TEST_F(ManipulatorTest, AnUnansweredRequeryChangesNothingAndCapturesNothing)

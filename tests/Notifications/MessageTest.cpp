@@ -2,11 +2,14 @@
 #include "Foundation/Data/Uuid.h"
 #include "Notifications/MessageEvent.h"
 #include "Notifications/MessageManager.h"
+#include "Support/GoingWithItsNotifier.h"
+#include "Support/InstanceBodies.h"
 #include "Support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <list>
 #include <string>
 #include <vector>
@@ -131,6 +134,38 @@ TEST(MessageTest, CancellingAMessageThatWasNeverPostedOnlyChangesItsStatus)
     EXPECT_EQ(message->status(), Message::Status::Cancelled);
     EXPECT_TRUE(site.log.empty());
     delete message;
+}
+
+// A companion that reads its message as it goes with it finds it whole, and one that then deletes
+// it frees it once: whether its creator deletes it unposted or the manager lets it go once dismissed.
+KV_TEST_IN_AN_INSTANCE(MessageTest, ACompanionThatReadsAndDeletesItsMessageAsItGoesFindsItWholeAndFreesItOnce)
+{
+    using GoingWithItsMessage = KvTest::GoingWithItsNotifier<Message>;
+    GoingWithItsMessage::addForThisTest();
+    const std::pair<const char*, std::function<void(Message*)>> roads[] = {
+        {"deleted by its creator", [](Message* message) { delete message; }},
+        {"dismissed once posted",
+         [](Message* message) {
+             MessageManager::get().addMessage(message);
+             message->dismiss(L"Yes");
+         }},
+    };
+    for (const auto& [road, go] : roads) {
+        SCOPED_TRACE(road);
+        auto* message = Message::make(L"Going", L"GoingKey", Message::Severity::Warning, L"Title", 2,
+                                      Message::Sensitivity::Default, {L"Yes"}, nullptr);
+        ASSERT_NE(message, nullptr);
+        std::wstring key;
+        bool deleted = false;
+        GoingWithItsMessage::asItGoes = [message, &key, &deleted] {
+            key = message->key();
+            delete message;
+            deleted = true;
+        };
+        go(message);
+        EXPECT_TRUE(deleted) << "the road was reached";
+        EXPECT_EQ(key, L"GoingKey");
+    }
 }
 
 TEST(MessageTest, SearchesFindTheOldestMatchAndNothingInAnEmptyManager)

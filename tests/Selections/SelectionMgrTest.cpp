@@ -4,6 +4,8 @@
 #include "Selections/SelectionMgrUIData.h"
 #include "Selections/SelectionState.h"
 #include "Support/CompanionCreatorForATest.h"
+#include "Support/GoingWithItsNotifier.h"
+#include "Support/InstanceBodies.h"
 
 #include "Foundation/Text/Transcript.h"
 
@@ -370,4 +372,27 @@ TEST_F(SelectionTest, AManagerItsCompanionDestroysAsItIsMadeIsNotHandedBack)
     KvTest::addCompanionCreatorForThisTest<Kv::SelectionMgr>(
         [](Kv::SelectionMgr* made) { return Kv::createCompanionOnce<DestroyingSide>(made); });
     EXPECT_EQ(Kv::SelectionMgr::make(nullptr), nullptr);
+}
+
+// A companion that reads its selection manager as it goes with it finds it whole, once the manager
+// said goodbye, and one that then destroys it again frees it once.
+KV_TEST_F_IN_AN_INSTANCE(SelectionTest, ACompanionThatReadsAndDestroysItsManagerAsItGoesFindsItWholeAndFreesItOnce)
+{
+    using GoingWithItsManager = KvTest::GoingWithItsNotifier<Kv::SelectionMgr>;
+    GoingWithItsManager::addForThisTest();
+    Kv::SelectionMgr* going = Kv::SelectionMgr::make(nullptr);
+    ASSERT_NE(going, nullptr);
+    bool saidGoodbye = false;
+    bool invalidating = true;
+    bool destroyed = false;
+    GoingWithItsManager::asItGoes = [going, &saidGoodbye, &invalidating, &destroyed] {
+        saidGoodbye = going->destructionAnnounced();
+        invalidating = going->invalidating();
+        Kv::SelectionMgr::destroy(going);
+        destroyed = true;
+    };
+    Kv::SelectionMgr::destroy(going);
+    EXPECT_TRUE(destroyed) << "the road was reached";
+    EXPECT_TRUE(saidGoodbye);
+    EXPECT_FALSE(invalidating);
 }

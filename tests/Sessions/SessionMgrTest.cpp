@@ -4946,3 +4946,55 @@ TEST_F(SessionTest, ADocumentBroughtBackForTheSessionAListenerShowsAgainComesOnc
     EXPECT_FALSE(asked->documentSession()->isActive());
     EXPECT_EQ(switcher.comings, 1) << "the document hears of its coming twice";
 }
+
+// A companion that reads its design's or its document's session as it goes with it, as the document
+// closes, finds it whole (the design's with its managers), and one that then destroys it again frees
+// it once.
+KV_TEST_F_IN_AN_INSTANCE(SessionTest, ACompanionThatReadsAndDestroysItsSessionAsItGoesFindsItWholeAndFreesItOnce)
+{
+    using GoingWithADesignsSession = KvTest::GoingWithItsNotifier<Kv::AssetSession>;
+    using GoingWithADocumentsSession = KvTest::GoingWithItsNotifier<Kv::DocumentSession>;
+    GoingWithADesignsSession::addForThisTest();
+    GoingWithADocumentsSession::addForThisTest();
+    struct Read {
+        const void* what = nullptr; // compared only, once the session is freed
+        bool destroyed = false;
+    };
+    struct Companion {
+        const char* whose;
+        /// Arms the companion of the document's session or of its design's; answers what it must read.
+        std::function<const void*(Kr::Document*, Read&)> arm;
+    };
+    const Companion companions[] = {
+        {"the design's session's",
+         [](Kr::Document* document, Read& read) -> const void* {
+             Kv::AssetSession* session = sessionOf(document);
+             GoingWithADesignsSession::asItGoes = [session, &read] {
+                 read.what = session->selectionManager();
+                 session->destroy();
+                 read.destroyed = true;
+             };
+             return session->selectionManager();
+         }},
+        {"the document's session's",
+         [](Kr::Document* document, Read& read) -> const void* {
+             Kv::DocumentSession* session = Kv::SessionMgr::documentSession(document);
+             GoingWithADocumentsSession::asItGoes = [session, &read] {
+                 read.what = session->document();
+                 session->destroy();
+                 read.destroyed = true;
+             };
+             return document;
+         }},
+    };
+    for (const auto& [whose, arm] : companions) {
+        SCOPED_TRACE(whose);
+        Kr::Document* document = open(L"Going");
+        ASSERT_TRUE(sessionOf(document) && Kv::SessionMgr::documentSession(document));
+        Read read;
+        const void* expected = arm(document, read);
+        Kr::DocumentMgr::get().closeDocument(document);
+        EXPECT_TRUE(read.destroyed) << "the road was reached";
+        EXPECT_EQ(read.what, expected);
+    }
+}
