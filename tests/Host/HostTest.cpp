@@ -2284,6 +2284,145 @@ TEST_F(HostTest, AHeldCommandUnderThreeDeferredBeginsFollowsTheOutermostOnesLine
     ASSERT_TRUE(host().closeDocument(elsewhere));
 }
 
+// As above, one level deeper again: the starter's begin runs the top in a fourth design, whose begin
+// runs the middle and is deferred in its turn, and the middle's listener adds the hole "Between" in
+// the starter's design once it ran the outer. The top keeps no line of its own: its begin stands for
+// the middle's kept lines all the same. The top, the middle and the outer are cancelled in any order
+// while the transcript records, before the starter goes: where the starter is cancelled, the kept
+// lines are written once, in the order the user saw them begin, the plain command's standing for the
+// held command; where the resumption begins it, its line stands for them all. Either way the replay
+// begins the held command once.
+TEST_F(HostTest, AHeldCommandUnderFourDeferredBeginsFollowsTheOutermostOnesLinesWhicheverInnerOnesGoFirst)
+{
+    enum class Level { Top, Middle, Outer };
+    const struct {
+        const char* name;
+        Level cancelled[3];
+        bool starterBegins;
+    } roads[] = {
+        {"top, middle, outer cancelled, the starter cancelled", {Level::Top, Level::Middle, Level::Outer}, false},
+        {"top, outer, middle cancelled, the starter cancelled", {Level::Top, Level::Outer, Level::Middle}, false},
+        {"middle, top, outer cancelled, the starter cancelled", {Level::Middle, Level::Top, Level::Outer}, false},
+        {"middle, outer, top cancelled, the starter cancelled", {Level::Middle, Level::Outer, Level::Top}, false},
+        {"outer, top, middle cancelled, the starter cancelled", {Level::Outer, Level::Top, Level::Middle}, false},
+        {"outer, middle, top cancelled, the starter cancelled", {Level::Outer, Level::Middle, Level::Top}, false},
+        {"top, middle, outer cancelled, the starter begun", {Level::Top, Level::Middle, Level::Outer}, true},
+        {"top, outer, middle cancelled, the starter begun", {Level::Top, Level::Outer, Level::Middle}, true},
+        {"middle, top, outer cancelled, the starter begun", {Level::Middle, Level::Top, Level::Outer}, true},
+        {"middle, outer, top cancelled, the starter begun", {Level::Middle, Level::Outer, Level::Top}, true},
+        {"outer, top, middle cancelled, the starter begun", {Level::Outer, Level::Top, Level::Middle}, true},
+        {"outer, middle, top cancelled, the starter begun", {Level::Outer, Level::Middle, Level::Top}, true},
+    };
+    Kr::Document* waiting = design();
+    const bool never = false;
+    TestCommandDefinition starter(L"StarterCommand", heldUnlessItThrows(never));
+    TestCommandDefinition top(L"TopCommand", heldUnlessItThrows(never));
+    TestCommandDefinition middle(L"MiddleCommand", heldUnlessItThrows(never));
+    TestCommandDefinition outer(L"OuterCommand", heldUnlessItThrows(never));
+    AHeldCommandPushedAsAPlainCommandBegins pushed(waiting);
+    Kr::Document* elsewhere = host().openSampleDesign();
+    Kr::Document* current = host().openSampleDesign();
+    Kr::Document* tops = host().openSampleDesign();
+    // Shown, the starter's design is where the lines replay.
+    Kr::Document* third = host().openSampleDesign();
+    Kv::CommandMgr* outers = managerOf(elsewhere);
+    Kv::CommandMgr* middles = managerOf(current);
+    Kv::CommandMgr* topsManager = managerOf(tops);
+    int outerKey = 0;
+    defersTheBeginOf(outers, &outerKey, outer,
+                     [&] { EXPECT_TRUE(pushed.inner.executeCommand(spawnedIn(elsewhere)).isOk()); });
+    Kr::Document* starters = third;
+    int middleKey = 0;
+    defersTheBeginOf(middles, &middleKey, middle, [&] {
+        if (!outers->isActive())
+            outers->resume();
+        (void)outer.executeCommand(spawnedIn(elsewhere));
+        Kv::CommandContext between = addHoleContext(L"Between", 2.0);
+        between.assetSession(Kv::SessionMgr::assetSession(starters->activeAsset()));
+        EXPECT_TRUE(definition(L"AddHoleCommand")->executeCommand(between).isOk());
+    });
+    int topKey = 0;
+    defersTheBeginOf(topsManager, &topKey, top, [&] {
+        if (!middles->isActive())
+            middles->resume();
+        (void)middle.executeCommand(spawnedIn(current));
+    });
+    bool asked = false;
+    int key = 0;
+    // Once per recording or replay: runs the top from the starter's beginning, then defers the
+    // starter's begin.
+    const auto listenIn = [&](Kr::Document* design) {
+        asked = false;
+        starters = design;
+        defersTheBeginOf(
+            managerOf(design), &key, starter,
+            [&] {
+                if (!topsManager->isActive())
+                    topsManager->resume();
+                (void)top.executeCommand(spawnedIn(tops));
+            },
+            &asked);
+    };
+    const auto cancelTheOneWaitingOn = [](Kv::CommandMgr* manager, const Kv::CommandDefinition& of) {
+        Kv::CommandBase* waits = manager->activeCommand();
+        ASSERT_TRUE(waits && waits->commandDefinition() == &of && !waits->isBegun()) << "it waits";
+        waits->destroy(Kv::CommandBase::eCancelled);
+        manager->resume();
+    };
+    const auto endWhatIsLeft = [&] {
+        for (Kv::CommandMgr* manager : {outers, middles, topsManager}) {
+            if (Kv::CommandBase* waits = manager->activeCommand(); waits && !waits->isBegun())
+                waits->destroy(Kv::CommandBase::eCancelled);
+            if (!manager->isActive())
+                manager->resume();
+        }
+        host().cancelOpenCommands();
+    };
+    eachOnADesignOfItsOwn(host(), third, roads, [&](const auto& road) {
+        Kv::CommandMgr* manager = managerOf(third);
+        listenIn(third);
+        std::vector<std::wstring> lines;
+        ASSERT_NO_FATAL_FAILURE(pushed.record(
+            host(), third, starter, &key,
+            [&] {
+                for (const Level level : road.cancelled) {
+                    if (level == Level::Top) {
+                        ASSERT_NO_FATAL_FAILURE(cancelTheOneWaitingOn(topsManager, top));
+                    } else if (level == Level::Middle) {
+                        ASSERT_NO_FATAL_FAILURE(cancelTheOneWaitingOn(middles, middle));
+                    } else {
+                        ASSERT_NO_FATAL_FAILURE(cancelTheOneWaitingOn(outers, outer));
+                    }
+                }
+                bool throws = false;
+                pushed.theDeferredBeginGoes(host(), manager, false, !road.starterBegins, throws, false);
+            },
+            lines));
+        const std::string script = Kr::toUtf8(Kr::TranscriptMgr::get().script());
+        EXPECT_EQ(linesWith(lines, L"Commands.Start StarterCommand"), road.starterBegins ? 1 : 0) << script;
+        EXPECT_EQ(linesWith(lines, L"string::Between"), road.starterBegins ? 0 : 1) << script;
+        EXPECT_EQ(
+            linesWith(lines, L"TopCommand") + linesWith(lines, L"MiddleCommand") + linesWith(lines, L"OuterCommand"), 0)
+            << script;
+        if (!road.starterBegins) {
+            EXPECT_LT(lineWith(lines, L"InnerCommand"), lineWith(lines, L"string::Between"))
+                << "in the order the user saw them begin\n"
+                << script;
+        }
+        ASSERT_NO_FATAL_FAILURE(pushed.checkTheLinesAndTheirReplay(host(), third, lines, false, L"StarterCommand",
+                                                                   road.starterBegins, listenIn));
+        managerOf(third)->commandBeginningNotification()->unsubscribe(&key);
+        endWhatIsLeft();
+    });
+    topsManager->commandBeginningNotification()->unsubscribe(&topKey);
+    middles->commandBeginningNotification()->unsubscribe(&middleKey);
+    outers->commandBeginningNotification()->unsubscribe(&outerKey);
+    ASSERT_TRUE(host().closeDocument(third));
+    ASSERT_TRUE(host().closeDocument(tops));
+    ASSERT_TRUE(host().closeDocument(current));
+    ASSERT_TRUE(host().closeDocument(elsewhere));
+}
+
 // The line of a held command begun while the begin it waits with is deferred, kept until that begin's
 // command is cancelled, is no line of a new script begun meanwhile; a recording that goes on keeps it.
 TEST_F(HostTest, AHeldCommandsLineKeptForADeferredBeginIsNoLineOfANewScript)

@@ -327,10 +327,12 @@ void TranscriptCommandTrigger::deferredWithItsCommand(const std::shared_ptr<Held
     HeldBackPush& itsOwn = *record;
     // This trigger writes nothing: what it kept for its line goes with the command's record. The
     // lines kept by the pushes held under it, where they stand among its held lines, stand there
-    // among those lines wherever they are written.
+    // among those lines wherever they are written. A push that kept none stands there all the same:
+    // the places where the lines of the begins inside it are still to stand, and the pushes that
+    // wait with it, go where it goes.
     std::vector<std::pair<std::size_t, HeldBackPush*>> among;
     for (const std::shared_ptr<HeldBackPush>& push : m_heldBackPushes)
-        if (push->keptUnder && !push->keptLines.lines.empty())
+        if (push->keptUnder)
             if (const std::optional<std::size_t> at = placeAmongHeldLines(*push->keptUnder))
                 among.emplace_back(*at, push.get());
     std::stable_sort(among.begin(), among.end(),
@@ -345,7 +347,7 @@ void TranscriptCommandTrigger::deferredWithItsCommand(const std::shared_ptr<Held
             push->keptBefore = itsOwn.keptLines.from.back().place;
         }
     }
-    if (itsOwn.under && !itsOwn.keptLines.lines.empty())
+    if (itsOwn.under)
         itsOwn.keptUnder = itsOwn.under->placeAfterHeldLines();
     for (std::shared_ptr<HeldBackPush>& push : std::exchange(m_heldBackPushes, {})) {
         push->under = nullptr;
