@@ -2115,7 +2115,10 @@ TEST_F(HostTest, AHeldCommandUnderABeginKeptForADeferredBeginThatWaitsUnderAnoth
 // standing for the held command; where the resumption begins it, its line stands for them all, and
 // for the outer's push. Either way the replay begins the held command once. Begun by its resumption
 // before the starter goes without beginning, the outer has its own line, once, which stands for the
-// plain command's and the held command's.
+// plain command's and the held command's. Where a new script is begun once the first of the middle
+// and the outer went, the lines kept before it are none of the new one: the starter's line stands
+// for what waited with them where the resumption begins it, and the held command has its own line
+// where it never does.
 TEST_F(HostTest, AHeldCommandUnderThreeDeferredBeginsFollowsTheOutermostOnesLinesWhicheverInnerOneGoesFirst)
 {
     enum class Goes { MiddleFirst, OuterFirst, OuterLast, OuterResumedLast };
@@ -2127,6 +2130,8 @@ TEST_F(HostTest, AHeldCommandUnderThreeDeferredBeginsFollowsTheOutermostOnesLine
         bool holeFirst = false;
         // Not begun, the starter throws as its resumption begins it, rather than being cancelled.
         bool starterThrows = false;
+        // A new script is begun once the first of the middle and the outer is cancelled.
+        bool newScript = false;
     } roads[] = {
         {"the middle cancelled first, then the outer, the starter cancelled", Goes::MiddleFirst, false},
         {"the middle cancelled first, then the outer, the starter begun by its resumption", Goes::MiddleFirst, true},
@@ -2158,6 +2163,12 @@ TEST_F(HostTest, AHeldCommandUnderThreeDeferredBeginsFollowsTheOutermostOnesLine
         {"the middle cancelled first, then the outer begun by its resumption, then the starter throwing as it is "
          "resumed",
          Goes::OuterResumedLast, false, false, true},
+        {"the middle cancelled first, a new script begun, then the outer, the starter begun by its resumption",
+         Goes::MiddleFirst, true, false, false, true},
+        {"the outer cancelled first, a new script begun, then the middle, the starter begun by its resumption",
+         Goes::OuterFirst, true, false, false, true},
+        {"the middle cancelled first, a new script begun, then the outer, the starter cancelled", Goes::MiddleFirst,
+         false, false, false, true},
     };
     bool holeFirst = false;
     Kr::Document* waiting = design();
@@ -2233,8 +2244,12 @@ TEST_F(HostTest, AHeldCommandUnderThreeDeferredBeginsFollowsTheOutermostOnesLine
             [&] {
                 if (road.goes == Goes::OuterFirst) {
                     ASSERT_NO_FATAL_FAILURE(cancelTheOneWaitingOn(outers, outer));
+                    if (road.newScript)
+                        Kr::TranscriptMgr::get().startRecording(true);
                 }
                 ASSERT_NO_FATAL_FAILURE(cancelTheOneWaitingOn(middles, middle));
+                if (road.newScript && road.goes == Goes::MiddleFirst)
+                    Kr::TranscriptMgr::get().startRecording(true);
                 if (road.goes == Goes::MiddleFirst) {
                     ASSERT_NO_FATAL_FAILURE(cancelTheOneWaitingOn(outers, outer));
                 } else if (road.goes == Goes::OuterResumedLast) {
@@ -2254,9 +2269,9 @@ TEST_F(HostTest, AHeldCommandUnderThreeDeferredBeginsFollowsTheOutermostOnesLine
         // stands for the plain command's, once.
         const bool outersOwn = road.goes == Goes::OuterResumedLast && !road.starterBegins;
         EXPECT_EQ(linesWith(lines, L"Commands.Start StarterCommand"), road.starterBegins ? 1 : 0) << script;
-        EXPECT_EQ(linesWith(lines, L"string::Between"), road.starterBegins ? 0 : 1) << script;
+        EXPECT_EQ(linesWith(lines, L"string::Between"), road.starterBegins || road.newScript ? 0 : 1) << script;
         EXPECT_EQ(linesWith(lines, L"MiddleCommand"), 0) << script;
-        if (!road.starterBegins && !outersOwn) {
+        if (!road.starterBegins && !outersOwn && !road.newScript) {
             const auto at = [&lines](std::wstring_view part) {
                 return std::find_if(lines.begin(), lines.end(),
                                     [part](const std::wstring& line) { return line.find(part) != std::wstring::npos; });
@@ -2271,8 +2286,21 @@ TEST_F(HostTest, AHeldCommandUnderThreeDeferredBeginsFollowsTheOutermostOnesLine
             EXPECT_EQ(linesWith(lines, L"InnerCommand") + linesWith(lines, L"Commands.Start DeferredCommand"), 0)
                 << script;
         } else {
-            ASSERT_NO_FATAL_FAILURE(pushed.checkTheLinesAndTheirReplay(host(), third, lines, false, L"StarterCommand",
-                                                                       road.starterBegins, listenIn));
+            // The new script holds no line made before it: the fresh design holds what those lines
+            // made as the replay begins, and the held command, where the starter never begins, has
+            // its own line.
+            const auto listenInWhereTheOldScriptReplayed = [&](Kr::Document* design) {
+                listenIn(design);
+                if (!road.newScript)
+                    return;
+                EXPECT_TRUE(definition(L"AddHoleCommand")->executeCommand(addHoleContext(L"Before", 2.5)).isOk());
+                if (!road.starterBegins) {
+                    EXPECT_TRUE(definition(L"AddHoleCommand")->executeCommand(addHoleContext(L"Between", 2.0)).isOk());
+                }
+            };
+            ASSERT_NO_FATAL_FAILURE(pushed.checkTheLinesAndTheirReplay(
+                host(), third, lines, road.newScript && !road.starterBegins, L"StarterCommand", road.starterBegins,
+                listenInWhereTheOldScriptReplayed));
         }
         managerOf(third)->commandBeginningNotification()->unsubscribe(&key);
         endWhatIsLeft();

@@ -401,7 +401,10 @@ std::shared_ptr<Kr::TranscriptPlace> HeldLines::placeBefore(std::size_t at)
 bool HeldLines::putInBefore(const Kr::TranscriptPlace* next, HeldLines& made)
 {
     auto found = std::find_if(from.begin(), from.end(), [next](const From& each) { return each.place.get() == next; });
-    if (!next || found == from.end() || script != Kr::TranscriptMgr::get().scriptCount())
+    // Also where their script is no longer recorded, which leaves them unwritten wherever they go:
+    // the places among them go in all the same, for the pushes that wait with them to wait with
+    // these, whose line stands for them where it is written.
+    if (!next || found == from.end())
         return false;
     const std::size_t at = std::min(found->index, lines.size());
     const std::size_t count = made.lines.size();

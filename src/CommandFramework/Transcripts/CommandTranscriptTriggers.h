@@ -45,7 +45,8 @@ struct HeldLines {
     std::shared_ptr<Kr::TranscriptPlace> placeBefore(std::size_t at);
     /// Puts the lines of MADE among its lines where a place that `placeBefore` answered stands,
     /// before those written at NEXT, the one taken with it, and the places among them with them,
-    /// leaving MADE none: false, leaving MADE, once NEXT is none of its own.
+    /// leaving MADE none: false, leaving MADE, once NEXT is none of its own. Their script, recorded
+    /// or not, decides only whether they are written.
     bool putInBefore(const Kr::TranscriptPlace* next, HeldLines& made);
     /// Writes them in their place while their script is being recorded, leaving none.
     void writeInTheirPlace();
