@@ -1930,6 +1930,167 @@ public:
     RunsACommandAsItBegins runsDeferred{&inner, &deferred, Kv::CommandContext::eNoExecutionBehavior, m_waiting};
 };
 
+/// A starter, in the design shown, and levels, each a held command in a design of its own, all
+/// staying on the stack once begun and throwing as they begin while armed: the starter's beginning
+/// runs the first level, and each level's beginning runs the next, resuming that one's manager where
+/// it is suspended, then suspends its own manager, which defers its begin. The last level's
+/// beginning does the innermost work instead, which the test gives, in that level's design.
+class DeferredBeginsInTurn {
+public:
+    /// Opens a design for each of the LEVELS, named from the outermost in, and then the starter's,
+    /// which is shown.
+    DeferredBeginsInTurn(KvHost::Host& host, std::initializer_list<const wchar_t*> levels,
+                         std::function<void(Kr::Document*)> innermost)
+        : m_host(host)
+        , m_innermost(std::move(innermost))
+    {
+        for (const wchar_t* name : levels)
+            m_levels.push_back(std::make_unique<Level>(name));
+        for (auto each = m_levels.rbegin(); each != m_levels.rend(); ++each)
+            (*each)->design = host.openSampleDesign();
+        shown = host.openSampleDesign();
+        for (std::size_t at = 0; at < m_levels.size(); ++at) {
+            Level& level = *m_levels[at];
+            defersTheBeginOf(managerOf(at), &level.key, level.definition, [this, at] {
+                const Level& beginning = *m_levels[at];
+                if (beginning.hole && *beginning.holeFirst)
+                    addTheHole(beginning.hole);
+                if (at + 1 < m_levels.size())
+                    run(at + 1);
+                else
+                    m_innermost(beginning.design);
+                if (beginning.hole && !*beginning.holeFirst)
+                    addTheHole(beginning.hole);
+            });
+        }
+    }
+    ~DeferredBeginsInTurn() { stopListeningInTheLevels(); }
+    DeferredBeginsInTurn(const DeferredBeginsInTurn&) = delete;
+    DeferredBeginsInTurn& operator=(const DeferredBeginsInTurn&) = delete;
+
+    TestCommandDefinition& definitionOf(std::size_t at) { return m_levels[at]->definition; }
+    /// Arms that level's command to throw as it begins.
+    bool& throwsAsItBegins(std::size_t at) { return m_levels[at]->throws; }
+    Kr::Document* designOf(std::size_t at) const { return m_levels[at]->design; }
+    Kv::CommandMgr* managerOf(std::size_t at) const { return ::managerOf(m_levels[at]->design); }
+
+    /// Has that level's beginning add the hole NAME in the design shown as it runs the next: before
+    /// where FIRST, which the test may change meanwhile, after otherwise.
+    void addsTheHole(std::size_t at, const wchar_t* name, const bool& first)
+    {
+        m_levels[at]->hole = name;
+        m_levels[at]->holeFirst = &first;
+    }
+
+    /// Runs the first level from the beginning of the starter in DESIGN, once per recording or
+    /// replay, until the next call, and then, where DEFERS, suspends DESIGN's manager, which defers
+    /// the starter's begin.
+    void listenIn(Kr::Document* design, bool defers = true)
+    {
+        m_asked = false;
+        m_listenedIn = ::managerOf(design);
+        m_listenedIn->commandBeginningNotification()->subscribe(
+            &m_starterKey, [this, manager = m_listenedIn, defers](Kv::CommandBase* command) {
+                if (command->commandDefinition() != &starter || std::exchange(m_asked, true))
+                    return;
+                run(0);
+                if (defers)
+                    manager->suspend();
+            });
+    }
+    /// What the starter's listener is subscribed under.
+    const int* starterKey() const { return &m_starterKey; }
+    void stopListening()
+    {
+        if (m_listenedIn)
+            m_listenedIn->commandBeginningNotification()->unsubscribe(&m_starterKey);
+        m_listenedIn = nullptr;
+    }
+
+    /// Cancels the command of that level, which waits unbegun on top of its manager, and resumes the
+    /// manager.
+    void cancelTheOneWaitingOn(std::size_t at)
+    {
+        Kv::CommandMgr* manager = managerOf(at);
+        Kv::CommandBase* top = manager->activeCommand();
+        ASSERT_TRUE(top && top->commandDefinition() == &definitionOf(at) && !top->isBegun()) << "it waits";
+        top->destroy(Kv::CommandBase::eCancelled);
+        manager->resume();
+    }
+
+    /// Cancels what still waits unbegun on the levels' managers, resumes those, and cancels what is
+    /// open.
+    void endWhatIsLeft()
+    {
+        for (std::size_t at = 0; at < m_levels.size(); ++at) {
+            Kv::CommandMgr* manager = managerOf(at);
+            if (Kv::CommandBase* top = manager->activeCommand(); top && !top->isBegun())
+                top->destroy(Kv::CommandBase::eCancelled);
+            if (!manager->isActive())
+                manager->resume();
+        }
+        m_host.cancelOpenCommands();
+    }
+
+    /// Stops listening and closes the design shown and the levels' designs.
+    void closeTheDesigns()
+    {
+        stopListening();
+        stopListeningInTheLevels();
+        ASSERT_TRUE(m_host.closeDocument(shown));
+        for (const std::unique_ptr<Level>& level : m_levels) {
+            ASSERT_TRUE(m_host.closeDocument(std::exchange(level->design, nullptr)));
+        }
+    }
+
+private:
+    struct Level {
+        explicit Level(const wchar_t* name)
+            : definition(name, heldUnlessItThrows(throws))
+        {
+        }
+        bool throws = false;
+        TestCommandDefinition definition;
+        Kr::Document* design = nullptr;
+        int key = 0;
+        const wchar_t* hole = nullptr;
+        const bool* holeFirst = nullptr;
+    };
+
+    void run(std::size_t at)
+    {
+        if (Kv::CommandMgr* manager = managerOf(at); !manager->isActive())
+            manager->resume();
+        (void)definitionOf(at).executeCommand(spawnedIn(designOf(at)));
+    }
+
+    void addTheHole(const wchar_t* name)
+    {
+        Kv::CommandContext context = addHoleContext(name, 2.0);
+        context.assetSession(Kv::SessionMgr::assetSession(shown->activeAsset()));
+        EXPECT_TRUE(definition(L"AddHoleCommand")->executeCommand(context).isOk());
+    }
+
+    void stopListeningInTheLevels()
+    {
+        for (const std::unique_ptr<Level>& level : m_levels)
+            if (level->design)
+                ::managerOf(level->design)->commandBeginningNotification()->unsubscribe(&level->key);
+    }
+
+    KvHost::Host& m_host;
+    std::function<void(Kr::Document*)> m_innermost;
+    std::vector<std::unique_ptr<Level>> m_levels;
+    Kv::CommandMgr* m_listenedIn = nullptr;
+    int m_starterKey = 0;
+    bool m_asked = false;
+
+public:
+    /// The starter's design, where the lines replay: the test has a fresh one take its place.
+    Kr::Document* shown = nullptr;
+    bool starterThrows = false;
+    TestCommandDefinition starter{L"StarterCommand", heldUnlessItThrows(starterThrows)};
+};
 } // namespace
 
 // A listener of a held command's beginning runs a plain command, from whose pre-begin a listener runs
@@ -2172,95 +2333,42 @@ TEST_F(HostTest, AHeldCommandUnderThreeDeferredBeginsFollowsTheOutermostOnesLine
     };
     bool holeFirst = false;
     Kr::Document* waiting = design();
-    const bool never = false;
-    bool starterThrows = false;
-    TestCommandDefinition starter(L"StarterCommand", heldUnlessItThrows(starterThrows));
-    TestCommandDefinition middle(L"MiddleCommand", heldUnlessItThrows(never));
-    TestCommandDefinition outer(L"OuterCommand", heldUnlessItThrows(never));
     AHeldCommandPushedAsAPlainCommandBegins pushed(waiting);
-    Kr::Document* elsewhere = host().openSampleDesign();
-    Kr::Document* current = host().openSampleDesign();
-    // Shown, the starter's design is where the lines replay.
-    Kr::Document* third = host().openSampleDesign();
-    Kv::CommandMgr* outers = managerOf(elsewhere);
-    Kv::CommandMgr* middles = managerOf(current);
-    int outerKey = 0;
-    defersTheBeginOf(outers, &outerKey, outer,
-                     [&] { EXPECT_TRUE(pushed.inner.executeCommand(spawnedIn(elsewhere)).isOk()); });
-    Kr::Document* starters = third;
-    int middleKey = 0;
-    defersTheBeginOf(middles, &middleKey, middle, [&] {
-        const auto addTheHole = [&] {
-            Kv::CommandContext between = addHoleContext(L"Between", 2.0);
-            between.assetSession(Kv::SessionMgr::assetSession(starters->activeAsset()));
-            EXPECT_TRUE(definition(L"AddHoleCommand")->executeCommand(between).isOk());
-        };
-        if (holeFirst)
-            addTheHole();
-        if (!outers->isActive())
-            outers->resume();
-        (void)outer.executeCommand(spawnedIn(elsewhere));
-        if (!holeFirst)
-            addTheHole();
+    enum : std::size_t { Middle, Outer };
+    DeferredBeginsInTurn chain(host(), {L"MiddleCommand", L"OuterCommand"}, [&pushed](Kr::Document* outers) {
+        EXPECT_TRUE(pushed.inner.executeCommand(spawnedIn(outers)).isOk());
     });
-    bool asked = false;
-    int key = 0;
-    // Once per recording or replay: runs the middle from the starter's beginning, then defers the
-    // starter's begin.
-    const auto listenIn = [&](Kr::Document* design) {
-        asked = false;
-        starters = design;
-        defersTheBeginOf(
-            managerOf(design), &key, starter,
-            [&] {
-                if (!middles->isActive())
-                    middles->resume();
-                (void)middle.executeCommand(spawnedIn(current));
-            },
-            &asked);
-    };
-    const auto cancelTheOneWaitingOn = [](Kv::CommandMgr* manager, const Kv::CommandDefinition& of) {
-        Kv::CommandBase* top = manager->activeCommand();
-        ASSERT_TRUE(top && top->commandDefinition() == &of && !top->isBegun()) << "it waits";
-        top->destroy(Kv::CommandBase::eCancelled);
-        manager->resume();
-    };
-    const auto endWhatIsLeft = [&] {
-        for (Kv::CommandMgr* manager : {outers, middles}) {
-            if (Kv::CommandBase* top = manager->activeCommand(); top && !top->isBegun())
-                top->destroy(Kv::CommandBase::eCancelled);
-            if (!manager->isActive())
-                manager->resume();
-        }
-        host().cancelOpenCommands();
-    };
-    eachOnADesignOfItsOwn(host(), third, roads, [&](const auto& road) {
-        Kv::CommandMgr* manager = managerOf(third);
+    chain.addsTheHole(Middle, L"Between", holeFirst);
+    const auto listenIn = [&chain](Kr::Document* design) { chain.listenIn(design); };
+    Kv::CommandMgr* outers = chain.managerOf(Outer);
+    eachOnADesignOfItsOwn(host(), chain.shown, roads, [&](const auto& road) {
+        Kv::CommandMgr* manager = managerOf(chain.shown);
         holeFirst = road.holeFirst;
-        listenIn(third);
+        chain.listenIn(chain.shown);
         std::vector<std::wstring> lines;
         ASSERT_NO_FATAL_FAILURE(pushed.record(
-            host(), third, starter, &key,
+            host(), chain.shown, chain.starter, chain.starterKey(),
             [&] {
                 if (road.goes == Goes::OuterFirst) {
-                    ASSERT_NO_FATAL_FAILURE(cancelTheOneWaitingOn(outers, outer));
+                    ASSERT_NO_FATAL_FAILURE(chain.cancelTheOneWaitingOn(Outer));
                     if (road.newScript)
                         Kr::TranscriptMgr::get().startRecording(true);
                 }
-                ASSERT_NO_FATAL_FAILURE(cancelTheOneWaitingOn(middles, middle));
+                ASSERT_NO_FATAL_FAILURE(chain.cancelTheOneWaitingOn(Middle));
                 if (road.newScript && road.goes == Goes::MiddleFirst)
                     Kr::TranscriptMgr::get().startRecording(true);
                 if (road.goes == Goes::MiddleFirst) {
-                    ASSERT_NO_FATAL_FAILURE(cancelTheOneWaitingOn(outers, outer));
+                    ASSERT_NO_FATAL_FAILURE(chain.cancelTheOneWaitingOn(Outer));
                 } else if (road.goes == Goes::OuterResumedLast) {
                     outers->resume();
                     const Kv::CommandBase* top = outers->activeCommand();
-                    EXPECT_TRUE(top && top->commandDefinition() == &outer && top->isBegun()) << "the outer began";
+                    EXPECT_TRUE(top && top->commandDefinition() == &chain.definitionOf(Outer) && top->isBegun())
+                        << "the outer began";
                 }
                 pushed.theDeferredBeginGoes(host(), manager, false, !road.starterBegins && !road.starterThrows,
-                                            starterThrows, road.starterThrows);
+                                            chain.starterThrows, road.starterThrows);
                 if (road.goes == Goes::OuterLast) {
-                    ASSERT_NO_FATAL_FAILURE(cancelTheOneWaitingOn(outers, outer));
+                    ASSERT_NO_FATAL_FAILURE(chain.cancelTheOneWaitingOn(Outer));
                 }
             },
             lines));
@@ -2272,11 +2380,7 @@ TEST_F(HostTest, AHeldCommandUnderThreeDeferredBeginsFollowsTheOutermostOnesLine
         EXPECT_EQ(linesWith(lines, L"string::Between"), road.starterBegins || road.newScript ? 0 : 1) << script;
         EXPECT_EQ(linesWith(lines, L"MiddleCommand"), 0) << script;
         if (!road.starterBegins && !outersOwn && !road.newScript) {
-            const auto at = [&lines](std::wstring_view part) {
-                return std::find_if(lines.begin(), lines.end(),
-                                    [part](const std::wstring& line) { return line.find(part) != std::wstring::npos; });
-            };
-            EXPECT_EQ(at(L"string::Between") < at(L"InnerCommand"), road.holeFirst)
+            EXPECT_EQ(lineWith(lines, L"string::Between") < lineWith(lines, L"InnerCommand"), road.holeFirst)
                 << "in the order the user saw them begin\n"
                 << script;
         }
@@ -2299,17 +2403,13 @@ TEST_F(HostTest, AHeldCommandUnderThreeDeferredBeginsFollowsTheOutermostOnesLine
                 }
             };
             ASSERT_NO_FATAL_FAILURE(pushed.checkTheLinesAndTheirReplay(
-                host(), third, lines, road.newScript && !road.starterBegins, L"StarterCommand", road.starterBegins,
-                listenInWhereTheOldScriptReplayed));
+                host(), chain.shown, lines, road.newScript && !road.starterBegins, L"StarterCommand",
+                road.starterBegins, listenInWhereTheOldScriptReplayed));
         }
-        managerOf(third)->commandBeginningNotification()->unsubscribe(&key);
-        endWhatIsLeft();
+        chain.stopListening();
+        chain.endWhatIsLeft();
     });
-    middles->commandBeginningNotification()->unsubscribe(&middleKey);
-    outers->commandBeginningNotification()->unsubscribe(&outerKey);
-    ASSERT_TRUE(host().closeDocument(third));
-    ASSERT_TRUE(host().closeDocument(current));
-    ASSERT_TRUE(host().closeDocument(elsewhere));
+    ASSERT_NO_FATAL_FAILURE(chain.closeTheDesigns());
 }
 
 // As above, one level deeper again: the starter's begin runs the top in a fourth design, whose begin
@@ -2322,108 +2422,44 @@ TEST_F(HostTest, AHeldCommandUnderThreeDeferredBeginsFollowsTheOutermostOnesLine
 // begins the held command once.
 TEST_F(HostTest, AHeldCommandUnderFourDeferredBeginsFollowsTheOutermostOnesLinesWhicheverInnerOnesGoFirst)
 {
-    enum class Level { Top, Middle, Outer };
+    enum Level : std::size_t { Top, Middle, Outer };
     const struct {
         const char* name;
         Level cancelled[3];
         bool starterBegins;
     } roads[] = {
-        {"top, middle, outer cancelled, the starter cancelled", {Level::Top, Level::Middle, Level::Outer}, false},
-        {"top, outer, middle cancelled, the starter cancelled", {Level::Top, Level::Outer, Level::Middle}, false},
-        {"middle, top, outer cancelled, the starter cancelled", {Level::Middle, Level::Top, Level::Outer}, false},
-        {"middle, outer, top cancelled, the starter cancelled", {Level::Middle, Level::Outer, Level::Top}, false},
-        {"outer, top, middle cancelled, the starter cancelled", {Level::Outer, Level::Top, Level::Middle}, false},
-        {"outer, middle, top cancelled, the starter cancelled", {Level::Outer, Level::Middle, Level::Top}, false},
-        {"top, middle, outer cancelled, the starter begun", {Level::Top, Level::Middle, Level::Outer}, true},
-        {"top, outer, middle cancelled, the starter begun", {Level::Top, Level::Outer, Level::Middle}, true},
-        {"middle, top, outer cancelled, the starter begun", {Level::Middle, Level::Top, Level::Outer}, true},
-        {"middle, outer, top cancelled, the starter begun", {Level::Middle, Level::Outer, Level::Top}, true},
-        {"outer, top, middle cancelled, the starter begun", {Level::Outer, Level::Top, Level::Middle}, true},
-        {"outer, middle, top cancelled, the starter begun", {Level::Outer, Level::Middle, Level::Top}, true},
+        {"top, middle, outer cancelled, the starter cancelled", {Top, Middle, Outer}, false},
+        {"top, outer, middle cancelled, the starter cancelled", {Top, Outer, Middle}, false},
+        {"middle, top, outer cancelled, the starter cancelled", {Middle, Top, Outer}, false},
+        {"middle, outer, top cancelled, the starter cancelled", {Middle, Outer, Top}, false},
+        {"outer, top, middle cancelled, the starter cancelled", {Outer, Top, Middle}, false},
+        {"outer, middle, top cancelled, the starter cancelled", {Outer, Middle, Top}, false},
+        {"top, middle, outer cancelled, the starter begun", {Top, Middle, Outer}, true},
+        {"top, outer, middle cancelled, the starter begun", {Top, Outer, Middle}, true},
+        {"middle, top, outer cancelled, the starter begun", {Middle, Top, Outer}, true},
+        {"middle, outer, top cancelled, the starter begun", {Middle, Outer, Top}, true},
+        {"outer, top, middle cancelled, the starter begun", {Outer, Top, Middle}, true},
+        {"outer, middle, top cancelled, the starter begun", {Outer, Middle, Top}, true},
     };
     Kr::Document* waiting = design();
-    const bool never = false;
-    TestCommandDefinition starter(L"StarterCommand", heldUnlessItThrows(never));
-    TestCommandDefinition top(L"TopCommand", heldUnlessItThrows(never));
-    TestCommandDefinition middle(L"MiddleCommand", heldUnlessItThrows(never));
-    TestCommandDefinition outer(L"OuterCommand", heldUnlessItThrows(never));
     AHeldCommandPushedAsAPlainCommandBegins pushed(waiting);
-    Kr::Document* elsewhere = host().openSampleDesign();
-    Kr::Document* current = host().openSampleDesign();
-    Kr::Document* tops = host().openSampleDesign();
-    // Shown, the starter's design is where the lines replay.
-    Kr::Document* third = host().openSampleDesign();
-    Kv::CommandMgr* outers = managerOf(elsewhere);
-    Kv::CommandMgr* middles = managerOf(current);
-    Kv::CommandMgr* topsManager = managerOf(tops);
-    int outerKey = 0;
-    defersTheBeginOf(outers, &outerKey, outer,
-                     [&] { EXPECT_TRUE(pushed.inner.executeCommand(spawnedIn(elsewhere)).isOk()); });
-    Kr::Document* starters = third;
-    int middleKey = 0;
-    defersTheBeginOf(middles, &middleKey, middle, [&] {
-        if (!outers->isActive())
-            outers->resume();
-        (void)outer.executeCommand(spawnedIn(elsewhere));
-        Kv::CommandContext between = addHoleContext(L"Between", 2.0);
-        between.assetSession(Kv::SessionMgr::assetSession(starters->activeAsset()));
-        EXPECT_TRUE(definition(L"AddHoleCommand")->executeCommand(between).isOk());
-    });
-    int topKey = 0;
-    defersTheBeginOf(topsManager, &topKey, top, [&] {
-        if (!middles->isActive())
-            middles->resume();
-        (void)middle.executeCommand(spawnedIn(current));
-    });
-    bool asked = false;
-    int key = 0;
-    // Once per recording or replay: runs the top from the starter's beginning, then defers the
-    // starter's begin.
-    const auto listenIn = [&](Kr::Document* design) {
-        asked = false;
-        starters = design;
-        defersTheBeginOf(
-            managerOf(design), &key, starter,
-            [&] {
-                if (!topsManager->isActive())
-                    topsManager->resume();
-                (void)top.executeCommand(spawnedIn(tops));
-            },
-            &asked);
-    };
-    const auto cancelTheOneWaitingOn = [](Kv::CommandMgr* manager, const Kv::CommandDefinition& of) {
-        Kv::CommandBase* waits = manager->activeCommand();
-        ASSERT_TRUE(waits && waits->commandDefinition() == &of && !waits->isBegun()) << "it waits";
-        waits->destroy(Kv::CommandBase::eCancelled);
-        manager->resume();
-    };
-    const auto endWhatIsLeft = [&] {
-        for (Kv::CommandMgr* manager : {outers, middles, topsManager}) {
-            if (Kv::CommandBase* waits = manager->activeCommand(); waits && !waits->isBegun())
-                waits->destroy(Kv::CommandBase::eCancelled);
-            if (!manager->isActive())
-                manager->resume();
-        }
-        host().cancelOpenCommands();
-    };
-    eachOnADesignOfItsOwn(host(), third, roads, [&](const auto& road) {
-        Kv::CommandMgr* manager = managerOf(third);
-        listenIn(third);
+    DeferredBeginsInTurn chain(
+        host(), {L"TopCommand", L"MiddleCommand", L"OuterCommand"},
+        [&pushed](Kr::Document* outers) { EXPECT_TRUE(pushed.inner.executeCommand(spawnedIn(outers)).isOk()); });
+    const bool holeFirst = false;
+    chain.addsTheHole(Middle, L"Between", holeFirst);
+    const auto listenIn = [&chain](Kr::Document* design) { chain.listenIn(design); };
+    eachOnADesignOfItsOwn(host(), chain.shown, roads, [&](const auto& road) {
+        Kv::CommandMgr* manager = managerOf(chain.shown);
+        chain.listenIn(chain.shown);
         std::vector<std::wstring> lines;
         ASSERT_NO_FATAL_FAILURE(pushed.record(
-            host(), third, starter, &key,
+            host(), chain.shown, chain.starter, chain.starterKey(),
             [&] {
                 for (const Level level : road.cancelled) {
-                    if (level == Level::Top) {
-                        ASSERT_NO_FATAL_FAILURE(cancelTheOneWaitingOn(topsManager, top));
-                    } else if (level == Level::Middle) {
-                        ASSERT_NO_FATAL_FAILURE(cancelTheOneWaitingOn(middles, middle));
-                    } else {
-                        ASSERT_NO_FATAL_FAILURE(cancelTheOneWaitingOn(outers, outer));
-                    }
+                    ASSERT_NO_FATAL_FAILURE(chain.cancelTheOneWaitingOn(level));
                 }
-                bool throws = false;
-                pushed.theDeferredBeginGoes(host(), manager, false, !road.starterBegins, throws, false);
+                pushed.theDeferredBeginGoes(host(), manager, false, !road.starterBegins, chain.starterThrows, false);
             },
             lines));
         const std::string script = Kr::toUtf8(Kr::TranscriptMgr::get().script());
@@ -2437,18 +2473,12 @@ TEST_F(HostTest, AHeldCommandUnderFourDeferredBeginsFollowsTheOutermostOnesLines
                 << "in the order the user saw them begin\n"
                 << script;
         }
-        ASSERT_NO_FATAL_FAILURE(pushed.checkTheLinesAndTheirReplay(host(), third, lines, false, L"StarterCommand",
+        ASSERT_NO_FATAL_FAILURE(pushed.checkTheLinesAndTheirReplay(host(), chain.shown, lines, false, L"StarterCommand",
                                                                    road.starterBegins, listenIn));
-        managerOf(third)->commandBeginningNotification()->unsubscribe(&key);
-        endWhatIsLeft();
+        chain.stopListening();
+        chain.endWhatIsLeft();
     });
-    topsManager->commandBeginningNotification()->unsubscribe(&topKey);
-    middles->commandBeginningNotification()->unsubscribe(&middleKey);
-    outers->commandBeginningNotification()->unsubscribe(&outerKey);
-    ASSERT_TRUE(host().closeDocument(third));
-    ASSERT_TRUE(host().closeDocument(tops));
-    ASSERT_TRUE(host().closeDocument(current));
-    ASSERT_TRUE(host().closeDocument(elsewhere));
+    ASSERT_NO_FATAL_FAILURE(chain.closeTheDesigns());
 }
 
 // The line of a held command begun while the begin it waits with is deferred, kept until that begin's
@@ -2735,41 +2765,21 @@ TEST_F(HostTest, AHeldCommandPushedByARunUnderADeferredBeginThatOnlyAClientsLine
         {"begun at once, the outer throwing as its resumption begins it, the client writes a blank line",
          Client::WritesABlankLine, false, true, true},
     };
-    const bool never = false;
-    bool throws = false;
-    TestCommandDefinition starter(L"StarterCommand", heldUnlessItThrows(never));
-    TestCommandDefinition outer(L"OuterCommand", heldUnlessItThrows(throws));
     Kr::Document* waiting = design();
     AHeldCommandPushedAsAPlainCommandBegins pushed(waiting);
     Kr::Document* fourth = host().openSampleDesign();
-    Kr::Document* current = host().openSampleDesign();
-    // Shown, the starter's design is where the lines replay.
-    Kr::Document* third = host().openSampleDesign();
-    Kv::CommandMgr* manager = managerOf(current);
-    int outerKey = 0;
     bool atOnce = false;
-    defersTheBeginOf(manager, &outerKey, outer, [&] {
+    enum : std::size_t { Outer };
+    DeferredBeginsInTurn chain(host(), {L"OuterCommand"}, [&](Kr::Document*) {
         if (!managerOf(fourth)->isActive())
             managerOf(fourth)->resume();
         Kv::CommandContext context = spawnedIn(fourth);
         context.executeImmediately(atOnce);
         EXPECT_TRUE(pushed.inner.executeCommand(context).isOk());
     });
-    const auto cancelTheOuter = [&] {
-        const Kv::CommandBase* top = manager->activeCommand();
-        ASSERT_TRUE(top && top->commandDefinition() == &outer && !top->isBegun()) << "the outer waits";
-        manager->activeCommand()->destroy(Kv::CommandBase::eCancelled);
-        manager->resume();
-    };
-    int key = 0;
-    eachOnADesignOfItsOwn(host(), third, roads, [&](const auto& road) {
-        managerOf(third)->commandBeginningNotification()->subscribe(&key, [&](Kv::CommandBase* command) {
-            if (command->commandDefinition() != &starter)
-                return;
-            if (!manager->isActive())
-                manager->resume();
-            (void)outer.executeCommand(spawnedIn(current));
-        });
+    Kv::CommandMgr* manager = chain.managerOf(Outer);
+    eachOnADesignOfItsOwn(host(), chain.shown, roads, [&](const auto& road) {
+        chain.listenIn(chain.shown, false);
         pushed.begins.begun = 0;
         pushed.runsDeferred.ran = 0;
         atOnce = road.atOnce;
@@ -2782,19 +2792,20 @@ TEST_F(HostTest, AHeldCommandPushedByARunUnderADeferredBeginThatOnlyAClientsLine
                 if (road.client == Client::WritesUnderALineFurtherOutThatNeverComes)
                     furtherOut.emplace([](std::wstring& line) { line = L"Test.FurtherOut"; });
                 LineWrittenAfterItsWork clients(road.client == Client::WritesABlankLine ? L"" : L"Test.Client");
-                (void)starter.executeCommand(spawnedIn(third));
-                managerOf(third)->commandBeginningNotification()->unsubscribe(&key);
+                (void)chain.starter.executeCommand(spawnedIn(chain.shown));
+                chain.stopListening();
                 if (road.cancelledBeforeTheRun) {
-                    ASSERT_NO_FATAL_FAILURE(cancelTheOuter());
+                    ASSERT_NO_FATAL_FAILURE(chain.cancelTheOneWaitingOn(Outer));
                 }
                 host().drain();
                 EXPECT_EQ(pushed.runsDeferred.ran, 1) << "the run ran";
                 if (road.outerThrows) {
-                    ASSERT_TRUE(manager->activeCommand() && manager->activeCommand()->commandDefinition() == &outer)
+                    ASSERT_TRUE(manager->activeCommand()
+                                && manager->activeCommand()->commandDefinition() == &chain.definitionOf(Outer))
                         << "the outer waits";
-                    resumeTheOuter(manager, false, throws, true);
+                    resumeTheOuter(manager, false, chain.throwsAsItBegins(Outer), true);
                 } else if (!road.cancelledBeforeTheRun) {
-                    ASSERT_NO_FATAL_FAILURE(cancelTheOuter());
+                    ASSERT_NO_FATAL_FAILURE(chain.cancelTheOneWaitingOn(Outer));
                 }
                 managerOf(waiting)->resume();
                 host().drain();
@@ -2817,12 +2828,10 @@ TEST_F(HostTest, AHeldCommandPushedByARunUnderADeferredBeginThatOnlyAClientsLine
         host().cancelOpenCommands();
         if (!written) {
             ASSERT_NO_FATAL_FAILURE(
-                replayWhileTheWaitingDesignIsSuspended(host(), third, waiting, lines, pushed.begins));
+                replayWhileTheWaitingDesignIsSuspended(host(), chain.shown, waiting, lines, pushed.begins));
         }
     });
-    manager->commandBeginningNotification()->unsubscribe(&outerKey);
-    ASSERT_TRUE(host().closeDocument(third));
-    ASSERT_TRUE(host().closeDocument(current));
+    ASSERT_NO_FATAL_FAILURE(chain.closeTheDesigns());
     ASSERT_TRUE(host().closeDocument(fourth));
 }
 
