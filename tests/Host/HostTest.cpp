@@ -2276,13 +2276,16 @@ TEST_F(HostTest, AHeldCommandUnderABeginKeptForADeferredBeginThatWaitsUnderAnoth
 // standing for the held command; where the resumption begins it, its line stands for them all, and
 // for the outer's push. Either way the replay begins the held command once. Begun by its resumption
 // before the starter goes without beginning, the outer has its own line, once, which stands for the
-// plain command's and the held command's. Where a new script is begun once the first of the middle
-// and the outer went, the lines kept before it are none of the new one: the starter's line stands
-// for what waited with them where the resumption begins it, and the held command has its own line
-// where it never does.
+// plain command's and the held command's. Where a new script is begun before the middle and the
+// outer are cancelled, or between their cancels, the lines kept before it are none of the new one:
+// the starter's line stands for what waited with them where the resumption begins it, and the held
+// command has its own line where it never does.
 TEST_F(HostTest, AHeldCommandUnderThreeDeferredBeginsFollowsTheOutermostOnesLinesWhicheverInnerOneGoesFirst)
 {
     enum class Goes { MiddleFirst, OuterFirst, OuterLast, OuterResumedLast };
+    // Where a new script is begun: before the first of the middle and the outer is cancelled, or
+    // between their cancels.
+    enum class NewScript { None, First, Between };
     const struct {
         const char* name;
         Goes goes;
@@ -2291,8 +2294,7 @@ TEST_F(HostTest, AHeldCommandUnderThreeDeferredBeginsFollowsTheOutermostOnesLine
         bool holeFirst = false;
         // Not begun, the starter throws as its resumption begins it, rather than being cancelled.
         bool starterThrows = false;
-        // A new script is begun once the first of the middle and the outer is cancelled.
-        bool newScript = false;
+        NewScript newScript = NewScript::None;
     } roads[] = {
         {"the middle cancelled first, then the outer, the starter cancelled", Goes::MiddleFirst, false},
         {"the middle cancelled first, then the outer, the starter begun by its resumption", Goes::MiddleFirst, true},
@@ -2325,11 +2327,15 @@ TEST_F(HostTest, AHeldCommandUnderThreeDeferredBeginsFollowsTheOutermostOnesLine
          "resumed",
          Goes::OuterResumedLast, false, false, true},
         {"the middle cancelled first, a new script begun, then the outer, the starter begun by its resumption",
-         Goes::MiddleFirst, true, false, false, true},
+         Goes::MiddleFirst, true, false, false, NewScript::Between},
         {"the outer cancelled first, a new script begun, then the middle, the starter begun by its resumption",
-         Goes::OuterFirst, true, false, false, true},
+         Goes::OuterFirst, true, false, false, NewScript::Between},
         {"the middle cancelled first, a new script begun, then the outer, the starter cancelled", Goes::MiddleFirst,
-         false, false, false, true},
+         false, false, false, NewScript::Between},
+        {"a new script begun, the middle cancelled first, then the outer, the starter begun by its resumption",
+         Goes::MiddleFirst, true, false, false, NewScript::First},
+        {"a new script begun, the outer cancelled first, then the middle, the starter begun by its resumption",
+         Goes::OuterFirst, true, false, false, NewScript::First},
     };
     bool holeFirst = false;
     Kr::Document* waiting = design();
@@ -2349,13 +2355,15 @@ TEST_F(HostTest, AHeldCommandUnderThreeDeferredBeginsFollowsTheOutermostOnesLine
         ASSERT_NO_FATAL_FAILURE(pushed.record(
             host(), chain.shown, chain.starter, chain.starterKey(),
             [&] {
+                if (road.newScript == NewScript::First)
+                    Kr::TranscriptMgr::get().startRecording(true);
                 if (road.goes == Goes::OuterFirst) {
                     ASSERT_NO_FATAL_FAILURE(chain.cancelTheOneWaitingOn(Outer));
-                    if (road.newScript)
+                    if (road.newScript == NewScript::Between)
                         Kr::TranscriptMgr::get().startRecording(true);
                 }
                 ASSERT_NO_FATAL_FAILURE(chain.cancelTheOneWaitingOn(Middle));
-                if (road.newScript && road.goes == Goes::MiddleFirst)
+                if (road.newScript == NewScript::Between && road.goes == Goes::MiddleFirst)
                     Kr::TranscriptMgr::get().startRecording(true);
                 if (road.goes == Goes::MiddleFirst) {
                     ASSERT_NO_FATAL_FAILURE(chain.cancelTheOneWaitingOn(Outer));
@@ -2373,13 +2381,14 @@ TEST_F(HostTest, AHeldCommandUnderThreeDeferredBeginsFollowsTheOutermostOnesLine
             },
             lines));
         const std::string script = Kr::toUtf8(Kr::TranscriptMgr::get().script());
+        const bool newScript = road.newScript != NewScript::None;
         // Begun while the starter waits, which then never begins, the outer has its own line, which
         // stands for the plain command's, once.
         const bool outersOwn = road.goes == Goes::OuterResumedLast && !road.starterBegins;
         EXPECT_EQ(linesWith(lines, L"Commands.Start StarterCommand"), road.starterBegins ? 1 : 0) << script;
-        EXPECT_EQ(linesWith(lines, L"string::Between"), road.starterBegins || road.newScript ? 0 : 1) << script;
+        EXPECT_EQ(linesWith(lines, L"string::Between"), road.starterBegins || newScript ? 0 : 1) << script;
         EXPECT_EQ(linesWith(lines, L"MiddleCommand"), 0) << script;
-        if (!road.starterBegins && !outersOwn && !road.newScript) {
+        if (!road.starterBegins && !outersOwn && !newScript) {
             EXPECT_EQ(lineWith(lines, L"string::Between") < lineWith(lines, L"InnerCommand"), road.holeFirst)
                 << "in the order the user saw them begin\n"
                 << script;
@@ -2395,7 +2404,7 @@ TEST_F(HostTest, AHeldCommandUnderThreeDeferredBeginsFollowsTheOutermostOnesLine
             // its own line.
             const auto listenInWhereTheOldScriptReplayed = [&](Kr::Document* design) {
                 listenIn(design);
-                if (!road.newScript)
+                if (!newScript)
                     return;
                 EXPECT_TRUE(definition(L"AddHoleCommand")->executeCommand(addHoleContext(L"Before", 2.5)).isOk());
                 if (!road.starterBegins) {
@@ -2403,8 +2412,8 @@ TEST_F(HostTest, AHeldCommandUnderThreeDeferredBeginsFollowsTheOutermostOnesLine
                 }
             };
             ASSERT_NO_FATAL_FAILURE(pushed.checkTheLinesAndTheirReplay(
-                host(), chain.shown, lines, road.newScript && !road.starterBegins, L"StarterCommand",
-                road.starterBegins, listenInWhereTheOldScriptReplayed));
+                host(), chain.shown, lines, newScript && !road.starterBegins, L"StarterCommand", road.starterBegins,
+                listenInWhereTheOldScriptReplayed));
         }
         chain.stopListening();
         chain.endWhatIsLeft();
