@@ -3209,6 +3209,27 @@ protected:
         return staged;
     }
 
+    /// Runs ROW for each of CASES in turn, on an outer step staged afresh under NAME and the row's
+    /// number, traced by the row's story: for a row that stands ALONE, the step is first committed into
+    /// the command level, which then stands alone. Each row begins with the journal cleared.
+    template <class Cases, class Row>
+    void forEachRowOnAnOuterStep(const std::wstring& name, const Cases& cases, Row row)
+    {
+        int n = 0;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.story);
+            const GlobalStage staged = stageAnOuterStep(name + std::to_wstring(n++));
+            ASSERT_NE(staged.stage.command, nullptr);
+            ASSERT_NE(staged.farSketch, nullptr);
+            StepCommand& command = *staged.stage.command;
+            if (c.alone) {
+                ASSERT_TRUE(command.commitTransaction(false, false)) << "the step, into the level left alone";
+            }
+            journal().clear();
+            row(c, staged, command);
+        }
+    }
+
     /// Cancels the outer of a case, the command on top, and expects both documents as they were before
     /// it began (FAR the second one's sketch), with nothing left open.
     void cancelTheOuter(const Stage& stage, Kr::Entity* far, Kr::TransactionMgr* farTransactions)
@@ -7237,55 +7258,50 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsDropThatAsksForTheStepAgainLeave
         {"the lone level taken back, the observer begins a transaction", true, DropsIt::TakesItBack, Asks::Transaction,
          nullptr, 0, 4.0, 7.0},
     };
-    int n = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.story);
-        const GlobalStage staged = stageAnOuterStep(L"AskedInItsDrop" + std::to_wstring(n++));
-        ASSERT_NE(staged.stage.command, nullptr);
-        ASSERT_NE(staged.farSketch, nullptr);
-        StepCommand& command = *staged.stage.command;
-        if (c.alone) {
-            ASSERT_TRUE(command.commitTransaction(false, false)) << "the step, into the level left alone";
-            staged.stage.sketch->setValue("width", 4.0);
-            staged.farSketch->setValue("width", 4.0);
-        }
-        journal().clear();
-        std::optional<bool> answer;
-        dropObserved(staged, c.road, [&command, &answer, asks = c.asks, far = staged.farSketch] {
-            switch (asks) {
-            case Asks::Commit: answer = command.commitTransaction(false, false); break;
-            case Asks::Abort: command.abortTransaction(); break;
-            case Asks::Step: command.beginStep(false, false); break;
-            case Asks::Restart: command.abortStepAndRestart(); break;
-            case Asks::CommitAndRestart: command.commitCommandAndRestart(); break;
-            case Asks::Transaction: answer = command.beginTransaction(true) != nullptr; break;
-            case Asks::Request: answer = widenAndSketch(command, far, 9.0, nullptr); break;
+    forEachRowOnAnOuterStep(
+        L"AskedInItsDrop", cases, [&](const auto& c, const GlobalStage& staged, StepCommand& command) {
+            if (c.alone) {
+                // What the level left alone holds, which the client commits in the main document.
+                staged.stage.sketch->setValue("width", 4.0);
+                staged.farSketch->setValue("width", 4.0);
             }
-        });
-        runTasks();
-        if (c.asks == Asks::Commit) {
-            EXPECT_EQ(answer, false) << "the drop under way closes the step";
-        }
-        if (c.asks == Asks::Transaction || c.asks == Asks::Request) {
-            EXPECT_EQ(answer, false) << "nothing opens or runs while the drop is under way";
-        }
-        ASSERT_EQ(manager->activeCommand(), &command);
-        expectOpenInBoth(staged, c.depthAfter);
-        const std::vector<std::string> lines = journalOf("Steps.");
-        expectTheStepsEndToldOnceAndFirst(lines, c.stepEnd);
-        const auto levelClosed = std::find_if(
-            lines.begin(), lines.end(), [](const std::string& line) { return line.rfind("onPreCommandEnd", 0) == 0; });
-        EXPECT_EQ(startingWith({levelClosed, lines.end()}, "onStepEnd"), 0)
-            << "the step's end is told before the command's level closes";
-        EXPECT_EQ(levelClosed == lines.end(), c.asks != Asks::CommitAndRestart || c.alone)
-            << "the command's level is closed only by the restart asked";
+            std::optional<bool> answer;
+            dropObserved(staged, c.road, [&command, &answer, asks = c.asks, far = staged.farSketch] {
+                switch (asks) {
+                case Asks::Commit: answer = command.commitTransaction(false, false); break;
+                case Asks::Abort: command.abortTransaction(); break;
+                case Asks::Step: command.beginStep(false, false); break;
+                case Asks::Restart: command.abortStepAndRestart(); break;
+                case Asks::CommitAndRestart: command.commitCommandAndRestart(); break;
+                case Asks::Transaction: answer = command.beginTransaction(true) != nullptr; break;
+                case Asks::Request: answer = widenAndSketch(command, far, 9.0, nullptr); break;
+                }
+            });
+            runTasks();
+            if (c.asks == Asks::Commit) {
+                EXPECT_EQ(answer, false) << "the drop under way closes the step";
+            }
+            if (c.asks == Asks::Transaction || c.asks == Asks::Request) {
+                EXPECT_EQ(answer, false) << "nothing opens or runs while the drop is under way";
+            }
+            ASSERT_EQ(manager->activeCommand(), &command);
+            expectOpenInBoth(staged, c.depthAfter);
+            const std::vector<std::string> lines = journalOf("Steps.");
+            expectTheStepsEndToldOnceAndFirst(lines, c.stepEnd);
+            const auto levelClosed = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+                return line.rfind("onPreCommandEnd", 0) == 0;
+            });
+            EXPECT_EQ(startingWith({levelClosed, lines.end()}, "onStepEnd"), 0)
+                << "the step's end is told before the command's level closes";
+            EXPECT_EQ(levelClosed == lines.end(), c.asks != Asks::CommitAndRestart || c.alone)
+                << "the command's level is closed only by the restart asked";
 
-        // What the command does from now on is its own, which the cancel takes back.
-        staged.farSketch->setValue("width", 7.0);
-        run(L"CancelCommand");
-        expectTheOuterEnded(staged.stage, staged.farSketch, staged.farTransactions, "end event 1/1", c.mainWidth,
-                            c.farWidth, "the cancel takes the client's commit back with the command's level");
-    }
+            // What the command does from now on is its own, which the cancel takes back.
+            staged.farSketch->setValue("width", 7.0);
+            run(L"CancelCommand");
+            expectTheOuterEnded(staged.stage, staged.farSketch, staged.farTransactions, "end event 1/1", c.mainWidth,
+                                c.farWidth, "the cancel takes the client's commit back with the command's level");
+        });
 }
 
 // A global command's step taken back while no client closed any of its parts (the command aborts it,
@@ -7376,17 +7392,7 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalLevelsTakingBackOpensNothingInsideIt)
         {"the lone level taken back, the observer runs a request and commits and restarts", true, Road::TakesItBack,
          First::RunsARequest, Asks::CommitAndRestart, nullptr, 2, 9.0, false, &aStepAfterTheFreshLevel},
     };
-    int n = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.story);
-        const GlobalStage staged = stageAnOuterStep(L"TakenBack" + std::to_wstring(n++));
-        ASSERT_NE(staged.stage.command, nullptr);
-        ASSERT_NE(staged.farSketch, nullptr);
-        StepCommand& command = *staged.stage.command;
-        if (c.alone) {
-            ASSERT_TRUE(command.commitTransaction(false, false)) << "the step, into the level left alone";
-        }
-        journal().clear();
+    forEachRowOnAnOuterStep(L"TakenBack", cases, [&](const auto& c, const GlobalStage& staged, StepCommand& command) {
         std::optional<bool> ran, answer;
         AbortingObserver observer;
         observer.onAbort = [&command, &ran, &answer, &c, far = staged.farSketch] {
@@ -7452,7 +7458,7 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalLevelsTakingBackOpensNothingInsideIt)
         EXPECT_EQ(startingWith(all, "onStepBegin") + (c.stepEnd ? 1 : 0) - (c.endsOnALoneStep ? 1 : 0),
                   startingWith(all, "onStepEnd"))
             << "every step begun is told its end";
-    }
+    });
 }
 
 // A level of a global command that the command closes untold, whose part in the main document a
