@@ -7461,6 +7461,54 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalLevelsTakingBackOpensNothingInsideIt)
     });
 }
 
+// A global command's step, or its level standing alone, taken back while an entity observer of that
+// taking back runs a request, which restarts the level, and then ends the command: the end closes the
+// fresh level as any other, kept where the command completes, with the request's work, and taken back
+// where it is cancelled. A step's end is told once, and the command's end after it.
+TEST_F(GlobalStepsTest, AnObserverOfAGlobalLevelsTakingBackThatEndsTheCommandHasTheFreshLevelClosedByTheEnd)
+{
+    const struct {
+        const char* story;
+        bool alone;
+        const wchar_t* ends;
+        const char* endSays;
+        /// The step's end told, or null where none is.
+        const char* stepEnd;
+        double farWidth;
+    } cases[] = {
+        {"the step taken back, the observer completes the command", false, L"CommitCommand", "end event 0/0",
+         "onStepEnd 0", 9.0},
+        {"the step taken back, the observer cancels the command", false, L"CancelCommand", "end event 1/1",
+         "onStepEnd 4", 0.0},
+        {"the lone level taken back, the observer completes the command", true, L"CommitCommand", "end event 0/0",
+         nullptr, 9.0},
+        {"the lone level taken back, the observer cancels the command", true, L"CancelCommand", "end event 1/1",
+         nullptr, 0.0},
+    };
+    forEachRowOnAnOuterStep(
+        L"EndedInItsTakingBack", cases, [&](const auto& c, const GlobalStage& staged, StepCommand& command) {
+            std::optional<bool> ran;
+            AbortingObserver observer;
+            observer.onAbort = [this, &command, &ran, &c, far = staged.farSketch] {
+                ran = widenAndSketch(command, far, 9.0, nullptr);
+                run(c.ends);
+            };
+            staged.farSketch->subscribe(&observer);
+            command.abortTransaction();
+            staged.farSketch->unsubscribe(&observer);
+            EXPECT_EQ(observer.onAbort, nullptr) << "the observer was told";
+            runTasks();
+
+            EXPECT_EQ(ran, true) << "the requests ran in a level of the command's";
+            expectTheOuterEnded(staged.stage, staged.farSketch, staged.farTransactions, c.endSays, 0.0, c.farWidth, "",
+                                "the end closes the fresh level as the command ends");
+            const std::vector<std::string> lines = journalOf("Steps.");
+            expectTheStepsEndToldOnce(lines, c.stepEnd);
+            const auto ended = std::find(lines.begin(), lines.end(), c.endSays);
+            EXPECT_EQ(startingWith({ended, lines.end()}, "onStepEnd"), 0) << "no step's end after the command's";
+        });
+}
+
 // A level of a global command that the command closes untold, whose part in the main document a
 // client committed: a level that a listener of the command level's commit in a commit-and-restart
 // began in that level's place, after taking it back, which the restart closes before it opens its
