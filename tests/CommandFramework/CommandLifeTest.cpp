@@ -7329,6 +7329,14 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalLevelsTakingBackOpensNothingInsideIt)
     const std::vector<std::string> theLoneLevelsEnd{"onPreCommandEnd abort"};
     const std::vector<std::string> aStepAfterTheFreshLevel{"onPreCommandEnd abort", "onPreCommandEnd commit",
                                                            "onStepBegin"};
+    // Where the step's commit failed: the restart asked commits what the command level holds once the
+    // step was told its end, and opens both levels again.
+    const std::vector<std::string> aRestartAfterTheFailedStep{"onPreStepEnd", "onStepEnd 1", "onPreCommandEnd commit",
+                                                              "onStepBegin"};
+    const std::vector<std::string> aRestartAfterTheFailedStepsFresh{
+        "onPreStepEnd",           "onStepEnd 4", "onStepBegin", "onPreStepEnd", "onStepEnd 0",
+        "onPreCommandEnd commit", "onStepBegin"};
+    const std::vector<std::string> aRestartAfterTheFailedLevel{"onPreCommandEnd commit", "onStepBegin"};
     const struct {
         const char* story;
         bool alone;
@@ -7391,6 +7399,17 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalLevelsTakingBackOpensNothingInsideIt)
          First::RunsARequest, Asks::Step, nullptr, 1, 9.0, true, &aStepAfterTheFreshLevel},
         {"the lone level taken back, the observer runs a request and commits and restarts", true, Road::TakesItBack,
          First::RunsARequest, Asks::CommitAndRestart, nullptr, 2, 9.0, false, &aStepAfterTheFreshLevel},
+        // A restart asked as a commit fails is done once the commit is over, and commits what stands then.
+        {"the step's commit failing, the observer commits and restarts", false, Road::FailsToCommitIt,
+         First::AsksAtOnce, Asks::CommitAndRestart, "onStepEnd 1", 2, 0.0, false, &aRestartAfterTheFailedStep},
+        {"the step's commit failing, the observer runs a request and commits and restarts", false,
+         Road::FailsToCommitIt, First::RunsARequest, Asks::CommitAndRestart, "onStepEnd 4", 2, 9.0, false,
+         &aRestartAfterTheFailedStepsFresh},
+        {"the lone level's commit failing, the observer commits and restarts", true, Road::FailsToCommitIt,
+         First::AsksAtOnce, Asks::CommitAndRestart, nullptr, 2, 0.0, false, &aRestartAfterTheFailedLevel},
+        // The restart commits, untold, the step standing alone that the requests ran in.
+        {"the lone level's commit failing, the observer runs a request and commits and restarts", true,
+         Road::FailsToCommitIt, First::RunsARequest, Asks::CommitAndRestart, nullptr, 2, 9.0, true},
     };
     forEachRowOnAnOuterStep(L"TakenBack", cases, [&](const auto& c, const GlobalStage& staged, StepCommand& command) {
         std::optional<bool> ran, answer;

@@ -1052,6 +1052,17 @@ CommandTransactionStack::Closing* CommandTransactionStack::takingBackTop(Restart
     return closing == m_closing.end() ? nullptr : *closing;
 }
 
+CommandTransactionStack::Closing* CommandTransactionStack::failedStepCommitUnderWay() const
+{
+    // A commit's transaction is closing only while its manager commits it, which tells nobody unless
+    // it fails and takes the transaction back. Its requests may have begun a step in its place.
+    const std::size_t top = m_held.empty() ? 0 : m_held.size() - 1;
+    const auto closing = std::find_if(m_closing.begin(), m_closing.end(), [top](const Closing* mark) {
+        return !mark->aborting && mark->transactionClosing && mark->place > 0 && mark->place >= top;
+    });
+    return closing == m_closing.end() ? nullptr : *closing;
+}
+
 bool CommandTransactionStack::finishReplays(Level level)
 {
     const std::uint64_t top = topSerial();
@@ -1345,8 +1356,15 @@ void CommandTransactionStack::openWhatWasAsked(const Closing& closing, bool kept
     // Nothing opens for a command that went or whose end closes its levels, nor where a listener of
     // the step's end put a step already; a commit-and-restart under way opens its own levels.
     if (!(closing.stepAsked || closing.restartAsked) || m_closingAll || m_command.destroyed()
-        || m_command.m_commitAndRestartInProgress || m_held.size() != place)
+        || m_command.m_commitAndRestartInProgress)
         return;
+    if (m_held.size() != place) {
+        // The requests of an entity observer of a step's failed commit began a step in its place,
+        // which holds their work: a commit-and-restart asked there commits it, and the level below.
+        if (closing.restartAskedAsItFailed)
+            commitCommandAndRestart();
+        return;
+    }
     if (!closing.restartAsked) {
         begin(true);
         return;
@@ -1677,6 +1695,16 @@ void CommandTransactionStack::commitCommandAndRestart()
     // restarts once it took the level back.
     if (Closing* closing = takingBackTop(Restarted::Included)) {
         closing->restartAsked = true;
+        return;
+    }
+    // Asked by an entity observer of a step's commit that failed, whose requests began a step in its
+    // place: the level below is not committed inside that commit, which takes back there what the
+    // step committed in the other documents. The restart is done once that commit told its end. A lone
+    // level's failed commit has nothing below it to take its parts back from: its requests run in a
+    // step standing alone, which the restart commits at once.
+    if (Closing* closing = failedStepCommitUnderWay()) {
+        closing->restartAsked = true;
+        closing->restartAskedAsItFailed = true;
         return;
     }
     // Nothing of ours commits while another command's levels stand inside ours elsewhere, nor once an

@@ -119,7 +119,9 @@ public:
     /// a listener told as the current level commits, it is done once that commit closed the level,
     /// and by an entity observer of what a step's drop closes elsewhere, once the drop is over.
     /// Asked by an entity observer of a global step's undo or redo, it replays the step in every
-    /// document first, and does nothing where an observer told so took the level over.
+    /// document first, and does nothing where an observer told so took the level over. Asked by an
+    /// entity observer of a step's commit that failed, it is done once that commit told its end, and
+    /// commits the step that the observer's requests began in its place.
     void commitCommandAndRestart();
     /// Closes every level when the command ends; the answer is the reason, or Cancelled or
     /// Aborted when the levels had to be aborted. When the command's own code throws on the way,
@@ -238,6 +240,9 @@ private:
         /// A listener there asked for the step that follows it, or for a commit-and-restart.
         bool stepAsked = false;
         bool restartAsked = false;
+        /// An entity observer of the step's commit that failed asked for a commit-and-restart once its
+        /// requests began a step in the step's place, which holds their work: the restart commits it.
+        bool restartAskedAsItFailed = false;
         /// The serial of the fresh level that an entity observer of an abort's taking back restarted
         /// the level as, or 0: it stands in the level's place once the level went.
         std::uint64_t restartedAs = 0;
@@ -274,6 +279,9 @@ private:
     /// The abort under way of the top level whose transaction its manager is taking back, or null;
     /// where RESTARTED is included, also the one whose level the top is the restart of.
     Closing* takingBackTop(Restarted restarted) const;
+    /// The commit under way of a step, at the top's place or above, that failed and whose manager is
+    /// taking it back, or null.
+    Closing* failedStepCommitUnderWay() const;
     /// Closes the top level of CLOSING, whose hooks were told, and tells a step's end. Also the way
     /// by which the command's end that a listener of those hooks asked for closes that level.
     bool finishCommit(Closing& closing);
@@ -282,8 +290,10 @@ private:
     /// back asked for. Also the way by which the command's end that such an observer asked for
     /// drops that level. The answer is `abort`'s.
     bool finishAbort(Closing& closing);
-    /// Once the level of CLOSING was committed (KEPT when it held changes): opens the step or does
-    /// the commit-and-restart that a listener of its closing asked for.
+    /// Once the level of CLOSING was committed (KEPT when it held changes) or taken back: opens the
+    /// step, or does the commit-and-restart, that a listener of its closing asked for. A step that the
+    /// requests of an entity observer of its failed commit began in its place is the one that a
+    /// commit-and-restart asked there commits.
     void openWhatWasAsked(const Closing& closing, bool kept);
     /// The second half of a commit-and-restart: commits the level held at BELOW under LEVEL, closes
     /// untold what a listener put in its place, and opens the command level and a step. False when
