@@ -579,6 +579,7 @@ public:
     {
     }
     using Kv::CommandBase::abortCommandTransaction;
+    using Kv::CommandBase::abortStep;
     using Kv::CommandBase::abortStepAndRestart;
     using Kv::CommandBase::abortTransaction;
     using Kv::CommandBase::beginStep;
@@ -3170,6 +3171,20 @@ TEST_F(CommandStepsTest, AStepThatAClientTookBackIsReadByNothingOfTheCommands)
         expectNothingLeftOpen(stage.transactions);
     }
 }
+
+/// Notes in the journal of each command the fresh step that its step's abort announces, while it stands.
+class FreshStepsNoted final : public Kv::CommandEventSite {
+public:
+    FreshStepsNoted() { Kv::CommandEventSource::get().subscribe(this, true); }
+    ~FreshStepsNoted() override { Kv::CommandEventSource::get().unsubscribe(this); }
+    FreshStepsNoted(const FreshStepsNoted&) = delete;
+    FreshStepsNoted& operator=(const FreshStepsNoted&) = delete;
+
+    void postBeginTxnOnAbortStep(Kv::PostBeginTxnOnAbortStepEvent* event) override
+    {
+        note(event->command(), "postBeginTxnOnAbortStep");
+    }
+};
 
 /// A "Steps" command made global, that edits a sketch of a second document too.
 class GlobalStepsTest : public CommandStepsTest {
@@ -7208,7 +7223,7 @@ TEST_F(GlobalStepsTest, AGlobalNewcomerRunAsAGlobalStepsDropClosesItsPartElsewhe
 // it runs, which would change the part going, run nowhere either, and say so.
 TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsDropThatAsksForTheStepAgainLeavesTheCommandsLevelToIt)
 {
-    enum class Asks { Commit, Abort, Step, Restart, CommitAndRestart, Transaction, Request };
+    enum class Asks { Commit, Abort, Step, Restart, CommitAndRestart, Transaction, Request, AbortStep };
     const struct {
         const char* story;
         bool alone;
@@ -7257,6 +7272,13 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsDropThatAsksForTheStepAgainLeave
         // Nothing of the command's stands open afterwards: what is written then is no work of its.
         {"the lone level taken back, the observer begins a transaction", true, DropsIt::TakesItBack, Asks::Transaction,
          nullptr, 0, 4.0, 7.0},
+        {"takes it back, the observer aborts the step", false, DropsIt::TakesItBack, Asks::AbortStep, "onStepEnd 4", 2,
+         0.0, 0.0},
+        {"commits it, the observer aborts the step", false, DropsIt::CommitsIt, Asks::AbortStep, "onStepEnd 0", 2, 0.0,
+         0.0},
+        // The step that follows the lone level stands alone.
+        {"the lone level taken back, the observer aborts the step", true, DropsIt::TakesItBack, Asks::AbortStep,
+         nullptr, 1, 4.0, 0.0},
     };
     forEachRowOnAnOuterStep(
         L"AskedInItsDrop", cases, [&](const auto& c, const GlobalStage& staged, StepCommand& command) {
@@ -7266,6 +7288,7 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsDropThatAsksForTheStepAgainLeave
                 staged.farSketch->setValue("width", 4.0);
             }
             std::optional<bool> answer;
+            const FreshStepsNoted freshSteps;
             dropObserved(staged, c.road, [&command, &answer, asks = c.asks, far = staged.farSketch] {
                 switch (asks) {
                 case Asks::Commit: answer = command.commitTransaction(false, false); break;
@@ -7275,6 +7298,7 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsDropThatAsksForTheStepAgainLeave
                 case Asks::CommitAndRestart: command.commitCommandAndRestart(); break;
                 case Asks::Transaction: answer = command.beginTransaction(true) != nullptr; break;
                 case Asks::Request: answer = widenAndSketch(command, far, 9.0, nullptr); break;
+                case Asks::AbortStep: command.abortStep(); break;
                 }
             });
             runTasks();
@@ -7295,6 +7319,9 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsDropThatAsksForTheStepAgainLeave
                 << "the step's end is told before the command's level closes";
             EXPECT_EQ(levelClosed == lines.end(), c.asks != Asks::CommitAndRestart || c.alone)
                 << "the command's level is closed only by the restart asked";
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), "postBeginTxnOnAbortStep"),
+                      c.asks == Asks::AbortStep ? 1 : 0)
+                << "the step that follows an abort asked is announced as such";
 
             // What the command does from now on is its own, which the cancel takes back.
             staged.farSketch->setValue("width", 7.0);
@@ -7317,7 +7344,19 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalLevelsTakingBackOpensNothingInsideIt)
 {
     enum class Road { TakesItBack, FailsToCommitIt };
     enum class First { AsksAtOnce, RunsARequest, Restarts };
-    enum class Asks { Nothing, Transaction, TransactionThenRestart, Commit, Step, CommitAndRestart };
+    enum class Asks {
+        Nothing,
+        Transaction,
+        TransactionThenRestart,
+        Commit,
+        Step,
+        CommitAndRestart,
+        Abort,
+        AbortStep,
+        AbortThenTransaction,
+        AbortThenCommit,
+        AbortThenStep
+    };
     // What the steps' journal tells where the observer restarted the level: the step's end, then the
     // fresh step's begin, then what the observer asked of it.
     const std::vector<std::string> freshStepAfter{"onPreStepAbort ", "onStepEnd 4", "onStepBegin"};
@@ -7329,6 +7368,19 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalLevelsTakingBackOpensNothingInsideIt)
     const std::vector<std::string> theLoneLevelsEnd{"onPreCommandEnd abort"};
     const std::vector<std::string> aStepAfterTheFreshLevel{"onPreCommandEnd abort", "onPreCommandEnd commit",
                                                            "onStepBegin"};
+    // Where the observer asked for the step's abort: the fresh step, once it stands, is taken back and
+    // a step opens in its place, announced as the fresh step of an abort.
+    const std::vector<std::string> theFreshAborted{"onPreStepAbort ",
+                                                   "onStepEnd 4",
+                                                   "onStepBegin",
+                                                   "onPreStepAbort lclzAbortStep",
+                                                   "onStepEnd 4",
+                                                   "onStepBegin",
+                                                   "postBeginTxnOnAbortStep"};
+    const std::vector<std::string> aStepAfterTheAborted{"onPreStepAbort ", "onStepEnd 4", "onStepBegin",
+                                                        "postBeginTxnOnAbortStep"};
+    const std::vector<std::string> theFreshLevelAborted{"onPreCommandEnd abort", "onPreCommandEnd abort", "onStepBegin",
+                                                        "postBeginTxnOnAbortStep"};
     // Where the step's commit failed: the restart asked commits what the command level holds once the
     // step was told its end, and opens both levels again.
     const std::vector<std::string> aRestartAfterTheFailedStep{"onPreStepEnd", "onStepEnd 1", "onPreCommandEnd commit",
@@ -7336,6 +7388,15 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalLevelsTakingBackOpensNothingInsideIt)
     const std::vector<std::string> aRestartAfterTheFailedStepsFresh{
         "onPreStepEnd",           "onStepEnd 4", "onStepBegin", "onPreStepEnd", "onStepEnd 0",
         "onPreCommandEnd commit", "onStepBegin"};
+    const std::vector<std::string> aStepAfterTheFailedStep{"onPreStepEnd", "onStepEnd 1", "onStepBegin",
+                                                           "postBeginTxnOnAbortStep"};
+    const std::vector<std::string> theFailedStepsFreshAborted{"onPreStepEnd",
+                                                              "onStepEnd 4",
+                                                              "onStepBegin",
+                                                              "onPreStepAbort lclzAbortStep",
+                                                              "onStepEnd 4",
+                                                              "onStepBegin",
+                                                              "postBeginTxnOnAbortStep"};
     const std::vector<std::string> aRestartAfterTheFailedLevel{"onPreCommandEnd commit", "onStepBegin"};
     const struct {
         const char* story;
@@ -7399,6 +7460,28 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalLevelsTakingBackOpensNothingInsideIt)
          First::RunsARequest, Asks::Step, nullptr, 1, 9.0, true, &aStepAfterTheFreshLevel},
         {"the lone level taken back, the observer runs a request and commits and restarts", true, Road::TakesItBack,
          First::RunsARequest, Asks::CommitAndRestart, nullptr, 2, 9.0, false, &aStepAfterTheFreshLevel},
+        // The level whose abort is under way, or its restart, is not taken back again inside that abort:
+        // what is asked next is done on the fresh level once it stands.
+        {"the step taken back, the observer runs a request and takes it back", false, Road::TakesItBack,
+         First::RunsARequest, Asks::Abort, "onStepEnd 4", 2, 0.0, false, &freshStepAfter},
+        {"the step taken back, the observer runs a request, takes it back and begins a transaction", false,
+         Road::TakesItBack, First::RunsARequest, Asks::AbortThenTransaction, "onStepEnd 4", 2, 0.0, false,
+         &freshStepAfter},
+        {"the step taken back, the observer runs a request, takes it back and commits", false, Road::TakesItBack,
+         First::RunsARequest, Asks::AbortThenCommit, "onStepEnd 4", 2, 0.0, false, &freshStepAfter},
+        {"the step taken back, the observer runs a request, takes it back and begins a step", false, Road::TakesItBack,
+         First::RunsARequest, Asks::AbortThenStep, "onStepEnd 4", 2, 0.0, false, &aStepAfterTheFresh},
+        {"the lone level taken back, the observer runs a request, takes it back and begins a step", true,
+         Road::TakesItBack, First::RunsARequest, Asks::AbortThenStep, nullptr, 1, 9.0, true, &aStepAfterTheFreshLevel},
+        // A step's abort asked there takes the fresh step back once it stands, and opens a step after it.
+        {"the step taken back, the observer runs a request and aborts the step", false, Road::TakesItBack,
+         First::RunsARequest, Asks::AbortStep, "onStepEnd 4", 2, 0.0, false, &theFreshAborted},
+        {"the step taken back, the observer restarts it and aborts the step", false, Road::TakesItBack, First::Restarts,
+         Asks::AbortStep, "onStepEnd 4", 2, 0.0, false, &theFreshAborted},
+        {"the step taken back, the observer aborts the step", false, Road::TakesItBack, First::AsksAtOnce,
+         Asks::AbortStep, "onStepEnd 4", 2, 0.0, false, &aStepAfterTheAborted},
+        {"the lone level taken back, the observer runs a request and aborts the step", true, Road::TakesItBack,
+         First::RunsARequest, Asks::AbortStep, nullptr, 1, 0.0, true, &theFreshLevelAborted},
         // A restart asked as a commit fails is done once the commit is over, and commits what stands then.
         {"the step's commit failing, the observer commits and restarts", false, Road::FailsToCommitIt,
          First::AsksAtOnce, Asks::CommitAndRestart, "onStepEnd 1", 2, 0.0, false, &aRestartAfterTheFailedStep},
@@ -7410,6 +7493,19 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalLevelsTakingBackOpensNothingInsideIt)
         // The restart commits, untold, the step standing alone that the requests ran in.
         {"the lone level's commit failing, the observer runs a request and commits and restarts", true,
          Road::FailsToCommitIt, First::RunsARequest, Asks::CommitAndRestart, nullptr, 2, 9.0, true},
+        // The observer takes the step back itself, and its end is told so; a step's abort asked is done
+        // once the commit is over.
+        {"the step's commit failing, the observer takes it back", false, Road::FailsToCommitIt, First::AsksAtOnce,
+         Asks::Abort, "onStepEnd 4", 1, 0.0},
+        {"the step's commit failing, the observer aborts the step", false, Road::FailsToCommitIt, First::AsksAtOnce,
+         Asks::AbortStep, "onStepEnd 1", 2, 0.0, false, &aStepAfterTheFailedStep},
+        {"the step's commit failing, the observer runs a request and aborts the step", false, Road::FailsToCommitIt,
+         First::RunsARequest, Asks::AbortStep, "onStepEnd 4", 2, 0.0, false, &theFailedStepsFreshAborted},
+        // Where the lone level went, the step that follows stands alone.
+        {"the lone level taken back, the observer aborts the step", true, Road::TakesItBack, First::AsksAtOnce,
+         Asks::AbortStep, nullptr, 1, 0.0, true},
+        {"the lone level's commit failing, the observer aborts the step", true, Road::FailsToCommitIt,
+         First::AsksAtOnce, Asks::AbortStep, nullptr, 1, 0.0, true},
     };
     forEachRowOnAnOuterStep(L"TakenBack", cases, [&](const auto& c, const GlobalStage& staged, StepCommand& command) {
         std::optional<bool> ran, answer;
@@ -7434,8 +7530,23 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalLevelsTakingBackOpensNothingInsideIt)
             case Asks::Commit: answer = command.commitTransaction(false, false); break;
             case Asks::Step: command.beginStep(false, false); break;
             case Asks::CommitAndRestart: command.commitCommandAndRestart(); break;
+            case Asks::Abort: command.abortTransaction(); break;
+            case Asks::AbortStep: command.abortStep(); break;
+            case Asks::AbortThenTransaction:
+                command.abortTransaction();
+                answer = command.beginTransaction(true) != nullptr;
+                break;
+            case Asks::AbortThenCommit:
+                command.abortTransaction();
+                answer = command.commitTransaction(false, false);
+                break;
+            case Asks::AbortThenStep:
+                command.abortTransaction();
+                command.beginStep(false, false);
+                break;
             }
         };
+        const FreshStepsNoted freshSteps;
         staged.farSketch->subscribe(&observer);
         if (c.road == Road::TakesItBack) {
             command.abortTransaction();
@@ -7449,20 +7560,24 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalLevelsTakingBackOpensNothingInsideIt)
         runTasks();
 
         ASSERT_EQ(manager->activeCommand(), &command);
-        if (c.asks == Asks::Transaction || c.asks == Asks::TransactionThenRestart) {
+        if (c.asks == Asks::Transaction || c.asks == Asks::TransactionThenRestart
+            || c.asks == Asks::AbortThenTransaction) {
             EXPECT_EQ(answer, false) << "nothing opens inside the level going";
         }
-        if (c.asks == Asks::Commit) {
+        if (c.asks == Asks::Commit || c.asks == Asks::AbortThenCommit) {
             EXPECT_EQ(answer, false) << "nothing commits inside the level's abort";
         }
         if (c.first == First::RunsARequest) {
             EXPECT_EQ(ran, true) << "the requests ran in a level of the command's";
         }
         if (c.first != First::AsksAtOnce) {
-            EXPECT_EQ(widthIn(staged.farSketch), 9.0);
+            EXPECT_EQ(widthIn(staged.farSketch), c.asks == Asks::AbortStep ? 0.0 : 9.0)
+                << "what the fresh level holds stays, unless the step's abort asked takes it back";
         }
         expectOpenInBoth(staged, c.depthAfter);
         const std::vector<std::string> lines = journalOf("Steps.");
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "postBeginTxnOnAbortStep"), c.asks == Asks::AbortStep ? 1 : 0)
+            << "the step that follows an abort asked is announced as such";
         if (c.told) {
             EXPECT_EQ(lines, *c.told);
         } else {
@@ -7541,7 +7656,7 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalLevelsTakingBackThatEndsTheCommandHas
 TEST_F(GlobalStepsTest, AnObserverOfAnUntoldDropOfALevelsPartElsewhereOpensNothingInsideIt)
 {
     enum class Road { RestartDropsALevelLeftInItsPlace, CommitTakesInAHooksStep };
-    enum class Asks { Nothing, Step, StepAndRequest, CommitAndRestart, Transaction };
+    enum class Asks { Nothing, Step, StepAndRequest, CommitAndRestart, Transaction, AbortStep };
     const struct {
         const char* story;
         Road road;
@@ -7564,6 +7679,8 @@ TEST_F(GlobalStepsTest, AnObserverOfAnUntoldDropOfALevelsPartElsewhereOpensNothi
          Asks::CommitAndRestart, 2, 3.0, 2.0, 1},
         {"a commit, the part failing, the observer begins a transaction", Road::CommitTakesInAHooksStep, true,
          Asks::Transaction, 0, 3.0, 2.0, 0},
+        {"a commit, the part failing, the observer aborts the step", Road::CommitTakesInAHooksStep, true,
+         Asks::AbortStep, 1, 3.0, 2.0, 1},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -7584,8 +7701,10 @@ TEST_F(GlobalStepsTest, AnObserverOfAnUntoldDropOfALevelsPartElsewhereOpensNothi
                 break;
             case Asks::CommitAndRestart: command.commitCommandAndRestart(); break;
             case Asks::Transaction: answer = command.beginTransaction(true) != nullptr; break;
+            case Asks::AbortStep: command.abortStep(); break;
             }
         };
+        const FreshStepsNoted freshSteps;
         // What the level holds in the main document, which the client commits there.
         const double here = c.road == Road::RestartDropsALevelLeftInItsPlace ? 5.0 : 3.0;
         bool hooked = false;
@@ -7622,7 +7741,10 @@ TEST_F(GlobalStepsTest, AnObserverOfAnUntoldDropOfALevelsPartElsewhereOpensNothi
             EXPECT_EQ(answer, false) << "nothing opens inside the part going";
         }
         expectOpenInBoth(staged, c.depthAfter);
-        EXPECT_EQ(startingWith(journalOf("Steps."), "onStepBegin"), c.stepsBegun);
+        const std::vector<std::string> lines = journalOf("Steps.");
+        EXPECT_EQ(startingWith(lines, "onStepBegin"), c.stepsBegun);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "postBeginTxnOnAbortStep"), c.asks == Asks::AbortStep ? 1 : 0)
+            << "the step that follows an abort asked is announced as such";
         run(L"CancelCommand");
         expectTheOuterEnded(staged.stage, staged.farSketch, staged.farTransactions, "end event 1/1", c.mainWidth,
                             c.farWidth, "the client's commit stands");

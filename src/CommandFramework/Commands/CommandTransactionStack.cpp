@@ -1355,7 +1355,7 @@ void CommandTransactionStack::openWhatWasAsked(const Closing& closing, bool kept
     const std::size_t place = closing.place;
     // Nothing opens for a command that went or whose end closes its levels, nor where a listener of
     // the step's end put a step already; a commit-and-restart under way opens its own levels.
-    if (!(closing.stepAsked || closing.restartAsked) || m_closingAll || m_command.destroyed()
+    if (!(closing.stepAsked || closing.restartAsked || closing.abortStepAsked) || m_closingAll || m_command.destroyed()
         || m_command.m_commitAndRestartInProgress)
         return;
     if (m_held.size() != place) {
@@ -1366,7 +1366,10 @@ void CommandTransactionStack::openWhatWasAsked(const Closing& closing, bool kept
         return;
     }
     if (!closing.restartAsked) {
-        begin(true);
+        if (closing.abortStepAsked)
+            openTheStepAfterAnAbort();
+        else
+            begin(true);
         return;
     }
     CommandOperation operation("lclzCommitCommandAndRestart", L"commitCommandAndRestart: ", m_command);
@@ -1411,10 +1414,14 @@ bool CommandTransactionStack::abort()
     }
     Kr::Transaction* current = top();
     const std::uint64_t aborting = topSerial();
-    // A listener of this level's own abort that asks for it again: the abort under way does it.
+    // A listener of this level's own abort that asks for it again: the abort under way does it. So
+    // too for an entity observer of its taking back that restarted it: the fresh level stands in its
+    // place only once the abort took the level back and told its end, and is not taken back inside
+    // that abort, before its begin is told; the command's end takes it back as any other.
     // Another command's levels inside ours, elsewhere or those of a command stacked above this one,
     // would be taken back with it: the abort is refused while they stand, as the commit is.
-    if (closingOfTop(true) || (!m_closingAll && (levelsAreCoveredElsewhere() || anotherCommandsLevelsAboveTheTop())))
+    if (closingOfTop(true) || takingBackTop(m_closingAll ? Restarted::Excluded : Restarted::Included)
+        || (!m_closingAll && (levelsAreCoveredElsewhere() || anotherCommandsLevelsAboveTheTop())))
         return false;
     // The command level whose commit under way told its end, or is telling it, is taken back from
     // inside that commit without telling its end again; so too when its own commit failed and the
@@ -1512,6 +1519,8 @@ bool CommandTransactionStack::finishAbort(Closing& closing)
             return false;
         if (closing.restartAsked)
             commitCommandAndRestart();
+        else if (closing.abortStepAsked)
+            abortStep();
         else if (closing.stepAsked)
             beginStep(false, false);
         return false;
@@ -1519,7 +1528,7 @@ bool CommandTransactionStack::finishAbort(Closing& closing)
     // A listener of the step's end that began a step in its place or ended the command took over.
     if (m_held.size() >= place || m_command.destroyed())
         return false;
-    if (!closing.stepAsked && !closing.restartAsked)
+    if (!closing.stepAsked && !closing.restartAsked && !closing.abortStepAsked)
         return true;
     // What an entity observer of the taking back asked for, a step or a commit-and-restart, is done
     // now that the level went, and stays.
@@ -1541,12 +1550,34 @@ void CommandTransactionStack::abortCommandLevels()
 
 void CommandTransactionStack::abortStep()
 {
+    // Asked by an entity observer of what a level's drop closes elsewhere: the drop takes the step's
+    // parts there back or commits them, and the step that follows opens once it is over, announced as
+    // an abort's.
+    if (DroppedLevel* dropping = levelBeingDropped()) {
+        dropping->abortStepAsked = true;
+        return;
+    }
     if (m_held.empty())
         return;
+    // Asked by an entity observer of the level's taking back (its abort, also once it restarted the
+    // level, or its commit that failed): the step that would open would stand in the level's place
+    // while it goes, told its begin before the level its end. The abort under way takes the level
+    // back, and a fresh level it was restarted as is aborted once it stands in its place; the step
+    // opens after, announced as an abort's.
+    Closing* const takingBack = takingBackTop(Restarted::Included);
+    if (Closing* const asked = takingBack ? takingBack : topIsBeingReverted() ? closingOfTop(false) : nullptr) {
+        asked->abortStepAsked = true;
+        return;
+    }
     CommandOperation operation("lclzAbortStep", L"abortStep: ", m_command);
     const DocumentWatch watch(manager());
     if (!abort() || watch.closed())
         return;
+    openTheStepAfterAnAbort();
+}
+
+void CommandTransactionStack::openTheStepAfterAnAbort()
+{
     begin(true);
     // A listener of the fresh step's begin may have ended the command, which hears nothing more.
     if (m_command.destroyed())
@@ -2048,6 +2079,7 @@ void CommandTransactionStack::finishDrop(const DroppedLevel& dropped, bool kept)
         tellDroppedStepsEnd(kept);
     Closing asked{dropped.serial, place};
     asked.stepAsked = dropped.stepAsked;
+    asked.abortStepAsked = dropped.abortStepAsked;
     asked.restartAsked = dropped.restartAsked;
     openWhatWasAsked(asked, kept);
 }
@@ -2113,6 +2145,7 @@ bool CommandTransactionStack::closeUntold(bool keep)
         }
         beneath->stepAsked = beneath->stepAsked || over->stepAsked;
         beneath->restartAsked = beneath->restartAsked || over->restartAsked;
+        beneath->abortStepAsked = beneath->abortStepAsked || over->abortStepAsked;
         return true;
     }
     const Kr::Transaction* level = top();

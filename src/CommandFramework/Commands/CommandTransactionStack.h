@@ -91,8 +91,9 @@ public:
     /// listener of the abort's hooks or of the aborted step's end ended that level, began another
     /// step in its place, started another command or ended the command: the caller goes no further,
     /// and a step that such a listener began stays current. False too for a level whose abort is
-    /// already under way, which is not aborted again inside it, and while a step's drop closes its
-    /// parts elsewhere, asked as a commit is there. A step that a hook of the abort
+    /// already under way, which is not aborted again inside it, nor is the fresh level that an entity
+    /// observer of its taking back restarted it as, until it stands in the level's place; and while a
+    /// step's drop closes its parts elsewhere, asked as a commit is there. A step that a hook of the abort
     /// opened inside the level is taken back with it, untold. Refused as a commit is while another
     /// command's levels stand inside the command's, elsewhere or above its top.
     bool abort();
@@ -100,7 +101,10 @@ public:
     /// listener took that abort over.
     void abortCommandLevels();
     /// Aborts the current step and opens a fresh one, unless a listener of the abort took the step
-    /// over or ended the command.
+    /// over or ended the command. Asked by an entity observer of the level's taking back (its abort,
+    /// also once it restarted the level, or its commit that failed), or of what a step's drop closes
+    /// elsewhere, it is done once that is over: on the fresh level that the level was restarted as,
+    /// or by opening a step where none stands; the fresh step is announced either way.
     void abortStep();
     /// Has the manager restart the current transaction, which replaces the top; a global level (a
     /// global command's level, its step that stands alone or a step inside either) restarts in
@@ -240,6 +244,10 @@ private:
         /// A listener there asked for the step that follows it, or for a commit-and-restart.
         bool stepAsked = false;
         bool restartAsked = false;
+        /// An entity observer of the level's taking back asked for the step's abort: the fresh level
+        /// that stands in its place once the level went is aborted, or a step opens where none does,
+        /// and announced as the fresh step of an abort.
+        bool abortStepAsked = false;
         /// An entity observer of the step's commit that failed asked for a commit-and-restart once its
         /// requests began a step in the step's place, which holds their work: the restart commits it.
         bool restartAskedAsItFailed = false;
@@ -261,9 +269,11 @@ private:
         bool told;
         bool keeps;
         /// An entity observer told there asked for the step that follows it, or for a
-        /// commit-and-restart: done once the drop is over.
+        /// commit-and-restart: done once the drop is over; so too the step that follows an abort of
+        /// the step, announced as such.
         bool stepAsked = false;
         bool restartAsked = false;
+        bool abortStepAsked = false;
         /// The level's global transaction, where it spans documents, whose parts the drop closes.
         Kr::StrongRef<Kr::GlobalTransaction> global;
         /// Dropped by the command's end as it closes every level, which closes the rest itself.
@@ -295,6 +305,8 @@ private:
     /// requests of an entity observer of its failed commit began in its place is the one that a
     /// commit-and-restart asked there commits.
     void openWhatWasAsked(const Closing& closing, bool kept);
+    /// Opens the step that follows a step's abort, and announces it, unless the command went.
+    void openTheStepAfterAnAbort();
     /// The second half of a commit-and-restart: commits the level held at BELOW under LEVEL, closes
     /// untold what a listener put in its place, and opens the command level and a step. False when
     /// the command or its document went on the way.
