@@ -2641,6 +2641,94 @@ TEST(TheHostsEndTest, ACallerThatStartsACommandAgainWithItsOwnContextHasTheStart
 
 namespace {
 
+/// The manager whose running command the mode "EndsTheRunningMode" ends the next time it is asked
+/// whether a command may run; it allows every command.
+Kv::CommandMgr* s_runningEndedByTheMode = nullptr;
+
+int endTheArmedManagersRunningCommand()
+{
+    if (Kv::CommandMgr* manager = std::exchange(s_runningEndedByTheMode, nullptr))
+        if (Kv::CommandBase* running = manager->activeCommand())
+            running->destroy(Kv::CommandBase::eCancelled);
+    return Kv::CommandGroupModeHandler::eAllow;
+}
+
+} // namespace
+
+// A caller that starts a command with the context that the running command holds, and its paths, or
+// asks whether it may run there, under a mode that ends the running command as it is asked: the mode
+// frees that context before the run or the question has read all it needs of it. Each goes on with
+// the context as it stood when it was asked: the new command runs in its place, or the question answers.
+TEST(TheHostsEndTest, AModeThatEndsTheRunningCommandAsItIsAskedLeavesAStartWithThatCommandsContextWhole)
+{
+    // A prototype stays declared for the process; its handler does nothing unless a test arms it.
+    static const auto prototype = Kv::CommandGroupMode::make(
+        L"EndsTheRunningMode", new KvTest::ModeThatActs(L"EndsTheRunningMode", endTheArmedManagersRunningCommand));
+    KvTest::restoreAfterThisTest([] { s_runningEndedByTheMode = nullptr; });
+    const KvTest::TestCommandDefinition held(L"HeldCommand");
+    KvTest::TestCommandDefinition again(L"StartedAgainCommand");
+    using Start = std::function<bool(Kv::CommandDefinition&, Kv::CommandMgr&, Kv::CommandContext&)>;
+    const struct {
+        const char* name;
+        bool startsACommand;
+        Start start;
+    } starts[] = {
+        {"the definition's start", true,
+         [](Kv::CommandDefinition& definition, Kv::CommandMgr&, Kv::CommandContext& context) {
+             return definition.executeCommand(context).isOk();
+         }},
+        {"the start by id with the preferred environment", true,
+         [](Kv::CommandDefinition& definition, Kv::CommandMgr&, Kv::CommandContext& context) {
+             return Kv::CommandMgr::executeCommandWithPreferredEnvironment(definition.id(), context).isOk();
+         }},
+        {"the definitions' start in a session", true,
+         [](Kv::CommandDefinition& definition, Kv::CommandMgr& manager, Kv::CommandContext& context) {
+             Kv::CommandDefinitionMgr::get()->executeCommand(definition.id(), manager.assetSession(), context);
+             return true;
+         }},
+        {"the manager's start", true,
+         [](Kv::CommandDefinition& definition, Kv::CommandMgr& manager, Kv::CommandContext& context) {
+             return manager.executeCommand(&definition, context).isOk();
+         }},
+        {"the manager's start with that command's paths", true,
+         [](Kv::CommandDefinition& definition, Kv::CommandMgr& manager, Kv::CommandContext& context) {
+             return manager.executeCommand(&definition, context, &context.alternateSelectionSetObjectPaths(), false)
+                 .isOk();
+         }},
+        {"the manager's question", false,
+         [](Kv::CommandDefinition& definition, Kv::CommandMgr& manager, Kv::CommandContext& context) {
+             return manager.canExecuteCommand(definition.id(), context);
+         }},
+    };
+    for (const auto& [name, startsACommand, start] : starts) {
+        SCOPED_TRACE(name);
+        KvHost::Host host;
+        ASSERT_NE(host.openSampleDesign(), nullptr);
+        ASSERT_EQ(Kr::toUtf8(host.run(L"Commands.Start HeldCommand").message()), "");
+        Kv::CommandMgr* manager = host.commandManager();
+        Kv::CommandBase* running = manager->activeCommand();
+        ASSERT_NE(running, nullptr);
+        prototype->initialize(manager);
+        ASSERT_TRUE(Kv::CommandGroupMode::activateCommandGroupMode(*manager, L"EndsTheRunningMode", false));
+
+        s_runningEndedByTheMode = manager;
+        bool answer = false;
+        EXPECT_NO_THROW(answer = start(again, *manager, *running->commandContext()));
+        EXPECT_EQ(s_runningEndedByTheMode, nullptr) << "the mode was not asked";
+        EXPECT_TRUE(answer);
+        if (startsACommand)
+            EXPECT_EQ(runningDefinition(host), &again);
+        else
+            EXPECT_NE(runningDefinition(host), &held) << "the mode did not end the running command";
+
+        Kv::CommandGroupMode::deactivateCommandGroupMode(*manager, L"EndsTheRunningMode", false);
+        Kv::CommandGroupMode::unregisterCommandGroupMode(*manager, L"EndsTheRunningMode");
+        EXPECT_EQ(closed(host), std::vector<std::string>{});
+    }
+}
+
+namespace {
+
 /// How many lines of the application log hold PART.
 long linesLoggedHolding(const std::wstring& part)
 {

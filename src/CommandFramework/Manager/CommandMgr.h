@@ -132,7 +132,8 @@ public:
     /// With OBJECTPATHS, the new command's alternate selection set names those objects: one that
     /// would nest on the command on top pushes a selection set of its own, any other clears the
     /// session's. Only its push nests it there: a command run beside the stack, or whose push
-    /// fails, leaves the command on top as it stood.
+    /// fails, leaves the command on top as it stood. The context and the paths may be the running
+    /// command's: the run copies both before it asks whether it may run, which may end that command.
     Kr::Status executeCommand(CommandDefinition* definition, const CommandContext& context,
                               const std::vector<Kr::ObjectPath>* objectPaths, bool noUI);
     /// The same with a context that the caller gives up: the run takes it for the copy it would

@@ -22,7 +22,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace Kv {
 
@@ -169,13 +171,14 @@ bool CommandMgr::canExecuteCommand(const std::wstring& id, const CommandContext&
     // The mode's handler may close the manager's document as it is asked: the manager is held
     // until the test returns, and one that went admits nothing.
     CallScope call(*this);
-    if (placesNothingUntilBegun() || !modeAdmits(id, context) || wentSince(false))
+    // It may also end the command whose context the caller hands in: the test asks with its own copy.
+    CommandContext copy(context);
+    if (placesNothingUntilBegun() || !modeAdmits(id, copy) || wentSince(false))
         return false;
     CommandDefinitionMgr* definitions = CommandDefinitionMgr::get();
     CommandDefinition* definition = definitions ? definitions->findCommandDefinitionById(id) : nullptr;
     if (!definition)
         return false;
-    CommandContext copy(context);
     copy.assetSession(m_assetSession);
     // So may the definition's own question.
     return definition->isApplicable(&copy) && !wentSince(false);
@@ -229,15 +232,9 @@ void CommandMgr::uncountRun()
 Kr::Status CommandMgr::executeCommand(CommandDefinition* definition, const CommandContext& context,
                                       const std::vector<Kr::ObjectPath>* objectPaths, bool noUI)
 {
-    CallScope call(*this);
-    Kr::Status status;
-    // The active mode, asked whether the command is blocked, may delete the definition.
-    const Lifetime::MaybeCall keptDefinition(definition);
-    if (!admitsRun(definition, context, status))
-        return status;
-    CommandContext copy(context);
-    runOnOwnCopy(definition, copy, objectPaths, noUI, status);
-    return status;
+    // The caller's context may be the running command's, which the active mode's handler, asked
+    // whether the run is blocked, may end: the run is asked and made on its own copy, taken first.
+    return executeCommand(definition, CommandContext(context), objectPaths, noUI);
 }
 
 Kr::Status CommandMgr::executeCommand(CommandDefinition* definition, CommandContext&& context,
@@ -247,9 +244,13 @@ Kr::Status CommandMgr::executeCommand(CommandDefinition* definition, CommandCont
     Kr::Status status;
     // The active mode, asked whether the command is blocked, may delete the definition.
     const Lifetime::MaybeCall keptDefinition(definition);
+    // It may also end the running command, whose paths the caller may have handed in.
+    std::optional<std::vector<Kr::ObjectPath>> paths;
+    if (objectPaths)
+        paths.emplace(*objectPaths);
     if (!admitsRun(definition, context, status))
         return status;
-    runOnOwnCopy(definition, context, objectPaths, noUI, status);
+    runOnOwnCopy(definition, context, paths ? &*paths : nullptr, noUI, status);
     return status;
 }
 
