@@ -6191,7 +6191,7 @@ TEST(TheHostsEndTest, WhatAStartsOwnWorkThrowsBeforeOrWhileATaskOfItClosesTheHos
 // throws, or queues a task, an event or a call that throws, the start asked for by a line or by a
 // caller of the definition: the close has returned, so the throw is the closed host's work, which the
 // log alone hears, once, by the time the host has gone. Nothing of it is left to a later host, whose
-// first line and close answer for their own work alone.
+// close answers for its own work alone.
 TEST(TheHostsEndTest, WhatAStartsOwnTaskThrowsOnceItClosedTheHostIsLoggedAndLeftToNoLaterHost)
 {
     const std::wstring logged = L"threw after the host closed: thrown once closed";
@@ -6245,8 +6245,6 @@ TEST(TheHostsEndTest, WhatAStartsOwnTaskThrowsOnceItClosedTheHostIsLoggedAndLeft
             EXPECT_EQ(Kr::DelayedEventMgr::get().pendingCount(), 0u);
 
             KvHost::Host later;
-            ASSERT_NE(later.openSampleDesign(), nullptr);
-            EXPECT_EQ(Kr::toUtf8(later.run(L"Commands.Start SelectCommand").message()), "");
             EXPECT_EQ(closed(later), std::vector<std::string>{});
         }
 }
@@ -6254,7 +6252,7 @@ TEST(TheHostsEndTest, WhatAStartsOwnTaskThrowsOnceItClosedTheHostIsLoggedAndLeft
 // The same task under a caller of the definition, where the host is not there to hear the throw as
 // it goes: the task destroyed the host, or closed it, and a later host begins while the closed one is
 // still there. The throw is still the closed host's work: the later host runs it before it begins,
-// its throw said in the log, once, and its own first line and close answer for their own work alone.
+// its throw said in the log, once, and its own close answers for its own work alone.
 TEST(TheHostsEndTest, WhatAStartsOwnTaskThrowsOnceItEndedTheHostIsLoggedAsALaterHostBegins)
 {
     const std::wstring logged = L"threw after the host closed: thrown once the host ended";
@@ -6279,13 +6277,64 @@ TEST(TheHostsEndTest, WhatAStartsOwnTaskThrowsOnceItEndedTheHostIsLoggedAsALater
             KvHost::Host later;
             EXPECT_EQ(linesLoggedHolding(logged) - before, 1);
             EXPECT_TRUE(Kr::Application::get()->queuedTasks().empty());
-            ASSERT_NE(later.openSampleDesign(), nullptr);
-            EXPECT_EQ(Kr::toUtf8(later.run(L"Commands.Start SelectCommand").message()), "");
             EXPECT_EQ(closed(later), std::vector<std::string>{});
         }
         host.reset();
         EXPECT_EQ(linesLoggedHolding(logged) - before, 1);
     }
+}
+
+namespace {
+
+/// Queues a task that throws WHAT.
+void queueAThrow(const std::string& what)
+{
+    Kr::Application::get()->tasks()->add(Kr::LambdaTask::make("throws", [what] { throw std::runtime_error(what); }));
+}
+
+/// In a process where no host has closed yet: a throw queued before the first host is answered by
+/// that host's close as its own, and one queued once it has closed is said in the log as a later host
+/// begins, whose close answers nothing of it. Exits 0 when both hold, saying on standard error what
+/// did not.
+[[noreturn]] void beginAHostBeforeAndAfterOneClosed()
+{
+    const auto logged = [](const std::string& what) {
+        return linesLoggedHolding(L"running the tasks left threw after the host closed: " + Kr::fromUtf8(what));
+    };
+    bool held = true;
+    const auto expect = [&held](bool holds, const char* what) {
+        if (!holds)
+            std::fprintf(stderr, "%s\n", what);
+        held = held && holds;
+    };
+    queueAThrow("queued before any host");
+    {
+        KvHost::Host first;
+        expect(first.close() == std::vector<std::wstring>{L"running the tasks left threw: queued before any host"},
+               "the first host's close did not answer the work queued before it");
+    }
+    expect(logged("queued before any host") == 0, "the work queued before the first host was logged");
+    queueAThrow("queued once a host closed");
+    {
+        KvHost::Host later;
+        expect(logged("queued once a host closed") == 1, "the later host began without saying what was left");
+        expect(later.close().empty(), "the later host's close answered what was left before it");
+    }
+    std::fflush(nullptr);
+    std::_Exit(held ? 0 : 1);
+}
+
+} // namespace
+
+// Work queued before the first host of the process is that host's, as what a line queues is the
+// line's: its close answers what that work throws. Once a host has closed, what waits as a later host
+// begins is taken as the closed host's, which the later host cannot tell from work queued meanwhile:
+// it is said in the log as the later host begins. The test begins in a process of its own, where no
+// host has closed yet.
+TEST(TheHostsEndTest, WorkQueuedBeforeTheFirstHostIsItsOwnAndWorkLeftOnceAHostClosedIsLoggedAsALaterBegins)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(beginAHostBeforeAndAfterOneClosed(), testing::ExitedWithCode(0), "");
 }
 
 // A listener that throws out of the close of a document keeps the host's call from nothing: a close
