@@ -2922,6 +2922,13 @@ int deleteTheArmedDefinitionAndRefuse()
     return Kv::CommandGroupModeHandler::eRefuse;
 }
 
+/// The same, allowing the command all the same.
+int deleteTheArmedDefinitionAndAllow()
+{
+    delete std::exchange(s_deletedByMode, nullptr);
+    return Kv::CommandGroupModeHandler::eAllow;
+}
+
 } // namespace
 
 // The blocked test, asked alone, of a definition that the active mode deletes as it is asked and
@@ -2946,6 +2953,27 @@ TEST_F(CommandManagerTest, TheBlockedTestHoldsADefinitionThatTheModeDeletesAsItI
     EXPECT_TRUE(status.isOk());
     EXPECT_EQ(Kv::CommandDefinitionMgr::get()->findCommandDefinitionById(L"RetiredByItsMode"), nullptr);
     manager->deactivateCommandGroupMode(L"RetiringMode", false);
+}
+
+// The applicability test asked with the id that a definition holds, which the active mode deletes as
+// it is asked and then allows: the test goes on with the id as it was given, and finds no definition
+// of it.
+TEST_F(CommandManagerTest, TheApplicabilityTestAskedWithTheIdOfADefinitionThatTheModeDeletesFindsNone)
+{
+    static const auto prototype = Kv::CommandGroupMode::make(
+        L"AllowingRetiringMode", new KvTest::ModeThatActs(L"AllowingRetiringMode", deleteTheArmedDefinitionAndAllow));
+    KvTest::restoreAfterThisTest([] { s_deletedByMode = nullptr; });
+    manager->suspend();
+    manager->activate();
+    ASSERT_TRUE(manager->activateCommandGroupMode(L"AllowingRetiringMode", false));
+    auto* doomed = new ProbeDefinition(
+        L"RetiredByItsMode", [](Kv::CommandDefinition* definition, Kv::CommandContext* context) -> Kv::CommandBase* {
+            return new ProbeCommand(definition, context, true);
+        });
+    s_deletedByMode = doomed;
+    EXPECT_FALSE(manager->canExecuteCommand(doomed->id(), Kv::CommandContext::emptyContext()));
+    EXPECT_EQ(s_deletedByMode, nullptr) << "the mode was asked";
+    manager->deactivateCommandGroupMode(L"AllowingRetiringMode", false);
 }
 
 namespace {

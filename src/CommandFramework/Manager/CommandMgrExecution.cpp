@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -171,12 +172,14 @@ bool CommandMgr::canExecuteCommand(const std::wstring& id, const CommandContext&
     // The mode's handler may close the manager's document as it is asked: the manager is held
     // until the test returns, and one that went admits nothing.
     CallScope call(*this);
-    // It may also end the command whose context the caller hands in: the test asks with its own copy.
+    // It may also end the command whose context the caller hands in, or delete the definition whose
+    // id it hands in: the test asks with copies of its own.
+    const std::wstring ownId(id);
     CommandContext copy(context);
-    if (placesNothingUntilBegun() || !modeAdmits(id, copy) || wentSince(false))
+    if (placesNothingUntilBegun() || !modeAdmits(ownId, copy) || wentSince(false))
         return false;
     CommandDefinitionMgr* definitions = CommandDefinitionMgr::get();
-    CommandDefinition* definition = definitions ? definitions->findCommandDefinitionById(id) : nullptr;
+    CommandDefinition* definition = definitions ? definitions->findCommandDefinitionById(ownId) : nullptr;
     if (!definition)
         return false;
     copy.assetSession(m_assetSession);
