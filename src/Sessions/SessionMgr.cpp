@@ -569,12 +569,15 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to, Counted c
     };
     // Until this switch ends, a listener's switch, which starts from the session this one left
     // while none is shown yet, does not leave that session's document again, nor while this one is
-    // still telling its leaving. The window is kept by `call` until this returns.
+    // still telling its leaving. The window is kept by `call` until this returns. The document that a
+    // switch this one is made inside of left, which that switch keeps, is left no more once it came
+    // again meanwhile: a later switch from one of its designs leaves it.
     struct DocumentLeft {
         DocumentSession*& field;
         DocumentSession* before;
-        ~DocumentLeft() { field = before; }
-    } const documentLeft{m_documentLeft, m_documentLeft};
+        unsigned comingsBefore;
+        ~DocumentLeft() { field = before && before->comingsTold() == comingsBefore ? before : nullptr; }
+    } const documentLeft{m_documentLeft, m_documentLeft, m_documentLeft ? m_documentLeft->comingsTold() : 0};
     // Whether the window was made to show TO, and whether that was announced; whether it shows none
     // since TO went on the way.
     bool showing = false;

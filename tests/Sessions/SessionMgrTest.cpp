@@ -4998,3 +4998,45 @@ KV_TEST_F_IN_AN_INSTANCE(SessionTest, ACompanionThatReadsAndDestroysItsSessionAs
         EXPECT_EQ(read.what, expected);
     }
 }
+
+// A listener of the coming of the next session's document switches to another design of the
+// document just left, which comes again; a listener of the leaving of the document that the
+// overtaken switch brought then switches to a third document. The document that came again is left
+// by that last switch, rather than stay active with no window showing one of its designs.
+TEST_F(SessionTest, ADocumentThatCameAgainInsideTheSwitchThatLeftItIsLeftByALaterSwitch)
+{
+    Kr::Document* leftDocument = open(L"Left");
+    Kv::AssetSession* left = activate(leftDocument);
+    Kv::AssetSession* sibling = Kv::SessionMgr::assetSession(addDesign(leftDocument, L"Sibling"));
+    Kr::Document* askedDocument = open(L"Asked");
+    Kv::AssetSession* asked = sessionOf(askedDocument);
+    Kv::AssetSession* last = sessionOf(open(L"Last"));
+    ASSERT_TRUE(sibling && asked && last);
+    struct Switcher final : Kr::DocumentEventSite {
+        Switcher() { Kr::DocumentEventSource::get().subscribe(this); }
+        ~Switcher() override { Kr::DocumentEventSource::get().unsubscribe(this); }
+        void documentPreActivate(Kr::DocumentEvent* event) override
+        {
+            if (event->document() == askedDocument)
+                if (Kv::AssetSession* named = std::exchange(comingAgain, nullptr))
+                    Kv::SessionMgr::get(0, true)->currentAssetSession(named);
+        }
+        void documentPreDeactivate(Kr::DocumentEvent* event) override
+        {
+            if (event->document() == askedDocument && !comingAgain)
+                if (Kv::AssetSession* named = std::exchange(lastNamed, nullptr))
+                    Kv::SessionMgr::get(0, true)->currentAssetSession(named);
+        }
+        Kr::Document* askedDocument = nullptr;
+        Kv::AssetSession* comingAgain = nullptr;
+        Kv::AssetSession* lastNamed = nullptr;
+    } switcher;
+    switcher.askedDocument = askedDocument;
+    switcher.comingAgain = sibling;
+    switcher.lastNamed = last;
+
+    EXPECT_FALSE(primary()->currentAssetSession(asked)) << "the switch was overtaken";
+
+    ASSERT_TRUE(!switcher.comingAgain && !switcher.lastNamed) << "the road was reached";
+    expectAloneActive(last, {left, sibling, asked, last});
+}
