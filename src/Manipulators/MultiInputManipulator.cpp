@@ -65,6 +65,7 @@ MultiInputManipulator::~MultiInputManipulator()
     CommandInputEventSource::get().unsubscribe(this);
     destroyCommandInputSet();
     notifyDestruction();
+    releaseCompanions();
 }
 
 void MultiInputManipulator::begin()

@@ -28,6 +28,7 @@
 #include "Model/Transactions/GlobalTransaction.h"
 #include "Model/Transactions/RequestEvents.h"
 #include "Support/CompanionCreatorForATest.h"
+#include "Support/GoingWithItsNotifier.h"
 #include "Support/InstanceBodies.h"
 #include "Support/OpenedWhereOneClosed.h"
 
@@ -431,6 +432,30 @@ TEST_F(CommandLifeTest, ASubscriberOfTheUIDataHearsThatDeletionStartsWithNoCompa
                                                                       [&heard](bool value) { heard.push_back(value); });
     run(L"CommitCommand");
     EXPECT_THAT(heard, ElementsAre(true));
+}
+
+// A companion of a command's interface data that reads it as it goes with it, as the command goes,
+// finds it whole, still naming its command.
+KV_TEST_F_IN_AN_INSTANCE(CommandLifeTest, ACompanionThatReadsTheCommandsDataAsItGoesFindsItWhole)
+{
+    using GoingWithItsData = KvTest::GoingWithItsNotifier<Kv::CommandUIData>;
+    GoingWithItsData::addForThisTest();
+    ProbeCommand* const* probe = defineProbe(L"Probe");
+    run(L"Probe");
+    ASSERT_NE(*probe, nullptr);
+    const Kv::CommandBase* command = *probe; // compared only, once it is freed
+    Kv::CommandUIData* data = (*probe)->getCmdUIData().get();
+    ASSERT_NE(data, nullptr);
+    const Kv::CommandBase* named = nullptr;
+    bool read = false;
+    GoingWithItsData::asItGoes = [data, &named, &read] {
+        named = data->command();
+        read = true;
+    };
+    run(L"CommitCommand");
+    runTasks();
+    EXPECT_TRUE(read) << "the road was reached";
+    EXPECT_EQ(named, command);
 }
 
 TEST_F(CommandLifeTest, APlainCommandThatStartsAnotherWhileBeginningLeavesTheNewOneOnTop)

@@ -17,6 +17,8 @@
 #include "Notifications/AlertMessage.h"
 #include "Notifications/MessageManager.h"
 #include "Services/EntityEvents.h"
+#include "Support/GoingWithItsNotifier.h"
+#include "Support/InstanceBodies.h"
 #include "Support/ManipulatorGraphics.h"
 
 #include <algorithm>
@@ -4456,4 +4458,49 @@ TEST_F(InteractiveCommandTest, ACommandWhoseSetGoesFromAnInputsChangeHandlesTheC
     run(L"CommitCommand");
     runTasks();
     EXPECT_EQ(manager->activeCommand(), nullptr);
+}
+
+namespace {
+
+/// An interactive command made on the base alone, as a client's command may be.
+class BareInteractive final : public Kv::InteractiveCommandBase {
+public:
+    BareInteractive(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
+        : Kv::InteractiveCommandBase(definition, context)
+    {
+    }
+};
+
+} // namespace
+
+// A companion of an interactive command's level (the base's, or the interactive command's) that reads
+// the command as it goes with it, as the command is cancelled, finds it whole, still of the kind it
+// was made of, and one that then destroys it again frees it once.
+KV_TEST_F_IN_AN_INSTANCE(InteractiveCommandTest,
+                         ACompanionThatReadsAndDestroysItsInteractiveCommandAsItGoesFindsItWholeAndFreesItOnce)
+{
+    const auto readsAndDestroys = [this]<class Level, class Command>(const wchar_t* id) {
+        SCOPED_TRACE(Level::interfaceId()->name());
+        using GoingWithItsCommand = KvTest::GoingWithItsNotifier<Level>;
+        GoingWithItsCommand::addForThisTest();
+        Command* const* made = defineInteractive<Command>(id);
+        ASSERT_TRUE(run(id).isOk());
+        ASSERT_NE(*made, nullptr);
+        // Named as its companion names it: the command's own part has gone by then.
+        Level* going = *made;
+        const Kr::UniqueString* answered = nullptr;
+        bool destroyed = false;
+        GoingWithItsCommand::asItGoes = [going, &answered, &destroyed] {
+            answered = going->getInterfaceId();
+            going->destroy(Kv::CommandBase::eCancelled);
+            destroyed = true;
+        };
+        ASSERT_TRUE(run(L"CancelCommand").isOk());
+        runTasks();
+        EXPECT_TRUE(destroyed) << "the road was reached";
+        EXPECT_EQ(answered, Level::interfaceId());
+    };
+    // The base's first: an interactive command's companion keeps those of the base from being made.
+    readsAndDestroys.template operator()<Kv::InteractiveCommandBase, BareInteractive>(L"Bare");
+    readsAndDestroys.template operator()<Kv::InteractiveCommand, Extrude>(L"Extrude");
 }

@@ -16,6 +16,8 @@
 #include "Inputs/Values/CircularValueCommandInputs.h"
 #include "Inputs/Values/RealValueCommandInput.h"
 #include "Notifications/CheckOptionMessage.h"
+#include "Support/GoingWithItsNotifier.h"
+#include "Support/InstanceBodies.h"
 
 #include <gtest/gtest.h>
 
@@ -189,6 +191,31 @@ TEST(BoolValueSelectionTest, ItAnswersOnlyItsOwnIdListsNothingAndAlwaysNotifies)
 }
 
 // --- Drop-down -------------------------------------------------------------------------------
+
+// A companion of a drop-down that reads it as it goes with it, once the drop-down said goodbye, finds
+// it whole, with its items, and one that then destroys it again frees it once.
+KV_TEST_IN_AN_INSTANCE(DropDownValueCommandInputTest,
+                       ACompanionThatReadsAndDestroysItAsItGoesFindsItWholeAndFreesItOnce)
+{
+    using GoingWithItsDropDown = GoingWithItsNotifier<DropDownValueCommandInput>;
+    GoingWithItsDropDown::addForThisTest();
+    SetHolder holder;
+    auto* input = DropDownValueCommandInput::make(holder.set, 0, makeInfo(L"Mode"));
+    ASSERT_NE(input, nullptr);
+    Info first(L"first", L"first", static_cast<Kr::ImageSetResource*>(nullptr));
+    Info second(L"second", L"second", static_cast<Kr::ImageSetResource*>(nullptr));
+    input->items({&first, &second});
+    std::size_t items = 0;
+    bool destroyed = false;
+    GoingWithItsDropDown::asItGoes = [input, &items, &destroyed] {
+        items = input->items().size();
+        input->destroy();
+        destroyed = true;
+    };
+    input->destroy();
+    EXPECT_TRUE(destroyed) << "the road was reached";
+    EXPECT_EQ(items, 2u);
+}
 
 TEST(DropDownValueCommandInputTest, AnOwnedItemListedTwiceIsDeletedOnceAndNeverHandedOut)
 {

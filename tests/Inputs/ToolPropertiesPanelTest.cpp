@@ -17,6 +17,8 @@
 #include "Inputs/ToolProperties/ToolPropertiesCommandInputUIData.h"
 #include "Inputs/Values/RealValueCommandInput.h"
 #include "Support/CompanionCreatorForATest.h"
+#include "Support/GoingWithItsNotifier.h"
+#include "Support/InstanceBodies.h"
 #include "Support/ListenerActs.h"
 #include "Support/TestEnvironment.h"
 
@@ -528,6 +530,41 @@ TEST_F(ToolPropertiesPanelTest, TheFooterTextIsHeardTwiceAndTheTitleEveryTime)
     uiData->setPanelTitle(L"T");
     uiData->setPanelTitle(L"T");
     EXPECT_EQ(titles, 2);
+}
+
+// A companion that reads its panel as it goes with it, as its owner closes it, finds it whole, and
+// one that then destroys it again frees it once; a companion that reads the panel's interface data as
+// it goes finds that whole too.
+KV_TEST_F_IN_AN_INSTANCE(ToolPropertiesPanelTest, ACompanionThatReadsThePanelOrItsDataAsItGoesFindsItWhole)
+{
+    using GoingWithItsPanel = KvTest::GoingWithItsNotifier<ToolPropertiesCommandInput>;
+    using GoingWithItsData = KvTest::GoingWithItsNotifier<Kv::ToolPropertiesCommandInputUIData>;
+    GoingWithItsPanel::addForThisTest();
+    GoingWithItsData::addForThisTest();
+    close();
+    open();
+    {
+        SCOPED_TRACE("the data's");
+        auto uiData = Kv::ToolPropertiesCommandInputUIData::make(panel);
+        const ToolPropertiesCommandInput* owner = nullptr;
+        GoingWithItsData::asItGoes = [data = uiData.get(), &owner] { owner = data->ownerPanel(); };
+        uiData.reset();
+        EXPECT_EQ(owner, panel);
+    }
+    {
+        SCOPED_TRACE("the panel's");
+        panel->setFooterButtonText(L"Done");
+        std::wstring footer;
+        bool destroyed = false;
+        GoingWithItsPanel::asItGoes = [going = panel, &footer, &destroyed] {
+            footer = going->getFooterButtonText();
+            going->destroy();
+            destroyed = true;
+        };
+        close();
+        EXPECT_TRUE(destroyed) << "the road was reached";
+        EXPECT_EQ(footer, L"Done");
+    }
 }
 
 /// The "Tabs" property of two pages, "basic" (the current one) and "more".

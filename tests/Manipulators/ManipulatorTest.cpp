@@ -1,16 +1,30 @@
 #include "ManipulatorFixture.h"
 
+#include "Common/Info/Info.h"
 #include "Foundation/Data/JSON.h"
 #include "Manipulators/Angle/AngleManipulator.h"
+#include "Manipulators/Angle/CircularAngleManipulator.h"
 #include "Manipulators/Angle/CoupledAngleManipulator.h"
+#include "Manipulators/Angle/RotationManipulator.h"
 #include "Manipulators/Linear/DistanceManipulator.h"
+#include "Manipulators/Linear/FilletManipulator.h"
 #include "Manipulators/Linear/HoleDepthManipulator.h"
 #include "Manipulators/Linear/LinearCountManipulator.h"
+#include "Manipulators/Linear/PointOnLineManipulator.h"
+#include "Manipulators/Linear/SingleDistanceChamferManipulator.h"
 #include "Manipulators/Linear/StationaryManipulator.h"
 #include "Manipulators/ManipulatorPlacementData.h"
+#include "Manipulators/Patterns/CircularGridManipulator.h"
+#include "Manipulators/Patterns/OneDGridManipulator.h"
+#include "Manipulators/Patterns/RectangularGridManipulator.h"
+#include "Manipulators/Planar/CircleSizeManipulators.h"
 #include "Manipulators/Planar/OffsetOnPlaneManipulator.h"
+#include "Manipulators/Planar/PlanarMotionManipulator.h"
+#include "Manipulators/Planar/PlanarMoveManipulator.h"
 #include "Manipulators/Point/FlipManipulator.h"
 #include "Manipulators/Point/PositionManipulator.h"
+#include "Manipulators/Scale/NonUniformScalingManipulator.h"
+#include "Manipulators/Scale/ScaleLinearManipulator.h"
 #include "Manipulators/Scale/ScaleRatioManipulators.h"
 #include "Support/GoingWithItsNotifier.h"
 #include "Support/InstanceBodies.h"
@@ -18,6 +32,8 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
+#include <typeinfo>
 
 using namespace KvTest;
 
@@ -249,6 +265,64 @@ KV_TEST_F_IN_AN_INSTANCE(ManipulatorTest, ACompanionThatReadsAndDestroysItsHandl
     EXPECT_TRUE(destroyed) << "the road was reached";
     EXPECT_TRUE(saidGoodbye);
     EXPECT_EQ(states, 1u);
+}
+
+namespace {
+
+/// Makes a handle of KIND for no command, with the rest of its making's ARGUMENTS, and a companion of
+/// that kind, which finds the class of the handle as it goes with it: its kind, while it is whole.
+template <class Kind, class... Arguments>
+void expectTheKindStandsAsItsCompanionGoes(Arguments... arguments)
+{
+    SCOPED_TRACE(typeid(Kind).name());
+    using GoingWithItsKind = GoingWithItsNotifier<Kind>;
+    GoingWithItsKind::addForThisTest();
+    Kind* handle = Kind::make(static_cast<Kv::InteractiveCommandBase*>(nullptr), arguments...);
+    ASSERT_NE(handle, nullptr);
+    std::string found;
+    GoingWithItsKind::asItGoes = [handle, &found] { found = typeid(*handle).name(); };
+    handle->destroy();
+    EXPECT_EQ(found, typeid(Kind).name());
+}
+
+} // namespace
+
+// A companion of a kind of handle that reads the handle as it goes with it, once the kind said
+// goodbye, finds it whole: still of its kind.
+KV_TEST_F_IN_AN_INSTANCE(ManipulatorTest, ACompanionOfAKindOfHandleFindsItOfItsKindAsItGoes)
+{
+    expectTheKindStandsAsItsCompanionGoes<Kv::DistanceManipulator>();
+    expectTheKindStandsAsItsCompanionGoes<Kv::FilletManipulator>();
+    expectTheKindStandsAsItsCompanionGoes<Kv::SingleDistanceChamferManipulator>();
+    expectTheKindStandsAsItsCompanionGoes<Kv::HoleDepthManipulator>();
+    expectTheKindStandsAsItsCompanionGoes<Kv::LinearCountManipulator>();
+    expectTheKindStandsAsItsCompanionGoes<Kv::DiameterManipulator>();
+    expectTheKindStandsAsItsCompanionGoes<Kv::RadiusManipulator>();
+    expectTheKindStandsAsItsCompanionGoes<Kv::PlanarMotionManipulator>();
+    expectTheKindStandsAsItsCompanionGoes<Kv::PlanarMoveManipulator>();
+    expectTheKindStandsAsItsCompanionGoes<Kv::OffsetOnPlaneManipulator>();
+    expectTheKindStandsAsItsCompanionGoes<Kv::PositionManipulator>();
+    expectTheKindStandsAsItsCompanionGoes<Kv::CoupledAngleManipulator>();
+    expectTheKindStandsAsItsCompanionGoes<Kv::CircularAngleManipulator>();
+    expectTheKindStandsAsItsCompanionGoes<Kv::CircularCountManipulator>();
+    expectTheKindStandsAsItsCompanionGoes<Kv::AngleManipulator>();
+    expectTheKindStandsAsItsCompanionGoes<Kv::CircularGridManipulator>();
+    expectTheKindStandsAsItsCompanionGoes<Kv::ScaleLinearManipulator>();
+    expectTheKindStandsAsItsCompanionGoes<Kv::ScaleNonPropManipulator>();
+    expectTheKindStandsAsItsCompanionGoes<Kv::ScalePlaneManipulator>();
+    expectTheKindStandsAsItsCompanionGoes<Kv::ScaleUniformManipulator>();
+    expectTheKindStandsAsItsCompanionGoes<Kv::PointOnLineManipulator>();
+    expectTheKindStandsAsItsCompanionGoes<Kv::StationaryManipulator>(Kv::StationaryManipulatorRange{});
+    expectTheKindStandsAsItsCompanionGoes<Kv::FlipManipulator>(static_cast<Kv::FlipCommandInput*>(nullptr));
+    expectTheKindStandsAsItsCompanionGoes<Kv::RotationManipulator>(std::wstring(L"Rotation"));
+    expectTheKindStandsAsItsCompanionGoes<Kv::RectangularGridManipulator>(false);
+    expectTheKindStandsAsItsCompanionGoes<Kv::NonUniformScalingManipulator>(std::wstring(L"Scaling"));
+    // The descriptions of the one-direction grid outlive it, as a kind's shared ones do.
+    Kv::Info distance(L"Distance", L"Distance", static_cast<Kr::ImageSetResource*>(nullptr));
+    Kv::Info count(L"Count", L"Count", static_cast<Kr::ImageSetResource*>(nullptr));
+    Kv::Info direction(L"Direction", L"Direction", static_cast<Kr::ImageSetResource*>(nullptr));
+    expectTheKindStandsAsItsCompanionGoes<Kv::OneDGridManipulator>(&distance, &count, &direction,
+                                                                   static_cast<Kv::Info*>(nullptr), false);
 }
 
 TEST_F(ManipulatorTest, AnUnansweredRequeryChangesNothingAndCapturesNothing)

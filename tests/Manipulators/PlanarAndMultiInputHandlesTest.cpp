@@ -11,8 +11,12 @@
 #include "Manipulators/Point/PositionManipulator.h"
 
 #include "Support/CompanionCreatorForATest.h"
+#include "Support/GoingWithItsNotifier.h"
+#include "Support/InstanceBodies.h"
 
 #include <cmath>
+#include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -251,4 +255,19 @@ TEST(MultiInputManipulatorTest, EndingDestroysTheSetAndADestroyedHandleEndsASetI
     handle->begin();
     handle->enable();
     handle.reset(); // still begun: the sanitizers see no input left behind
+}
+
+// A companion of a multi-input handle that reads it as it goes with it, once it said goodbye, finds
+// the multi-input handle whole, also under a kind that says no goodbye of its own.
+KV_TEST_IN_AN_INSTANCE(MultiInputManipulatorTest, ACompanionFindsTheHandleWholeAsItGoes)
+{
+    using GoingWithItsHandle = GoingWithItsNotifier<Kv::MultiInputManipulator>;
+    GoingWithItsHandle::addForThisTest();
+    OneInputHandle* handle = OneInputHandle::make();
+    ASSERT_NE(handle, nullptr);
+    Kv::MultiInputManipulator* going = handle;
+    std::string found;
+    GoingWithItsHandle::asItGoes = [going, &found] { found = typeid(*going).name(); };
+    handle->destroy();
+    EXPECT_EQ(found, typeid(Kv::MultiInputManipulator).name());
 }

@@ -18,6 +18,8 @@ CommandUIData::CommandUIData(CommandBase* command)
 CommandUIData::~CommandUIData()
 {
     notifyDestruction();
+    // Its companions go once they heard the goodbye, while the data is whole: one may read it as it goes.
+    releaseCompanions();
     m_command = nullptr;
     commitEnabledNotification.reset();
     commitVisibleNotification.reset();

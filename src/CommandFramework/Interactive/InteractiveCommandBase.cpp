@@ -69,6 +69,9 @@ InteractiveCommandBase::InteractiveCommandBase(CommandDefinition* definition, co
 InteractiveCommandBase::~InteractiveCommandBase()
 {
     notifyDestruction();
+    // Its companions go once they heard the goodbye, while the command is whole: one may read it as
+    // it goes, or destroy it, which then does nothing.
+    releaseCompanions();
     if (CommandInputSet* set = std::exchange(m_inputSet, nullptr)) {
         CommandInputSetEventSource::get().unsubscribe(this, set);
         CommandInputAccess::get().end(set);

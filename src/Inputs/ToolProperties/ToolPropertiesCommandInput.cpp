@@ -96,6 +96,9 @@ ToolPropertiesCommandInput::ToolPropertiesCommandInput(CommandInputSet* set, con
 ToolPropertiesCommandInput::~ToolPropertiesCommandInput()
 {
     notifyDestruction();
+    // Its companions go once they heard the goodbye, while the panel is whole: one may read it as it
+    // goes, or destroy it, which then does nothing.
+    releaseCompanions();
     s_toolPropertyCommandInputs.erase(
         std::remove(s_toolPropertyCommandInputs.begin(), s_toolPropertyCommandInputs.end(), this),
         s_toolPropertyCommandInputs.end());

@@ -65,6 +65,8 @@ ToolPropertiesCommandInputUIData::ToolPropertiesCommandInputUIData(CommandInputB
 ToolPropertiesCommandInputUIData::~ToolPropertiesCommandInputUIData()
 {
     notifyDestruction();
+    // Its companions go once they heard the goodbye, while the data is whole: one may read it as it goes.
+    releaseCompanions();
 }
 
 void ToolPropertiesCommandInputUIData::setPanelPositionWithOffset(Kr::Point2 position)

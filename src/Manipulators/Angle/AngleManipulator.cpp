@@ -70,6 +70,7 @@ void AngleManipulator::init()
 AngleManipulator::~AngleManipulator()
 {
     notifyDestruction();
+    releaseCompanions();
     bindInput(nullptr);
 }
 

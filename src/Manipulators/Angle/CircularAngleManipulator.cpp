@@ -104,7 +104,11 @@ CircularAngleManipulator::CircularAngleManipulator(InteractiveCommandBase* comma
     queueCompanionCreation<CircularAngleManipulator>();
 }
 
-CircularAngleManipulator::~CircularAngleManipulator() = default;
+CircularAngleManipulator::~CircularAngleManipulator()
+{
+    notifyDestruction();
+    releaseCompanions();
+}
 
 CircularAngleManipulator* CircularAngleManipulator::make(InteractiveCommandBase* command)
 {
@@ -140,7 +144,11 @@ CircularCountManipulator::CircularCountManipulator(InteractiveCommandBase* comma
     queueCompanionCreation<CircularCountManipulator>();
 }
 
-CircularCountManipulator::~CircularCountManipulator() = default;
+CircularCountManipulator::~CircularCountManipulator()
+{
+    notifyDestruction();
+    releaseCompanions();
+}
 
 CircularCountManipulator* CircularCountManipulator::make(InteractiveCommandBase* command)
 {

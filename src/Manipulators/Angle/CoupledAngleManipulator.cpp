@@ -30,7 +30,11 @@ CoupledAngleManipulator::CoupledAngleManipulator(Manipulator* parent)
     queueCompanionCreation<CoupledAngleManipulator>();
 }
 
-CoupledAngleManipulator::~CoupledAngleManipulator() = default;
+CoupledAngleManipulator::~CoupledAngleManipulator()
+{
+    notifyDestruction();
+    releaseCompanions();
+}
 
 CoupledAngleManipulator* CoupledAngleManipulator::make(InteractiveCommandBase* command)
 {

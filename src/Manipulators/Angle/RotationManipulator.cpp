@@ -66,6 +66,7 @@ RotationManipulator::RotationManipulator(InteractiveCommandBase* command, const 
 RotationManipulator::~RotationManipulator()
 {
     notifyDestruction();
+    releaseCompanions();
 }
 
 RotationManipulator* RotationManipulator::make(InteractiveCommandBase* command, const std::wstring& inputsControlId)

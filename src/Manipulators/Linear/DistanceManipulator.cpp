@@ -35,6 +35,7 @@ void DistanceManipulator::init()
 DistanceManipulator::~DistanceManipulator()
 {
     notifyDestruction();
+    releaseCompanions();
 }
 
 DistanceManipulator* DistanceManipulator::make(InteractiveCommandBase* command, int textureOffsetX, int textureOffsetY)

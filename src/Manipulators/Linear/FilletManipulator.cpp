@@ -52,6 +52,7 @@ FilletManipulator::FilletManipulator(InteractiveCommandBase* command)
 FilletManipulator::~FilletManipulator()
 {
     notifyDestruction();
+    releaseCompanions();
 }
 
 FilletManipulator* FilletManipulator::make(InteractiveCommandBase* command)

@@ -46,6 +46,7 @@ HoleDepthManipulator::HoleDepthManipulator(Manipulator* parent)
 HoleDepthManipulator::~HoleDepthManipulator()
 {
     notifyDestruction();
+    releaseCompanions();
 }
 
 HoleDepthManipulator* HoleDepthManipulator::make(InteractiveCommandBase* command)

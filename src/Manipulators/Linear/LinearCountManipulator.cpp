@@ -51,6 +51,7 @@ LinearCountManipulator::LinearCountManipulator(Manipulator* parent)
 LinearCountManipulator::~LinearCountManipulator()
 {
     notifyDestruction();
+    releaseCompanions();
     bindInput(nullptr);
 }
 

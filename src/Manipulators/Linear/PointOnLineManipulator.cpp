@@ -40,6 +40,7 @@ PointOnLineManipulator::PointOnLineManipulator(const PointOnLineManipulator& oth
 PointOnLineManipulator::~PointOnLineManipulator()
 {
     notifyDestruction();
+    releaseCompanions();
     for (PointOnLineReferenceData* record : m_referenceData)
         delete record;
 }

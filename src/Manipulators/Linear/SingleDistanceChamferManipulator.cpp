@@ -50,6 +50,7 @@ SingleDistanceChamferManipulator::SingleDistanceChamferManipulator(InteractiveCo
 SingleDistanceChamferManipulator::~SingleDistanceChamferManipulator()
 {
     notifyDestruction();
+    releaseCompanions();
 }
 
 SingleDistanceChamferManipulator* SingleDistanceChamferManipulator::make(InteractiveCommandBase* command)

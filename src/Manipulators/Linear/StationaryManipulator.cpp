@@ -55,6 +55,7 @@ StationaryManipulator::StationaryManipulator(Manipulator* parent, const Stationa
 StationaryManipulator::~StationaryManipulator()
 {
     notifyDestruction();
+    releaseCompanions();
 }
 
 StationaryManipulator* StationaryManipulator::make(InteractiveCommandBase* command,

@@ -148,6 +148,7 @@ CircularGridManipulator::CircularGridManipulator(InteractiveCommandBase* command
 CircularGridManipulator::~CircularGridManipulator()
 {
     notifyDestruction();
+    releaseCompanions();
 }
 
 CircularGridManipulator* CircularGridManipulator::make(InteractiveCommandBase* command)

@@ -114,6 +114,7 @@ OneDGridManipulator::~OneDGridManipulator()
     // input is left behind pointing at this handle.
     end();
     notifyDestruction();
+    releaseCompanions();
 }
 
 OneDGridManipulator* OneDGridManipulator::make(InteractiveCommandBase* command, Info* distanceInfo, Info* countInfo,

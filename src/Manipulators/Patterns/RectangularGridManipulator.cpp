@@ -165,6 +165,7 @@ RectangularGridManipulator::RectangularGridManipulator(InteractiveCommandBase* c
 RectangularGridManipulator::~RectangularGridManipulator()
 {
     notifyDestruction();
+    releaseCompanions();
 }
 
 RectangularGridManipulator* RectangularGridManipulator::make(InteractiveCommandBase* command, bool groupedInputs)

@@ -119,6 +119,7 @@ DiameterManipulator::DiameterManipulator(Manipulator* parent)
 DiameterManipulator::~DiameterManipulator()
 {
     notifyDestruction();
+    releaseCompanions();
 }
 
 DiameterManipulator* DiameterManipulator::make(InteractiveCommandBase* command)
@@ -175,6 +176,7 @@ RadiusManipulator::RadiusManipulator(Manipulator* parent)
 RadiusManipulator::~RadiusManipulator()
 {
     notifyDestruction();
+    releaseCompanions();
 }
 
 RadiusManipulator* RadiusManipulator::make(InteractiveCommandBase* command)

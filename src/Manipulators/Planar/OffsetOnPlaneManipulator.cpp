@@ -52,6 +52,7 @@ OffsetOnPlaneManipulator::OffsetOnPlaneManipulator(Manipulator* parent)
 OffsetOnPlaneManipulator::~OffsetOnPlaneManipulator()
 {
     notifyDestruction();
+    releaseCompanions();
 }
 
 OffsetOnPlaneManipulator* OffsetOnPlaneManipulator::make(InteractiveCommandBase* command)

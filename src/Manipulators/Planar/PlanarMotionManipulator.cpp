@@ -42,6 +42,7 @@ PlanarMotionManipulator::PlanarMotionManipulator(Manipulator* parent)
 PlanarMotionManipulator::~PlanarMotionManipulator()
 {
     notifyDestruction();
+    releaseCompanions();
 }
 
 PlanarMotionManipulator* PlanarMotionManipulator::make(InteractiveCommandBase* command)

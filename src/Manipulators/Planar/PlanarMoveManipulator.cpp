@@ -23,6 +23,7 @@ PlanarMoveManipulator::PlanarMoveManipulator(Manipulator* parent)
 PlanarMoveManipulator::~PlanarMoveManipulator()
 {
     notifyDestruction();
+    releaseCompanions();
 }
 
 PlanarMoveManipulator* PlanarMoveManipulator::make(InteractiveCommandBase* command)

@@ -53,6 +53,7 @@ FlipManipulator::FlipManipulator(Manipulator* parent, FlipCommandInput* input)
 FlipManipulator::~FlipManipulator()
 {
     notifyDestruction();
+    releaseCompanions();
     bindInput(nullptr);
 }
 

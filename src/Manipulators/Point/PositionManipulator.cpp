@@ -53,6 +53,7 @@ PositionManipulator::PositionManipulator(Manipulator* parent)
 PositionManipulator::~PositionManipulator()
 {
     notifyDestruction();
+    releaseCompanions();
 }
 
 PositionManipulator* PositionManipulator::make(InteractiveCommandBase* command)

@@ -54,6 +54,7 @@ NonUniformScalingManipulator::NonUniformScalingManipulator(InteractiveCommandBas
 NonUniformScalingManipulator::~NonUniformScalingManipulator()
 {
     notifyDestruction();
+    releaseCompanions();
 }
 
 NonUniformScalingManipulator* NonUniformScalingManipulator::make(InteractiveCommandBase* command,

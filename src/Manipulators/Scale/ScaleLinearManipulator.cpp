@@ -52,6 +52,7 @@ ScaleLinearManipulator::ScaleLinearManipulator(const ScaleLinearManipulator& oth
 ScaleLinearManipulator::~ScaleLinearManipulator()
 {
     notifyDestruction();
+    releaseCompanions();
     commandInput(nullptr);
 }
 

@@ -154,6 +154,7 @@ void ScaleRatioManipulator::onFollowedValueChange(RealValueCommandInput& input, 
     Kind::~Kind()                                                                                                      \
     {                                                                                                                  \
         notifyDestruction();                                                                                           \
+        releaseCompanions();                                                                                           \
     }                                                                                                                  \
     Kind* Kind::make(InteractiveCommandBase* command)                                                                  \
     {                                                                                                                  \
