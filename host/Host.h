@@ -76,7 +76,9 @@ class Host {
 public:
     /// Once an earlier host of the process has closed, first runs what that host's work left, which
     /// is that host's and not this one's: what it throws is said in the application log ("running the
-    /// tasks left threw after the host closed: ..."), as that host would have said it as it went.
+    /// tasks left threw after the host closed: ..."), as that host would have said it as it went. The
+    /// host cannot tell that work from work queued since, which goes the same way. Work queued before
+    /// the process's first host is that host's: its close answers what that work throws.
     Host();
     /// Closes the host, if `close` did not, then runs the work left in the application's lists: what
     /// this host's work left once it closed is this host's, what it throws said in the application
