@@ -18,7 +18,11 @@ CommandInputUIData::CommandInputUIData(CommandInputBase* input)
 
 CommandInputUIData::CommandInputUIData(const CommandInputUIData& other) = default;
 
-CommandInputUIData::~CommandInputUIData() = default;
+CommandInputUIData::~CommandInputUIData()
+{
+    // Its companions go while the data is whole: one may read it as it goes.
+    releaseCompanions();
+}
 
 std::unique_ptr<CommandInputUIData> CommandInputUIData::make(CommandInputBase* input)
 {

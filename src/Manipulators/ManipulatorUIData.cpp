@@ -16,7 +16,11 @@ ManipulatorUIData::ManipulatorUIData(Manipulator* manipulator)
     queueCompanionCreation<ManipulatorUIData>();
 }
 
-ManipulatorUIData::~ManipulatorUIData() = default;
+ManipulatorUIData::~ManipulatorUIData()
+{
+    // Its companions go while the data is whole: one may read it as it goes.
+    releaseCompanions();
+}
 
 std::unique_ptr<ManipulatorUIData> ManipulatorUIData::make(Manipulator* manipulator)
 {
@@ -78,7 +82,11 @@ AngleManipulatorUIData::AngleManipulatorUIData(Manipulator* manipulator, Level)
     queueCompanionCreation<AngleManipulatorUIData>();
 }
 
-AngleManipulatorUIData::~AngleManipulatorUIData() = default;
+AngleManipulatorUIData::~AngleManipulatorUIData()
+{
+    // Its companions go while the data is whole: one may read it as it goes.
+    releaseCompanions();
+}
 
 void AngleManipulatorUIData::hideBackground()
 {
@@ -111,7 +119,11 @@ LinearManipulatorUIData::LinearManipulatorUIData(LinearManipulator* manipulator)
     queueCompanionCreation<LinearManipulatorUIData>();
 }
 
-LinearManipulatorUIData::~LinearManipulatorUIData() = default;
+LinearManipulatorUIData::~LinearManipulatorUIData()
+{
+    // Its companions go while the data is whole: one may read it as it goes.
+    releaseCompanions();
+}
 
 std::unique_ptr<LinearManipulatorUIData> LinearManipulatorUIData::make(LinearManipulator* manipulator)
 {

@@ -47,7 +47,11 @@ SelectionMgrUIData::SelectionMgrUIData(SelectionCommandInput* input)
     queueCompanionCreation<SelectionMgrUIData>();
 }
 
-SelectionMgrUIData::~SelectionMgrUIData() = default;
+SelectionMgrUIData::~SelectionMgrUIData()
+{
+    // Its companions go while the data is whole: one may read it as it goes.
+    releaseCompanions();
+}
 
 SelectionsEquivalenceReplacement::SelectionsEquivalenceReplacement()
 {

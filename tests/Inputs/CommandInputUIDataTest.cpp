@@ -1,6 +1,8 @@
 #include "InputTestSupport.h"
 
 #include "Inputs/CommandInputUIData.h"
+#include "Support/GoingWithItsNotifier.h"
+#include "Support/InstanceBodies.h"
 
 #include <gtest/gtest.h>
 
@@ -44,4 +46,24 @@ TEST(CommandInputUIDataTest, TabOrderIgnoresNegativeAndEqualValuesButStyleAlways
     EXPECT_EQ(tabNotes, 1);
     EXPECT_EQ(uiData->tabOrder(), 3);
     EXPECT_EQ(styleNotes, 1);
+}
+
+// A companion of an input's interface data that reads the data as it goes with it finds it whole,
+// naming its input.
+KV_TEST_IN_AN_INSTANCE(CommandInputUIDataTest, ACompanionFindsTheDataWholeAsItGoes)
+{
+    using GoingWithItsData = GoingWithItsNotifier<Kv::CommandInputUIData>;
+    GoingWithItsData::addForThisTest();
+    SetHolder holder;
+    LoggingInput* input = LoggingInput::make(holder.set, L"A");
+    auto uiData = Kv::CommandInputUIData::make(input);
+    const Kv::CommandInputBase* named = nullptr;
+    bool read = false;
+    GoingWithItsData::asItGoes = [going = uiData.get(), &named, &read] {
+        named = going->getCommandInput();
+        read = true;
+    };
+    uiData.reset();
+    EXPECT_TRUE(read) << "the road was reached";
+    EXPECT_EQ(named, input);
 }

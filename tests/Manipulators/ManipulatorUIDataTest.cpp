@@ -2,6 +2,11 @@
 
 #include "CommandFramework/Previews/CommandPreview.h"
 #include "Manipulators/ManipulatorUIData.h"
+#include "Support/GoingWithItsNotifier.h"
+#include "Support/InstanceBodies.h"
+
+#include <string>
+#include <typeinfo>
 
 using namespace KvTest;
 
@@ -92,4 +97,42 @@ TEST_F(ManipulatorUIDataTest, DestroyingAHubFiresNoDestroyingNotification)
     data->destroyingNotification()->subscribe(&k1, [&] { ++destroying; });
     data.reset();
     EXPECT_EQ(destroying, 0);
+}
+
+namespace {
+
+/// Makes DATA for the fixture's handle through MAKE, with a companion of its class, which finds the
+/// class of the data and the handle it names as it goes with it.
+template <class Data, class Make>
+void expectTheDataStandsAsItsCompanionGoes(Kv::Manipulator* handle, Make make)
+{
+    SCOPED_TRACE(typeid(Data).name());
+    using GoingWithItsData = GoingWithItsNotifier<Data>;
+    GoingWithItsData::addForThisTest();
+    std::unique_ptr<Data> data = make();
+    ASSERT_NE(data, nullptr);
+    std::string found;
+    const Kv::Manipulator* named = nullptr;
+    GoingWithItsData::asItGoes = [going = data.get(), &found, &named] {
+        found = typeid(*going).name();
+        named = going->getManipulator();
+    };
+    data.reset();
+    EXPECT_EQ(found, typeid(Data).name());
+    EXPECT_EQ(named, handle);
+}
+
+} // namespace
+
+// A companion of a handle's interface data that reads the data as it goes with it finds it whole, of
+// its class and naming its handle.
+KV_TEST_F_IN_AN_INSTANCE(ManipulatorUIDataTest, ACompanionFindsTheDataWholeAsItGoes)
+{
+    Kv::Manipulator* const named = handle.get();
+    expectTheDataStandsAsItsCompanionGoes<Kv::ManipulatorUIData>(
+        named, [named] { return Kv::ManipulatorUIData::make(named); });
+    expectTheDataStandsAsItsCompanionGoes<Kv::LinearManipulatorUIData>(
+        named, [this] { return Kv::LinearManipulatorUIData::make(handle.get()); });
+    expectTheDataStandsAsItsCompanionGoes<Kv::AngleManipulatorUIData>(
+        named, [this] { return Kv::AngleManipulatorUIData::make(handle.get()); });
 }

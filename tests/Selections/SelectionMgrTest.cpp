@@ -313,6 +313,25 @@ TEST_F(SelectionTest, TheAdornmentOfASelectionInputIsAnnouncedEvenWhenUnchanged)
     EXPECT_EQ(heard, (std::vector<bool>{false, true}));
 }
 
+// A companion of a selection input's interface data that reads the data as it goes with it finds it
+// whole, with the adornment it holds.
+KV_TEST_F_IN_AN_INSTANCE(SelectionTest, ACompanionFindsTheInputsDataWholeAsItGoes)
+{
+    using GoingWithItsData = KvTest::GoingWithItsNotifier<Kv::SelectionMgrUIData>;
+    GoingWithItsData::addForThisTest();
+    auto data = Kv::SelectionMgrUIData::make(nullptr);
+    data->changeSelectionAdornment(true);
+    bool adorned = false;
+    bool read = false;
+    GoingWithItsData::asItGoes = [going = data.get(), &adorned, &read] {
+        adorned = going->selectionAdornment();
+        read = true;
+    };
+    data.reset();
+    EXPECT_TRUE(read) << "the road was reached";
+    EXPECT_TRUE(adorned);
+}
+
 TEST_F(SelectionTest, RemovingAStateBelowTheTopLeavesTheStatesAboveIt)
 {
     Kv::SelectionState* base = manager->selectionState();
