@@ -2,6 +2,8 @@
 
 #include "Replication/DataCatalog.h"
 #include "Support/CompanionCreatorForATest.h"
+#include "Support/GoingWithItsNotifier.h"
+#include "Support/InstanceBodies.h"
 
 #include <gtest/gtest.h>
 
@@ -117,4 +119,23 @@ TEST(BusyOperationTest, TheFacadeIsPublishedUnderItsModelName)
     EXPECT_EQ(value.toByteArray(), facade->id());
     EXPECT_EQ(Pw::QObjectDataCategory::get().object(Pw::DataRegistry::get()->primaryRootData(), facade->id()), facade);
     EXPECT_STREQ(facade->metaObject()->className(), "Kv::BusyOperationFacade");
+}
+
+// A companion of a busy operation that reads it as it goes with it, once its end was told, finds it
+// whole, with the delay it holds.
+KV_TEST_IN_AN_INSTANCE(BusyOperationTest, ACompanionFindsItWholeAsItGoes)
+{
+    using GoingWithIt = KvTest::GoingWithItsNotifier<Kv::BusyOperation>;
+    GoingWithIt::addForThisTest();
+    double delay = 0.0;
+    bool read = false;
+    {
+        const Kv::BusyOperation busy(false, 5.0);
+        GoingWithIt::asItGoes = [going = &busy, &delay, &read] {
+            delay = going->getBusyOperationData().dShowAfterSec;
+            read = true;
+        };
+    }
+    EXPECT_TRUE(read) << "the road was reached";
+    EXPECT_EQ(delay, 5.0);
 }

@@ -170,6 +170,25 @@ TEST(ButtonCommandInputTest, EachPressFlipsTheStateAndHoveringOnlyFiresEvents)
     EXPECT_FALSE(option->value());
 }
 
+// A companion of a bool choice that reads it as it goes with it finds it whole, with its value.
+KV_TEST_IN_AN_INSTANCE(BoolValueSelectionTest, ACompanionFindsItWholeAsItGoes)
+{
+    using GoingWithItsChoice = GoingWithItsNotifier<Kv::BoolValueSelection>;
+    GoingWithItsChoice::addForThisTest();
+    Info info(L"Mirror", L"Mirror", static_cast<Kr::ImageSetResource*>(nullptr));
+    std::unique_ptr<Kv::BoolValueSelection> selection(Kv::BoolValueSelection::make(3, &info));
+    selection->value(true);
+    bool value = false;
+    bool read = false;
+    GoingWithItsChoice::asItGoes = [going = selection.get(), &value, &read] {
+        value = going->value();
+        read = true;
+    };
+    selection.reset();
+    EXPECT_TRUE(read) << "the road was reached";
+    EXPECT_TRUE(value);
+}
+
 TEST(BoolValueSelectionTest, ItAnswersOnlyItsOwnIdListsNothingAndAlwaysNotifies)
 {
     Info info(L"Mirror", L"Mirror", static_cast<Kr::ImageSetResource*>(nullptr));

@@ -3,6 +3,8 @@
 #include "InputTestSupport.h"
 #include "Inputs/Groups/CommandInputGroup.h"
 #include "Inputs/Tables/TableCommandInput.h"
+#include "Support/GoingWithItsNotifier.h"
+#include "Support/InstanceBodies.h"
 #include "Support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -583,3 +585,22 @@ TEST_F(TableCIWrapperTest, EachGroupKeepsItsOwnName)
 }
 
 } // namespace
+
+// A companion of a table that reads it as it goes with it finds it whole, with its rows.
+KV_TEST_F_IN_AN_INSTANCE(TableCIWrapperTest, ACompanionFindsTheTableWholeAsItGoes)
+{
+    using GoingWithItsTable = KvTest::GoingWithItsNotifier<TableCIWrapper>;
+    GoingWithItsTable::addForThisTest();
+    std::shared_ptr<Wrapper> going = Wrapper::make(holder.set, true);
+    going->add(L"a");
+    going->add(L"b");
+    std::size_t rows = 0;
+    bool read = false;
+    GoingWithItsTable::asItGoes = [table = going.get(), &rows, &read] {
+        rows = table->getTableRowData().size();
+        read = true;
+    };
+    going.reset();
+    EXPECT_TRUE(read) << "the road was reached";
+    EXPECT_EQ(rows, 2u);
+}

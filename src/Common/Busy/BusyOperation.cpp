@@ -32,6 +32,9 @@ BusyOperation::~BusyOperation()
 {
     BusyOperationFacade::get()->destroyBusyOperation();
     notifyDestruction();
+    // Its companions go once they heard the goodbye, while the operation is whole: one may read it as it
+    // goes.
+    releaseCompanions();
 }
 
 BusyOperationFacade::BusyOperationFacade()

@@ -104,6 +104,10 @@ BoolValueSelection::BoolValueSelection(std::uint8_t id, Info* info)
     queueCompanionCreation<BoolValueSelection>();
 }
 
-BoolValueSelection::~BoolValueSelection() = default;
+BoolValueSelection::~BoolValueSelection()
+{
+    // Its companions go while the choice is whole: one may read it as it goes.
+    releaseCompanions();
+}
 
 } // namespace Kv

@@ -178,6 +178,8 @@ void TableCIWrapper::clearTableCIValue()
 
 TableCIWrapper::~TableCIWrapper()
 {
+    // Its companions go while the table is whole: one may read it as it goes.
+    releaseCompanions();
     if (m_tableCI)
         m_tableCI->tableCIWrapperNotification->unsubscribe(this);
     removeTableReferenceFromRowDatas();
