@@ -992,15 +992,17 @@ private:
 // asked for by the listener as it pushes or as the resumption begins the held command, is held
 // back by a line further out that never comes, gone before the resumption or once that began the
 // held command, also where that line was asked for then, held back by one further out still that
-// never comes; where the listener stops
+// never comes; where the listener that asks for it as the resumption begins the held command then
+// stops the recording, the held command, begun while nothing records, has no line, also where the
+// recording goes on with the same script before that line further out goes; where the listener stops
 // the recording before the outer's begin ends, also under a client's line then written while stopped, with or without a
 // guard inside it, or a new script begins before the resumption, also while lines written before the outer's work live
 // on, the script recorded has no line of the outer, and the held command, begun once the recording is on again, has its
 // own. Where the outer begins under a guard with no line outside it, the guard silences the held command whatever the
 // script, also where the listener drops the guard as it pushes: the client writes the outer's line itself, in the new
 // script, and the resumption writes none; where the recording stopped before the outer's begin ends, the guard silences
-// nothing, and the held command has its own line. Either way the replay begins it once, as the user
-// saw.
+// nothing, and the held command has its own line. Either way the replay begins it once where it
+// began while the recording was on, as the user saw, and not otherwise.
 TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsOwnLine)
 {
     // The recording goes on, stops before the outer's begin ends and starts again before the
@@ -1027,6 +1029,10 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
     // the resumption began the held command, asked for or not then, held back by a line further out
     // still that never comes either.
     enum class FurtherOut { None, GoesBeforeTheResumption, GoesOnceResumed, AskedOnceResumedUnderOneThatNeverComes };
+    // Where the held command's line waits for that line further out, the recording stops as the
+    // listener that asks for the client's line as the held command begins returns, starting again,
+    // with the same script, before the line further out goes.
+    enum class StopsWhileItWaits { Never, AsItBegins };
     const struct {
         const char* name;
         Recording recording;
@@ -1046,6 +1052,7 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
         bool underAGuardInsideTheClientsLine = false;
         // The client's line is held back by a line further out made before it, which never comes.
         FurtherOut furtherOut = FurtherOut::None;
+        StopsWhileItWaits stops = StopsWhileItWaits::Never;
     } roads[] = {
         {"the outer's begin ends while the recording is on", Recording::On},
         {"the outer's begin ends while the recording is on, under a client's line written once it began", Recording::On,
@@ -1132,6 +1139,11 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
          "the held command, held back by a line further out that goes unasked once it began",
          Recording::On, true, ClientsLine::AskedAsTheHeldCommandBegins, false, true, false, false, false,
          FurtherOut::GoesOnceResumed},
+        {"the outer's begin ends while the recording is on, under a client's line asked for as the resumption begins "
+         "the held command, which stops the recording, started again before a line further out that holds the "
+         "client's back goes unasked",
+         Recording::On, true, ClientsLine::AskedAsTheHeldCommandBegins, false, true, false, false, false,
+         FurtherOut::GoesOnceResumed, StopsWhileItWaits::AsItBegins},
     };
     const bool never = false;
     TestCommandDefinition outer(L"OuterCommand", heldUnlessItThrows(never));
@@ -1169,15 +1181,18 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
         if (Kv::CommandMgr* manager = managerOf(waiting); !manager->isActive())
             manager->resume();
     };
-    // Asks for the client's line as the held command begins, once.
+    // Asks for the client's line as the held command begins, once, and then stops the recording
+    // where the road says so.
     bool asksAsTheHeldCommandBegins = false;
+    bool stopsAsTheHeldCommandBegins = false;
     class AsksForTheClientsLine final : public ListeningSite {
     public:
         AsksForTheClientsLine(const Kv::CommandDefinition* of, std::unique_ptr<LineWrittenAfterItsWork>& clients,
-                              bool& asks)
+                              bool& asks, const bool& stops)
             : m_of(of)
             , m_clients(clients)
             , m_asks(asks)
+            , m_stops(stops)
         {
         }
 
@@ -1188,17 +1203,22 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
                 return;
             m_clients->writeTranscriptEntry();
             m_clients->goesUnasked();
+            if (m_stops)
+                Kr::TranscriptMgr::get().stopRecording();
         }
 
         const Kv::CommandDefinition* m_of;
         std::unique_ptr<LineWrittenAfterItsWork>& m_clients;
         bool& m_asks;
+        const bool& m_stops;
     };
-    const AsksForTheClientsLine asksForTheClientsLine(&deferred, clients, asksAsTheHeldCommandBegins);
+    const AsksForTheClientsLine asksForTheClientsLine(&deferred, clients, asksAsTheHeldCommandBegins,
+                                                      stopsAsTheHeldCommandBegins);
     eachOnADesignOfItsOwn(host(), current, roads, [&](const auto& road) {
         listen(managerOf(current));
         begins.begun = outerBegins.begun = 0;
         asksAsTheHeldCommandBegins = road.clientsLine == ClientsLine::AskedAsTheHeldCommandBegins;
+        stopsAsTheHeldCommandBegins = road.stops == StopsWhileItWaits::AsItBegins;
         const bool stopped = road.recording == Recording::StoppedThenStarted;
         // The script recorded has no line of the outer: the held command has its own. Under a guard
         // alone, the client's line, written where the recording is on, stands for it.
@@ -1251,6 +1271,10 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
                     clients->writeTranscriptEntry();
                 if (road.resumedBeforeTheClientsLine || droppedOnceResumed)
                     resumeWaiting();
+                if (road.stops == StopsWhileItWaits::AsItBegins) {
+                    EXPECT_FALSE(transcript.recording()) << "the held command's begin stopped the recording";
+                    transcript.startRecording(false);
+                }
                 if (goneUnasked)
                     clients->goesUnasked();
                 else if (droppedOnceResumed)
@@ -1284,8 +1308,10 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
         managerOf(current)->commandBeginningNotification()->unsubscribe(&key);
         EXPECT_EQ(outerBegins.begun, 1);
         EXPECT_EQ(begins.begun, 1);
+        // Begun while nothing recorded, the held command has no line, and the replay none of it.
+        const bool heldRecorded = road.stops != StopsWhileItWaits::AsItBegins;
         EXPECT_EQ(linesWith(lines, L"Commands.Start OuterCommand"), ownLine ? 0 : 1) << Kr::toUtf8(transcript.script());
-        EXPECT_EQ(linesWith(lines, L"Commands.Start DeferredCommand"), ownLine ? 1 : 0)
+        EXPECT_EQ(linesWith(lines, L"Commands.Start DeferredCommand"), ownLine && heldRecorded ? 1 : 0)
             << Kr::toUtf8(transcript.script());
         host().cancelOpenCommands();
 
@@ -1298,7 +1324,7 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
         host().drain();
         EXPECT_TRUE(replayed.isOk()) << Kr::toUtf8(transcript.script());
         EXPECT_EQ(outerBegins.begun, ownLine ? 0 : 1);
-        EXPECT_EQ(begins.begun, 1) << "begun in the replay as for the user";
+        EXPECT_EQ(begins.begun, heldRecorded ? 1 : 0) << "begun in the replay as for the user";
         host().cancelOpenCommands();
     });
 }
