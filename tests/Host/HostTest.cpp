@@ -994,7 +994,9 @@ private:
 // held command, also where that line was asked for then, held back by one further out still that
 // never comes; where the listener that asks for it as the resumption begins the held command then
 // stops the recording, the held command, begun while nothing records, has no line, also where the
-// recording goes on with the same script before that line further out goes; where the listener stops
+// recording goes on with the same script before that line further out goes, while where the
+// recording stops once the held command began, its line kept, it has that line where it began as the
+// recording goes on with the same script, before that line went or once it did; where the listener stops
 // the recording before the outer's begin ends, also under a client's line then written while stopped, with or without a
 // guard inside it, or a new script begins before the resumption, also while lines written before the outer's work live
 // on, the script recorded has no line of the outer, and the held command, begun once the recording is on again, has its
@@ -1029,10 +1031,11 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
     // the resumption began the held command, asked for or not then, held back by a line further out
     // still that never comes either.
     enum class FurtherOut { None, GoesBeforeTheResumption, GoesOnceResumed, AskedOnceResumedUnderOneThatNeverComes };
-    // Where the held command's line waits for that line further out, the recording stops as the
+    // Where the held command's line waits for that line further out, the recording stops: as the
     // listener that asks for the client's line as the held command begins returns, starting again,
-    // with the same script, before the line further out goes.
-    enum class StopsWhileItWaits { Never, AsItBegins };
+    // with the same script, before the line further out goes; or once the held command began,
+    // starting again before that line goes or only once it went.
+    enum class StopsWhileItWaits { Never, AsItBegins, OnceItBegan, UntilTheLineFurtherOutWent };
     const struct {
         const char* name;
         Recording recording;
@@ -1144,6 +1147,15 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
          "client's back goes unasked",
          Recording::On, true, ClientsLine::AskedAsTheHeldCommandBegins, false, true, false, false, false,
          FurtherOut::GoesOnceResumed, StopsWhileItWaits::AsItBegins},
+        {"the outer's begin ends while the recording is on, under a client's line asked for as the resumption begins "
+         "the held command, held back by a line further out that goes unasked once the recording stopped and started "
+         "again",
+         Recording::On, true, ClientsLine::AskedAsTheHeldCommandBegins, false, true, false, false, false,
+         FurtherOut::GoesOnceResumed, StopsWhileItWaits::OnceItBegan},
+        {"the outer's begin ends while the recording is on, under a client's line asked for as the resumption begins "
+         "the held command, held back by a line further out that goes unasked while the recording is stopped",
+         Recording::On, true, ClientsLine::AskedAsTheHeldCommandBegins, false, true, false, false, false,
+         FurtherOut::GoesOnceResumed, StopsWhileItWaits::UntilTheLineFurtherOutWent},
     };
     const bool never = false;
     TestCommandDefinition outer(L"OuterCommand", heldUnlessItThrows(never));
@@ -1274,6 +1286,10 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
                 if (road.stops == StopsWhileItWaits::AsItBegins) {
                     EXPECT_FALSE(transcript.recording()) << "the held command's begin stopped the recording";
                     transcript.startRecording(false);
+                } else if (road.stops != StopsWhileItWaits::Never) {
+                    transcript.stopRecording();
+                    if (road.stops == StopsWhileItWaits::OnceItBegan)
+                        transcript.startRecording(false);
                 }
                 if (goneUnasked)
                     clients->goesUnasked();
@@ -1290,6 +1306,8 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
                     furtherOut->writeTranscriptEntry();
                 furtherOut.reset();
                 furthest.reset();
+                if (road.stops == StopsWhileItWaits::UntilTheLineFurtherOutWent)
+                    transcript.startRecording(false);
                 EXPECT_FALSE(stops) << "the road was reached";
                 EXPECT_EQ(begins.begun,
                           road.resumedBeforeTheClientsLine || droppedOnceResumed || furtherOutGoesOnceResumed ? 1 : 0)

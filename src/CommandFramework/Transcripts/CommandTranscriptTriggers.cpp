@@ -151,23 +151,65 @@ void settleWithTheRecord(HeldBackPush& push, const StoodFor& by, const HeldLines
                          false, nullptr));
 }
 
+/// Runs its work once the recording starts again, going on with the script that stopped or beginning
+/// a new one, and goes then. Made on the heap, it lives as long as it waits.
+class OnceTheRecordingStartsAgain final : public Kr::IReplayObserver {
+public:
+    static void run(std::function<void()> then) { new OnceTheRecordingStartsAgain(std::move(then)); }
+
+private:
+    explicit OnceTheRecordingStartsAgain(std::function<void()> then)
+        : m_then(std::move(then))
+    {
+    }
+
+    void onBeginRecordScript() override
+    {
+        const std::function<void()> then = std::move(m_then);
+        delete this;
+        then();
+    }
+
+    std::function<void()> m_then;
+};
+
+void writeUnlessALineComes(Kr::TranscriptTrigger& toCome, StoodFor by, HeldLines made,
+                           std::vector<std::shared_ptr<HeldBackPush>> withTheLines);
+
+/// What `writeUnlessALineComes` does once the line it waits for has come or gone.
+void settleOnceTheLineWent(StoodFor by, HeldLines made, std::vector<std::shared_ptr<HeldBackPush>> withTheLines)
+{
+    if (Kr::TranscriptTrigger* const further = by.onlyALineToCome()) {
+        writeUnlessALineComes(*further, std::move(by), std::move(made), std::move(withTheLines));
+        return;
+    }
+    // Made while the recording was on, in the script whose recording has stopped since, the lines
+    // stand where they were made once it goes on, and the pushes among them are settled then; a new
+    // script has none of them.
+    if (!Kr::TranscriptMgr::get().recording()) {
+        OnceTheRecordingStartsAgain::run(
+            [by = std::move(by), made = std::move(made), withTheLines = std::move(withTheLines)]() mutable {
+                settleOnceTheLineWent(std::move(by), std::move(made), std::move(withTheLines));
+            });
+        return;
+    }
+    if (!by.holds())
+        made.writeInTheirPlace();
+    for (const std::shared_ptr<HeldBackPush>& push : withTheLines)
+        settleWithTheRecord(*push, by, made);
+}
+
 /// Writes MADE where it was made once TOCOME, the line still to be asked for that alone stands for
 /// the work BY tells of, is asked for, or goes never asked for, where no line stands for that work
 /// then, and settles then the pushes WITHTHELINES whose standing line is among them. Asked for and
-/// held back by a line further out still to come, that one is awaited in turn.
+/// held back by a line further out still to come, that one is awaited in turn; where nothing
+/// records by then, the recording starting again.
 void writeUnlessALineComes(Kr::TranscriptTrigger& toCome, StoodFor by, HeldLines made,
                            std::vector<std::shared_ptr<HeldBackPush>> withTheLines)
 {
     toCome.onceItsLineIsAsked(
         [by = std::move(by), made = std::move(made), withTheLines = std::move(withTheLines)]() mutable {
-            if (Kr::TranscriptTrigger* const further = by.onlyALineToCome()) {
-                writeUnlessALineComes(*further, std::move(by), std::move(made), std::move(withTheLines));
-                return;
-            }
-            if (!by.holds())
-                made.writeInTheirPlace();
-            for (const std::shared_ptr<HeldBackPush>& push : withTheLines)
-                settleWithTheRecord(*push, by, made);
+            settleOnceTheLineWent(std::move(by), std::move(made), std::move(withTheLines));
         });
 }
 
