@@ -1647,6 +1647,110 @@ void replayWhileTheWaitingDesignIsSuspended(KvHost::Host& host, Kr::Document*& d
 
 } // namespace
 
+// A listener of a starter's beginning, in a design of its own, makes a client's line and runs the
+// outer under it, whose listener pushes a held command into a suspended design, then resumes that
+// design: a listener of the held command's begin asks for the client's line, held back by the
+// starter's, still to come as the starter's begin goes on, which the held command's line waits for.
+// Where the starter begins, its line stands for the held command, whose replay runs those listeners
+// again; where its begin throws, nothing stands for the held command but its own line, written
+// where it began. Either way the replay begins the held command once, as the user saw.
+TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
+{
+    enum class Starter { Begins, Throws };
+    const bool never = false;
+    bool throws = false;
+    TestCommandDefinition starter(L"StarterCommand", heldUnlessItThrows(throws));
+    TestCommandDefinition outer(L"OuterCommand", heldUnlessItThrows(never));
+    TestCommandDefinition deferred(L"DeferredCommand", heldUnlessItThrows(never));
+    BegunOf begins(&deferred);
+    auto& transcript = Kr::TranscriptMgr::get();
+    Kr::Document* waiting = design();
+    Kr::Document* current = host().openSampleDesign();
+    // Shown, the starter's design is where the lines replay.
+    Kr::Document* third = host().openSampleDesign();
+    std::unique_ptr<LineWrittenAfterItsWork> clients;
+    int key = 0;
+    int outerKey = 0;
+    managerOf(current)->commandBeginningNotification()->subscribe(&outerKey, [&](Kv::CommandBase* command) {
+        if (command->commandDefinition() == &outer)
+            (void)deferred.executeCommand(spawnedIn(waiting));
+    });
+    const auto listenIn = [&](Kr::Document* design) {
+        managerOf(design)->commandBeginningNotification()->subscribe(&key, [&](Kv::CommandBase* command) {
+            if (command->commandDefinition() != &starter)
+                return;
+            clients = std::make_unique<LineWrittenAfterItsWork>(L"Test.Client");
+            // The window shows the starter's design: the outer's manager is resumed to begin it.
+            if (Kv::CommandMgr* outers = managerOf(current); !outers->isActive())
+                outers->resume();
+            (void)outer.executeCommand(spawnedIn(current));
+            if (Kv::CommandMgr* held = managerOf(waiting); !held->isActive())
+                held->resume();
+            clients.reset();
+        });
+    };
+    class AsksForTheClientsLine final : public ListeningSite {
+    public:
+        AsksForTheClientsLine(const Kv::CommandDefinition* of, std::unique_ptr<LineWrittenAfterItsWork>& clients)
+            : m_of(of)
+            , m_clients(clients)
+        {
+        }
+
+    private:
+        void commandBegin(Kv::CommandBeginEvent* event) override
+        {
+            if (event->command()->commandDefinition() != m_of || !m_clients)
+                return;
+            m_clients->writeTranscriptEntry();
+            m_clients->goesUnasked();
+        }
+
+        const Kv::CommandDefinition* m_of;
+        std::unique_ptr<LineWrittenAfterItsWork>& m_clients;
+    } const asks(&deferred, clients);
+    for (const Starter road : {Starter::Begins, Starter::Throws}) {
+        SCOPED_TRACE(road == Starter::Begins ? "the starter begins" : "the starter's begin throws");
+        if (road != Starter::Begins) {
+            ASSERT_NO_FATAL_FAILURE(aDesignOfItsOwn(host(), third));
+        }
+        listenIn(third);
+        begins.begun = 0;
+        std::vector<std::wstring> lines;
+        ASSERT_NO_FATAL_FAILURE(record(
+            host(),
+            [&] {
+                managerOf(waiting)->suspend();
+                throws = road == Starter::Throws;
+                const Kv::CommandContext context = spawnedIn(third);
+                if (throws) {
+                    EXPECT_THROW((void)starter.executeCommand(context), std::runtime_error);
+                } else {
+                    (void)starter.executeCommand(context);
+                }
+                throws = false;
+                managerOf(third)->commandBeginningNotification()->unsubscribe(&key);
+                EXPECT_EQ(begins.begun, 1) << "begun as the starter's begin went on";
+            },
+            false, lines));
+        const std::string script = Kr::toUtf8(transcript.script());
+        const bool ownLine = road == Starter::Throws;
+        EXPECT_EQ(linesWith(lines, L"Commands.Start StarterCommand"), ownLine ? 0 : 1) << script;
+        EXPECT_EQ(linesWith(lines, L"Commands.Start DeferredCommand"), ownLine ? 1 : 0) << script;
+        EXPECT_EQ(linesWith(lines, L"Test.Client"), 0) << script;
+        host().cancelOpenCommands();
+        ASSERT_NO_FATAL_FAILURE(
+            replayWhileTheWaitingDesignIsSuspended(host(), third, waiting, lines, begins, [&](Kr::Document* fresh) {
+                if (!ownLine)
+                    listenIn(fresh);
+            }));
+        managerOf(third)->commandBeginningNotification()->unsubscribe(&key);
+    }
+    managerOf(current)->commandBeginningNotification()->unsubscribe(&outerKey);
+    ASSERT_TRUE(host().closeDocument(third));
+    ASSERT_TRUE(host().closeDocument(current));
+}
+
 // A listener of a plain command's pre-begin runs a second plain command, from whose pre-begin a
 // listener runs a held command in another design whose manager is suspended, and the second's begin
 // throws before it has begun: the held command's push goes on to the first command's begin. Where
