@@ -1751,6 +1751,115 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
     ASSERT_TRUE(host().closeDocument(current));
 }
 
+// A listener of the outer's beginning pushes a held command into a design shown in another window,
+// whose manager waits while that window is not the active one, and the outer begins under a
+// client's line; bringing that window forward cancels the outer, running in the window left, and
+// begins the held command. Where the client writes its line, it stands for the held command, whose
+// replay runs that listener again; where a listener of the held command's begin asks for the client's
+// line, held back by a line further out that never comes, the held command's own line is written
+// where it began, also where the user goes back to the first window, which cancels the held command,
+// before that line goes. Either way the replay begins the held command once, as the user saw.
+TEST_F(HostTest, AHeldCommandBegunAsItsWindowComesForwardIsRecordedOnce)
+{
+    enum class Client { Writes, AskedAsTheHeldCommandBegins, AskedAndTheFirstWindowBroughtBack };
+    const bool never = false;
+    TestCommandDefinition outer(L"OuterCommand", heldUnlessItThrows(never));
+    TestCommandDefinition deferred(L"DeferredCommand", heldUnlessItThrows(never));
+    BegunOf begins(&deferred);
+    BegunOf outerBegins(&outer);
+    auto& transcript = Kr::TranscriptMgr::get();
+    host().switchWindow(1);
+    Kr::Document* other = host().openSampleDesign(L"Other");
+    ASSERT_NE(other, nullptr);
+    host().switchWindow(0);
+    ASSERT_FALSE(managerOf(other)->isActive()) << "the other window's design waits";
+    // Kept open in the first window throughout: closed, it would leave the other design to show
+    // there in its place.
+    Kr::Document* current = host().openSampleDesign();
+    std::unique_ptr<LineWrittenAfterItsWork> clients;
+    bool asks = false;
+    int key = 0;
+    managerOf(current)->commandBeginningNotification()->subscribe(&key, [&](Kv::CommandBase* command) {
+        if (command->commandDefinition() == &outer)
+            (void)deferred.executeCommand(spawnedIn(other));
+    });
+    class AsksForTheClientsLine final : public ListeningSite {
+    public:
+        AsksForTheClientsLine(const Kv::CommandDefinition* of, std::unique_ptr<LineWrittenAfterItsWork>& clients,
+                              bool& asks)
+            : m_of(of)
+            , m_clients(clients)
+            , m_asks(asks)
+        {
+        }
+
+    private:
+        void commandBegin(Kv::CommandBeginEvent* event) override
+        {
+            if (event->command()->commandDefinition() != m_of || !m_clients || !std::exchange(m_asks, false))
+                return;
+            m_clients->writeTranscriptEntry();
+            m_clients->goesUnasked();
+        }
+
+        const Kv::CommandDefinition* m_of;
+        std::unique_ptr<LineWrittenAfterItsWork>& m_clients;
+        bool& m_asks;
+    } const asksForTheClientsLine(&deferred, clients, asks);
+    for (const Client road :
+         {Client::Writes, Client::AskedAsTheHeldCommandBegins, Client::AskedAndTheFirstWindowBroughtBack}) {
+        SCOPED_TRACE(road == Client::Writes ? "the client writes its line"
+                     : road == Client::AskedAsTheHeldCommandBegins
+                         ? "the client's line asked for as the held command begins"
+                         : "the client's line asked for as the held command begins, the first window brought back");
+        begins.begun = outerBegins.begun = 0;
+        asks = road != Client::Writes;
+        std::vector<std::wstring> lines;
+        ASSERT_NO_FATAL_FAILURE(record(
+            host(),
+            [&] {
+                std::unique_ptr<Kr::FunctionTranscriptTrigger> furtherOut;
+                if (asks)
+                    furtherOut = std::make_unique<Kr::FunctionTranscriptTrigger>(
+                        [](std::wstring& line) { line = L"Test.FurtherOut"; });
+                clients = std::make_unique<LineWrittenAfterItsWork>(L"Commands.Start OuterCommand");
+                (void)outer.executeCommand(spawnedIn(current));
+                EXPECT_EQ(begins.begun, 0) << "the held command waits with its window";
+                host().switchWindow(1);
+                EXPECT_EQ(begins.begun, 1) << "begun as its window comes forward";
+                const Kv::CommandBase* left = managerOf(current)->activeCommand();
+                EXPECT_TRUE(!left || left->commandDefinition() != &outer) << "the outer cancelled with its window";
+                EXPECT_FALSE(asks) << "the held command's road was reached";
+                if (road == Client::AskedAndTheFirstWindowBroughtBack)
+                    host().switchWindow(0);
+                clients.reset();
+                furtherOut.reset();
+            },
+            false, lines));
+        const std::string script = Kr::toUtf8(transcript.script());
+        const bool ownLine = road != Client::Writes;
+        EXPECT_EQ(outerBegins.begun, 1);
+        EXPECT_EQ(linesWith(lines, L"Commands.Start OuterCommand"), ownLine ? 0 : 1) << script;
+        EXPECT_EQ(linesWith(lines, L"Commands.Start DeferredCommand"), ownLine ? 1 : 0) << script;
+        host().cancelOpenCommands();
+        host().switchWindow(0);
+        host().cancelOpenCommands();
+
+        // The replay runs in the first window, the other one's design waiting as it did.
+        begins.begun = outerBegins.begun = 0;
+        const Kr::Status replayed = transcript.replayScript(lines);
+        host().drain();
+        EXPECT_TRUE(replayed.isOk()) << script;
+        EXPECT_EQ(outerBegins.begun, ownLine ? 0 : 1);
+        host().switchWindow(1);
+        EXPECT_EQ(begins.begun, 1) << "begun in the replay as for the user";
+        host().cancelOpenCommands();
+        host().switchWindow(0);
+        host().cancelOpenCommands();
+    }
+    managerOf(current)->commandBeginningNotification()->unsubscribe(&key);
+}
+
 // A listener of a plain command's pre-begin runs a second plain command, from whose pre-begin a
 // listener runs a held command in another design whose manager is suspended, and the second's begin
 // throws before it has begun: the held command's push goes on to the first command's begin. Where
