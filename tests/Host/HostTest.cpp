@@ -1653,10 +1653,36 @@ void replayWhileTheWaitingDesignIsSuspended(KvHost::Host& host, Kr::Document*& d
 // starter's, still to come as the starter's begin goes on, which the held command's line waits for.
 // Where the starter begins, its line stands for the held command, whose replay runs those listeners
 // again; where its begin throws, nothing stands for the held command but its own line, written
-// where it began. Either way the replay begins the held command once, as the user saw.
+// where it began; where its manager's suspension defers the starter's begin, the starter's line,
+// written by the resumption, stands for it as it would have as its begin went on, also where the
+// starter's listener asks for the client's line itself and the held command begins only once the
+// starter's begin went deferred, and where the starter is cancelled as it waits, or throws as the
+// resumption begins it, the held command's own line is written where it began. Either way the
+// replay begins the held command once, as the user saw.
 TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
 {
-    enum class Starter { Begins, Throws };
+    // What becomes of the starter's begin: it begins, or throws; or a suspension of its manager
+    // defers it, and the resumption begins it, or it is cancelled as it waits, or throws as the
+    // resumption begins it.
+    enum class Starter { Begins, Throws, Deferred, DeferredThenCancelled, DeferredThenThrows };
+    const struct {
+        const char* name;
+        Starter starter;
+        // The starter's listener asks for the client's line itself, and the held command's design
+        // is resumed only once the starter's begin went, deferred.
+        bool heldResumedOnceDeferred = false;
+    } roads[] = {
+        {"the starter begins", Starter::Begins},
+        {"the starter's begin throws", Starter::Throws},
+        {"the starter's begin deferred by a suspension, which the resumption begins", Starter::Deferred},
+        {"the starter's begin deferred by a suspension, cancelled as it waits", Starter::DeferredThenCancelled},
+        {"the starter's begin deferred by a suspension, throwing as the resumption begins it",
+         Starter::DeferredThenThrows},
+        {"the held command resumed once the starter's begin went deferred, which the resumption begins",
+         Starter::Deferred, true},
+        {"the held command resumed once the starter's begin went deferred, cancelled as it waits",
+         Starter::DeferredThenCancelled, true},
+    };
     const bool never = false;
     bool throws = false;
     TestCommandDefinition starter(L"StarterCommand", heldUnlessItThrows(throws));
@@ -1669,6 +1695,8 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
     // Shown, the starter's design is where the lines replay.
     Kr::Document* third = host().openSampleDesign();
     std::unique_ptr<LineWrittenAfterItsWork> clients;
+    bool defersTheStarter = false;
+    bool resumesLater = false;
     int key = 0;
     int outerKey = 0;
     managerOf(current)->commandBeginningNotification()->subscribe(&outerKey, [&](Kv::CommandBase* command) {
@@ -1684,9 +1712,15 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
             if (Kv::CommandMgr* outers = managerOf(current); !outers->isActive())
                 outers->resume();
             (void)outer.executeCommand(spawnedIn(current));
-            if (Kv::CommandMgr* held = managerOf(waiting); !held->isActive())
+            if (resumesLater) {
+                clients->writeTranscriptEntry();
+                clients->goesUnasked();
+            } else if (Kv::CommandMgr* held = managerOf(waiting); !held->isActive()) {
                 held->resume();
+            }
             clients.reset();
+            if (defersTheStarter)
+                managerOf(third)->suspend();
         });
     };
     class AsksForTheClientsLine final : public ListeningSite {
@@ -1709,19 +1743,18 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
         const Kv::CommandDefinition* m_of;
         std::unique_ptr<LineWrittenAfterItsWork>& m_clients;
     } const asks(&deferred, clients);
-    for (const Starter road : {Starter::Begins, Starter::Throws}) {
-        SCOPED_TRACE(road == Starter::Begins ? "the starter begins" : "the starter's begin throws");
-        if (road != Starter::Begins) {
-            ASSERT_NO_FATAL_FAILURE(aDesignOfItsOwn(host(), third));
-        }
+    eachOnADesignOfItsOwn(host(), third, roads, [&](const auto& road) {
+        resumesLater = road.heldResumedOnceDeferred;
+        const bool deferredBegin = road.starter != Starter::Begins && road.starter != Starter::Throws;
         listenIn(third);
+        defersTheStarter = deferredBegin;
         begins.begun = 0;
         std::vector<std::wstring> lines;
         ASSERT_NO_FATAL_FAILURE(record(
             host(),
             [&] {
                 managerOf(waiting)->suspend();
-                throws = road == Starter::Throws;
+                throws = road.starter == Starter::Throws;
                 const Kv::CommandContext context = spawnedIn(third);
                 if (throws) {
                     EXPECT_THROW((void)starter.executeCommand(context), std::runtime_error);
@@ -1730,11 +1763,16 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
                 }
                 throws = false;
                 managerOf(third)->commandBeginningNotification()->unsubscribe(&key);
-                EXPECT_EQ(begins.begun, 1) << "begun as the starter's begin went on";
+                if (resumesLater)
+                    managerOf(waiting)->resume();
+                EXPECT_EQ(begins.begun, 1) << "begun as the starter's begin went on, or once it went";
+                if (deferredBegin)
+                    resumeTheOuter(managerOf(third), road.starter == Starter::DeferredThenCancelled, throws,
+                                   road.starter == Starter::DeferredThenThrows);
             },
             false, lines));
         const std::string script = Kr::toUtf8(transcript.script());
-        const bool ownLine = road == Starter::Throws;
+        const bool ownLine = road.starter != Starter::Begins && road.starter != Starter::Deferred;
         EXPECT_EQ(linesWith(lines, L"Commands.Start StarterCommand"), ownLine ? 0 : 1) << script;
         EXPECT_EQ(linesWith(lines, L"Commands.Start DeferredCommand"), ownLine ? 1 : 0) << script;
         EXPECT_EQ(linesWith(lines, L"Test.Client"), 0) << script;
@@ -1745,7 +1783,7 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
                     listenIn(fresh);
             }));
         managerOf(third)->commandBeginningNotification()->unsubscribe(&key);
-    }
+    });
     managerOf(current)->commandBeginningNotification()->unsubscribe(&outerKey);
     ASSERT_TRUE(host().closeDocument(third));
     ASSERT_TRUE(host().closeDocument(current));

@@ -748,6 +748,19 @@ void TranscriptTrigger::onceItsLineIsAsked(std::function<void()> then)
         m_onceAsked.push_back(std::move(then));
 }
 
+void TranscriptTrigger::comesAs(TranscriptTrigger& later)
+{
+    markHandedOver(true, later.handOver(), later.toCome());
+    for (std::function<void()>& then : std::exchange(m_onceAsked, {}))
+        later.onceItsLineIsAsked(std::move(then));
+}
+
+void TranscriptTrigger::standsWithoutItsLine()
+{
+    markHandedOver(true);
+    tellWhatWaitsForItsLine();
+}
+
 void TranscriptTrigger::tellWhatWaitsForItsLine()
 {
     for (const std::function<void()>& then : std::exchange(m_onceAsked, {}))

@@ -231,6 +231,14 @@ public:
     /// By then the line is to come no more (`whileItsLineIsToCome`): work that this line, yet to
     /// come, stands for meanwhile learns then whether it came (`handedOverMark`).
     void onceItsLineIsAsked(std::function<void()> then);
+    /// Its line, never asked for, is to come as the line of LATER, which writes it in its place:
+    /// what its line held back stands as LATER's line does, and while that is to come, and what
+    /// waits for its line waits for LATER's from now on.
+    void comesAs(TranscriptTrigger& later);
+    /// Its line, never asked for, stands in the script being recorded for what it held back, as a
+    /// line written on its own does, something else having come to stand for its work: what waits
+    /// for its line is told now.
+    void standsWithoutItsLine();
     /// Whether its line was handed over in the script being recorded, among the lines kept since
     /// (`ScriptMark`): written, or held back by its holder, whose line stands for it.
     bool handedOver() const;

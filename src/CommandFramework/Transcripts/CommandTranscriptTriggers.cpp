@@ -256,6 +256,12 @@ TranscriptCommandTrigger::TranscriptCommandTrigger(const CommandDefinition* defi
 
 TranscriptCommandTrigger::~TranscriptCommandTrigger()
 {
+    // Its begin waits for the manager's resumption, whose begin writes the command's line in place
+    // of this one: what this line held back stands through that one, still to come meanwhile.
+    if (const std::shared_ptr<HeldBackPush> record = m_deferredWith.lock()) {
+        record->itsLineToCome = std::make_unique<Kr::FunctionTranscriptTrigger>(nullptr, false);
+        comesAs(*record->itsLineToCome);
+    }
     // A line is made only while the transcript records: one the begin makes as it ends while
     // nothing records is none, and stands for nothing.
     const bool recording = Kr::TranscriptMgr::get().recording();
@@ -366,6 +372,7 @@ std::shared_ptr<HeldBackPush> TranscriptCommandTrigger::holdForTheResumption()
 
 void TranscriptCommandTrigger::deferredWithItsCommand(const std::shared_ptr<HeldBackPush>& record)
 {
+    m_deferredWith = record;
     HeldBackPush& itsOwn = *record;
     // This trigger writes nothing: what it kept for its line goes with the command's record. The
     // lines kept by the pushes held under it, where they stand among its held lines, stand there

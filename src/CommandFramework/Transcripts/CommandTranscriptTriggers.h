@@ -148,6 +148,11 @@ struct HeldBackPush {
     /// The line of the push's begin, made while it waited: written where it was made should nothing
     /// come to stand for the push, in the script it was made in.
     HeldLines line;
+    /// Where this is the record of a command whose begin waits for the resumption, the line still to
+    /// come in place of that begin's, which the begin that the resumption makes writes: what the
+    /// begin that waits held back stands through it meanwhile, and as that one's line does once it
+    /// is made; where the command never begins, it never comes.
+    std::unique_ptr<Kr::TranscriptTrigger> itsLineToCome;
     /// The pushes held under the begin of this push's own command where that begin waits for the
     /// resumption: what becomes of that command's line becomes of them.
     std::vector<std::shared_ptr<HeldBackPush>> waitingWithIt;
@@ -281,6 +286,8 @@ private:
     bool m_enabled = true;
     std::vector<std::shared_ptr<HeldBackPush>> m_heldBackPushes;
     std::shared_ptr<HeldBackPush> m_waitsAs;
+    /// The record of its command once its begin waits for the resumption (`deferredWithItsCommand`).
+    std::weak_ptr<HeldBackPush> m_deferredWith;
 };
 
 /// Writes a command's line at once, also inside another operation.
