@@ -996,7 +996,9 @@ private:
 // stops the recording, the held command, begun while nothing records, has no line, also where the
 // recording goes on with the same script before that line further out goes, while where the
 // recording stops once the held command began, its line kept, it has that line where it began as the
-// recording goes on with the same script, before that line went or once it did; where the listener stops
+// recording goes on with the same script, before that line went or once it did, and so where the
+// client drops its line unwritten, or goes with it never asked for, while the recording is stopped;
+// where the listener stops
 // the recording before the outer's begin ends, also under a client's line then written while stopped, with or without a
 // guard inside it, or a new script begins before the resumption, also while lines written before the outer's work live
 // on, the script recorded has no line of the outer, and the held command, begun once the recording is on again, has its
@@ -1156,6 +1158,14 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
          "the held command, held back by a line further out that goes unasked while the recording is stopped",
          Recording::On, true, ClientsLine::AskedAsTheHeldCommandBegins, false, true, false, false, false,
          FurtherOut::GoesOnceResumed, StopsWhileItWaits::UntilTheLineFurtherOutWent},
+        {"the outer's begin ends while the recording is on, under a client's line that the client drops unwritten "
+         "once the resumption began the held command, while the recording is stopped",
+         Recording::On, true, ClientsLine::DroppedOnceResumed, false, false, false, false, false, FurtherOut::None,
+         StopsWhileItWaits::UntilTheLineFurtherOutWent},
+        {"the outer's begin ends while the recording is on, under a client's line that goes never asked for once the "
+         "resumption began the held command, while the recording is stopped",
+         Recording::On, true, ClientsLine::GoneUnaskedOnceResumed, false, false, false, false, false, FurtherOut::None,
+         StopsWhileItWaits::UntilTheLineFurtherOutWent},
     };
     const bool never = false;
     TestCommandDefinition outer(L"OuterCommand", heldUnlessItThrows(never));

@@ -635,10 +635,7 @@ void CommandBase::beginAsResumed()
             trigger->setIgnoreNestedTrigger(false);
         if (lineToCome) {
             heldBack->waits = true;
-            lineToCome->onceItsLineIsAsked([heldBack] {
-                if (heldBack->waits)
-                    heldBack->settle(heldBack->stoodFor);
-            });
+            lineToCome->onceItsLineIsAsked([heldBack] { HeldBackPush::settleOnceItsLineWent(heldBack); });
         }
         if (heldBack && heldBack->waits)
             trigger->waitsAs(heldBack);

@@ -559,6 +559,17 @@ void HeldBackPush::settle(StoodFor by)
         settleWithTheRecord(*push, stoodFor, line);
 }
 
+void HeldBackPush::settleOnceItsLineWent(const std::shared_ptr<HeldBackPush>& push)
+{
+    if (!push->waits)
+        return;
+    if (!Kr::TranscriptMgr::get().recording()) {
+        OnceTheRecordingStartsAgain::run([push] { settleOnceItsLineWent(push); });
+        return;
+    }
+    push->settle(push->stoodFor);
+}
+
 void HeldBackPush::keepTheRunOf(TranscriptCommandTrigger& run)
 {
     line.keep(run.takeHeldLines());
@@ -732,10 +743,7 @@ void DeferredRunLine::run(const std::function<void()>& body) const
             record->stoodFor = StoodFor(false, false, lineToCome);
         }
         record->waits = true;
-        lineToCome->onceItsLineIsAsked([record] {
-            if (record->waits)
-                record->settle(record->stoodFor);
-        });
+        lineToCome->onceItsLineIsAsked([record] { HeldBackPush::settleOnceItsLineWent(record); });
         const RunWaitingWithItsBegin standing(record);
         body();
         return;

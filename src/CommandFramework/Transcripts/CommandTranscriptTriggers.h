@@ -177,6 +177,11 @@ struct HeldBackPush {
     /// Settles the push: something stands for it (BY), or nothing does, in which case the line its
     /// begin made meanwhile is written now, where it was made.
     void settle(StoodFor by);
+    /// Settles PUSH, while it waits, by what it waited for, once the line still to be asked for that
+    /// alone stood for it was asked for or went never asked for: where nothing records then, once
+    /// the recording starts again, so that the lines made while it recorded stand where they were
+    /// made should it go on with the same script.
+    static void settleOnceItsLineWent(const std::shared_ptr<HeldBackPush>& push);
     /// Takes what the run of this record made under RUN, the trigger that stood for it as it ran:
     /// the lines that RUN held back go to this record's line, and the pushes held under it wait
     /// with this record.
