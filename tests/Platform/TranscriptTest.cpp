@@ -883,6 +883,67 @@ TEST_F(TranscriptTest, AHandOverTellsTheLineStillToComeThatItStandsThrough)
     }
 }
 
+// A holder whose line is never asked for, to come instead as the line of a trigger made in its
+// place, and in turn as that of one made later still, has what it held back stand through those:
+// through the latest while its line is to come, as that one does once it is asked for, and nowhere
+// where it goes never asked for; what waited for the holder's line waits for the latest one's. One
+// whose line stands without it, its work stood for otherwise, has what it held back stand at once,
+// and what waited for it told.
+TEST_F(TranscriptTest, AHoldersLineThatComesAsALaterOnesStandsAsThatOneDoes)
+{
+    enum class Later { Written, GoneNeverAsked, NoneStandsWithoutIt };
+    const struct {
+        const char* name;
+        Later later;
+        bool stands;
+    } roads[] = {
+        {"the later line written", Later::Written, true},
+        {"the later line gone never asked for", Later::GoneNeverAsked, false},
+        {"the line in its place standing without it", Later::NoneStandsWithoutIt, true},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        transcript.startRecording(true);
+        std::optional<CountingTrigger> holder(std::in_place, L"Test.Holder");
+        std::optional<CountingTrigger> work(std::in_place, L"Test.Work");
+        work->writeTranscriptEntry();
+        ASSERT_TRUE(work->holdsBackItsLine());
+        const std::shared_ptr<const Kr::TranscriptTrigger::HandOver> handOver = work->handOverOfItsLine();
+        work.reset();
+        int told = 0;
+        holder->onceItsLineIsAsked([&] { ++told; });
+        // Made while the holder lives, in its place, it holds nothing back.
+        std::optional<CountingTrigger> inItsPlace(std::in_place, L"", false);
+        holder->comesAs(*inItsPlace);
+        holder.reset();
+        EXPECT_EQ(told, 0) << "what waits for the holder's line waits on";
+        EXPECT_EQ(Kr::TranscriptTrigger::lineToComeItStandsThrough(*handOver), &*inItsPlace);
+        EXPECT_TRUE(Kr::TranscriptTrigger::stands(*handOver));
+        std::optional<CountingTrigger> later;
+        if (road.later == Later::NoneStandsWithoutIt) {
+            inItsPlace->standsWithoutItsLine();
+            EXPECT_EQ(told, 1);
+        } else {
+            later.emplace(L"Test.Later");
+            inItsPlace->comesAs(*later);
+        }
+        inItsPlace.reset();
+        if (later) {
+            EXPECT_EQ(told, 0) << "told as the later line is asked for";
+            EXPECT_EQ(Kr::TranscriptTrigger::lineToComeItStandsThrough(*handOver), &*later);
+            if (road.later == Later::Written)
+                later->writeTranscriptEntry();
+            later.reset();
+        }
+        EXPECT_EQ(told, 1);
+        EXPECT_EQ(Kr::TranscriptTrigger::stands(*handOver), road.stands);
+        EXPECT_EQ(Kr::TranscriptTrigger::lineToComeItStandsThrough(*handOver), nullptr);
+        EXPECT_EQ(transcript.lines(), road.later == Later::Written ? std::vector<std::wstring>{L"Test.Later"}
+                                                                   : std::vector<std::wstring>{});
+        transcript.stopRecording();
+    }
+}
+
 // A line made now stands without a line of its own where it would be held back by a line yet to be
 // asked for, by one written on its own among the lines kept, also through a line held back between,
 // whose holder may have gone since, or by a guard alone; not where nothing lives to hold it back,
