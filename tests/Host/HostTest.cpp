@@ -1667,8 +1667,11 @@ void replayWhileTheWaitingDesignIsSuspended(KvHost::Host& host, Kr::Document*& d
 // written by the resumption, stands for it as it would have as its begin went on, also where the
 // starter's listener asks for the client's line itself and the held command begins only once the
 // starter's begin went deferred, and where the starter is cancelled as it waits, or throws as the
-// resumption begins it, the held command's own line is written where it began. Either way the
-// replay begins the held command once, as the user saw.
+// resumption begins it, the held command's own line is written where it began. Where a listener of
+// the beginning of a command further out runs the starter, that command's line stands for the
+// starter's work, the held command with it, whether the resumption begins the starter, which writes
+// no line then, or the starter is cancelled as it waits, once that begin ended or while it runs.
+// Either way the replay begins the held command once, as the user saw.
 TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
 {
     // What becomes of the starter's begin: it begins, or throws; or a suspension of its manager
@@ -1681,6 +1684,11 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
         // The starter's listener asks for the client's line itself, and the held command's design
         // is resumed only once the starter's begin went, deferred.
         bool heldResumedOnceDeferred = false;
+        // A listener of the beginning of a command further out, in the design shown, runs the
+        // starter: the starter's begin is that one's work, whose line stands for it.
+        bool underAFurtherBegin = false;
+        // That listener cancels the starter as it waits, while the begin further out still runs.
+        bool cancelledUnderTheFurtherBegin = false;
     } roads[] = {
         {"the starter begins", Starter::Begins},
         {"the starter's begin throws", Starter::Throws},
@@ -1692,12 +1700,20 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
          Starter::Deferred, true},
         {"the held command resumed once the starter's begin went deferred, cancelled as it waits",
          Starter::DeferredThenCancelled, true},
+        {"the starter run as a command further out begins, its begin deferred, which the resumption begins",
+         Starter::Deferred, false, true},
+        {"the starter run as a command further out begins, its begin deferred, cancelled as it waits",
+         Starter::DeferredThenCancelled, false, true},
+        {"the starter run as a command further out begins, its begin deferred, cancelled as it waits while that "
+         "one's begin runs",
+         Starter::Deferred, false, true, true},
     };
     const bool never = false;
     bool throws = false;
     TestCommandDefinition starter(L"StarterCommand", heldUnlessItThrows(throws));
     TestCommandDefinition outer(L"OuterCommand", heldUnlessItThrows(never));
     TestCommandDefinition deferred(L"DeferredCommand", heldUnlessItThrows(never));
+    TestCommandDefinition further(L"FurtherCommand", heldUnlessItThrows(never));
     BegunOf begins(&deferred);
     auto& transcript = Kr::TranscriptMgr::get();
     Kr::Document* waiting = design();
@@ -1709,6 +1725,8 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
     bool resumesLater = false;
     int key = 0;
     int outerKey = 0;
+    int furtherKey = 0;
+    bool cancelsTheStarter = false;
     managerOf(current)->commandBeginningNotification()->subscribe(&outerKey, [&](Kv::CommandBase* command) {
         if (command->commandDefinition() == &outer)
             (void)deferred.executeCommand(spawnedIn(waiting));
@@ -1731,6 +1749,20 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
             clients.reset();
             if (defersTheStarter)
                 managerOf(third)->suspend();
+        });
+    };
+    const auto runsTheStarterAsItBegins = [&](Kr::Document* design) {
+        managerOf(design)->commandBeginningNotification()->subscribe(&furtherKey, [&](Kv::CommandBase* command) {
+            if (command->commandDefinition() != &further)
+                return;
+            if (Kv::CommandMgr* starters = managerOf(third); !starters->isActive())
+                starters->resume();
+            (void)starter.executeCommand(spawnedIn(third));
+            if (cancelsTheStarter) {
+                Kv::CommandBase* waits = managerOf(third)->activeCommand();
+                ASSERT_TRUE(waits && waits->commandDefinition() == &starter && !waits->isBegun());
+                waits->destroy(Kv::CommandBase::eCancelled);
+            }
         });
     };
     class AsksForTheClientsLine final : public ListeningSite {
@@ -1757,7 +1789,12 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
         resumesLater = road.heldResumedOnceDeferred;
         const bool deferredBegin = road.starter != Starter::Begins && road.starter != Starter::Throws;
         listenIn(third);
+        // Shown, the design of the command further out is where the lines replay.
+        Kr::Document* fourth = road.underAFurtherBegin ? host().openSampleDesign() : nullptr;
+        if (fourth)
+            runsTheStarterAsItBegins(fourth);
         defersTheStarter = deferredBegin;
+        cancelsTheStarter = road.cancelledUnderTheFurtherBegin;
         begins.begun = 0;
         std::vector<std::wstring> lines;
         ASSERT_NO_FATAL_FAILURE(record(
@@ -1765,8 +1802,11 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
             [&] {
                 managerOf(waiting)->suspend();
                 throws = road.starter == Starter::Throws;
-                const Kv::CommandContext context = spawnedIn(third);
-                if (throws) {
+                const Kv::CommandContext context = spawnedIn(fourth ? fourth : third);
+                if (fourth) {
+                    (void)further.executeCommand(context);
+                    managerOf(fourth)->commandBeginningNotification()->unsubscribe(&furtherKey);
+                } else if (throws) {
                     EXPECT_THROW((void)starter.executeCommand(context), std::runtime_error);
                 } else {
                     (void)starter.executeCommand(context);
@@ -1782,17 +1822,29 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
             },
             false, lines));
         const std::string script = Kr::toUtf8(transcript.script());
-        const bool ownLine = road.starter != Starter::Begins && road.starter != Starter::Deferred;
-        EXPECT_EQ(linesWith(lines, L"Commands.Start StarterCommand"), ownLine ? 0 : 1) << script;
+        const bool ownLine = !fourth && road.starter != Starter::Begins && road.starter != Starter::Deferred;
+        EXPECT_EQ(linesWith(lines, L"Commands.Start FurtherCommand"), fourth ? 1 : 0) << script;
+        EXPECT_EQ(linesWith(lines, L"Commands.Start StarterCommand"), ownLine || fourth ? 0 : 1) << script;
         EXPECT_EQ(linesWith(lines, L"Commands.Start DeferredCommand"), ownLine ? 1 : 0) << script;
         EXPECT_EQ(linesWith(lines, L"Test.Client"), 0) << script;
         host().cancelOpenCommands();
-        ASSERT_NO_FATAL_FAILURE(
-            replayWhileTheWaitingDesignIsSuspended(host(), third, waiting, lines, begins, [&](Kr::Document* fresh) {
-                if (!ownLine)
-                    listenIn(fresh);
-            }));
+        ASSERT_NO_FATAL_FAILURE(replayWhileTheWaitingDesignIsSuspended(host(), fourth ? fourth : third, waiting, lines,
+                                                                       begins, [&](Kr::Document* fresh) {
+                                                                           if (fourth) {
+                                                                               runsTheStarterAsItBegins(fresh);
+                                                                               listenIn(third);
+                                                                           } else if (!ownLine) {
+                                                                               listenIn(fresh);
+                                                                           }
+                                                                       }));
         managerOf(third)->commandBeginningNotification()->unsubscribe(&key);
+        if (fourth) {
+            managerOf(fourth)->commandBeginningNotification()->unsubscribe(&furtherKey);
+            if (!managerOf(third)->isActive())
+                managerOf(third)->resume();
+            host().cancelOpenCommands();
+            ASSERT_TRUE(host().closeDocument(fourth));
+        }
     });
     managerOf(current)->commandBeginningNotification()->unsubscribe(&outerKey);
     ASSERT_TRUE(host().closeDocument(third));

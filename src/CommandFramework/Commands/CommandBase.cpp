@@ -648,15 +648,10 @@ void CommandBase::beginAsResumed()
     }
     // The line still to come in place of the first begin's comes as the one this begin writes, or,
     // where something stands for the command already, stands for what that begin held back.
-    if (heldBack && heldBack->itsLineToCome) {
-        if (trigger)
-            heldBack->itsLineToCome->comesAs(*trigger);
-        else if (heldBack->stoodFor.holds())
-            heldBack->itsLineToCome->standsWithoutItsLine();
-        heldBack->itsLineToCome.reset();
-    }
-    if (heldBack)
+    if (heldBack) {
+        heldBack->itsLineComesAs(trigger ? &*trigger : nullptr);
         heldBack->passOnWhatWaitedWithIt();
+    }
     const CommandDefinition* definition = m_definition;
     try {
         begin();
@@ -706,10 +701,10 @@ CommandBase::ETerminationReason CommandBase::end(ETerminationReason reason)
             undoInterruptedBegin();
         // Ended as it waited for the resumption, it has no line to stand for the pushes that
         // waited with it.
+        // The line still to come in place of its first begin's stands as what stands for it does.
         if (m_heldBackPush) {
+            m_heldBackPush->itsLineComesAs(nullptr);
             m_heldBackPush->passOnWhatWaitedWithIt();
-            // Nor does the line still to come in place of its first begin's ever come.
-            m_heldBackPush->itsLineToCome.reset();
         }
         thrown.rethrow();
         return reason;

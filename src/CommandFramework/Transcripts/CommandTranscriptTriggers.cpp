@@ -570,6 +570,20 @@ void HeldBackPush::settleOnceItsLineWent(const std::shared_ptr<HeldBackPush>& pu
     push->settle(push->stoodFor);
 }
 
+void HeldBackPush::itsLineComesAs(Kr::TranscriptTrigger* begin)
+{
+    // Told as it goes, what still waits for that line learns it never came.
+    const std::unique_ptr<Kr::TranscriptTrigger> line = std::move(itsLineToCome);
+    if (!line)
+        return;
+    if (begin)
+        line->comesAs(*begin);
+    else if (under)
+        line->comesAs(*under);
+    else if (stoodFor.holds())
+        line->standsWithoutItsLine();
+}
+
 void HeldBackPush::keepTheRunOf(TranscriptCommandTrigger& run)
 {
     line.keep(run.takeHeldLines());
