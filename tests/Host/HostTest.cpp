@@ -5230,7 +5230,8 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
     // or once it asked, or by the user once the begin ended; or stopped by what asks, and started
     // again by it or by the user before the run; or going on into a new script, begun by what asks
     // once it asked, or by the user once the begin ended or the client's line was written, before
-    // the run.
+    // the run; or stopped by the user once the run ran, its lines waiting for the client's line,
+    // and started again once that line went.
     enum class Recording {
         On,
         StartedOnceAsked,
@@ -5239,7 +5240,8 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
         StartedOnceTheBeginEnded,
         StoppedOnceAskedStartedBeforeTheRun,
         NewScriptOnceAsked,
-        NewScriptBeforeTheRun
+        NewScriptBeforeTheRun,
+        StoppedOnceTheRunRanStartedOnceTheClientWent
     };
     const struct {
         const char* name;
@@ -5284,6 +5286,10 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
          L"Test.Click", Recording::On},
         {"asked under a client's line that the client drops unwritten once the run ran",
          AskedBy::AClientsLineDroppedOnceTheRunRan, L"string::Clicked", Recording::On},
+        {"asked under a client's line that the client drops unwritten once the run ran, while the recording is "
+         "stopped",
+         AskedBy::AClientsLineDroppedOnceTheRunRan, L"string::Clicked",
+         Recording::StoppedOnceTheRunRanStartedOnceTheClientWent},
         {"asked under a client's line, written once it asked in a new script begun once it asked",
          AskedBy::AClientsLineWrittenOnceItAsked, L"Test.Click", Recording::NewScriptOnceAsked},
         {"asked under a client's line, written once it asked, a new script begun once that line was written, before "
@@ -5431,6 +5437,8 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
                         if (dropped) {
                             host().drain();
                             EXPECT_EQ(holesNamed({current}, "Clicked"), 1) << "run while the client's line is to come";
+                            if (road.recording == Recording::StoppedOnceTheRunRanStartedOnceTheClientWent)
+                                transcript.stopRecording();
                             clients.writeTranscriptEntry();
                         }
                     }
@@ -5440,7 +5448,8 @@ TEST_F(HostTest, AHoleWhoseRunALineLeavesToATaskHasOneLineAndTheReplayMakesItOnc
                         furtherOut.reset();
                     }
                     if (road.recording == Recording::StoppedOnceAskedStartedBeforeTheRun
-                        || road.recording == Recording::NewScriptBeforeTheRun)
+                        || road.recording == Recording::NewScriptBeforeTheRun
+                        || road.recording == Recording::StoppedOnceTheRunRanStartedOnceTheClientWent)
                         transcript.startRecording(newScript);
                 } else if (road.by == AskedBy::AListenerOfABeginUnderAnotherBegin) {
                     int outersKey = 0;
