@@ -7620,6 +7620,105 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalLevelsTakingBackOpensNothingInsideIt)
     });
 }
 
+// A global command's step, or its level standing alone, whose commit fails in the second document once
+// it committed its part in the main one: the commit takes that part back from the level beneath (the
+// session, for the lone level) once the entities' observers of the failed part were told. An observer
+// there that restarts the level, runs a request, or takes the level back and then begins a transaction
+// or runs a request that writes in the main document, opens nothing and writes nothing above the level
+// beneath meanwhile, which would leave the failed part committed there: a restart asked is done once
+// the commit is over, the requests run nowhere and say so, and whether the command then completes or
+// is cancelled nothing of the failed level stands.
+TEST_F(GlobalStepsTest, AnObserverOfAGlobalLevelsFailedCommitLeavesItsPartBeneathToBeTakenBack)
+{
+    enum class Asks { Restart, CommitAndRestart, Request, AbortThenTransaction, AbortThenRequestInBoth };
+    // The steps' journal until the end: the failed step's end, told by its commit, or by the observer
+    // that took it back, then what was asked, done once the commit is over.
+    const std::vector<std::string> aStepAfterTheFailed{"onPreStepEnd", "onStepEnd 1", "onStepBegin"};
+    const std::vector<std::string> theFailedStepsEnd{"onPreStepEnd", "onStepEnd 1"};
+    const std::vector<std::string> theStepTakenBack{"onPreStepEnd", "onStepEnd 4"};
+    const std::vector<std::string> aRestartAfterTheFailed{"onPreStepEnd", "onStepEnd 1", "onPreCommandEnd commit",
+                                                          "onStepBegin"};
+    const std::vector<std::string> aStepAfterTheFailedLevel{"onPreCommandEnd commit", "onStepBegin"};
+    const std::vector<std::string> theFailedLevelsEnd{"onPreCommandEnd commit"};
+    const struct {
+        const char* story;
+        bool alone;
+        Asks asks;
+        const wchar_t* ends;
+        /// What the command's end says: a run interrupted on the way aborts it.
+        const char* endSays;
+        const std::vector<std::string>* told;
+        int depthAfter;
+    } cases[] = {
+        {"the step, the observer restarts it", false, Asks::Restart, L"CommitCommand", "end event 0/0",
+         &aStepAfterTheFailed, 2},
+        {"the step, the observer commits and restarts", false, Asks::CommitAndRestart, L"CommitCommand",
+         "end event 0/0", &aRestartAfterTheFailed, 2},
+        {"the step, the observer runs a request", false, Asks::Request, L"CommitCommand", "end event 4/0",
+         &theFailedStepsEnd, 1},
+        {"the step, the observer takes it back and begins a transaction", false, Asks::AbortThenTransaction,
+         L"CommitCommand", "end event 0/0", &theStepTakenBack, 1},
+        {"the step, the observer takes it back and runs a request in both documents", false,
+         Asks::AbortThenRequestInBoth, L"CommitCommand", "end event 4/0", &theStepTakenBack, 1},
+        {"the lone level, the observer restarts it", true, Asks::Restart, L"CommitCommand", "end event 0/0",
+         &aStepAfterTheFailedLevel, 1},
+        {"the lone level, the observer commits and restarts", true, Asks::CommitAndRestart, L"CommitCommand",
+         "end event 0/0", &aStepAfterTheFailedLevel, 2},
+        {"the lone level, the observer runs a request, then the command is cancelled", true, Asks::Request,
+         L"CancelCommand", "end event 1/1", &theFailedLevelsEnd, 0},
+    };
+    forEachRowOnAnOuterStep(
+        L"FailsElsewhere", cases, [&](const auto& c, const GlobalStage& staged, StepCommand& command) {
+            std::optional<bool> ran, answer;
+            AbortingObserver observer;
+            observer.onAbort = [&command, &ran, &answer, &c, &staged] {
+                switch (c.asks) {
+                case Asks::Restart: command.abortStepAndRestart(); break;
+                case Asks::CommitAndRestart: command.commitCommandAndRestart(); break;
+                case Asks::Request: ran = widenAndSketch(command, staged.farSketch, 9.0, nullptr); break;
+                case Asks::AbortThenTransaction:
+                    command.abortTransaction();
+                    answer = command.beginTransaction(true) != nullptr;
+                    break;
+                case Asks::AbortThenRequestInBoth:
+                    command.abortTransaction();
+                    ran = widenAndSketch(command, staged.farSketch, 9.0, staged.stage.sketch->asset());
+                    break;
+                }
+            };
+            const std::size_t loggedBefore = Kr::AppLogMgr::get().lines().size();
+            staged.farSketch->subscribe(&observer);
+            // The first commit is the level's part in the main document, the second its part there.
+            Kr::FaultInjection::failNth(2);
+            EXPECT_FALSE(command.commitTransaction(false, false));
+            EXPECT_EQ(Kr::FaultInjection::injected(), Kr::FaultInjection::Operation::TransactionCommit);
+            Kr::FaultInjection::disarm();
+            staged.farSketch->unsubscribe(&observer);
+            EXPECT_EQ(observer.onAbort, nullptr) << "the observer was told";
+            runTasks();
+
+            ASSERT_EQ(manager->activeCommand(), &command);
+            if (c.asks == Asks::Request || c.asks == Asks::AbortThenRequestInBoth) {
+                EXPECT_EQ(ran, false) << "the requests ran nowhere";
+            }
+            if (c.asks == Asks::AbortThenTransaction) {
+                EXPECT_EQ(answer, false) << "nothing opens above the level beneath";
+            }
+            EXPECT_EQ(widthIn(staged.stage.sketch), 0.0) << "the failed level's part here was taken back";
+            expectOpenInBoth(staged, c.depthAfter);
+            EXPECT_EQ(journalOf("Steps."), *c.told);
+            const std::vector<Kr::AppLogMgr::Line> logged = Kr::AppLogMgr::get().lines();
+            const auto isError = [](const Kr::AppLogMgr::Line& line) { return line.infoType == Kr::AppLogMgr::Error; };
+            EXPECT_EQ(std::count_if(logged.begin() + static_cast<std::ptrdiff_t>(loggedBefore), logged.end(), isError),
+                      0)
+                << "nothing of the failed level stays committed";
+
+            run(c.ends);
+            expectTheOuterEnded(staged.stage, staged.farSketch, staged.farTransactions, c.endSays, 0.0, 0.0,
+                                "nothing of the failed level stands");
+        });
+}
+
 // A global command's step, or its level standing alone, taken back while an entity observer of that
 // taking back runs a request, which restarts the level, and then ends the command: the end closes the
 // fresh level as any other, kept where the command completes, with the request's work, and taken back

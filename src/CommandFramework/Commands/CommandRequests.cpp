@@ -157,7 +157,11 @@ void CommandRequests::run(std::vector<Kr::Request*>& requests, bool preview, Exe
             (leavesTheStep || levels.topIsBeingReverted()) && levels.levelsAreCoveredElsewhere();
         const bool asTheEndTakesItBack = levels.topIsBeingReverted() && levels.closingEveryLevel();
         const bool beforeTheFreshStep = levels.restartIsTakingBack();
-        if (heldBackElsewhere || asTheEndTakesItBack || beforeTheFreshStep) {
+        // Heard as a commit of a level over several documents fails elsewhere, once it committed the
+        // level's part in ours, they would stand on that part, which the commit then could not take
+        // back from the level beneath: it would stay committed as the rest of the level went.
+        const bool onAPartToBeTakenBack = levels.failedCommitTakesBackBeneath();
+        if (heldBackElsewhere || asTheEndTakesItBack || beforeTheFreshStep || onAPartToBeTakenBack) {
             addInterrupted(status);
             return;
         }

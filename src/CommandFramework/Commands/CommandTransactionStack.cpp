@@ -839,6 +839,11 @@ Kr::Transaction* CommandTransactionStack::begin(bool innerStep)
     // level's place only once the abort took the level back and told its end.
     if (topIsBeingReverted() || takingBackTop(Restarted::Included))
         return nullptr;
+    // So too where the level went, its commit having failed elsewhere once it committed its part in
+    // ours: a level opened above the level beneath would stand on that part, which the commit could
+    // then not take back, and the part would stay committed as the rest of the level went.
+    if (failedCommitTakesBackBeneath())
+        return nullptr;
     // An entity observer of a global step's replay that starts a command would open its levels
     // where the replay has yet to come. Those told of the rest may end this command too.
     if (!finishReplays(Level::MayChange) || m_command.destroyed() || m_closedOnEnd != CommandBase::eNotEnded)
@@ -1059,6 +1064,22 @@ CommandTransactionStack::Closing* CommandTransactionStack::failedStepCommitUnder
     const std::size_t top = m_held.empty() ? 0 : m_held.size() - 1;
     const auto closing = std::find_if(m_closing.begin(), m_closing.end(), [top](const Closing* mark) {
         return !mark->aborting && mark->transactionClosing && mark->place > 0 && mark->place >= top;
+    });
+    return closing == m_closing.end() ? nullptr : *closing;
+}
+
+CommandTransactionStack::Closing* CommandTransactionStack::commitTakingBackOurPart() const
+{
+    Kr::TransactionMgr* transactions = manager();
+    if (!transactions)
+        return nullptr;
+    // A part being taken back is one whose commit failed, or that an entity observer of that took
+    // back: the commit takes the parts it committed back, ours among them where it is still done here,
+    // which no abort's level is. The global transaction is read only while the level's transaction is
+    // closing, which holds it.
+    const auto closing = std::find_if(m_closing.begin(), m_closing.end(), [transactions](const Closing* mark) {
+        return mark->transactionClosing && mark->global && anyPartReverting(*mark->global)
+            && holdsDoneInOpenOnes(*transactions, mark->serial);
     });
     return closing == m_closing.end() ? nullptr : *closing;
 }
@@ -1606,6 +1627,13 @@ void CommandTransactionStack::abortAndRestart()
     // part in our document a client closed outside its closing is taken back in the others, its
     // preview there, as an abort of it is, which tells a step its end.
     if (!topIsOpenIn(transactions)) {
+        // One whose commit under way committed its part in ours, where an entity observer of a part
+        // failing elsewhere asks for it: that commit takes the part back, tells the step's end and
+        // opens the fresh step after.
+        if (Closing* committing = commitTakingBackOurPart(); committing && committing->serial == topSerial()) {
+            committing->stepAsked = true;
+            return;
+        }
         const std::size_t below = m_held.size() - 1;
         if (endOfTopIsTold())
             m_held.pop_back();
@@ -1731,7 +1759,7 @@ void CommandTransactionStack::commitCommandAndRestart()
     // Asked by an entity observer of a step's commit that failed, whose requests began a step in its
     // place: the level below is not committed inside that commit, which takes back there what the
     // step committed in the other documents. The restart is done once that commit told its end. A lone
-    // level's failed commit has nothing below it to take its parts back from: its requests run in a
+    // level's failed commit leaves no level below it for the restart to commit: its requests run in a
     // step standing alone, which the restart commits at once.
     if (Closing* closing = failedStepCommitUnderWay()) {
         closing->restartAsked = true;

@@ -53,8 +53,10 @@ public:
 
     /// Opens a transaction and pushes it; null, with nothing changed, without a manager, for a
     /// command that was destroyed, once the command's end closed every level, while a level's drop
-    /// closes its parts elsewhere, asked by an entity observer told there, or while the top's manager
-    /// takes it back (its abort, or its commit that failed), asked by one told so. A step is told its
+    /// closes its parts elsewhere, asked by an entity observer told there, while the top's manager
+    /// takes it back (its abort, or its commit that failed), asked by one told so, or while a commit
+    /// of a level over several documents that failed elsewhere is still to take back its part in ours
+    /// (`failedCommitTakesBackBeneath`). A step is told its
     /// begin, unless a hook of the top level's closing opens it. A global command's level, and a step
     /// of its that stands alone, open in every document the command edits and in every document
     /// still open that joined one of its levels before; a step inside a level that spans documents
@@ -109,7 +111,8 @@ public:
     /// Has the manager restart the current transaction, which replaces the top; a global level (a
     /// global command's level, its step that stands alone or a step inside either) restarts in
     /// every document it spans. Asked by an entity observer of what a step's drop closes elsewhere,
-    /// a fresh step opens once the drop is over.
+    /// a fresh step opens once the drop is over; so too, once its commit is over, for a level over
+    /// several documents whose commit failed elsewhere after it committed its part in ours.
     /// A top that is no longer open (a committed step whose end is told) is replaced by a fresh step
     /// instead; a level whose part in our document a client closed outside its closing is taken back
     /// first in the others, a step told its end, unless a listener of that end took over. A level that holds a step the
@@ -161,6 +164,11 @@ public:
     /// commit that failed: what the entities' observers told so record there stays in the design
     /// as the transaction goes, held by nothing.
     bool topIsBeingReverted() const;
+    /// Whether a commit of a level over several documents that failed elsewhere, once it committed the
+    /// level's part in ours, is under way: it takes that part back from the level beneath once the
+    /// entities' observers of the failed part were told, which it can only while that part is the
+    /// last thing done there. Nothing opens above that level, nor do requests run there, until then.
+    bool failedCommitTakesBackBeneath() const { return commitTakingBackOurPart() != nullptr; }
     /// Whether a level's drop is closing its parts elsewhere, where what the entities' observers told
     /// there ask of the command is refused or left to the drop.
     bool levelIsBeingDropped() const;
@@ -254,7 +262,8 @@ private:
         /// The serial of the fresh level that an entity observer of an abort's taking back restarted
         /// the level as, or 0: it stands in the level's place once the level went.
         std::uint64_t restartedAs = 0;
-        /// The global transaction of the level, when it spans documents; only compared, never read.
+        /// The global transaction of the level, when it spans documents; only compared, but read while
+        /// the transaction is closing, which holds it.
         const Kr::GlobalTransaction* global = nullptr;
     };
     /// Whether an abort whose manager takes a level back is under way of the top also where the top
@@ -292,6 +301,9 @@ private:
     /// The commit under way of a step, at the top's place or above, that failed and whose manager is
     /// taking it back, or null.
     Closing* failedStepCommitUnderWay() const;
+    /// The commit under way of a level over several documents that failed elsewhere, whose part in ours
+    /// it committed and is to take back, or null.
+    Closing* commitTakingBackOurPart() const;
     /// Closes the top level of CLOSING, whose hooks were told, and tells a step's end. Also the way
     /// by which the command's end that a listener of those hooks asked for closes that level.
     bool finishCommit(Closing& closing);
