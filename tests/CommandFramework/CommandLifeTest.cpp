@@ -7719,6 +7719,69 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalLevelsFailedCommitLeavesItsPartBeneat
         });
 }
 
+// A global command's step whose commit fails in the main document, where an entity observer of its part
+// going back in the second one runs a request: the request drops the failed step, told aborted, and
+// runs in a fresh step in its place, told its begin, while that commit is still under way. A
+// transaction the observer then begins opens inside the fresh step, as one begun inside any step does,
+// and is told its begin too. Nothing of the failed step is left for its commit to tell once it is
+// over; the command's end closes the three levels as any others: kept, with what the observer wrote,
+// where it completes, taken back where it is cancelled, each step told its end once, before the
+// command's.
+TEST_F(GlobalStepsTest, AStepThatTheRequestsOfAFailedStepCommitBeganIsClosedByTheEndAsAnyOther)
+{
+    const struct {
+        const char* story;
+        bool alone;
+        bool commitsIt;
+        const wchar_t* ends;
+        const char* endSays;
+        double farWidth;
+    } cases[] = {
+        {"the observer begins a transaction, then the command completes", false, false, L"CommitCommand",
+         "end event 0/0", 5.0},
+        {"the observer begins a transaction, then the command is cancelled", false, false, L"CancelCommand",
+         "end event 1/1", 0.0},
+        {"the observer begins a transaction and commits it, then the command completes", false, true, L"CommitCommand",
+         "end event 0/0", 5.0},
+    };
+    forEachRowOnAnOuterStep(
+        L"BeganInItsFailure", cases, [&](const auto& c, const GlobalStage& staged, StepCommand& command) {
+            std::optional<bool> ran, answer;
+            AbortingObserver observer;
+            observer.onAbort = [&command, &ran, &answer, &c, far = staged.farSketch] {
+                ran = widenAndSketch(command, far, 9.0, nullptr);
+                answer = command.beginTransaction(true) != nullptr;
+                far->setValue("width", 5.0);
+                if (c.commitsIt) {
+                    EXPECT_TRUE(command.commitTransaction(false, false)) << "the transaction, into the fresh step";
+                }
+            };
+            staged.farSketch->subscribe(&observer);
+            Kr::FaultInjection::failNth(1);
+            EXPECT_FALSE(command.commitTransaction(false, false));
+            Kr::FaultInjection::disarm();
+            staged.farSketch->unsubscribe(&observer);
+            EXPECT_EQ(observer.onAbort, nullptr) << "the observer was told";
+            runTasks();
+
+            EXPECT_EQ(ran, true) << "the requests ran in a fresh step";
+            EXPECT_EQ(answer, true) << "a transaction opens inside the fresh step";
+            expectOpenInBoth(staged, c.commitsIt ? 2 : 3);
+            const std::vector<std::string> before = journalOf("Steps.");
+            expectTheStepsEndToldOnceAndFirst({before.begin(), before.begin() + 2}, "onStepEnd 4");
+            EXPECT_EQ(startingWith(before, "onStepBegin"), 2) << "the fresh step, and the transaction inside it";
+
+            run(c.ends);
+            expectTheOuterEnded(staged.stage, staged.farSketch, staged.farTransactions, c.endSays, 0.0, c.farWidth,
+                                "the failed step's part was taken back");
+            const std::vector<std::string> lines = journalOf("Steps.");
+            EXPECT_EQ(startingWith(lines, "onStepBegin") + 1, startingWith(lines, "onStepEnd"))
+                << "every step begun is told its end once, and the failed one too";
+            const auto ended = std::find(lines.begin(), lines.end(), c.endSays);
+            EXPECT_EQ(startingWith({ended, lines.end()}, "onStepEnd"), 0) << "no step's end after the command's";
+        });
+}
+
 // A global command's step, or its level standing alone, taken back while an entity observer of that
 // taking back runs a request, which restarts the level, and then ends the command: the end closes the
 // fresh level as any other, kept where the command completes, with the request's work, and taken back
