@@ -2375,6 +2375,19 @@ public:
         manager->resume();
     }
 
+    /// Resumes the manager of that level, whose command waits unbegun on top of it, with the command
+    /// armed to throw as the resumption begins it: it never begins.
+    void throwAsTheResumptionBeginsTheOneWaitingOn(std::size_t at)
+    {
+        Kv::CommandMgr* manager = managerOf(at);
+        Kv::CommandBase* top = manager->activeCommand();
+        ASSERT_TRUE(top && top->commandDefinition() == &definitionOf(at) && !top->isBegun()) << "it waits";
+        bool& throws = throwsAsItBegins(at);
+        throws = true;
+        EXPECT_THROW(manager->resume(), std::runtime_error);
+        throws = false;
+    }
+
     /// Cancels what still waits unbegun on the levels' managers, resumes those, and cancels what is
     /// open.
     void endWhatIsLeft()
@@ -2636,7 +2649,8 @@ TEST_F(HostTest, AHeldCommandUnderABeginKeptForADeferredBeginThatWaitsUnderAnoth
 // plain command's and the held command's. Where a new script is begun before the middle and the
 // outer are cancelled, or between their cancels, the lines kept before it are none of the new one:
 // the starter's line stands for what waited with them where the resumption begins it, and the held
-// command has its own line where it never does.
+// command has its own line where it never does. The middle or the outer that throws as its
+// resumption begins it, before the starter goes, goes as a cancelled one does.
 TEST_F(HostTest, AHeldCommandUnderThreeDeferredBeginsFollowsTheOutermostOnesLinesWhicheverInnerOneGoesFirst)
 {
     enum class Goes { MiddleFirst, OuterFirst, OuterLast, OuterResumedLast };
@@ -2652,6 +2666,8 @@ TEST_F(HostTest, AHeldCommandUnderThreeDeferredBeginsFollowsTheOutermostOnesLine
         // Not begun, the starter throws as its resumption begins it, rather than being cancelled.
         bool starterThrows = false;
         NewScript newScript = NewScript::None;
+        // The middle and the outer throw as their resumption begins them, rather than being cancelled.
+        bool levelsThrow = false;
     } roads[] = {
         {"the middle cancelled first, then the outer, the starter cancelled", Goes::MiddleFirst, false},
         {"the middle cancelled first, then the outer, the starter begun by its resumption", Goes::MiddleFirst, true},
@@ -2693,6 +2709,24 @@ TEST_F(HostTest, AHeldCommandUnderThreeDeferredBeginsFollowsTheOutermostOnesLine
          Goes::MiddleFirst, true, false, false, NewScript::First},
         {"a new script begun, the outer cancelled first, then the middle, the starter begun by its resumption",
          Goes::OuterFirst, true, false, false, NewScript::First},
+        {"the middle throwing as it is resumed first, then the outer, the starter cancelled", Goes::MiddleFirst, false,
+         false, false, NewScript::None, true},
+        {"the middle throwing as it is resumed first, then the outer, the starter begun by its resumption",
+         Goes::MiddleFirst, true, false, false, NewScript::None, true},
+        {"the outer throwing as it is resumed first, then the middle, the starter cancelled", Goes::OuterFirst, false,
+         false, false, NewScript::None, true},
+        {"the outer throwing as it is resumed first, then the middle, the starter begun by its resumption",
+         Goes::OuterFirst, true, false, false, NewScript::None, true},
+        {"the middle throwing as it is resumed first, then the starter cancelled, then the outer", Goes::OuterLast,
+         false, false, false, NewScript::None, true},
+        {"the hole added first, the middle throwing as it is resumed first, then the starter cancelled, then the outer",
+         Goes::OuterLast, false, true, false, NewScript::None, true},
+        {"the middle throwing as it is resumed first, then the outer begun by its resumption, then the starter "
+         "cancelled",
+         Goes::OuterResumedLast, false, false, false, NewScript::None, true},
+        {"the middle throwing as it is resumed first, then the outer begun by its resumption, then the starter begun "
+         "by its resumption",
+         Goes::OuterResumedLast, true, false, false, NewScript::None, true},
     };
     bool holeFirst = false;
     Kr::Document* waiting = design();
@@ -2709,21 +2743,27 @@ TEST_F(HostTest, AHeldCommandUnderThreeDeferredBeginsFollowsTheOutermostOnesLine
         holeFirst = road.holeFirst;
         chain.listenIn(chain.shown);
         std::vector<std::wstring> lines;
+        const auto goes = [&](std::size_t at) {
+            if (road.levelsThrow)
+                chain.throwAsTheResumptionBeginsTheOneWaitingOn(at);
+            else
+                chain.cancelTheOneWaitingOn(at);
+        };
         ASSERT_NO_FATAL_FAILURE(pushed.record(
             host(), chain.shown, chain.starter, chain.starterKey(),
             [&] {
                 if (road.newScript == NewScript::First)
                     Kr::TranscriptMgr::get().startRecording(true);
                 if (road.goes == Goes::OuterFirst) {
-                    ASSERT_NO_FATAL_FAILURE(chain.cancelTheOneWaitingOn(Outer));
+                    ASSERT_NO_FATAL_FAILURE(goes(Outer));
                     if (road.newScript == NewScript::Between)
                         Kr::TranscriptMgr::get().startRecording(true);
                 }
-                ASSERT_NO_FATAL_FAILURE(chain.cancelTheOneWaitingOn(Middle));
+                ASSERT_NO_FATAL_FAILURE(goes(Middle));
                 if (road.newScript == NewScript::Between && road.goes == Goes::MiddleFirst)
                     Kr::TranscriptMgr::get().startRecording(true);
                 if (road.goes == Goes::MiddleFirst) {
-                    ASSERT_NO_FATAL_FAILURE(chain.cancelTheOneWaitingOn(Outer));
+                    ASSERT_NO_FATAL_FAILURE(goes(Outer));
                 } else if (road.goes == Goes::OuterResumedLast) {
                     outers->resume();
                     const Kv::CommandBase* top = outers->activeCommand();
@@ -2733,7 +2773,7 @@ TEST_F(HostTest, AHeldCommandUnderThreeDeferredBeginsFollowsTheOutermostOnesLine
                 pushed.theDeferredBeginGoes(host(), manager, false, !road.starterBegins && !road.starterThrows,
                                             chain.starterThrows, road.starterThrows);
                 if (road.goes == Goes::OuterLast) {
-                    ASSERT_NO_FATAL_FAILURE(chain.cancelTheOneWaitingOn(Outer));
+                    ASSERT_NO_FATAL_FAILURE(goes(Outer));
                 }
             },
             lines));
@@ -2785,7 +2825,8 @@ TEST_F(HostTest, AHeldCommandUnderThreeDeferredBeginsFollowsTheOutermostOnesLine
 // while the transcript records, before the starter goes: where the starter is cancelled, the kept
 // lines are written once, in the order the user saw them begin, the plain command's standing for the
 // held command; where the resumption begins it, its line stands for them all. Either way the replay
-// begins the held command once.
+// begins the held command once. Levels that throw as their resumption begins them go as cancelled
+// ones do.
 TEST_F(HostTest, AHeldCommandUnderFourDeferredBeginsFollowsTheOutermostOnesLinesWhicheverInnerOnesGoFirst)
 {
     enum Level : std::size_t { Top, Middle, Outer };
@@ -2793,6 +2834,8 @@ TEST_F(HostTest, AHeldCommandUnderFourDeferredBeginsFollowsTheOutermostOnesLines
         const char* name;
         Level cancelled[3];
         bool starterBegins;
+        // The levels throw as their resumption begins them, rather than being cancelled.
+        bool levelsThrow = false;
     } roads[] = {
         {"top, middle, outer cancelled, the starter cancelled", {Top, Middle, Outer}, false},
         {"top, outer, middle cancelled, the starter cancelled", {Top, Outer, Middle}, false},
@@ -2806,6 +2849,10 @@ TEST_F(HostTest, AHeldCommandUnderFourDeferredBeginsFollowsTheOutermostOnesLines
         {"middle, outer, top cancelled, the starter begun", {Middle, Outer, Top}, true},
         {"outer, top, middle cancelled, the starter begun", {Outer, Top, Middle}, true},
         {"outer, middle, top cancelled, the starter begun", {Outer, Middle, Top}, true},
+        {"middle, top, outer throwing as they are resumed, the starter cancelled", {Middle, Top, Outer}, false, true},
+        {"middle, top, outer throwing as they are resumed, the starter begun", {Middle, Top, Outer}, true, true},
+        {"outer, middle, top throwing as they are resumed, the starter cancelled", {Outer, Middle, Top}, false, true},
+        {"outer, middle, top throwing as they are resumed, the starter begun", {Outer, Middle, Top}, true, true},
     };
     Kr::Document* waiting = design();
     AHeldCommandPushedAsAPlainCommandBegins pushed(waiting);
@@ -2823,7 +2870,11 @@ TEST_F(HostTest, AHeldCommandUnderFourDeferredBeginsFollowsTheOutermostOnesLines
             host(), chain.shown, chain.starter, chain.starterKey(),
             [&] {
                 for (const Level level : road.cancelled) {
-                    ASSERT_NO_FATAL_FAILURE(chain.cancelTheOneWaitingOn(level));
+                    if (road.levelsThrow) {
+                        ASSERT_NO_FATAL_FAILURE(chain.throwAsTheResumptionBeginsTheOneWaitingOn(level));
+                    } else {
+                        ASSERT_NO_FATAL_FAILURE(chain.cancelTheOneWaitingOn(level));
+                    }
                 }
                 pushed.theDeferredBeginGoes(host(), manager, false, !road.starterBegins, chain.starterThrows, false);
             },

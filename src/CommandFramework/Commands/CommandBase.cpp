@@ -646,6 +646,10 @@ void CommandBase::beginAsResumed()
             trigger->takeOver(std::exchange(heldBack->waitingWithIt, {}));
         }
     }
+    // Where they stood among the lines kept by a begin further out that waits too, they stand there
+    // again should this begin throw before its command began.
+    const std::shared_ptr<HeldBackPush> keptWith = heldBack ? heldBack->keptWith.lock() : nullptr;
+    const std::shared_ptr<Kr::TranscriptPlace> keptBefore = heldBack ? heldBack->keptBefore.lock() : nullptr;
     // The line still to come in place of the first begin's comes as the one this begin writes, or,
     // where something stands for the command already, stands for what that begin held back.
     if (heldBack) {
@@ -664,7 +668,8 @@ void CommandBase::beginAsResumed()
         // trigger is its own local, which lives until it returns, even where a listener of this
         // begin ended its command.
         if (trigger && !isBegun())
-            trigger->neverBegan(heldBack ? heldBack->stoodFor : StoodFor(), std::move(kept), keptFor, keptAt.get());
+            trigger->neverBegan(heldBack ? heldBack->stoodFor : StoodFor(), std::move(kept), keptFor, keptAt.get(),
+                                heldBack.get(), keptWith, keptBefore.get());
         throw;
     }
     if (trigger && m_definition != definition)

@@ -410,6 +410,7 @@ void TranscriptCommandTrigger::takeOver(std::vector<std::shared_ptr<HeldBackPush
     for (std::shared_ptr<HeldBackPush>& push : pushes) {
         push->under = this;
         push->waits = false;
+        m_takenOver.push_back(push);
         m_heldBackPushes.push_back(std::move(push));
     }
 }
@@ -784,9 +785,36 @@ void TranscriptCommandTrigger::neverBegan()
 }
 
 void TranscriptCommandTrigger::neverBegan(const StoodFor& by, HeldLines kept, TranscriptCommandTrigger* under,
-                                          Kr::TranscriptPlace* at)
+                                          Kr::TranscriptPlace* at, const HeldBackPush* record,
+                                          const std::shared_ptr<HeldBackPush>& with, const Kr::TranscriptPlace* before)
 {
     neverBegan();
+    // Written now, they would stand beside the line of that begin, whose replay runs their
+    // listeners again where the resumption begins it; and the pushes taken over, settled as this
+    // trigger goes, would have lines of their own beside it.
+    if (with && with->keptLines.putInBefore(before, kept)) {
+        const auto takenOver = [this](const std::shared_ptr<HeldBackPush>& push) {
+            return std::any_of(m_takenOver.begin(), m_takenOver.end(),
+                               [&push](const std::weak_ptr<HeldBackPush>& each) { return each.lock() == push; });
+        };
+        const auto taken = std::stable_partition(m_heldBackPushes.begin(), m_heldBackPushes.end(),
+                                                 [&takenOver](const auto& push) { return !takenOver(push); });
+        for (auto each = taken; each != m_heldBackPushes.end(); ++each) {
+            std::shared_ptr<HeldBackPush>& push = *each;
+            // Its kept lines, where they were to stand among the command's, stand among that
+            // begin's now.
+            if (push->keptWith.lock().get() == record) {
+                push->keptWith = with;
+                if (std::shared_ptr<Kr::TranscriptPlace> there = push->keptBefore.lock())
+                    push->keptLines.place = std::move(there);
+            }
+            push->under = nullptr;
+            push->waits = true;
+            with->waitingWithIt.push_back(std::move(push));
+        }
+        m_heldBackPushes.erase(taken, m_heldBackPushes.end());
+        return;
+    }
     Kr::TranscriptTrigger* const toCome = under ? nullptr : by.onlyALineToCome();
     if (!toCome || kept.lines.empty()) {
         kept.handOn(under, at);

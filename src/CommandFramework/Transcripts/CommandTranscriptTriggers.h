@@ -267,8 +267,13 @@ public:
     /// that BY tells the fate of: KEPT, the lines kept of what its first begin's listeners ran, go
     /// to UNDER at AT, as `HeldLines::handOn` has them; where nothing but a line still to be asked
     /// for stands for the push, they wait for that one, written where they were made should it
-    /// not come, with the pushes taken over whose standing line is among them.
-    void neverBegan(const StoodFor& by, HeldLines kept, TranscriptCommandTrigger* under, Kr::TranscriptPlace* at);
+    /// not come, with the pushes taken over whose standing line is among them. Where the push,
+    /// RECORD, had them stand among the lines kept by a begin further out that waits too (WITH,
+    /// before those written at BEFORE), they stand there again, and the pushes taken over wait with
+    /// that begin, as where the command is cancelled as it waits.
+    void neverBegan(const StoodFor& by, HeldLines kept, TranscriptCommandTrigger* under, Kr::TranscriptPlace* at,
+                    const HeldBackPush* record, const std::shared_ptr<HeldBackPush>& with,
+                    const Kr::TranscriptPlace* before);
     /// Holds back the line of a command pushed during this begin, which the manager's resumption is
     /// to begin, or of a run asked for during it and left to a task: this command's line stands for
     /// it once written; where the command never began, the push goes on to what holds this trigger
@@ -295,6 +300,8 @@ private:
     const CommandContext* m_context;
     bool m_enabled = true;
     std::vector<std::shared_ptr<HeldBackPush>> m_heldBackPushes;
+    /// Those among them that waited with the begin of the command that the resumption begins here.
+    std::vector<std::weak_ptr<HeldBackPush>> m_takenOver;
     std::shared_ptr<HeldBackPush> m_waitsAs;
     /// The record of its command once its begin waits for the resumption (`deferredWithItsCommand`).
     std::weak_ptr<HeldBackPush> m_deferredWith;
