@@ -2650,10 +2650,13 @@ TEST_F(HostTest, AHeldCommandUnderABeginKeptForADeferredBeginThatWaitsUnderAnoth
 // outer are cancelled, or between their cancels, the lines kept before it are none of the new one:
 // the starter's line stands for what waited with them where the resumption begins it, and the held
 // command has its own line where it never does. The middle or the outer that throws as its
-// resumption begins it, before the starter goes, goes as a cancelled one does.
+// resumption begins it, before the starter goes, goes as a cancelled one does. A middle that its
+// resumption begins once the starter's did has the starter's line stand for what waited with it,
+// also for an outer cancelled after that.
 TEST_F(HostTest, AHeldCommandUnderThreeDeferredBeginsFollowsTheOutermostOnesLinesWhicheverInnerOneGoesFirst)
 {
-    enum class Goes { MiddleFirst, OuterFirst, OuterLast, OuterResumedLast };
+    // Where both go once the starter went: the middle begun by its resumption, then the outer cancelled.
+    enum class Goes { MiddleFirst, OuterFirst, OuterLast, OuterResumedLast, MiddleResumedLast };
     // Where a new script is begun: before the first of the middle and the outer is cancelled, or
     // between their cancels.
     enum class NewScript { None, First, Between };
@@ -2727,6 +2730,8 @@ TEST_F(HostTest, AHeldCommandUnderThreeDeferredBeginsFollowsTheOutermostOnesLine
         {"the middle throwing as it is resumed first, then the outer begun by its resumption, then the starter begun "
          "by its resumption",
          Goes::OuterResumedLast, true, false, false, NewScript::None, true},
+        {"the starter begun by its resumption, then the middle begun by its resumption, then the outer cancelled",
+         Goes::MiddleResumedLast, true},
     };
     bool holeFirst = false;
     Kr::Document* waiting = design();
@@ -2759,7 +2764,9 @@ TEST_F(HostTest, AHeldCommandUnderThreeDeferredBeginsFollowsTheOutermostOnesLine
                     if (road.newScript == NewScript::Between)
                         Kr::TranscriptMgr::get().startRecording(true);
                 }
-                ASSERT_NO_FATAL_FAILURE(goes(Middle));
+                if (road.goes != Goes::MiddleResumedLast) {
+                    ASSERT_NO_FATAL_FAILURE(goes(Middle));
+                }
                 if (road.newScript == NewScript::Between && road.goes == Goes::MiddleFirst)
                     Kr::TranscriptMgr::get().startRecording(true);
                 if (road.goes == Goes::MiddleFirst) {
@@ -2774,6 +2781,12 @@ TEST_F(HostTest, AHeldCommandUnderThreeDeferredBeginsFollowsTheOutermostOnesLine
                                             chain.starterThrows, road.starterThrows);
                 if (road.goes == Goes::OuterLast) {
                     ASSERT_NO_FATAL_FAILURE(goes(Outer));
+                } else if (road.goes == Goes::MiddleResumedLast) {
+                    chain.managerOf(Middle)->resume();
+                    const Kv::CommandBase* top = chain.managerOf(Middle)->activeCommand();
+                    EXPECT_TRUE(top && top->commandDefinition() == &chain.definitionOf(Middle) && top->isBegun())
+                        << "the middle began";
+                    ASSERT_NO_FATAL_FAILURE(chain.cancelTheOneWaitingOn(Outer));
                 }
             },
             lines));
