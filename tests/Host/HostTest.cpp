@@ -1036,8 +1036,17 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
     // Where the held command's line waits for that line further out, the recording stops: as the
     // listener that asks for the client's line as the held command begins returns, starting again,
     // with the same script, before the line further out goes; or once the held command began,
-    // starting again before that line goes or only once it went.
-    enum class StopsWhileItWaits { Never, AsItBegins, OnceItBegan, UntilTheLineFurtherOutWent };
+    // starting again before that line goes or only once it went, with the same script or a new one;
+    // or a new script begins once the held command began, stopped before that line goes and started
+    // again with that script once it went.
+    enum class StopsWhileItWaits {
+        Never,
+        AsItBegins,
+        OnceItBegan,
+        UntilTheLineFurtherOutWent,
+        UntilANewScriptOnceTheLineFurtherOutWent,
+        InANewScriptUntilTheLineFurtherOutWent
+    };
     const struct {
         const char* name;
         Recording recording;
@@ -1058,6 +1067,8 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
         // The client's line is held back by a line further out made before it, which never comes.
         FurtherOut furtherOut = FurtherOut::None;
         StopsWhileItWaits stops = StopsWhileItWaits::Never;
+        // The kept lines are cleared once the held command began, before the line further out goes.
+        bool clearedWhileItWaits = false;
     } roads[] = {
         {"the outer's begin ends while the recording is on", Recording::On},
         {"the outer's begin ends while the recording is on, under a client's line written once it began", Recording::On,
@@ -1166,6 +1177,30 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
          "resumption began the held command, while the recording is stopped",
          Recording::On, true, ClientsLine::GoneUnaskedOnceResumed, false, false, false, false, false, FurtherOut::None,
          StopsWhileItWaits::UntilTheLineFurtherOutWent},
+        {"the outer's begin ends while the recording is on, under a client's line asked for as the resumption begins "
+         "the held command, held back by a line further out that goes unasked while the recording is stopped, "
+         "started again with a new script",
+         Recording::On, true, ClientsLine::AskedAsTheHeldCommandBegins, false, true, false, false, false,
+         FurtherOut::GoesOnceResumed, StopsWhileItWaits::UntilANewScriptOnceTheLineFurtherOutWent},
+        {"the outer's begin ends while the recording is on, under a client's line asked for as the resumption begins "
+         "the held command, held back by a line further out that goes unasked once a new script began and stopped, "
+         "started again with that script",
+         Recording::On, true, ClientsLine::AskedAsTheHeldCommandBegins, false, true, false, false, false,
+         FurtherOut::GoesOnceResumed, StopsWhileItWaits::InANewScriptUntilTheLineFurtherOutWent},
+        {"the outer's begin ends while the recording is on, under a client's line asked for as the resumption begins "
+         "the held command, held back by a line further out asked while the recording is stopped, under one further "
+         "out still that never comes",
+         Recording::On, true, ClientsLine::AskedAsTheHeldCommandBegins, false, true, false, false, false,
+         FurtherOut::AskedOnceResumedUnderOneThatNeverComes, StopsWhileItWaits::UntilTheLineFurtherOutWent},
+        {"the outer's begin ends while the recording is on, under a client's line asked for as the resumption begins "
+         "the held command, held back by a line further out that goes unasked once the kept lines were cleared",
+         Recording::On, true, ClientsLine::AskedAsTheHeldCommandBegins, false, true, false, false, false,
+         FurtherOut::GoesOnceResumed, StopsWhileItWaits::Never, true},
+        {"the outer's begin ends while the recording is on, under a client's line asked for as the resumption begins "
+         "the held command, held back by a line further out that goes unasked once the kept lines were cleared while "
+         "the recording is stopped",
+         Recording::On, true, ClientsLine::AskedAsTheHeldCommandBegins, false, true, false, false, false,
+         FurtherOut::GoesOnceResumed, StopsWhileItWaits::UntilTheLineFurtherOutWent, true},
     };
     const bool never = false;
     TestCommandDefinition outer(L"OuterCommand", heldUnlessItThrows(never));
@@ -1297,10 +1332,14 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
                     EXPECT_FALSE(transcript.recording()) << "the held command's begin stopped the recording";
                     transcript.startRecording(false);
                 } else if (road.stops != StopsWhileItWaits::Never) {
+                    if (road.stops == StopsWhileItWaits::InANewScriptUntilTheLineFurtherOutWent)
+                        transcript.startRecording(true);
                     transcript.stopRecording();
                     if (road.stops == StopsWhileItWaits::OnceItBegan)
                         transcript.startRecording(false);
                 }
+                if (road.clearedWhileItWaits)
+                    transcript.clearLines();
                 if (goneUnasked)
                     clients->goesUnasked();
                 else if (droppedOnceResumed)
@@ -1316,8 +1355,11 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
                     furtherOut->writeTranscriptEntry();
                 furtherOut.reset();
                 furthest.reset();
-                if (road.stops == StopsWhileItWaits::UntilTheLineFurtherOutWent)
+                if (road.stops == StopsWhileItWaits::UntilTheLineFurtherOutWent
+                    || road.stops == StopsWhileItWaits::InANewScriptUntilTheLineFurtherOutWent)
                     transcript.startRecording(false);
+                else if (road.stops == StopsWhileItWaits::UntilANewScriptOnceTheLineFurtherOutWent)
+                    transcript.startRecording(true);
                 EXPECT_FALSE(stops) << "the road was reached";
                 EXPECT_EQ(begins.begun,
                           road.resumedBeforeTheClientsLine || droppedOnceResumed || furtherOutGoesOnceResumed ? 1 : 0)
@@ -1336,8 +1378,11 @@ TEST_F(HostTest, AHeldCommandPushedUnderABeginThatEndsWhileNothingRecordsHasItsO
         managerOf(current)->commandBeginningNotification()->unsubscribe(&key);
         EXPECT_EQ(outerBegins.begun, 1);
         EXPECT_EQ(begins.begun, 1);
-        // Begun while nothing recorded, the held command has no line, and the replay none of it.
-        const bool heldRecorded = road.stops != StopsWhileItWaits::AsItBegins;
+        // Begun while nothing recorded, or in a script that has ended since, the held command has no
+        // line, and the replay none of it.
+        const bool heldRecorded = road.stops != StopsWhileItWaits::AsItBegins
+                               && road.stops != StopsWhileItWaits::UntilANewScriptOnceTheLineFurtherOutWent
+                               && road.stops != StopsWhileItWaits::InANewScriptUntilTheLineFurtherOutWent;
         EXPECT_EQ(linesWith(lines, L"Commands.Start OuterCommand"), ownLine ? 0 : 1) << Kr::toUtf8(transcript.script());
         EXPECT_EQ(linesWith(lines, L"Commands.Start DeferredCommand"), ownLine && heldRecorded ? 1 : 0)
             << Kr::toUtf8(transcript.script());
