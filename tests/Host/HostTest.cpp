@@ -1716,6 +1716,8 @@ void replayWhileTheWaitingDesignIsSuspended(KvHost::Host& host, Kr::Document*& d
 // the beginning of a command further out runs the starter, that command's line stands for the
 // starter's work, the held command with it, whether the resumption begins the starter, which writes
 // no line then, or the starter is cancelled as it waits, once that begin ended or while it runs.
+// Where the resumption begins the starter, or it is cancelled, while nothing records, the held
+// command's own line is written where it began once the recording goes on with the same script.
 // Either way the replay begins the held command once, as the user saw.
 TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
 {
@@ -1734,6 +1736,9 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
         bool underAFurtherBegin = false;
         // That listener cancels the starter as it waits, while the begin further out still runs.
         bool cancelledUnderTheFurtherBegin = false;
+        // The recording stops before the resumption, and starts again with the same script once the
+        // starter began or went.
+        bool stoppedAroundTheResumption = false;
     } roads[] = {
         {"the starter begins", Starter::Begins},
         {"the starter's begin throws", Starter::Throws},
@@ -1752,6 +1757,10 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
         {"the starter run as a command further out begins, its begin deferred, cancelled as it waits while that "
          "one's begin runs",
          Starter::Deferred, false, true, true},
+        {"the starter's begin deferred by a suspension, which the resumption begins while the recording is stopped",
+         Starter::Deferred, false, false, false, true},
+        {"the starter's begin deferred by a suspension, cancelled as it waits while the recording is stopped",
+         Starter::DeferredThenCancelled, false, false, false, true},
     };
     const bool never = false;
     bool throws = false;
@@ -1861,13 +1870,20 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
                 if (resumesLater)
                     managerOf(waiting)->resume();
                 EXPECT_EQ(begins.begun, 1) << "begun as the starter's begin went on, or once it went";
+                if (road.stoppedAroundTheResumption)
+                    transcript.stopRecording();
                 if (deferredBegin)
                     resumeTheOuter(managerOf(third), road.starter == Starter::DeferredThenCancelled, throws,
                                    road.starter == Starter::DeferredThenThrows);
+                if (road.stoppedAroundTheResumption)
+                    transcript.startRecording(false);
             },
             false, lines));
         const std::string script = Kr::toUtf8(transcript.script());
-        const bool ownLine = !fourth && road.starter != Starter::Begins && road.starter != Starter::Deferred;
+        // Begun while nothing recorded, the starter has no line to stand for the held command.
+        const bool ownLine = !fourth
+                          && ((road.starter != Starter::Begins && road.starter != Starter::Deferred)
+                              || road.stoppedAroundTheResumption);
         EXPECT_EQ(linesWith(lines, L"Commands.Start FurtherCommand"), fourth ? 1 : 0) << script;
         EXPECT_EQ(linesWith(lines, L"Commands.Start StarterCommand"), ownLine || fourth ? 0 : 1) << script;
         EXPECT_EQ(linesWith(lines, L"Commands.Start DeferredCommand"), ownLine ? 1 : 0) << script;
