@@ -2,9 +2,24 @@
 
 #include "CommandFramework/Events/CommandInputSetEvents.h"
 #include "Foundation/TextConversion.h"
+#include "Inputs/Choices/BoolValueCommandInput.h"
+#include "Inputs/Choices/ButtonCommandInput.h"
+#include "Inputs/Choices/MessageBoxCommandInput.h"
+#include "Inputs/Choices/MultiSelectCommandInput.h"
+#include "Inputs/Groups/CommandInputGroup.h"
 #include "Inputs/Groups/CommandInputGroupBase.h"
+#include "Inputs/Ranges/RangeSliderInputs.h"
 #include "Inputs/Selection/SelectionCommandInput.h"
+#include "Inputs/Tables/TableCommandInput.h"
+#include "Inputs/Text/SeparatorCommandInput.h"
+#include "Inputs/Text/StringCommandInput.h"
 #include "Inputs/Text/TabBarCommandInput.h"
+#include "Inputs/TextArea/TextAreaCommandInput.h"
+#include "Inputs/Values/FlipCommandInput.h"
+#include "Inputs/Values/HandleValueCommandInputs.h"
+#include "Inputs/Values/OneDGridCommandInput.h"
+#include "Inputs/Values/RealValueCommandInput.h"
+#include "Inputs/Values/ScaleLinearValueCommandInput.h"
 #include "Support/CompanionCreatorForATest.h"
 #include "Support/GoingWithItsNotifier.h"
 #include "Support/InstanceBodies.h"
@@ -12,6 +27,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <typeinfo>
 #include <utility>
 
 using namespace KvTest;
@@ -599,4 +616,87 @@ KV_TEST_IN_AN_INSTANCE(CommandInputSetTest,
         EXPECT_TRUE(read.destroyed) << "the road was reached";
         EXPECT_EQ(read.what, expected);
     }
+}
+
+namespace {
+
+/// Makes, with MAKE, an input of KIND in a set of its own, and a companion of that kind, which finds
+/// the class of the input as it goes with it, and then destroys it again: its kind, while it is whole,
+/// and freed once.
+template <class Kind, class Make>
+void expectTheKindStandsAsItsCompanionGoes(Make make)
+{
+    SCOPED_TRACE(typeid(Kind).name());
+    using GoingWithItsKind = KvTest::GoingWithItsNotifier<Kind>;
+    GoingWithItsKind::addForThisTest();
+    SetHolder holder;
+    Kind* input = make(holder.set);
+    ASSERT_NE(input, nullptr);
+    std::string found;
+    GoingWithItsKind::asItGoes = [input, &found] {
+        found = typeid(*input).name();
+        input->destroy();
+    };
+    input->destroy();
+    EXPECT_EQ(found, typeid(Kind).name());
+}
+
+} // namespace
+
+// A companion of a kind of input that reads the input as it goes with it finds it whole: still of its
+// kind, each kind letting its companions go in its own destructor.
+KV_TEST_IN_AN_INSTANCE(CommandInputSetTest, ACompanionOfAKindOfInputFindsItOfItsKindAsItGoes)
+{
+    using namespace Kv;
+    expectTheKindStandsAsItsCompanionGoes<BoolValueCommandInput>(
+        [](CommandInputSet* set) { return BoolValueCommandInput::make(set, 1, makeInfo(L"Bool")); });
+    expectTheKindStandsAsItsCompanionGoes<ButtonCommandInput>(
+        [](CommandInputSet* set) { return ButtonCommandInput::make(set, 1, makeInfo(L"Button")); });
+    expectTheKindStandsAsItsCompanionGoes<MessageBoxCommandInput>(
+        [](CommandInputSet* set) { return MessageBoxCommandInput::make(set, 1, makeInfo(L"Warning")); });
+    expectTheKindStandsAsItsCompanionGoes<MultiSelectCommandInput>(
+        [](CommandInputSet* set) { return MultiSelectCommandInput::make(set, 1, makeInfo(L"Several")); });
+    expectTheKindStandsAsItsCompanionGoes<CommandInputGroup>([](CommandInputSet* set) {
+        return CommandInputGroup::makeGroup(set, 1, makeInfo(L"Group"), CommandInputGroup::eGroupSelectable);
+    });
+    expectTheKindStandsAsItsCompanionGoes<GroupStart>(
+        [](CommandInputSet* set) { return GroupStart::make(set, makeInfo(L"Start"), 1, true); });
+    expectTheKindStandsAsItsCompanionGoes<GroupEnd>(
+        [](CommandInputSet* set) { return GroupEnd::make(set, makeInfo(L"End"), 1); });
+    expectTheKindStandsAsItsCompanionGoes<RangeCommandIntInput>(
+        [](CommandInputSet* set) { return RangeCommandIntInput::make(set, 1, makeInfo(L"Count"), 0, 10, 4, nullptr); });
+    expectTheKindStandsAsItsCompanionGoes<RangeCommandFloatInput>([](CommandInputSet* set) {
+        return RangeCommandFloatInput::make(set, 1, makeInfo(L"Ratio"), 0.0f, 10.0f, 4.0f, nullptr);
+    });
+    expectTheKindStandsAsItsCompanionGoes<SelectionCommandInput>(
+        [](CommandInputSet* set) { return SelectionCommandInput::make(set, 1, makeInfo(L"Profile")); });
+    expectTheKindStandsAsItsCompanionGoes<TableCommandInput>(
+        [](CommandInputSet* set) { return TableCommandInput::make(set, 1, makeInfo(L"Table")); });
+    expectTheKindStandsAsItsCompanionGoes<SeparatorCommandInput>(
+        [](CommandInputSet* set) { return SeparatorCommandInput::make(set, 1, makeInfo(L"Line")); });
+    expectTheKindStandsAsItsCompanionGoes<StringCommandInput>(
+        [](CommandInputSet* set) { return StringCommandInput::make(set, 1, makeInfo(L"Name")); });
+    expectTheKindStandsAsItsCompanionGoes<TabBarCommandInput>(
+        [](CommandInputSet* set) { return TabBarCommandInput::make(set, 1, makeInfo(L"Pages"), false); });
+    expectTheKindStandsAsItsCompanionGoes<TabCommandInput>([](CommandInputSet* set) -> TabCommandInput* {
+        auto* bar = TabBarCommandInput::make(set, 1, makeInfo(L"Pages"), false);
+        return bar ? bar->addTab(2, makeInfo(L"Page"), false, true) : nullptr;
+    });
+    expectTheKindStandsAsItsCompanionGoes<TextAreaCommandInput>(
+        [](CommandInputSet* set) { return TextAreaCommandInput::make(set, 1, makeInfo(L"Notes")); });
+    expectTheKindStandsAsItsCompanionGoes<FlipCommandInput>(
+        [](CommandInputSet* set) { return FlipCommandInput::make(set, 1, makeInfo(L"Flip"), false); });
+    // The grid's inputs name what the caller holds.
+    Info spacing(L"Spacing", L"Spacing", static_cast<Kr::ImageSetResource*>(nullptr));
+    Info count(L"Count", L"Count", static_cast<Kr::ImageSetResource*>(nullptr));
+    Info direction(L"Direction", L"Direction", static_cast<Kr::ImageSetResource*>(nullptr));
+    expectTheKindStandsAsItsCompanionGoes<OneDGridCommandInput>([&](CommandInputSet* set) {
+        return OneDGridCommandInput::make(set, 1, makeInfo(L"Grid"), &spacing, &count, &direction, nullptr, false);
+    });
+    expectTheKindStandsAsItsCompanionGoes<RealValueCommandInput>(
+        [](CommandInputSet* set) { return RealValueCommandInput::make(set, 1, makeInfo(L"Depth")); });
+    expectTheKindStandsAsItsCompanionGoes<ScaleLinearValueCommandInput>(
+        [](CommandInputSet* set) { return ScaleLinearValueCommandInput::make(set, 1, makeInfo(L"Scale")); });
+    expectTheKindStandsAsItsCompanionGoes<FilletValueCommandInput>(
+        [](CommandInputSet* set) { return FilletValueCommandInput::make(set, 1, makeInfo(L"Radius")); });
 }

@@ -49,6 +49,13 @@ BoolValueCommandInput::BoolValueCommandInput(CommandInputSet* set, std::uint8_t 
     queueCompanionCreation<BoolValueCommandInput>();
 }
 
+BoolValueCommandInput::~BoolValueCommandInput()
+{
+    // Its companions go first, while the check box is whole: one may read it as it goes, or destroy it,
+    // which then does nothing.
+    releaseCompanions();
+}
+
 bool BoolValueCommandInput::restoreLastSetting()
 {
     if (!hasRememberedValue())

@@ -53,6 +53,8 @@ public:
 
     const NotificationField<bool> checkBoxNotification;
 
+    ~BoolValueCommandInput() override;
+
 protected:
     BoolValueCommandInput(CommandInputSet* set, std::uint8_t id, Info* info);
 

@@ -30,6 +30,13 @@ ButtonCommandInput::ButtonCommandInput(CommandInputSet* set, std::uint8_t id, In
     queueCompanionCreation<ButtonCommandInput>();
 }
 
+ButtonCommandInput::~ButtonCommandInput()
+{
+    // Its companions go first, while the button is whole: one may read it as it goes, or destroy it,
+    // which then does nothing.
+    releaseCompanions();
+}
+
 bool ButtonCommandInput::restoreLastSetting()
 {
     if (!hasRememberedValue())

@@ -39,6 +39,8 @@ public:
     virtual void focusOn();
     virtual void focusOff();
 
+    ~ButtonCommandInput() override;
+
 protected:
     ButtonCommandInput(CommandInputSet* set, std::uint8_t id, Info* info);
 

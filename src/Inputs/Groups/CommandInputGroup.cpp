@@ -99,7 +99,12 @@ CommandInputGroup::CommandInputGroup(CommandInputSet* set, std::uint8_t id, Info
     queueCompanionCreation<CommandInputGroup>();
 }
 
-CommandInputGroup::~CommandInputGroup() = default;
+CommandInputGroup::~CommandInputGroup()
+{
+    // Its companions go first, while the group is whole: one may read it as it goes, or destroy it,
+    // which then does nothing.
+    releaseCompanions();
+}
 
 CommandInputGroup* CommandInputGroup::makeGroup(CommandInputSet* set, std::uint8_t id, Info* info,
                                                 EGroupBehaviour behaviour)
@@ -273,6 +278,13 @@ GroupStart::GroupStart(CommandInputSet* set, Info* info, std::uint8_t id, bool s
     queueCompanionCreation<GroupStart>();
 }
 
+GroupStart::~GroupStart()
+{
+    // Its companions go first, while the group's start is whole: one may read it as it goes, or destroy it,
+    // which then does nothing.
+    releaseCompanions();
+}
+
 GroupStart* GroupStart::make(CommandInputSet* set, Info* info, std::uint8_t id, bool startValue)
 {
     auto* input = new GroupStart(set, info, id, startValue);
@@ -298,6 +310,13 @@ GroupEnd::GroupEnd(CommandInputSet* set, Info* info, std::uint8_t id)
     : CommandInput<bool>(set, id, info ? info : sharedGroupEndInfo())
 {
     queueCompanionCreation<GroupEnd>();
+}
+
+GroupEnd::~GroupEnd()
+{
+    // Its companions go first, while the group's end is whole: one may read it as it goes, or destroy it,
+    // which then does nothing.
+    releaseCompanions();
 }
 
 GroupEnd* GroupEnd::make(CommandInputSet* set, Info* info, std::uint8_t id)

@@ -179,6 +179,8 @@ class KV_API GroupStart : public CommandInput<bool> {
 public:
     static GroupStart* make(CommandInputSet* set, Info* info, std::uint8_t id, bool value);
 
+    ~GroupStart() override;
+
 protected:
     GroupStart(CommandInputSet* set, Info* info, std::uint8_t id, bool value);
     void onValidate() override { valid(true); }
@@ -191,6 +193,8 @@ class KV_API GroupEnd : public CommandInput<bool> {
 
 public:
     static GroupEnd* make(CommandInputSet* set, Info* info, std::uint8_t id);
+
+    ~GroupEnd() override;
 
 protected:
     GroupEnd(CommandInputSet* set, Info* info, std::uint8_t id);

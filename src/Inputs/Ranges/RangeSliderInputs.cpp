@@ -296,6 +296,13 @@ RangeCommandIntInput::RangeCommandIntInput(CommandInputSet* set, std::uint8_t id
     queueCompanionCreation<RangeCommandIntInput>();
 }
 
+RangeCommandIntInput::~RangeCommandIntInput()
+{
+    // Its companions go first, while the range is whole: one may read it as it goes, or destroy it,
+    // which then does nothing.
+    releaseCompanions();
+}
+
 RangeCommandIntInput* RangeCommandIntInput::make(CommandInputSet* set, std::uint8_t id, Info* info, int min, int max,
                                                  int low, int high, Kr::Units::ComplexUnit* units)
 {
@@ -391,6 +398,13 @@ RangeCommandFloatInput::RangeCommandFloatInput(CommandInputSet* set, std::uint8_
     : RangeSliderInput<float>(set, id, info, list, values)
 {
     queueCompanionCreation<RangeCommandFloatInput>();
+}
+
+RangeCommandFloatInput::~RangeCommandFloatInput()
+{
+    // Its companions go first, while the range is whole: one may read it as it goes, or destroy it,
+    // which then does nothing.
+    releaseCompanions();
 }
 
 RangeCommandFloatInput* RangeCommandFloatInput::make(CommandInputSet* set, std::uint8_t id, Info* info, float min,

@@ -152,6 +152,8 @@ public:
     /// All three must be present as whole numbers; the limits move first, then the values.
     void loadPresetValues(int schemaVersion, const CommandPresetValueList& values) override;
 
+    ~RangeCommandIntInput() override;
+
 protected:
     RangeCommandIntInput(CommandInputSet* set, std::uint8_t id, Info* info, int min, int max,
                          const std::vector<int>& values);
@@ -183,6 +185,8 @@ public:
     {
         return RangeSliderInput<float>::evaluateString(index, text, value);
     }
+
+    ~RangeCommandFloatInput() override;
 
 protected:
     RangeCommandFloatInput(CommandInputSet* set, std::uint8_t id, Info* info, float min, float max,

@@ -35,4 +35,11 @@ SeparatorCommandInput::SeparatorCommandInput(CommandInputSet* set, std::uint8_t 
     queueCompanionCreation<SeparatorCommandInput>();
 }
 
+SeparatorCommandInput::~SeparatorCommandInput()
+{
+    // Its companions go first, while the separator is whole: one may read it as it goes, or destroy it,
+    // which then does nothing.
+    releaseCompanions();
+}
+
 } // namespace Kv

@@ -23,6 +23,8 @@ public:
     /// Without an Info the separator shares one keyed "Separator", which it does not own.
     static SeparatorCommandInput* make(CommandInputSet* set, std::uint8_t id, Info* info);
 
+    ~SeparatorCommandInput() override;
+
 protected:
     SeparatorCommandInput(CommandInputSet* set, std::uint8_t id, Info* info);
 

@@ -36,6 +36,13 @@ StringCommandInput::StringCommandInput(CommandInputSet* set, std::uint8_t id, In
     queueCompanionCreation<StringCommandInput>();
 }
 
+StringCommandInput::~StringCommandInput()
+{
+    // Its companions go first, while the text input is whole: one may read it as it goes, or destroy it,
+    // which then does nothing.
+    releaseCompanions();
+}
+
 bool StringCommandInput::validateWithFunctor(const std::wstring& text) const
 {
     return !m_validator || m_validator(text);

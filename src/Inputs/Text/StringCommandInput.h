@@ -96,6 +96,8 @@ public:
     const NotificationField<std::string> mruCategoryNotification;
     const NotificationField<bool> validityNotification;
 
+    ~StringCommandInput() override;
+
 protected:
     StringCommandInput(CommandInputSet* set, std::uint8_t id, Info* info);
 

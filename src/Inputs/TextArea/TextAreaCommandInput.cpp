@@ -92,6 +92,13 @@ TextAreaCommandInput::TextAreaCommandInput(CommandInputSet* set, std::uint8_t id
     queueCompanionCreation<TextAreaCommandInput>();
 }
 
+TextAreaCommandInput::~TextAreaCommandInput()
+{
+    // Its companions go first, while the text area is whole: one may read it as it goes, or destroy it,
+    // which then does nothing.
+    releaseCompanions();
+}
+
 std::wstring TextAreaCommandInput::text() const
 {
     // One pass: a tag runs from "<" to the next ">"; a "<" with none after it, and everything

@@ -155,6 +155,8 @@ public:
         return m_fxButtonVisible.notification();
     }
 
+    ~TextAreaCommandInput() override;
+
 protected:
     TextAreaCommandInput(CommandInputSet* set, std::uint8_t id, Info* info);
 
