@@ -126,9 +126,11 @@ protected:
         m_creationSteps.push_back(&ScNotifier::createCompanionsOf<X>);
     }
     /// Lets the companions go, in the order they were made, while their notifications stand. The
-    /// destructor does it as the notifier part goes, once the rest of the object went; a class whose
-    /// companions may act on the object as they go (delete it, or read it) does it first thing in
-    /// its own destructor, while the object is whole.
+    /// destructor does it as the notifier part goes, once the rest of the object went, for a class
+    /// that does not. A class whose companions may act on the object as they go (read it, or delete
+    /// it) does it in its own destructor, while the object is whole: right after its goodbye where
+    /// it tells one there, first thing otherwise. The most derived class holding companions does it,
+    /// so that they find the object of its class.
     void releaseCompanions();
 
 private:
