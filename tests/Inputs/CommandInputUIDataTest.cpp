@@ -1,10 +1,20 @@
 #include "InputTestSupport.h"
 
+#include "Inputs/Choices/ButtonCommandInput.h"
+#include "Inputs/Choices/DropDownValueCommandInput.h"
 #include "Inputs/CommandInputUIData.h"
+#include "Inputs/Groups/CommandInputGroupUIData.h"
+#include "Inputs/Ranges/RangeCommandInputUIData.h"
+#include "Inputs/Tables/TableCommandInputUIData.h"
+#include "Inputs/Text/StringCommandInputUIData.h"
+#include "Inputs/TextArea/TextAreaCommandInput.h"
 #include "Support/GoingWithItsNotifier.h"
 #include "Support/InstanceBodies.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <typeinfo>
 
 using namespace KvTest;
 
@@ -66,4 +76,39 @@ KV_TEST_IN_AN_INSTANCE(CommandInputUIDataTest, ACompanionFindsTheDataWholeAsItGo
     uiData.reset();
     EXPECT_TRUE(read) << "the road was reached";
     EXPECT_EQ(named, input);
+}
+
+namespace {
+
+/// Makes the interface data of KIND for an input, and a companion of that kind, which finds the class
+/// of the data as it goes with it: its kind, while it is whole.
+template <class Kind>
+void expectTheKindStandsAsItsCompanionGoes()
+{
+    SCOPED_TRACE(typeid(Kind).name());
+    using GoingWithItsKind = GoingWithItsNotifier<Kind>;
+    GoingWithItsKind::addForThisTest();
+    SetHolder holder;
+    std::unique_ptr<Kind> data = Kind::make(LoggingInput::make(holder.set, L"A"));
+    ASSERT_NE(data, nullptr);
+    std::string found;
+    GoingWithItsKind::asItGoes = [going = data.get(), &found] { found = typeid(*going).name(); };
+    data.reset();
+    EXPECT_EQ(found, typeid(Kind).name());
+}
+
+} // namespace
+
+// A companion of a kind of interface data that reads the data as it goes with it finds it whole: still
+// of its kind.
+KV_TEST_IN_AN_INSTANCE(CommandInputUIDataTest, ACompanionOfAKindOfDataFindsItOfItsKindAsItGoes)
+{
+    expectTheKindStandsAsItsCompanionGoes<Kv::ButtonCommandInputUIData>();
+    expectTheKindStandsAsItsCompanionGoes<Kv::DropDownValueCommandInputUIData>();
+    expectTheKindStandsAsItsCompanionGoes<Kv::CommandInputGroupUIData>();
+    expectTheKindStandsAsItsCompanionGoes<Kv::RangeCommandIntInputUIData>();
+    expectTheKindStandsAsItsCompanionGoes<Kv::RangeCommandFloatInputUIData>();
+    expectTheKindStandsAsItsCompanionGoes<Kv::TableCommandInputUIData>();
+    expectTheKindStandsAsItsCompanionGoes<Kv::StringCommandInputUIData>();
+    expectTheKindStandsAsItsCompanionGoes<Kv::TextAreaCommandInputUIData>();
 }

@@ -604,3 +604,21 @@ KV_TEST_F_IN_AN_INSTANCE(TableCIWrapperTest, ACompanionFindsTheTableWholeAsItGoe
     EXPECT_TRUE(read) << "the road was reached";
     EXPECT_EQ(rows, 2u);
 }
+
+// A companion of a row's data that reads it as it goes with it finds it whole, naming its table.
+KV_TEST_F_IN_AN_INSTANCE(TableCIWrapperTest, ACompanionFindsARowsDataWholeAsItGoes)
+{
+    using GoingWithItsRow = KvTest::GoingWithItsNotifier<TableCIRowData>;
+    GoingWithItsRow::addForThisTest();
+    auto row = std::make_shared<OneCellRow>(wrapper.get(), L"a");
+    row->postCreation();
+    const TableCIWrapper* named = nullptr;
+    bool read = false;
+    GoingWithItsRow::asItGoes = [going = row.get(), &named, &read] {
+        named = going->getTable();
+        read = true;
+    };
+    row.reset();
+    EXPECT_TRUE(read) << "the road was reached";
+    EXPECT_EQ(named, wrapper.get());
+}

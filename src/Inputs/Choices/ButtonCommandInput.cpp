@@ -116,6 +116,10 @@ ButtonCommandInputUIData::ButtonCommandInputUIData(const ButtonCommandInputUIDat
 {
 }
 
-ButtonCommandInputUIData::~ButtonCommandInputUIData() = default;
+ButtonCommandInputUIData::~ButtonCommandInputUIData()
+{
+    // Its companions go first, while the data is whole: one may read it as it goes.
+    releaseCompanions();
+}
 
 } // namespace Kv

@@ -367,6 +367,10 @@ DropDownValueCommandInputUIData::DropDownValueCommandInputUIData(const DropDownV
 {
 }
 
-DropDownValueCommandInputUIData::~DropDownValueCommandInputUIData() = default;
+DropDownValueCommandInputUIData::~DropDownValueCommandInputUIData()
+{
+    // Its companions go first, while the data is whole: one may read it as it goes.
+    releaseCompanions();
+}
 
 } // namespace Kv

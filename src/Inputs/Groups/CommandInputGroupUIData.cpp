@@ -19,7 +19,11 @@ CommandInputGroupUIData::CommandInputGroupUIData(CommandInputBase* input)
 
 CommandInputGroupUIData::CommandInputGroupUIData(const CommandInputGroupUIData& other) = default;
 
-CommandInputGroupUIData::~CommandInputGroupUIData() = default;
+CommandInputGroupUIData::~CommandInputGroupUIData()
+{
+    // Its companions go first, while the data is whole: one may read it as it goes.
+    releaseCompanions();
+}
 
 std::unique_ptr<CommandInputGroupUIData> CommandInputGroupUIData::make(CommandInputBase* input)
 {

@@ -35,7 +35,11 @@ RangeCommandIntInputUIData::RangeCommandIntInputUIData(CommandInputBase* input)
 }
 
 RangeCommandIntInputUIData::RangeCommandIntInputUIData(const RangeCommandIntInputUIData& other) = default;
-RangeCommandIntInputUIData::~RangeCommandIntInputUIData() = default;
+RangeCommandIntInputUIData::~RangeCommandIntInputUIData()
+{
+    // Its companions go first, while the data is whole: one may read it as it goes.
+    releaseCompanions();
+}
 
 std::unique_ptr<RangeCommandFloatInputUIData> RangeCommandFloatInputUIData::make(CommandInputBase* input)
 {
@@ -51,6 +55,10 @@ RangeCommandFloatInputUIData::RangeCommandFloatInputUIData(CommandInputBase* inp
 }
 
 RangeCommandFloatInputUIData::RangeCommandFloatInputUIData(const RangeCommandFloatInputUIData& other) = default;
-RangeCommandFloatInputUIData::~RangeCommandFloatInputUIData() = default;
+RangeCommandFloatInputUIData::~RangeCommandFloatInputUIData()
+{
+    // Its companions go first, while the data is whole: one may read it as it goes.
+    releaseCompanions();
+}
 
 } // namespace Kv

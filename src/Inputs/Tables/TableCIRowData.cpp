@@ -79,7 +79,11 @@ TableCIRowData::TableCIRowData(TableCIWrapper* table)
 
 TableCIRowData::TableCIRowData(const TableCIRowData& other) = default;
 
-TableCIRowData::~TableCIRowData() = default;
+TableCIRowData::~TableCIRowData()
+{
+    // Its companions go first, while the row's data is whole: one may read it as it goes.
+    releaseCompanions();
+}
 
 CommandInputSet* TableCIRowData::getTableCommandCIInputSet() const
 {

@@ -28,6 +28,10 @@ TableCommandInputUIData::TableCommandInputUIData(CommandInputBase* input)
     queueCompanionCreation<TableCommandInputUIData>();
 }
 
-TableCommandInputUIData::~TableCommandInputUIData() = default;
+TableCommandInputUIData::~TableCommandInputUIData()
+{
+    // Its companions go first, while the data is whole: one may read it as it goes.
+    releaseCompanions();
+}
 
 } // namespace Kv

@@ -47,7 +47,11 @@ StringCommandInputUIData::StringCommandInputUIData(const StringCommandInputUIDat
 {
 }
 
-StringCommandInputUIData::~StringCommandInputUIData() = default;
+StringCommandInputUIData::~StringCommandInputUIData()
+{
+    // Its companions go first, while the data is whole: one may read it as it goes.
+    releaseCompanions();
+}
 
 void StringCommandInputUIData::maxLength(int length)
 {

@@ -279,7 +279,11 @@ TextAreaCommandInputUIData::TextAreaCommandInputUIData(CommandInputBase* input)
     queueCompanionCreation<TextAreaCommandInputUIData>();
 }
 
-TextAreaCommandInputUIData::~TextAreaCommandInputUIData() = default;
+TextAreaCommandInputUIData::~TextAreaCommandInputUIData()
+{
+    // Its companions go first, while the data is whole: one may read it as it goes.
+    releaseCompanions();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Load-time registrations
