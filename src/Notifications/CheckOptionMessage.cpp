@@ -13,6 +13,12 @@ CheckOptionMessage::CheckOptionMessage()
     queueCompanionCreation<CheckOptionMessage>();
 }
 
+CheckOptionMessage::~CheckOptionMessage()
+{
+    // Its companions go first, while the message is whole: one may read it as it goes.
+    releaseCompanions();
+}
+
 CheckOptionMessage* CheckOptionMessage::make()
 {
     auto* message = new CheckOptionMessage();

@@ -13,6 +13,7 @@ public:
     /// A new message without asset session, after its post-creation; not posted. Null when a
     /// companion destroyed it as it was made.
     static CheckOptionMessage* make();
+    ~CheckOptionMessage() override;
 
     const std::wstring& checkOptionText() const;
     /// Stores and notifies only when the text changes.

@@ -1,5 +1,7 @@
 #include "Notifications/Message.h"
 #include "Foundation/Data/Uuid.h"
+#include "Notifications/AlertMessage.h"
+#include "Notifications/CheckOptionMessage.h"
 #include "Notifications/MessageEvent.h"
 #include "Notifications/MessageManager.h"
 #include "Support/GoingWithItsNotifier.h"
@@ -12,6 +14,7 @@
 #include <functional>
 #include <list>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -222,3 +225,32 @@ TEST(MessageTest, NestedBatchScopesRaiseAndLowerTheFlagOnce)
 }
 
 } // namespace
+
+namespace {
+
+/// Makes a message of KIND with MAKE, and a companion of that kind, which finds the class of the
+/// message as it goes with it, as its creator deletes it: its kind, while it is whole.
+template <class Kind, class Make>
+void expectTheKindStandsAsItsCompanionGoes(Make make)
+{
+    SCOPED_TRACE(typeid(Kind).name());
+    using GoingWithItsKind = KvTest::GoingWithItsNotifier<Kind>;
+    GoingWithItsKind::addForThisTest();
+    Kind* message = make();
+    ASSERT_NE(message, nullptr);
+    std::string found;
+    GoingWithItsKind::asItGoes = [message, &found] { found = typeid(*message).name(); };
+    delete message;
+    EXPECT_EQ(found, typeid(Kind).name());
+}
+
+} // namespace
+
+// A companion of a kind of message that reads the message as it goes with it finds it whole: still of
+// its kind.
+KV_TEST_IN_AN_INSTANCE(MessageTest, ACompanionOfAKindOfMessageFindsItOfItsKindAsItGoes)
+{
+    expectTheKindStandsAsItsCompanionGoes<Kv::AlertMessage>(
+        [] { return Kv::AlertMessage::make(nullptr, Message::Sensitivity::Default); });
+    expectTheKindStandsAsItsCompanionGoes<Kv::CheckOptionMessage>([] { return Kv::CheckOptionMessage::make(); });
+}
