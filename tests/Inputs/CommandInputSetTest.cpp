@@ -700,3 +700,36 @@ KV_TEST_IN_AN_INSTANCE(CommandInputSetTest, ACompanionOfAKindOfInputFindsItOfIts
     expectTheKindStandsAsItsCompanionGoes<FilletValueCommandInput>(
         [](CommandInputSet* set) { return FilletValueCommandInput::make(set, 1, makeInfo(L"Radius")); });
 }
+
+// A companion of a kind of input that destroys the input's set, or ends its group, as it goes with
+// the input finds the input still listed and whole: the set and the group go on without it, each of
+// their inputs going once.
+KV_TEST_IN_AN_INSTANCE(CommandInputSetTest, ACompanionOfAKindThatDestroysItsInputsSetAsItGoesFreesEachInputOnce)
+{
+    using namespace Kv;
+    using GoingWithItsText = KvTest::GoingWithItsNotifier<StringCommandInput>;
+    GoingWithItsText::addForThisTest();
+    for (const bool inAGroup : {false, true}) {
+        SCOPED_TRACE(inAGroup ? "in a group" : "at the top");
+        auto* set = CommandInputSet::make(nullptr);
+        ASSERT_NE(set, nullptr);
+        CommandInputGroup* group =
+            inAGroup ? CommandInputGroup::makeGroup(set, 1, makeInfo(L"Group"), CommandInputGroup::eGroupSelectable)
+                     : nullptr;
+        auto* text = StringCommandInput::make(set, 2, makeInfo(L"Name"));
+        auto* after = LoggingInput::make(set, L"After");
+        ASSERT_NE(text, nullptr);
+        ASSERT_NE(after, nullptr);
+        if (group) {
+            ASSERT_TRUE(group->addGroupItem(text, false, -1));
+            ASSERT_TRUE(group->addGroupItem(after, false, -1));
+        }
+        bool destroyed = false;
+        GoingWithItsText::asItGoes = [set, &destroyed] {
+            set->destroy();
+            destroyed = true;
+        };
+        text->destroy();
+        EXPECT_TRUE(destroyed) << "the road was reached";
+    }
+}
