@@ -10,8 +10,11 @@
 #include "CommandFramework/Commands/CommandBase.h"
 #include "CommandFramework/Commands/CommandContext.h"
 #include "CommandFramework/Definitions/CommandDefinitionMgr.h"
+#include "CommandFramework/Definitions/CommandGroupMode.h"
 #include "CommandFramework/Events/CommandEvents.h"
 #include "CommandFramework/Manager/CommandMgr.h"
+#include "Common/FirstEditCheck.h"
+#include "Common/InstalledHooks.h"
 #include "Common/StateChangeNotifyUtil.h"
 #include "Common/SwitchBound.h"
 #include "Notifications/Message.h"
@@ -2725,6 +2728,83 @@ TEST(TheHostsEndTest, AModeThatEndsTheRunningCommandAsItIsAskedLeavesAStartWithT
         Kv::CommandGroupMode::unregisterCommandGroupMode(*manager, L"EndsTheRunningMode");
         EXPECT_EQ(closed(host), std::vector<std::string>{});
     }
+}
+
+namespace {
+
+/// The manager whose running command the first-edit check ends the next time it is asked.
+Kv::CommandMgr* s_runningEndedByTheFirstEditCheck = nullptr;
+
+/// A first-edit check that ends the armed manager's running command and blocks nothing.
+class FirstEditCheckThatEndsTheRunningCommand final : public Kv::FirstEditAnswers {
+public:
+    bool blocked(const Kv::CommandDefinition*, const Kv::CommandContext&, Kv::AssetSession*) override
+    {
+        if (Kv::CommandMgr* manager = std::exchange(s_runningEndedByTheFirstEditCheck, nullptr))
+            if (Kv::CommandBase* running = manager->activeCommand())
+                running->destroy(Kv::CommandBase::eCancelled);
+        return false;
+    }
+};
+
+/// The access point of the context that a "ReadsTheContextMode" was last asked with.
+std::wstring s_accessPointTheModeRead;
+
+/// Reads the context it is asked with, as a client's handler does, and allows every command.
+class ModeThatReadsTheContext final : public Kv::CommandGroupModeHandler {
+public:
+    int onCommandExecutableInMode(const std::wstring&, const Kv::CommandContext& context) override
+    {
+        s_accessPointTheModeRead = context.accessPoint();
+        return eAllow;
+    }
+    void onCommandEndOutOfMode(const Kv::CommandDefinition*, const Kv::CommandContext*, int) override {}
+    void onModeActivated(const std::wstring&) override {}
+    void onModeDeactivated(const std::wstring&) override {}
+    void getModeCommands(std::wstring* enter, std::wstring* exit) override
+    {
+        *enter = L"EnterReadsTheContextMode";
+        *exit = L"ExitReadsTheContextMode";
+    }
+    CommandGroupModeHandler* clone() override { return new ModeThatReadsTheContext(*this); }
+};
+
+} // namespace
+
+// A client that asks whether a command is blocked with the context that the running command holds,
+// under a first-edit check that ends the running command as it is asked: the active mode, asked
+// after the check, is handed the context as it stood when the question was asked.
+TEST(TheHostsEndTest, AFirstEditCheckThatEndsTheRunningCommandLeavesTheBlockedTestThatCommandsContextWhole)
+{
+    static const auto prototype = Kv::CommandGroupMode::make(L"ReadsTheContextMode", new ModeThatReadsTheContext);
+    KvTest::restoreAfterThisTest([] {
+        s_runningEndedByTheFirstEditCheck = nullptr;
+        s_accessPointTheModeRead.clear();
+    });
+    const Kv::HookInstallation<FirstEditCheckThatEndsTheRunningCommand, Kv::FirstEditAnswers> check;
+    const KvTest::TestCommandDefinition held(L"HeldCommand");
+    KvTest::TestCommandDefinition again(L"StartedAgainCommand");
+    KvHost::Host host;
+    ASSERT_NE(host.openSampleDesign(), nullptr);
+    ASSERT_EQ(Kr::toUtf8(host.run(L"Commands.Start HeldCommand").message()), "");
+    Kv::CommandMgr* manager = host.commandManager();
+    Kv::CommandBase* running = manager->activeCommand();
+    ASSERT_NE(running, nullptr);
+    const std::wstring accessPoint = running->commandContext()->accessPoint();
+    ASSERT_FALSE(accessPoint.empty());
+    prototype->initialize(manager);
+    ASSERT_TRUE(Kv::CommandGroupMode::activateCommandGroupMode(*manager, L"ReadsTheContextMode", false));
+
+    s_runningEndedByTheFirstEditCheck = manager;
+    Kr::Status status;
+    EXPECT_FALSE(manager->isCommandBlocked(&again, *running->commandContext(), status));
+    EXPECT_EQ(s_runningEndedByTheFirstEditCheck, nullptr) << "the first-edit check was not asked";
+    EXPECT_NE(runningDefinition(host), &held) << "the first-edit check did not end the running command";
+    EXPECT_EQ(s_accessPointTheModeRead, accessPoint);
+
+    Kv::CommandGroupMode::deactivateCommandGroupMode(*manager, L"ReadsTheContextMode", false);
+    Kv::CommandGroupMode::unregisterCommandGroupMode(*manager, L"ReadsTheContextMode");
+    EXPECT_EQ(closed(host), std::vector<std::string>{});
 }
 
 namespace {

@@ -156,7 +156,9 @@ public:
     /// document), and for the global manager not begun or ended: a run would place nothing.
     bool canExecuteCommand(const std::wstring& id, const CommandContext& context);
     /// Adds nothing to the status; the reason of a refusal shows in the application log. A manager
-    /// that went as the test asked (the active mode closed its document) blocks every run.
+    /// that went as the test asked (the active mode closed its document) blocks every run. The
+    /// context may be the running command's: the test asks with a copy, as the first-edit check
+    /// may end that command before the active mode is asked.
     bool isCommandBlocked(CommandDefinition* definition, const CommandContext& context, Kr::Status& status);
 
     /// Called by `CommandBase::destroy` before the command is deleted; afterwards the manager
@@ -313,6 +315,8 @@ private:
     /// ended, and the active mode does not block it; a refusal is said in STATUS. The caller keeps
     /// the definition across it.
     bool admitsRun(CommandDefinition* definition, const CommandContext& context, Kr::Status& status);
+    /// The blocked test, asked with CONTEXT as it is: a run asks it with the copy it runs on.
+    bool blocksRun(CommandDefinition* definition, const CommandContext& context);
     /// Whether the active mode, when there is one, lets the command of that id run.
     bool modeAdmits(const std::wstring& id, const CommandContext& context);
     void fillCommandContextWithAlternateSelectionSet(CommandBase* command, const std::vector<Kr::ObjectPath>& paths);

@@ -156,7 +156,7 @@ bool CommandMgr::admitsRun(CommandDefinition* definition, const CommandContext& 
 {
     // The definition is asked again once the mode answered, which may have deleted it.
     return definition && definition->mayRun(status) && !refusesAsEnded(*definition, status)
-        && !isCommandBlocked(definition, context, status) && definition->mayRun(status);
+        && !blocksRun(definition, context) && definition->mayRun(status);
 }
 
 bool CommandMgr::modeAdmits(const std::wstring& id, const CommandContext& context)
@@ -188,6 +188,14 @@ bool CommandMgr::canExecuteCommand(const std::wstring& id, const CommandContext&
 }
 
 bool CommandMgr::isCommandBlocked(CommandDefinition* definition, const CommandContext& context, Kr::Status&)
+{
+    // The first-edit check may end the command whose context the caller hands in, and the active
+    // mode is asked with it after: the test asks with its own copy. A run has one already.
+    const CommandContext copy(context);
+    return blocksRun(definition, copy);
+}
+
+bool CommandMgr::blocksRun(CommandDefinition* definition, const CommandContext& context)
 {
     // The first-edit check and the active mode may close the manager's document, or delete the
     // definition, as they are asked: both are held until the test returns, and a manager that went
