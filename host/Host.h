@@ -266,7 +266,9 @@ public:
     /// kept open as it closed, or one that its end's last work opened once it had closed the documents
     /// for the last time (listeners of the messages it cancels that open a design again each round
     /// past the end's bounded rounds). Its sessions would be destroyed at the process's exit
-    /// after the framework, so a program ends without destroying them (`runProgram` does).
+    /// after the framework, so a program ends without destroying them (`runProgram` does). What the
+    /// destructor's last drain opens comes after the count: a program asks the document manager
+    /// once the host has gone, as `runProgram` does.
     bool documentsLeftOpen() const { return m_documentsLeftOpen; }
 
 private:

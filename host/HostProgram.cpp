@@ -706,7 +706,6 @@ int runProgram(int argc, char** argv, const std::vector<Kr::IAddIn*>& builtInAdd
     StandardStreams streams;
     int code = eSucceeded;
     bool librariesLeftLoaded = false;
-    bool documentsLeftOpen = false;
     {
         // Made before the host and gone after it: messages come while the library starts and stops too.
         const MessageLines messages([](const std::wstring& line) { writeError(QString::fromStdWString(line)); });
@@ -726,8 +725,10 @@ int runProgram(int argc, char** argv, const std::vector<Kr::IAddIn*>& builtInAdd
                 code = eUnusable;
         }
         librariesLeftLoaded = host.librariesLeftLoaded();
-        documentsLeftOpen = host.documentsLeftOpen();
     }
+    // Asked once the host has gone rather than of the host's close: its last drain, as it goes, may
+    // run work that opens a design after the close counted what it left.
+    const bool documentsLeftOpen = Kr::DocumentMgr::get().documents() != 0;
     if (!streams.confirm() && code == eSucceeded)
         code = eUnusable;
     // A library left loaded would have its static objects destroyed after the framework's, and run

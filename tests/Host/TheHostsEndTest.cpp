@@ -1353,6 +1353,49 @@ private:
     std::_Exit(99);
 }
 
+/// Opens a design as it runs.
+class OpensADesign final : public Kr::Task {
+public:
+    bool onExecute() override
+    {
+        Kr::DocumentMgr::get().createDocument(L"Opened in the last drain")->createAsset(L"Design", "TalvexAssetType");
+        return true;
+    }
+};
+
+/// An add-in whose terminate has a task that opens a design queued as the host clears its application
+/// state, just before it counts the documents left: the task runs in the host's last drain, after the
+/// count. The connection is never undone, for the process it is made in ends with it.
+class OpensADesignInTheLastDrain final : public Kr::IAddIn {
+public:
+    void initialize() override {}
+    void terminate() override
+    {
+        QObject::connect(Pw::DataRegistry::get()->primaryRootData(), &Pw::DataCatalog::variableChanged,
+                         [](const QString& name) {
+                             if (name == QStringLiteral("applicationState"))
+                                 Kr::Application::get()->tasks()->add(new OpensADesign);
+                         });
+    }
+};
+
+/// Runs the program with that add-in built in: the design is left open, and the program must end the
+/// process itself.
+[[noreturn]] void runWithADesignOpenedInTheLastDrain()
+{
+    {
+        auto* addIn = new OpensADesignInTheLastDrain;
+        const QString transcript = KvTest::writeTempFile("a-design-opened-in-the-last-drain.txt", "");
+        std::string program = "kvhost", file = transcript.toStdString();
+        char* argv[] = {program.data(), file.data(), nullptr};
+        const int code = KvHost::runProgram(2, argv, {addIn});
+        std::fprintf(stderr, "the program returned %d with %zu documents open\n", code,
+                     Kr::DocumentMgr::get().documents());
+    }
+    std::fflush(nullptr);
+    std::_Exit(99);
+}
+
 } // namespace
 
 // A run whose listener keeps its design open ends the process, so that the design's sessions are
@@ -1369,6 +1412,13 @@ TEST(TheHostsEndTest, ARunThatKeepsItsDesignOpenEndsTheProcessWhateverItFoundOpe
 TEST(TheHostsEndTest, ARunThatLeavesADesignOpenedAfterItsLastCloseEndsTheProcess)
 {
     EXPECT_EXIT(runWithADesignOpenedAfterTheLastClose(), testing::ExitedWithCode(0), "");
+}
+
+// A design opened by work that runs in the host's last drain, once the host has counted the documents
+// left and gone, is left open too: the run ends the process all the same.
+TEST(TheHostsEndTest, ARunThatLeavesADesignOpenedInTheHostsLastDrainEndsTheProcess)
+{
+    EXPECT_EXIT(runWithADesignOpenedInTheLastDrain(), testing::ExitedWithCode(0), "");
 }
 
 namespace {
