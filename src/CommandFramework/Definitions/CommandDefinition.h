@@ -81,7 +81,8 @@ public:
     /// away: it is queued again, and passes on to whoever runs the task lists next.
     Kr::Status executeCommand(const CommandContext& context);
     /// The same with a context that the caller gives up: the switch and the manager's run use it
-    /// in place of copies of their own.
+    /// in place of copies of their own. It is the caller's own, never the one a command holds, which
+    /// the switch or the run may end: that one is handed as a `const&`, which copies it first.
     Kr::Status executeCommand(CommandContext&& context);
     /// False, with the reason in STATUS, once the definition was destroyed: it makes no more
     /// commands, and every run of it fails.

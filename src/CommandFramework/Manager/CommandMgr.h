@@ -137,7 +137,8 @@ public:
     Kr::Status executeCommand(CommandDefinition* definition, const CommandContext& context,
                               const std::vector<Kr::ObjectPath>* objectPaths, bool noUI);
     /// The same with a context that the caller gives up: the run takes it for the copy it would
-    /// make, which the listeners and the definition are handed and may change.
+    /// make, which the listeners and the definition are handed and may change. It is the caller's
+    /// own, never the one a command holds, which the run may end: that one is handed as a `const&`.
     Kr::Status executeCommand(CommandDefinition* definition, CommandContext&& context,
                               const std::vector<Kr::ObjectPath>* objectPaths, bool noUI);
     Kr::Status executeCommand(CommandDefinition* definition, const CommandContext& context, bool noUI = false);
