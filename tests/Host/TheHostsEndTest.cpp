@@ -1336,23 +1336,6 @@ private:
     Kr::Document* m_design = nullptr;
 };
 
-/// Runs the program with that add-in built in: the design opened last is left open, and the program
-/// must end the process itself.
-[[noreturn]] void runWithADesignOpenedAfterTheLastClose()
-{
-    {
-        auto* addIn = new OpensAsItsMessageGoes;
-        const QString transcript = KvTest::writeTempFile("a-design-opened-late.txt", "");
-        std::string program = "kvhost", file = transcript.toStdString();
-        char* argv[] = {program.data(), file.data(), nullptr};
-        const int code = KvHost::runProgram(2, argv, {addIn});
-        std::fprintf(stderr, "the program returned %d with %zu documents open\n", code,
-                     Kr::DocumentMgr::get().documents());
-    }
-    std::fflush(nullptr);
-    std::_Exit(99);
-}
-
 /// Opens a design as it runs.
 class OpensADesign final : public Kr::Task {
 public:
@@ -1379,13 +1362,14 @@ public:
     }
 };
 
-/// Runs the program with that add-in built in: the design is left open, and the program must end the
-/// process itself.
-[[noreturn]] void runWithADesignOpenedInTheLastDrain()
+/// Runs the program on an empty transcript named NAME with an AddIn built in, which leaves a design
+/// open: the program must end the process itself.
+template <class AddIn>
+[[noreturn]] void runWithTheAddInBuiltIn(const char* name)
 {
     {
-        auto* addIn = new OpensADesignInTheLastDrain;
-        const QString transcript = KvTest::writeTempFile("a-design-opened-in-the-last-drain.txt", "");
+        auto* addIn = new AddIn;
+        const QString transcript = KvTest::writeTempFile(name, "");
         std::string program = "kvhost", file = transcript.toStdString();
         char* argv[] = {program.data(), file.data(), nullptr};
         const int code = KvHost::runProgram(2, argv, {addIn});
@@ -1411,14 +1395,16 @@ TEST(TheHostsEndTest, ARunThatKeepsItsDesignOpenEndsTheProcessWhateverItFoundOpe
 // too: the run ends the process all the same.
 TEST(TheHostsEndTest, ARunThatLeavesADesignOpenedAfterItsLastCloseEndsTheProcess)
 {
-    EXPECT_EXIT(runWithADesignOpenedAfterTheLastClose(), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(runWithTheAddInBuiltIn<OpensAsItsMessageGoes>("a-design-opened-late.txt"), testing::ExitedWithCode(0),
+                "");
 }
 
 // A design opened by work that runs in the host's last drain, once the host has counted the documents
 // left and gone, is left open too: the run ends the process all the same.
 TEST(TheHostsEndTest, ARunThatLeavesADesignOpenedInTheHostsLastDrainEndsTheProcess)
 {
-    EXPECT_EXIT(runWithADesignOpenedInTheLastDrain(), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(runWithTheAddInBuiltIn<OpensADesignInTheLastDrain>("a-design-opened-in-the-last-drain.txt"),
+                testing::ExitedWithCode(0), "");
 }
 
 namespace {

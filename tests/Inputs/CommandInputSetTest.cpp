@@ -626,19 +626,9 @@ namespace {
 template <class Kind, class Make>
 void expectTheKindStandsAsItsCompanionGoes(Make make)
 {
-    SCOPED_TRACE(typeid(Kind).name());
-    using GoingWithItsKind = KvTest::GoingWithItsNotifier<Kind>;
-    GoingWithItsKind::addForThisTest();
     SetHolder holder;
-    Kind* input = make(holder.set);
-    ASSERT_NE(input, nullptr);
-    std::string found;
-    GoingWithItsKind::asItGoes = [input, &found] {
-        found = typeid(*input).name();
-        input->destroy();
-    };
-    input->destroy();
-    EXPECT_EQ(found, typeid(Kind).name());
+    const auto destroy = [](Kind* input) { input->destroy(); };
+    KvTest::expectOfItsKindAsItsCompanionGoes<Kind>([&] { return make(holder.set); }, destroy, destroy);
 }
 
 } // namespace

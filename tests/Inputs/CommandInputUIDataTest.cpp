@@ -85,16 +85,9 @@ namespace {
 template <class Kind>
 void expectTheKindStandsAsItsCompanionGoes()
 {
-    SCOPED_TRACE(typeid(Kind).name());
-    using GoingWithItsKind = GoingWithItsNotifier<Kind>;
-    GoingWithItsKind::addForThisTest();
     SetHolder holder;
-    std::unique_ptr<Kind> data = Kind::make(LoggingInput::make(holder.set, L"A"));
-    ASSERT_NE(data, nullptr);
-    std::string found;
-    GoingWithItsKind::asItGoes = [going = data.get(), &found] { found = typeid(*going).name(); };
-    data.reset();
-    EXPECT_EQ(found, typeid(Kind).name());
+    KvTest::expectOfItsKindAsItsCompanionGoes<Kind>([&] { return Kind::make(LoggingInput::make(holder.set, L"A")); },
+                                                    [](std::unique_ptr<Kind>& data) { data.reset(); });
 }
 
 } // namespace

@@ -274,15 +274,9 @@ namespace {
 template <class Kind, class... Arguments>
 void expectTheKindStandsAsItsCompanionGoes(Arguments... arguments)
 {
-    SCOPED_TRACE(typeid(Kind).name());
-    using GoingWithItsKind = GoingWithItsNotifier<Kind>;
-    GoingWithItsKind::addForThisTest();
-    Kind* handle = Kind::make(static_cast<Kv::InteractiveCommandBase*>(nullptr), arguments...);
-    ASSERT_NE(handle, nullptr);
-    std::string found;
-    GoingWithItsKind::asItGoes = [handle, &found] { found = typeid(*handle).name(); };
-    handle->destroy();
-    EXPECT_EQ(found, typeid(Kind).name());
+    KvTest::expectOfItsKindAsItsCompanionGoes<Kind>(
+        [&] { return Kind::make(static_cast<Kv::InteractiveCommandBase*>(nullptr), arguments...); },
+        [](Kind* handle) { handle->destroy(); });
 }
 
 } // namespace

@@ -106,19 +106,10 @@ namespace {
 template <class Data, class Make>
 void expectTheDataStandsAsItsCompanionGoes(Kv::Manipulator* handle, Make make)
 {
-    SCOPED_TRACE(typeid(Data).name());
-    using GoingWithItsData = GoingWithItsNotifier<Data>;
-    GoingWithItsData::addForThisTest();
-    std::unique_ptr<Data> data = make();
-    ASSERT_NE(data, nullptr);
-    std::string found;
     const Kv::Manipulator* named = nullptr;
-    GoingWithItsData::asItGoes = [going = data.get(), &found, &named] {
-        found = typeid(*going).name();
-        named = going->getManipulator();
-    };
-    data.reset();
-    EXPECT_EQ(found, typeid(Data).name());
+    KvTest::expectOfItsKindAsItsCompanionGoes<Data>(
+        make, [](std::unique_ptr<Data>& data) { data.reset(); },
+        [&named](Data* going) { named = going->getManipulator(); });
     EXPECT_EQ(named, handle);
 }
 

@@ -233,15 +233,7 @@ namespace {
 template <class Kind, class Make>
 void expectTheKindStandsAsItsCompanionGoes(Make make)
 {
-    SCOPED_TRACE(typeid(Kind).name());
-    using GoingWithItsKind = KvTest::GoingWithItsNotifier<Kind>;
-    GoingWithItsKind::addForThisTest();
-    Kind* message = make();
-    ASSERT_NE(message, nullptr);
-    std::string found;
-    GoingWithItsKind::asItGoes = [message, &found] { found = typeid(*message).name(); };
-    delete message;
-    EXPECT_EQ(found, typeid(Kind).name());
+    KvTest::expectOfItsKindAsItsCompanionGoes<Kind>(make, [](Kind* message) { delete message; });
 }
 
 } // namespace

@@ -6,7 +6,11 @@
 #include "Support/CompanionCreatorForATest.h"
 #include "Support/TestEnvironment.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
+#include <string>
+#include <typeinfo>
 #include <utility>
 
 namespace KvTest {
@@ -35,5 +39,26 @@ public:
 
     static inline std::function<void()> asItGoes;
 };
+
+/// Makes an object with MAKE (a Kind, or what owns one), with a companion of Kind that notes the class
+/// it finds the object of as it goes with it and then does AFTER to it, ends it with END, and expects
+/// its kind then: a Kind lets its companions go while it is whole.
+template <class Kind, class Make, class End, class After = void (*)(Kind*)>
+void expectOfItsKindAsItsCompanionGoes(
+    Make make, End end, After after = [](Kind*) {})
+{
+    SCOPED_TRACE(typeid(Kind).name());
+    GoingWithItsNotifier<Kind>::addForThisTest();
+    auto made = make();
+    ASSERT_NE(made, nullptr);
+    Kind* object = &*made;
+    std::string found;
+    GoingWithItsNotifier<Kind>::asItGoes = [object, &found, after] {
+        found = typeid(*object).name();
+        after(object);
+    };
+    end(made);
+    EXPECT_EQ(found, typeid(Kind).name());
+}
 
 } // namespace KvTest
