@@ -1715,16 +1715,28 @@ void replayWhileTheWaitingDesignIsSuspended(KvHost::Host& host, Kr::Document*& d
 // resumption begins it, the held command's own line is written where it began. Where a listener of
 // the beginning of a command further out runs the starter, that command's line stands for the
 // starter's work, the held command with it, whether the resumption begins the starter, which writes
-// no line then, or the starter is cancelled as it waits, once that begin ended or while it runs.
-// Where the resumption begins the starter, or it is cancelled, while nothing records, the held
-// command's own line is written where it began once the recording goes on with the same script.
+// no line then, or the starter is cancelled as it waits, once that begin ended or while it runs,
+// or throws as the resumption begins it while that begin runs. Where that begin then throws too,
+// before its command began, the starter's line stands where it began, where the resumption began
+// it, also where a listener of its begin notice threw; where it never began, the held command's own
+// line is written where it began, and so is the line of a hole that a listener of the starter's
+// pre-begin added. Where the resumption begins the starter, or it is cancelled, while nothing
+// records, the held command's own line is written where it began once the recording goes on with
+// the same script.
 // Either way the replay begins the held command once, as the user saw.
 TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
 {
     // What becomes of the starter's begin: it begins, or throws; or a suspension of its manager
     // defers it, and the resumption begins it, or it is cancelled as it waits, or throws as the
-    // resumption begins it.
-    enum class Starter { Begins, Throws, Deferred, DeferredThenCancelled, DeferredThenThrows };
+    // resumption begins it, or a listener of its begin notice throws once the resumption began it.
+    enum class Starter {
+        Begins,
+        Throws,
+        Deferred,
+        DeferredThenCancelled,
+        DeferredThenThrows,
+        DeferredThenThrowsOnceBegun
+    };
     const struct {
         const char* name;
         Starter starter;
@@ -1739,6 +1751,14 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
         // The recording stops before the resumption, and starts again with the same script once the
         // starter began or went.
         bool stoppedAroundTheResumption = false;
+        // The listener that runs the starter resumes the starter's manager, whose resumption begins
+        // the starter, or it throws, while the begin further out still runs.
+        bool resumedUnderTheFurtherBegin = false;
+        // The begin further out throws once that listener returned, before its command began.
+        bool furtherThrows = false;
+        // A listener of the starter's pre-begin, which only the begin the resumption makes reaches,
+        // adds a hole in the design shown first.
+        bool makesAHoleAsResumed = false;
     } roads[] = {
         {"the starter begins", Starter::Begins},
         {"the starter's begin throws", Starter::Throws},
@@ -1761,13 +1781,29 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
          Starter::Deferred, false, false, false, true},
         {"the starter's begin deferred by a suspension, cancelled as it waits while the recording is stopped",
          Starter::DeferredThenCancelled, false, false, false, true},
+        {"the starter run as a command further out begins, its begin deferred, throwing as the resumption begins it "
+         "while that one's begin runs",
+         Starter::DeferredThenThrows, false, true, false, false, true},
+        {"the starter run as a command further out begins, its begin deferred, which the resumption begins while "
+         "that one's begin runs, which throws then",
+         Starter::Deferred, false, true, false, false, true, true},
+        {"the starter run as a command further out begins, its begin deferred, throwing as the resumption begins it "
+         "while that one's begin runs, which throws then",
+         Starter::DeferredThenThrows, false, true, false, false, true, true},
+        {"the starter run as a command further out begins, its begin deferred, throwing as the resumption begins it "
+         "once a listener added a hole, while that one's begin runs, which throws then",
+         Starter::DeferredThenThrows, false, true, false, false, true, true, true},
+        {"the starter run as a command further out begins, its begin deferred, whose notice throws once the "
+         "resumption began it while that one's begin runs, which throws then",
+         Starter::DeferredThenThrowsOnceBegun, false, true, false, false, true, true},
     };
     const bool never = false;
     bool throws = false;
     TestCommandDefinition starter(L"StarterCommand", heldUnlessItThrows(throws));
     TestCommandDefinition outer(L"OuterCommand", heldUnlessItThrows(never));
     TestCommandDefinition deferred(L"DeferredCommand", heldUnlessItThrows(never));
-    TestCommandDefinition further(L"FurtherCommand", heldUnlessItThrows(never));
+    bool furtherThrows = false;
+    TestCommandDefinition further(L"FurtherCommand", heldUnlessItThrows(furtherThrows));
     BegunOf begins(&deferred);
     auto& transcript = Kr::TranscriptMgr::get();
     Kr::Document* waiting = design();
@@ -1781,6 +1817,9 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
     int outerKey = 0;
     int furtherKey = 0;
     bool cancelsTheStarter = false;
+    bool resumesTheStarter = false;
+    bool starterThrowsAsResumed = false;
+    bool furtherThrowsThen = false;
     managerOf(current)->commandBeginningNotification()->subscribe(&outerKey, [&](Kv::CommandBase* command) {
         if (command->commandDefinition() == &outer)
             (void)deferred.executeCommand(spawnedIn(waiting));
@@ -1805,6 +1844,33 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
                 managerOf(third)->suspend();
         });
     };
+    // Heard only by the begin that the resumption makes: the starter's first begin is deferred before
+    // it is announced.
+    class ListensAsTheStarterBegins final : public ListeningSite {
+    public:
+        explicit ListensAsTheStarterBegins(const Kv::CommandDefinition* of)
+            : m_of(of)
+        {
+        }
+
+        bool addsAHole = false;
+        bool throwsOnceBegun = false;
+
+    private:
+        void commandPreBegin(Kv::CommandPreBeginEvent* event) override
+        {
+            if (addsAHole && event->command()->commandDefinition() == m_of) {
+                EXPECT_TRUE(definition(L"AddHoleCommand")->executeCommand(addHoleContext(L"Inner", 1.5)).isOk());
+            }
+        }
+        void commandBegin(Kv::CommandBeginEvent* event) override
+        {
+            if (throwsOnceBegun && event->command()->commandDefinition() == m_of)
+                throw std::runtime_error("the listener failed");
+        }
+
+        const Kv::CommandDefinition* m_of;
+    } starters(&starter);
     const auto runsTheStarterAsItBegins = [&](Kr::Document* design) {
         managerOf(design)->commandBeginningNotification()->subscribe(&furtherKey, [&](Kv::CommandBase* command) {
             if (command->commandDefinition() != &further)
@@ -1817,6 +1883,13 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
                 ASSERT_TRUE(waits && waits->commandDefinition() == &starter && !waits->isBegun());
                 waits->destroy(Kv::CommandBase::eCancelled);
             }
+            if (resumesTheStarter && starters.throwsOnceBegun) {
+                EXPECT_THROW(managerOf(third)->resume(), std::runtime_error);
+                starters.throwsOnceBegun = false;
+            } else if (resumesTheStarter) {
+                resumeTheOuter(managerOf(third), false, throws, starterThrowsAsResumed);
+            }
+            furtherThrows = furtherThrowsThen;
         });
     };
     class AsksForTheClientsLine final : public ListeningSite {
@@ -1849,6 +1922,11 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
             runsTheStarterAsItBegins(fourth);
         defersTheStarter = deferredBegin;
         cancelsTheStarter = road.cancelledUnderTheFurtherBegin;
+        resumesTheStarter = road.resumedUnderTheFurtherBegin;
+        starterThrowsAsResumed = road.starter == Starter::DeferredThenThrows;
+        furtherThrowsThen = road.furtherThrows;
+        starters.addsAHole = road.makesAHoleAsResumed;
+        starters.throwsOnceBegun = road.starter == Starter::DeferredThenThrowsOnceBegun;
         begins.begun = 0;
         std::vector<std::wstring> lines;
         ASSERT_NO_FATAL_FAILURE(record(
@@ -1858,7 +1936,12 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
                 throws = road.starter == Starter::Throws;
                 const Kv::CommandContext context = spawnedIn(fourth ? fourth : third);
                 if (fourth) {
-                    (void)further.executeCommand(context);
+                    if (road.furtherThrows) {
+                        EXPECT_THROW((void)further.executeCommand(context), std::runtime_error);
+                    } else {
+                        (void)further.executeCommand(context);
+                    }
+                    furtherThrows = false;
                     managerOf(fourth)->commandBeginningNotification()->unsubscribe(&furtherKey);
                 } else if (throws) {
                     EXPECT_THROW((void)starter.executeCommand(context), std::runtime_error);
@@ -1872,7 +1955,7 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
                 EXPECT_EQ(begins.begun, 1) << "begun as the starter's begin went on, or once it went";
                 if (road.stoppedAroundTheResumption)
                     transcript.stopRecording();
-                if (deferredBegin)
+                if (deferredBegin && !road.resumedUnderTheFurtherBegin)
                     resumeTheOuter(managerOf(third), road.starter == Starter::DeferredThenCancelled, throws,
                                    road.starter == Starter::DeferredThenThrows);
                 if (road.stoppedAroundTheResumption)
@@ -1880,18 +1963,24 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
             },
             false, lines));
         const std::string script = Kr::toUtf8(transcript.script());
-        // Begun while nothing recorded, the starter has no line to stand for the held command.
-        const bool ownLine = !fourth
-                          && ((road.starter != Starter::Begins && road.starter != Starter::Deferred)
+        // Where the command further out never began, the starter's line stands where it began. Begun
+        // while nothing recorded, the starter has no line to stand for the held command.
+        const bool furtherStands = fourth && !road.furtherThrows;
+        const bool ownLine = !furtherStands
+                          && ((road.starter != Starter::Begins && road.starter != Starter::Deferred
+                               && road.starter != Starter::DeferredThenThrowsOnceBegun)
                               || road.stoppedAroundTheResumption);
-        EXPECT_EQ(linesWith(lines, L"Commands.Start FurtherCommand"), fourth ? 1 : 0) << script;
-        EXPECT_EQ(linesWith(lines, L"Commands.Start StarterCommand"), ownLine || fourth ? 0 : 1) << script;
+        EXPECT_EQ(linesWith(lines, L"Commands.Start FurtherCommand"), furtherStands ? 1 : 0) << script;
+        EXPECT_EQ(linesWith(lines, L"Commands.Start StarterCommand"), ownLine || furtherStands ? 0 : 1) << script;
         EXPECT_EQ(linesWith(lines, L"Commands.Start DeferredCommand"), ownLine ? 1 : 0) << script;
         EXPECT_EQ(linesWith(lines, L"Test.Client"), 0) << script;
+        // Made as the starter's begin that never began ran, the hole stands on its own line.
+        EXPECT_EQ(linesWith(lines, L"string::Inner"), road.makesAHoleAsResumed ? 1 : 0) << script;
+        starters.addsAHole = false;
         host().cancelOpenCommands();
         ASSERT_NO_FATAL_FAILURE(replayWhileTheWaitingDesignIsSuspended(host(), fourth ? fourth : third, waiting, lines,
                                                                        begins, [&](Kr::Document* fresh) {
-                                                                           if (fourth) {
+                                                                           if (furtherStands) {
                                                                                runsTheStarterAsItBegins(fresh);
                                                                                listenIn(third);
                                                                            } else if (!ownLine) {

@@ -651,9 +651,13 @@ void CommandBase::beginAsResumed()
     const std::shared_ptr<HeldBackPush> keptWith = heldBack ? heldBack->keptWith.lock() : nullptr;
     const std::shared_ptr<Kr::TranscriptPlace> keptBefore = heldBack ? heldBack->keptBefore.lock() : nullptr;
     // The line still to come in place of the first begin's comes as the one this begin writes, or,
-    // where something stands for the command already, stands for what that begin held back.
+    // where something stands for the command already, stands for what that begin held back. Held
+    // back by a begin still under way, it comes once this begin told whether the command began: as
+    // the line it writes, held back by that begin, or, thrown before the command began, as that
+    // begin's, which stands for the command's work as where it is cancelled as it waits.
     if (heldBack) {
-        heldBack->itsLineComesAs(trigger ? &*trigger : nullptr);
+        if (!keptFor)
+            heldBack->itsLineComesAs(trigger ? &*trigger : nullptr);
         heldBack->passOnWhatWaitedWithIt();
     }
     const CommandDefinition* definition = m_definition;
@@ -670,8 +674,12 @@ void CommandBase::beginAsResumed()
         if (trigger && !isBegun())
             trigger->neverBegan(heldBack ? heldBack->stoodFor : StoodFor(), std::move(kept), keptFor, keptAt.get(),
                                 heldBack.get(), keptWith, keptBefore.get());
+        if (keptFor)
+            heldBack->itsLineComesAs(isBegun() ? &*trigger : keptFor);
         throw;
     }
+    if (keptFor)
+        heldBack->itsLineComesAs(&*trigger);
     if (trigger && m_definition != definition)
         trigger->enabled(false);
 }

@@ -183,9 +183,10 @@ struct HeldBackPush {
     /// made should it go on with the same script.
     static void settleOnceItsLineWent(const std::shared_ptr<HeldBackPush>& push);
     /// The line still to come in place of its command's first begin (`itsLineToCome`) goes: it
-    /// comes as the line of BEGIN, the begin that the resumption makes, where there is one; without
-    /// one, as the line of the begin under way that holds this push, or it stands without a line
-    /// where something stands for the push already; it never comes otherwise.
+    /// comes as the line of BEGIN, where there is one: the begin that the resumption makes, or, where
+    /// that one threw before its command began, the begin under way that held it back; without one,
+    /// as the line of the begin under way that holds this push, or it stands without a line where
+    /// something stands for the push already; it never comes otherwise.
     void itsLineComesAs(Kr::TranscriptTrigger* begin);
     /// Takes what the run of this record made under RUN, the trigger that stood for it as it ran:
     /// the lines that RUN held back go to this record's line, and the pushes held under it wait
