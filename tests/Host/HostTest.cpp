@@ -658,6 +658,8 @@ public:
     }
 
     int ran = 0;
+    /// Set, the recording stops once the design was resumed, before the begin goes on.
+    bool stopsTheRecording = false;
 
 private:
     void commandPreBegin(Kv::CommandPreBeginEvent* event) override
@@ -672,6 +674,8 @@ private:
             EXPECT_TRUE(m_host.run(L"Test.Resume").succeeded());
         else if (Kv::CommandMgr* manager = managerOf(m_design); !manager->isActive())
             manager->resume();
+        if (stopsTheRecording)
+            Kr::TranscriptMgr::get().stopRecording();
     }
 
     const Kv::CommandDefinition* m_of;
@@ -1571,19 +1575,25 @@ TEST_F(HostTest, AHeldCommandRunInAnotherDesignByABeginThatASuspensionDefersIsRe
 // command there: directly, or by a recorded text line, whose own line the plain command's stands
 // for. Where the plain command then begins, its line stands for both, whose replay runs the
 // listener again; where its begin throws, the lines of the hole and of the held command are written
-// in its place, in the order the user saw them begin. Either way the replay begins the held command
-// once.
+// in its place, in the order the user saw them begin, also where the listener stopped the recording
+// once it resumed that design, as the recording goes on with the same script. Either way the replay
+// begins the held command once.
 TEST_F(HostTest, AHeldCommandResumedWhileTheBeginThatRanItStillRunsIsRecordedOnceWhereItBegins)
 {
     const struct {
         const char* name;
         bool outerThrows;
         bool byALine;
+        // The recording stops as the listener returns, and starts again with the same script once
+        // the plain command's begin went.
+        bool stopped = false;
     } roads[] = {
         {"the outer begins, resumed directly", false, false},
         {"the outer begins, resumed by a text line", false, true},
         {"the outer throws, resumed directly", true, false},
         {"the outer throws, resumed by a text line", true, true},
+        {"the outer throws, resumed directly, while the recording is stopped", true, false, true},
+        {"the outer throws, resumed by a text line, while the recording is stopped", true, true, true},
     };
     const bool never = false;
     TestCommandDefinition deferred(L"DeferredCommand", heldUnlessItThrows(never));
@@ -1604,6 +1614,7 @@ TEST_F(HostTest, AHeldCommandResumedWhileTheBeginThatRanItStillRunsIsRecordedOnc
     Kr::Document* current = host().openSampleDesign();
     eachOnADesignOfItsOwn(host(), current, roads, [&](const auto& road) {
         byALine = road.byALine;
+        runs.stopsTheRecording = road.stopped;
         begins.begun = 0;
         runs.ran = 0;
         std::vector<std::wstring> lines;
@@ -1618,8 +1629,13 @@ TEST_F(HostTest, AHeldCommandResumedWhileTheBeginThatRanItStillRunsIsRecordedOnc
                 } catch (const std::runtime_error&) {
                 }
                 armed = false;
+                if (road.stopped) {
+                    EXPECT_FALSE(transcript.recording()) << "the listener stopped the recording";
+                    transcript.startRecording(false);
+                }
             },
             false, lines));
+        runs.stopsTheRecording = false;
         EXPECT_EQ(runs.ran, 1);
         EXPECT_TRUE(managerOf(waiting)->isActive());
         EXPECT_EQ(begins.begun, 1);
@@ -2171,10 +2187,13 @@ TEST_F(HostTest, AHeldCommandUnderTwoBeginsThatThrowFollowsTheOuterOne)
 // line, held back by the first's, stands for the held command as the first's line does. Where the
 // first begins while the recording is on, its line stands for the held command; where it throws
 // before it has begun, it passes the second's line on, which stands for it, also through a command
-// further out that throws too. Where the first's listener stops the recording once the second began,
-// or runs the second under a guard and the first throws, the script recorded has no line that stands
-// for the held command, which, begun once the recording is on again, has its own. Either way the
-// replay begins it once, as the user saw.
+// further out that throws too. Where the first's listener stops the recording once the second began
+// and the first throws, the second's line, made while the recording was on, is written where it was
+// passed on once the recording goes on with the same script, and stands for the held command, also
+// through the command further out; under a guard there, nothing of it is. Where the first begins once
+// that listener stopped the recording, or that listener runs the second under a guard and the first
+// throws, the script recorded has no line that stands for the held command, which, begun once the
+// recording is on again, has its own. Either way the replay begins it once, as the user saw.
 TEST_F(HostTest, AHeldCommandUnderABeginUnderAnotherFollowsTheLineOfTheOuterOne)
 {
     const struct {
@@ -2185,6 +2204,8 @@ TEST_F(HostTest, AHeldCommandUnderABeginUnderAnotherFollowsTheLineOfTheOuterOne)
         bool underAGuard = false;
         // The outer is run by a listener of a first command's pre-begin, whose begin throws too.
         bool underAFirstThatThrows = false;
+        // That listener runs the outer under a guard.
+        bool outerUnderAGuard = false;
     } roads[] = {
         {"the outer begins while the recording is on", false, false},
         {"the outer throws before it has begun, passing the inner's line on", true, false},
@@ -2198,6 +2219,12 @@ TEST_F(HostTest, AHeldCommandUnderABeginUnderAnotherFollowsTheLineOfTheOuterOne)
          false, true, true},
         {"the outer run by a first command, both throwing before they have begun, passing the inner's line on", true,
          false, false, true},
+        {"the outer run by a first command, both throwing before they have begun once the outer's listener stopped "
+         "the recording, passing the inner's line on",
+         true, true, false, true},
+        {"the outer run under a guard by a first command, both throwing before they have begun once the outer's "
+         "listener stopped the recording",
+         true, true, false, true, true},
     };
     const bool never = false;
     TestCommandDefinition deferred(L"DeferredCommand", heldUnlessItThrows(never));
@@ -2219,9 +2246,10 @@ TEST_F(HostTest, AHeldCommandUnderABeginUnderAnotherFollowsTheLineOfTheOuterOne)
     eachOnADesignOfItsOwn(host(), current, roads, [&](const auto& road) {
         begins.begun = innerBegins.begun = 0;
         runsDeferred.ran = runsOuter.ran = 0;
-        // The script recorded has no line of the outer, nor one of the inner that stands for the held
-        // command: that one has its own.
-        const bool ownLine = road.stops || (road.outerThrows && road.underAGuard);
+        // Where the script recorded has no line of the outer, nor one of the inner that stands for the
+        // held command, that one has its own.
+        const bool silenced = road.underAGuard || road.outerUnderAGuard;
+        const bool ownLine = (road.stops && !road.outerThrows) || (road.outerThrows && silenced);
         std::vector<std::wstring> lines;
         ASSERT_NO_FATAL_FAILURE(record(
             host(),
@@ -2230,13 +2258,14 @@ TEST_F(HostTest, AHeldCommandUnderABeginUnderAnotherFollowsTheLineOfTheOuterOne)
                 outerArmed = road.outerThrows;
                 runsInner.stopsTheRecording = road.stops;
                 runsInner.underAGuard = road.underAGuard;
+                runsOuter.underAGuard = road.outerUnderAGuard;
                 try {
                     (void)(road.underAFirstThatThrows ? first : outer)
                         .executeCommand(Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned));
                 } catch (const std::runtime_error&) {
                 }
                 outerArmed = false;
-                runsInner.stopsTheRecording = runsInner.underAGuard = false;
+                runsInner.stopsTheRecording = runsInner.underAGuard = runsOuter.underAGuard = false;
                 EXPECT_EQ(innerBegins.begun, 1) << "the inner began";
                 EXPECT_EQ(begins.begun, 0) << "deferred";
                 EXPECT_EQ(transcript.recording(), !road.stops);
@@ -2253,7 +2282,7 @@ TEST_F(HostTest, AHeldCommandUnderABeginUnderAnotherFollowsTheLineOfTheOuterOne)
         EXPECT_EQ(linesWith(lines, L"OuterCommand"), road.outerThrows || road.stops ? 0 : 1)
             << Kr::toUtf8(transcript.script());
         EXPECT_EQ(linesWith(lines, L"FirstCommand"), 0) << Kr::toUtf8(transcript.script());
-        EXPECT_EQ(linesWith(lines, L"InnerCommand"), road.outerThrows && !road.stops && !road.underAGuard ? 1 : 0)
+        EXPECT_EQ(linesWith(lines, L"InnerCommand"), road.outerThrows && !silenced ? 1 : 0)
             << Kr::toUtf8(transcript.script());
         host().cancelOpenCommands();
         ASSERT_NO_FATAL_FAILURE(replayWhileTheWaitingDesignIsSuspended(host(), current, waiting, lines, begins));

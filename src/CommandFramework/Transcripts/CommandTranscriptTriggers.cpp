@@ -316,6 +316,14 @@ TranscriptCommandTrigger::~TranscriptCommandTrigger()
     // nothing holds it back. The line of a begin among them goes on standing for its pushes there.
     const std::uint64_t script = Kr::TranscriptMgr::get().scriptCount();
     const bool passesItsLinesOn = !itsLineStands && !handedOver() && passesOnHeldLines();
+    // Made while the recording was on, the lines it passes on to the transcript while the recording
+    // is stopped stand where they would have been written once it goes on with the same script, and
+    // the pushes whose standing line is among them are settled then; a new script has none of them.
+    const bool passedOnOnceItRecords = passesItsLinesOn && !isHeldBack() && !recording;
+    HeldLines passedOn;
+    std::vector<std::shared_ptr<HeldBackPush>> withThePassedOn;
+    if (passedOnOnceItRecords)
+        passedOn.keep(takeHeldLines());
     // Its line, written or held back by a line that stands for it, stands for the pushes held under
     // it; without one, they go on to the command's trigger that holds this one back, itself or past
     // guards, whose line may stand for them, are stood for by any other line that holds this one
@@ -353,6 +361,10 @@ TranscriptCommandTrigger::~TranscriptCommandTrigger()
             if (keptAmongItsLines || (itsLinePassedOn && next == holder()))
                 push->amongTheLinesIn = script;
             next->m_heldBackPushes.push_back(push);
+        } else if (itsLinePassedOn && passedOnOnceItRecords) {
+            push->under = nullptr;
+            push->waits = true;
+            withThePassedOn.push_back(push);
         } else if (itsLinePassedOn && !isHeldBack()) {
             // Written as this trigger goes, where the transcript records.
             push->settle(StoodFor(recording, false, nullptr));
@@ -360,6 +372,8 @@ TranscriptCommandTrigger::~TranscriptCommandTrigger()
             push->settle(settled);
         }
     }
+    if (passedOnOnceItRecords)
+        settleOnceTheLineWent(StoodFor(), std::move(passedOn), std::move(withThePassedOn));
 }
 
 std::shared_ptr<HeldBackPush> TranscriptCommandTrigger::holdForTheResumption()
