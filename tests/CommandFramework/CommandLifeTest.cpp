@@ -2490,6 +2490,66 @@ TEST_F(CommandStepsTest, ARestartOfTheLoneCommandLevelTakesBackARequestsOwnEarli
     expectNothingLeftOpen(transactions);
 }
 
+// A commit-and-restart of a command that began a transaction inside its step, asked by the command or
+// by a listener of that transaction's end as it commits: the restart commits the transaction into the
+// step and the step into the command level, each told its end, then commits the command level and
+// opens it again with one step. A step that a listener of the transaction's end begins in its place is
+// committed in turn. What the restart committed stays through a cancel.
+TEST_F(CommandStepsTest, ACommitAndRestartOfAStepWithATransactionInsideCommitsDownToTheCommandLevel)
+{
+    enum class Asked { ByTheCommand, AsTheTransactionEnds, ByTheCommandWithAStepAsTheTransactionEnds };
+    const std::vector<std::string> committedDown{"onPreStepEnd",           "onStepEnd 0", "onPreStepEnd", "onStepEnd 0",
+                                                 "onPreCommandEnd commit", "onStepBegin"};
+    const std::vector<std::string> withTheListenersStep{
+        "onPreStepEnd", "onStepEnd 0",  "onStepBegin", "onPreStepEnd",
+        "onStepEnd 1",  "onPreStepEnd", "onStepEnd 0", "onPreCommandEnd commit",
+        "onStepBegin"};
+    const struct {
+        const char* story;
+        Asked asked;
+        const std::vector<std::string>* told;
+    } cases[] = {
+        {"asked by the command", Asked::ByTheCommand, &committedDown},
+        {"asked as the transaction's end is told", Asked::AsTheTransactionEnds, &committedDown},
+        {"a listener of the transaction's end begins a step", Asked::ByTheCommandWithAStepAsTheTransactionEnds,
+         &withTheListenersStep},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        Stage stage = stageACase(Opens::AStep);
+        ASSERT_NE(stage.command, nullptr);
+        StepCommand& command = *stage.command;
+        stage.sketch->setValue("width", 2.0);
+        ASSERT_NE(command.beginTransaction(true), nullptr);
+        stage.sketch->setValue("width", 5.0);
+        ASSERT_EQ(openDepth(stage.transactions), 3);
+        int restarts = 0;
+        command.commitAndRestartNotification()->subscribe(&restarts, [&restarts](bool) { ++restarts; });
+        journal().clear();
+
+        if (c.asked == Asked::AsTheTransactionEnds) {
+            command.whileItsStepEnds = [&command] { command.commitCommandAndRestart(); };
+            EXPECT_TRUE(command.commitTransaction(false, false));
+        } else {
+            if (c.asked == Asked::ByTheCommandWithAStepAsTheTransactionEnds)
+                command.whileItsStepEndIsTold = [&command] { command.beginStep(false, false); };
+            command.commitCommandAndRestart();
+        }
+
+        command.commitAndRestartNotification()->unsubscribe(&restarts);
+        EXPECT_EQ(restarts, 1);
+        EXPECT_EQ(openDepth(stage.transactions), 2) << "a fresh command level and its step";
+        EXPECT_EQ(journalOf("Steps."), *c.told);
+        stage.sketch->setValue("width", 7.0);
+        run(L"CancelCommand");
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(widthIn(stage.sketch), 5.0) << "the work the restart committed stays";
+        expectNothingLeftOpen(stage.transactions);
+        while (stage.transactions->currentTransaction() != stage.transactions->sessionTransaction())
+            stage.transactions->abort();
+    }
+}
+
 // An inner step that the command committed, and was told completed, is its work wherever it stands:
 // a restart of the step that holds it keeps it, outside that step's commit (a fresh step opens for
 // the requests) and inside it (a hook of the commit restarts, and the requests join the step).

@@ -1397,8 +1397,9 @@ void CommandTransactionStack::openWhatWasAsked(const Closing& closing, bool kept
     {
         const Kr::RaisedFlag restarting(m_command.m_commitAndRestartInProgress);
         if (place > 0) {
-            // Asked as a step closed: the level below it is the one the restart commits.
-            if (!commitLevelAndReopen(place - 1, m_held[place - 1].serial))
+            // Asked as a step closed: the levels below it are the ones the restart commits, down to
+            // and including the command level.
+            if (!commitDownTo(1) || !commitLevelAndReopen(0, m_held.front().serial))
                 return;
         } else {
             // Asked as the lone command level closed: that commit was the restart's.
@@ -1774,6 +1775,10 @@ void CommandTransactionStack::commitCommandAndRestart()
     {
         const Kr::RaisedFlag restarting(m_command.m_commitAndRestartInProgress);
         const DocumentWatch watch(manager());
+        // A transaction the command began inside its step is committed into the step first, as any
+        // commit: the restart commits down to and including the command level.
+        if (!commitDownTo(2))
+            return;
         const std::size_t below = m_held.size() > 1 ? m_held.size() - 2 : 0;
         const std::uint64_t level = m_held[below].serial;
         commit(false, false);
@@ -1789,6 +1794,22 @@ void CommandTransactionStack::commitCommandAndRestart()
             return;
     }
     announceRestart();
+}
+
+bool CommandTransactionStack::commitDownTo(std::size_t left)
+{
+    const DocumentWatch watch(manager());
+    while (m_held.size() > left) {
+        const std::uint64_t top = topSerial();
+        commit(false, false);
+        if (watch.closed() || m_command.destroyed() || coveredByAnotherCommand())
+            return false;
+        // A commit refused leaves the top as it was. A step that a listener of the level's end began in
+        // its place is committed next, as the levels beneath take it in.
+        if (topSerial() == top)
+            return false;
+    }
+    return true;
 }
 
 bool CommandTransactionStack::commitLevelAndReopen(std::size_t below, std::uint64_t level)

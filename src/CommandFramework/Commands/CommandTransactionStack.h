@@ -122,7 +122,9 @@ public:
     /// level that is being taken back, by an abort or by a commit that failed, is restarted as asked,
     /// so that nothing joins what is going.
     void abortAndRestart();
-    /// Commits step and command and opens both again; the command runs on as if not ended. Asked by
+    /// Commits step and command and opens both again; the command runs on as if not ended. What the
+    /// command began inside its step is committed into it first, each level told as any commit: the
+    /// restart leaves the command level and one step. Asked by
     /// a listener told as the current level commits, it is done once that commit closed the level,
     /// and by an entity observer of what a step's drop closes elsewhere, once the drop is over.
     /// Asked by an entity observer of a global step's undo or redo, it replays the step in every
@@ -323,6 +325,12 @@ private:
     /// untold what a listener put in its place, and opens the command level and a step. False when
     /// the command or its document went on the way.
     bool commitLevelAndReopen(std::size_t below, std::uint64_t level);
+    /// As a commit-and-restart begins: commits the top, each as any commit, until no more than
+    /// LEFT levels stand, so that the restart commits down to and including the command level; a step
+    /// that a listener of a level's end began in its place is committed in turn. False where a commit
+    /// was refused, or the command, its document, or the top to another command started above it,
+    /// went on the way.
+    bool commitDownTo(std::size_t left);
     /// Tells that the command restarted, unless it went meanwhile.
     void announceRestart();
     /// Takes back the top, a global level, in every document it spans and opens it again in each,
