@@ -7582,6 +7582,9 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalLevelsTakingBackOpensNothingInsideIt)
         // once the commit is over.
         {"the step's commit failing, the observer takes it back", false, Road::FailsToCommitIt, First::AsksAtOnce,
          Asks::Abort, "onStepEnd 4", 1, 0.0},
+        // The step asked then opens in the failed step's place once the commit is over.
+        {"the step's commit failing, the observer takes it back and begins a step", false, Road::FailsToCommitIt,
+         First::AsksAtOnce, Asks::AbortThenStep, "onStepEnd 4", 2, 0.0},
         {"the step's commit failing, the observer aborts the step", false, Road::FailsToCommitIt, First::AsksAtOnce,
          Asks::AbortStep, "onStepEnd 1", 2, 0.0, false, &aStepAfterTheFailedStep},
         {"the step's commit failing, the observer runs a request and aborts the step", false, Road::FailsToCommitIt,
@@ -7690,12 +7693,13 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalLevelsTakingBackOpensNothingInsideIt)
 // is cancelled nothing of the failed level stands.
 TEST_F(GlobalStepsTest, AnObserverOfAGlobalLevelsFailedCommitLeavesItsPartBeneathToBeTakenBack)
 {
-    enum class Asks { Restart, CommitAndRestart, Request, AbortThenTransaction, AbortThenRequestInBoth };
+    enum class Asks { Restart, CommitAndRestart, Request, AbortThenTransaction, AbortThenRequestInBoth, AbortThenStep };
     // The steps' journal until the end: the failed step's end, told by its commit, or by the observer
     // that took it back, then what was asked, done once the commit is over.
     const std::vector<std::string> aStepAfterTheFailed{"onPreStepEnd", "onStepEnd 1", "onStepBegin"};
     const std::vector<std::string> theFailedStepsEnd{"onPreStepEnd", "onStepEnd 1"};
     const std::vector<std::string> theStepTakenBack{"onPreStepEnd", "onStepEnd 4"};
+    const std::vector<std::string> aStepAfterTheTakenBack{"onPreStepEnd", "onStepEnd 4", "onStepBegin"};
     const std::vector<std::string> aRestartAfterTheFailed{"onPreStepEnd", "onStepEnd 1", "onPreCommandEnd commit",
                                                           "onStepBegin"};
     const std::vector<std::string> aStepAfterTheFailedLevel{"onPreCommandEnd commit", "onStepBegin"};
@@ -7720,6 +7724,8 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalLevelsFailedCommitLeavesItsPartBeneat
          L"CommitCommand", "end event 0/0", &theStepTakenBack, 1},
         {"the step, the observer takes it back and runs a request in both documents", false,
          Asks::AbortThenRequestInBoth, L"CommitCommand", "end event 4/0", &theStepTakenBack, 1},
+        {"the step, the observer takes it back and begins a step", false, Asks::AbortThenStep, L"CommitCommand",
+         "end event 0/0", &aStepAfterTheTakenBack, 2},
         {"the lone level, the observer restarts it", true, Asks::Restart, L"CommitCommand", "end event 0/0",
          &aStepAfterTheFailedLevel, 1},
         {"the lone level, the observer commits and restarts", true, Asks::CommitAndRestart, L"CommitCommand",
@@ -7743,6 +7749,10 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalLevelsFailedCommitLeavesItsPartBeneat
                 case Asks::AbortThenRequestInBoth:
                     command.abortTransaction();
                     ran = widenAndSketch(command, staged.farSketch, 9.0, staged.stage.sketch->asset());
+                    break;
+                case Asks::AbortThenStep:
+                    command.abortTransaction();
+                    command.beginStep(false, false);
                     break;
                 }
             };

@@ -1084,6 +1084,14 @@ CommandTransactionStack::Closing* CommandTransactionStack::commitTakingBackOurPa
     return closing == m_closing.end() ? nullptr : *closing;
 }
 
+CommandTransactionStack::Closing* CommandTransactionStack::failedCommitAboveTheTop() const
+{
+    const auto closing = std::find_if(m_closing.begin(), m_closing.end(), [this](const Closing* mark) {
+        return !mark->aborting && mark->transactionClosing && mark->global && mark->place >= m_held.size();
+    });
+    return closing == m_closing.end() ? nullptr : *closing;
+}
+
 bool CommandTransactionStack::finishReplays(Level level)
 {
     const std::uint64_t top = topSerial();
@@ -1134,6 +1142,13 @@ void CommandTransactionStack::beginStep(bool notUndoable, bool nonCancellable)
         // Asked by an entity observer of the level's abort, also once it restarted the level: the
         // abort opens the step once it took the level back.
         if (Closing* closing = takingBackTop(Restarted::Included)) {
+            closing->stepAsked = true;
+            return;
+        }
+        // Asked by an entity observer of a step's commit that failed, once it took the step back: the
+        // level beneath is not committed inside that commit, and the step opens in the failed step's
+        // place once the commit is over.
+        if (Closing* closing = failedCommitAboveTheTop()) {
             closing->stepAsked = true;
             return;
         }
@@ -1192,10 +1207,7 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
     // it committed in the others from the level beneath it, which must still be open then: the level
     // is not committed inside that commit, telling nothing. The command's end closes it, and says
     // what went.
-    if (!m_closingAll && std::any_of(m_closing.begin(), m_closing.end(), [this](const Closing* closing) {
-            return !closing->aborting && closing->transactionClosing && closing->global
-                && closing->place >= m_held.size();
-        }))
+    if (!m_closingAll && failedCommitAboveTheTop())
         return false;
     // Another command's levels inside ours, elsewhere or those of a command stacked above this one,
     // would be closed into the level: the commit is refused while they stand, telling nothing, and

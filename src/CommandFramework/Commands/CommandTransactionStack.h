@@ -68,7 +68,8 @@ public:
     /// Closes the current step, if any, and opens a new one. Asked by a listener told as the current
     /// level commits, it leaves that level to the commit under way, which opens the step once it
     /// has closed the level; asked by an entity observer of what a step's drop closes elsewhere, the
-    /// step opens once the drop is over.
+    /// step opens once the drop is over, and so too, once the commit is over, where an entity observer
+    /// of a step's commit that failed took the step back.
     void beginStep(bool notUndoable, bool nonCancellable);
     /// True when something was committed; a level without changes is aborted instead. A top no
     /// longer open in the command's document (a client closed its part there, or a commit of it under
@@ -306,6 +307,10 @@ private:
     /// The commit under way of a level over several documents that failed elsewhere, whose part in ours
     /// it committed and is to take back, or null.
     Closing* commitTakingBackOurPart() const;
+    /// The commit under way of a step of ours over several documents, above the top, that failed and
+    /// whose manager is taking it back, or null: it takes back from the level beneath, which must stay
+    /// open until then, the parts it committed in the other documents.
+    Closing* failedCommitAboveTheTop() const;
     /// Closes the top level of CLOSING, whose hooks were told, and tells a step's end. Also the way
     /// by which the command's end that a listener of those hooks asked for closes that level.
     bool finishCommit(Closing& closing);
