@@ -7436,6 +7436,8 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalLevelsTakingBackOpensNothingInsideIt)
         Commit,
         Step,
         CommitAndRestart,
+        CommitAndRestartThenRequest,
+        CommitAndRestartThenStep,
         Abort,
         AbortStep,
         AbortThenTransaction,
@@ -7450,6 +7452,9 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalLevelsTakingBackOpensNothingInsideIt)
     const std::vector<std::string> aRestartAfterTheFresh{"onPreStepAbort ", "onStepEnd 4", "onStepBegin",
                                                          "onPreStepEnd",    "onStepEnd 0", "onPreCommandEnd commit",
                                                          "onStepBegin"};
+    std::vector<std::string> aStepAfterTheRestartAfterTheFresh = aRestartAfterTheFresh;
+    aStepAfterTheRestartAfterTheFresh.insert(aStepAfterTheRestartAfterTheFresh.end(),
+                                             {"onPreStepEnd", "onStepEnd 1", "onStepBegin"});
     const std::vector<std::string> theLoneLevelsEnd{"onPreCommandEnd abort"};
     const std::vector<std::string> aStepAfterTheFreshLevel{"onPreCommandEnd abort", "onPreCommandEnd commit",
                                                            "onStepBegin"};
@@ -7545,6 +7550,18 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalLevelsTakingBackOpensNothingInsideIt)
          First::RunsARequest, Asks::Step, nullptr, 1, 9.0, true, &aStepAfterTheFreshLevel},
         {"the lone level taken back, the observer runs a request and commits and restarts", true, Road::TakesItBack,
          First::RunsARequest, Asks::CommitAndRestart, nullptr, 2, 9.0, false, &aStepAfterTheFreshLevel},
+        // Requests heard after that restart, which waits for the level to go, run nowhere: the restart
+        // commits what was done before it, and no more.
+        {"the step taken back, the observer runs a request, commits and restarts, and runs another", false,
+         Road::TakesItBack, First::RunsARequest, Asks::CommitAndRestartThenRequest, "onStepEnd 4", 2, 9.0, false,
+         &aRestartAfterTheFresh},
+        {"the lone level taken back, the observer runs a request, commits and restarts, and runs another", true,
+         Road::TakesItBack, First::RunsARequest, Asks::CommitAndRestartThenRequest, nullptr, 2, 9.0, false,
+         &aStepAfterTheFreshLevel},
+        // A step asked after it opens once the restart is done.
+        {"the step taken back, the observer runs a request, commits and restarts, and begins a step", false,
+         Road::TakesItBack, First::RunsARequest, Asks::CommitAndRestartThenStep, "onStepEnd 4", 2, 9.0, false,
+         &aStepAfterTheRestartAfterTheFresh},
         // The level whose abort is under way, or its restart, is not taken back again inside that abort:
         // what is asked next is done on the fresh level once it stands.
         {"the step taken back, the observer runs a request and takes it back", false, Road::TakesItBack,
@@ -7618,6 +7635,14 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalLevelsTakingBackOpensNothingInsideIt)
             case Asks::Commit: answer = command.commitTransaction(false, false); break;
             case Asks::Step: command.beginStep(false, false); break;
             case Asks::CommitAndRestart: command.commitCommandAndRestart(); break;
+            case Asks::CommitAndRestartThenRequest:
+                command.commitCommandAndRestart();
+                answer = widenAndSketch(command, far, 11.0, nullptr);
+                break;
+            case Asks::CommitAndRestartThenStep:
+                command.commitCommandAndRestart();
+                command.beginStep(false, false);
+                break;
             case Asks::Abort: command.abortTransaction(); break;
             case Asks::AbortStep: command.abortStep(); break;
             case Asks::AbortThenTransaction:
@@ -7654,6 +7679,9 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalLevelsTakingBackOpensNothingInsideIt)
         }
         if (c.asks == Asks::Commit || c.asks == Asks::AbortThenCommit) {
             EXPECT_EQ(answer, false) << "nothing commits inside the level's abort";
+        }
+        if (c.asks == Asks::CommitAndRestartThenRequest) {
+            EXPECT_EQ(answer, false) << "the requests asked after the restart run nowhere";
         }
         if (c.first == First::RunsARequest) {
             EXPECT_EQ(ran, true) << "the requests ran in a level of the command's";
@@ -7849,6 +7877,152 @@ TEST_F(GlobalStepsTest, AStepThatTheRequestsOfAFailedStepCommitBeganIsClosedByTh
                 << "every step begun is told its end once, and the failed one too";
             const auto ended = std::find(lines.begin(), lines.end(), c.endSays);
             EXPECT_EQ(startingWith({ended, lines.end()}, "onStepEnd"), 0) << "no step's end after the command's";
+        });
+}
+
+// A global command's step whose commit fails in the main document, where an entity observer of its
+// part going back in the second one runs a request, which begins a step in the failed step's place,
+// and asks for a commit-and-restart, which waits for the commit's end: what the observer asks of the
+// levels after that comes after the restart. A step, a step's abort or a restart is done once the
+// restart committed what the request did, and a transaction, a commit, an abort or requests are
+// refused meanwhile, as inside any level's closing. So too where the observer asks for the restart at
+// once, the failed step still its top. The lone level's restart asked there is done at once, and what
+// follows runs in the fresh levels. Either way the restart keeps what was done before it, and a cancel
+// takes back only what came after it.
+TEST_F(GlobalStepsTest, WhatAnObserverOfAFailedStepCommitAsksAfterARestartComesAfterIt)
+{
+    enum class Before { Nothing, Request, AbortStep };
+    enum class Then {
+        Request,
+        Transaction,
+        Commit,
+        Abort,
+        AbortStep,
+        Step,
+        Restart,
+        CommitAndRestart,
+        StepThenCommitAndRestart
+    };
+    const std::vector<std::string> theRestart{"onPreStepEnd", "onStepEnd 4", "onStepBegin",
+                                              "onPreStepEnd", "onStepEnd 0", "onPreCommandEnd commit"};
+    const auto after = [&theRestart](std::vector<std::string> more) {
+        std::vector<std::string> lines = theRestart;
+        lines.push_back("onStepBegin");
+        lines.insert(lines.end(), more.begin(), more.end());
+        return lines;
+    };
+    const std::vector<std::string> restarted = after({});
+    const std::vector<std::string> abortedAfter =
+        after({"onPreStepAbort lclzAbortStep", "onStepEnd 4", "onStepBegin", "postBeginTxnOnAbortStep"});
+    const std::vector<std::string> aStepAfter = after({"onPreStepEnd", "onStepEnd 1", "onStepBegin"});
+    const std::vector<std::string> restartedAtOnce{"onPreStepEnd", "onStepEnd 1", "onPreCommandEnd commit",
+                                                   "onStepBegin"};
+    const std::vector<std::string> restartedAfterAStep =
+        after({"onPreStepEnd", "onStepEnd 1", "onStepBegin", "onPreStepEnd", "onStepEnd 1", "onPreCommandEnd commit",
+               "onStepBegin"});
+    std::vector<std::string> aStepAfterTheRestartAtOnce = restartedAtOnce;
+    aStepAfterTheRestartAtOnce.insert(aStepAfterTheRestartAtOnce.end(), {"onPreStepEnd", "onStepEnd 1", "onStepBegin"});
+    // The step's abort asked before the restart opens its step first, which the restart commits.
+    const std::vector<std::string> aStepAfterTheAbortBefore{"onPreStepEnd",
+                                                            "onStepEnd 1",
+                                                            "onStepBegin",
+                                                            "postBeginTxnOnAbortStep",
+                                                            "onPreStepEnd",
+                                                            "onStepEnd 1",
+                                                            "onPreCommandEnd commit",
+                                                            "onStepBegin",
+                                                            "onPreStepEnd",
+                                                            "onStepEnd 1",
+                                                            "onStepBegin"};
+    const struct {
+        const char* story;
+        bool alone;
+        /// What the observer asks before the restart.
+        Before before;
+        Then then;
+        /// Whether what is asked last goes through: a request runs, a transaction opens, a commit commits.
+        bool goesThrough;
+        /// The steps' journal until the cancel; null where it is not read.
+        const std::vector<std::string>* told;
+        double farWidth;
+        double farAfterTheCancel;
+    } cases[] = {
+        {"a request", false, Before::Request, Then::Request, false, &restarted, 9.0, 9.0},
+        {"a transaction", false, Before::Request, Then::Transaction, false, &restarted, 9.0, 9.0},
+        {"a commit", false, Before::Request, Then::Commit, false, &restarted, 9.0, 9.0},
+        {"the level's abort", false, Before::Request, Then::Abort, false, &restarted, 9.0, 9.0},
+        {"the step's abort", false, Before::Request, Then::AbortStep, false, &abortedAfter, 9.0, 9.0},
+        {"a step", false, Before::Request, Then::Step, false, &aStepAfter, 9.0, 9.0},
+        {"a restart of the step", false, Before::Request, Then::Restart, false, &restarted, 9.0, 9.0},
+        // Asked again, the restart is the one that waits, done once.
+        {"another commit-and-restart", false, Before::Request, Then::CommitAndRestart, false, &restarted, 9.0, 9.0},
+        {"a step and another commit-and-restart", false, Before::Request, Then::StepThenCommitAndRestart, false,
+         &restartedAfterAStep, 9.0, 9.0},
+        {"a request, the restart asked at once", false, Before::Nothing, Then::Request, false, &restartedAtOnce, 0.0,
+         0.0},
+        {"a step, the restart asked at once", false, Before::Nothing, Then::Step, false, &aStepAfterTheRestartAtOnce,
+         0.0, 0.0},
+        {"a step, the step's abort asked before the restart", false, Before::AbortStep, Then::Step, false,
+         &aStepAfterTheAbortBefore, 0.0, 0.0},
+        // Nothing waits: the request runs in the fresh step, which the cancel takes back.
+        {"the lone level, a request", true, Before::Request, Then::Request, true, nullptr, 11.0, 9.0},
+    };
+    forEachRowOnAnOuterStep(
+        L"AfterTheRestart", cases, [&](const auto& c, const GlobalStage& staged, StepCommand& command) {
+            std::optional<bool> ran, answer;
+            AbortingObserver observer;
+            observer.onAbort = [&command, &ran, &answer, &c, far = staged.farSketch] {
+                if (c.before == Before::Request)
+                    ran = widenAndSketch(command, far, 9.0, nullptr);
+                else if (c.before == Before::AbortStep)
+                    command.abortStep();
+                command.commitCommandAndRestart();
+                switch (c.then) {
+                case Then::Request: answer = widenAndSketch(command, far, 11.0, nullptr); break;
+                case Then::Transaction:
+                    answer = command.beginTransaction(true) != nullptr;
+                    if (*answer)
+                        far->setValue("width", 11.0);
+                    break;
+                case Then::Commit: answer = command.commitTransaction(false, false); break;
+                case Then::Abort: command.abortTransaction(); break;
+                case Then::AbortStep: command.abortStep(); break;
+                case Then::Step: command.beginStep(false, false); break;
+                case Then::Restart: command.abortStepAndRestart(); break;
+                case Then::CommitAndRestart: command.commitCommandAndRestart(); break;
+                case Then::StepThenCommitAndRestart:
+                    command.beginStep(false, false);
+                    command.commitCommandAndRestart();
+                    break;
+                }
+            };
+            const FreshStepsNoted freshSteps;
+            staged.farSketch->subscribe(&observer);
+            Kr::FaultInjection::failNth(1);
+            EXPECT_FALSE(command.commitTransaction(false, false));
+            Kr::FaultInjection::disarm();
+            staged.farSketch->unsubscribe(&observer);
+            EXPECT_EQ(observer.onAbort, nullptr) << "the observer was told";
+            runTasks();
+
+            ASSERT_EQ(manager->activeCommand(), &command);
+            if (c.before == Before::Request) {
+                EXPECT_EQ(ran, true) << "the request asked before the restart ran";
+            }
+            if (answer) {
+                EXPECT_EQ(*answer, c.goesThrough);
+            }
+            EXPECT_EQ(widthIn(staged.farSketch), c.farWidth);
+            expectOpenInBoth(staged, 2);
+            if (c.told) {
+                EXPECT_EQ(journalOf("Steps."), *c.told);
+            }
+
+            // What the command does from now on is its own, which the cancel takes back.
+            staged.farSketch->setValue("width", 7.0);
+            run(L"CancelCommand");
+            expectTheOuterEnded(staged.stage, staged.farSketch, staged.farTransactions, "end event 1/1", 0.0,
+                                c.farAfterTheCancel, "", "the restart keeps what was done before it, and no more");
         });
 }
 

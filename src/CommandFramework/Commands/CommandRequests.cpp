@@ -161,7 +161,11 @@ void CommandRequests::run(std::vector<Kr::Request*>& requests, bool preview, Exe
         // level's part in ours, they would stand on that part, which the commit then could not take
         // back from the level beneath: it would stay committed as the rest of the level went.
         const bool onAPartToBeTakenBack = levels.failedCommitTakesBackBeneath();
-        if (heldBackElsewhere || asTheEndTakesItBack || beforeTheFreshStep || onAPartToBeTakenBack) {
+        // Heard once a commit-and-restart asked as a level is taken back waits for that to be over,
+        // what they did would come before the restart, and be committed by it.
+        const bool beforeTheRestart = levels.restartWaitsForATakingBack();
+        if (heldBackElsewhere || asTheEndTakesItBack || beforeTheFreshStep || onAPartToBeTakenBack
+            || beforeTheRestart) {
             addInterrupted(status);
             return;
         }

@@ -844,6 +844,10 @@ Kr::Transaction* CommandTransactionStack::begin(bool innerStep)
     // then not take back, and the part would stay committed as the rest of the level went.
     if (failedCommitTakesBackBeneath())
         return nullptr;
+    // So too once a commit-and-restart asked as a level is taken back waits for that to be over: the
+    // level would open before the restart, which would commit it.
+    if (restartWaiting())
+        return nullptr;
     // An entity observer of a global step's replay that starts a command would open its levels
     // where the replay has yet to come. Those told of the rest may end this command too.
     if (!finishReplays(Level::MayChange) || m_command.destroyed() || m_closedOnEnd != CommandBase::eNotEnded)
@@ -1092,6 +1096,45 @@ CommandTransactionStack::Closing* CommandTransactionStack::failedCommitAboveTheT
     return closing == m_closing.end() ? nullptr : *closing;
 }
 
+CommandTransactionStack::Closing* CommandTransactionStack::restartWaiting() const
+{
+    // A level's transaction is closing while its manager takes it back, for an abort or for a commit
+    // that fails, which is all that tells anybody; the restart asked is done once that is over.
+    const auto closing = std::find_if(m_closing.begin(), m_closing.end(), [](const Closing* mark) {
+        return mark->transactionClosing && mark->restartAsked;
+    });
+    return closing == m_closing.end() ? nullptr : *closing;
+}
+
+bool CommandTransactionStack::leftToAfterTheRestart(AskedLater asked)
+{
+    Closing* const waiting = restartWaiting();
+    if (!waiting)
+        return false;
+    // A commit-and-restart asked again, with nothing asked in between, is the one asked before: it is
+    // done once.
+    std::vector<AskedLater>& later = waiting->askedAfterTheRestart;
+    const bool again = later.empty() || later.back().ask == Later::CommitAndRestart;
+    if (asked.ask != Later::CommitAndRestart || !again)
+        later.push_back(asked);
+    return true;
+}
+
+void CommandTransactionStack::doWhatWasAskedAfterTheRestart(std::vector<AskedLater> asked)
+{
+    for (const AskedLater& later : asked) {
+        // A listener of the restart, or of what was done after it, may have ended the command.
+        if (m_command.destroyed() || m_closingAll || m_closedOnEnd != CommandBase::eNotEnded)
+            return;
+        switch (later.ask) {
+        case Later::Step: beginStep(later.notUndoable, later.nonCancellable); break;
+        case Later::AbortStep: abortStep(); break;
+        case Later::Restart: abortAndRestart(); break;
+        case Later::CommitAndRestart: commitCommandAndRestart(); break;
+        }
+    }
+}
+
 bool CommandTransactionStack::finishReplays(Level level)
 {
     const std::uint64_t top = topSerial();
@@ -1126,6 +1169,8 @@ void CommandTransactionStack::beginStep(bool notUndoable, bool nonCancellable)
         dropping->stepAsked = true;
         return;
     }
+    if (leftToAfterTheRestart({Later::Step, notUndoable, nonCancellable}))
+        return;
     CommandOperation operation("lclzBeginStep", L"beginStep: ", m_command);
     const DocumentWatch watch(manager());
     // The levels below the step that closes; a listener of its end that began a step of its own
@@ -1208,6 +1253,9 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
     // is not committed inside that commit, telling nothing. The command's end closes it, and says
     // what went.
     if (!m_closingAll && failedCommitAboveTheTop())
+        return false;
+    // Nor is anything committed before a commit-and-restart that waits for a level's taking back.
+    if (!m_closingAll && restartWaiting())
         return false;
     // Another command's levels inside ours, elsewhere or those of a command stacked above this one,
     // would be closed into the level: the commit is refused while they stand, telling nothing, and
@@ -1394,8 +1442,19 @@ void CommandTransactionStack::openWhatWasAsked(const Closing& closing, bool kept
     if (m_held.size() != place) {
         // The requests of an entity observer of a step's failed commit began a step in its place,
         // which holds their work: a commit-and-restart asked there commits it, and the level below.
-        if (closing.restartAskedAsItFailed)
+        if (closing.restartAskedAsItFailed) {
             commitCommandAndRestart();
+            doWhatWasAskedAfterTheRestart(closing.askedAfterTheRestart);
+        }
+        return;
+    }
+    // A step's abort asked by an entity observer of the level's taking back before the restart was
+    // asked: the step that follows the abort opens first, announced, and the restart commits it.
+    if (closing.restartAsked && closing.abortStepAsked) {
+        openTheStepAfterAnAbort();
+        if (!m_command.destroyed())
+            commitCommandAndRestart();
+        doWhatWasAskedAfterTheRestart(closing.askedAfterTheRestart);
         return;
     }
     if (!closing.restartAsked) {
@@ -1422,6 +1481,7 @@ void CommandTransactionStack::openWhatWasAsked(const Closing& closing, bool kept
         }
     }
     announceRestart();
+    doWhatWasAskedAfterTheRestart(closing.askedAfterTheRestart);
 }
 
 bool CommandTransactionStack::abort()
@@ -1454,8 +1514,9 @@ bool CommandTransactionStack::abort()
     // that abort, before its begin is told; the command's end takes it back as any other.
     // Another command's levels inside ours, elsewhere or those of a command stacked above this one,
     // would be taken back with it: the abort is refused while they stand, as the commit is.
+    // Nothing is taken back before a commit-and-restart that waits for a level's taking back.
     if (closingOfTop(true) || takingBackTop(m_closingAll ? Restarted::Excluded : Restarted::Included)
-        || (!m_closingAll && (levelsAreCoveredElsewhere() || anotherCommandsLevelsAboveTheTop())))
+        || (!m_closingAll && (levelsAreCoveredElsewhere() || anotherCommandsLevelsAboveTheTop() || restartWaiting())))
         return false;
     // The command level whose commit under way told its end, or is telling it, is taken back from
     // inside that commit without telling its end again; so too when its own commit failed and the
@@ -1551,9 +1612,10 @@ bool CommandTransactionStack::finishAbort(Closing& closing)
     if (freshStands() && m_held.size() == place) {
         if (m_closingAll || m_command.m_commitAndRestartInProgress)
             return false;
-        if (closing.restartAsked)
+        if (closing.restartAsked) {
             commitCommandAndRestart();
-        else if (closing.abortStepAsked)
+            doWhatWasAskedAfterTheRestart(closing.askedAfterTheRestart);
+        } else if (closing.abortStepAsked)
             abortStep();
         else if (closing.stepAsked)
             beginStep(false, false);
@@ -1591,6 +1653,8 @@ void CommandTransactionStack::abortStep()
         dropping->abortStepAsked = true;
         return;
     }
+    if (leftToAfterTheRestart({Later::AbortStep}))
+        return;
     if (m_held.empty())
         return;
     // Asked by an entity observer of the level's taking back (its abort, also once it restarted the
@@ -1631,6 +1695,8 @@ void CommandTransactionStack::abortAndRestart()
         dropping->stepAsked = true;
         return;
     }
+    if (leftToAfterTheRestart({Later::Restart}))
+        return;
     Kr::TransactionMgr* transactions = manager();
     if (!top() || !transactions)
         return;
@@ -1755,6 +1821,8 @@ void CommandTransactionStack::commitCommandAndRestart()
         dropping->restartAsked = true;
         return;
     }
+    if (leftToAfterTheRestart({Later::CommitAndRestart}))
+        return;
     if (m_held.empty())
         return;
     // Asked as the current level commits, by a listener of its hooks: restarting here would commit

@@ -56,7 +56,8 @@ public:
     /// closes its parts elsewhere, asked by an entity observer told there, while the top's manager
     /// takes it back (its abort, or its commit that failed), asked by one told so, or while a commit
     /// of a level over several documents that failed elsewhere is still to take back its part in ours
-    /// (`failedCommitTakesBackBeneath`). A step is told its
+    /// (`failedCommitTakesBackBeneath`), or a commit-and-restart asked as a level is taken back waits
+    /// for it (`restartWaitsForATakingBack`). A step is told its
     /// begin, unless a hook of the top level's closing opens it. A global command's level, and a step
     /// of its that stands alone, open in every document the command edits and in every document
     /// still open that joined one of its levels before; a step inside a level that spans documents
@@ -88,7 +89,8 @@ public:
     /// that takes the level over, or starts another command, has the commit go no further. Refused,
     /// telling nothing, while another command's levels stand inside the command's elsewhere
     /// (`levelsAreCoveredElsewhere`), or those of a command started above it cover its top
-    /// (`anotherCommandsLevelsAboveTheTop`), but at the command's end.
+    /// (`anotherCommandsLevelsAboveTheTop`), or a commit-and-restart asked as a level is taken back
+    /// waits for it (`restartWaitsForATakingBack`), but at the command's end.
     bool commit(bool notUndoable, bool nonCancellable);
     /// Aborts the top level. False when the entities' observers closed the document, or when a
     /// listener of the abort's hooks or of the aborted step's end ended that level, began another
@@ -98,7 +100,7 @@ public:
     /// observer of its taking back restarted it as, until it stands in the level's place; and while a
     /// step's drop closes its parts elsewhere, asked as a commit is there. A step that a hook of the abort
     /// opened inside the level is taken back with it, untold. Refused as a commit is while another
-    /// command's levels stand inside the command's, elsewhere or above its top.
+    /// command's levels stand inside the command's, elsewhere or above its top, or a restart waits.
     bool abort();
     /// Aborts the top two levels under a lock of the edited documents; only the first when a
     /// listener took that abort over.
@@ -131,7 +133,9 @@ public:
     /// Asked by an entity observer of a global step's undo or redo, it replays the step in every
     /// document first, and does nothing where an observer told so took the level over. Asked by an
     /// entity observer of a step's commit that failed, it is done once that commit told its end, and
-    /// commits the step that the observer's requests began in its place.
+    /// commits the step that the observer's requests began in its place. Asked as a level is taken
+    /// back, what is asked of the levels after it, until then, comes after it
+    /// (`restartWaitsForATakingBack`).
     void commitCommandAndRestart();
     /// Closes every level when the command ends; the answer is the reason, or Cancelled or
     /// Aborted when the levels had to be aborted. When the command's own code throws on the way,
@@ -172,6 +176,11 @@ public:
     /// entities' observers of the failed part were told, which it can only while that part is the
     /// last thing done there. Nothing opens above that level, nor do requests run there, until then.
     bool failedCommitTakesBackBeneath() const { return commitTakingBackOurPart() != nullptr; }
+    /// Whether a commit-and-restart asked as a level is taken back (its abort, or its commit that
+    /// failed) waits for that to be over: what is asked of the levels meanwhile comes after the
+    /// restart, or is refused, and requests heard then run nowhere and say so, as what they did would
+    /// be committed by the restart asked before them.
+    bool restartWaitsForATakingBack() const { return restartWaiting() != nullptr; }
     /// Whether a level's drop is closing its parts elsewhere, where what the entities' observers told
     /// there ask of the command is refused or left to the drop.
     bool levelIsBeingDropped() const;
@@ -229,6 +238,15 @@ private:
         bool partsKept = false;
     };
 
+    /// What is asked of the levels while a restart waits for a level's taking back to be over, to be
+    /// done after it: a step (with the commit's marks), a step's abort, a restart of the step, a
+    /// commit-and-restart.
+    enum class Later { Step, AbortStep, Restart, CommitAndRestart };
+    struct AskedLater {
+        Later ask;
+        bool notUndoable = false;
+        bool nonCancellable = false;
+    };
     /// A level whose commit or abort is under way: from its first hook until it was closed, the same
     /// closing is not begun again, so that its end is told once.
     struct Closing {
@@ -262,6 +280,9 @@ private:
         /// An entity observer of the step's commit that failed asked for a commit-and-restart once its
         /// requests began a step in the step's place, which holds their work: the restart commits it.
         bool restartAskedAsItFailed = false;
+        /// What an entity observer of the level's taking back asked of the levels once a restart asked
+        /// there or before waits for it to be over: done after the restart, in the order asked.
+        std::vector<AskedLater> askedAfterTheRestart;
         /// The serial of the fresh level that an entity observer of an abort's taking back restarted
         /// the level as, or 0: it stands in the level's place once the level went.
         std::uint64_t restartedAs = 0;
@@ -311,6 +332,20 @@ private:
     /// whose manager is taking it back, or null: it takes back from the level beneath, which must stay
     /// open until then, the parts it committed in the other documents.
     Closing* failedCommitAboveTheTop() const;
+    /// The abort or the commit under way whose manager is taking its level back, the commit having
+    /// failed, where a listener of its hooks or an entity observer told as it goes back asked for a
+    /// commit-and-restart, which waits for it to be over; or null. What is asked of the levels
+    /// meanwhile would come before that restart, to be committed by it or to spoil it: a step, a
+    /// step's abort, a restart or another commit-and-restart is done after it, in the order asked; a
+    /// transaction, a level's commit or abort, and requests are refused, as inside any level's
+    /// closing.
+    Closing* restartWaiting() const;
+    /// Leaves ASKED to be done once the restart that waits for a level's taking back is done; false
+    /// where none waits, and the ask is done now.
+    bool leftToAfterTheRestart(AskedLater asked);
+    /// Does ASKED in turn, as asked after a restart that waited for a level's taking back, once it was
+    /// done; nothing more once a listener on the way ended the command.
+    void doWhatWasAskedAfterTheRestart(std::vector<AskedLater> asked);
     /// Closes the top level of CLOSING, whose hooks were told, and tells a step's end. Also the way
     /// by which the command's end that a listener of those hooks asked for closes that level.
     bool finishCommit(Closing& closing);
