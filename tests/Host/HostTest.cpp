@@ -2829,9 +2829,11 @@ TEST_F(HostTest, AHeldCommandUnderABeginKeptForADeferredBeginThatWaitsUnderAnoth
 // outer are cancelled, or between their cancels, the lines kept before it are none of the new one:
 // the starter's line stands for what waited with them where the resumption begins it, and the held
 // command has its own line where it never does. The middle or the outer that throws as its
-// resumption begins it, before the starter goes, goes as a cancelled one does. A middle that its
-// resumption begins once the starter's did has the starter's line stand for what waited with it,
-// also for an outer cancelled after that.
+// resumption begins it, before the starter goes, goes as a cancelled one does; a held command that a
+// listener of the outer's begin made by the resumption pushes before that begin throws has its own
+// line, which alone replays that begin's work. A middle that its resumption begins once the
+// starter's did has the starter's line stand for what waited with it, also for an outer cancelled
+// after that.
 TEST_F(HostTest, AHeldCommandUnderThreeDeferredBeginsFollowsTheOutermostOnesLinesWhicheverInnerOneGoesFirst)
 {
     // Where both go once the starter went: the middle begun by its resumption, then the outer cancelled.
@@ -2850,6 +2852,10 @@ TEST_F(HostTest, AHeldCommandUnderThreeDeferredBeginsFollowsTheOutermostOnesLine
         NewScript newScript = NewScript::None;
         // The middle and the outer throw as their resumption begins them, rather than being cancelled.
         bool levelsThrow = false;
+        // A listener of the outer's begin that its resumption makes, before it throws, pushes a held
+        // command into a suspended design of its own, resumed once the starter went: no line but
+        // its own replays that begin.
+        bool latePushed = false;
     } roads[] = {
         {"the middle cancelled first, then the outer, the starter cancelled", Goes::MiddleFirst, false},
         {"the middle cancelled first, then the outer, the starter begun by its resumption", Goes::MiddleFirst, true},
@@ -2911,10 +2917,20 @@ TEST_F(HostTest, AHeldCommandUnderThreeDeferredBeginsFollowsTheOutermostOnesLine
          Goes::OuterResumedLast, true, false, false, NewScript::None, true},
         {"the starter begun by its resumption, then the middle begun by its resumption, then the outer cancelled",
          Goes::MiddleResumedLast, true},
+        {"the outer throwing as it is resumed first, pushing a held command as it begins, then the middle, the "
+         "starter begun by its resumption",
+         Goes::OuterFirst, true, false, false, NewScript::None, true, true},
+        {"the outer throwing as it is resumed first, pushing a held command as it begins, then the middle, the "
+         "starter cancelled",
+         Goes::OuterFirst, false, false, false, NewScript::None, true, true},
     };
     bool holeFirst = false;
     Kr::Document* waiting = design();
     AHeldCommandPushedAsAPlainCommandBegins pushed(waiting);
+    const bool never = false;
+    TestCommandDefinition late(L"LateCommand", heldUnlessItThrows(never));
+    Kr::Document* lateDesign = host().openSampleDesign();
+    BegunOf lateBegins(&late);
     enum : std::size_t { Middle, Outer };
     DeferredBeginsInTurn chain(host(), {L"MiddleCommand", L"OuterCommand"}, [&pushed](Kr::Document* outers) {
         EXPECT_TRUE(pushed.inner.executeCommand(spawnedIn(outers)).isOk());
@@ -2925,9 +2941,16 @@ TEST_F(HostTest, AHeldCommandUnderThreeDeferredBeginsFollowsTheOutermostOnesLine
     eachOnADesignOfItsOwn(host(), chain.shown, roads, [&](const auto& road) {
         Kv::CommandMgr* manager = managerOf(chain.shown);
         holeFirst = road.holeFirst;
+        lateBegins.begun = 0;
         chain.listenIn(chain.shown);
         std::vector<std::wstring> lines;
         const auto goes = [&](std::size_t at) {
+            std::optional<RunsACommandAsItBegins> pushesLate;
+            if (road.latePushed && at == Outer) {
+                managerOf(lateDesign)->suspend();
+                pushesLate.emplace(&chain.definitionOf(Outer), &late, Kv::CommandContext::eNoExecutionBehavior,
+                                   lateDesign);
+            }
             if (road.levelsThrow)
                 chain.throwAsTheResumptionBeginsTheOneWaitingOn(at);
             else
@@ -2958,6 +2981,11 @@ TEST_F(HostTest, AHeldCommandUnderThreeDeferredBeginsFollowsTheOutermostOnesLine
                 }
                 pushed.theDeferredBeginGoes(host(), manager, false, !road.starterBegins && !road.starterThrows,
                                             chain.starterThrows, road.starterThrows);
+                if (road.latePushed) {
+                    managerOf(lateDesign)->resume();
+                    const Kv::CommandBase* top = managerOf(lateDesign)->activeCommand();
+                    EXPECT_TRUE(top && top->commandDefinition() == &late && top->isBegun()) << "the held command began";
+                }
                 if (road.goes == Goes::OuterLast) {
                     ASSERT_NO_FATAL_FAILURE(goes(Outer));
                 } else if (road.goes == Goes::MiddleResumedLast) {
@@ -2977,6 +3005,7 @@ TEST_F(HostTest, AHeldCommandUnderThreeDeferredBeginsFollowsTheOutermostOnesLine
         EXPECT_EQ(linesWith(lines, L"Commands.Start StarterCommand"), road.starterBegins ? 1 : 0) << script;
         EXPECT_EQ(linesWith(lines, L"string::Between"), road.starterBegins || newScript ? 0 : 1) << script;
         EXPECT_EQ(linesWith(lines, L"MiddleCommand"), 0) << script;
+        EXPECT_EQ(linesWith(lines, L"LateCommand"), road.latePushed ? 1 : 0) << script;
         if (!road.starterBegins && !outersOwn && !newScript) {
             EXPECT_EQ(lineWith(lines, L"string::Between") < lineWith(lines, L"InnerCommand"), road.holeFirst)
                 << "in the order the user saw them begin\n"
@@ -3004,10 +3033,13 @@ TEST_F(HostTest, AHeldCommandUnderThreeDeferredBeginsFollowsTheOutermostOnesLine
                 host(), chain.shown, lines, newScript && !road.starterBegins, L"StarterCommand", road.starterBegins,
                 listenInWhereTheOldScriptReplayed));
         }
+        EXPECT_EQ(lateBegins.begun, road.latePushed ? 2 : 0) << "once as the user saw, once in the replay";
         chain.stopListening();
         chain.endWhatIsLeft();
     });
     ASSERT_NO_FATAL_FAILURE(chain.closeTheDesigns());
+    host().cancelOpenCommands();
+    EXPECT_TRUE(host().closeDocument(lateDesign));
 }
 
 // As above, one level deeper again: the starter's begin runs the top in a fourth design, whose begin
