@@ -1736,7 +1736,12 @@ void replayWhileTheWaitingDesignIsSuspended(KvHost::Host& host, Kr::Document*& d
 // before its command began, the starter's line stands where it began, where the resumption began
 // it, also where a listener of its begin notice threw; where it never began, the held command's own
 // line is written where it began, and so is the line of a hole that a listener of the starter's
-// pre-begin added. Where the resumption begins the starter, or it is cancelled, while nothing
+// pre-begin added. Where a suspension defers that command's begin too, the line that its
+// resumption writes stands for the starter's work, whatever became of the starter meanwhile, also
+// where the starter began while nothing recorded; where that command is cancelled as it waits, or
+// begun while nothing records, the starter's line stands for the held command where the resumption
+// began the starter, and the held command's own line is written where it began otherwise. Where,
+// with no command further out, the resumption begins the starter, or it is cancelled, while nothing
 // records, the held command's own line is written where it began once the recording goes on with
 // the same script.
 // Either way the replay begins the held command once, as the user saw.
@@ -1752,6 +1757,12 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
         DeferredThenCancelled,
         DeferredThenThrows,
         DeferredThenThrowsOnceBegun
+    };
+    enum class Further {
+        GoesOn,
+        DeferredThenBegun,
+        DeferredThenCancelled,
+        DeferredThenBegunWhileNothingRecordsUnderALineThatNeverComes
     };
     const struct {
         const char* name;
@@ -1775,6 +1786,11 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
         // A listener of the starter's pre-begin, which only the begin the resumption makes reaches,
         // adds a hole in the design shown first.
         bool makesAHoleAsResumed = false;
+        // What becomes of the begin further out once the starter ran: it goes on, or a suspension of
+        // its manager defers it too, and once the starter began or went the resumption begins it,
+        // while the recording is stopped and under a client's line that goes never asked for once it
+        // started again, or it is cancelled as it waits.
+        Further further = Further::GoesOn;
     } roads[] = {
         {"the starter begins", Starter::Begins},
         {"the starter's begin throws", Starter::Throws},
@@ -1812,6 +1828,37 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
         {"the starter run as a command further out begins, its begin deferred, whose notice throws once the "
          "resumption began it while that one's begin runs, which throws then",
          Starter::DeferredThenThrowsOnceBegun, false, true, false, false, true, true},
+        {"the starter run as a command further out begins, both begins deferred, the resumptions begin both",
+         Starter::Deferred, false, true, false, false, false, false, false, Further::DeferredThenBegun},
+        {"the starter run as a command further out begins, both begins deferred, the starter cancelled as it waits, "
+         "the resumption begins the one further out",
+         Starter::DeferredThenCancelled, false, true, false, false, false, false, false, Further::DeferredThenBegun},
+        {"the starter run as a command further out begins, both begins deferred, the starter throwing as the "
+         "resumption begins it, the resumption begins the one further out",
+         Starter::DeferredThenThrows, false, true, false, false, false, false, false, Further::DeferredThenBegun},
+        {"the starter run as a command further out begins, both begins deferred, the held command resumed once the "
+         "starter's begin went, the resumptions begin both",
+         Starter::Deferred, true, true, false, false, false, false, false, Further::DeferredThenBegun},
+        {"the starter run as a command further out begins, both begins deferred, the resumption begins the starter "
+         "while the recording is stopped, then the one further out",
+         Starter::Deferred, false, true, false, true, false, false, false, Further::DeferredThenBegun},
+        {"the starter run as a command further out begins, both begins deferred, the resumption begins the starter, "
+         "the one further out cancelled as it waits",
+         Starter::Deferred, false, true, false, false, false, false, false, Further::DeferredThenCancelled},
+        {"the starter run as a command further out begins, both begins deferred, the resumption begins the starter, "
+         "then the one further out while the recording is stopped, under a client's line that never comes",
+         Starter::Deferred, false, true, false, false, false, false, false,
+         Further::DeferredThenBegunWhileNothingRecordsUnderALineThatNeverComes},
+        {"the starter run as a command further out begins, both begins deferred, the resumptions begin both while the "
+         "recording is stopped, the one further out under a client's line that never comes",
+         Starter::Deferred, false, true, false, true, false, false, false,
+         Further::DeferredThenBegunWhileNothingRecordsUnderALineThatNeverComes},
+        {"the starter run as a command further out begins, both begins deferred, both cancelled as they wait",
+         Starter::DeferredThenCancelled, false, true, false, false, false, false, false,
+         Further::DeferredThenCancelled},
+        {"the starter run as a command further out begins, both begins deferred, the starter throwing as the "
+         "resumption begins it, the one further out cancelled as it waits",
+         Starter::DeferredThenThrows, false, true, false, false, false, false, false, Further::DeferredThenCancelled},
     };
     const bool never = false;
     bool throws = false;
@@ -1836,6 +1883,7 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
     bool resumesTheStarter = false;
     bool starterThrowsAsResumed = false;
     bool furtherThrowsThen = false;
+    bool defersTheFurther = false;
     managerOf(current)->commandBeginningNotification()->subscribe(&outerKey, [&](Kv::CommandBase* command) {
         if (command->commandDefinition() == &outer)
             (void)deferred.executeCommand(spawnedIn(waiting));
@@ -1888,25 +1936,28 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
         const Kv::CommandDefinition* m_of;
     } starters(&starter);
     const auto runsTheStarterAsItBegins = [&](Kr::Document* design) {
-        managerOf(design)->commandBeginningNotification()->subscribe(&furtherKey, [&](Kv::CommandBase* command) {
-            if (command->commandDefinition() != &further)
-                return;
-            if (Kv::CommandMgr* starters = managerOf(third); !starters->isActive())
-                starters->resume();
-            (void)starter.executeCommand(spawnedIn(third));
-            if (cancelsTheStarter) {
-                Kv::CommandBase* waits = managerOf(third)->activeCommand();
-                ASSERT_TRUE(waits && waits->commandDefinition() == &starter && !waits->isBegun());
-                waits->destroy(Kv::CommandBase::eCancelled);
-            }
-            if (resumesTheStarter && starters.throwsOnceBegun) {
-                EXPECT_THROW(managerOf(third)->resume(), std::runtime_error);
-                starters.throwsOnceBegun = false;
-            } else if (resumesTheStarter) {
-                resumeTheOuter(managerOf(third), false, throws, starterThrowsAsResumed);
-            }
-            furtherThrows = furtherThrowsThen;
-        });
+        managerOf(design)->commandBeginningNotification()->subscribe(
+            &furtherKey, [&, design](Kv::CommandBase* command) {
+                if (command->commandDefinition() != &further)
+                    return;
+                if (Kv::CommandMgr* starters = managerOf(third); !starters->isActive())
+                    starters->resume();
+                (void)starter.executeCommand(spawnedIn(third));
+                if (cancelsTheStarter) {
+                    Kv::CommandBase* waits = managerOf(third)->activeCommand();
+                    ASSERT_TRUE(waits && waits->commandDefinition() == &starter && !waits->isBegun());
+                    waits->destroy(Kv::CommandBase::eCancelled);
+                }
+                if (resumesTheStarter && starters.throwsOnceBegun) {
+                    EXPECT_THROW(managerOf(third)->resume(), std::runtime_error);
+                    starters.throwsOnceBegun = false;
+                } else if (resumesTheStarter) {
+                    resumeTheOuter(managerOf(third), false, throws, starterThrowsAsResumed);
+                }
+                furtherThrows = furtherThrowsThen;
+                if (defersTheFurther)
+                    managerOf(design)->suspend();
+            });
     };
     class AsksForTheClientsLine final : public ListeningSite {
     public:
@@ -1943,6 +1994,10 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
         furtherThrowsThen = road.furtherThrows;
         starters.addsAHole = road.makesAHoleAsResumed;
         starters.throwsOnceBegun = road.starter == Starter::DeferredThenThrowsOnceBegun;
+        defersTheFurther = road.further != Further::GoesOn;
+        const bool furtherUnrecorded =
+            road.further == Further::DeferredThenBegunWhileNothingRecordsUnderALineThatNeverComes;
+        const bool furtherGone = road.further == Further::DeferredThenCancelled || furtherUnrecorded;
         begins.begun = 0;
         std::vector<std::wstring> lines;
         ASSERT_NO_FATAL_FAILURE(record(
@@ -1976,12 +2031,29 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
                                    road.starter == Starter::DeferredThenThrows);
                 if (road.stoppedAroundTheResumption)
                     transcript.startRecording(false);
+                if (road.further != Further::GoesOn) {
+                    const Kv::CommandBase* waits = managerOf(fourth)->activeCommand();
+                    EXPECT_TRUE(waits && waits->commandDefinition() == &further && !waits->isBegun()) << "deferred";
+                    std::optional<LineWrittenAfterItsWork> outside;
+                    if (furtherUnrecorded)
+                        outside.emplace(L"Test.Outside");
+                    if (furtherUnrecorded)
+                        transcript.stopRecording();
+                    resumeTheOuter(managerOf(fourth), road.further == Further::DeferredThenCancelled, throws, false);
+                    if (furtherUnrecorded)
+                        transcript.startRecording(false);
+                    if (outside)
+                        outside->goesUnasked();
+                }
             },
             false, lines));
         const std::string script = Kr::toUtf8(transcript.script());
-        // Where the command further out never began, the starter's line stands where it began. Begun
-        // while nothing recorded, the starter has no line to stand for the held command.
-        const bool furtherStands = fourth && !road.furtherThrows;
+        // Where the command further out never began, the starter's line stands where it began, and so
+        // where it was cancelled, or begun while nothing recorded: it has no line to stand for the
+        // starter's work; begun by the resumption, it writes its line whatever holds back the lines
+        // made then. Begun while nothing recorded, the starter has no line to stand for the held
+        // command.
+        const bool furtherStands = fourth && !road.furtherThrows && !furtherGone;
         const bool ownLine = !furtherStands
                           && ((road.starter != Starter::Begins && road.starter != Starter::Deferred
                                && road.starter != Starter::DeferredThenThrowsOnceBegun)
@@ -1989,7 +2061,7 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
         EXPECT_EQ(linesWith(lines, L"Commands.Start FurtherCommand"), furtherStands ? 1 : 0) << script;
         EXPECT_EQ(linesWith(lines, L"Commands.Start StarterCommand"), ownLine || furtherStands ? 0 : 1) << script;
         EXPECT_EQ(linesWith(lines, L"Commands.Start DeferredCommand"), ownLine ? 1 : 0) << script;
-        EXPECT_EQ(linesWith(lines, L"Test.Client"), 0) << script;
+        EXPECT_EQ(linesWith(lines, L"Test.Client") + linesWith(lines, L"Test.Outside"), 0) << script;
         // Made as the starter's begin that never began ran, the hole stands on its own line.
         EXPECT_EQ(linesWith(lines, L"string::Inner"), road.makesAHoleAsResumed ? 1 : 0) << script;
         starters.addsAHole = false;

@@ -174,43 +174,50 @@ private:
 };
 
 void writeUnlessALineComes(Kr::TranscriptTrigger& toCome, StoodFor by, HeldLines made,
-                           std::vector<std::shared_ptr<HeldBackPush>> withTheLines);
+                           std::vector<std::shared_ptr<HeldBackPush>> withTheLines,
+                           std::shared_ptr<Kr::TranscriptTrigger> madeToCome = {});
 
 /// What `writeUnlessALineComes` does once the line it waits for has come or gone.
-void settleOnceTheLineWent(StoodFor by, HeldLines made, std::vector<std::shared_ptr<HeldBackPush>> withTheLines)
+void settleOnceTheLineWent(StoodFor by, HeldLines made, std::vector<std::shared_ptr<HeldBackPush>> withTheLines,
+                           std::shared_ptr<Kr::TranscriptTrigger> madeToCome = {})
 {
     if (Kr::TranscriptTrigger* const further = by.onlyALineToCome()) {
-        writeUnlessALineComes(*further, std::move(by), std::move(made), std::move(withTheLines));
+        writeUnlessALineComes(*further, std::move(by), std::move(made), std::move(withTheLines), std::move(madeToCome));
         return;
     }
     // Made while the recording was on, in the script whose recording has stopped since, the lines
     // stand where they were made once it goes on, and the pushes among them are settled then; a new
     // script has none of them.
     if (!Kr::TranscriptMgr::get().recording()) {
-        OnceTheRecordingStartsAgain::run(
-            [by = std::move(by), made = std::move(made), withTheLines = std::move(withTheLines)]() mutable {
-                settleOnceTheLineWent(std::move(by), std::move(made), std::move(withTheLines));
-            });
+        OnceTheRecordingStartsAgain::run([by = std::move(by), made = std::move(made),
+                                          withTheLines = std::move(withTheLines),
+                                          madeToCome = std::move(madeToCome)]() mutable {
+            settleOnceTheLineWent(std::move(by), std::move(made), std::move(withTheLines), std::move(madeToCome));
+        });
         return;
     }
-    if (!by.holds())
-        made.writeInTheirPlace();
+    const bool written = !by.holds() && made.writeInTheirPlace();
+    if (madeToCome && (by.holds() || written))
+        madeToCome->standsWithoutItsLine();
     for (const std::shared_ptr<HeldBackPush>& push : withTheLines)
         settleWithTheRecord(*push, by, made);
 }
 
 /// Writes MADE where it was made once TOCOME, the line still to be asked for that alone stands for
 /// the work BY tells of, is asked for, or goes never asked for, where no line stands for that work
-/// then, and settles then the pushes WITHTHELINES whose standing line is among them. Asked for and
-/// held back by a line further out still to come, that one is awaited in turn; where nothing
-/// records by then, the recording starting again.
+/// then, and settles then the pushes WITHTHELINES whose standing line is among them, and MADETOCOME,
+/// where given, the line still to come in place of MADE: it stands where a line stands for that
+/// work or MADE went into the recording, and never comes otherwise. Asked for and held back by a
+/// line further out still to come, that one is awaited in turn; where nothing records by then, the
+/// recording starting again.
 void writeUnlessALineComes(Kr::TranscriptTrigger& toCome, StoodFor by, HeldLines made,
-                           std::vector<std::shared_ptr<HeldBackPush>> withTheLines)
+                           std::vector<std::shared_ptr<HeldBackPush>> withTheLines,
+                           std::shared_ptr<Kr::TranscriptTrigger> madeToCome)
 {
-    toCome.onceItsLineIsAsked(
-        [by = std::move(by), made = std::move(made), withTheLines = std::move(withTheLines)]() mutable {
-            settleOnceTheLineWent(std::move(by), std::move(made), std::move(withTheLines));
-        });
+    toCome.onceItsLineIsAsked([by = std::move(by), made = std::move(made), withTheLines = std::move(withTheLines),
+                               madeToCome = std::move(madeToCome)]() mutable {
+        settleOnceTheLineWent(std::move(by), std::move(made), std::move(withTheLines), std::move(madeToCome));
+    });
 }
 
 /// Takes out of PUSHES, in their order, those whose standing line, a begin's, is among the lines
@@ -286,6 +293,10 @@ TranscriptCommandTrigger::~TranscriptCommandTrigger()
         m_waitsAs->line.keep({std::move(entry)});
     };
     if (m_enabled && m_waitsAs && m_waitsAs->waits) {
+        // What waits for this line waits for the line kept there, which stands as the push is
+        // settled, or for the line that stands for it then.
+        m_waitsAs->itsKeptLineToCome = std::make_unique<Kr::FunctionTranscriptTrigger>(nullptr, false);
+        comesAs(*m_waitsAs->itsKeptLineToCome);
         if (recording) {
             keepItsLineWhereItWaits();
             itsLineStands = true;
@@ -486,13 +497,13 @@ bool HeldLines::putInBefore(const Kr::TranscriptPlace* next, HeldLines& made)
     return true;
 }
 
-void HeldLines::writeInTheirPlace()
+bool HeldLines::writeInTheirPlace()
 {
     auto& transcript = Kr::TranscriptMgr::get();
     const std::vector<std::wstring> written = std::exchange(lines, {});
     const auto places = std::exchange(from, {});
     if (!place || script != transcript.scriptCount())
-        return;
+        return false;
     auto next = places.begin();
     Kr::TranscriptPlace* at = place.get();
     // A place where lines held elsewhere are still to stand is had stand where the lines before it
@@ -509,6 +520,7 @@ void HeldLines::writeInTheirPlace()
         transcript.addTranscriptEntry(*at, written[index]);
     }
     passTo(written.size());
+    return !written.empty() && transcript.recording();
 }
 
 void HeldLines::handOn(TranscriptCommandTrigger* under, Kr::TranscriptPlace* at, bool stoodFor)
@@ -559,16 +571,26 @@ void HeldBackPush::settle(StoodFor by)
     under = nullptr;
     waits = false;
     stoodFor = std::move(by);
-    if (Kr::TranscriptTrigger* const toCome = stoodFor.onlyALineToCome(); toCome && !line.lines.empty()) {
+    // The line still to come in place of the line that its begin made and kept here stands as that
+    // line does: where a line stands for the push, or it is written; it never comes where it is
+    // dropped.
+    std::shared_ptr<Kr::TranscriptTrigger> itsLine = std::move(itsKeptLineToCome);
+    Kr::TranscriptTrigger* const toCome = stoodFor.onlyALineToCome();
+    if (toCome && !line.lines.empty()) {
         // Stood for by nothing but a line still to be asked for, the line its begin made waits for
         // that one: written where it was made should that line not come. A push of the run whose
         // standing line, a begin's, is among those lines goes with them, settled once they are
         // written or dropped: settled now, it would have its own line beside them.
-        writeUnlessALineComes(*toCome, stoodFor, std::exchange(line, {}), takeThoseAmongTheLines(pushedByItsRun));
+        writeUnlessALineComes(*toCome, stoodFor, std::exchange(line, {}), takeThoseAmongTheLines(pushedByItsRun),
+                              std::move(itsLine));
     } else if (stoodFor.holds()) {
         line.lines.clear();
-    } else {
-        line.writeInTheirPlace();
+        if (itsLine && toCome)
+            itsLine->comesAs(*toCome);
+        else if (itsLine)
+            itsLine->standsWithoutItsLine();
+    } else if (line.writeInTheirPlace() && itsLine) {
+        itsLine->standsWithoutItsLine();
     }
     for (const std::shared_ptr<HeldBackPush>& push : std::exchange(pushedByItsRun, {}))
         settleWithTheRecord(*push, stoodFor, line);
@@ -587,15 +609,16 @@ void HeldBackPush::settleOnceItsLineWent(const std::shared_ptr<HeldBackPush>& pu
 
 void HeldBackPush::itsLineComesAs(Kr::TranscriptTrigger* begin)
 {
-    // Told as it goes, what still waits for that line learns it never came.
-    const std::unique_ptr<Kr::TranscriptTrigger> line = std::move(itsLineToCome);
-    if (!line)
+    // With nothing to come as and nothing standing, it follows the kept lines, which
+    // `passOnWhatWaitedWithIt` passes on.
+    if (!itsLineToCome || (!begin && !under && !stoodFor.holds()))
         return;
+    const std::unique_ptr<Kr::TranscriptTrigger> line = std::move(itsLineToCome);
     if (begin)
         line->comesAs(*begin);
     else if (under)
         line->comesAs(*under);
-    else if (stoodFor.holds())
+    else
         line->standsWithoutItsLine();
 }
 
@@ -631,6 +654,15 @@ void HeldBackPush::passOnWhatWaitedWithIt()
     // among that begin's, and a record would wait with itself.
     const bool amongItsLines = !under && !stoodFor.holds() && with && with.get() != this
                             && with->keptLines.putInBefore(before.get(), keptLines);
+    // The line still to come in place of its command's, left to follow those lines, comes as the
+    // line of that begin does among whose lines they now stand; told as it goes otherwise, what still
+    // waits for it learns it never came. Held by a begin under way, it is left to the caller, which
+    // has it come as that begin's line or as the one the resumption makes.
+    if (itsLineToCome && !under) {
+        const std::unique_ptr<Kr::TranscriptTrigger> line = std::move(itsLineToCome);
+        if (amongItsLines && with->itsLineToCome)
+            line->comesAs(*with->itsLineToCome);
+    }
     std::vector<std::pair<const Kr::TranscriptPlace*, std::shared_ptr<Kr::TranscriptPlace>>> between;
     // The places of its lines, kept until the pushes that waited with it have found theirs.
     std::vector<std::shared_ptr<Kr::TranscriptPlace>> ofItsLines;
@@ -807,6 +839,9 @@ void TranscriptCommandTrigger::neverBegan(const StoodFor& by, HeldLines kept, Tr
     // listeners again where the resumption begins it; and the pushes taken over, settled as this
     // trigger goes, would have lines of their own beside it.
     if (with && with->keptLines.putInBefore(before, kept)) {
+        // What waits for this line follows them, as the line of that begin comes.
+        if (with->itsLineToCome)
+            comesAs(*with->itsLineToCome);
         const auto takenOver = [this](const std::shared_ptr<HeldBackPush>& push) {
             return std::any_of(m_takenOver.begin(), m_takenOver.end(),
                                [&push](const std::weak_ptr<HeldBackPush>& each) { return each.lock() == push; });

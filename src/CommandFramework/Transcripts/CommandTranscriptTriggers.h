@@ -48,8 +48,9 @@ struct HeldLines {
     /// leaving MADE none: false, leaving MADE, once NEXT is none of its own. Their script, recorded
     /// or not, decides only whether they are written.
     bool putInBefore(const Kr::TranscriptPlace* next, HeldLines& made);
-    /// Writes them in their place while their script is being recorded, leaving none.
-    void writeInTheirPlace();
+    /// Writes them in their place while their script is being recorded, leaving none: whether they
+    /// went into the recording.
+    bool writeInTheirPlace();
     /// Hands them on, leaving none: to UNDER, the begin still under way whose work they are, while
     /// their script is being recorded, kept at AT among its held lines where AT is one of its own
     /// places, after them otherwise; without UNDER they are written in their place, unless a line
@@ -151,8 +152,14 @@ struct HeldBackPush {
     /// Where this is the record of a command whose begin waits for the resumption, the line still to
     /// come in place of that begin's, which the begin that the resumption makes writes: what the
     /// begin that waits held back stands through it meanwhile, and as that one's line does once it
-    /// is made; where the command never begins, it never comes.
+    /// is made; where the command never begins, it comes as the line of the begin that its kept
+    /// lines go to, and never comes otherwise.
     std::unique_ptr<Kr::TranscriptTrigger> itsLineToCome;
+    /// Where the begin that the resumption made went while the push waited, its line kept here
+    /// (`line`), the line still to come in place of that begin's: what waited for that line stands
+    /// as the kept line does once the push is settled, where a line stands for the push or the kept
+    /// line is written, and never comes where it is dropped.
+    std::unique_ptr<Kr::TranscriptTrigger> itsKeptLineToCome;
     /// The pushes held under the begin of this push's own command where that begin waits for the
     /// resumption: what becomes of that command's line becomes of them.
     std::vector<std::shared_ptr<HeldBackPush>> waitingWithIt;
@@ -186,7 +193,8 @@ struct HeldBackPush {
     /// comes as the line of BEGIN, where there is one: the begin that the resumption makes, or, where
     /// that one threw before its command began, the begin under way that held it back; without one,
     /// as the line of the begin under way that holds this push, or it stands without a line where
-    /// something stands for the push already; it never comes otherwise.
+    /// something stands for the push already; otherwise it is left to follow the kept lines, as
+    /// `passOnWhatWaitedWithIt` passes them on.
     void itsLineComesAs(Kr::TranscriptTrigger* begin);
     /// Takes what the run of this record made under RUN, the trigger that stood for it as it ran:
     /// the lines that RUN held back go to this record's line, and the pushes held under it wait
@@ -194,7 +202,9 @@ struct HeldBackPush {
     void keepTheRunOf(TranscriptCommandTrigger& run);
     /// The command of this push went without a line of its own: the pushes and the lines that
     /// waited with it follow the fate of this push, held by the begin still under way that holds it,
-    /// or settled (the lines written where nothing stands for the push).
+    /// or settled (the lines written where nothing stands for the push). The line still to come in
+    /// place of its command's that `itsLineComesAs` left comes as that of the begin further out
+    /// among whose kept lines those lines go, and never comes otherwise.
     void passOnWhatWaitedWithIt();
 };
 
@@ -271,7 +281,8 @@ public:
     /// not come, with the pushes taken over whose standing line is among them. Where the push,
     /// RECORD, had them stand among the lines kept by a begin further out that waits too (WITH,
     /// before those written at BEFORE), they stand there again, and the pushes taken over wait with
-    /// that begin, as where the command is cancelled as it waits.
+    /// that begin, as where the command is cancelled as it waits: what waits for this trigger's line
+    /// comes to wait for the line still to come in place of that begin's.
     void neverBegan(const StoodFor& by, HeldLines kept, TranscriptCommandTrigger* under, Kr::TranscriptPlace* at,
                     const HeldBackPush* record, const std::shared_ptr<HeldBackPush>& with,
                     const Kr::TranscriptPlace* before);
