@@ -1738,12 +1738,13 @@ void replayWhileTheWaitingDesignIsSuspended(KvHost::Host& host, Kr::Document*& d
 // line is written where it began, and so is the line of a hole that a listener of the starter's
 // pre-begin added. Where a suspension defers that command's begin too, the line that its
 // resumption writes stands for the starter's work, whatever became of the starter meanwhile, also
-// where the starter began while nothing recorded; where that command is cancelled as it waits, or
-// begun while nothing records, the starter's line stands for the held command where the resumption
-// began the starter, and the held command's own line is written where it began otherwise. Where,
-// with no command further out, the resumption begins the starter, or it is cancelled, while nothing
-// records, the held command's own line is written where it began once the recording goes on with
-// the same script.
+// where the starter began while nothing recorded and where a client's line that holds back the
+// lines made as that command begins then goes never asked for; where that command is cancelled as
+// it waits, or begun while nothing records, the starter's line stands for the held command where
+// the resumption began the starter, and the held command's own line is written where it began
+// otherwise. Where, with no command further out, the resumption begins the starter, or it is
+// cancelled, while nothing records, the held command's own line is written where it began once the
+// recording goes on with the same script.
 // Either way the replay begins the held command once, as the user saw.
 TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
 {
@@ -1762,6 +1763,7 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
         GoesOn,
         DeferredThenBegun,
         DeferredThenCancelled,
+        DeferredThenBegunUnderALineThatNeverComes,
         DeferredThenBegunWhileNothingRecordsUnderALineThatNeverComes
     };
     const struct {
@@ -1788,8 +1790,8 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
         bool makesAHoleAsResumed = false;
         // What becomes of the begin further out once the starter ran: it goes on, or a suspension of
         // its manager defers it too, and once the starter began or went the resumption begins it,
-        // while the recording is stopped and under a client's line that goes never asked for once it
-        // started again, or it is cancelled as it waits.
+        // also under a client's line that goes never asked for once that begin ended, or under one
+        // with the recording stopped around the resumption, or it is cancelled as it waits.
         Further further = Further::GoesOn;
     } roads[] = {
         {"the starter begins", Starter::Begins},
@@ -1845,6 +1847,14 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
         {"the starter run as a command further out begins, both begins deferred, the resumption begins the starter, "
          "the one further out cancelled as it waits",
          Starter::Deferred, false, true, false, false, false, false, false, Further::DeferredThenCancelled},
+        {"the starter run as a command further out begins, both begins deferred, the resumption begins the starter, "
+         "then the one further out under a client's line that never comes",
+         Starter::Deferred, false, true, false, false, false, false, false,
+         Further::DeferredThenBegunUnderALineThatNeverComes},
+        {"the starter run as a command further out begins, both begins deferred, the resumption begins the starter "
+         "while the recording is stopped, then the one further out under a client's line that never comes",
+         Starter::Deferred, false, true, false, true, false, false, false,
+         Further::DeferredThenBegunUnderALineThatNeverComes},
         {"the starter run as a command further out begins, both begins deferred, the resumption begins the starter, "
          "then the one further out while the recording is stopped, under a client's line that never comes",
          Starter::Deferred, false, true, false, false, false, false, false,
@@ -2035,7 +2045,7 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
                     const Kv::CommandBase* waits = managerOf(fourth)->activeCommand();
                     EXPECT_TRUE(waits && waits->commandDefinition() == &further && !waits->isBegun()) << "deferred";
                     std::optional<LineWrittenAfterItsWork> outside;
-                    if (furtherUnrecorded)
+                    if (road.further == Further::DeferredThenBegunUnderALineThatNeverComes || furtherUnrecorded)
                         outside.emplace(L"Test.Outside");
                     if (furtherUnrecorded)
                         transcript.stopRecording();

@@ -311,7 +311,9 @@ TranscriptCommandTrigger::~TranscriptCommandTrigger()
         itsLineStands = true;
     } else if (m_enabled) {
         writeTranscriptEntry();
-        itsLineStands = handedOver() && !underALineToCome;
+        // Written on its own, as the begin that the resumption makes writes its line whatever holds
+        // back the lines made then, it stands whatever line still to come lives around it.
+        itsLineStands = handedOver() && !(underALineToCome && holdsBackItsLine());
     }
     // A begin under way that holds this one back, itself or past guards, settles what its line
     // stands for as it ends: this line, held back by it, stands for the pushes only once that one's
