@@ -711,8 +711,20 @@ std::wstring Host::Parts::end(const AddedAddIn& added, Host& host, bool closes)
     return failure;
 }
 
+AddInLibrariesLoaded::AddInLibrariesLoaded()
+    : m_libraries(addInLibrariesLoaded())
+{
+}
+
+bool AddInLibrariesLoaded::anyLoadedSince() const
+{
+    const std::vector<std::filesystem::path> now = addInLibrariesLoaded();
+    return std::any_of(now.begin(), now.end(), [this](const std::filesystem::path& library) {
+        return std::find(m_libraries.begin(), m_libraries.end(), library) == m_libraries.end();
+    });
+}
+
 Host::Host()
-    : m_librariesBefore(addInLibrariesLoaded())
 {
     openApplicationLog();
     Kr::OS::platformSetUIThread();
@@ -1014,9 +1026,7 @@ std::vector<std::wstring> Host::close()
     // process ends) reaches it as what was said before. A later host of the process opens it anew.
     // Only what this host's run loaded is its to answer for: a library that an earlier host of the
     // process left is not.
-    for (const std::filesystem::path& library : addInLibrariesLoaded())
-        if (std::find(m_librariesBefore.begin(), m_librariesBefore.end(), library) == m_librariesBefore.end())
-            m_librariesLeftLoaded = true;
+    m_librariesLeftLoaded = m_librariesBefore.anyLoadedSince();
     return failures;
 }
 

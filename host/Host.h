@@ -25,6 +25,20 @@ class CommandMgr;
 
 namespace KvHost {
 
+/// The libraries of add-ins loaded in the process when it is made: those that a host opened and has
+/// not closed, and those that an add-in loaded itself. A host takes them as it begins, and so does a
+/// program that asks once its host has gone, so that only what was loaded since is its to answer for.
+class AddInLibrariesLoaded {
+public:
+    AddInLibrariesLoaded();
+
+    /// Whether the library of an add-in is loaded now that was not when this was made.
+    bool anyLoadedSince() const;
+
+private:
+    std::vector<std::filesystem::path> m_libraries;
+};
+
 /// A command that the host cancelled as it closes its dialogs.
 struct CancelledCommand {
     /// Empty for a command whose definition has gone, which kvhost names "a command whose
@@ -260,7 +274,9 @@ public:
     /// Whether this host, once closed, left the library of an add-in loaded that was not loaded
     /// when it began (one it opened, or one that an add-in loaded itself), because something of it
     /// was still registered: its static objects would be destroyed at the process's exit after the
-    /// framework's, so a program ends without running them (`runProgram` does).
+    /// framework's, so a program ends without running them (`runProgram` does). What the
+    /// destructor's last drain loads comes after the count: a program asks once the host has gone,
+    /// with an `AddInLibrariesLoaded` made before the host, as `runProgram` does.
     bool librariesLeftLoaded() const { return m_librariesLeftLoaded; }
     /// Whether this host, once closed, left a document open, whoever opened it: one that a listener
     /// kept open as it closed, or one that its end's last work opened once it had closed the documents
@@ -319,7 +335,7 @@ private:
     /// commands that stayed open when the host cancelled them before, which it does not ask again.
     void leaveTheWindows(std::vector<const Kv::CommandBase*> leftOpen);
 
-    std::vector<std::filesystem::path> m_librariesBefore;
+    AddInLibrariesLoaded m_librariesBefore;
     bool m_librariesLeftLoaded = false;
     bool m_documentsLeftOpen = false;
     /// While `close` runs: a close asked meanwhile answers nothing, an add-in is refused.

@@ -705,7 +705,7 @@ int runProgram(int argc, char** argv, const std::vector<Kr::IAddIn*>& builtInAdd
 
     StandardStreams streams;
     int code = eSucceeded;
-    bool librariesLeftLoaded = false;
+    const AddInLibrariesLoaded librariesBefore;
     {
         // Made before the host and gone after it: messages come while the library starts and stops too.
         const MessageLines messages([](const std::wstring& line) { writeError(QString::fromStdWString(line)); });
@@ -724,17 +724,16 @@ int runProgram(int argc, char** argv, const std::vector<Kr::IAddIn*>& builtInAdd
             if (code == eSucceeded)
                 code = eUnusable;
         }
-        librariesLeftLoaded = host.librariesLeftLoaded();
     }
     // Asked once the host has gone rather than of the host's close: its last drain, as it goes, may
-    // run work that opens a design after the close counted what it left.
-    const bool documentsLeftOpen = Kr::DocumentMgr::get().documents() != 0;
+    // run work that opens a design or loads a library after the close counted what it left.
+    const bool leftBehind = Kr::DocumentMgr::get().documents() != 0 || librariesBefore.anyLoadedSince();
     if (!streams.confirm() && code == eSucceeded)
         code = eUnusable;
     // A library left loaded would have its static objects destroyed after the framework's, and run
     // on what is gone, and so would a document that the host left open as it closed, with its
     // sessions: the process ends here, its output written, and no destructor runs.
-    if (librariesLeftLoaded || documentsLeftOpen) {
+    if (leftBehind) {
         std::fflush(nullptr);
         std::_Exit(code);
     }

@@ -1346,10 +1346,21 @@ public:
     }
 };
 
-/// An add-in whose terminate has a task that opens a design queued as the host clears its application
-/// state, just before it counts the documents left: the task runs in the host's last drain, after the
+/// Loads the lingering add-in's library as it runs, as an add-in may load one itself.
+class LoadsALibrary final : public Kr::Task {
+public:
+    bool onExecute() override
+    {
+        ::dlopen(KV_LINGERING_ADDIN, RTLD_NOW);
+        return true;
+    }
+};
+
+/// An add-in whose terminate has a Task queued as the host clears its application state, just before
+/// it counts the documents and the libraries left: the task runs in the host's last drain, after the
 /// count. The connection is never undone, for the process it is made in ends with it.
-class OpensADesignInTheLastDrain final : public Kr::IAddIn {
+template <class Task>
+class QueuesInTheLastDrain final : public Kr::IAddIn {
 public:
     void initialize() override {}
     void terminate() override
@@ -1357,24 +1368,26 @@ public:
         QObject::connect(Pw::DataRegistry::get()->primaryRootData(), &Pw::DataCatalog::variableChanged,
                          [](const QString& name) {
                              if (name == QStringLiteral("applicationState"))
-                                 Kr::Application::get()->tasks()->add(new OpensADesign);
+                                 Kr::Application::get()->tasks()->add(new Task);
                          });
     }
 };
 
 /// Runs the program on an empty transcript named NAME with an AddIn built in, which leaves a design
-/// open: the program must end the process itself.
+/// open or a library loaded: the program must end the process itself.
 template <class AddIn>
 [[noreturn]] void runWithTheAddInBuiltIn(const char* name)
 {
     {
+        const bool loadedBefore = loaded(KV_LINGERING_ADDIN);
         auto* addIn = new AddIn;
         const QString transcript = KvTest::writeTempFile(name, "");
         std::string program = "kvhost", file = transcript.toStdString();
         char* argv[] = {program.data(), file.data(), nullptr};
         const int code = KvHost::runProgram(2, argv, {addIn});
-        std::fprintf(stderr, "the program returned %d with %zu documents open\n", code,
-                     Kr::DocumentMgr::get().documents());
+        std::fprintf(stderr,
+                     "the program returned %d with %zu documents open, the lingering library loaded %d (%d before)\n",
+                     code, Kr::DocumentMgr::get().documents(), loaded(KV_LINGERING_ADDIN), loadedBefore);
     }
     std::fflush(nullptr);
     std::_Exit(99);
@@ -1403,7 +1416,15 @@ TEST(TheHostsEndTest, ARunThatLeavesADesignOpenedAfterItsLastCloseEndsTheProcess
 // left and gone, is left open too: the run ends the process all the same.
 TEST(TheHostsEndTest, ARunThatLeavesADesignOpenedInTheHostsLastDrainEndsTheProcess)
 {
-    EXPECT_EXIT(runWithTheAddInBuiltIn<OpensADesignInTheLastDrain>("a-design-opened-in-the-last-drain.txt"),
+    EXPECT_EXIT(runWithTheAddInBuiltIn<QueuesInTheLastDrain<OpensADesign>>("a-design-opened-in-the-last-drain.txt"),
+                testing::ExitedWithCode(0), "");
+}
+
+// So is the library of an add-in that such work loads: its static objects would be destroyed after the
+// framework's, and the run ends the process all the same.
+TEST(TheHostsEndTest, ARunThatLeavesALibraryLoadedInTheHostsLastDrainEndsTheProcess)
+{
+    EXPECT_EXIT(runWithTheAddInBuiltIn<QueuesInTheLastDrain<LoadsALibrary>>("a-library-loaded-in-the-last-drain.txt"),
                 testing::ExitedWithCode(0), "");
 }
 
