@@ -30,6 +30,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -571,11 +572,10 @@ TEST_F(ListenersThatEndTheCommandTest, ACollectedCommandIsFreedOnlyOnceTheRunTha
 // A command that prefers another environment first ends the commands on top of its session and
 // asks for the session's default command, so that the session can switch there, and then runs in
 // the session active after the switch. A listener of their end, or of the question, may close the
-// session's document: the switch stops there, no environment is asked for the session that went,
-// and the command runs where the window is, not in that session.
-TEST_F(ListenersThatEndTheCommandTest, ADocumentClosedAsTheCommandsGiveWayToAPreferredEnvironmentStopsTheSwitch)
+// session's document, or remove the environment preferred: the switch stops there, no environment is
+// asked for, and the command runs where the window is, not in a session that went.
+TEST_F(ListenersThatEndTheCommandTest, ADocumentClosedOrAPreferredEnvironmentRemovedAsTheCommandsGiveWayStopsTheSwitch)
 {
-    KvTest::Workspace workspace(L"PreferredEnvironment");
     Kv::Info preferringInfo(L"PreferringCommand", L"Preferring", static_cast<Kr::ImageSetResource*>(nullptr));
     struct Preferring final : Kv::CommandDefinition {
         explicit Preferring(Kv::Info* info)
@@ -605,62 +605,87 @@ TEST_F(ListenersThatEndTheCommandTest, ADocumentClosedAsTheCommandsGiveWayToAPre
                 Kv::CommandMgr::get()->end();
         }
     } const begun;
-    for (const bool asked : {false, true}) {
-        SCOPED_TRACE(asked ? "as the default command is asked for" : "as the commands give way");
+    // The switch asks for the session's default command once the commands gave way, unless it
+    // stopped; the run, which makes no command, has a manager whose session stays ask once more.
+    const struct {
+        const char* name;
+        bool document;
+        bool atTheQuestion;
+        int questions;
+    } removals[] = {
+        {"the document closed as the commands give way", true, false, 0},
+        {"the document closed as the default command is asked for", true, true, 1},
+        {"the environment removed as the commands give way", false, false, 1},
+        {"the environment removed as the default command is asked for", false, true, 2},
+    };
+    for (const auto& [name, document, atTheQuestion, questions] : removals) {
+        SCOPED_TRACE(name);
+        auto workspace = std::make_unique<KvTest::Workspace>(L"PreferredEnvironment");
         Kr::Document* switching = open(L"Switching");
         Kv::AssetSession* left = activate(switching);
         Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
         context.assetSession(left);
         ASSERT_TRUE(left->commandManager()->executeCommand(L"HeldCommand", context).isOk());
-        struct Closer : Kv::CommandEventSite, Kv::PreferredEnvironmentEventSite {
-            Closer(Kr::Document* document, bool asked)
-                : document(document)
-                , asked(asked)
+        struct Remover : Kv::CommandEventSite, Kv::PreferredEnvironmentEventSite {
+            Remover(std::function<void()> remove, bool atTheQuestion, bool setsADefault)
+                : remove(std::move(remove))
+                , atTheQuestion(atTheQuestion)
+                , setsADefault(setsADefault)
             {
                 Kv::CommandEventSource::get().subscribe(this, true);
                 Kv::PreferredEnvironmentEventSource::get().subscribe(this);
             }
-            ~Closer() override
+            ~Remover() override
             {
                 Kv::PreferredEnvironmentEventSource::get().unsubscribe(this);
                 Kv::CommandEventSource::get().unsubscribe(this);
             }
             void commandEnd(Kv::CommandEndEvent* event) override
             {
-                if (!asked && idOf(event->command()) == "HeldCommand")
-                    close();
+                if (!atTheQuestion && idOf(event->command()) == "HeldCommand")
+                    remove();
             }
             void commandManagerDefaultCommand(Kv::CommandManagerDefaultCommandEvent* event) override
             {
-                ++defaultsAsked;
-                if (!asked)
+                if (++questions != 1 || !atTheQuestion)
                     return;
-                event->defaultCommand(Kv::CommandDefinitionMgr::get()->findCommandDefinitionById(L"DefaultCommand"));
-                close();
+                if (setsADefault)
+                    event->defaultCommand(
+                        Kv::CommandDefinitionMgr::get()->findCommandDefinitionById(L"DefaultCommand"));
+                remove();
             }
             void activatePreferredEnvironment(Kv::PreferredEnvironmentEvent*) override { ++environmentsAsked; }
-            void close()
-            {
-                if (Kr::DocumentMgr::get().isValid(document))
-                    Kr::DocumentMgr::get().closeDocument(document);
-            }
-            Kr::Document* document;
-            bool asked;
-            int defaultsAsked = 0;
+            std::function<void()> remove;
+            bool atTheQuestion;
+            bool setsADefault;
+            int questions = 0;
             int environmentsAsked = 0;
-        } closer(switching, asked);
+        } remover(
+            [&, document = document] {
+                if (!document)
+                    workspace.reset();
+                else if (Kr::DocumentMgr::get().isValid(switching))
+                    Kr::DocumentMgr::get().closeDocument(switching);
+            },
+            atTheQuestion, document);
         preferring.made = 0;
 
         preferring.executeCommand(context);
 
-        EXPECT_FALSE(Kr::DocumentMgr::get().isValid(switching));
-        EXPECT_FALSE(Kv::SessionMgr::assetSessionExists(left));
-        EXPECT_EQ(closer.defaultsAsked, asked ? 1 : 0) << "no default command is asked for the session that went";
-        EXPECT_EQ(*defaultMade, nullptr) << "no default command runs in the session that went";
-        EXPECT_EQ(closer.environmentsAsked, 0) << "no environment is asked for the session that went";
+        EXPECT_EQ(remover.questions, questions) << "no default command is asked for once the switch stopped";
+        EXPECT_EQ(remover.environmentsAsked, 0) << "no environment is asked for once the switch stopped";
         ASSERT_EQ(preferring.made, 1);
-        EXPECT_NE(preferring.ranIn, left) << "nothing runs in the session that went";
         EXPECT_EQ(preferring.ranIn, primary()->activeAssetSession());
+        if (document) {
+            EXPECT_FALSE(Kr::DocumentMgr::get().isValid(switching));
+            EXPECT_FALSE(Kv::SessionMgr::assetSessionExists(left));
+            EXPECT_EQ(*defaultMade, nullptr) << "no default command runs in the session that went";
+            EXPECT_NE(preferring.ranIn, left) << "nothing runs in the session that went";
+        } else {
+            EXPECT_EQ(workspace, nullptr) << "the environment was not removed";
+            EXPECT_EQ(preferring.ranIn, left);
+            Kr::DocumentMgr::get().closeDocument(switching);
+        }
     }
 }
 

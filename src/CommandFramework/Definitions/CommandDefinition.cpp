@@ -214,9 +214,14 @@ void CommandDefinition::switchToPreferredEnvironment(const std::wstring& environ
         copy.assetSession(after ? after->activeAssetSession() : nullptr);
     };
     // A listener of the commands that give way, of the cleared selection or of the default command
-    // may close the session's document: the switch stops there. The session, kept till then, keeps
-    // its manager.
+    // may close the session's document, or remove the environment preferred: the switch stops there.
+    // The session, kept till then, keeps its manager, and the environment, kept to the end, is whole
+    // for the listeners of the switch that are handed it.
     const Lifetime::MaybeCall keptSession(session);
+    const Lifetime::MaybeCall keptPreferred(preferred);
+    const auto stopped = [&keptSession, &keptPreferred] {
+        return keptSession.destroyed() || keptPreferred.destroyed();
+    };
     if (CommandMgr* manager = CommandMgr::find(session)) {
         // A command that refuses to go stays on top; the switch goes on without it.
         while (CommandBase* command = manager->activeCommand()) {
@@ -226,7 +231,7 @@ void CommandDefinition::switchToPreferredEnvironment(const std::wstring& environ
         }
         if (session)
             clearActiveSessionSelectionSet(session);
-        if (keptSession.destroyed())
+        if (stopped())
             return runWhereActive();
 
         CommandManagerDefaultCommandEvent event(manager, session);
@@ -236,7 +241,7 @@ void CommandDefinition::switchToPreferredEnvironment(const std::wstring& environ
             defaultContext.executeImmediately(false);
             manager->executeCommand(defaultCommand, defaultContext, false);
         }
-        if (keptSession.destroyed())
+        if (stopped())
             return runWhereActive();
     }
 
