@@ -12,8 +12,9 @@ namespace KvTest {
 /// Does what `asked` does each time it is asked whether a command may run, and answers what that
 /// returns; it is told the rest and does nothing. Its mode's enter and exit commands are named after
 /// NAME. `asked` is a plain function, so that a clone shares nothing with the handler it copies.
-/// After the work the handler counts the asking, as a client's handler goes on with its own state:
-/// one that the work freed is caught writing to it.
+/// After the work the handler reads the id and the context it was asked with and counts the asking,
+/// as a client's handler goes on with what it was handed and its own state: a caller that handed it
+/// what the work frees, or a handler that the work freed, is caught.
 class ModeThatActs final : public Kv::CommandGroupModeHandler {
 public:
     using Asked = int (*)();
@@ -24,9 +25,11 @@ public:
     {
     }
 
-    int onCommandExecutableInMode(const std::wstring&, const Kv::CommandContext&) override
+    int onCommandExecutableInMode(const std::wstring& id, const Kv::CommandContext& context) override
     {
         const int answer = m_asked();
+        m_lastAsked = id;
+        m_lastAccessPoint = context.accessPoint();
         ++m_askings;
         return answer;
     }
@@ -43,6 +46,8 @@ public:
 private:
     std::wstring m_name;
     Asked m_asked;
+    std::wstring m_lastAsked;
+    std::wstring m_lastAccessPoint;
     int m_askings = 0;
 };
 
