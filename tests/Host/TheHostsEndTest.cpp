@@ -2713,6 +2713,45 @@ int endTheArmedManagersRunningCommand()
     return Kv::CommandGroupModeHandler::eAllow;
 }
 
+/// The staging of a caller that hands in what the running command holds while the mode of a group
+/// mode's prototype is active: a host with the sample design open and "HeldCommand" running there,
+/// the mode initialised and active on its manager. As it goes, the mode is deactivated and
+/// unregistered there, and the host closes, nothing failing.
+class AHeldCommandUnderAMode {
+public:
+    AHeldCommandUnderAMode() = default;
+    AHeldCommandUnderAMode(const AHeldCommandUnderAMode&) = delete;
+    AHeldCommandUnderAMode& operator=(const AHeldCommandUnderAMode&) = delete;
+    ~AHeldCommandUnderAMode()
+    {
+        if (!m_mode.empty()) {
+            Kv::CommandGroupMode::deactivateCommandGroupMode(*manager, m_mode, false);
+            Kv::CommandGroupMode::unregisterCommandGroupMode(*manager, m_mode);
+        }
+        EXPECT_EQ(closed(host), std::vector<std::string>{});
+    }
+
+    /// A failure here is fatal to the caller under `ASSERT_NO_FATAL_FAILURE`.
+    void stage(Kv::CommandGroupMode& prototype, const std::wstring& mode)
+    {
+        ASSERT_NE(host.openSampleDesign(), nullptr);
+        ASSERT_EQ(Kr::toUtf8(host.run(L"Commands.Start HeldCommand").message()), "");
+        manager = host.commandManager();
+        running = manager->activeCommand();
+        ASSERT_NE(running, nullptr);
+        prototype.initialize(manager);
+        ASSERT_TRUE(Kv::CommandGroupMode::activateCommandGroupMode(*manager, mode, false));
+        m_mode = mode;
+    }
+
+    KvHost::Host host;
+    Kv::CommandMgr* manager = nullptr;
+    Kv::CommandBase* running = nullptr;
+
+private:
+    std::wstring m_mode;
+};
+
 } // namespace
 
 // A caller that starts a command with the context that the running command holds, and its paths, or
@@ -2762,28 +2801,18 @@ TEST(TheHostsEndTest, AModeThatEndsTheRunningCommandAsItIsAskedLeavesAStartWithT
     };
     for (const auto& [name, startsACommand, start] : starts) {
         SCOPED_TRACE(name);
-        KvHost::Host host;
-        ASSERT_NE(host.openSampleDesign(), nullptr);
-        ASSERT_EQ(Kr::toUtf8(host.run(L"Commands.Start HeldCommand").message()), "");
-        Kv::CommandMgr* manager = host.commandManager();
-        Kv::CommandBase* running = manager->activeCommand();
-        ASSERT_NE(running, nullptr);
-        prototype->initialize(manager);
-        ASSERT_TRUE(Kv::CommandGroupMode::activateCommandGroupMode(*manager, L"EndsTheRunningMode", false));
+        AHeldCommandUnderAMode staged;
+        ASSERT_NO_FATAL_FAILURE(staged.stage(*prototype, L"EndsTheRunningMode"));
 
-        s_runningEndedByTheMode = manager;
+        s_runningEndedByTheMode = staged.manager;
         bool answer = false;
-        EXPECT_NO_THROW(answer = start(again, *manager, *running->commandContext()));
+        EXPECT_NO_THROW(answer = start(again, *staged.manager, *staged.running->commandContext()));
         EXPECT_EQ(s_runningEndedByTheMode, nullptr) << "the mode was not asked";
         EXPECT_TRUE(answer);
         if (startsACommand)
-            EXPECT_EQ(runningDefinition(host), &again);
+            EXPECT_EQ(runningDefinition(staged.host), &again);
         else
-            EXPECT_NE(runningDefinition(host), &held) << "the mode did not end the running command";
-
-        Kv::CommandGroupMode::deactivateCommandGroupMode(*manager, L"EndsTheRunningMode", false);
-        Kv::CommandGroupMode::unregisterCommandGroupMode(*manager, L"EndsTheRunningMode");
-        EXPECT_EQ(closed(host), std::vector<std::string>{});
+            EXPECT_NE(runningDefinition(staged.host), &held) << "the mode did not end the running command";
     }
 }
 
@@ -2841,27 +2870,17 @@ TEST(TheHostsEndTest, AFirstEditCheckThatEndsTheRunningCommandLeavesTheBlockedTe
     const Kv::HookInstallation<FirstEditCheckThatEndsTheRunningCommand, Kv::FirstEditAnswers> check;
     const KvTest::TestCommandDefinition held(L"HeldCommand");
     KvTest::TestCommandDefinition again(L"StartedAgainCommand");
-    KvHost::Host host;
-    ASSERT_NE(host.openSampleDesign(), nullptr);
-    ASSERT_EQ(Kr::toUtf8(host.run(L"Commands.Start HeldCommand").message()), "");
-    Kv::CommandMgr* manager = host.commandManager();
-    Kv::CommandBase* running = manager->activeCommand();
-    ASSERT_NE(running, nullptr);
-    const std::wstring accessPoint = running->commandContext()->accessPoint();
+    AHeldCommandUnderAMode staged;
+    ASSERT_NO_FATAL_FAILURE(staged.stage(*prototype, L"ReadsTheContextMode"));
+    const std::wstring accessPoint = staged.running->commandContext()->accessPoint();
     ASSERT_FALSE(accessPoint.empty());
-    prototype->initialize(manager);
-    ASSERT_TRUE(Kv::CommandGroupMode::activateCommandGroupMode(*manager, L"ReadsTheContextMode", false));
 
-    s_runningEndedByTheFirstEditCheck = manager;
+    s_runningEndedByTheFirstEditCheck = staged.manager;
     Kr::Status status;
-    EXPECT_FALSE(manager->isCommandBlocked(&again, *running->commandContext(), status));
+    EXPECT_FALSE(staged.manager->isCommandBlocked(&again, *staged.running->commandContext(), status));
     EXPECT_EQ(s_runningEndedByTheFirstEditCheck, nullptr) << "the first-edit check was not asked";
-    EXPECT_NE(runningDefinition(host), &held) << "the first-edit check did not end the running command";
+    EXPECT_NE(runningDefinition(staged.host), &held) << "the first-edit check did not end the running command";
     EXPECT_EQ(s_accessPointTheModeRead, accessPoint);
-
-    Kv::CommandGroupMode::deactivateCommandGroupMode(*manager, L"ReadsTheContextMode", false);
-    Kv::CommandGroupMode::unregisterCommandGroupMode(*manager, L"ReadsTheContextMode");
-    EXPECT_EQ(closed(host), std::vector<std::string>{});
 }
 
 namespace {
