@@ -2885,6 +2885,71 @@ TEST(TheHostsEndTest, AFirstEditCheckThatEndsTheRunningCommandLeavesTheBlockedTe
 
 namespace {
 
+/// The manager whose running command an `EndsTheRunningCommandAsItAnswers` ends the next time it is
+/// asked for its preferred environment.
+Kv::CommandMgr* s_runningEndedByTheAnswer = nullptr;
+
+/// A definition of held commands that prefers the environment it is given, or none, and ends the
+/// armed manager's running command as it is asked which, as a definition's own answer may.
+class EndsTheRunningCommandAsItAnswers final : public Kv::CommandDefinition {
+public:
+    EndsTheRunningCommandAsItAnswers(const std::wstring& id, std::wstring preferred)
+        : Kv::CommandDefinition(KvTest::ownedInfo(id), true)
+        , m_preferred(std::move(preferred))
+    {
+    }
+
+    int made = 0;
+
+protected:
+    std::wstring onPreferredEnvironment() override
+    {
+        if (Kv::CommandMgr* manager = std::exchange(s_runningEndedByTheAnswer, nullptr))
+            if (Kv::CommandBase* running = manager->activeCommand())
+                running->destroy(Kv::CommandBase::eCancelled);
+        return m_preferred;
+    }
+    Kv::CommandBase* onCreateCommand(Kv::CommandContext* context) override
+    {
+        ++made;
+        return new KvTest::HeldCommand(this, context);
+    }
+
+private:
+    std::wstring m_preferred;
+};
+
+} // namespace
+
+// A caller that starts a command with the context that the running command holds, whose definition
+// ends that command as it is asked for its preferred environment, with one to switch to or none: the
+// start goes on with the context as it stood when it was asked, and the new command is made.
+TEST(TheHostsEndTest, ADefinitionThatEndsTheRunningCommandAsItNamesItsEnvironmentStartsWithThatCommandsContextWhole)
+{
+    KvTest::restoreAfterThisTest([] { s_runningEndedByTheAnswer = nullptr; });
+    const KvTest::Workspace workspace(L"AnsweredEnvironment");
+    const KvTest::TestCommandDefinition held(L"HeldCommand");
+    for (const wchar_t* preferred : {L"", L"AnsweredEnvironment"}) {
+        SCOPED_TRACE(Kr::toUtf8(preferred));
+        EndsTheRunningCommandAsItAnswers answering(L"AnsweringCommand", preferred);
+        KvHost::Host host;
+        ASSERT_NE(host.openSampleDesign(), nullptr);
+        ASSERT_EQ(Kr::toUtf8(host.run(L"Commands.Start HeldCommand").message()), "");
+        Kv::CommandBase* running = host.commandManager()->activeCommand();
+        ASSERT_NE(running, nullptr);
+
+        s_runningEndedByTheAnswer = host.commandManager();
+        Kr::Status status;
+        EXPECT_NO_THROW(status = answering.executeCommand(*running->commandContext()));
+        EXPECT_EQ(s_runningEndedByTheAnswer, nullptr) << "the definition was not asked";
+        EXPECT_TRUE(status.isOk()) << Kr::toUtf8(status.toString());
+        EXPECT_EQ(answering.made, 1);
+        EXPECT_EQ(closed(host), std::vector<std::string>{});
+    }
+}
+
+namespace {
+
 /// How many lines of the application log hold PART.
 long linesLoggedHolding(const std::wstring& part)
 {

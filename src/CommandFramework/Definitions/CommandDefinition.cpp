@@ -22,7 +22,6 @@
 #include <boost/lexical_cast.hpp>
 
 #include <exception>
-#include <optional>
 #include <utility>
 
 namespace Kv {
@@ -152,33 +151,15 @@ bool CommandDefinition::mayRun(Kr::Status& status) const
 
 Kr::Status CommandDefinition::executeCommand(const CommandContext& context)
 {
-    // A listener of the switch may delete the definition: the manager then refuses to run it.
-    const Call call(*this);
-    Kr::Status status;
-    if (!mayRun(status))
-        return status;
-    // Read before the run, which may free the context: a command started again with the one it
-    // holds is ended by the run, its context with it.
-    const bool immediately = context.executeImmediately();
-    // The manager runs the command on a copy of its own; this one is made only when the switch to
-    // the preferred environment changes the session.
-    std::optional<CommandContext> switched;
-    const std::wstring environmentId = preferredEnvironment();
-    if (!environmentId.empty())
-        switchToPreferredEnvironment(environmentId, switched.emplace(context));
-    const CommandContext& used = switched ? *switched : context;
-
-    CommandMgr* manager = CommandMgr::find(used.assetSession());
-    if (manager)
-        status = switched ? manager->executeCommand(this, std::move(*switched), nullptr, false)
-                          : manager->executeCommand(this, used, false);
-    if (immediately)
-        runTheWorkQueuedByTheRun();
-    return status;
+    // The caller's context may be the one that a running command holds, which the definition's own
+    // answer naming its preferred environment may end, as may the switch and the run: the run goes on
+    // with a copy taken before any of them.
+    return executeCommand(CommandContext(context));
 }
 
 Kr::Status CommandDefinition::executeCommand(CommandContext&& context)
 {
+    // A listener of the switch may delete the definition: the manager then refuses to run it.
     const Call call(*this);
     Kr::Status status;
     if (!mayRun(status))
