@@ -600,8 +600,6 @@ void HeldBackPush::settle(StoodFor by)
 
 void HeldBackPush::settleOnceItsLineWent(const std::shared_ptr<HeldBackPush>& push)
 {
-    if (!push->waits)
-        return;
     if (!Kr::TranscriptMgr::get().recording()) {
         OnceTheRecordingStartsAgain::run([push] { settleOnceItsLineWent(push); });
         return;

@@ -184,10 +184,10 @@ struct HeldBackPush {
     /// Settles the push: something stands for it (BY), or nothing does, in which case the line its
     /// begin made meanwhile is written now, where it was made.
     void settle(StoodFor by);
-    /// Settles PUSH, while it waits, by what it waited for, once the line still to be asked for that
-    /// alone stood for it was asked for or went never asked for: where nothing records then, once
-    /// the recording starts again, so that the lines made while it recorded stand where they were
-    /// made should it go on with the same script.
+    /// Settles PUSH, which waits and which nothing else settles meanwhile, by what it waited for,
+    /// once the line still to be asked for that alone stood for it was asked for or went never asked
+    /// for: where nothing records then, once the recording starts again, so that the lines made
+    /// while it recorded stand where they were made should it go on with the same script.
     static void settleOnceItsLineWent(const std::shared_ptr<HeldBackPush>& push);
     /// The line still to come in place of its command's first begin (`itsLineToCome`) goes: it
     /// comes as the line of BEGIN, where there is one: the begin that the resumption makes, or, where
