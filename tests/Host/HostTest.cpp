@@ -1742,9 +1742,10 @@ void replayWhileTheWaitingDesignIsSuspended(KvHost::Host& host, Kr::Document*& d
 // lines made as that command begins then goes never asked for; where that command is cancelled as
 // it waits, or begun while nothing records, the starter's line stands for the held command where
 // the resumption began the starter, and the held command's own line is written where it began
-// otherwise. Where, with no command further out, the resumption begins the starter, or it is
-// cancelled, while nothing records, the held command's own line is written where it began once the
-// recording goes on with the same script.
+// otherwise, also where that command is cancelled while nothing records, which writes nothing of
+// what waited with it. Where, with no command further out, the resumption begins the starter, or it
+// is cancelled, while nothing records, the held command's own line is written where it began once
+// the recording goes on with the same script.
 // Either way the replay begins the held command once, as the user saw.
 TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
 {
@@ -1764,7 +1765,8 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
         DeferredThenBegun,
         DeferredThenCancelled,
         DeferredThenBegunUnderALineThatNeverComes,
-        DeferredThenBegunWhileNothingRecordsUnderALineThatNeverComes
+        DeferredThenBegunWhileNothingRecordsUnderALineThatNeverComes,
+        DeferredThenCancelledWhileNothingRecords
     };
     const struct {
         const char* name;
@@ -1791,7 +1793,8 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
         // What becomes of the begin further out once the starter ran: it goes on, or a suspension of
         // its manager defers it too, and once the starter began or went the resumption begins it,
         // also under a client's line that goes never asked for once that begin ended, or under one
-        // with the recording stopped around the resumption, or it is cancelled as it waits.
+        // with the recording stopped around the resumption, or it is cancelled as it waits, also
+        // while the recording is stopped.
         Further further = Further::GoesOn;
     } roads[] = {
         {"the starter begins", Starter::Begins},
@@ -1863,6 +1866,10 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
          "recording is stopped, the one further out under a client's line that never comes",
          Starter::Deferred, false, true, false, true, false, false, false,
          Further::DeferredThenBegunWhileNothingRecordsUnderALineThatNeverComes},
+        {"the starter run as a command further out begins, both begins deferred, the resumption begins the starter, "
+         "the one further out cancelled as it waits while the recording is stopped",
+         Starter::Deferred, false, true, false, false, false, false, false,
+         Further::DeferredThenCancelledWhileNothingRecords},
         {"the starter run as a command further out begins, both begins deferred, both cancelled as they wait",
          Starter::DeferredThenCancelled, false, true, false, false, false, false, false,
          Further::DeferredThenCancelled},
@@ -2007,7 +2014,9 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
         defersTheFurther = road.further != Further::GoesOn;
         const bool furtherUnrecorded =
             road.further == Further::DeferredThenBegunWhileNothingRecordsUnderALineThatNeverComes;
-        const bool furtherGone = road.further == Further::DeferredThenCancelled || furtherUnrecorded;
+        const bool cancelledUnrecorded = road.further == Further::DeferredThenCancelledWhileNothingRecords;
+        const bool furtherGone =
+            road.further == Further::DeferredThenCancelled || furtherUnrecorded || cancelledUnrecorded;
         begins.begun = 0;
         std::vector<std::wstring> lines;
         ASSERT_NO_FATAL_FAILURE(record(
@@ -2047,10 +2056,12 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
                     std::optional<LineWrittenAfterItsWork> outside;
                     if (road.further == Further::DeferredThenBegunUnderALineThatNeverComes || furtherUnrecorded)
                         outside.emplace(L"Test.Outside");
-                    if (furtherUnrecorded)
+                    if (furtherUnrecorded || cancelledUnrecorded)
                         transcript.stopRecording();
-                    resumeTheOuter(managerOf(fourth), road.further == Further::DeferredThenCancelled, throws, false);
-                    if (furtherUnrecorded)
+                    resumeTheOuter(managerOf(fourth),
+                                   road.further == Further::DeferredThenCancelled || cancelledUnrecorded, throws,
+                                   false);
+                    if (furtherUnrecorded || cancelledUnrecorded)
                         transcript.startRecording(false);
                     if (outside)
                         outside->goesUnasked();
@@ -2062,12 +2073,13 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
         // where it was cancelled, or begun while nothing recorded: it has no line to stand for the
         // starter's work; begun by the resumption, it writes its line whatever holds back the lines
         // made then. Begun while nothing recorded, the starter has no line to stand for the held
-        // command.
+        // command, nor has it where the command further out went while nothing recorded, which
+        // writes nothing of what waited with it.
         const bool furtherStands = fourth && !road.furtherThrows && !furtherGone;
         const bool ownLine = !furtherStands
                           && ((road.starter != Starter::Begins && road.starter != Starter::Deferred
                                && road.starter != Starter::DeferredThenThrowsOnceBegun)
-                              || road.stoppedAroundTheResumption);
+                              || road.stoppedAroundTheResumption || cancelledUnrecorded);
         EXPECT_EQ(linesWith(lines, L"Commands.Start FurtherCommand"), furtherStands ? 1 : 0) << script;
         EXPECT_EQ(linesWith(lines, L"Commands.Start StarterCommand"), ownLine || furtherStands ? 0 : 1) << script;
         EXPECT_EQ(linesWith(lines, L"Commands.Start DeferredCommand"), ownLine ? 1 : 0) << script;
