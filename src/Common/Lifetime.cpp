@@ -77,8 +77,10 @@ void Lifetime::freeWhenCallsReturn()
 
 void Lifetime::free(Lifetime& object)
 {
-    // A call that a destructor opens on its own object must not free it again.
+    // A call that the freeing or a destructor opens on its own object must not free it again.
     object.m_calls = 1;
+    // Before `m_freeing`: a `delete` made here is a retire of an object destroyed already.
+    object.onFreeing();
     object.m_freeing = true;
     delete &object;
 }

@@ -31,6 +31,11 @@ namespace Kv {
 /// its way out goes by its own calls, so that a destruction cascades as it always did. The rule is for one thread, the
 /// one the object lives on.
 ///
+/// Every road of a retired object ends in its freeing, and there, once the goodbye is said and before
+/// the first destructor runs, `onFreeing` lets go of what must find the object whole: a notifier lets
+/// its companions go, so that each finds the object of its most derived class, whatever class a
+/// client derives. The order is the goodbye, then the companions, then the destructors.
+///
 /// Code that goes on with an object that may be null, across a step that may reach a listener, keeps
 /// it by a `MaybeCall`: a `Call` when there is an object, nothing when there is none.
 ///
@@ -147,6 +152,14 @@ protected:
     /// Lets go of the keep that a `KeptWhileMade` constructor took; once. An object destroyed
     /// meanwhile is freed here, unless one of its calls is still open.
     void letGoOfMaking() { release(*this); }
+    /// Runs once as the object is freed, whichever road brought it there (`retire`,
+    /// `freeWhenCallsReturn`, `deleteByRetiring`): after `onRetire` and before the first destructor,
+    /// while the object is whole, of its most derived class, and marked destroyed. A notifier root
+    /// lets its companions go here, after the destroying notice where its class tells one
+    /// (`ScNotifier::releaseCompanions`). A `destroy` or `delete` of the object made meanwhile does
+    /// nothing. An object destroyed without being freed so (a member, a local, a direct destructor
+    /// call) never runs it: its own destructor does what it must.
+    virtual void onFreeing() noexcept {}
 
 private:
     static void hold(const Lifetime& object) noexcept { ++const_cast<Lifetime&>(object).m_calls; }

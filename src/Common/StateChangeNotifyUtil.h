@@ -125,12 +125,16 @@ protected:
         static_assert(std::is_base_of_v<ScNotifier, X>);
         m_creationSteps.push_back(&ScNotifier::createCompanionsOf<X>);
     }
-    /// Lets the companions go, in the order they were made, while their notifications stand. The
-    /// destructor does it as the notifier part goes, once the rest of the object went, for a class
-    /// that does not. A class whose companions may act on the object as they go (read it, or delete
-    /// it) does it in its own destructor, while the object is whole: right after its goodbye where
-    /// it tells one there, first thing otherwise. The most derived class holding companions does it,
-    /// so that they find the object of its class.
+    /// Lets the companions go, in the order they were made, while their notifications stand; a later
+    /// call finds none. A companion may act on the object as it goes (read it, or delete it), and
+    /// must find it whole, of its most derived class. A notifier that is a `Lifetime` does it as it is
+    /// freed (`Lifetime::onFreeing`, which its root class overrides once, telling first the destroying
+    /// notice where its class tells one): before any destructor runs, whatever class a client
+    /// derives. A class that can also be destroyed without that freeing (a member, a local, a `delete`
+    /// that its public destructor allows) does it in its own destructor too, first thing or right
+    /// after the destroying notice, as does a notifier that is no `Lifetime`. One that no class
+    /// derives, whose companions must hear what its destructor tells, does it there, once that is
+    /// told. The notifier's own destructor does it last, for what is left.
     void releaseCompanions();
 
 private:

@@ -49,9 +49,6 @@ CommandInputBase::CommandInputBase(CommandInputSet* set, std::uint8_t id, Info* 
 CommandInputBase::~CommandInputBase()
 {
     leave();
-    // Its companions go once they heard the goodbye, while the input is whole: one may read it as it
-    // goes, or destroy it, which then does nothing.
-    releaseCompanions();
     if (m_info) {
         m_info->deleteIfNecessary();
         m_info = nullptr;
@@ -180,6 +177,11 @@ bool CommandInputBase::onRetire(bool deferred)
         leave();
     }
     return true;
+}
+
+void CommandInputBase::onFreeing() noexcept
+{
+    releaseCompanions();
 }
 
 void CommandInputBase::sayGoodbye()

@@ -384,6 +384,8 @@ private:
 
     void terminate();
     bool onRetire(bool deferred) override;
+    /// Its companions go as it is freed, before its kind's destructor runs.
+    void onFreeing() noexcept override;
     /// The goodbye of an input destroyed while it was made, as its making ends; false when it was
     /// freed with its set.
     bool made();

@@ -68,10 +68,6 @@ CommandInputSet::CommandInputSet(InteractiveCommandBase* command)
 
 CommandInputSet::~CommandInputSet()
 {
-    notifyDestruction();
-    // Its companions go once they heard the goodbye, while the set is whole: one may read it as it
-    // goes, or destroy it, which then does nothing.
-    releaseCompanions();
     for (CommandInputBase* input : std::exchange(m_stillborn, {}))
         input->freeStillborn();
 }
@@ -124,6 +120,12 @@ bool CommandInputSet::onRetire(bool)
     // goodbye then, when the command may be freed already.
     m_command = nullptr;
     return true;
+}
+
+void CommandInputSet::onFreeing() noexcept
+{
+    notifyDestruction();
+    releaseCompanions();
 }
 
 bool* CommandInputSet::pendingMark(const CommandInputBase* input)

@@ -115,6 +115,8 @@ private:
     ~CommandInputSet() override;
 
     bool onRetire(bool deferred) override;
+    /// Its companions go as it is freed, once they heard its destroying notice.
+    void onFreeing() noexcept override;
 
     void add(CommandInputBase* input);
     /// Whether an input that leaves is taken out: always while the set lives, and while it destroys

@@ -59,10 +59,6 @@ Manipulator::Manipulator(const Manipulator& other) = default;
 
 Manipulator::~Manipulator()
 {
-    notifyDestruction();
-    // Its companions go once they heard the goodbye, while the handle is whole: one may read it as it
-    // goes, or destroy it, which then does nothing.
-    releaseCompanions();
     // Another handle may have taken over while this one kept its bit.
     if (m_pActiveManipulator == this)
         m_pActiveManipulator = nullptr;
@@ -85,6 +81,12 @@ bool Manipulator::onRetire(bool)
 {
     onPreDelete();
     return true;
+}
+
+void Manipulator::onFreeing() noexcept
+{
+    notifyDestruction();
+    releaseCompanions();
 }
 
 Manipulator* Manipulator::placeByRecord(Manipulator& made, ManipulatorPlacementData* record)

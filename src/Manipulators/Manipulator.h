@@ -228,6 +228,9 @@ private:
     };
 
     bool onRetire(bool deferred) override;
+    /// Its companions go as it is freed, once they heard its destroying notice, before its kind's
+    /// destructor runs.
+    void onFreeing() noexcept override;
     /// Fires change context 3 and gives the command its prompt back.
     void closeChanges();
 

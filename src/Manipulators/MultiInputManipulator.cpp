@@ -64,8 +64,6 @@ MultiInputManipulator::~MultiInputManipulator()
     // kind is gone already: its inputs' last events must not reach it.
     CommandInputEventSource::get().unsubscribe(this);
     destroyCommandInputSet();
-    notifyDestruction();
-    releaseCompanions();
 }
 
 void MultiInputManipulator::begin()

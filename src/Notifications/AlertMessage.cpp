@@ -59,8 +59,6 @@ AlertMessage::AlertMessage(AssetSession* assetSession, Sensitivity sensitivity)
 
 AlertMessage::~AlertMessage()
 {
-    // Its companions go first, while the alert is whole, with its batch: one may read it as it goes.
-    releaseCompanions();
     for (AlertMessage* batched : std::exchange(m_batchList, {}))
         delete batched;
 }

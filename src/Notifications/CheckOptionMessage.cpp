@@ -13,11 +13,7 @@ CheckOptionMessage::CheckOptionMessage()
     queueCompanionCreation<CheckOptionMessage>();
 }
 
-CheckOptionMessage::~CheckOptionMessage()
-{
-    // Its companions go first, while the message is whole: one may read it as it goes.
-    releaseCompanions();
-}
+CheckOptionMessage::~CheckOptionMessage() = default;
 
 CheckOptionMessage* CheckOptionMessage::make()
 {

@@ -43,9 +43,6 @@ Message::Message(MessageImpl* impl, AssetSession* assetSession)
 
 Message::~Message()
 {
-    // The companions of a live message heard of its end from the manager already. They go while the
-    // message is whole: one may read it as it goes, or delete it, which then does nothing.
-    releaseCompanions();
     m_impl.reset();
 }
 
@@ -188,6 +185,11 @@ bool Message::onRetire(bool)
 {
     // The manager announced the end already; the destructor tells nobody.
     return true;
+}
+
+void Message::onFreeing() noexcept
+{
+    releaseCompanions();
 }
 
 MessageImpl::MessageImpl(Message* owner)

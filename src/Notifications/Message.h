@@ -124,6 +124,9 @@ protected:
 
 private:
     bool onRetire(bool deferred) override;
+    /// Its companions go as it is freed, before its kind's destructor runs; those of a live message
+    /// heard of its end from the manager already.
+    void onFreeing() noexcept override;
 
     std::unique_ptr<MessageImpl> m_impl;
 };

@@ -198,6 +198,12 @@ bool InteractiveCommandSelectionState::onRetire(bool deferred)
     return CommandSelectionState::onRetire(deferred);
 }
 
+void InteractiveCommandSelectionState::onFreeing() noexcept
+{
+    notifyDestruction();
+    releaseCompanions();
+}
+
 InteractiveCommandSelectionFilter* InteractiveCommandSelectionState::getInteractiveCommandSelectionFilter() const
 {
     return static_cast<InteractiveCommandSelectionFilter*>(getCommandSelectionFilter());

@@ -103,6 +103,8 @@ protected:
     bool onReplacesCurrentSelection() const override;
     void onActivateGetEffectiveSelectionFilters(Kr::SelectionFilterList& filters) override;
     bool onRetire(bool deferred) override;
+    /// Its companions go as it is freed, once they heard its destroying notice.
+    void onFreeing() noexcept override;
 
 private:
     InteractiveCommandSelectionFilter* getInteractiveCommandSelectionFilter() const;

@@ -299,8 +299,9 @@ SelectionMgr::~SelectionMgr()
     m_resilientSet.reset();
     m_resilientHandler.reset();
     notifyDestruction();
-    // Its companions go once they heard the goodbye, while the manager is whole: one may read it as
-    // it goes, or destroy it, which then does nothing.
+    // Its companions go here rather than as it is freed, once they heard what left its sets and the
+    // goodbye: no class derives from it, so that they find it whole, and one may read it as it goes,
+    // or destroy it, which then does nothing.
     releaseCompanions();
 }
 

@@ -70,6 +70,11 @@ bool Session::onRetire(bool)
     return true;
 }
 
+void Session::onFreeing() noexcept
+{
+    releaseCompanions();
+}
+
 void Session::endAsItGoes()
 {
     if (!m_beginHeard || std::exchange(m_endTold, true))

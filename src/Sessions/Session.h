@@ -79,6 +79,8 @@ protected:
     virtual void onDeactivate() {}
     virtual void onEnd() {}
     bool onRetire(bool deferred) override;
+    /// Its companions go as it is freed, before its kind's destructor runs.
+    void onFreeing() noexcept override;
 
     /// The end of each derived session's `make`, given the session just constructed. The session is
     /// kept from its constructor on: a companion told that one of its managers was made may destroy

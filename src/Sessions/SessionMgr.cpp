@@ -186,10 +186,8 @@ SessionMgr::SessionMgr(int wndIndex)
 
 SessionMgr::~SessionMgr()
 {
-    // Its companions go while the window is whole: one may read it as it goes, or delete it, which
-    // then does nothing. As the library unloads, it is among the windows of the registry that goes
-    // until then, so that a session they destroy is named here no more.
-    releaseCompanions();
+    // As the library unloads, it is among the windows of the registry that goes until then, so that
+    // a session they destroy is named here no more.
     if (auto* going = SessionMgrGlobal::going())
         going->forgetManager(this);
 }
@@ -215,6 +213,11 @@ bool SessionMgr::onRetire(bool deferred)
     if (deferred)
         notifyDestruction();
     return true;
+}
+
+void SessionMgr::onFreeing() noexcept
+{
+    releaseCompanions();
 }
 
 SessionMgr* SessionMgr::get(int wndIndex, bool create)

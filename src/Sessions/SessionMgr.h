@@ -205,6 +205,8 @@ private:
     void leaveTheDocumentNoLongerShown(DocumentSession* document);
     void setDrawingSuspended(bool value);
     bool onRetire(bool deferred) override;
+    /// Its companions go as it is freed.
+    void onFreeing() noexcept override;
 
     int m_wndIndex;
     bool m_activated = false;

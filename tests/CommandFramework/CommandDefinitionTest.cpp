@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 using namespace DefinitionFixture;
@@ -305,24 +306,27 @@ TEST(CommandDefinitionTest, ADefinitionItsCompanionDeletesAsItIsMadeIsLeftDestro
 }
 
 // A companion that reads its definition as it goes with it, once the definition said goodbye,
-// finds it whole: its description and its place in the registry stand.
+// finds it whole, of the client's kind: its description and its place in the registry stand.
 KV_TEST_IN_AN_INSTANCE(CommandDefinitionTest, ACompanionThatReadsItsDefinitionAsItGoesFindsItWhole)
 {
     using GoingWithItsDefinition = KvTest::GoingWithItsNotifier<Kv::CommandDefinition>;
     GoingWithItsDefinition::addForThisTest();
     auto* owned = new TestDefinition(L"ReadAsItGoes");
-    // Named as its companion names it: the client's part has gone by then.
+    // Named as its companion names it.
     const Kv::CommandDefinition* definition = owned;
+    std::string kind;
     std::wstring read;
     bool saidGoodbye = false;
     bool found = false;
-    GoingWithItsDefinition::asItGoes = [definition, &read, &saidGoodbye, &found] {
+    GoingWithItsDefinition::asItGoes = [definition, &kind, &read, &saidGoodbye, &found] {
+        kind = typeid(*definition).name();
         saidGoodbye = definition->destructionAnnounced();
         read = definition->id();
         found = Kv::CommandDefinitionMgr::get()->findCommandDefinitionById(L"ReadAsItGoes") == definition;
     };
     delete owned;
     EXPECT_TRUE(saidGoodbye) << "the road was reached";
+    EXPECT_EQ(kind, typeid(TestDefinition).name());
     EXPECT_EQ(read, L"ReadAsItGoes");
     EXPECT_TRUE(found);
 }

@@ -4489,9 +4489,11 @@ KV_TEST_F_IN_AN_INSTANCE(InteractiveCommandTest,
         // Named as its companion names it: the command's own part has gone by then.
         Level* going = *made;
         const Kr::UniqueString* answered = nullptr;
+        bool told = false;
         bool destroyed = false;
-        GoingWithItsCommand::asItGoes = [going, &answered, &destroyed] {
+        GoingWithItsCommand::asItGoes = [going, &answered, &told, &destroyed] {
             answered = going->getInterfaceId();
+            told = going->destructionAnnounced();
             going->destroy(Kv::CommandBase::eCancelled);
             destroyed = true;
         };
@@ -4499,6 +4501,7 @@ KV_TEST_F_IN_AN_INSTANCE(InteractiveCommandTest,
         runTasks();
         EXPECT_TRUE(destroyed) << "the road was reached";
         EXPECT_EQ(answered, Level::interfaceId());
+        EXPECT_TRUE(told);
     };
     // The base's first: an interactive command's companion keeps those of the base from being made.
     readsAndDestroys.template operator()<Kv::InteractiveCommandBase, BareInteractive>(L"Bare");

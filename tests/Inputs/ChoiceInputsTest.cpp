@@ -212,7 +212,7 @@ TEST(BoolValueSelectionTest, ItAnswersOnlyItsOwnIdListsNothingAndAlwaysNotifies)
 // --- Drop-down -------------------------------------------------------------------------------
 
 // A companion of a drop-down that reads it as it goes with it, once the drop-down said goodbye, finds
-// it whole, with its items, and one that then destroys it again frees it once.
+// it whole, with its items and its destruction told, and one that then destroys it again frees it once.
 KV_TEST_IN_AN_INSTANCE(DropDownValueCommandInputTest,
                        ACompanionThatReadsAndDestroysItAsItGoesFindsItWholeAndFreesItOnce)
 {
@@ -225,15 +225,18 @@ KV_TEST_IN_AN_INSTANCE(DropDownValueCommandInputTest,
     Info second(L"second", L"second", static_cast<Kr::ImageSetResource*>(nullptr));
     input->items({&first, &second});
     std::size_t items = 0;
+    bool told = false;
     bool destroyed = false;
-    GoingWithItsDropDown::asItGoes = [input, &items, &destroyed] {
+    GoingWithItsDropDown::asItGoes = [input, &items, &told, &destroyed] {
         items = input->items().size();
+        told = input->destructionAnnounced();
         input->destroy();
         destroyed = true;
     };
     input->destroy();
     EXPECT_TRUE(destroyed) << "the road was reached";
     EXPECT_EQ(items, 2u);
+    EXPECT_TRUE(told);
 }
 
 TEST(DropDownValueCommandInputTest, AnOwnedItemListedTwiceIsDeletedOnceAndNeverHandedOut)

@@ -596,12 +596,13 @@ KV_TEST_IN_AN_INSTANCE(CommandInputSetTest,
         {"the set's",
          [](Kv::CommandInputSet* set, Kv::CommandInputBase*, Read& read) {
              GoingWithItsSet::asItGoes = [set, &read] {
-                 read.what = std::to_wstring(set->completedExecutionSequences());
+                 read.what = std::to_wstring(set->completedExecutionSequences())
+                           + (set->destructionAnnounced() ? L", its destruction told" : L"");
                  set->destroy();
                  read.destroyed = true;
              };
          },
-         L"7"},
+         L"7, its destruction told"},
     };
     for (const auto& [whose, arm, expected] : companions) {
         SCOPED_TRACE(whose);
@@ -632,6 +633,21 @@ void expectTheKindStandsAsItsCompanionGoes(Make make)
 }
 
 } // namespace
+
+// A companion of a level that a client's kind derives straight from, with no level of its own, finds
+// the input whole as it goes, of the client's kind: the group level's, with the group's item still in it.
+KV_TEST_IN_AN_INSTANCE(CommandInputSetTest, ACompanionOfTheLevelAClientsKindDerivesFindsItOfThatKindAsItGoes)
+{
+    SetHolder holder;
+    KvTest::expectOfItsKindAsItsCompanionGoes<Kv::CommandInputGroupBase>(
+        [&] {
+            TestGroup* group = TestGroup::make(holder.set, L"Group");
+            EXPECT_TRUE(group->addGroupItem(KvTest::LoggingInput::make(holder.set, L"Item"), false, -1));
+            return group;
+        },
+        [](Kv::CommandInputGroupBase* group) { group->destroy(); },
+        [](Kv::CommandInputGroupBase* group) { EXPECT_EQ(group->numberOfGroupItems(), 1); });
+}
 
 // A companion of a kind of input that reads the input as it goes with it finds it whole: still of its
 // kind, each kind letting its companions go in its own destructor.

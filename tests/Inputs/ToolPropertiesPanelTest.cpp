@@ -532,9 +532,9 @@ TEST_F(ToolPropertiesPanelTest, TheFooterTextIsHeardTwiceAndTheTitleEveryTime)
     EXPECT_EQ(titles, 2);
 }
 
-// A companion that reads its panel as it goes with it, as its owner closes it, finds it whole, and
-// one that then destroys it again frees it once; a companion that reads the panel's interface data as
-// it goes finds that whole too.
+// A companion that reads its panel as it goes with it, as its owner closes it, finds it whole, its
+// destruction told, and one that then destroys it again frees it once; a companion that reads the panel's interface
+// data as it goes finds that whole too.
 KV_TEST_F_IN_AN_INSTANCE(ToolPropertiesPanelTest, ACompanionThatReadsThePanelOrItsDataAsItGoesFindsItWhole)
 {
     using GoingWithItsPanel = KvTest::GoingWithItsNotifier<ToolPropertiesCommandInput>;
@@ -555,15 +555,18 @@ KV_TEST_F_IN_AN_INSTANCE(ToolPropertiesPanelTest, ACompanionThatReadsThePanelOrI
         SCOPED_TRACE("the panel's");
         panel->setFooterButtonText(L"Done");
         std::wstring footer;
+        bool told = false;
         bool destroyed = false;
-        GoingWithItsPanel::asItGoes = [going = panel, &footer, &destroyed] {
+        GoingWithItsPanel::asItGoes = [going = panel, &footer, &told, &destroyed] {
             footer = going->getFooterButtonText();
+            told = going->destructionAnnounced();
             going->destroy();
             destroyed = true;
         };
         close();
         EXPECT_TRUE(destroyed) << "the road was reached";
         EXPECT_EQ(footer, L"Done");
+        EXPECT_TRUE(told);
     }
 }
 

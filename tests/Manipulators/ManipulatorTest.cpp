@@ -319,6 +319,19 @@ KV_TEST_F_IN_AN_INSTANCE(ManipulatorTest, ACompanionOfAKindOfHandleFindsItOfItsK
                                                                    static_cast<Kv::Info*>(nullptr), false);
 }
 
+// A companion of a level that a client's kind derives straight from, with no level of its own, finds
+// the handle whole as it goes, of the client's kind: the linear level's, with its goodbye told and its
+// distance read.
+KV_TEST_F_IN_AN_INSTANCE(ManipulatorTest, ACompanionOfTheLevelAClientsKindDerivesFindsItOfThatKindAsItGoes)
+{
+    KvTest::expectOfItsKindAsItsCompanionGoes<Kv::LinearManipulator>(
+        [] { return TestLinearManipulator::make(); }, [](Kv::LinearManipulator* handle) { handle->destroy(); },
+        [](Kv::LinearManipulator* handle) {
+            EXPECT_TRUE(handle->destructionAnnounced());
+            EXPECT_EQ(handle->distance(), 0.0);
+        });
+}
+
 TEST_F(ManipulatorTest, AnUnansweredRequeryChangesNothingAndCapturesNothing)
 {
     ManipulatorPtr<TestLinearManipulator> handle(TestLinearManipulator::make());

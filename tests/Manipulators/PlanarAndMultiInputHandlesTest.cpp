@@ -258,7 +258,7 @@ TEST(MultiInputManipulatorTest, EndingDestroysTheSetAndADestroyedHandleEndsASetI
 }
 
 // A companion of a multi-input handle that reads it as it goes with it, once it said goodbye, finds
-// the multi-input handle whole, also under a kind that says no goodbye of its own.
+// it whole, of its kind, also a kind that says no goodbye of its own and has no level of its own.
 KV_TEST_IN_AN_INSTANCE(MultiInputManipulatorTest, ACompanionFindsTheHandleWholeAsItGoes)
 {
     using GoingWithItsHandle = GoingWithItsNotifier<Kv::MultiInputManipulator>;
@@ -269,5 +269,5 @@ KV_TEST_IN_AN_INSTANCE(MultiInputManipulatorTest, ACompanionFindsTheHandleWholeA
     std::string found;
     GoingWithItsHandle::asItGoes = [going, &found] { found = typeid(*going).name(); };
     handle->destroy();
-    EXPECT_EQ(found, typeid(Kv::MultiInputManipulator).name());
+    EXPECT_EQ(found, typeid(OneInputHandle).name());
 }

@@ -9,6 +9,10 @@
 #include "Support/GoingWithItsNotifier.h"
 #include "Support/InstanceBodies.h"
 
+#include <functional>
+#include <string>
+#include <typeinfo>
+
 using Kv::CompositeSelectionFilter;
 
 namespace {
@@ -283,27 +287,48 @@ TEST_F(SelectionTest, AnInteractiveStateWithoutSelectionInputsAllowsNoWindowSele
     EXPECT_TRUE(state->replacesCurrentSelection());
 }
 
+namespace {
+
+/// A client's kind of interactive state, with no level of companions of its own.
+class ClientsState final : public Kv::InteractiveCommandSelectionState {
+public:
+    using Kv::InteractiveCommandSelectionState::InteractiveCommandSelectionState;
+};
+
+} // namespace
+
 // A companion that reads its interactive state as it goes with it, as the manager pops it, finds it
-// whole, and one that then deletes it frees it once.
+// whole, of its kind (a client's too), and one that then deletes it frees it once.
 KV_TEST_F_IN_AN_INSTANCE(SelectionTest,
                          ACompanionThatReadsAndDeletesItsInteractiveStateAsItGoesFindsItWholeAndFreesItOnce)
 {
     GoingWithItsState::addForThisTest();
-    auto* state = new Kv::InteractiveCommandSelectionState(manager);
-    manager->pushSelectionState(state);
-    bool saidGoodbye = false;
-    bool replaces = false;
-    bool deleted = false;
-    GoingWithItsState::asItGoes = [state, &saidGoodbye, &replaces, &deleted] {
-        saidGoodbye = state->destructionAnnounced();
-        replaces = state->replacesCurrentSelection();
-        delete state;
-        deleted = true;
+    const std::function<Kv::InteractiveCommandSelectionState*(Kv::SelectionMgr*)> makes[] = {
+        [](Kv::SelectionMgr* manager) { return new Kv::InteractiveCommandSelectionState(manager); },
+        [](Kv::SelectionMgr* manager) { return new ClientsState(manager); },
     };
-    manager->popSelectionState();
-    EXPECT_TRUE(deleted) << "the road was reached";
-    EXPECT_TRUE(saidGoodbye);
-    EXPECT_TRUE(replaces) << "its own answer, as a state without selection inputs";
+    for (const auto& make : makes) {
+        auto* state = make(manager);
+        const std::string whole = typeid(*state).name();
+        SCOPED_TRACE(whole);
+        manager->pushSelectionState(state);
+        std::string kind;
+        bool saidGoodbye = false;
+        bool replaces = false;
+        bool deleted = false;
+        GoingWithItsState::asItGoes = [state, &kind, &saidGoodbye, &replaces, &deleted] {
+            kind = typeid(*state).name();
+            saidGoodbye = state->destructionAnnounced();
+            replaces = state->replacesCurrentSelection();
+            delete state;
+            deleted = true;
+        };
+        manager->popSelectionState();
+        EXPECT_TRUE(deleted) << "the road was reached";
+        EXPECT_EQ(kind, whole);
+        EXPECT_TRUE(saidGoodbye);
+        EXPECT_TRUE(replaces) << "its own answer, as a state without selection inputs";
+    }
 }
 
 TEST_F(SelectionTest, UnlockingBringsBackTheInputFiltersButNotAnOverlayPoppedWhileLocked)

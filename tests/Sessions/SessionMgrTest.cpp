@@ -4948,8 +4948,8 @@ TEST_F(SessionTest, ADocumentBroughtBackForTheSessionAListenerShowsAgainComesOnc
 }
 
 // A companion that reads its design's or its document's session as it goes with it, as the document
-// closes, finds it whole (the design's with its managers), and one that then destroys it again frees
-// it once.
+// closes, finds it whole (the design's with its managers, its destruction told), and one that then
+// destroys it again frees it once.
 KV_TEST_F_IN_AN_INSTANCE(SessionTest, ACompanionThatReadsAndDestroysItsSessionAsItGoesFindsItWholeAndFreesItOnce)
 {
     using GoingWithADesignsSession = KvTest::GoingWithItsNotifier<Kv::AssetSession>;
@@ -4958,12 +4958,15 @@ KV_TEST_F_IN_AN_INSTANCE(SessionTest, ACompanionThatReadsAndDestroysItsSessionAs
     GoingWithADocumentsSession::addForThisTest();
     struct Read {
         const void* what = nullptr; // compared only, once the session is freed
+        bool told = false;
         bool destroyed = false;
     };
     struct Companion {
         const char* whose;
         /// Arms the companion of the document's session or of its design's; answers what it must read.
         std::function<const void*(Kr::Document*, Read&)> arm;
+        /// Whether the session tells its destruction.
+        bool tells;
     };
     const Companion companions[] = {
         {"the design's session's",
@@ -4971,23 +4974,27 @@ KV_TEST_F_IN_AN_INSTANCE(SessionTest, ACompanionThatReadsAndDestroysItsSessionAs
              Kv::AssetSession* session = sessionOf(document);
              GoingWithADesignsSession::asItGoes = [session, &read] {
                  read.what = session->selectionManager();
+                 read.told = session->destructionAnnounced();
                  session->destroy();
                  read.destroyed = true;
              };
              return session->selectionManager();
-         }},
+         },
+         true},
         {"the document's session's",
          [](Kr::Document* document, Read& read) -> const void* {
              Kv::DocumentSession* session = Kv::SessionMgr::documentSession(document);
              GoingWithADocumentsSession::asItGoes = [session, &read] {
                  read.what = session->document();
+                 read.told = session->destructionAnnounced();
                  session->destroy();
                  read.destroyed = true;
              };
              return document;
-         }},
+         },
+         false},
     };
-    for (const auto& [whose, arm] : companions) {
+    for (const auto& [whose, arm, tells] : companions) {
         SCOPED_TRACE(whose);
         Kr::Document* document = open(L"Going");
         ASSERT_TRUE(sessionOf(document) && Kv::SessionMgr::documentSession(document));
@@ -4996,7 +5003,36 @@ KV_TEST_F_IN_AN_INSTANCE(SessionTest, ACompanionThatReadsAndDestroysItsSessionAs
         Kr::DocumentMgr::get().closeDocument(document);
         EXPECT_TRUE(read.destroyed) << "the road was reached";
         EXPECT_EQ(read.what, expected);
+        EXPECT_EQ(read.told, tells);
     }
+}
+
+namespace {
+
+/// A client's kind of session, derived straight from the base, with no level of companions of its own.
+class ClientsSession final : public Kv::Session {
+public:
+    static ClientsSession* make()
+    {
+        return madeWhole(new ClientsSession, std::function<void(ClientsSession&)>([](ClientsSession&) {}));
+    }
+
+private:
+    ClientsSession()
+        : Kv::Session(3)
+    {
+    }
+};
+
+} // namespace
+
+// A companion of the base's level of a client's kind of session finds it whole as it goes, of the
+// client's kind.
+KV_TEST_F_IN_AN_INSTANCE(SessionTest, ACompanionOfTheLevelAClientsKindDerivesFindsItOfThatKindAsItGoes)
+{
+    KvTest::expectOfItsKindAsItsCompanionGoes<Kv::Session>(
+        [] { return ClientsSession::make(); }, [](Kv::Session* session) { session->destroy(); },
+        [](Kv::Session* session) { EXPECT_EQ(session->workspaceIndex(), 3); });
 }
 
 // A listener of the coming of the next session's document switches to another design of the

@@ -42,7 +42,8 @@ public:
 
 /// Makes an object with MAKE (a Kind, or what owns one), with a companion of Kind that notes the class
 /// it finds the object of as it goes with it and then does AFTER to it, ends it with END, and expects
-/// its kind then: a Kind lets its companions go while it is whole.
+/// the class the object was made of then, Kind or one derived from it: its companions go while it is
+/// whole.
 template <class Kind, class Make, class End, class After = void (*)(Kind*)>
 void expectOfItsKindAsItsCompanionGoes(
     Make make, End end, After after = [](Kind*) {})
@@ -52,13 +53,14 @@ void expectOfItsKindAsItsCompanionGoes(
     auto made = make();
     ASSERT_NE(made, nullptr);
     Kind* object = &*made;
+    const std::string whole = typeid(*object).name();
     std::string found;
     GoingWithItsNotifier<Kind>::asItGoes = [object, &found, after] {
         found = typeid(*object).name();
         after(object);
     };
     end(made);
-    EXPECT_EQ(found, typeid(Kind).name());
+    EXPECT_EQ(found, whole);
 }
 
 } // namespace KvTest

@@ -184,9 +184,6 @@ CommandBase::CommandBase(CommandDefinition* definition, const CommandContext* co
 
 CommandBase::~CommandBase()
 {
-    // Its companions heard the goodbye as it was destroyed, and go while the command is whole: one
-    // may read it as it goes, or destroy it, which then does nothing.
-    releaseCompanions();
     if (Kr::Tasks* tasks = Kr::Application::get()->tasks()) {
         for (Kr::Task* task : tasks->tasks(CommandGarbageCollectionTask::classType())) {
             // A collection under way blanks the entry rather than erasing it.
@@ -873,6 +870,11 @@ bool CommandBase::onRetire(bool)
         return false;
     }
     return true;
+}
+
+void CommandBase::onFreeing() noexcept
+{
+    releaseCompanions();
 }
 
 void CommandBase::handToGarbageCollection()

@@ -456,6 +456,8 @@ private:
     class RequestSite;
 
     bool onRetire(bool deferred) override;
+    /// Its companions go as it is freed, before its kind's destructor runs.
+    void onFreeing() noexcept override;
 
     void pushSelectionState();
     void popSelectionState();

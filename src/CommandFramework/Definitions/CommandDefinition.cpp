@@ -69,7 +69,8 @@ CommandDefinition::~CommandDefinition()
 {
     notifyDestruction();
     // Its companions go once they heard the goodbye, while the definition is whole: one may read it
-    // as it goes, or delete it, which then does nothing.
+    // as it goes, or delete it, which then does nothing. A definition that its owner holds in place
+    // (a member, a local) is destroyed without being freed, and goes so.
     releaseCompanions();
     leave();
     DefinitionInfo::release(m_info);
@@ -87,6 +88,12 @@ bool CommandDefinition::onRetire(bool deferred)
     // Its maker still runs on it and holds it: its owner frees it.
     m_leftToOwner = m_beingMade;
     return !m_leftToOwner;
+}
+
+void CommandDefinition::onFreeing() noexcept
+{
+    notifyDestruction();
+    releaseCompanions();
 }
 
 void CommandDefinition::deleted(CommandDefinition& definition)

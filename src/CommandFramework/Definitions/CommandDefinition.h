@@ -220,6 +220,8 @@ protected:
 
 private:
     bool onRetire(bool deferred) override;
+    /// Its companions go as it is freed, once they heard its destroying notice.
+    void onFreeing() noexcept override;
     /// The body of every `delete`: retires a live definition, frees one destroyed as it was made
     /// once the making is over, and does nothing to one deleted again while it is being made.
     static void deleted(CommandDefinition& definition);

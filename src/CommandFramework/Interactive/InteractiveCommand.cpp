@@ -71,10 +71,6 @@ InteractiveCommand::InteractiveCommand(CommandDefinition* definition, const Comm
 
 InteractiveCommand::~InteractiveCommand()
 {
-    notifyDestruction();
-    // Its companions go once they heard the goodbye, while the command is whole: one may read it as
-    // it goes, or destroy it, which then does nothing.
-    releaseCompanions();
     delete std::exchange(m_transferData, nullptr);
     // The adorner manager may already be gone; the previews leave with their last reference.
     m_previews.clear();

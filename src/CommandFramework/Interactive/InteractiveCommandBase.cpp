@@ -68,16 +68,18 @@ InteractiveCommandBase::InteractiveCommandBase(CommandDefinition* definition, co
 
 InteractiveCommandBase::~InteractiveCommandBase()
 {
-    notifyDestruction();
-    // Its companions go once they heard the goodbye, while the command is whole: one may read it as
-    // it goes, or destroy it, which then does nothing.
-    releaseCompanions();
     if (CommandInputSet* set = std::exchange(m_inputSet, nullptr)) {
         CommandInputSetEventSource::get().unsubscribe(this, set);
         CommandInputAccess::get().end(set);
         CommandInputAccess::get().destroy(set);
     }
     m_keptInputSet.reset();
+}
+
+void InteractiveCommandBase::onFreeing() noexcept
+{
+    notifyDestruction();
+    releaseCompanions();
 }
 
 void InteractiveCommandBase::commandInputSet(CommandInputSet* set)

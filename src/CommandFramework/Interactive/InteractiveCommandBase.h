@@ -113,6 +113,8 @@ public:
 protected:
     InteractiveCommandBase(CommandDefinition* definition, const CommandContext* context);
     ~InteractiveCommandBase() override;
+    /// Its companions go as it is freed, once they heard its destroying notice.
+    void onFreeing() noexcept override;
 
     void commitEnabled(bool enabled);
     void usesCommandDialog(bool uses);

@@ -76,9 +76,6 @@ CommandMgr::CommandMgr(AssetSession* session)
 
 CommandMgr::~CommandMgr()
 {
-    // Its companions heard the goodbye as it was destroyed, and go while the manager is whole: one
-    // may read it as it goes, or destroy it, which then does nothing.
-    releaseCompanions();
     removeDeferredRuns();
     ProblemReportEventSource::get().unsubscribe(static_cast<ProblemReportEventSite*>(this));
     Kr::RelationshipGraphEventSource::get().unsubscribe(static_cast<Kr::RelationshipGraphEventSite*>(this));
@@ -160,6 +157,11 @@ bool CommandMgr::onRetire(bool deferred)
             *slot = nullptr;
     thrown.rethrow();
     return true;
+}
+
+void CommandMgr::onFreeing() noexcept
+{
+    releaseCompanions();
 }
 
 bool CommandMgr::wentSince(bool begun) const

@@ -441,6 +441,8 @@ private:
     /// Commands whose run in place is under way, as the run knows them.
 
     bool onRetire(bool deferred) override;
+    /// Its companions go as it is freed.
+    void onFreeing() noexcept override;
 };
 
 /// The identity of the task that runs a deferred command; its class stays private to the source

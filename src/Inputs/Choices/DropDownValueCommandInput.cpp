@@ -70,11 +70,13 @@ DropDownValueCommandInput::DropDownValueCommandInput(CommandInputSet* set, std::
 
 DropDownValueCommandInput::~DropDownValueCommandInput()
 {
-    notifyDestruction();
-    // Its companions go once they heard the goodbye, while the drop-down is whole: one may read it as it
-    // goes, or destroy it, which then does nothing.
-    releaseCompanions();
     clearItems();
+}
+
+void DropDownValueCommandInput::onFreeing() noexcept
+{
+    notifyDestruction();
+    releaseCompanions();
 }
 
 // ---------------------------------------------------------------------------------------------

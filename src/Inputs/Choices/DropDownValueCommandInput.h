@@ -112,6 +112,8 @@ public:
 protected:
     DropDownValueCommandInput(CommandInputSet* set, std::uint8_t id, Info* info);
     ~DropDownValueCommandInput() override;
+    /// Its companions go as it is freed, once they heard its destroying notice.
+    void onFreeing() noexcept override;
 
     virtual void onPostItemsChanged() { itemsNotification->notify(m_items); }
     virtual Info* onItemBy(int field, const std::wstring& text, std::size_t* index);

@@ -23,9 +23,6 @@ MessageBoxCommandInput::MessageBoxCommandInput(CommandInputSet* set, std::uint8_
 
 MessageBoxCommandInput::~MessageBoxCommandInput()
 {
-    // Its companions go first, while the message box is whole: one may read it as it goes, or destroy it,
-    // which then does nothing.
-    releaseCompanions();
     delete m_message.get();
 }
 

@@ -40,9 +40,6 @@ MultiSelectCommandInput::MultiSelectCommandInput(CommandInputSet* set, std::uint
 
 MultiSelectCommandInput::~MultiSelectCommandInput()
 {
-    // Its companions go first, while the input is whole: one may read it as it goes, or destroy it,
-    // which then does nothing.
-    releaseCompanions();
     // An entry listed more than once is still deleted once.
     std::unordered_set<MenuItem*> seen;
     for (MenuItem* item : std::exchange(m_items, {}))

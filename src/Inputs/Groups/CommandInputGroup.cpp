@@ -99,12 +99,7 @@ CommandInputGroup::CommandInputGroup(CommandInputSet* set, std::uint8_t id, Info
     queueCompanionCreation<CommandInputGroup>();
 }
 
-CommandInputGroup::~CommandInputGroup()
-{
-    // Its companions go first, while the group is whole: one may read it as it goes, or destroy it,
-    // which then does nothing.
-    releaseCompanions();
-}
+CommandInputGroup::~CommandInputGroup() = default;
 
 CommandInputGroup* CommandInputGroup::makeGroup(CommandInputSet* set, std::uint8_t id, Info* info,
                                                 EGroupBehaviour behaviour)

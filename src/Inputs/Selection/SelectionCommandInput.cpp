@@ -97,9 +97,6 @@ SelectionCommandInput::SelectionCommandInput(CommandInputSet* set, std::uint8_t 
 
 SelectionCommandInput::~SelectionCommandInput()
 {
-    // Its companions go first, while the selection input is whole: one may read it as it goes, or destroy it,
-    // which then does nothing.
-    releaseCompanions();
     leaveSelection();
 }
 

@@ -337,9 +337,6 @@ TableCommandInput::TableCommandInput(CommandInputSet* set, std::uint8_t id, Info
 
 TableCommandInput::~TableCommandInput()
 {
-    // Its companions go first, while the table is whole: one may read it as it goes, or destroy it,
-    // which then does nothing.
-    releaseCompanions();
     tableCIWrapperNotification->notify(nullptr);
     // The group base destroys the children next; this table's hooks no longer run then.
     m_impl.reset();

@@ -27,9 +27,6 @@ TabCommandInput::TabCommandInput(TabBarCommandInput* bar, std::uint8_t id, Info*
 
 TabCommandInput::~TabCommandInput()
 {
-    // Its companions go first, while the tab is whole: one may read it as it goes, or destroy it,
-    // which then does nothing.
-    releaseCompanions();
     if (TabBarCommandInput* bar = m_link.bar)
         if (bar->letGo(this))
             bar->tabListChanged();
@@ -53,9 +50,6 @@ TabBarCommandInput::TabBarCommandInput(CommandInputSet* set, std::uint8_t id, In
 
 TabBarCommandInput::~TabBarCommandInput()
 {
-    // Its companions go first, while the tab bar is whole: one may read it as it goes, or destroy it,
-    // which then does nothing.
-    releaseCompanions();
     destroyTabs();
 }
 

@@ -95,10 +95,6 @@ ToolPropertiesCommandInput::ToolPropertiesCommandInput(CommandInputSet* set, con
 
 ToolPropertiesCommandInput::~ToolPropertiesCommandInput()
 {
-    notifyDestruction();
-    // Its companions go once they heard the goodbye, while the panel is whole: one may read it as it
-    // goes, or destroy it, which then does nothing.
-    releaseCompanions();
     s_toolPropertyCommandInputs.erase(
         std::remove(s_toolPropertyCommandInputs.begin(), s_toolPropertyCommandInputs.end(), this),
         s_toolPropertyCommandInputs.end());
@@ -112,6 +108,12 @@ ToolPropertiesCommandInput::~ToolPropertiesCommandInput()
     if (CommandInputSet* context = std::exchange(m_ownedContextSet, nullptr))
         context->destroy();
     destroyAll(*m_replacedContextSets);
+}
+
+void ToolPropertiesCommandInput::onFreeing() noexcept
+{
+    notifyDestruction();
+    releaseCompanions();
 }
 
 void ToolPropertiesCommandInput::onDestroyedInCall()

@@ -163,6 +163,8 @@ private:
     ToolPropertiesCommandInput(CommandInputSet* set, const Kr::ToolPropertySet* properties, std::uint8_t id, Info* info,
                                IToolPropertiesAdapter* adapter);
     ~ToolPropertiesCommandInput() override;
+    /// Its companions go as it is freed, once they heard its destroying notice.
+    void onFreeing() noexcept override;
 
     void initializeToolPropertiesCommandInputs();
     /// The input made, kept by KEPT until the caller is done with it; null when none was made, or

@@ -22,12 +22,7 @@ FlipCommandInput::FlipCommandInput(CommandInputSet* set, std::uint8_t id, Info* 
     queueCompanionCreation<FlipCommandInput>();
 }
 
-FlipCommandInput::~FlipCommandInput()
-{
-    // Its companions go first, while the flip input is whole: one may read it as it goes, or destroy it,
-    // which then does nothing.
-    releaseCompanions();
-}
+FlipCommandInput::~FlipCommandInput() = default;
 
 FlipCommandInput* FlipCommandInput::make(CommandInputSet* set, std::uint8_t id, Info* info,
                                          bool hideManipulatorOnDisable, FlipManipulatorPlacementData* placement)

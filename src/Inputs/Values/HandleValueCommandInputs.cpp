@@ -106,12 +106,7 @@ FilletValueCommandInput::FilletValueCommandInput(CommandInputSet* set, std::uint
     queueCompanionCreation<FilletValueCommandInput>();
 }
 
-FilletValueCommandInput::~FilletValueCommandInput()
-{
-    // Its companions go first, while the fillet input is whole: one may read it as it goes, or destroy it,
-    // which then does nothing.
-    releaseCompanions();
-}
+FilletValueCommandInput::~FilletValueCommandInput() = default;
 
 FilletValueCommandInput* FilletValueCommandInput::make(CommandInputSet* set, std::uint8_t id, Info* info)
 {

@@ -24,12 +24,7 @@ OneDGridCommandInput::OneDGridCommandInput(CommandInputSet* set, std::uint8_t id
     queueCompanionCreation<OneDGridCommandInput>();
 }
 
-OneDGridCommandInput::~OneDGridCommandInput()
-{
-    // Its companions go first, while the grid input is whole: one may read it as it goes, or destroy it,
-    // which then does nothing.
-    releaseCompanions();
-}
+OneDGridCommandInput::~OneDGridCommandInput() = default;
 
 OneDGridCommandInput* OneDGridCommandInput::make(CommandInputSet* set, std::uint8_t id, Info* info, Info* distanceInfo,
                                                  Info* countInfo, Info* directionTypeInfo, Info* groupInfo,

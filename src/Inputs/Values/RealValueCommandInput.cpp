@@ -96,9 +96,6 @@ RealValueCommandInput::RealValueCommandInput(CommandInputSet* set, std::uint8_t 
 // The unit and the entries in the shared names go with their members.
 RealValueCommandInput::~RealValueCommandInput()
 {
-    // Its companions go first, while the input is whole: one may read it as it goes, or destroy it,
-    // which then does nothing.
-    releaseCompanions();
     m_name.leave();
 }
 

@@ -24,12 +24,7 @@ ScaleLinearValueCommandInput::ScaleLinearValueCommandInput(CommandInputSet* set,
     queueCompanionCreation<ScaleLinearValueCommandInput>();
 }
 
-ScaleLinearValueCommandInput::~ScaleLinearValueCommandInput()
-{
-    // Its companions go first, while the scale input is whole: one may read it as it goes, or destroy it,
-    // which then does nothing.
-    releaseCompanions();
-}
+ScaleLinearValueCommandInput::~ScaleLinearValueCommandInput() = default;
 
 ScaleLinearValueCommandInput* ScaleLinearValueCommandInput::make(CommandInputSet* set, std::uint8_t id, Info* info)
 {

@@ -69,8 +69,6 @@ void AngleManipulator::init()
 
 AngleManipulator::~AngleManipulator()
 {
-    notifyDestruction();
-    releaseCompanions();
     bindInput(nullptr);
 }
 

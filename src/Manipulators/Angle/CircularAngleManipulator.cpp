@@ -104,11 +104,7 @@ CircularAngleManipulator::CircularAngleManipulator(InteractiveCommandBase* comma
     queueCompanionCreation<CircularAngleManipulator>();
 }
 
-CircularAngleManipulator::~CircularAngleManipulator()
-{
-    notifyDestruction();
-    releaseCompanions();
-}
+CircularAngleManipulator::~CircularAngleManipulator() = default;
 
 CircularAngleManipulator* CircularAngleManipulator::make(InteractiveCommandBase* command)
 {
@@ -144,11 +140,7 @@ CircularCountManipulator::CircularCountManipulator(InteractiveCommandBase* comma
     queueCompanionCreation<CircularCountManipulator>();
 }
 
-CircularCountManipulator::~CircularCountManipulator()
-{
-    notifyDestruction();
-    releaseCompanions();
-}
+CircularCountManipulator::~CircularCountManipulator() = default;
 
 CircularCountManipulator* CircularCountManipulator::make(InteractiveCommandBase* command)
 {

@@ -30,11 +30,7 @@ CoupledAngleManipulator::CoupledAngleManipulator(Manipulator* parent)
     queueCompanionCreation<CoupledAngleManipulator>();
 }
 
-CoupledAngleManipulator::~CoupledAngleManipulator()
-{
-    notifyDestruction();
-    releaseCompanions();
-}
+CoupledAngleManipulator::~CoupledAngleManipulator() = default;
 
 CoupledAngleManipulator* CoupledAngleManipulator::make(InteractiveCommandBase* command)
 {

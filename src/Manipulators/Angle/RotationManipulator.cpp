@@ -63,11 +63,7 @@ RotationManipulator::RotationManipulator(InteractiveCommandBase* command, const 
     queueCompanionCreation<RotationManipulator>();
 }
 
-RotationManipulator::~RotationManipulator()
-{
-    notifyDestruction();
-    releaseCompanions();
-}
+RotationManipulator::~RotationManipulator() = default;
 
 RotationManipulator* RotationManipulator::make(InteractiveCommandBase* command, const std::wstring& inputsControlId)
 {

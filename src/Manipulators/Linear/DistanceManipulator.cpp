@@ -32,11 +32,7 @@ void DistanceManipulator::init()
     queueCompanionCreation<DistanceManipulator>();
 }
 
-DistanceManipulator::~DistanceManipulator()
-{
-    notifyDestruction();
-    releaseCompanions();
-}
+DistanceManipulator::~DistanceManipulator() = default;
 
 DistanceManipulator* DistanceManipulator::make(InteractiveCommandBase* command, int textureOffsetX, int textureOffsetY)
 {

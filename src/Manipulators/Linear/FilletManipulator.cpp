@@ -49,11 +49,7 @@ FilletManipulator::FilletManipulator(InteractiveCommandBase* command)
     queueCompanionCreation<FilletManipulator>();
 }
 
-FilletManipulator::~FilletManipulator()
-{
-    notifyDestruction();
-    releaseCompanions();
-}
+FilletManipulator::~FilletManipulator() = default;
 
 FilletManipulator* FilletManipulator::make(InteractiveCommandBase* command)
 {

@@ -43,11 +43,7 @@ HoleDepthManipulator::HoleDepthManipulator(Manipulator* parent)
     queueCompanionCreation<HoleDepthManipulator>();
 }
 
-HoleDepthManipulator::~HoleDepthManipulator()
-{
-    notifyDestruction();
-    releaseCompanions();
-}
+HoleDepthManipulator::~HoleDepthManipulator() = default;
 
 HoleDepthManipulator* HoleDepthManipulator::make(InteractiveCommandBase* command)
 {

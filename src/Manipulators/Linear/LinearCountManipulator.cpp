@@ -50,8 +50,6 @@ LinearCountManipulator::LinearCountManipulator(Manipulator* parent)
 
 LinearCountManipulator::~LinearCountManipulator()
 {
-    notifyDestruction();
-    releaseCompanions();
     bindInput(nullptr);
 }
 

@@ -39,8 +39,6 @@ PointOnLineManipulator::PointOnLineManipulator(const PointOnLineManipulator& oth
 
 PointOnLineManipulator::~PointOnLineManipulator()
 {
-    notifyDestruction();
-    releaseCompanions();
     for (PointOnLineReferenceData* record : m_referenceData)
         delete record;
 }

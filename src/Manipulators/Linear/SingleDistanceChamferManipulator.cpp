@@ -47,11 +47,7 @@ SingleDistanceChamferManipulator::SingleDistanceChamferManipulator(InteractiveCo
     queueCompanionCreation<SingleDistanceChamferManipulator>();
 }
 
-SingleDistanceChamferManipulator::~SingleDistanceChamferManipulator()
-{
-    notifyDestruction();
-    releaseCompanions();
-}
+SingleDistanceChamferManipulator::~SingleDistanceChamferManipulator() = default;
 
 SingleDistanceChamferManipulator* SingleDistanceChamferManipulator::make(InteractiveCommandBase* command)
 {

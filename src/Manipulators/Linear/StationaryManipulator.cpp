@@ -52,11 +52,7 @@ StationaryManipulator::StationaryManipulator(Manipulator* parent, const Stationa
     queueCompanionCreation<StationaryManipulator>();
 }
 
-StationaryManipulator::~StationaryManipulator()
-{
-    notifyDestruction();
-    releaseCompanions();
-}
+StationaryManipulator::~StationaryManipulator() = default;
 
 StationaryManipulator* StationaryManipulator::make(InteractiveCommandBase* command,
                                                    const StationaryManipulatorRange& range, int textureOffsetX,

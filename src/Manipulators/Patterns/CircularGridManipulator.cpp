@@ -145,11 +145,7 @@ CircularGridManipulator::CircularGridManipulator(InteractiveCommandBase* command
     queueCompanionCreation<CircularGridManipulator>();
 }
 
-CircularGridManipulator::~CircularGridManipulator()
-{
-    notifyDestruction();
-    releaseCompanions();
-}
+CircularGridManipulator::~CircularGridManipulator() = default;
 
 CircularGridManipulator* CircularGridManipulator::make(InteractiveCommandBase* command)
 {

@@ -113,8 +113,6 @@ OneDGridManipulator::~OneDGridManipulator()
     // The set owns the inputs, the group some of them: ending it destroys each once, and no
     // input is left behind pointing at this handle.
     end();
-    notifyDestruction();
-    releaseCompanions();
 }
 
 OneDGridManipulator* OneDGridManipulator::make(InteractiveCommandBase* command, Info* distanceInfo, Info* countInfo,

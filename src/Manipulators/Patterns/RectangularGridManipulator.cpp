@@ -162,11 +162,7 @@ RectangularGridManipulator::RectangularGridManipulator(InteractiveCommandBase* c
     queueCompanionCreation<RectangularGridManipulator>();
 }
 
-RectangularGridManipulator::~RectangularGridManipulator()
-{
-    notifyDestruction();
-    releaseCompanions();
-}
+RectangularGridManipulator::~RectangularGridManipulator() = default;
 
 RectangularGridManipulator* RectangularGridManipulator::make(InteractiveCommandBase* command, bool groupedInputs)
 {

@@ -116,11 +116,7 @@ DiameterManipulator::DiameterManipulator(Manipulator* parent)
     queueCompanionCreation<DiameterManipulator>();
 }
 
-DiameterManipulator::~DiameterManipulator()
-{
-    notifyDestruction();
-    releaseCompanions();
-}
+DiameterManipulator::~DiameterManipulator() = default;
 
 DiameterManipulator* DiameterManipulator::make(InteractiveCommandBase* command)
 {
@@ -173,11 +169,7 @@ RadiusManipulator::RadiusManipulator(Manipulator* parent)
     queueCompanionCreation<RadiusManipulator>();
 }
 
-RadiusManipulator::~RadiusManipulator()
-{
-    notifyDestruction();
-    releaseCompanions();
-}
+RadiusManipulator::~RadiusManipulator() = default;
 
 RadiusManipulator* RadiusManipulator::make(InteractiveCommandBase* command)
 {

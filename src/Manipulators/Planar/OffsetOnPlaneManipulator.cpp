@@ -49,11 +49,7 @@ OffsetOnPlaneManipulator::OffsetOnPlaneManipulator(Manipulator* parent)
     queueCompanionCreation<OffsetOnPlaneManipulator>();
 }
 
-OffsetOnPlaneManipulator::~OffsetOnPlaneManipulator()
-{
-    notifyDestruction();
-    releaseCompanions();
-}
+OffsetOnPlaneManipulator::~OffsetOnPlaneManipulator() = default;
 
 OffsetOnPlaneManipulator* OffsetOnPlaneManipulator::make(InteractiveCommandBase* command)
 {

@@ -39,11 +39,7 @@ PlanarMotionManipulator::PlanarMotionManipulator(Manipulator* parent)
     queueCompanionCreation<PlanarMotionManipulator>();
 }
 
-PlanarMotionManipulator::~PlanarMotionManipulator()
-{
-    notifyDestruction();
-    releaseCompanions();
-}
+PlanarMotionManipulator::~PlanarMotionManipulator() = default;
 
 PlanarMotionManipulator* PlanarMotionManipulator::make(InteractiveCommandBase* command)
 {

@@ -20,11 +20,7 @@ PlanarMoveManipulator::PlanarMoveManipulator(Manipulator* parent)
     queueCompanionCreation<PlanarMoveManipulator>();
 }
 
-PlanarMoveManipulator::~PlanarMoveManipulator()
-{
-    notifyDestruction();
-    releaseCompanions();
-}
+PlanarMoveManipulator::~PlanarMoveManipulator() = default;
 
 PlanarMoveManipulator* PlanarMoveManipulator::make(InteractiveCommandBase* command)
 {

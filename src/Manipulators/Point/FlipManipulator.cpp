@@ -52,8 +52,6 @@ FlipManipulator::FlipManipulator(Manipulator* parent, FlipCommandInput* input)
 
 FlipManipulator::~FlipManipulator()
 {
-    notifyDestruction();
-    releaseCompanions();
     bindInput(nullptr);
 }
 

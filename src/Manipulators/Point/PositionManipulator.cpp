@@ -50,11 +50,7 @@ PositionManipulator::PositionManipulator(Manipulator* parent)
     queueCompanionCreation<PositionManipulator>();
 }
 
-PositionManipulator::~PositionManipulator()
-{
-    notifyDestruction();
-    releaseCompanions();
-}
+PositionManipulator::~PositionManipulator() = default;
 
 PositionManipulator* PositionManipulator::make(InteractiveCommandBase* command)
 {

@@ -51,11 +51,7 @@ NonUniformScalingManipulator::NonUniformScalingManipulator(InteractiveCommandBas
     queueCompanionCreation<NonUniformScalingManipulator>();
 }
 
-NonUniformScalingManipulator::~NonUniformScalingManipulator()
-{
-    notifyDestruction();
-    releaseCompanions();
-}
+NonUniformScalingManipulator::~NonUniformScalingManipulator() = default;
 
 NonUniformScalingManipulator* NonUniformScalingManipulator::make(InteractiveCommandBase* command,
                                                                  const std::wstring& inputsControlId)

@@ -51,8 +51,6 @@ ScaleLinearManipulator::ScaleLinearManipulator(const ScaleLinearManipulator& oth
 
 ScaleLinearManipulator::~ScaleLinearManipulator()
 {
-    notifyDestruction();
-    releaseCompanions();
     commandInput(nullptr);
 }
 

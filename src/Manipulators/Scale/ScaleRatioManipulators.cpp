@@ -151,11 +151,7 @@ void ScaleRatioManipulator::onFollowedValueChange(RealValueCommandInput& input, 
         queueCompanionCreation<Kind>();                                                                                \
     }                                                                                                                  \
     Kind::Kind(const Kind& other) = default;                                                                           \
-    Kind::~Kind()                                                                                                      \
-    {                                                                                                                  \
-        notifyDestruction();                                                                                           \
-        releaseCompanions();                                                                                           \
-    }                                                                                                                  \
+    Kind::~Kind() = default;                                                                                           \
     Kind* Kind::make(InteractiveCommandBase* command)                                                                  \
     {                                                                                                                  \
         auto* manipulator = new Kind(command);                                                                         \
