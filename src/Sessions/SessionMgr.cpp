@@ -574,13 +574,23 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to, Counted c
     // while none is shown yet, does not leave that session's document again, nor while this one is
     // still telling its leaving. The window is kept by `call` until this returns. The document that a
     // switch this one is made inside of left, which that switch keeps, is left no more once it came
-    // again meanwhile: a later switch from one of its designs leaves it.
+    // again meanwhile, or once the window names another of its designs than the one this switch
+    // started from (compared only): a later switch from one of its designs leaves it, before the next
+    // document comes.
     struct DocumentLeft {
+        const SessionMgr& window;
+        const AssetSession* from;
         DocumentSession*& field;
         DocumentSession* before;
         unsigned comingsBefore;
-        ~DocumentLeft() { field = before && before->comingsTold() == comingsBefore ? before : nullptr; }
-    } const documentLeft{m_documentLeft, m_documentLeft, m_documentLeft ? m_documentLeft->comingsTold() : 0};
+        ~DocumentLeft()
+        {
+            const AssetSession* named = window.m_currentSession;
+            const bool shownAgain = named && named != from && named->documentSession() == before;
+            field = before && before->comingsTold() == comingsBefore && !shownAgain ? before : nullptr;
+        }
+    } const documentLeft{*this, from, m_documentLeft, m_documentLeft,
+                         m_documentLeft ? m_documentLeft->comingsTold() : 0};
     // Whether the window was made to show TO, and whether that was announced; whether it shows none
     // since TO went on the way.
     bool showing = false;

@@ -5076,3 +5076,60 @@ TEST_F(SessionTest, ADocumentThatCameAgainInsideTheSwitchThatLeftItIsLeftByALate
     ASSERT_TRUE(!switcher.comingAgain && !switcher.lastNamed) << "the road was reached";
     expectAloneActive(last, {left, sibling, asked, last});
 }
+
+// A switch from a design of a document that another window shows leaves that document to it; a
+// listener of the coming of the next session's document switches this window to a third design of
+// the document left, the other window to a design of its own, and this window on to a fourth
+// document. That last switch leaves the document left before the fourth comes, as any switch between
+// two documents does, rather than leave it active beside the fourth until the first switch ends.
+TEST_F(SessionTest, ADocumentThatTheSwitchThatLeftItShowsAgainIsLeftByALaterSwitchBeforeTheNextComes)
+{
+    Kr::Document* leftDocument = open(L"Left");
+    activate(leftDocument);
+    Kv::AssetSession* shownElsewhere = Kv::SessionMgr::assetSession(addDesign(leftDocument, L"Elsewhere"));
+    Kv::AssetSession* sibling = Kv::SessionMgr::assetSession(addDesign(leftDocument, L"Sibling"));
+    Kr::Document* askedDocument = open(L"Asked");
+    Kv::AssetSession* asked = sessionOf(askedDocument);
+    Kv::AssetSession* others = sessionOf(open(L"Others"));
+    Kv::AssetSession* last = sessionOf(open(L"Last"));
+    Kv::SessionMgr* other = Kv::SessionMgr::get(1, true);
+    ASSERT_TRUE(shownElsewhere && sibling && asked && others && last && other);
+    ASSERT_TRUE(other->currentAssetSession(shownElsewhere));
+    other->activate();
+    struct Switcher final : Kr::DocumentEventSite {
+        Switcher() { Kr::DocumentEventSource::get().subscribe(this); }
+        ~Switcher() override { Kr::DocumentEventSource::get().unsubscribe(this); }
+        void documentPreActivate(Kr::DocumentEvent* event) override
+        {
+            told.push_back(event->document()->documentName() + L" comes");
+            if (event->document() != askedDocument || !std::exchange(armed, false))
+                return;
+            Kv::SessionMgr::get(0, true)->currentAssetSession(sibling);
+            Kv::SessionMgr::get(1, true)->currentAssetSession(others);
+            Kv::SessionMgr::get(0, true)->currentAssetSession(last);
+        }
+        void documentPreDeactivate(Kr::DocumentEvent* event) override
+        {
+            told.push_back(event->document()->documentName() + L" leaves");
+        }
+        Kr::Document* askedDocument = nullptr;
+        Kv::AssetSession* sibling = nullptr;
+        Kv::AssetSession* others = nullptr;
+        Kv::AssetSession* last = nullptr;
+        bool armed = true;
+        std::vector<std::wstring> told;
+    } switcher;
+    switcher.askedDocument = askedDocument;
+    switcher.sibling = sibling;
+    switcher.others = others;
+    switcher.last = last;
+
+    EXPECT_FALSE(primary()->currentAssetSession(asked)) << "the switch was overtaken";
+
+    ASSERT_FALSE(switcher.armed) << "the road was reached";
+    EXPECT_EQ(switcher.told, (std::vector<std::wstring>{L"Asked comes", L"Others comes", L"Left leaves", L"Last comes",
+                                                        L"Asked leaves"}));
+    EXPECT_EQ(primary()->currentAssetSession(), last);
+    EXPECT_EQ(other->currentAssetSession(), others);
+    EXPECT_FALSE(Kv::SessionMgr::documentSession(leftDocument)->isActive());
+}
