@@ -7488,6 +7488,7 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalLevelsTakingBackOpensNothingInsideIt)
                                                               "onStepBegin",
                                                               "postBeginTxnOnAbortStep"};
     const std::vector<std::string> aRestartAfterTheFailedLevel{"onPreCommandEnd commit", "onStepBegin"};
+    const std::vector<std::string> aStepAfterTheFailedLevel{"onPreCommandEnd commit", "onStepBegin"};
     const struct {
         const char* story;
         bool alone;
@@ -7611,6 +7612,10 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalLevelsTakingBackOpensNothingInsideIt)
          Asks::AbortStep, nullptr, 1, 0.0, true},
         {"the lone level's commit failing, the observer aborts the step", true, Road::FailsToCommitIt,
          First::AsksAtOnce, Asks::AbortStep, nullptr, 1, 0.0, true},
+        // The step asked once the observer took the level back opens once the commit is over, and stands
+        // alone.
+        {"the lone level's commit failing, the observer takes it back and begins a step", true, Road::FailsToCommitIt,
+         First::AsksAtOnce, Asks::AbortThenStep, nullptr, 1, 0.0, true, &aStepAfterTheFailedLevel},
     };
     forEachRowOnAnOuterStep(L"TakenBack", cases, [&](const auto& c, const GlobalStage& staged, StepCommand& command) {
         std::optional<bool> ran, answer;
@@ -7758,6 +7763,8 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalLevelsFailedCommitLeavesItsPartBeneat
          &aStepAfterTheFailedLevel, 1},
         {"the lone level, the observer commits and restarts", true, Asks::CommitAndRestart, L"CommitCommand",
          "end event 0/0", &aStepAfterTheFailedLevel, 2},
+        {"the lone level, the observer takes it back and begins a step", true, Asks::AbortThenStep, L"CommitCommand",
+         "end event 0/0", &aStepAfterTheFailedLevel, 1},
         {"the lone level, the observer runs a request, then the command is cancelled", true, Asks::Request,
          L"CancelCommand", "end event 1/1", &theFailedLevelsEnd, 0},
     };

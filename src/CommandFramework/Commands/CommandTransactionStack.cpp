@@ -1200,6 +1200,12 @@ void CommandTransactionStack::beginStep(bool notUndoable, bool nonCancellable)
         below = m_held.size() - 1;
         commit(notUndoable, nonCancellable);
     } else {
+        // So too where the level that failed stood alone: the command level and its step would open
+        // while its parts go, or not at all where its commit is still to take its part in ours back.
+        if (Closing* closing = failedCommitAboveTheTop()) {
+            closing->stepAsked = true;
+            return;
+        }
         begin(false);
         below = m_held.size();
     }

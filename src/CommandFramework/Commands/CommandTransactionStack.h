@@ -70,7 +70,8 @@ public:
     /// level commits, it leaves that level to the commit under way, which opens the step once it
     /// has closed the level; asked by an entity observer of what a step's drop closes elsewhere, the
     /// step opens once the drop is over, and so too, once the commit is over, where an entity observer
-    /// of a step's commit that failed took the step back.
+    /// of the commit of a step, or of a level standing alone, over several documents that failed took
+    /// that level back: a step in the failed step's place, a step standing alone in the lone level's.
     void beginStep(bool notUndoable, bool nonCancellable);
     /// True when something was committed; a level without changes is aborted instead. A top no
     /// longer open in the command's document (a client closed its part there, or a commit of it under
@@ -328,9 +329,10 @@ private:
     /// The commit under way of a level over several documents that failed elsewhere, whose part in ours
     /// it committed and is to take back, or null.
     Closing* commitTakingBackOurPart() const;
-    /// The commit under way of a step of ours over several documents, above the top, that failed and
-    /// whose manager is taking it back, or null: it takes back from the level beneath, which must stay
-    /// open until then, the parts it committed in the other documents.
+    /// The commit under way of a level of ours over several documents, above the top (a step, or the
+    /// level standing alone where nothing is held), that failed and whose manager is taking it back, or
+    /// null: it takes back from the level beneath, which must stay open until then, the parts it
+    /// committed in the other documents.
     Closing* failedCommitAboveTheTop() const;
     /// The abort or the commit under way whose manager is taking its level back, the commit having
     /// failed, where a listener of its hooks or an entity observer told as it goes back asked for a
