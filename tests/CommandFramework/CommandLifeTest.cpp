@@ -2493,11 +2493,19 @@ TEST_F(CommandStepsTest, ARestartOfTheLoneCommandLevelTakesBackARequestsOwnEarli
 // A commit-and-restart of a command that began a transaction inside its step, asked by the command or
 // by a listener of that transaction's end as it commits: the restart commits the transaction into the
 // step and the step into the command level, each told its end, then commits the command level and
-// opens it again with one step. A step that a listener of the transaction's end begins in its place is
-// committed in turn. What the restart committed stays through a cancel.
+// opens it again with one step. Asked by that listener once it ran requests there, in a step of their
+// own, it waits for that commit all the same, which takes the requests' work in. A step that a
+// listener of the transaction's end begins in its place is committed in turn; one that cancels the
+// command has the restart go no further. What the restart committed stays through a cancel.
 TEST_F(CommandStepsTest, ACommitAndRestartOfAStepWithATransactionInsideCommitsDownToTheCommandLevel)
 {
-    enum class Asked { ByTheCommand, AsTheTransactionEnds, ByTheCommandWithAStepAsTheTransactionEnds };
+    enum class Asked {
+        ByTheCommand,
+        AsTheTransactionEnds,
+        AsTheTransactionEndsAfterARequest,
+        ByTheCommandWithAStepAsTheTransactionEnds,
+        ByTheCommandCancelledAsTheTransactionEnds
+    };
     const std::vector<std::string> committedDown{"onPreStepEnd",           "onStepEnd 0", "onPreStepEnd", "onStepEnd 0",
                                                  "onPreCommandEnd commit", "onStepBegin"};
     const std::vector<std::string> withTheListenersStep{
@@ -2508,11 +2516,20 @@ TEST_F(CommandStepsTest, ACommitAndRestartOfAStepWithATransactionInsideCommitsDo
         const char* story;
         Asked asked;
         const std::vector<std::string>* told;
+        /// The width that the restart keeps.
+        double kept;
     } cases[] = {
-        {"asked by the command", Asked::ByTheCommand, &committedDown},
-        {"asked as the transaction's end is told", Asked::AsTheTransactionEnds, &committedDown},
+        {"asked by the command", Asked::ByTheCommand, &committedDown, 5.0},
+        {"asked as the transaction's end is told", Asked::AsTheTransactionEnds, &committedDown, 5.0},
+        // The requests' step is the transaction's closing's, which takes it in: the restart waits for
+        // that closing too, and keeps what the requests did.
+        {"asked as the transaction's end is told, after a request there", Asked::AsTheTransactionEndsAfterARequest,
+         &committedDown, 6.0},
         {"a listener of the transaction's end begins a step", Asked::ByTheCommandWithAStepAsTheTransactionEnds,
-         &withTheListenersStep},
+         &withTheListenersStep, 5.0},
+        // The cancel closes every level: the restart goes no further, and opens nothing.
+        {"a listener of the transaction's end cancels the command", Asked::ByTheCommandCancelledAsTheTransactionEnds,
+         nullptr, 0.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.story);
@@ -2527,13 +2544,26 @@ TEST_F(CommandStepsTest, ACommitAndRestartOfAStepWithATransactionInsideCommitsDo
         command.commitAndRestartNotification()->subscribe(&restarts, [&restarts](bool) { ++restarts; });
         journal().clear();
 
-        if (c.asked == Asked::AsTheTransactionEnds) {
-            command.whileItsStepEnds = [&command] { command.commitCommandAndRestart(); };
+        if (c.asked == Asked::AsTheTransactionEnds || c.asked == Asked::AsTheTransactionEndsAfterARequest) {
+            command.whileItsStepEnds = [&command, &c, sketch = stage.sketch] {
+                if (c.asked == Asked::AsTheTransactionEndsAfterARequest)
+                    runWidthRequest(command, sketch, 6.0, Kv::eNewInnerStep);
+                command.commitCommandAndRestart();
+            };
             EXPECT_TRUE(command.commitTransaction(false, false));
         } else {
             if (c.asked == Asked::ByTheCommandWithAStepAsTheTransactionEnds)
                 command.whileItsStepEndIsTold = [&command] { command.beginStep(false, false); };
+            if (c.asked == Asked::ByTheCommandCancelledAsTheTransactionEnds)
+                command.whileItsStepEndIsTold = [this] { run(L"CancelCommand"); };
             command.commitCommandAndRestart();
+        }
+        if (!c.told) {
+            EXPECT_EQ(restarts, 0);
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+            EXPECT_EQ(widthIn(stage.sketch), c.kept) << "the cancel took the command's work back";
+            expectNothingLeftOpen(stage.transactions);
+            continue;
         }
 
         command.commitAndRestartNotification()->unsubscribe(&restarts);
@@ -2543,7 +2573,7 @@ TEST_F(CommandStepsTest, ACommitAndRestartOfAStepWithATransactionInsideCommitsDo
         stage.sketch->setValue("width", 7.0);
         run(L"CancelCommand");
         EXPECT_EQ(manager->activeCommand(), nullptr);
-        EXPECT_EQ(widthIn(stage.sketch), 5.0) << "the work the restart committed stays";
+        EXPECT_EQ(widthIn(stage.sketch), c.kept) << "the work the restart committed stays";
         expectNothingLeftOpen(stage.transactions);
         while (stage.transactions->currentTransaction() != stage.transactions->sessionTransaction())
             stage.transactions->abort();

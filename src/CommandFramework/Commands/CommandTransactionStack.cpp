@@ -1042,6 +1042,23 @@ CommandTransactionStack::Closing* CommandTransactionStack::closingOfTop(bool abo
     return closing == m_closing.end() ? nullptr : *closing;
 }
 
+CommandTransactionStack::Closing* CommandTransactionStack::commitBeneathItsOwnSteps() const
+{
+    // A step that a hook of a level's closing opened is that closing's work, told nothing: the level
+    // it stands on, or the one beneath where such a step opened another, is the one whose commit
+    // is asked.
+    std::size_t level = m_held.size();
+    while (level > 1 && !m_held[level - 1].told)
+        --level;
+    if (level == 0)
+        return nullptr;
+    const std::uint64_t serial = m_held[level - 1].serial;
+    const auto closing = std::find_if(m_closing.begin(), m_closing.end(), [serial](const Closing* mark) {
+        return !mark->aborting && (!mark->finished || mark->transactionClosing) && mark->serial == serial;
+    });
+    return closing == m_closing.end() ? nullptr : *closing;
+}
+
 bool CommandTransactionStack::endToldOfTop() const
 {
     const std::uint64_t serial = topSerial();
@@ -1832,8 +1849,9 @@ void CommandTransactionStack::commitCommandAndRestart()
     if (m_held.empty())
         return;
     // Asked as the current level commits, by a listener of its hooks: restarting here would commit
-    // that level again inside its own closing. The commit under way restarts once it closed it.
-    if (Closing* closing = closingOfTop(false)) {
+    // that level again inside its own closing. The commit under way restarts once it closed it. So
+    // too where those hooks ran requests, in a step of their own, which the commit takes in.
+    if (Closing* closing = commitBeneathItsOwnSteps()) {
         closing->restartAsked = true;
         return;
     }

@@ -129,7 +129,8 @@ public:
     /// Commits step and command and opens both again; the command runs on as if not ended. What the
     /// command began inside its step is committed into it first, each level told as any commit: the
     /// restart leaves the command level and one step. Asked by
-    /// a listener told as the current level commits, it is done once that commit closed the level,
+    /// a listener told as the current level commits, it is done once that commit closed the level, also
+    /// where that listener ran requests there, in a step of their own, which the commit takes in,
     /// and by an entity observer of what a step's drop closes elsewhere, once the drop is over.
     /// Asked by an entity observer of a global step's undo or redo, it replays the step in every
     /// document first, and does nothing where an observer told so took the level over. Asked by an
@@ -318,6 +319,10 @@ private:
     /// The commit, or the abort when ABORTING, under way of the top level, or null. A commit whose
     /// hooks were told is under way as long as its transaction is being closed.
     Closing* closingOfTop(bool aborting) const;
+    /// As `closingOfTop(false)`, of the level beneath the steps on top that a hook of its closing opened
+    /// (requests run in a step of their own), which are that closing's work: what a listener there
+    /// asks of the command's levels is asked of that commit.
+    Closing* commitBeneathItsOwnSteps() const;
     /// Whether a commit of the top level has told its end, also one that is closing its transaction.
     bool endToldOfTop() const;
     /// The abort under way of the top level whose transaction its manager is taking back, or null;
