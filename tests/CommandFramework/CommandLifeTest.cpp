@@ -7756,7 +7756,15 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalLevelsTakingBackOpensNothingInsideIt)
 // is cancelled nothing of the failed level stands.
 TEST_F(GlobalStepsTest, AnObserverOfAGlobalLevelsFailedCommitLeavesItsPartBeneathToBeTakenBack)
 {
-    enum class Asks { Restart, CommitAndRestart, Request, AbortThenTransaction, AbortThenRequestInBoth, AbortThenStep };
+    enum class Asks {
+        Restart,
+        CommitAndRestart,
+        Request,
+        AbortThenTransaction,
+        AbortThenCommit,
+        AbortThenRequestInBoth,
+        AbortThenStep
+    };
     // The steps' journal until the end: the failed step's end, told by its commit, or by the observer
     // that took it back, then what was asked, done once the commit is over.
     const std::vector<std::string> aStepAfterTheFailed{"onPreStepEnd", "onStepEnd 1", "onStepBegin"};
@@ -7785,6 +7793,8 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalLevelsFailedCommitLeavesItsPartBeneat
          &theFailedStepsEnd, 1},
         {"the step, the observer takes it back and begins a transaction", false, Asks::AbortThenTransaction,
          L"CommitCommand", "end event 0/0", &theStepTakenBack, 1},
+        {"the step, the observer takes it back and commits", false, Asks::AbortThenCommit, L"CommitCommand",
+         "end event 0/0", &theStepTakenBack, 1},
         {"the step, the observer takes it back and runs a request in both documents", false,
          Asks::AbortThenRequestInBoth, L"CommitCommand", "end event 4/0", &theStepTakenBack, 1},
         {"the step, the observer takes it back and begins a step", false, Asks::AbortThenStep, L"CommitCommand",
@@ -7810,6 +7820,10 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalLevelsFailedCommitLeavesItsPartBeneat
                 case Asks::AbortThenTransaction:
                     command.abortTransaction();
                     answer = command.beginTransaction(true) != nullptr;
+                    break;
+                case Asks::AbortThenCommit:
+                    command.abortTransaction();
+                    answer = command.commitTransaction(false, false);
                     break;
                 case Asks::AbortThenRequestInBoth:
                     command.abortTransaction();
@@ -7838,6 +7852,9 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalLevelsFailedCommitLeavesItsPartBeneat
             }
             if (c.asks == Asks::AbortThenTransaction) {
                 EXPECT_EQ(answer, false) << "nothing opens above the level beneath";
+            }
+            if (c.asks == Asks::AbortThenCommit) {
+                EXPECT_EQ(answer, false) << "the level beneath is not committed with the part it is to take back";
             }
             EXPECT_EQ(widthIn(staged.stage.sketch), 0.0) << "the failed level's part here was taken back";
             expectOpenInBoth(staged, c.depthAfter);
@@ -10146,50 +10163,71 @@ TEST_F(GlobalStepsTest, AStepOrRestartTheCommandAsksBeneathAClientsGlobalTransac
 // A listener of a global command's step end, as a commit-and-restart commits the step, that opens a
 // global transaction of its own above the step's part in the second document: the step is committed
 // beneath it, and the restart goes no further while it stands above the level there, so that no
-// fresh level opens inside the old one, above the client's work. The client's abort takes its own
-// work back whole, and the command then restarts as asked.
+// fresh level opens inside the old one, above the client's work. So too where the command began two
+// transactions inside its step, the inner one's end opening it: that one commits beneath it, and the
+// restart stops at the one it covers then, which is not committed, instead of asking for its commit
+// again without end. The client's abort takes its own work back whole, and the command then restarts
+// as asked.
 TEST_F(GlobalStepsTest, ACommitAndRestartWhoseStepEndOpensAClientsGlobalTransactionAboveItReopensNothingInIt)
 {
-    const auto [stage, far, farTransactions] = stageAGlobalCase(L"ReopensNothing");
-    ASSERT_NE(stage.command, nullptr);
-    ASSERT_NE(far, nullptr);
-    StepCommand& command = *stage.command;
-    Kr::Document* beside = open(L"ReopensNothingBeside");
-    command.beginStep(false, false);
-    stage.sketch->setValue("width", 2.0);
-    far->setValue("width", 2.0);
-    Kr::StrongRef<Kr::GlobalTransaction> clients;
-    command.whileItsStepEnds = [&] {
-        clients = Kr::GlobalTransaction::make(L"Clients", "clients");
-        clients->addDocument(farTransactions->document());
-        clients->addDocument(beside);
-        clients->start();
-        far->setValue("width", 3.0);
+    const struct {
+        const char* story;
+        /// How many transactions the command begins inside its step.
+        int inside;
+        /// The levels left open here once the restart stopped; one more stands in the second document.
+        int depthLeft;
+    } cases[] = {
+        {"the step", 0, 1},
+        {"two transactions inside the step", 2, 3},
     };
-    int restarts = 0;
-    command.commitAndRestartNotification()->subscribe(&restarts, [&restarts](bool) { ++restarts; });
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        const std::wstring name = L"ReopensNothing" + std::to_wstring(n++);
+        const auto [stage, far, farTransactions] = stageAGlobalCase(name);
+        ASSERT_NE(stage.command, nullptr);
+        ASSERT_NE(far, nullptr);
+        StepCommand& command = *stage.command;
+        Kr::Document* beside = open(name + L"Beside");
+        command.beginStep(false, false);
+        stage.sketch->setValue("width", 2.0);
+        far->setValue("width", 2.0);
+        for (int i = 0; i < c.inside; ++i) {
+            ASSERT_NE(command.beginTransaction(true), nullptr);
+        }
+        Kr::StrongRef<Kr::GlobalTransaction> clients;
+        command.whileItsStepEnds = [&] {
+            clients = Kr::GlobalTransaction::make(L"Clients", "clients");
+            clients->addDocument(farTransactions->document());
+            clients->addDocument(beside);
+            clients->start();
+            far->setValue("width", 3.0);
+        };
+        int restarts = 0;
+        command.commitAndRestartNotification()->subscribe(&restarts, [&restarts](bool) { ++restarts; });
 
-    command.commitCommandAndRestart();
-    ASSERT_NE(clients, nullptr) << "the step's end was told";
-    EXPECT_EQ(restarts, 0) << "no restart";
-    EXPECT_EQ(openDepth(stage.transactions), 1) << "the level alone, the step committed into it";
-    EXPECT_EQ(openDepth(farTransactions), 2) << "the client's part above the level's";
-    EXPECT_TRUE(clients->abort());
-    EXPECT_EQ(widthIn(far), 2.0) << "the client's work taken back, the step's kept";
-    EXPECT_EQ(widthIn(stage.sketch), 2.0);
+        command.commitCommandAndRestart();
+        ASSERT_NE(clients, nullptr) << "the step's end was told";
+        EXPECT_EQ(restarts, 0) << "no restart";
+        EXPECT_EQ(openDepth(stage.transactions), c.depthLeft) << "the level beneath, the one told committed into it";
+        EXPECT_EQ(openDepth(farTransactions), c.depthLeft + 1) << "the client's part above the level's";
+        EXPECT_TRUE(clients->abort());
+        EXPECT_EQ(widthIn(far), 2.0) << "the client's work taken back, the step's kept";
+        EXPECT_EQ(widthIn(stage.sketch), 2.0);
 
-    command.commitCommandAndRestart();
-    EXPECT_EQ(restarts, 1) << "once it went";
-    EXPECT_EQ(openDepth(stage.transactions), 2);
-    EXPECT_EQ(openDepth(farTransactions), 2);
-    command.commitAndRestartNotification()->unsubscribe(&restarts);
-    run(L"CancelCommand");
-    EXPECT_EQ(manager->activeCommand(), nullptr);
-    EXPECT_EQ(widthIn(stage.sketch), 2.0) << "the level the restart committed stands";
-    EXPECT_EQ(widthIn(far), 2.0);
-    expectNothingLeftOpen(stage.transactions);
-    expectNothingLeftOpen(farTransactions);
-    expectNothingLeftOpen(beside->transactionMgr());
+        command.commitCommandAndRestart();
+        EXPECT_EQ(restarts, 1) << "once it went";
+        EXPECT_EQ(openDepth(stage.transactions), 2);
+        EXPECT_EQ(openDepth(farTransactions), 2);
+        command.commitAndRestartNotification()->unsubscribe(&restarts);
+        run(L"CancelCommand");
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(widthIn(stage.sketch), 2.0) << "the level the restart committed stands";
+        EXPECT_EQ(widthIn(far), 2.0);
+        expectNothingLeftOpen(stage.transactions);
+        expectNothingLeftOpen(farTransactions);
+        expectNothingLeftOpen(beside->transactionMgr());
+    }
 }
 
 // Requests that an entity observer runs as a global command's end takes its step back, its commit
