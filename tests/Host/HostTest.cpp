@@ -1745,7 +1745,10 @@ void replayWhileTheWaitingDesignIsSuspended(KvHost::Host& host, Kr::Document*& d
 // otherwise, also where that command is cancelled while nothing records, which writes nothing of
 // what waited with it. Where, with no command further out, the resumption begins the starter, or it
 // is cancelled, while nothing records, the held command's own line is written where it began once
-// the recording goes on with the same script.
+// the recording goes on with the same script. Where that command waits too and the starter throws
+// as the resumption begins it, the line of a command that a listener of the starter's pre-begin ran
+// in another design stands where it began, whether the resumption begins the one further out or it
+// is cancelled: the replay of that one's line never makes it.
 // Either way the replay begins the held command once, as the user saw.
 TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
 {
@@ -1796,6 +1799,9 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
         // with the recording stopped around the resumption, or it is cancelled as it waits, also
         // while the recording is stopped.
         Further further = Further::GoesOn;
+        // That listener runs a plain command in another design instead, the design shown waiting
+        // for its resumption then.
+        bool runsElsewhereAsResumed = false;
     } roads[] = {
         {"the starter begins", Starter::Begins},
         {"the starter's begin throws", Starter::Throws},
@@ -1876,6 +1882,13 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
         {"the starter run as a command further out begins, both begins deferred, the starter throwing as the "
          "resumption begins it, the one further out cancelled as it waits",
          Starter::DeferredThenThrows, false, true, false, false, false, false, false, Further::DeferredThenCancelled},
+        {"the starter run as a command further out begins, both begins deferred, the starter throwing as the "
+         "resumption begins it once a listener ran a command elsewhere, the resumption begins the one further out",
+         Starter::DeferredThenThrows, false, true, false, false, false, false, false, Further::DeferredThenBegun, true},
+        {"the starter run as a command further out begins, both begins deferred, the starter throwing as the "
+         "resumption begins it once a listener ran a command elsewhere, the one further out cancelled as it waits",
+         Starter::DeferredThenThrows, false, true, false, false, false, false, false, Further::DeferredThenCancelled,
+         true},
     };
     const bool never = false;
     bool throws = false;
@@ -1885,6 +1898,8 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
     bool furtherThrows = false;
     TestCommandDefinition further(L"FurtherCommand", heldUnlessItThrows(furtherThrows));
     BegunOf begins(&deferred);
+    TestCommandDefinition plain(L"PlainCommand", heldUnlessItThrows(never));
+    BegunOf plainBegins(&plain);
     auto& transcript = Kr::TranscriptMgr::get();
     Kr::Document* waiting = design();
     Kr::Document* current = host().openSampleDesign();
@@ -1929,12 +1944,15 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
     // it is announced.
     class ListensAsTheStarterBegins final : public ListeningSite {
     public:
-        explicit ListensAsTheStarterBegins(const Kv::CommandDefinition* of)
+        ListensAsTheStarterBegins(const Kv::CommandDefinition* of, Kv::CommandDefinition* runs, Kr::Document* elsewhere)
             : m_of(of)
+            , m_runs(runs)
+            , m_elsewhere(elsewhere)
         {
         }
 
         bool addsAHole = false;
+        bool runsElsewhere = false;
         bool throwsOnceBegun = false;
 
     private:
@@ -1942,6 +1960,9 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
         {
             if (addsAHole && event->command()->commandDefinition() == m_of) {
                 EXPECT_TRUE(definition(L"AddHoleCommand")->executeCommand(addHoleContext(L"Inner", 1.5)).isOk());
+            }
+            if (runsElsewhere && event->command()->commandDefinition() == m_of) {
+                EXPECT_TRUE(m_runs->executeCommand(spawnedIn(m_elsewhere)).isOk());
             }
         }
         void commandBegin(Kv::CommandBeginEvent* event) override
@@ -1951,7 +1972,9 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
         }
 
         const Kv::CommandDefinition* m_of;
-    } starters(&starter);
+        Kv::CommandDefinition* m_runs;
+        Kr::Document* m_elsewhere;
+    } starters(&starter, &plain, current);
     const auto runsTheStarterAsItBegins = [&](Kr::Document* design) {
         managerOf(design)->commandBeginningNotification()->subscribe(
             &furtherKey, [&, design](Kv::CommandBase* command) {
@@ -2010,6 +2033,7 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
         starterThrowsAsResumed = road.starter == Starter::DeferredThenThrows;
         furtherThrowsThen = road.furtherThrows;
         starters.addsAHole = road.makesAHoleAsResumed;
+        starters.runsElsewhere = road.runsElsewhereAsResumed;
         starters.throwsOnceBegun = road.starter == Starter::DeferredThenThrowsOnceBegun;
         defersTheFurther = road.further != Further::GoesOn;
         const bool furtherUnrecorded =
@@ -2086,7 +2110,11 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
         EXPECT_EQ(linesWith(lines, L"Test.Client") + linesWith(lines, L"Test.Outside"), 0) << script;
         // Made as the starter's begin that never began ran, the hole stands on its own line.
         EXPECT_EQ(linesWith(lines, L"string::Inner"), road.makesAHoleAsResumed ? 1 : 0) << script;
+        // So does the line of the command run then, which the replay begins again.
+        EXPECT_EQ(linesWith(lines, L"Commands.Start PlainCommand"), road.runsElsewhereAsResumed ? 1 : 0) << script;
         starters.addsAHole = false;
+        starters.runsElsewhere = false;
+        plainBegins.begun = 0;
         host().cancelOpenCommands();
         ASSERT_NO_FATAL_FAILURE(replayWhileTheWaitingDesignIsSuspended(host(), fourth ? fourth : third, waiting, lines,
                                                                        begins, [&](Kr::Document* fresh) {
@@ -2097,6 +2125,7 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
                                                                                listenIn(fresh);
                                                                            }
                                                                        }));
+        EXPECT_EQ(plainBegins.begun, road.runsElsewhereAsResumed ? 1 : 0) << "begun again in the replay";
         managerOf(third)->commandBeginningNotification()->unsubscribe(&key);
         if (fourth) {
             managerOf(fourth)->commandBeginningNotification()->unsubscribe(&furtherKey);

@@ -839,9 +839,22 @@ void TranscriptCommandTrigger::neverBegan(const StoodFor& by, HeldLines kept, Tr
     // listeners again where the resumption begins it; and the pushes taken over, settled as this
     // trigger goes, would have lines of their own beside it.
     if (with && with->keptLines.putInBefore(before, kept)) {
-        // What waits for this line follows them, as the line of that begin comes.
-        if (with->itsLineToCome)
+        // What waits for this line follows them, as the line of that begin comes. The lines this
+        // trigger kept itself, of what the listeners of the begin that threw ran, are no work of that
+        // begin, whose replay never makes them: they go on now, as they would as it goes, to what
+        // holds it back or where they were made, which its line, come as that begin's, would not.
+        if (with->itsLineToCome) {
+            if (std::vector<std::wstring> own = takeHeldLines(); !own.empty()) {
+                if (Kr::TranscriptTrigger* const keeper = holder()) {
+                    keeper->keepLines(std::move(own));
+                } else if (!isHeldBack()) {
+                    HeldLines made;
+                    made.keep(std::move(own));
+                    settleOnceTheLineWent(StoodFor(), std::move(made), {});
+                }
+            }
             comesAs(*with->itsLineToCome);
+        }
         const auto takenOver = [this](const std::shared_ptr<HeldBackPush>& push) {
             return std::any_of(m_takenOver.begin(), m_takenOver.end(),
                                [&push](const std::weak_ptr<HeldBackPush>& each) { return each.lock() == push; });
