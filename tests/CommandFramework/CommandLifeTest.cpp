@@ -7329,7 +7329,8 @@ TEST_F(GlobalStepsTest, AGlobalNewcomerRunAsAGlobalStepsDropClosesItsPartElsewhe
 // commits it, takes it back, begins the next step, restarts it, or commits and restarts the command.
 // The drop closes the step once, and the level beneath, the command's, is not closed in its place:
 // the commit and the abort asked close nothing, the next step or the fresh one opens once the drop is
-// over, and the commit-and-restart is done then, after the step was told its end. A cancel then takes
+// over, and the commit-and-restart is done then, after the step was told its end; a step or the step's
+// abort asked after that restart comes after it, in the order asked. A cancel then takes
 // back what the command holds, the client's commit with it, but where the restart committed it. So
 // too where what the command drops is its level standing alone, which holds the committed step: what
 // is asked opens once the drop is over, in both documents, and not inside the part going. A
@@ -7338,7 +7339,24 @@ TEST_F(GlobalStepsTest, AGlobalNewcomerRunAsAGlobalStepsDropClosesItsPartElsewhe
 // it runs, which would change the part going, run nowhere either, and say so.
 TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsDropThatAsksForTheStepAgainLeavesTheCommandsLevelToIt)
 {
-    enum class Asks { Commit, Abort, Step, Restart, CommitAndRestart, Transaction, Request, AbortStep };
+    enum class Asks {
+        Commit,
+        Abort,
+        Step,
+        Restart,
+        CommitAndRestart,
+        Transaction,
+        Request,
+        AbortStep,
+        CommitAndRestartThenStep,
+        CommitAndRestartThenAbortStep
+    };
+    // Where the observer asks for more once it asked for the restart: that comes after the restart.
+    const std::vector<std::string> aStepAfterTheRestart{
+        "onStepEnd 4", "onPreCommandEnd commit", "onStepBegin", "onPreStepEnd", "onStepEnd 1", "onStepBegin"};
+    const std::vector<std::string> anAbortAfterTheRestart{
+        "onStepEnd 4", "onPreCommandEnd commit", "onStepBegin", "onPreStepAbort lclzAbortStep", "onStepEnd 4",
+        "onStepBegin", "postBeginTxnOnAbortStep"};
     const struct {
         const char* story;
         bool alone;
@@ -7349,6 +7367,8 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsDropThatAsksForTheStepAgainLeave
         int depthAfter;
         double mainWidth;
         double farWidth;
+        /// The steps' journal, where it is read whole.
+        const std::vector<std::string>* told = nullptr;
     } cases[] = {
         {"takes it back, the observer commits it", false, DropsIt::TakesItBack, Asks::Commit, "onStepEnd 4", 1, 0.0,
          0.0},
@@ -7394,6 +7414,10 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsDropThatAsksForTheStepAgainLeave
         // The step that follows the lone level stands alone.
         {"the lone level taken back, the observer aborts the step", true, DropsIt::TakesItBack, Asks::AbortStep,
          nullptr, 1, 4.0, 0.0},
+        {"takes it back, the observer commits and restarts, and begins a step", false, DropsIt::TakesItBack,
+         Asks::CommitAndRestartThenStep, "onStepEnd 4", 2, 2.0, 0.0, &aStepAfterTheRestart},
+        {"takes it back, the observer commits and restarts, and aborts the step", false, DropsIt::TakesItBack,
+         Asks::CommitAndRestartThenAbortStep, "onStepEnd 4", 2, 2.0, 0.0, &anAbortAfterTheRestart},
     };
     forEachRowOnAnOuterStep(
         L"AskedInItsDrop", cases, [&](const auto& c, const GlobalStage& staged, StepCommand& command) {
@@ -7414,6 +7438,14 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsDropThatAsksForTheStepAgainLeave
                 case Asks::Transaction: answer = command.beginTransaction(true) != nullptr; break;
                 case Asks::Request: answer = widenAndSketch(command, far, 9.0, nullptr); break;
                 case Asks::AbortStep: command.abortStep(); break;
+                case Asks::CommitAndRestartThenStep:
+                    command.commitCommandAndRestart();
+                    command.beginStep(false, false);
+                    break;
+                case Asks::CommitAndRestartThenAbortStep:
+                    command.commitCommandAndRestart();
+                    command.abortStep();
+                    break;
                 }
             });
             runTasks();
@@ -7426,16 +7458,24 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsDropThatAsksForTheStepAgainLeave
             ASSERT_EQ(manager->activeCommand(), &command);
             expectOpenInBoth(staged, c.depthAfter);
             const std::vector<std::string> lines = journalOf("Steps.");
-            expectTheStepsEndToldOnceAndFirst(lines, c.stepEnd);
+            if (c.told) {
+                EXPECT_EQ(lines, *c.told);
+            } else {
+                expectTheStepsEndToldOnceAndFirst(lines, c.stepEnd);
+            }
             const auto levelClosed = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
                 return line.rfind("onPreCommandEnd", 0) == 0;
             });
-            EXPECT_EQ(startingWith({levelClosed, lines.end()}, "onStepEnd"), 0)
-                << "the step's end is told before the command's level closes";
-            EXPECT_EQ(levelClosed == lines.end(), c.asks != Asks::CommitAndRestart || c.alone)
+            const bool restarts = c.asks == Asks::CommitAndRestart || c.asks == Asks::CommitAndRestartThenStep
+                               || c.asks == Asks::CommitAndRestartThenAbortStep;
+            if (!c.told) {
+                EXPECT_EQ(startingWith({levelClosed, lines.end()}, "onStepEnd"), 0)
+                    << "the step's end is told before the command's level closes";
+            }
+            EXPECT_EQ(levelClosed == lines.end(), !restarts || c.alone)
                 << "the command's level is closed only by the restart asked";
             EXPECT_EQ(std::count(lines.begin(), lines.end(), "postBeginTxnOnAbortStep"),
-                      c.asks == Asks::AbortStep ? 1 : 0)
+                      c.asks == Asks::AbortStep || c.asks == Asks::CommitAndRestartThenAbortStep ? 1 : 0)
                 << "the step that follows an abort asked is announced as such";
 
             // What the command does from now on is its own, which the cancel takes back.

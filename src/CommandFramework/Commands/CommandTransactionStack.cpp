@@ -1125,12 +1125,18 @@ CommandTransactionStack::Closing* CommandTransactionStack::restartWaiting() cons
 
 bool CommandTransactionStack::leftToAfterTheRestart(AskedLater asked)
 {
-    Closing* const waiting = restartWaiting();
-    if (!waiting)
+    // A level's drop under way holds what its entity observers ask, done once it is over: after the
+    // restart asked there, what they ask since comes after it too.
+    std::vector<AskedLater>* after = nullptr;
+    if (DroppedLevel* dropping = levelBeingDropped())
+        after = dropping->restartAsked ? &dropping->askedAfterTheRestart : nullptr;
+    else if (Closing* waiting = restartWaiting())
+        after = &waiting->askedAfterTheRestart;
+    if (!after)
         return false;
     // A commit-and-restart asked again, with nothing asked in between, is the one asked before: it is
     // done once.
-    std::vector<AskedLater>& later = waiting->askedAfterTheRestart;
+    std::vector<AskedLater>& later = *after;
     const bool again = later.empty() || later.back().ask == Later::CommitAndRestart;
     if (asked.ask != Later::CommitAndRestart || !again)
         later.push_back(asked);
@@ -1180,14 +1186,14 @@ bool CommandTransactionStack::forgetAll()
 
 void CommandTransactionStack::beginStep(bool notUndoable, bool nonCancellable)
 {
+    if (leftToAfterTheRestart({Later::Step, notUndoable, nonCancellable}))
+        return;
     // Asked by an entity observer of what a level's drop closes elsewhere: the step opens once the
     // drop is over.
     if (DroppedLevel* dropping = levelBeingDropped()) {
         dropping->stepAsked = true;
         return;
     }
-    if (leftToAfterTheRestart({Later::Step, notUndoable, nonCancellable}))
-        return;
     CommandOperation operation("lclzBeginStep", L"beginStep: ", m_command);
     const DocumentWatch watch(manager());
     // The levels below the step that closes; a listener of its end that began a step of its own
@@ -1669,6 +1675,8 @@ void CommandTransactionStack::abortCommandLevels()
 
 void CommandTransactionStack::abortStep()
 {
+    if (leftToAfterTheRestart({Later::AbortStep}))
+        return;
     // Asked by an entity observer of what a level's drop closes elsewhere: the drop takes the step's
     // parts there back or commits them, and the step that follows opens once it is over, announced as
     // an abort's.
@@ -1676,8 +1684,6 @@ void CommandTransactionStack::abortStep()
         dropping->abortStepAsked = true;
         return;
     }
-    if (leftToAfterTheRestart({Later::AbortStep}))
-        return;
     if (m_held.empty())
         return;
     // Asked by an entity observer of the level's taking back (its abort, also once it restarted the
@@ -1712,14 +1718,14 @@ void CommandTransactionStack::openTheStepAfterAnAbort()
 
 void CommandTransactionStack::abortAndRestart()
 {
+    if (leftToAfterTheRestart({Later::Restart}))
+        return;
     // Asked by an entity observer of what a step's drop closes elsewhere: the drop takes the step's
     // parts there back or commits them, and a fresh step opens once it is over.
     if (DroppedLevel* dropping = levelBeingDropped()) {
         dropping->stepAsked = true;
         return;
     }
-    if (leftToAfterTheRestart({Later::Restart}))
-        return;
     Kr::TransactionMgr* transactions = manager();
     if (!top() || !transactions)
         return;
@@ -1838,14 +1844,14 @@ Kr::Transaction* CommandTransactionStack::restartEveryDocument(Kr::GlobalTransac
 
 void CommandTransactionStack::commitCommandAndRestart()
 {
+    if (leftToAfterTheRestart({Later::CommitAndRestart}))
+        return;
     // Asked by an entity observer of what a level's drop closes elsewhere: done once the drop is
     // over, also where the level stood alone.
     if (DroppedLevel* dropping = levelBeingDropped()) {
         dropping->restartAsked = true;
         return;
     }
-    if (leftToAfterTheRestart({Later::CommitAndRestart}))
-        return;
     if (m_held.empty())
         return;
     // Asked as the current level commits, by a listener of its hooks: restarting here would commit
@@ -2234,6 +2240,7 @@ void CommandTransactionStack::finishDrop(const DroppedLevel& dropped, bool kept)
     asked.stepAsked = dropped.stepAsked;
     asked.abortStepAsked = dropped.abortStepAsked;
     asked.restartAsked = dropped.restartAsked;
+    asked.askedAfterTheRestart = dropped.askedAfterTheRestart;
     openWhatWasAsked(asked, kept);
 }
 

@@ -131,7 +131,8 @@ public:
     /// restart leaves the command level and one step. Asked by
     /// a listener told as the current level commits, it is done once that commit closed the level, also
     /// where that listener ran requests there, in a step of their own, which the commit takes in,
-    /// and by an entity observer of what a step's drop closes elsewhere, once the drop is over.
+    /// and by an entity observer of what a step's drop closes elsewhere, once the drop is over, with what
+    /// that observer asks of the levels after it done after it, in the order asked.
     /// Asked by an entity observer of a global step's undo or redo, it replays the step in every
     /// document first, and does nothing where an observer told so took the level over. Asked by an
     /// entity observer of a step's commit that failed, it is done once that commit told its end, and
@@ -309,6 +310,9 @@ private:
         bool stepAsked = false;
         bool restartAsked = false;
         bool abortStepAsked = false;
+        /// What such an observer asked of the levels once it asked for that restart: done after it, in
+        /// the order asked.
+        std::vector<AskedLater> askedAfterTheRestart;
         /// The level's global transaction, where it spans documents, whose parts the drop closes.
         Kr::StrongRef<Kr::GlobalTransaction> global;
         /// Dropped by the command's end as it closes every level, which closes the rest itself.
@@ -347,8 +351,9 @@ private:
     /// transaction, a level's commit or abort, and requests are refused, as inside any level's
     /// closing.
     Closing* restartWaiting() const;
-    /// Leaves ASKED to be done once the restart that waits for a level's taking back is done; false
-    /// where none waits, and the ask is done now.
+    /// Leaves ASKED to be done once the restart that waits for a level's taking back is done, or the
+    /// one that an entity observer of a level's drop asked for once the drop is over; false where none
+    /// waits, and the ask is done now, or noted on the drop.
     bool leftToAfterTheRestart(AskedLater asked);
     /// Does ASKED in turn, as asked after a restart that waited for a level's taking back, once it was
     /// done; nothing more once a listener on the way ended the command.
