@@ -2948,6 +2948,47 @@ TEST(TheHostsEndTest, ADefinitionThatEndsTheRunningCommandAsItNamesItsEnvironmen
     }
 }
 
+// A command that prefers another environment, started at once (by a line, or by a caller whose context
+// asks for it) or later, ends the commands in its way and has the session's default command run before
+// it, not after: it runs once the start is over, alone on the stack as a start where no switch is
+// needed leaves it, whether a command ran before.
+TEST(TheHostsEndTest, ACommandStartedInTheEnvironmentItPrefersRunsOnceTheStartIsOver)
+{
+    const KvTest::Workspace workspace(L"PreferredAtOnce");
+    const KvTest::TestCommandDefinition held(L"HeldCommand");
+    EndsTheRunningCommandAsItAnswers preferring(L"PreferringCommand", L"PreferredAtOnce");
+    enum class Start { ByALine, AtOnce, Deferred };
+    for (const Start start : {Start::ByALine, Start::AtOnce, Start::Deferred})
+        for (const bool running : {false, true}) {
+            SCOPED_TRACE(std::string(start == Start::ByALine  ? "by a line"
+                                     : start == Start::AtOnce ? "at once by the definition"
+                                                              : "later by the definition")
+                         + (running ? ", a command running" : ", none running"));
+            KvHost::Host host;
+            ASSERT_NE(host.openSampleDesign(), nullptr);
+            if (running) {
+                ASSERT_EQ(Kr::toUtf8(host.run(L"Commands.Start HeldCommand").message()), "");
+            }
+            preferring.made = 0;
+
+            if (start == Start::ByALine) {
+                EXPECT_EQ(Kr::toUtf8(host.run(L"Commands.Start PreferringCommand").message()), "");
+            } else {
+                Kv::CommandContext context = Kv::CommandContext::activeContext(Kv::CommandContext::eTesting);
+                context.executeImmediately(start == Start::AtOnce);
+                EXPECT_TRUE(preferring.executeCommand(context).isOk());
+                host.drain();
+            }
+
+            EXPECT_EQ(preferring.made, 1);
+            std::vector<std::string> stack;
+            for (const Kv::CommandBase* command : host.commandManager()->commandStack())
+                stack.push_back(Kr::toUtf8(command->commandDefinition()->id()));
+            EXPECT_EQ(stack, std::vector<std::string>{"PreferringCommand"});
+            EXPECT_EQ(closed(host), std::vector<std::string>{});
+        }
+}
+
 namespace {
 
 /// How many lines of the application log hold PART.

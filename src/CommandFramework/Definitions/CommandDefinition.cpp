@@ -225,8 +225,10 @@ void CommandDefinition::switchToPreferredEnvironment(const std::wstring& environ
         CommandManagerDefaultCommandEvent event(manager, session);
         CommandEventSource::get().fireCommandManagerDefaultCommand(&event);
         if (CommandDefinition* defaultCommand = event.defaultCommand()) {
+            // It comes before the command, which it would end if it came after: it is queued first where
+            // the command's run is deferred, and run now where that run is done at once.
             CommandContext defaultContext = CommandContext::activeContext(CommandContext::eSessionDefault);
-            defaultContext.executeImmediately(false);
+            defaultContext.executeImmediately(copy.executeImmediately());
             manager->executeCommand(defaultCommand, defaultContext, false);
         }
         if (stopped())
