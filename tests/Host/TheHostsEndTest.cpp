@@ -2991,6 +2991,60 @@ TEST(TheHostsEndTest, ACommandStartedInTheEnvironmentItPrefersRunsOnceTheStartIs
 
 namespace {
 
+/// A definition that prefers an environment and deletes itself as it is asked which.
+class DeletedAsItNamesItsEnvironment final : public Kv::CommandDefinition {
+public:
+    explicit DeletedAsItNamesItsEnvironment(std::wstring preferred)
+        : Kv::CommandDefinition(KvTest::ownedInfo(L"DeletedCommand"), true)
+        , m_preferred(std::move(preferred))
+    {
+    }
+
+protected:
+    std::wstring onPreferredEnvironment() override
+    {
+        const std::wstring preferred = m_preferred;
+        delete this;
+        return preferred;
+    }
+    Kv::CommandBase* onCreateCommand(Kv::CommandContext* context) override
+    {
+        return new KvTest::HeldCommand(this, context);
+    }
+
+private:
+    std::wstring m_preferred;
+};
+
+} // namespace
+
+// A definition deleted by its own answer naming its preferred environment runs nothing: the start
+// fails, and the running command and the session's environment stay as they were, as for a
+// definition deleted before it was asked.
+TEST(TheHostsEndTest, ADefinitionDeletedAsItNamesItsEnvironmentLeavesTheRunningCommandAndTheEnvironment)
+{
+    const KvTest::Workspace workspace(L"NamedByTheDeleted");
+    const KvTest::TestCommandDefinition held(L"HeldCommand");
+    KvHost::Host host;
+    ASSERT_NE(host.openSampleDesign(), nullptr);
+    ASSERT_EQ(Kr::toUtf8(host.run(L"Commands.Start HeldCommand").message()), "");
+    Kv::CommandBase* running = host.commandManager()->activeCommand();
+    ASSERT_NE(running, nullptr);
+    const Kv::EnvironmentDefinition* environment = host.activeSession()->activeEnvironment();
+    ASSERT_NE(environment, &workspace);
+
+    const Kr::Status status = (new DeletedAsItNamesItsEnvironment(L"NamedByTheDeleted"))
+                                  ->executeCommand(Kv::CommandContext::activeContext(Kv::CommandContext::eTesting));
+
+    EXPECT_TRUE(status.isError());
+    EXPECT_EQ(Kv::CommandDefinitionMgr::get()->findCommandDefinitionById(L"DeletedCommand"), nullptr);
+    EXPECT_EQ(host.commandManager()->activeCommand(), running) << "the running command gave way to nothing";
+    EXPECT_EQ(host.activeSession()->activeEnvironment(), environment);
+    EXPECT_EQ(closed(host), std::vector<std::string>{});
+}
+
+namespace {
+
 /// How many lines of the application log hold PART.
 long linesLoggedHolding(const std::wstring& part)
 {

@@ -174,6 +174,9 @@ Kr::Status CommandDefinition::executeCommand(CommandContext&& context)
     // Read before the run, which hands the context to listeners that may change it.
     const bool immediately = context.executeImmediately();
     const std::wstring environmentId = preferredEnvironment();
+    // Its own answer may delete the definition: then nothing gives way to a run that cannot be.
+    if (!mayRun(status))
+        return status;
     if (!environmentId.empty())
         switchToPreferredEnvironment(environmentId, context);
 
