@@ -571,9 +571,10 @@ TEST_F(ListenersThatEndTheCommandTest, ACollectedCommandIsFreedOnlyOnceTheRunTha
 
 // A command that prefers another environment first ends the commands on top of its session and
 // asks for the session's default command, so that the session can switch there, and then runs in
-// the session active after the switch. A listener of their end, or of the question, may close the
-// session's document, or remove the environment preferred: the switch stops there, no environment is
-// asked for, and the command runs where the window is, not in a session that went.
+// the session active after the switch. A listener of their end, or of the question, or the
+// environment's own answer naming the session where it applies, may close the session's document, or
+// remove the environment preferred: the switch stops there, no environment is asked for, and the
+// command runs where the window is, not in a session that went.
 TEST_F(ListenersThatEndTheCommandTest, ADocumentClosedOrAPreferredEnvironmentRemovedAsTheCommandsGiveWayStopsTheSwitch)
 {
     Kv::Info preferringInfo(L"PreferringCommand", L"Preferring", static_cast<Kr::ImageSetResource*>(nullptr));
@@ -607,18 +608,21 @@ TEST_F(ListenersThatEndTheCommandTest, ADocumentClosedOrAPreferredEnvironmentRem
     } const begun;
     // The switch asks for the session's default command once the commands gave way, unless it
     // stopped; the run, which makes no command, has a manager whose session stays ask once more.
+    enum class At { GivingWay, TheQuestion, TheAnswer };
     const struct {
         const char* name;
         bool document;
-        bool atTheQuestion;
+        At at;
         int questions;
     } removals[] = {
-        {"the document closed as the commands give way", true, false, 0},
-        {"the document closed as the default command is asked for", true, true, 1},
-        {"the environment removed as the commands give way", false, false, 1},
-        {"the environment removed as the default command is asked for", false, true, 2},
+        {"the document closed as the commands give way", true, At::GivingWay, 0},
+        {"the document closed as the default command is asked for", true, At::TheQuestion, 1},
+        {"the document closed as the environment names where it applies", true, At::TheAnswer, 1},
+        {"the environment removed as the commands give way", false, At::GivingWay, 1},
+        {"the environment removed as the default command is asked for", false, At::TheQuestion, 2},
+        {"the environment removed as it names where it applies", false, At::TheAnswer, 2},
     };
-    for (const auto& [name, document, atTheQuestion, questions] : removals) {
+    for (const auto& [name, document, at, questions] : removals) {
         SCOPED_TRACE(name);
         auto workspace = std::make_unique<KvTest::Workspace>(L"PreferredEnvironment");
         Kr::Document* switching = open(L"Switching");
@@ -627,9 +631,9 @@ TEST_F(ListenersThatEndTheCommandTest, ADocumentClosedOrAPreferredEnvironmentRem
         context.assetSession(left);
         ASSERT_TRUE(left->commandManager()->executeCommand(L"HeldCommand", context).isOk());
         struct Remover : Kv::CommandEventSite, Kv::PreferredEnvironmentEventSite {
-            Remover(std::function<void()> remove, bool atTheQuestion, bool setsADefault)
+            Remover(std::function<void()> remove, At at, bool setsADefault)
                 : remove(std::move(remove))
-                , atTheQuestion(atTheQuestion)
+                , at(at)
                 , setsADefault(setsADefault)
             {
                 Kv::CommandEventSource::get().subscribe(this, true);
@@ -642,12 +646,12 @@ TEST_F(ListenersThatEndTheCommandTest, ADocumentClosedOrAPreferredEnvironmentRem
             }
             void commandEnd(Kv::CommandEndEvent* event) override
             {
-                if (!atTheQuestion && idOf(event->command()) == "HeldCommand")
+                if (at == At::GivingWay && idOf(event->command()) == "HeldCommand")
                     remove();
             }
             void commandManagerDefaultCommand(Kv::CommandManagerDefaultCommandEvent* event) override
             {
-                if (++questions != 1 || !atTheQuestion)
+                if (++questions != 1 || at != At::TheQuestion)
                     return;
                 if (setsADefault)
                     event->defaultCommand(
@@ -656,7 +660,7 @@ TEST_F(ListenersThatEndTheCommandTest, ADocumentClosedOrAPreferredEnvironmentRem
             }
             void activatePreferredEnvironment(Kv::PreferredEnvironmentEvent*) override { ++environmentsAsked; }
             std::function<void()> remove;
-            bool atTheQuestion;
+            At at;
             bool setsADefault;
             int questions = 0;
             int environmentsAsked = 0;
@@ -667,7 +671,9 @@ TEST_F(ListenersThatEndTheCommandTest, ADocumentClosedOrAPreferredEnvironmentRem
                 else if (Kr::DocumentMgr::get().isValid(switching))
                     Kr::DocumentMgr::get().closeDocument(switching);
             },
-            atTheQuestion, document);
+            at, document);
+        if (at == At::TheAnswer)
+            workspace->onAskedWhereItApplies = remover.remove;
         preferring.made = 0;
 
         preferring.executeCommand(context);

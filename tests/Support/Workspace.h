@@ -34,8 +34,16 @@ public:
 
     /// What the workspace does besides, as it is entered (true) or left (false).
     std::function<void(bool entered)> onSwitched;
+    /// What the workspace does besides, as it is asked in which asset session it applies: in none.
+    std::function<void()> onAskedWhereItApplies;
 
 protected:
+    Kv::AssetSession* onGetApplicableAssetSession(const Kv::DocumentSession*, const std::wstring&) const override
+    {
+        if (onAskedWhereItApplies)
+            onAskedWhereItApplies();
+        return nullptr;
+    }
     void onActivate(Kv::EnvironmentState* state) override
     {
         Kv::EnvironmentDefinition::onActivate(state);

@@ -240,6 +240,9 @@ void CommandDefinition::switchToPreferredEnvironment(const std::wstring& environ
 
     AssetSession* applicable =
         preferred->getApplicableAssetSession(session ? session->documentSession() : nullptr, std::wstring());
+    // So may the environment's own answer naming the session where it applies.
+    if (stopped())
+        return runWhereActive();
     PreferredEnvironmentEvent event(applicable, preferred);
     PreferredEnvironmentEventSource::get().fireActivatePreferredEnvironment(&event);
     runWhereActive();
