@@ -672,13 +672,18 @@ TEST_F(ListenersThatEndTheCommandTest, ADocumentClosedOrAPreferredEnvironmentRem
                     Kr::DocumentMgr::get().closeDocument(switching);
             },
             at, document);
-        if (at == At::TheAnswer)
-            workspace->onAskedWhereItApplies = remover.remove;
+        int whereAsked = 0;
+        workspace->onAskedWhereItApplies = [&whereAsked, &remover, at = at] {
+            ++whereAsked;
+            if (at == At::TheAnswer)
+                remover.remove();
+        };
         preferring.made = 0;
 
         preferring.executeCommand(context);
 
         EXPECT_EQ(remover.questions, questions) << "no default command is asked for once the switch stopped";
+        EXPECT_EQ(whereAsked, at == At::TheAnswer ? 1 : 0) << "nothing is asked of an environment that went";
         EXPECT_EQ(remover.environmentsAsked, 0) << "no environment is asked for once the switch stopped";
         ASSERT_EQ(preferring.made, 1);
         EXPECT_EQ(preferring.ranIn, primary()->activeAssetSession());
