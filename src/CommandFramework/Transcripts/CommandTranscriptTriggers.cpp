@@ -660,7 +660,7 @@ void HeldBackPush::passOnWhatWaitedWithIt()
     // has it come as that begin's line or as the one the resumption makes.
     if (itsLineToCome && !under) {
         const std::unique_ptr<Kr::TranscriptTrigger> line = std::move(itsLineToCome);
-        if (amongItsLines && with->itsLineToCome)
+        if (amongItsLines)
             line->comesAs(*with->itsLineToCome);
     }
     std::vector<std::pair<const Kr::TranscriptPlace*, std::shared_ptr<Kr::TranscriptPlace>>> between;
@@ -843,18 +843,16 @@ void TranscriptCommandTrigger::neverBegan(const StoodFor& by, HeldLines kept, Tr
         // trigger kept itself, of what the listeners of the begin that threw ran, are no work of that
         // begin, whose replay never makes them: they go on now, as they would as it goes, to what
         // holds it back or where they were made, which its line, come as that begin's, would not.
-        if (with->itsLineToCome) {
-            if (std::vector<std::wstring> own = takeHeldLines(); !own.empty()) {
-                if (Kr::TranscriptTrigger* const keeper = holder()) {
-                    keeper->keepLines(std::move(own));
-                } else if (!isHeldBack()) {
-                    HeldLines made;
-                    made.keep(std::move(own));
-                    settleOnceTheLineWent(StoodFor(), std::move(made), {});
-                }
+        if (std::vector<std::wstring> own = takeHeldLines(); !own.empty()) {
+            if (Kr::TranscriptTrigger* const keeper = holder()) {
+                keeper->keepLines(std::move(own));
+            } else if (!isHeldBack()) {
+                HeldLines made;
+                made.keep(std::move(own));
+                settleOnceTheLineWent(StoodFor(), std::move(made), {});
             }
-            comesAs(*with->itsLineToCome);
         }
+        comesAs(*with->itsLineToCome);
         const auto takenOver = [this](const std::shared_ptr<HeldBackPush>& push) {
             return std::any_of(m_takenOver.begin(), m_takenOver.end(),
                                [&push](const std::weak_ptr<HeldBackPush>& each) { return each.lock() == push; });

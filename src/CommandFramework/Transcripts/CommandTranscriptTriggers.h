@@ -153,7 +153,11 @@ struct HeldBackPush {
     /// come in place of that begin's, which the begin that the resumption makes writes: what the
     /// begin that waits held back stands through it meanwhile, and as that one's line does once it
     /// is made; where the command never begins, it comes as the line of the begin that its kept
-    /// lines go to, and never comes otherwise.
+    /// lines go to, and never comes otherwise. It lives whenever lines can still be put in among the
+    /// kept lines (`HeldLines::putInBefore`): made as that begin's trigger goes, with nothing run
+    /// since `TranscriptCommandTrigger::deferredWithItsCommand` gave their places out, it goes once
+    /// the begin that the resumption makes took them out, or as they are handed on, with nothing of
+    /// a client's run before their places are gone.
     std::unique_ptr<Kr::TranscriptTrigger> itsLineToCome;
     /// Where the begin that the resumption made went while the push waited, its line kept here
     /// (`line`), the line still to come in place of that begin's: what waited for that line stands
