@@ -2580,6 +2580,46 @@ TEST_F(CommandStepsTest, ACommitAndRestartOfAStepWithATransactionInsideCommitsDo
     }
 }
 
+// A step asked by a listener of a transaction's end as it commits, inside the command's step, opens once
+// that commit closed the transaction, also where the listener ran requests there first, in a step of
+// their own, which the commit takes in: the command then holds its step and the fresh one inside it.
+TEST_F(CommandStepsTest, AStepAskedAsATransactionsEndIsToldOpensOnceItsCommitIsOver)
+{
+    const struct {
+        const char* story;
+        bool requestFirst;
+        double kept;
+    } cases[] = {
+        {"asked at once", false, 5.0},
+        {"asked after a request there", true, 6.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        Stage stage = stageACase(Opens::AStep);
+        ASSERT_NE(stage.command, nullptr);
+        StepCommand& command = *stage.command;
+        stage.sketch->setValue("width", 2.0);
+        ASSERT_NE(command.beginTransaction(true), nullptr);
+        stage.sketch->setValue("width", 5.0);
+        journal().clear();
+        command.whileItsStepEnds = [&command, &c, sketch = stage.sketch] {
+            if (c.requestFirst)
+                runWidthRequest(command, sketch, 6.0, Kv::eNewInnerStep);
+            command.beginStep(false, false);
+        };
+
+        EXPECT_TRUE(command.commitTransaction(false, false));
+        EXPECT_EQ(openDepth(stage.transactions), 3) << "the command level, its step and the fresh one";
+        EXPECT_EQ(journalOf("Steps."), (std::vector<std::string>{"onPreStepEnd", "onStepEnd 0", "onStepBegin"}));
+        run(L"CommitCommand");
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(widthIn(stage.sketch), c.kept);
+        expectNothingLeftOpen(stage.transactions);
+        while (stage.transactions->currentTransaction() != stage.transactions->sessionTransaction())
+            stage.transactions->abort();
+    }
+}
+
 // An inner step that the command committed, and was told completed, is its work wherever it stands:
 // a restart of the step that holds it keeps it, outside that step's commit (a fresh step opens for
 // the requests) and inside it (a hook of the commit restarts, and the requests join the step).

@@ -1202,8 +1202,9 @@ void CommandTransactionStack::beginStep(bool notUndoable, bool nonCancellable)
     if (!m_held.empty()) {
         // Asked as the current level commits, by a listener of its hooks: committing it again here
         // would tell its end again, and a listener that asks each time would never stop. The commit
-        // under way opens the step once the level is closed.
-        if (Closing* closing = closingOfTop(false)) {
+        // under way opens the step once the level is closed, also where those hooks ran requests, in a
+        // step of their own, which the commit takes in.
+        if (Closing* closing = commitBeneathItsOwnSteps()) {
             closing->stepAsked = true;
             return;
         }

@@ -67,11 +67,11 @@ public:
     /// first.
     Kr::Transaction* begin(bool innerStep);
     /// Closes the current step, if any, and opens a new one. Asked by a listener told as the current
-    /// level commits, it leaves that level to the commit under way, which opens the step once it
-    /// has closed the level; asked by an entity observer of what a step's drop closes elsewhere, the
-    /// step opens once the drop is over, and so too, once the commit is over, where an entity observer
-    /// of the commit of a step, or of a level standing alone, over several documents that failed took
-    /// that level back: a step in the failed step's place, a step standing alone in the lone level's.
+    /// level commits, also once it ran requests there in a step of their own, it leaves that level to
+    /// the commit under way, which opens the step once it has closed the level; asked by an entity observer of what a
+    /// step's drop closes elsewhere, the step opens once the drop is over, and so too, once the commit is over, where
+    /// an entity observer of the commit of a step, or of a level standing alone, over several documents that failed
+    /// took that level back: a step in the failed step's place, a step standing alone in the lone level's.
     void beginStep(bool notUndoable, bool nonCancellable);
     /// True when something was committed; a level without changes is aborted instead. A top no
     /// longer open in the command's document (a client closed its part there, or a commit of it under
