@@ -693,7 +693,10 @@ private:
 // begun, it never began and has none. Resumed by the listener within the notice, it begins with its
 // push and has its line once as well; pushed while the manager was suspended already, it is begun
 // and recorded by the resumption alike. Resumed by a line of the recording, it has its line after
-// that one, which holds back the lines of what it runs but not this one.
+// that one, which holds back the lines of what it runs but not this one. Where the listener adds a
+// hole before it suspends the manager, and the recording is stopped before the command is cancelled
+// or throws as the resumption begins it, the hole's line, made while recording, stands where it was
+// made once the recording goes on with the same script.
 TEST_F(HostTest, ACommandWhoseBeginAListenerDefersByASuspensionIsRecordedWhereItBegins)
 {
     enum class Then {
@@ -708,6 +711,8 @@ TEST_F(HostTest, ACommandWhoseBeginAListenerDefersByASuspensionIsRecordedWhereIt
         const char* name;
         Then then;
         bool began;
+        // The listener adds a hole before it suspends, and the recording stops until the command went.
+        bool holeWhileStopped = false;
     } roads[] = {
         {"begun by the resumption", Then::Resumed, true},
         {"cancelled while deferred", Then::CancelledWhileDeferred, false},
@@ -715,6 +720,10 @@ TEST_F(HostTest, ACommandWhoseBeginAListenerDefersByASuspensionIsRecordedWhereIt
         {"resumed within the notice", Then::ResumedWithinTheNotice, true},
         {"pushed while the manager was suspended", Then::SuspendedBefore, true},
         {"begun by a resumption that a recorded line makes", Then::ResumedByALine, true},
+        {"cancelled while deferred with the recording stopped, once a listener added a hole",
+         Then::CancelledWhileDeferred, false, true},
+        {"throws as the resumption begins it with the recording stopped, once a listener added a hole",
+         Then::ThrowsAsResumed, false, true},
     };
     bool throws = false;
     TestCommandDefinition deferred(L"DeferredCommand", heldUnlessItThrows(throws));
@@ -734,6 +743,9 @@ TEST_F(HostTest, ACommandWhoseBeginAListenerDefersByASuspensionIsRecordedWhereIt
         manager->commandBeginningNotification()->subscribe(&key, [&, manager](Kv::CommandBase* command) {
             if (command->commandDefinition() != &deferred || !std::exchange(suspends, false))
                 return;
+            if (road.holeWhileStopped) {
+                EXPECT_TRUE(definition(L"AddHoleCommand")->executeCommand(addHoleContext(L"Inner", 1.5)).isOk());
+            }
             manager->suspend();
             if (road.then == Then::ResumedWithinTheNotice)
                 manager->resume();
@@ -748,6 +760,8 @@ TEST_F(HostTest, ACommandWhoseBeginAListenerDefersByASuspensionIsRecordedWhereIt
                     manager->suspend();
                 (void)deferred.executeCommand(Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned));
                 EXPECT_FALSE(suspends) << "the road was reached";
+                if (road.holeWhileStopped)
+                    transcript.stopRecording();
                 if (road.then == Then::CancelledWhileDeferred)
                     host().cancelOpenCommands();
                 bool threw = false;
@@ -761,11 +775,14 @@ TEST_F(HostTest, ACommandWhoseBeginAListenerDefersByASuspensionIsRecordedWhereIt
                 }
                 EXPECT_EQ(threw, throws);
                 throws = false;
+                if (road.holeWhileStopped)
+                    transcript.startRecording(false);
             },
             false, lines));
         EXPECT_EQ(begins.begun, road.began ? 1 : 0);
         EXPECT_EQ(linesWith(lines, L"Commands.Start DeferredCommand"), road.began ? 1 : 0)
             << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(linesWith(lines, L"Inner"), road.holeWhileStopped ? 1 : 0) << Kr::toUtf8(transcript.script());
         manager->commandBeginningNotification()->unsubscribe(&key);
         host().cancelOpenCommands();
         const Kr::DesignSnapshot recorded = current->snapshot();
@@ -1742,13 +1759,14 @@ void replayWhileTheWaitingDesignIsSuspended(KvHost::Host& host, Kr::Document*& d
 // lines made as that command begins then goes never asked for; where that command is cancelled as
 // it waits, or begun while nothing records, the starter's line stands for the held command where
 // the resumption began the starter, and the held command's own line is written where it began
-// otherwise, also where that command is cancelled while nothing records, which writes nothing of
-// what waited with it. Where, with no command further out, the resumption begins the starter, or it
-// is cancelled, while nothing records, the held command's own line is written where it began once
-// the recording goes on with the same script. Where that command waits too and the starter throws
-// as the resumption begins it, the line of a command that a listener of the starter's pre-begin ran
-// in another design stands where it began, whether the resumption begins the one further out or it
-// is cancelled: the replay of that one's line never makes it.
+// otherwise, also where that command is cancelled while nothing records: made while recording,
+// the starter's line stands where it was made once the recording goes on with the same script.
+// Where, with no command further out, the resumption begins the starter, or it is cancelled, while
+// nothing records, the held command's own line is written where it began once the recording goes
+// on with the same script. Where that command waits too and the starter throws as the resumption
+// begins it, the line of a command that a listener of the starter's pre-begin ran in another design
+// stands where it began, whether the resumption begins the one further out or it is cancelled: the
+// replay of that one's line never makes it.
 // Either way the replay begins the held command once, as the user saw.
 TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
 {
@@ -2097,13 +2115,13 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
         // where it was cancelled, or begun while nothing recorded: it has no line to stand for the
         // starter's work; begun by the resumption, it writes its line whatever holds back the lines
         // made then. Begun while nothing recorded, the starter has no line to stand for the held
-        // command, nor has it where the command further out went while nothing recorded, which
-        // writes nothing of what waited with it.
+        // command; kept for the command further out that went while nothing recorded, its line
+        // stands where it was made once the recording goes on with the same script.
         const bool furtherStands = fourth && !road.furtherThrows && !furtherGone;
         const bool ownLine = !furtherStands
                           && ((road.starter != Starter::Begins && road.starter != Starter::Deferred
                                && road.starter != Starter::DeferredThenThrowsOnceBegun)
-                              || road.stoppedAroundTheResumption || cancelledUnrecorded);
+                              || road.stoppedAroundTheResumption);
         EXPECT_EQ(linesWith(lines, L"Commands.Start FurtherCommand"), furtherStands ? 1 : 0) << script;
         EXPECT_EQ(linesWith(lines, L"Commands.Start StarterCommand"), ownLine || furtherStands ? 0 : 1) << script;
         EXPECT_EQ(linesWith(lines, L"Commands.Start DeferredCommand"), ownLine ? 1 : 0) << script;
@@ -2555,26 +2573,26 @@ public:
         managerOf(m_waiting)->resume();
     }
 
-    /// Checks LINES, recorded as the user saw the held command begin once: where the recording was
-    /// STOPPED as the deferred begin went, the held command has its own line; otherwise the line of
-    /// the deferred begin's command, BEGUN, stands for it, or the plain command's. Then replays them
-    /// in place of CURRENT, listening there as LISTENIN does: the replay begins the held command
+    /// Checks LINES, recorded as the user saw the held command begin once: where nothing stands for
+    /// it (OWNLINE), the held command has its own line; otherwise the line of the deferred begin's
+    /// command, BEGUN, stands for it, where it began (ITBEGAN), or the plain command's. Then replays
+    /// them in place of CURRENT, listening there as LISTENIN does: the replay begins the held command
     /// once, pushed by the plain command's listener or by its own line.
     void checkTheLinesAndTheirReplay(KvHost::Host& host, Kr::Document*& current, const std::vector<std::wstring>& lines,
-                                     bool stopped, const std::wstring& begun, bool itBegan,
+                                     bool ownLine, const std::wstring& begun, bool itBegan,
                                      const std::function<void(Kr::Document*)>& listenIn)
     {
         const std::string script = Kr::toUtf8(Kr::TranscriptMgr::get().script());
         EXPECT_EQ(runsDeferred.ran, 1);
         EXPECT_EQ(begins.begun, 1);
-        EXPECT_EQ(linesWith(lines, L"Commands.Start DeferredCommand"), stopped ? 1 : 0) << script;
-        EXPECT_EQ(linesWith(lines, L"InnerCommand"), stopped || itBegan ? 0 : 1) << script;
-        EXPECT_EQ(linesWith(lines, begun), !stopped && itBegan ? 1 : 0) << script;
+        EXPECT_EQ(linesWith(lines, L"Commands.Start DeferredCommand"), ownLine ? 1 : 0) << script;
+        EXPECT_EQ(linesWith(lines, L"InnerCommand"), ownLine || itBegan ? 0 : 1) << script;
+        EXPECT_EQ(linesWith(lines, begun), !ownLine && itBegan ? 1 : 0) << script;
         host.cancelOpenCommands();
         runsDeferred.ran = 0;
         ASSERT_NO_FATAL_FAILURE(
             replayWhileTheWaitingDesignIsSuspended(host, current, m_waiting, lines, begins, listenIn));
-        EXPECT_EQ(runsDeferred.ran, stopped ? 0 : 1)
+        EXPECT_EQ(runsDeferred.ran, ownLine ? 0 : 1)
             << "the held command is pushed by the plain command's listener, or by its own line";
     }
 
@@ -2771,11 +2789,12 @@ public:
 // begin, or is asked for in a third design as its button does, which leaves its run to a task that
 // runs while the first command waits, its line kept with the run. Where the first command is
 // cancelled as it waits, or throws as its resumption begins it, those kept lines are written: where
-// the transcript records, the plain command's line stands for the held command; where the recording
-// is stopped meanwhile, nothing is written, and the held command, begun once the recording is on
-// again, has its own line. Where the resumption begins the first command, its line stands for the
-// held command alike, and where nothing records it stands for nothing. Either way the replay begins
-// the held command once, as the user saw.
+// the plain command's line stands for the held command, also where the recording is stopped
+// meanwhile: made while recording, it stands where it was made once the recording goes on with the
+// same script. Where the resumption begins the first command, its line stands for the held command
+// alike, and where nothing records it stands for nothing: the held command, begun once the
+// recording is on again, has its own line. Either way the replay begins the held command once, as
+// the user saw.
 TEST_F(HostTest, AHeldCommandUnderABeginKeptForADeferredBeginFollowsTheKeptLinesWhateverBecomesOfThatBegin)
 {
     enum class Then { OuterCancelled, OuterThrowsAsResumed, OuterResumed };
@@ -2846,8 +2865,10 @@ TEST_F(HostTest, AHeldCommandUnderABeginKeptForADeferredBeginFollowsTheKeptLines
                                             road.then == Then::OuterThrowsAsResumed);
             },
             lines));
-        ASSERT_NO_FATAL_FAILURE(pushed.checkTheLinesAndTheirReplay(host(), current, lines, road.stops, L"OuterCommand",
-                                                                   road.then == Then::OuterResumed, listenIn));
+        // Begun while nothing records, the outer has no line, and the held command has its own.
+        ASSERT_NO_FATAL_FAILURE(
+            pushed.checkTheLinesAndTheirReplay(host(), current, lines, road.stops && road.then == Then::OuterResumed,
+                                               L"OuterCommand", road.then == Then::OuterResumed, listenIn));
         managerOf(current)->commandBeginningNotification()->unsubscribe(&key);
     });
     ASSERT_TRUE(host().closeDocument(current));
@@ -2859,10 +2880,11 @@ TEST_F(HostTest, AHeldCommandUnderABeginKeptForADeferredBeginFollowsTheKeptLines
 // which is deferred then too: the outer's kept lines stand among the first command's. The outer is
 // cancelled first, while the transcript records, which puts its kept lines among the first command's
 // kept lines, and the first command then goes: where it is cancelled or throws as its resumption
-// begins it while the transcript records, the plain command's line stands for the held command, and
-// so does the first command's line where the resumption begins it; where the recording is stopped
-// meanwhile, nothing is written, and the held command, begun once the recording is on again, has its
-// own line. Either way the replay begins the held command once, as the user saw.
+// begins it, the plain command's line stands for the held command, also where the recording is
+// stopped meanwhile, once it goes on with the same script, and so does the first command's line
+// where the resumption begins it while the transcript records; begun while the recording is
+// stopped, the first command has no line, and the held command, begun once the recording is on
+// again, has its own line. Either way the replay begins the held command once, as the user saw.
 TEST_F(HostTest, AHeldCommandUnderABeginKeptForADeferredBeginThatWaitsUnderAnotherFollowsThatOnesLines)
 {
     enum class Then { MiddleCancelled, MiddleThrowsAsResumed, MiddleResumed };
@@ -2927,8 +2949,9 @@ TEST_F(HostTest, AHeldCommandUnderABeginKeptForADeferredBeginThatWaitsUnderAnoth
             },
             lines));
         EXPECT_EQ(linesWith(lines, L"OuterCommand"), 0) << Kr::toUtf8(Kr::TranscriptMgr::get().script());
-        ASSERT_NO_FATAL_FAILURE(pushed.checkTheLinesAndTheirReplay(host(), current, lines, road.stops, L"MiddleCommand",
-                                                                   road.then == Then::MiddleResumed, listenIn));
+        ASSERT_NO_FATAL_FAILURE(
+            pushed.checkTheLinesAndTheirReplay(host(), current, lines, road.stops && road.then == Then::MiddleResumed,
+                                               L"MiddleCommand", road.then == Then::MiddleResumed, listenIn));
         managerOf(current)->commandBeginningNotification()->unsubscribe(&key);
         theOuterGoes();
         host().cancelOpenCommands();

@@ -173,6 +173,18 @@ private:
     std::function<void()> m_then;
 };
 
+/// Settles PUSH, which waited with a begin that went without its command beginning while the
+/// recording is stopped, by BY, once the recording starts again: the lines it holds, made while the
+/// recording was on, stand where they were made should it go on with the same script and nothing
+/// stand for them, and what waits with them is settled then; a new script has none of them.
+void settleOnceItRecords(const std::shared_ptr<HeldBackPush>& push, StoodFor by)
+{
+    push->under = nullptr;
+    push->waits = true;
+    push->stoodFor = std::move(by);
+    HeldBackPush::settleOnceItsLineWent(push);
+}
+
 void writeUnlessALineComes(Kr::TranscriptTrigger& toCome, StoodFor by, HeldLines made,
                            std::vector<std::shared_ptr<HeldBackPush>> withTheLines,
                            std::shared_ptr<Kr::TranscriptTrigger> madeToCome = {});
@@ -381,6 +393,8 @@ TranscriptCommandTrigger::~TranscriptCommandTrigger()
         } else if (itsLinePassedOn && !isHeldBack()) {
             // Written as this trigger goes, where the transcript records.
             push->settle(StoodFor(recording, false, nullptr));
+        } else if (passedOnOnceItRecords) {
+            settleOnceItRecords(push, settled);
         } else {
             push->settle(settled);
         }
@@ -669,12 +683,13 @@ void HeldBackPush::passOnWhatWaitedWithIt()
     for (const HeldLines::From& each : keptLines.from)
         ofItsLines.push_back(each.place);
     // Stood for by nothing but a line still to be asked for, the kept lines wait for that one:
-    // written where they were made should it not come. The pushes whose standing line is among them
-    // go with them, settled once they are written or dropped: settled now, they would have their
-    // own lines beside them.
-    if (Kr::TranscriptTrigger* const toCome = under ? nullptr : stoodFor.onlyALineToCome();
-        toCome && !keptLines.lines.empty()) {
-        writeUnlessALineComes(*toCome, stoodFor, std::exchange(keptLines, {}), takeThoseAmongTheLines(waitingWithIt));
+    // written where they were made should it not come. Passed on while the recording is stopped,
+    // they were made while it recorded, and stand where they were made once it goes on with the same
+    // script, unless something stands for them then. The pushes whose standing line is among them go
+    // with them, settled once they are written or dropped: settled now, they would have their own
+    // lines beside them.
+    if (!under && !keptLines.lines.empty() && (stoodFor.onlyALineToCome() || !Kr::TranscriptMgr::get().recording())) {
+        settleOnceTheLineWent(stoodFor, std::exchange(keptLines, {}), takeThoseAmongTheLines(waitingWithIt));
     }
     keptLines.handOn(under, place.get(), stoodFor.holds(), between);
     for (std::shared_ptr<HeldBackPush>& push : std::exchange(waitingWithIt, {})) {
@@ -701,6 +716,8 @@ void HeldBackPush::passOnWhatWaitedWithIt()
             // begins. So does one that this command's begin held, whose push, as this one's, is the
             // work of that begin, whose line stands for it once written.
             with->waitingWithIt.push_back(std::move(push));
+        } else if (!Kr::TranscriptMgr::get().recording()) {
+            settleOnceItRecords(push, stoodFor);
         } else {
             settleWithTheRecord(*push, stoodFor, keptLines);
         }
@@ -875,8 +892,11 @@ void TranscriptCommandTrigger::neverBegan(const StoodFor& by, HeldLines kept, Tr
         m_heldBackPushes.erase(taken, m_heldBackPushes.end());
         return;
     }
-    Kr::TranscriptTrigger* const toCome = under ? nullptr : by.onlyALineToCome();
-    if (!toCome || kept.lines.empty()) {
+    // Stood for by nothing but a line still to be asked for, the kept lines wait for that one; passed
+    // on while the recording is stopped, for it to go on with the same script, as they were made
+    // while it recorded.
+    const bool waits = !under && (by.onlyALineToCome() || !Kr::TranscriptMgr::get().recording());
+    if (!waits || kept.lines.empty()) {
         kept.handOn(under, at);
         return;
     }
@@ -887,7 +907,7 @@ void TranscriptCommandTrigger::neverBegan(const StoodFor& by, HeldLines kept, Tr
         push->under = nullptr;
         push->waits = true;
     }
-    writeUnlessALineComes(*toCome, by, std::move(kept), std::move(withTheLines));
+    settleOnceTheLineWent(by, std::move(kept), std::move(withTheLines));
 }
 
 void TranscriptCommandTrigger::onCreateTextCommandTranscriptEntry(std::wstring& entry)
