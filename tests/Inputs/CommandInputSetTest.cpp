@@ -739,3 +739,30 @@ KV_TEST_IN_AN_INSTANCE(CommandInputSetTest, ACompanionOfAKindThatDestroysItsInpu
         EXPECT_TRUE(destroyed) << "the road was reached";
     }
 }
+
+// A companion of a group that destroys one of the group's items as it goes with it, before the group's
+// destruction takes its items out, finds the item standing: it goes then, once, and the group goes on
+// without it, each of its other items going once.
+KV_TEST_IN_AN_INSTANCE(CommandInputSetTest, ACompanionThatDestroysAnItemOfItsGroupAsItGoesFreesEachItemOnce)
+{
+    using namespace Kv;
+    using GoingWithItsGroup = KvTest::GoingWithItsNotifier<CommandInputGroupBase>;
+    GoingWithItsGroup::addForThisTest();
+    SetHolder holder;
+    CommandInputGroup* group =
+        CommandInputGroup::makeGroup(holder.set, 1, makeInfo(L"Group"), CommandInputGroup::eGroupSelectable);
+    auto* before = LoggingInput::make(holder.set, L"Before");
+    auto* going = LoggingInput::make(holder.set, L"Going");
+    auto* after = LoggingInput::make(holder.set, L"After");
+    ASSERT_TRUE(group && before && going && after);
+    for (auto* item : {before, going, after})
+        ASSERT_TRUE(group->addGroupItem(item, false, -1));
+    bool destroyed = false;
+    GoingWithItsGroup::asItGoes = [going, &destroyed] {
+        going->destroy();
+        destroyed = true;
+    };
+    group->destroy();
+    EXPECT_TRUE(destroyed) << "the road was reached";
+    EXPECT_EQ(holder.set->getInputCount(), 0);
+}
