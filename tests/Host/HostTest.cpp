@@ -1787,7 +1787,8 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
         DeferredThenCancelled,
         DeferredThenBegunUnderALineThatNeverComes,
         DeferredThenBegunWhileNothingRecordsUnderALineThatNeverComes,
-        DeferredThenCancelledWhileNothingRecords
+        DeferredThenCancelledWhileNothingRecords,
+        DeferredThenThrowsWhileNothingRecords
     };
     const struct {
         const char* name;
@@ -1815,7 +1816,8 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
         // its manager defers it too, and once the starter began or went the resumption begins it,
         // also under a client's line that goes never asked for once that begin ended, or under one
         // with the recording stopped around the resumption, or it is cancelled as it waits, also
-        // while the recording is stopped.
+        // while the recording is stopped, or throws as the resumption begins it while the recording
+        // is stopped.
         Further further = Further::GoesOn;
         // That listener runs a plain command in another design instead, the design shown waiting
         // for its resumption then.
@@ -1894,6 +1896,10 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
          "the one further out cancelled as it waits while the recording is stopped",
          Starter::Deferred, false, true, false, false, false, false, false,
          Further::DeferredThenCancelledWhileNothingRecords},
+        {"the starter run as a command further out begins, both begins deferred, the resumption begins the starter, "
+         "the one further out throwing as the resumption begins it while the recording is stopped",
+         Starter::Deferred, false, true, false, false, false, false, false,
+         Further::DeferredThenThrowsWhileNothingRecords},
         {"the starter run as a command further out begins, both begins deferred, both cancelled as they wait",
          Starter::DeferredThenCancelled, false, true, false, false, false, false, false,
          Further::DeferredThenCancelled},
@@ -2057,8 +2063,9 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
         const bool furtherUnrecorded =
             road.further == Further::DeferredThenBegunWhileNothingRecordsUnderALineThatNeverComes;
         const bool cancelledUnrecorded = road.further == Further::DeferredThenCancelledWhileNothingRecords;
-        const bool furtherGone =
-            road.further == Further::DeferredThenCancelled || furtherUnrecorded || cancelledUnrecorded;
+        const bool throwsUnrecorded = road.further == Further::DeferredThenThrowsWhileNothingRecords;
+        const bool furtherGone = road.further == Further::DeferredThenCancelled || furtherUnrecorded
+                              || cancelledUnrecorded || throwsUnrecorded;
         begins.begun = 0;
         std::vector<std::wstring> lines;
         ASSERT_NO_FATAL_FAILURE(record(
@@ -2098,12 +2105,12 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
                     std::optional<LineWrittenAfterItsWork> outside;
                     if (road.further == Further::DeferredThenBegunUnderALineThatNeverComes || furtherUnrecorded)
                         outside.emplace(L"Test.Outside");
-                    if (furtherUnrecorded || cancelledUnrecorded)
+                    if (furtherUnrecorded || cancelledUnrecorded || throwsUnrecorded)
                         transcript.stopRecording();
                     resumeTheOuter(managerOf(fourth),
-                                   road.further == Further::DeferredThenCancelled || cancelledUnrecorded, throws,
-                                   false);
-                    if (furtherUnrecorded || cancelledUnrecorded)
+                                   road.further == Further::DeferredThenCancelled || cancelledUnrecorded, furtherThrows,
+                                   throwsUnrecorded);
+                    if (furtherUnrecorded || cancelledUnrecorded || throwsUnrecorded)
                         transcript.startRecording(false);
                     if (outside)
                         outside->goesUnasked();
