@@ -890,6 +890,29 @@ protected:
         return {sketch, std::move(before), command, asset->transactionMgr()};
     }
 
+    /// Stages a case whose command holds a transaction inside its step: the sketch 2 wide in the step,
+    /// 5 wide in the transaction, and the journal cleared. The command is null where it could not start.
+    Stage stageATransactionInsideTheStep()
+    {
+        Stage stage = stageACase(Opens::AStep);
+        if (!stage.command)
+            return stage;
+        stage.sketch->setValue("width", 2.0);
+        if (!stage.command->beginTransaction(true))
+            stage.command = nullptr;
+        else
+            stage.sketch->setValue("width", 5.0);
+        journal().clear();
+        return stage;
+    }
+
+    /// Takes back what a case left open in the design's transactions, down to the session's level.
+    static void takeBackWhatTheCaseLeftOpen(const Stage& stage)
+    {
+        while (stage.transactions->currentTransaction() != stage.transactions->sessionTransaction())
+            stage.transactions->abort();
+    }
+
     /// Stages a case of a newcomer that `defineAWideningNewcomer` defined: RAN cleared, OTHER a fresh
     /// sketch for it to widen, made first, then the case's command, which opens what OPENS says and
     /// gives its own sketch the width 2. OTHER is null where it could not be made.
@@ -2533,16 +2556,12 @@ TEST_F(CommandStepsTest, ACommitAndRestartOfAStepWithATransactionInsideCommitsDo
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.story);
-        Stage stage = stageACase(Opens::AStep);
+        Stage stage = stageATransactionInsideTheStep();
         ASSERT_NE(stage.command, nullptr);
         StepCommand& command = *stage.command;
-        stage.sketch->setValue("width", 2.0);
-        ASSERT_NE(command.beginTransaction(true), nullptr);
-        stage.sketch->setValue("width", 5.0);
         ASSERT_EQ(openDepth(stage.transactions), 3);
         int restarts = 0;
         command.commitAndRestartNotification()->subscribe(&restarts, [&restarts](bool) { ++restarts; });
-        journal().clear();
 
         if (c.asked == Asked::AsTheTransactionEnds || c.asked == Asked::AsTheTransactionEndsAfterARequest) {
             command.whileItsStepEnds = [&command, &c, sketch = stage.sketch] {
@@ -2575,8 +2594,7 @@ TEST_F(CommandStepsTest, ACommitAndRestartOfAStepWithATransactionInsideCommitsDo
         EXPECT_EQ(manager->activeCommand(), nullptr);
         EXPECT_EQ(widthIn(stage.sketch), c.kept) << "the work the restart committed stays";
         expectNothingLeftOpen(stage.transactions);
-        while (stage.transactions->currentTransaction() != stage.transactions->sessionTransaction())
-            stage.transactions->abort();
+        takeBackWhatTheCaseLeftOpen(stage);
     }
 }
 
@@ -2595,13 +2613,9 @@ TEST_F(CommandStepsTest, AStepAskedAsATransactionsEndIsToldOpensOnceItsCommitIsO
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.story);
-        Stage stage = stageACase(Opens::AStep);
+        Stage stage = stageATransactionInsideTheStep();
         ASSERT_NE(stage.command, nullptr);
         StepCommand& command = *stage.command;
-        stage.sketch->setValue("width", 2.0);
-        ASSERT_NE(command.beginTransaction(true), nullptr);
-        stage.sketch->setValue("width", 5.0);
-        journal().clear();
         command.whileItsStepEnds = [&command, &c, sketch = stage.sketch] {
             if (c.requestFirst)
                 runWidthRequest(command, sketch, 6.0, Kv::eNewInnerStep);
@@ -2615,8 +2629,7 @@ TEST_F(CommandStepsTest, AStepAskedAsATransactionsEndIsToldOpensOnceItsCommitIsO
         EXPECT_EQ(manager->activeCommand(), nullptr);
         EXPECT_EQ(widthIn(stage.sketch), c.kept);
         expectNothingLeftOpen(stage.transactions);
-        while (stage.transactions->currentTransaction() != stage.transactions->sessionTransaction())
-            stage.transactions->abort();
+        takeBackWhatTheCaseLeftOpen(stage);
     }
 }
 
