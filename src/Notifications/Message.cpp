@@ -43,6 +43,9 @@ Message::Message(MessageImpl* impl, AssetSession* assetSession)
 
 Message::~Message()
 {
+    // A client's kind held in place is destroyed without being freed: its companions go here, while
+    // the message is whole. On the freeing road they went already, and this finds none.
+    releaseCompanions();
     m_impl.reset();
 }
 

@@ -186,6 +186,9 @@ SessionMgr::SessionMgr(int wndIndex)
 
 SessionMgr::~SessionMgr()
 {
+    // A client's kind held in place is destroyed without being freed: its companions go here, while
+    // the window is whole. On the freeing road they went already, and this finds none.
+    releaseCompanions();
     // As the library unloads, it is among the windows of the registry that goes until then, so that
     // a session they destroy is named here no more.
     if (auto* going = SessionMgrGlobal::going())

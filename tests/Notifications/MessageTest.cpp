@@ -246,3 +246,35 @@ KV_TEST_IN_AN_INSTANCE(MessageTest, ACompanionOfAKindOfMessageFindsItOfItsKindAs
         [] { return Kv::AlertMessage::make(nullptr, Message::Sensitivity::Default); });
     expectTheKindStandsAsItsCompanionGoes<Kv::CheckOptionMessage>([] { return Kv::CheckOptionMessage::make(); });
 }
+
+namespace {
+
+// A client's kind of message, which its protected constructor allows, held in place (a local or a
+// member) by its public destructor: it is destroyed without being freed.
+class ClientsMessageHeldInPlace final : public Message {
+public:
+    ClientsMessageHeldInPlace()
+        : Message(nullptr)
+    {
+        key(L"HeldInPlace");
+        made = postCreation();
+    }
+    bool made = false;
+};
+
+} // namespace
+
+// A companion of a client's message held in place reads it as it goes: it finds it whole, since
+// `~Message` lets its companions go before it deletes the implementation.
+KV_TEST_IN_AN_INSTANCE(MessageTest, ACompanionOfAClientsMessageHeldInPlaceFindsItWholeAsItGoes)
+{
+    using GoingWithItsMessage = KvTest::GoingWithItsNotifier<Message>;
+    GoingWithItsMessage::addForThisTest();
+    std::wstring key = L"unread";
+    {
+        ClientsMessageHeldInPlace message;
+        ASSERT_TRUE(message.made);
+        GoingWithItsMessage::asItGoes = [&message, &key] { key = message.key(); };
+    }
+    EXPECT_EQ(key, L"HeldInPlace");
+}

@@ -5133,3 +5133,34 @@ TEST_F(SessionTest, ADocumentThatTheSwitchThatLeftItShowsAgainIsLeftByALaterSwit
     EXPECT_EQ(other->currentAssetSession(), others);
     EXPECT_FALSE(Kv::SessionMgr::documentSession(leftDocument)->isActive());
 }
+
+namespace {
+
+// A client's kind of window manager, which the protected constructor allows, held in place by the
+// public destructor: it is destroyed without being freed.
+class ClientsWindowHeldInPlace final : public Kv::SessionMgr {
+public:
+    ClientsWindowHeldInPlace()
+        : SessionMgr(41)
+    {
+        postCreation();
+    }
+};
+
+} // namespace
+
+// A companion of a client's window held in place reads it as it goes and finds it whole, since
+// `~SessionMgr` lets its companions go first.
+TEST_F(SessionTest, ACompanionOfAClientsWindowHeldInPlaceFindsItWholeAsItGoes)
+{
+    GoingWithItsWindow::addForThisTest();
+    std::string found;
+    {
+        ClientsWindowHeldInPlace window;
+        Kv::SessionMgr* read = &window;
+        GoingWithItsWindow::asItGoes = [read, &found] { found = typeid(*read).name(); };
+    }
+    // Let go in `~SessionMgr` it is found a `SessionMgr`; let go only by the notifier base it would be
+    // found a `ScNotifier` (UBSan: not an object of type 'SessionMgr').
+    EXPECT_EQ(found, typeid(Kv::SessionMgr).name());
+}
