@@ -579,7 +579,9 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to, Counted c
     // switch this one is made inside of left, which that switch keeps, is left no more once it came
     // again meanwhile, or once the window names another of its designs than the one this switch
     // started from (compared only): a later switch from one of its designs leaves it, before the next
-    // document comes.
+    // document comes. Else it is named as left again, also where this switch ends on the design it
+    // started from, as a throw stops it: a later switch from there, made inside that leaving, leaves it
+    // no second time.
     struct DocumentLeft {
         const SessionMgr& window;
         const AssetSession* from;

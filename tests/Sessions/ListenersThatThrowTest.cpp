@@ -5805,3 +5805,47 @@ KV_TEST_F_IN_AN_INSTANCE_THAT_HANDS_FREED_MEMORY_BACK(
         Kr::DocumentMgr::get().closeAll();
     }
 }
+
+// The window shows Left's design and is switched to Asked. A listener of the step before of the
+// leaving of Left's document switches the window to Thrown, whose coming a listener throws out of:
+// the window shows Left's design again, active, as that switch ends. The listener then switches the
+// window to Last. Neither of its switches leaves Left's document again, inside the leaving under way:
+// it hears its leaving once, and the window shows Last, whose document alone is active.
+TEST_F(SessionTest, AListenerOfADocumentsLeavingWhoseSwitchThrewSwitchesOnAndTheDocumentIsLeftOnce)
+{
+    Kr::Document* leftDocument = open(L"Left");
+    Kv::AssetSession* left = activate(leftDocument);
+    Kr::Document* askedDocument = open(L"Asked");
+    Kr::Document* thrownDocument = open(L"Thrown");
+    Kr::Document* lastDocument = open(L"Last");
+    Kv::AssetSession* asked = sessionOf(askedDocument);
+    Kv::AssetSession* thrown = sessionOf(thrownDocument);
+    Kv::AssetSession* last = sessionOf(lastDocument);
+    ASSERT_TRUE(left && asked && thrown && last);
+    bool threw = false;
+    bool shownAgain = false;
+    ActsInTurn throws(thrownDocument, {{true, 0, [] { throw std::runtime_error("the listener failed"); }}});
+    ActsInTurn told(leftDocument, {{false, 0, [&] {
+                                        try {
+                                            primary()->currentAssetSession(thrown);
+                                        } catch (const std::runtime_error&) {
+                                            threw = true;
+                                        }
+                                        shownAgain = primary()->currentAssetSession() == left && left->isActive();
+                                        primary()->currentAssetSession(last);
+                                    }}});
+
+    EXPECT_FALSE(primary()->currentAssetSession(asked)) << "the switch was overtaken";
+
+    ASSERT_TRUE(told.allMade() && throws.allMade() && threw) << "the road was reached";
+    EXPECT_TRUE(shownAgain) << "the switch that threw shows the design left again";
+    EXPECT_EQ(told.toldInTurn[leftDocument], "l< l>") << "the document left hears of its leaving once";
+    EXPECT_EQ(told.toldInTurn[thrownDocument], "c< c> l< l>");
+    EXPECT_EQ(told.toldInTurn[askedDocument], "");
+    EXPECT_EQ(primary()->activeAssetSession(), last);
+    for (Kv::AssetSession* session : {left, asked, thrown, last}) {
+        EXPECT_EQ(session->isActive(), session == last);
+        EXPECT_EQ(session->documentSession()->isActive(), session == last);
+    }
+    told.expectEveryStepEndedAndTheLastAsItsFlagSays({leftDocument, askedDocument, thrownDocument, lastDocument});
+}
