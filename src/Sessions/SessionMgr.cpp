@@ -581,7 +581,8 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to, Counted c
     // started from (compared only): a later switch from one of its designs leaves it, before the next
     // document comes. Else it is named as left again, also where this switch ends on the design it
     // started from, as a throw stops it: a later switch from there, made inside that leaving, leaves it
-    // no second time.
+    // no second time. What a window closed meanwhile names is not read: the sessions that go are taken
+    // out of the windows that stand, and one it names may be freed by then.
     struct DocumentLeft {
         const SessionMgr& window;
         const AssetSession* from;
@@ -590,7 +591,7 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to, Counted c
         unsigned comingsBefore;
         ~DocumentLeft()
         {
-            const AssetSession* named = window.m_currentSession;
+            const AssetSession* named = window.destroyed() ? nullptr : window.m_currentSession;
             const bool shownAgain = named && named != from && named->documentSession() == before;
             field = before && before->comingsTold() == comingsBefore && !shownAgain ? before : nullptr;
         }

@@ -10,6 +10,8 @@
 #include "Sessions/Environments/EnvironmentEvents.h"
 #include "Support/Workspace.h"
 
+#include "Model/Documents/DocumentEvents.h"
+
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -514,5 +516,42 @@ TEST_F(ListenersThatCloseTest, ASessionClosedAsItLeavesItsEnvironmentIsNotToldIn
     EXPECT_TRUE(closer.ended);
     EXPECT_EQ(closer.toldInactiveAfterEnd, 0) << "an ended session is not told that it is no longer active";
     EXPECT_TRUE(sessionOf(second)->isActive());
+    expectSound();
+}
+
+// A listener of the coming of the next session's document switches the window to a third design,
+// closes the window, and then closes the third design's document. The switch stops there and reads
+// nothing of the design that the closed window still names, which went with its document.
+TEST_F(ListenersThatCloseTest, ASwitchStoppedByAWindowClosedReadsNothingOfTheDesignThatWindowNamedLast)
+{
+    Kr::Document* first = open(L"First");
+    Kr::Document* second = open(L"Second");
+    Kr::Document* third = open(L"Third");
+    activate(first);
+    struct Closer final : Kr::DocumentEventSite {
+        Closer() { Kr::DocumentEventSource::get().subscribe(this); }
+        ~Closer() override { Kr::DocumentEventSource::get().unsubscribe(this); }
+        void documentPreActivate(Kr::DocumentEvent* event) override
+        {
+            if (event->document() != second || !std::exchange(armed, false))
+                return;
+            shown = Kv::SessionMgr::get(0, true)->currentAssetSession(sessionOf(third));
+            Kv::SessionMgr::remove(0);
+            closed = Kr::DocumentMgr::get().closeDocument(third);
+        }
+        Kr::Document* second = nullptr;
+        Kr::Document* third = nullptr;
+        bool armed = true;
+        bool shown = false;
+        bool closed = false;
+    } closer;
+    closer.second = second;
+    closer.third = third;
+
+    EXPECT_FALSE(primary()->currentAssetSession(sessionOf(second))) << "the switch stopped";
+
+    ASSERT_TRUE(!closer.armed && closer.shown && closer.closed) << "the road was reached";
+    EXPECT_FALSE(Kv::SessionMgr::documentSession(first)->isActive());
+    EXPECT_FALSE(Kv::SessionMgr::documentSession(second)->isActive()) << "no closed window shows the next document";
     expectSound();
 }
