@@ -385,12 +385,18 @@ void AssetSession::setCurrentObjects(bool set)
 
 void AssetSession::activateEnvironment(EnvironmentDefinition* definition, bool selectOnly)
 {
+    // A session that went, or an environment removed, is switched to nothing: the session tells
+    // nothing more, and one that stays keeps the environment it is in.
+    if (destroyed() || (definition && definition->destroyed()))
+        return;
     // A listener of the environment named, left or entered may close the document: the switch
     // stops there, and the session goes with its states once this call returns.
     const Call call(*this);
+    // So may it remove the environment named, and the switch stops there too.
+    const MaybeCall named(definition);
     auto* state = environmentState(definition);
     setEnvironmentOnAssetVM(definition);
-    if (!call.lives())
+    if (!call.lives() || named.destroyed())
         return;
     if (!m_environmentStates.empty() && m_environmentStates.front() != state) {
         auto* front = m_environmentStates.front();
@@ -400,6 +406,12 @@ void AssetSession::activateEnvironment(EnvironmentDefinition* definition, bool s
         // which stops there: one state stays active.
         if (!call.lives() || m_environmentStates.front() != front)
             return;
+        // One that removed the environment named leaves the session in the one it left, entered
+        // again; a state that was not active was left untold, and nobody could remove it then.
+        if (named.destroyed()) {
+            front->activate();
+            return;
+        }
         std::erase(m_environmentStates, state);
         m_environmentStates.insert(m_environmentStates.begin(), state);
     }

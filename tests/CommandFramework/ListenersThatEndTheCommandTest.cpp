@@ -16,6 +16,7 @@
 #include "CommandFramework/Definitions/CommandGroupMode.h"
 #include "ProblemReport/ProblemReport.h"
 #include "Sessions/Environments/EnvironmentEvents.h"
+#include "Sessions/Environments/EnvironmentState.h"
 #include "Support/CompanionCreatorForATest.h"
 #include "Support/ModeThatActs.h"
 #include "Support/Workspace.h"
@@ -569,6 +570,41 @@ TEST_F(ListenersThatEndTheCommandTest, ACollectedCommandIsFreedOnlyOnceTheRunTha
     EXPECT_TRUE(Kr::Application::get()->tasks()->tasks(Kv::CommandGarbageCollectionTask::classType()).empty());
 }
 
+namespace {
+
+/// A command that prefers the environment "PreferredEnvironment", and notes where it runs.
+struct PreferringDefinition final : Kv::CommandDefinition {
+    explicit PreferringDefinition(Kv::Info* info)
+        : Kv::CommandDefinition(info, true)
+    {
+    }
+    int made = 0;
+    const Kv::AssetSession* ranIn = nullptr;
+    std::wstring onPreferredEnvironment() override { return L"PreferredEnvironment"; }
+    Kv::CommandBase* onCreateCommand(Kv::CommandContext* context) override
+    {
+        ++made;
+        ranIn = context->assetSession();
+        return nullptr;
+    }
+};
+
+/// Where the window shows no design a command runs on the manager of commands without a document,
+/// which a host begins before anything runs; it is left ended, as a host leaves it.
+struct CommandsWithoutADocumentBegun {
+    const bool before = Kv::CommandMgr::get()->isBegun();
+    CommandsWithoutADocumentBegun() { Kv::CommandMgr::get()->begin(); }
+    ~CommandsWithoutADocumentBegun()
+    {
+        if (!before)
+            Kv::CommandMgr::get()->end();
+    }
+    CommandsWithoutADocumentBegun(const CommandsWithoutADocumentBegun&) = delete;
+    CommandsWithoutADocumentBegun& operator=(const CommandsWithoutADocumentBegun&) = delete;
+};
+
+} // namespace
+
 // A command that prefers another environment first ends the commands on top of its session and
 // asks for the session's default command, so that the session can switch there, and then runs in
 // the session active after the switch. A listener of their end, or of the question, or the
@@ -578,34 +614,10 @@ TEST_F(ListenersThatEndTheCommandTest, ACollectedCommandIsFreedOnlyOnceTheRunTha
 TEST_F(ListenersThatEndTheCommandTest, ADocumentClosedOrAPreferredEnvironmentRemovedAsTheCommandsGiveWayStopsTheSwitch)
 {
     Kv::Info preferringInfo(L"PreferringCommand", L"Preferring", static_cast<Kr::ImageSetResource*>(nullptr));
-    struct Preferring final : Kv::CommandDefinition {
-        explicit Preferring(Kv::Info* info)
-            : Kv::CommandDefinition(info, true)
-        {
-        }
-        int made = 0;
-        const Kv::AssetSession* ranIn = nullptr;
-        std::wstring onPreferredEnvironment() override { return L"PreferredEnvironment"; }
-        Kv::CommandBase* onCreateCommand(Kv::CommandContext* context) override
-        {
-            ++made;
-            ranIn = context->assetSession();
-            return nullptr;
-        }
-    } preferring(&preferringInfo);
+    PreferringDefinition preferring(&preferringInfo);
     defineProbe(L"HeldCommand");
     ProbeCommand* const* defaultMade = defineProbe(L"DefaultCommand");
-    // Where the window shows no design the command runs on the manager of commands without a
-    // document, which a host begins before anything runs; it is left ended, as a host leaves it.
-    struct CommandsWithoutADocumentBegun {
-        const bool before = Kv::CommandMgr::get()->isBegun();
-        CommandsWithoutADocumentBegun() { Kv::CommandMgr::get()->begin(); }
-        ~CommandsWithoutADocumentBegun()
-        {
-            if (!before)
-                Kv::CommandMgr::get()->end();
-        }
-    } const begun;
+    const CommandsWithoutADocumentBegun begun;
     // The switch asks for the session's default command once the commands gave way, unless it
     // stopped; the run, which makes no command, has a manager whose session stays ask once more.
     enum class At { GivingWay, TheQuestion, TheAnswer };
@@ -695,6 +707,128 @@ TEST_F(ListenersThatEndTheCommandTest, ADocumentClosedOrAPreferredEnvironmentRem
         } else {
             EXPECT_EQ(workspace, nullptr) << "the environment was not removed";
             EXPECT_EQ(preferring.ranIn, left);
+            Kr::DocumentMgr::get().closeDocument(switching);
+        }
+    }
+}
+
+// The listeners of a switch to a preferred environment are handed the session where it applies
+// and the environment. An earlier listener may close that session's document, whether it is another
+// design's or the switch's own, or remove the environment, and so may a listener of the session as
+// a later one switches the session there, as a host does: the later one finds neither freed, and
+// switches nothing. A session that went is told no environment, the one that stays keeps the
+// environment it was in, and the command runs where the window is.
+TEST_F(ListenersThatEndTheCommandTest, WhatAnEarlierListenerOfTheSwitchRemovesIsSwitchedToByNoLaterOne)
+{
+    Kv::Info preferringInfo(L"PreferringCommand", L"Preferring", static_cast<Kr::ImageSetResource*>(nullptr));
+    PreferringDefinition preferring(&preferringInfo);
+    const CommandsWithoutADocumentBegun begun;
+    KvTest::Workspace before(L"EnvironmentBefore");
+    enum class Removed { AnotherDesign, TheSwitchsDesign, TheEnvironment };
+    // Where: by the earlier listener of the switch, or, as the later one switches the session, by
+    // a listener of the environment the session is told it is set to, or of the one it leaves.
+    enum class By { EarlierListener, TheEnvironmentTold, TheLeaving };
+    const struct {
+        const char* name;
+        Removed removed;
+        By by;
+        /// Whether the session is in an environment before the switch.
+        bool inOne = true;
+    } removals[] = {
+        {"another design's session closed by an earlier listener", Removed::AnotherDesign, By::EarlierListener},
+        {"the switch's own session closed by an earlier listener", Removed::TheSwitchsDesign, By::EarlierListener},
+        {"the environment removed by an earlier listener", Removed::TheEnvironment, By::EarlierListener},
+        {"the environment removed as the session is told it", Removed::TheEnvironment, By::TheEnvironmentTold},
+        {"the environment removed as a session in none is told it", Removed::TheEnvironment, By::TheEnvironmentTold,
+         false},
+        {"the environment removed as the session leaves its own", Removed::TheEnvironment, By::TheLeaving},
+    };
+    for (const auto& [name, removed, by, inOne] : removals) {
+        SCOPED_TRACE(name);
+        auto workspace = std::make_unique<KvTest::Workspace>(L"PreferredEnvironment");
+        Kr::Document* other = removed == Removed::AnotherDesign ? open(L"Other") : nullptr;
+        Kv::AssetSession* otherSession = other ? activate(other) : nullptr;
+        Kr::Document* switching = open(L"Switching");
+        Kv::AssetSession* switchingSession = activate(switching);
+        if (inOne)
+            switchingSession->activateEnvironment(&before);
+        Kr::Document* const closed = other ? other : switching;
+        Kv::AssetSession* const named = otherSession ? otherSession : switchingSession;
+        workspace->appliesIn = named;
+        bool removedYet = false;
+        const auto remove = [&, removed = removed] {
+            if (std::exchange(removedYet, true))
+                return;
+            if (removed == Removed::TheEnvironment)
+                workspace.reset();
+            else
+                Kr::DocumentMgr::get().closeDocument(closed);
+        };
+        // What the session named tells of its environment once the removal came.
+        int toldAfterwards = 0;
+        const auto told = named->environmentIdNotification();
+        told->subscribe(&toldAfterwards, [&](const std::wstring&) { toldAfterwards += removedYet ? 1 : 0; });
+        int removerKey = 0;
+        if (by == By::TheEnvironmentTold)
+            told->subscribe(&removerKey, [&](const std::wstring&) { remove(); });
+        if (by == By::TheLeaving)
+            before.onSwitched = [&](bool entered) {
+                if (!entered)
+                    remove();
+            };
+        struct Site final : Kv::PreferredEnvironmentEventSite {
+            explicit Site(std::function<void(Kv::PreferredEnvironmentEvent*)> act)
+                : act(std::move(act))
+            {
+                Kv::PreferredEnvironmentEventSource::get().subscribe(this);
+            }
+            ~Site() override { Kv::PreferredEnvironmentEventSource::get().unsubscribe(this); }
+            void activatePreferredEnvironment(Kv::PreferredEnvironmentEvent* event) override { act(event); }
+            std::function<void(Kv::PreferredEnvironmentEvent*)> act;
+        };
+        const Site earlier([&, by = by](Kv::PreferredEnvironmentEvent*) {
+            if (by == By::EarlierListener)
+                remove();
+        });
+        bool laterHeard = false;
+        bool removedBeforeTheLaterOne = false;
+        const Site later([&](Kv::PreferredEnvironmentEvent* event) {
+            laterHeard = true;
+            removedBeforeTheLaterOne = removedYet;
+            if (event->assetSession() && event->environmentDef())
+                event->assetSession()->activateEnvironment(event->environmentDef());
+        });
+        Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+        context.assetSession(switchingSession);
+        preferring.made = 0;
+
+        preferring.executeCommand(context);
+
+        ASSERT_TRUE(laterHeard);
+        ASSERT_TRUE(removedYet);
+        EXPECT_EQ(removedBeforeTheLaterOne, by == By::EarlierListener);
+        EXPECT_EQ(toldAfterwards, 0) << "nothing switches to what went";
+        told->unsubscribe(&removerKey);
+        told->unsubscribe(&toldAfterwards);
+        before.onSwitched = nullptr;
+        ASSERT_EQ(preferring.made, 1);
+        EXPECT_EQ(preferring.ranIn, primary()->activeAssetSession());
+        if (removed == Removed::TheEnvironment) {
+            EXPECT_EQ(workspace, nullptr);
+        } else {
+            EXPECT_FALSE(Kr::DocumentMgr::get().isValid(closed));
+            EXPECT_FALSE(Kv::SessionMgr::assetSessionExists(named));
+        }
+        if (removed != Removed::TheSwitchsDesign) {
+            EXPECT_EQ(preferring.ranIn, switchingSession);
+            const Kv::EnvironmentState* front = switchingSession->activeEnvironmentState();
+            if (inOne) {
+                EXPECT_EQ(switchingSession->activeEnvironment(), &before) << "the session left its environment";
+                EXPECT_EQ(front->environmentDefinition(), &before);
+                EXPECT_TRUE(front->isActive());
+            } else {
+                EXPECT_TRUE(front == nullptr || !front->isActive()) << "the session entered a state of nothing";
+            }
             Kr::DocumentMgr::get().closeDocument(switching);
         }
     }

@@ -34,15 +34,19 @@ public:
 
     /// What the workspace does besides, as it is entered (true) or left (false).
     std::function<void(bool entered)> onSwitched;
-    /// What the workspace does besides, as it is asked in which asset session it applies: in none.
+    /// What the workspace does besides, as it is asked in which asset session it applies.
     std::function<void()> onAskedWhereItApplies;
+    /// The asset session it names as where it applies, whichever it is asked about; none by default.
+    Kv::AssetSession* appliesIn = nullptr;
 
 protected:
     Kv::AssetSession* onGetApplicableAssetSession(const Kv::DocumentSession*, const std::wstring&) const override
     {
+        // Read first: what the workspace does besides may remove it.
+        Kv::AssetSession* const answer = appliesIn;
         if (onAskedWhereItApplies)
             onAskedWhereItApplies();
-        return nullptr;
+        return answer;
     }
     void onActivate(Kv::EnvironmentState* state) override
     {

@@ -243,6 +243,9 @@ void CommandDefinition::switchToPreferredEnvironment(const std::wstring& environ
     // So may the environment's own answer naming the session where it applies.
     if (stopped())
         return runWhereActive();
+    // A listener of the switch may close the document of the session named, which may be another
+    // design's: kept to the end too, it is whole for the listeners after that one.
+    const Lifetime::MaybeCall keptApplicable(applicable);
     PreferredEnvironmentEvent event(applicable, preferred);
     PreferredEnvironmentEventSource::get().fireActivatePreferredEnvironment(&event);
     runWhereActive();
