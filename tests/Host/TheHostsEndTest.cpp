@@ -2949,23 +2949,37 @@ TEST(TheHostsEndTest, ADefinitionThatEndsTheRunningCommandAsItNamesItsEnvironmen
 }
 
 // A command that prefers another environment, started at once (by a line, or by a caller whose context
-// asks for it) or later, ends the commands in its way and has the session's default command run before
-// it, not after: it runs once the start is over, alone on the stack as a start where no switch is
-// needed leaves it, whether a command ran before.
+// asks for it), later, or by a click, ends the commands in its way and has the session's default
+// command run before it, not after: it runs once the start is over, in the environment it prefers,
+// alone on the stack as a start where no switch is needed leaves it, whether a command ran before.
+// The default command runs at once where the start is at once, so that the session enters the
+// environment with it on top, and is queued where the start is later, ahead of the command, so that
+// the session enters the environment before either runs.
 TEST(TheHostsEndTest, ACommandStartedInTheEnvironmentItPrefersRunsOnceTheStartIsOver)
 {
-    const KvTest::Workspace workspace(L"PreferredAtOnce");
+    KvTest::Workspace workspace(L"PreferredAtOnce");
     const KvTest::TestCommandDefinition held(L"HeldCommand");
     EndsTheRunningCommandAsItAnswers preferring(L"PreferringCommand", L"PreferredAtOnce");
-    enum class Start { ByALine, AtOnce, Deferred };
-    for (const Start start : {Start::ByALine, Start::AtOnce, Start::Deferred})
+    enum class Start { ByALine, AtOnce, Deferred, Clicked };
+    for (const Start start : {Start::ByALine, Start::AtOnce, Start::Deferred, Start::Clicked})
         for (const bool running : {false, true}) {
-            SCOPED_TRACE(std::string(start == Start::ByALine  ? "by a line"
-                                     : start == Start::AtOnce ? "at once by the definition"
-                                                              : "later by the definition")
+            SCOPED_TRACE(std::string(start == Start::ByALine    ? "by a line"
+                                     : start == Start::AtOnce   ? "at once by the definition"
+                                     : start == Start::Deferred ? "later by the definition"
+                                                                : "by a click")
                          + (running ? ", a command running" : ", none running"));
+            // The command on top of the session as the session enters the workspace.
+            std::vector<std::string> topsAsEntered;
             KvHost::Host host;
             ASSERT_NE(host.openSampleDesign(), nullptr);
+            // The workspace applies in the session shown, so that the host's switch enters it there.
+            Kv::AssetSession* const session = host.activeSession();
+            workspace.appliesIn = session;
+            workspace.onSwitched = [&topsAsEntered, session](bool entered) {
+                const Kv::CommandBase* top = entered ? session->commandManager()->activeCommand() : nullptr;
+                if (entered)
+                    topsAsEntered.push_back(top ? Kr::toUtf8(top->commandDefinition()->id()) : "none");
+            };
             if (running) {
                 ASSERT_EQ(Kr::toUtf8(host.run(L"Commands.Start HeldCommand").message()), "");
             }
@@ -2973,6 +2987,9 @@ TEST(TheHostsEndTest, ACommandStartedInTheEnvironmentItPrefersRunsOnceTheStartIs
 
             if (start == Start::ByALine) {
                 EXPECT_EQ(Kr::toUtf8(host.run(L"Commands.Start PreferringCommand").message()), "");
+            } else if (start == Start::Clicked) {
+                preferring.execute();
+                host.drain();
             } else {
                 Kv::CommandContext context = Kv::CommandContext::activeContext(Kv::CommandContext::eTesting);
                 context.executeImmediately(start == Start::AtOnce);
@@ -2985,7 +3002,12 @@ TEST(TheHostsEndTest, ACommandStartedInTheEnvironmentItPrefersRunsOnceTheStartIs
             for (const Kv::CommandBase* command : host.commandManager()->commandStack())
                 stack.push_back(Kr::toUtf8(command->commandDefinition()->id()));
             EXPECT_EQ(stack, std::vector<std::string>{"PreferringCommand"});
+            EXPECT_EQ(session->activeEnvironment(), &workspace);
+            const bool atOnce = start == Start::ByALine || start == Start::AtOnce;
+            EXPECT_EQ(topsAsEntered, std::vector<std::string>{atOnce ? "SelectCommand" : "none"});
             EXPECT_EQ(closed(host), std::vector<std::string>{});
+            workspace.onSwitched = nullptr;
+            workspace.appliesIn = nullptr;
         }
 }
 
