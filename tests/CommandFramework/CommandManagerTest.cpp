@@ -8,6 +8,7 @@
 #include "Support/ModeThatActs.h"
 #include "Support/OpenedWhereOneClosed.h"
 #include "Support/ToldAsMade.h"
+#include "Support/Workspace.h"
 
 #include "CommandFramework/Commands/CommandTasks.h"
 #include "CommandFramework/Definitions/CommandDefinitionMgr.h"
@@ -594,6 +595,83 @@ TEST_F(CommandManagerTest, TheDefaultCommandIsNotLaunchedAgainFromItsOwnRun)
     EXPECT_EQ(answer.asked, 1);
     EXPECT_THAT(journalOf("Default."), testing::Contains("onExecute").Times(1));
     EXPECT_TRUE(manager->commandStack().empty());
+}
+
+// A listener may answer which command a manager runs next or by default, or which default command a
+// switch to a preferred environment runs first, with a definition that a later listener deletes:
+// nobody runs it, and the listeners after that one find no answer, which leaves them free to give one.
+TEST_F(CommandManagerTest, ADefaultCommandThatALaterListenerDeletesRunsNowhere)
+{
+    KvTest::Workspace workspace(L"PreferredEnvironment");
+    struct Preferring final : Kv::CommandDefinition {
+        Preferring()
+            : Kv::CommandDefinition(DefinitionFixture::ownedInfo(L"PreferringCommand"), true)
+        {
+        }
+        std::wstring onPreferredEnvironment() override { return L"PreferredEnvironment"; }
+        Kv::CommandBase* onCreateCommand(Kv::CommandContext*) override { return nullptr; }
+    } preferring;
+    defineProbe(L"Probe");
+    enum class Asked { Next, ByDefault, BeforeASwitch };
+    struct Answers final : Kv::CommandEventSite {
+        Answers(Asked asked, std::function<void(Kv::CommandManagerDefaultCommandEvent*)> answer)
+            : asked(asked)
+            , answer(std::move(answer))
+        {
+            Kv::CommandEventSource::get().subscribe(this, true);
+        }
+        ~Answers() override { Kv::CommandEventSource::get().unsubscribe(this); }
+        void commandManagerNextCommand(Kv::CommandManagerDefaultCommandEvent* event) override
+        {
+            if (asked == Asked::Next)
+                answer(event);
+        }
+        void commandManagerDefaultCommand(Kv::CommandManagerDefaultCommandEvent* event) override
+        {
+            if (asked != Asked::Next)
+                answer(event);
+        }
+        Asked asked;
+        std::function<void(Kv::CommandManagerDefaultCommandEvent*)> answer;
+    };
+    for (const auto& [name, asked] : {std::pair{"the manager's next command", Asked::Next},
+                                      std::pair{"the manager's default command", Asked::ByDefault},
+                                      std::pair{"the default command before a switch", Asked::BeforeASwitch}}) {
+        SCOPED_TRACE(name);
+        int made = 0;
+        auto deleted = std::make_unique<ProbeDefinition>(L"DeletedDefault", [&made](auto*, auto*) {
+            ++made;
+            return static_cast<Kv::CommandBase*>(nullptr);
+        });
+        const Answers first(asked, [&deleted](Kv::CommandManagerDefaultCommandEvent* event) {
+            if (deleted)
+                event->defaultCommand(deleted.get());
+        });
+        bool deletedByTheLaterOne = false;
+        const Kv::CommandDefinition* foundOnceDeleted = nullptr;
+        const Answers later(asked, [&](Kv::CommandManagerDefaultCommandEvent* event) {
+            if (!deleted || event->defaultCommand() != deleted.get())
+                return;
+            deleted.reset();
+            deletedByTheLaterOne = true;
+            foundOnceDeleted = event->defaultCommand();
+        });
+
+        if (asked == Asked::BeforeASwitch) {
+            Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+            context.assetSession(session);
+            preferring.executeCommand(context);
+        } else {
+            run(L"Probe");
+            run(L"CommitCommand");
+        }
+
+        ASSERT_TRUE(deletedByTheLaterOne);
+        EXPECT_EQ(foundOnceDeleted, nullptr) << "the answer deleted is found";
+        EXPECT_EQ(made, 0);
+        EXPECT_TRUE(manager->commandStack().empty());
+        runTasks();
+    }
 }
 
 /// Hears the drawing requests that reach the workspace windows.

@@ -28,6 +28,17 @@ NewDocumentCommandEvent::~NewDocumentCommandEvent() = default;
 CommandEventSite::~CommandEventSite() = default;
 CommandEventSource::~CommandEventSource() = default;
 
+CommandDefinition* CommandManagerDefaultCommandEvent::defaultCommand() const
+{
+    return m_keptDefaultCommand && m_keptDefaultCommand->lives() ? m_defaultCommand : nullptr;
+}
+
+void CommandManagerDefaultCommandEvent::defaultCommand(CommandDefinition* definition)
+{
+    m_keptDefaultCommand = definition ? std::make_shared<const Lifetime::MaybeCall>(definition) : nullptr;
+    m_defaultCommand = definition;
+}
+
 CommandDefinition* CommandLifeEventBase::commandDefinition() const
 {
     return command() ? command()->commandDefinition() : nullptr;

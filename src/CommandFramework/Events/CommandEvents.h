@@ -5,11 +5,13 @@
 // delivers them.
 
 #include "Common/Export.h"
+#include "Common/Lifetime.h"
 #include "Foundation/Events/Event.h"
 #include "Foundation/Events/EventSource.h"
 #include "Selections/UIEventSource.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace Kr {
@@ -249,7 +251,8 @@ private:
 };
 
 /// Asks listeners which definition a manager runs next or by default; a listener answers with
-/// `defaultCommand` (definition).
+/// `defaultCommand` (definition). The event keeps the definition answered, with its copies, so
+/// that a later listener may delete it: the answer is then none.
 class KV_API CommandManagerDefaultCommandEvent : public CommandManagerEvent {
 public:
     CommandManagerDefaultCommandEvent(CommandMgr* manager, AssetSession* session)
@@ -261,12 +264,14 @@ public:
     CommandManagerDefaultCommandEvent& operator=(const CommandManagerDefaultCommandEvent&) = default;
     ~CommandManagerDefaultCommandEvent() override;
 
-    CommandDefinition* defaultCommand() const { return m_defaultCommand; }
-    void defaultCommand(CommandDefinition* definition) { m_defaultCommand = definition; }
+    /// Null when none was answered, or once the one answered was deleted.
+    CommandDefinition* defaultCommand() const;
+    void defaultCommand(CommandDefinition* definition);
     AssetSession* currentAssetSession() const { return m_session; }
 
 private:
     CommandDefinition* m_defaultCommand = nullptr;
+    std::shared_ptr<const Lifetime::MaybeCall> m_keptDefaultCommand;
     AssetSession* m_session;
 };
 
