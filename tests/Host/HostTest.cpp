@@ -1766,7 +1766,9 @@ void replayWhileTheWaitingDesignIsSuspended(KvHost::Host& host, Kr::Document*& d
 // on with the same script. Where that command waits too and the starter throws as the resumption
 // begins it, the line of a command that a listener of the starter's pre-begin ran in another design
 // stands where it began, whether the resumption begins the one further out or it is cancelled: the
-// replay of that one's line never makes it.
+// replay of that one's line never makes it; so too where that listener stops the recording once that
+// command ran: made while recording, its line stands where it was made once the recording goes on
+// with the same script.
 // Either way the replay begins the held command once, as the user saw.
 TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
 {
@@ -1822,6 +1824,9 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
         // That listener runs a plain command in another design instead, the design shown waiting
         // for its resumption then.
         bool runsElsewhereAsResumed = false;
+        // That listener stops the recording once the plain command ran, and it starts again with the
+        // same script once the starter went.
+        bool stopsOnceItRanElsewhere = false;
     } roads[] = {
         {"the starter begins", Starter::Begins},
         {"the starter's begin throws", Starter::Throws},
@@ -1913,6 +1918,16 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
          "resumption begins it once a listener ran a command elsewhere, the one further out cancelled as it waits",
          Starter::DeferredThenThrows, false, true, false, false, false, false, false, Further::DeferredThenCancelled,
          true},
+        {"the starter run as a command further out begins, both begins deferred, the starter throwing as the "
+         "resumption begins it once a listener ran a command elsewhere and stopped the recording, the resumption "
+         "begins the one further out",
+         Starter::DeferredThenThrows, false, true, false, false, false, false, false, Further::DeferredThenBegun, true,
+         true},
+        {"the starter run as a command further out begins, both begins deferred, the starter throwing as the "
+         "resumption begins it once a listener ran a command elsewhere and stopped the recording, the one further "
+         "out cancelled as it waits",
+         Starter::DeferredThenThrows, false, true, false, false, false, false, false, Further::DeferredThenCancelled,
+         true, true},
     };
     const bool never = false;
     bool throws = false;
@@ -1977,6 +1992,7 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
 
         bool addsAHole = false;
         bool runsElsewhere = false;
+        bool stopsTheRecordingThen = false;
         bool throwsOnceBegun = false;
 
     private:
@@ -1987,6 +2003,8 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
             }
             if (runsElsewhere && event->command()->commandDefinition() == m_of) {
                 EXPECT_TRUE(m_runs->executeCommand(spawnedIn(m_elsewhere)).isOk());
+                if (stopsTheRecordingThen)
+                    Kr::TranscriptMgr::get().stopRecording();
             }
         }
         void commandBegin(Kv::CommandBeginEvent* event) override
@@ -2058,6 +2076,7 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
         furtherThrowsThen = road.furtherThrows;
         starters.addsAHole = road.makesAHoleAsResumed;
         starters.runsElsewhere = road.runsElsewhereAsResumed;
+        starters.stopsTheRecordingThen = road.stopsOnceItRanElsewhere;
         starters.throwsOnceBegun = road.starter == Starter::DeferredThenThrowsOnceBegun;
         defersTheFurther = road.further != Further::GoesOn;
         const bool furtherUnrecorded =
@@ -2097,7 +2116,10 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
                 if (deferredBegin && !road.resumedUnderTheFurtherBegin)
                     resumeTheOuter(managerOf(third), road.starter == Starter::DeferredThenCancelled, throws,
                                    road.starter == Starter::DeferredThenThrows);
-                if (road.stoppedAroundTheResumption)
+                if (road.stopsOnceItRanElsewhere) {
+                    EXPECT_FALSE(transcript.recording()) << "the listener stopped the recording";
+                }
+                if (road.stoppedAroundTheResumption || road.stopsOnceItRanElsewhere)
                     transcript.startRecording(false);
                 if (road.further != Further::GoesOn) {
                     const Kv::CommandBase* waits = managerOf(fourth)->activeCommand();
@@ -2139,6 +2161,7 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
         EXPECT_EQ(linesWith(lines, L"Commands.Start PlainCommand"), road.runsElsewhereAsResumed ? 1 : 0) << script;
         starters.addsAHole = false;
         starters.runsElsewhere = false;
+        starters.stopsTheRecordingThen = false;
         plainBegins.begun = 0;
         host().cancelOpenCommands();
         ASSERT_NO_FATAL_FAILURE(replayWhileTheWaitingDesignIsSuspended(host(), fourth ? fourth : third, waiting, lines,
