@@ -3472,6 +3472,76 @@ TEST_F(HostTest, AHeldCommandWhoseBeginCancelsTheDeferredBeginItWaitedWithHasNoL
     ASSERT_TRUE(host().closeDocument(current));
 }
 
+// As above, the starter begins with the outer still waiting, the held command's design is resumed,
+// which begins the held command with its line kept for the outer, and the outer is cancelled then:
+// the starter's line stands for the held command, which has no line of its own, also where the
+// recording is stopped around the cancel and goes on with the same script. The replay begins the
+// held command once, as the user saw.
+TEST_F(HostTest, AHeldCommandKeptForADeferredBeginThatALineStandsForHasNoLineWhereThatBeginIsCancelledLater)
+{
+    const struct {
+        const char* name;
+        bool stopped;
+    } roads[] = {
+        {"cancelled while the transcript records", false},
+        {"cancelled while the recording is stopped", true},
+    };
+    Kr::Document* waiting = design();
+    AHeldCommandKeptForADeferredBeginUnderAStarter held(waiting);
+    auto& transcript = Kr::TranscriptMgr::get();
+    Kr::Document* current = host().openSampleDesign();
+    // Shown, the starter's design is where the lines replay.
+    Kr::Document* third = host().openSampleDesign();
+    Kv::CommandMgr* manager = managerOf(current);
+    const auto theOuterGoes = [&] {
+        if (held.theOuterWaitsOn(manager))
+            manager->activeCommand()->destroy(Kv::CommandBase::eCancelled);
+        if (!manager->isActive())
+            manager->resume();
+    };
+    eachOnADesignOfItsOwn(host(), third, roads, [&](const auto& road) {
+        held.listenIn(manager);
+        held.runTheOuterAsTheStarterBegins(managerOf(third), current);
+        held.begins.begun = 0;
+        std::vector<std::wstring> lines;
+        ASSERT_NO_FATAL_FAILURE(record(
+            host(),
+            [&] {
+                managerOf(waiting)->suspend();
+                (void)held.starter.executeCommand(spawnedIn(third));
+                held.stopRunningTheOuter();
+                held.stopListeningIn(manager);
+                ASSERT_TRUE(held.theOuterWaitsOn(manager));
+                managerOf(waiting)->resume();
+                EXPECT_EQ(held.begins.begun, 1) << "begun as the outer waits";
+                if (road.stopped)
+                    transcript.stopRecording();
+                theOuterGoes();
+                host().drain();
+                if (road.stopped)
+                    transcript.startRecording(false);
+            },
+            false, lines));
+        const std::string script = Kr::toUtf8(transcript.script());
+        EXPECT_EQ(linesWith(lines, L"Commands.Start StarterCommand"), 1) << script;
+        EXPECT_EQ(linesWith(lines, L"Commands.Start DeferredCommand"), 0) << script;
+        EXPECT_EQ(linesWith(lines, L"OuterCommand"), 0) << script;
+        host().cancelOpenCommands();
+        // The replay of the starter's line runs the outer again, deferred as the user saw it.
+        ASSERT_NO_FATAL_FAILURE(replayWhileTheWaitingDesignIsSuspended(
+            host(), third, waiting, lines, held.begins, [&](Kr::Document* fresh) {
+                held.listenIn(manager);
+                held.runTheOuterAsTheStarterBegins(managerOf(fresh), current);
+            }));
+        held.stopRunningTheOuter();
+        held.stopListeningIn(manager);
+        theOuterGoes();
+        host().cancelOpenCommands();
+    });
+    ASSERT_TRUE(host().closeDocument(third));
+    ASSERT_TRUE(host().closeDocument(current));
+}
+
 // A listener of a starter's begin under a client's line, still to be asked for, runs the outer, whose
 // begin is deferred as above with the held command waiting with it; the starter begins, and its
 // line, held back by the client's, is all that stands for the outer. The held command's design is
