@@ -394,6 +394,9 @@ TranscriptCommandTrigger::~TranscriptCommandTrigger()
             // Written as this trigger goes, where the transcript records.
             push->settle(StoodFor(recording, false, nullptr));
         } else if (passedOnOnceItRecords) {
+            // What stands for them here is nothing on any road today, and stays as a defence: a begin
+            // that never began was never asked for its line, so that, held back by nothing, nothing
+            // stands for that line, and while nothing records no guard silences it.
             settleOnceItRecords(push, settled);
         } else {
             push->settle(settled);
