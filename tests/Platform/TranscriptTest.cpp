@@ -1526,3 +1526,41 @@ TEST_F(TranscriptTest, ObserversHearRecordingAndMayLeaveDuringANotification)
                                                        L"end replay 0", L"begin record", L"end record"}));
     EXPECT_EQ(copy.heard.size(), steady.heard.size());
 }
+
+// An observer told of a notification may make others leave, and others come, also in the place of
+// one that left, as a client's member made again is: those that left hear nothing more, and those
+// that came hear nothing of the notification under way, only of the next one.
+TEST_F(TranscriptTest, AnObserverThatComesDuringANotificationHearsOnlyTheNextOne)
+{
+    class Replaces final : public Kr::IReplayObserver {
+    public:
+        std::optional<Observer> inItsPlace;
+        std::unique_ptr<Observer> gone;
+        std::unique_ptr<Observer> elsewhere;
+
+    protected:
+        void onBeginRecordScript() override
+        {
+            if (elsewhere)
+                return;
+            gone.reset();
+            inItsPlace.reset();
+            inItsPlace.emplace();
+            elsewhere = std::make_unique<Observer>();
+        }
+    } replaces;
+    replaces.gone = std::make_unique<Observer>();
+    replaces.inItsPlace.emplace();
+    const Observer* const leaving = &*replaces.inItsPlace;
+    Observer after;
+
+    transcript.startRecording();
+    ASSERT_EQ(&*replaces.inItsPlace, leaving) << "made again in the place of the one that left";
+    EXPECT_TRUE(replaces.inItsPlace->heard.empty());
+    EXPECT_TRUE(replaces.elsewhere->heard.empty());
+    transcript.stopRecording();
+    const std::vector<std::wstring> next{L"end record"};
+    EXPECT_EQ(replaces.inItsPlace->heard, next);
+    EXPECT_EQ(replaces.elsewhere->heard, next);
+    EXPECT_EQ(after.heard, (std::vector<std::wstring>{L"begin record", L"end record"}));
+}

@@ -277,31 +277,32 @@ Status TranscriptMgr::replayScript(const std::vector<std::wstring>& lines, std::
 void TranscriptMgr::add(IReplayObserver* observer)
 {
     std::lock_guard lock(m_mutex);
-    m_observers.push_back(observer);
+    m_observers.push_back({observer, ++m_turns});
 }
 
 void TranscriptMgr::remove(IReplayObserver* observer)
 {
     std::lock_guard lock(m_mutex);
-    std::erase(m_observers, observer);
+    std::erase_if(m_observers, [observer](const Listening& each) { return each.observer == observer; });
 }
 
 void TranscriptMgr::notify(const std::function<void(IReplayObserver&)>& call)
 {
-    std::vector<IReplayObserver*> snapshot;
+    std::vector<Listening> snapshot;
     {
         std::lock_guard lock(m_mutex);
         snapshot = m_observers;
     }
-    for (auto* observer : snapshot) {
+    for (const Listening& listening : snapshot) {
         {
-            // An observer may have left, even died, during an earlier call.
+            // An observer may have left, even died, during an earlier call, and another may have
+            // come at its address since: that one listens from a later turn.
             std::lock_guard lock(m_mutex);
-            if (std::find(m_observers.begin(), m_observers.end(), observer) == m_observers.end())
+            if (std::find(m_observers.begin(), m_observers.end(), listening) == m_observers.end())
                 continue;
         }
-        if (observer->transcriptType() == eTextCommands)
-            call(*observer);
+        if (listening.observer->transcriptType() == eTextCommands)
+            call(*listening.observer);
     }
 }
 

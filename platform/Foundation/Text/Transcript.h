@@ -135,7 +135,16 @@ private:
 
     void add(IReplayObserver* observer);
     void remove(IReplayObserver* observer);
+    /// Tells the observers that listened as it began, in the order they came, but for those that
+    /// left meanwhile; one that came meanwhile, also in the place of one that left, hears nothing.
     void notify(const std::function<void(IReplayObserver&)>& call);
+
+    /// An observer, and the turn it came in: one that comes where another left is another.
+    struct Listening {
+        IReplayObserver* observer = nullptr;
+        std::uint64_t turn = 0;
+        bool operator==(const Listening&) const = default;
+    };
 
     mutable std::mutex m_mutex;
     std::vector<std::wstring> m_lines;
@@ -143,7 +152,8 @@ private:
     TranscriptPlace::Places m_places;
     std::uint64_t m_placesTaken = 0;
     std::atomic<bool> m_selectThroughOnk{true};
-    std::vector<IReplayObserver*> m_observers;
+    std::vector<Listening> m_observers;
+    std::uint64_t m_turns = 0;
     std::shared_ptr<ScriptDebugInfo> m_debugInfo;
     std::atomic<bool> m_recording{false};
     /// Counts the new scripts begun: a line held back in one is no line of a later one.
