@@ -24,6 +24,9 @@
 #include "Foundation/AppLog.h"
 #include "Foundation/Text/Transcript.h"
 #include "Model/Documents/DocumentManagement.h"
+#include "Model/Paths/ObjectPath.h"
+#include "Model/Selections/Selection.h"
+#include "Model/Selections/SelectionSet.h"
 
 #include <gmock/gmock.h>
 
@@ -710,6 +713,52 @@ TEST_F(ListenersThatEndTheCommandTest, ADocumentClosedOrAPreferredEnvironmentRem
             Kr::DocumentMgr::get().closeDocument(switching);
         }
     }
+}
+
+// A listener of the commands that give way to a command preferring another environment may close
+// the session's document and show another design: the switch stops there, and the command runs in
+// that design, whose selection the switch leaves as it was.
+TEST_F(ListenersThatEndTheCommandTest, ASwitchStoppedByTheCloseOfItsSessionClearsNoSelectionOfTheDesignShownThen)
+{
+    Kv::Info preferringInfo(L"PreferringCommand", L"Preferring", static_cast<Kr::ImageSetResource*>(nullptr));
+    PreferringDefinition preferring(&preferringInfo);
+    const KvTest::Workspace workspace(L"PreferredEnvironment");
+    defineProbe(L"HeldCommand");
+    Kr::Document* switching = open(L"Switching");
+    Kv::AssetSession* left = activate(switching);
+    Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+    context.assetSession(left);
+    ASSERT_TRUE(left->commandManager()->executeCommand(L"HeldCommand", context).isOk());
+    struct CloserAsItEnds final : Kv::CommandEventSite {
+        explicit CloserAsItEnds(std::function<void()> close)
+            : close(std::move(close))
+        {
+            Kv::CommandEventSource::get().subscribe(this, true);
+        }
+        ~CloserAsItEnds() override { Kv::CommandEventSource::get().unsubscribe(this); }
+        void commandEnd(Kv::CommandEndEvent* event) override
+        {
+            if (close && idOf(event->command()) == "HeldCommand")
+                std::exchange(close, nullptr)();
+        }
+        std::function<void()> close;
+    };
+    const auto faceOf = [](Kv::AssetSession* in) {
+        return Kr::StrongRef<Kr::Selection>(Kr::StrongRef<Kr::LogicalSelection>(Kr::LogicalSelection::make(
+            Kr::ObjectPath::make(in->asset()->createEntity(Kr::EntityMetaType::find("Face")).get()))));
+    };
+    const CloserAsItEnds closer([&] {
+        Kr::DocumentMgr::get().closeDocument(switching);
+        activate(document);
+        session->selectionManager()->selectionSet()->add(faceOf(session));
+    });
+
+    preferring.executeCommand(context);
+
+    ASSERT_FALSE(Kr::DocumentMgr::get().isValid(switching));
+    ASSERT_EQ(primary()->activeAssetSession(), session);
+    EXPECT_EQ(preferring.ranIn, session);
+    EXPECT_EQ(session->selectionManager()->selectionSet()->size(), 1u) << "the design shown lost its selection";
 }
 
 // The listeners of a switch to a preferred environment are handed the session where it applies

@@ -220,6 +220,10 @@ void CommandDefinition::switchToPreferredEnvironment(const std::wstring& environ
             if (manager->activeCommand() == command)
                 break;
         }
+        // The selection cleared is the one of the design shown, which is another once the session
+        // went: the switch stops first.
+        if (keptSession.destroyed())
+            return runWhereActive();
         if (session)
             clearActiveSessionSelectionSet(session);
         if (stopped())
