@@ -409,6 +409,11 @@ public:
 
     bool armed = true;
     int ran = 0;
+    /// Set, the hole is made by that recorded text line, run on the host, instead.
+    const wchar_t* byALine = nullptr;
+    KvHost::Host* host = nullptr;
+    /// Set, the recording stops once the hole was made, before the begin goes on.
+    bool stopsTheRecording = false;
 
     /// The manager whose beginning notice it hears, none for null.
     void listenTo(Kv::CommandMgr* manager)
@@ -434,7 +439,13 @@ private:
         if (!armed)
             return;
         ++ran;
-        EXPECT_TRUE(definition(L"AddHoleCommand")->executeCommand(addHoleContext(L"Inner", 1.5)).isOk());
+        if (byALine) {
+            EXPECT_TRUE(KvHost::runLine(*host, byALine).succeeded());
+        } else {
+            EXPECT_TRUE(definition(L"AddHoleCommand")->executeCommand(addHoleContext(L"Inner", 1.5)).isOk());
+        }
+        if (stopsTheRecording)
+            Kr::TranscriptMgr::get().stopRecording();
     }
 
     const Kv::CommandDefinition* m_of;
@@ -487,30 +498,49 @@ std::ptrdiff_t lineWith(const std::vector<std::wstring>& lines, std::wstring_vie
 
 } // namespace
 
-// A listener of a command's begin runs a hole, which the user sees in the design, and then the
-// command's own begin throws before it has begun: the command has no line, but the hole's stands
-// in its place, so that the replay reaches the user's design without beginning the command. Where
-// the begin goes on, the command's line stands for the hole, which its listener runs again.
+// A listener of a command's begin runs a hole, which the user sees in the design, directly or by a
+// recorded text line that makes it, and then the command's own begin throws before it has begun:
+// the command has no line, but the hole's, or the text line's, stands in its place, so that the
+// replay reaches the user's design without beginning the command, also where the listener stopped
+// the recording once the hole was made, as the recording goes on with the same script. Where the
+// begin goes on, the command's line stands for the hole, which its listener runs again.
 TEST_F(HostTest, WorkThatAListenerOfABeginRanBeforeTheBeginThrewIsRecordedAndReplayed)
 {
     const struct {
         const char* name;
         ListensTo place;
         bool throws;
+        bool byALine = false;
+        // The recording stops as the listener returns, and starts again with the same script once
+        // the begin went.
+        bool stopped = false;
     } roads[] = {
         {"from the pre-begin event, the begin throws", ListensTo::ThePreBeginEvent, true},
         {"from the beginning notice, the begin throws", ListensTo::TheBeginningNotice, true},
         {"from the pre-begin event, the begin goes on", ListensTo::ThePreBeginEvent, false},
         {"from the beginning notice, the begin goes on", ListensTo::TheBeginningNotice, false},
+        {"from the pre-begin event by a text line, the begin throws", ListensTo::ThePreBeginEvent, true, true},
+        {"from the beginning notice by a text line, the begin throws", ListensTo::TheBeginningNotice, true, true},
+        {"from the pre-begin event by a text line, the begin throws while the recording is stopped",
+         ListensTo::ThePreBeginEvent, true, true, true},
+        {"from the pre-begin event by a text line, the begin goes on", ListensTo::ThePreBeginEvent, false, true},
     };
     const BeginThrowsOutOf place = BeginThrowsOutOf::TheBeginHook;
     bool armed = false;
     TestCommandDefinition failing(L"FailingCommand", throwingAsTheyBegin(place, armed));
+    const Kr::FunctionTextCommand makes(
+        L"Test", L"MakeTheInnerHole", L"Add the hole Inner", [](const Kr::TextCommandParameters&) {
+            EXPECT_TRUE(definition(L"AddHoleCommand")->executeCommand(addHoleContext(L"Inner", 1.5)).isOk());
+            return Kr::TextCommandResult();
+        });
     auto& transcript = Kr::TranscriptMgr::get();
     Kr::Document* current = design();
     eachOnADesignOfItsOwn(host(), current, roads, [&](const auto& road) {
         RunsAHoleAsItBegins listener(&failing, road.place);
         listener.listenTo(managerOf(current));
+        listener.host = &host();
+        listener.byALine = road.byALine ? L"Test.MakeTheInnerHole" : nullptr;
+        listener.stopsTheRecording = road.stopped;
         armed = road.throws;
         std::vector<std::wstring> lines;
         ASSERT_NO_FATAL_FAILURE(record(
@@ -520,13 +550,21 @@ TEST_F(HostTest, WorkThatAListenerOfABeginRanBeforeTheBeginThrewIsRecordedAndRep
                     failing.executeCommand(Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned));
                 } catch (const std::runtime_error&) {
                 }
+                if (road.stopped) {
+                    EXPECT_FALSE(transcript.recording()) << "the listener stopped the recording";
+                    transcript.startRecording(false);
+                }
             },
             true, lines));
+        listener.stopsTheRecording = false;
         const Kr::DesignSnapshot recorded = current->snapshot();
         EXPECT_EQ(listener.ran, 1);
         EXPECT_EQ(linesWith(lines, L"Commands.Start FailingCommand"), road.throws ? 0 : 1)
             << Kr::toUtf8(transcript.script());
-        EXPECT_EQ(linesWith(lines, L"string::Inner"), road.throws ? 1 : 0) << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(linesWith(lines, L"string::Inner"), road.throws && !road.byALine ? 1 : 0)
+            << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(linesWith(lines, L"Test.MakeTheInnerHole"), road.throws && road.byALine ? 1 : 0)
+            << Kr::toUtf8(transcript.script());
 
         listener.listenTo(nullptr);
         listener.ran = 0;
@@ -1753,7 +1791,8 @@ void replayWhileTheWaitingDesignIsSuspended(KvHost::Host& host, Kr::Document*& d
 // before its command began, the starter's line stands where it began, where the resumption began
 // it, also where a listener of its begin notice threw; where it never began, the held command's own
 // line is written where it began, and so is the line of a hole that a listener of the starter's
-// pre-begin added. Where a suspension defers that command's begin too, the line that its
+// pre-begin added, or of a command that one ran in another design, directly or by a recorded text
+// line. Where a suspension defers that command's begin too, the line that its
 // resumption writes stands for the starter's work, whatever became of the starter meanwhile, also
 // where the starter began while nothing recorded and where a client's line that holds back the
 // lines made as that command begins then goes never asked for; where that command is cancelled as
@@ -1764,11 +1803,11 @@ void replayWhileTheWaitingDesignIsSuspended(KvHost::Host& host, Kr::Document*& d
 // Where, with no command further out, the resumption begins the starter, or it is cancelled, while
 // nothing records, the held command's own line is written where it began once the recording goes
 // on with the same script. Where that command waits too and the starter throws as the resumption
-// begins it, the line of a command that a listener of the starter's pre-begin ran in another design
-// stands where it began, whether the resumption begins the one further out or it is cancelled: the
-// replay of that one's line never makes it; so too where that listener stops the recording once that
-// command ran: made while recording, its line stands where it was made once the recording goes on
-// with the same script.
+// begins it, the line of a command that a listener of the starter's pre-begin ran in another design,
+// or of the recorded text line that ran it, stands where it began, whether the resumption begins
+// the one further out or it is cancelled: the replay of that one's line never makes it; so too where
+// that listener stops the recording once that command ran: made while recording, its line stands
+// where it was made once the recording goes on with the same script.
 // Either way the replay begins the held command once, as the user saw.
 TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
 {
@@ -1827,6 +1866,8 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
         // That listener stops the recording once the plain command ran, and it starts again with the
         // same script once the starter went.
         bool stopsOnceItRanElsewhere = false;
+        // It runs that command by a recorded text line, whose line stands for it.
+        bool byALine = false;
     } roads[] = {
         {"the starter begins", Starter::Begins},
         {"the starter's begin throws", Starter::Throws},
@@ -1928,6 +1969,22 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
          "out cancelled as it waits",
          Starter::DeferredThenThrows, false, true, false, false, false, false, false, Further::DeferredThenCancelled,
          true, true},
+        {"the starter run as a command further out begins, both begins deferred, the starter throwing as the "
+         "resumption begins it once a listener ran a command elsewhere by a text line, the resumption begins the one "
+         "further out",
+         Starter::DeferredThenThrows, false, true, false, false, false, false, false, Further::DeferredThenBegun, true,
+         false, true},
+        {"the starter run as a command further out begins, both begins deferred, the starter throwing as the "
+         "resumption begins it once a listener ran a command elsewhere by a text line, the one further out cancelled "
+         "as it waits",
+         Starter::DeferredThenThrows, false, true, false, false, false, false, false, Further::DeferredThenCancelled,
+         true, false, true},
+        {"the starter run as a command further out begins, its begin deferred, throwing as the resumption begins it "
+         "once a listener ran a command elsewhere, while that one's begin runs, which throws then",
+         Starter::DeferredThenThrows, false, true, false, false, true, true, false, Further::GoesOn, true},
+        {"the starter run as a command further out begins, its begin deferred, throwing as the resumption begins it "
+         "once a listener ran a command elsewhere by a text line, while that one's begin runs, which throws then",
+         Starter::DeferredThenThrows, false, true, false, false, true, true, false, Further::GoesOn, true, false, true},
     };
     const bool never = false;
     bool throws = false;
@@ -1983,16 +2040,20 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
     // it is announced.
     class ListensAsTheStarterBegins final : public ListeningSite {
     public:
-        ListensAsTheStarterBegins(const Kv::CommandDefinition* of, Kv::CommandDefinition* runs, Kr::Document* elsewhere)
+        ListensAsTheStarterBegins(const Kv::CommandDefinition* of, Kv::CommandDefinition* runs, Kr::Document* elsewhere,
+                                  KvHost::Host& host)
             : m_of(of)
             , m_runs(runs)
             , m_elsewhere(elsewhere)
+            , m_host(host)
         {
         }
 
         bool addsAHole = false;
         bool runsElsewhere = false;
         bool stopsTheRecordingThen = false;
+        /// Set, the command elsewhere is run by that recorded text line, run on the host.
+        const wchar_t* byALine = nullptr;
         bool throwsOnceBegun = false;
 
     private:
@@ -2001,7 +2062,9 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
             if (addsAHole && event->command()->commandDefinition() == m_of) {
                 EXPECT_TRUE(definition(L"AddHoleCommand")->executeCommand(addHoleContext(L"Inner", 1.5)).isOk());
             }
-            if (runsElsewhere && event->command()->commandDefinition() == m_of) {
+            if (runsElsewhere && byALine && event->command()->commandDefinition() == m_of) {
+                EXPECT_TRUE(KvHost::runLine(m_host, byALine).succeeded());
+            } else if (runsElsewhere && event->command()->commandDefinition() == m_of) {
                 EXPECT_TRUE(m_runs->executeCommand(spawnedIn(m_elsewhere)).isOk());
                 if (stopsTheRecordingThen)
                     Kr::TranscriptMgr::get().stopRecording();
@@ -2016,7 +2079,13 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
         const Kv::CommandDefinition* m_of;
         Kv::CommandDefinition* m_runs;
         Kr::Document* m_elsewhere;
-    } starters(&starter, &plain, current);
+        KvHost::Host& m_host;
+    } starters(&starter, &plain, current, host());
+    const Kr::FunctionTextCommand runsPlain(L"Test", L"RunThePlainCommand", L"Run the plain command elsewhere",
+                                            [&](const Kr::TextCommandParameters&) {
+                                                EXPECT_TRUE(plain.executeCommand(spawnedIn(current)).isOk());
+                                                return Kr::TextCommandResult();
+                                            });
     const auto runsTheStarterAsItBegins = [&](Kr::Document* design) {
         managerOf(design)->commandBeginningNotification()->subscribe(
             &furtherKey, [&, design](Kv::CommandBase* command) {
@@ -2077,6 +2146,7 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
         starters.addsAHole = road.makesAHoleAsResumed;
         starters.runsElsewhere = road.runsElsewhereAsResumed;
         starters.stopsTheRecordingThen = road.stopsOnceItRanElsewhere;
+        starters.byALine = road.byALine ? L"Test.RunThePlainCommand" : nullptr;
         starters.throwsOnceBegun = road.starter == Starter::DeferredThenThrowsOnceBegun;
         defersTheFurther = road.further != Further::GoesOn;
         const bool furtherUnrecorded =
@@ -2157,8 +2227,12 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
         EXPECT_EQ(linesWith(lines, L"Test.Client") + linesWith(lines, L"Test.Outside"), 0) << script;
         // Made as the starter's begin that never began ran, the hole stands on its own line.
         EXPECT_EQ(linesWith(lines, L"string::Inner"), road.makesAHoleAsResumed ? 1 : 0) << script;
-        // So does the line of the command run then, which the replay begins again.
-        EXPECT_EQ(linesWith(lines, L"Commands.Start PlainCommand"), road.runsElsewhereAsResumed ? 1 : 0) << script;
+        // So does the line of the command run then, or of the text line that ran it, which the replay
+        // runs again.
+        EXPECT_EQ(linesWith(lines, L"Commands.Start PlainCommand"),
+                  road.runsElsewhereAsResumed && !road.byALine ? 1 : 0)
+            << script;
+        EXPECT_EQ(linesWith(lines, L"Test.RunThePlainCommand"), road.byALine ? 1 : 0) << script;
         starters.addsAHole = false;
         starters.runsElsewhere = false;
         starters.stopsTheRecordingThen = false;

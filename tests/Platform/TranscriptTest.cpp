@@ -734,6 +734,56 @@ TEST_F(TranscriptTest, ALineWhoseMakingMakesTriggersGoesWhereItWouldWithoutThem)
     }
 }
 
+// A line asked before its work is done, held back by a holder that keeps lines, is kept by that
+// holder only once that work is done, where it was asked for among the lines kept: before those kept
+// meanwhile, and passed on with them where the holder writes no line, also where the lines were
+// cleared meanwhile; what it held back itself goes with it. A line made under it meanwhile and held
+// back past it by that holder, whose work that line is, stands for its work too, and a new script
+// begun meanwhile holds no line asked before it: its own is kept nowhere then.
+TEST_F(TranscriptTest, ALineKeptOnceItsWorkIsDoneStandsWhereItWasAskedUnlessALineMadeSinceStandsForThatWork)
+{
+    enum class Meanwhile { HolderKeepsALine, ALineUnderItHeldBackByIt, ALinePastIt, ANewScript, TheLinesCleared };
+    const struct {
+        const char* name;
+        Meanwhile meanwhile;
+        std::vector<std::wstring> lines;
+    } roads[] = {
+        {"the holder keeps a line", Meanwhile::HolderKeepsALine, {L"Test.Before", L"Test.Work", L"Test.During"}},
+        {"a line made under it held back by it", Meanwhile::ALineUnderItHeldBackByIt, {L"Test.Before", L"Test.Work"}},
+        {"a line made under it held back past it", Meanwhile::ALinePastIt, {L"Test.Before", L"Test.Pushed"}},
+        {"a new script begun", Meanwhile::ANewScript, {}},
+        {"the lines cleared", Meanwhile::TheLinesCleared, {L"Test.Before", L"Test.Work"}},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        transcript.startRecording(true);
+        {
+            CountingTrigger holder(L"Test.Holder");
+            kept(holder, true);
+            heldLine(L"Test.Before");
+            CountingTrigger work(L"Test.Work");
+            work.keepItsLineOnceItsWorkIsDone(true);
+            work.writeTranscriptEntry();
+            EXPECT_TRUE(work.holdsBackItsLine());
+            switch (road.meanwhile) {
+            case Meanwhile::HolderKeepsALine: holder.keepLines({L"Test.During"}); break;
+            case Meanwhile::ALineUnderItHeldBackByIt: heldLine(L"Test.Under"); break;
+            case Meanwhile::ALinePastIt: {
+                CountingTrigger pushed(L"Test.Pushed");
+                kept(pushed).heldBackBy(&holder);
+                pushed.writeTranscriptEntry();
+                break;
+            }
+            case Meanwhile::ANewScript: transcript.startRecording(true); break;
+            case Meanwhile::TheLinesCleared: transcript.clearLines(); break;
+            }
+            EXPECT_EQ(work.stoodForByALineMadeSince(), road.meanwhile == Meanwhile::ALinePastIt);
+        }
+        transcript.stopRecording();
+        EXPECT_EQ(transcript.lines(), road.lines);
+    }
+}
+
 // A holder that left no line is passed over by a line made under it that a client's line still to
 // be asked for holds back in its place: that line stands for the holder while the client's line is
 // to come and once it is written, and no longer once the client went without it.

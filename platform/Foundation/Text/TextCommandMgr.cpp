@@ -404,9 +404,14 @@ TextCommandResult TextCommandMgr::run(Registration<TextCommand> found, const Tok
         AppLogMgr::get().appLog(AppLogMgr::Information, logged);
 
     // The line stands for everything the command does, so the trigger stays alive while it runs.
+    // Held back by a holder that keeps lines, a begin that may never begin, it is kept there once
+    // the command ran, to go on in that begin's place, unless a line made meanwhile stands for the
+    // command's work: that of a command pushed under that begin, which a resumption the command
+    // made began.
     std::optional<FunctionTranscriptTrigger> trigger;
     if (options.record) {
         trigger.emplace([line](std::wstring& entry) { entry = line; });
+        trigger->keepItsLineOnceItsWorkIsDone(true);
         trigger->writeTranscriptEntry();
     }
 

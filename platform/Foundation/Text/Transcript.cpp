@@ -526,6 +526,12 @@ TranscriptTrigger::~TranscriptTrigger()
     for (const std::weak_ptr<TranscriptPlace>& each : m_places)
         if (const std::shared_ptr<TranscriptPlace> place = each.lock())
             place->m_in = nullptr;
+    // Its work done, its line stands where it was asked for among the lines kept, unless a line
+    // made since stands for that work; one asked in a script that ended since is no line of the one
+    // being recorded.
+    if (m_lineToKeep && m_lineToKeepAt->m_script == TranscriptMgr::get().m_script.load() && !stoodForByALineMadeSince())
+        if (const Holder* keeper = holderOf(this, m_owner); keeper && keeper->trigger)
+            handItsLineTo(*keeper->trigger, std::move(*m_lineToKeep), m_lineToKeepAt.get());
     // What it kept in a script that has ended since is no line of the one being recorded.
     if (!handedOver() && m_passesOnHeldLines && !m_heldLines.empty()
         && m_keptIn == TranscriptMgr::get().m_script.load()) {
@@ -562,6 +568,18 @@ void TranscriptTrigger::keep(std::vector<std::wstring> lines)
         m_keptHandOvers.clear();
     }
     m_heldLines.insert(m_heldLines.end(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
+}
+
+void TranscriptTrigger::handItsLineTo(TranscriptTrigger& keeper, std::wstring line, TranscriptPlace* at)
+{
+    // It stands as the one that keeps it.
+    m_handedOver->keptBy(&keeper);
+    if (at)
+        keeper.keepLinesAt(*at, {std::move(line)});
+    else
+        keeper.keep({std::move(line)});
+    if (keeper.m_keepsHeldLines)
+        keeper.m_keptHandOvers.push_back(m_handedOver);
 }
 
 void TranscriptTrigger::handKeptLinesOn(TranscriptTrigger* to)
@@ -690,6 +708,11 @@ bool TranscriptTrigger::passedOver() const
     return m_passedOver.holds() && m_passedOverBy && m_passedOverBy->stands();
 }
 
+bool TranscriptTrigger::stoodForByALineMadeSince() const
+{
+    return m_stoodForIn == TranscriptMgr::get().m_script.load();
+}
+
 std::shared_ptr<TranscriptTrigger::HandOver> TranscriptTrigger::handOver()
 {
     if (!m_handedOver)
@@ -801,6 +824,11 @@ void TranscriptTrigger::handOverItsLine()
             now[index].trigger->m_passedOver.set(true);
             now[index].trigger->m_passedOverBy = m_handedOver;
         }
+        // Held back by its owner past the holders made since, the only ones between that one and
+        // it, it stands for their work too.
+        for (auto index = static_cast<std::size_t>(from - now.data()) + 1;
+             index < now.size() && now[index].identity != this; ++index)
+            now[index].trigger->m_stoodForIn = TranscriptMgr::get().m_script.load();
     };
     // Nested under holders that all left no line, it writes its own, as nothing stands for it; nested
     // under none that lives here now, it is held back by the line of what held it back as it was
@@ -814,7 +842,8 @@ void TranscriptTrigger::handOverItsLine()
         // keeps them asks for it. It stands as the line that holds it back does: a trigger's, or,
         // with nothing holding it back now, the one it was made under; a guard silences it. Kept,
         // it goes with its keeper's held lines, and stands where the keeper hands them on.
-        const bool kept = m_keepsHeldLines && holder && holder->trigger && holder->trigger->m_keepsHeldLines;
+        const bool kept = (m_keepsHeldLines || m_keepsItsLineOnceItsWorkIsDone) && holder && holder->trigger
+                       && holder->trigger->m_keepsHeldLines;
         if (holder && holder->trigger)
             markHandedOver(true, holder->trigger->handOver(), holder->trigger->toCome());
         else
@@ -824,12 +853,15 @@ void TranscriptTrigger::handOverItsLine()
             return;
         std::wstring entry;
         onCreateTextCommandTranscriptEntry(entry);
-        if (const Holder* keeper = holderOf(this, m_owner); keeper && keeper->trigger && !isBlankText(entry)) {
-            // Making its line may have moved its keeper: it stands as the one that keeps it.
-            m_handedOver->keptBy(keeper->trigger);
-            keeper->trigger->keep({std::move(entry)});
-            if (keeper->trigger->m_keepsHeldLines)
-                keeper->trigger->m_keptHandOvers.push_back(m_handedOver);
+        // Making its line may have moved its keeper.
+        const Holder* keeper = holderOf(this, m_owner);
+        if (!keeper || !keeper->trigger || isBlankText(entry))
+            return;
+        if (m_keepsItsLineOnceItsWorkIsDone) {
+            m_lineToKeepAt = keeper->trigger->placeAfterHeldLines();
+            m_lineToKeep = std::move(entry);
+        } else {
+            handItsLineTo(*keeper->trigger, std::move(entry), nullptr);
         }
         return;
     }

@@ -345,6 +345,17 @@ public:
     /// True keeps the lines that this trigger holds back, and hands its own line, held back, to a
     /// holder that keeps them too; off by default, when what is held back is dropped.
     void keepHeldLines(bool value) { m_keepsHeldLines = value; }
+    /// True has its line, held back by a holder that keeps lines, kept by that holder only as this
+    /// trigger goes, where it was asked for among the lines kept, for a line asked before the work
+    /// it stands for is done (a recorded text line's). It is kept nowhere where a new script began
+    /// since it was asked for, or where a line made under it since stands for that work
+    /// (`stoodForByALineMadeSince`). Off by default, when a trigger that keeps held lines has its
+    /// own kept as it is asked for.
+    void keepItsLineOnceItsWorkIsDone(bool value) { m_keepsItsLineOnceItsWorkIsDone = value; }
+    /// Whether a line made under it, in the script being recorded, was held back past it by a holder
+    /// further out whose work that line is (`heldBackBy`), or written past it in that one's place:
+    /// that line stands for its work too.
+    bool stoodForByALineMadeSince() const;
     /// True has this trigger, should it have written no line of its own by the time it goes, pass
     /// on in order the lines it kept: to its holder when that one keeps them, to the transcript
     /// when no trigger or guard holds it back; its work went, and theirs stands.
@@ -375,6 +386,8 @@ protected:
 private:
     /// Takes LINES held back for this trigger, or drops them where it keeps none.
     void keep(std::vector<std::wstring> lines);
+    /// Has KEEPER keep LINE, its own, at AT, one of KEEPER's places, or after its held lines.
+    void handItsLineTo(TranscriptTrigger& keeper, std::wstring line, TranscriptPlace* at);
     /// Hands its line over, or not, as `writeTranscriptEntry` says.
     void handOverItsLine();
     /// Runs, and lets go, what waits for its line to be asked for.
@@ -395,6 +408,7 @@ private:
     bool m_nested;
     bool m_ignoreNested = true;
     bool m_keepsHeldLines = false;
+    bool m_keepsItsLineOnceItsWorkIsDone = false;
     bool m_passesOnHeldLines = false;
     const TranscriptTrigger* m_owner = nullptr;
     /// Its line was written, or held back by its holder. Made once first needed: most triggers live
@@ -415,6 +429,12 @@ private:
     ScriptMark m_passedOver;
     /// The hand-over of the line that passed it over, which stands for it where that line stands.
     std::shared_ptr<const HandOver> m_passedOverBy;
+    /// The script in which a line made under it was held back past it, which stands for its work.
+    std::optional<std::uint64_t> m_stoodForIn;
+    /// Its line, kept by its holder once its work is done, at the place among that one's held lines
+    /// where it was asked for; made as it is asked for.
+    std::optional<std::wstring> m_lineToKeep;
+    std::shared_ptr<TranscriptPlace> m_lineToKeepAt;
     std::vector<std::wstring> m_heldLines;
     /// The hand-overs of the triggers whose lines are among the held lines, which stand as its own
     /// line does until it hands them on.
