@@ -1631,8 +1631,9 @@ TEST_F(HostTest, AHeldCommandRunInAnotherDesignByABeginThatASuspensionDefersIsRe
 // for. Where the plain command then begins, its line stands for both, whose replay runs the
 // listener again; where its begin throws, the lines of the hole and of the held command are written
 // in its place, in the order the user saw them begin, also where the listener stopped the recording
-// once it resumed that design, as the recording goes on with the same script. Either way the replay
-// begins the held command once.
+// once it resumed that design, as the recording goes on with the same script, and so is the line of
+// a hole that the text line made first, which the held command's line does not stand for. Either way
+// the replay begins the held command once.
 TEST_F(HostTest, AHeldCommandResumedWhileTheBeginThatRanItStillRunsIsRecordedOnceWhereItBegins)
 {
     const struct {
@@ -1642,6 +1643,8 @@ TEST_F(HostTest, AHeldCommandResumedWhileTheBeginThatRanItStillRunsIsRecordedOnc
         // The recording stops as the listener returns, and starts again with the same script once
         // the plain command's begin went.
         bool stopped = false;
+        // The text line makes a hole of its own before it resumes that design.
+        bool lineMakesAHole = false;
     } roads[] = {
         {"the outer begins, resumed directly", false, false},
         {"the outer begins, resumed by a text line", false, true},
@@ -1649,6 +1652,7 @@ TEST_F(HostTest, AHeldCommandResumedWhileTheBeginThatRanItStillRunsIsRecordedOnc
         {"the outer throws, resumed by a text line", true, true},
         {"the outer throws, resumed directly, while the recording is stopped", true, false, true},
         {"the outer throws, resumed by a text line, while the recording is stopped", true, true, true},
+        {"the outer throws, resumed by a text line that makes a hole first", true, true, false, true},
     };
     const bool never = false;
     TestCommandDefinition deferred(L"DeferredCommand", heldUnlessItThrows(never));
@@ -1658,17 +1662,23 @@ TEST_F(HostTest, AHeldCommandResumedWhileTheBeginThatRanItStillRunsIsRecordedOnc
     BegunOf begins(&deferred);
     auto& transcript = Kr::TranscriptMgr::get();
     Kr::Document* waiting = design();
-    const Kr::FunctionTextCommand resumes(L"Test", L"Resume", L"Resume the other design's command manager",
-                                          [&waiting](const Kr::TextCommandParameters&) {
-                                              if (Kv::CommandMgr* manager = managerOf(waiting); !manager->isActive())
-                                                  manager->resume();
-                                              return Kr::TextCommandResult();
-                                          });
+    bool lineMakesAHole = false;
+    const Kr::FunctionTextCommand resumes(
+        L"Test", L"Resume", L"Resume the other design's command manager",
+        [&waiting, &lineMakesAHole](const Kr::TextCommandParameters&) {
+            if (lineMakesAHole) {
+                EXPECT_TRUE(definition(L"AddHoleCommand")->executeCommand(addHoleContext(L"ByTheLine", 2)).isOk());
+            }
+            if (Kv::CommandMgr* manager = managerOf(waiting); !manager->isActive())
+                manager->resume();
+            return Kr::TextCommandResult();
+        });
     bool byALine = false;
     RunsAndResumesAsItBegins runs(&outer, &deferred, waiting, host(), byALine);
     Kr::Document* current = host().openSampleDesign();
     eachOnADesignOfItsOwn(host(), current, roads, [&](const auto& road) {
         byALine = road.byALine;
+        lineMakesAHole = road.lineMakesAHole;
         runs.stopsTheRecording = road.stopped;
         begins.begun = 0;
         runs.ran = 0;
@@ -1694,11 +1704,13 @@ TEST_F(HostTest, AHeldCommandResumedWhileTheBeginThatRanItStillRunsIsRecordedOnc
         EXPECT_EQ(runs.ran, 1);
         EXPECT_TRUE(managerOf(waiting)->isActive());
         EXPECT_EQ(begins.begun, 1);
-        const std::vector<std::wstring> due =
-            road.outerThrows
-                ? std::vector<std::wstring>{L"Commands.Start AddHoleCommand Diameter double::1.5 Name string::Inner",
-                                            L"Commands.Start DeferredCommand"}
-                : std::vector<std::wstring>{L"Commands.Start OuterCommand"};
+        std::vector<std::wstring> due{L"Commands.Start OuterCommand"};
+        if (road.outerThrows) {
+            due = {L"Commands.Start AddHoleCommand Diameter double::1.5 Name string::Inner"};
+            if (road.lineMakesAHole)
+                due.emplace_back(L"Commands.Start AddHoleCommand Diameter double::2 Name string::ByTheLine");
+            due.emplace_back(L"Commands.Start DeferredCommand");
+        }
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(std::vector<std::wstring>(lines.begin() + 1, lines.end()), due) << Kr::toUtf8(transcript.script());
         host().cancelOpenCommands();

@@ -738,11 +738,19 @@ TEST_F(TranscriptTest, ALineWhoseMakingMakesTriggersGoesWhereItWouldWithoutThem)
 // holder only once that work is done, where it was asked for among the lines kept: before those kept
 // meanwhile, and passed on with them where the holder writes no line, also where the lines were
 // cleared meanwhile; what it held back itself goes with it. A line made under it meanwhile and held
-// back past it by that holder, whose work that line is, stands for its work too, and a new script
-// begun meanwhile holds no line asked before it: its own is kept nowhere then.
+// back past it by that holder, whose work that line is, stands for its work too: its own line is kept
+// nowhere then, and the lines it kept itself stand in its place, as they do for work of its own that
+// the line past it does not stand for. A new script begun meanwhile holds no line asked before it.
 TEST_F(TranscriptTest, ALineKeptOnceItsWorkIsDoneStandsWhereItWasAskedUnlessALineMadeSinceStandsForThatWork)
 {
-    enum class Meanwhile { HolderKeepsALine, ALineUnderItHeldBackByIt, ALinePastIt, ANewScript, TheLinesCleared };
+    enum class Meanwhile {
+        HolderKeepsALine,
+        ALineUnderItHeldBackByIt,
+        ALinePastIt,
+        ALineUnderItThenOnePastIt,
+        ANewScript,
+        TheLinesCleared
+    };
     const struct {
         const char* name;
         Meanwhile meanwhile;
@@ -751,6 +759,9 @@ TEST_F(TranscriptTest, ALineKeptOnceItsWorkIsDoneStandsWhereItWasAskedUnlessALin
         {"the holder keeps a line", Meanwhile::HolderKeepsALine, {L"Test.Before", L"Test.Work", L"Test.During"}},
         {"a line made under it held back by it", Meanwhile::ALineUnderItHeldBackByIt, {L"Test.Before", L"Test.Work"}},
         {"a line made under it held back past it", Meanwhile::ALinePastIt, {L"Test.Before", L"Test.Pushed"}},
+        {"a line made under it held back by it, then one past it",
+         Meanwhile::ALineUnderItThenOnePastIt,
+         {L"Test.Before", L"Test.Under", L"Test.Pushed"}},
         {"a new script begun", Meanwhile::ANewScript, {}},
         {"the lines cleared", Meanwhile::TheLinesCleared, {L"Test.Before", L"Test.Work"}},
     };
@@ -762,22 +773,27 @@ TEST_F(TranscriptTest, ALineKeptOnceItsWorkIsDoneStandsWhereItWasAskedUnlessALin
             kept(holder, true);
             heldLine(L"Test.Before");
             CountingTrigger work(L"Test.Work");
-            work.keepItsLineOnceItsWorkIsDone(true);
+            kept(work).keepItsLineOnceItsWorkIsDone(true);
             work.writeTranscriptEntry();
             EXPECT_TRUE(work.holdsBackItsLine());
+            const auto pushed = [&holder] {
+                CountingTrigger line(L"Test.Pushed");
+                kept(line).heldBackBy(&holder);
+                line.writeTranscriptEntry();
+            };
             switch (road.meanwhile) {
             case Meanwhile::HolderKeepsALine: holder.keepLines({L"Test.During"}); break;
             case Meanwhile::ALineUnderItHeldBackByIt: heldLine(L"Test.Under"); break;
-            case Meanwhile::ALinePastIt: {
-                CountingTrigger pushed(L"Test.Pushed");
-                kept(pushed).heldBackBy(&holder);
-                pushed.writeTranscriptEntry();
+            case Meanwhile::ALinePastIt: pushed(); break;
+            case Meanwhile::ALineUnderItThenOnePastIt:
+                heldLine(L"Test.Under");
+                pushed();
                 break;
-            }
             case Meanwhile::ANewScript: transcript.startRecording(true); break;
             case Meanwhile::TheLinesCleared: transcript.clearLines(); break;
             }
-            EXPECT_EQ(work.stoodForByALineMadeSince(), road.meanwhile == Meanwhile::ALinePastIt);
+            EXPECT_EQ(work.stoodForByALineMadeSince(), road.meanwhile == Meanwhile::ALinePastIt
+                                                           || road.meanwhile == Meanwhile::ALineUnderItThenOnePastIt);
         }
         transcript.stopRecording();
         EXPECT_EQ(transcript.lines(), road.lines);

@@ -407,10 +407,11 @@ TextCommandResult TextCommandMgr::run(Registration<TextCommand> found, const Tok
     // Held back by a holder that keeps lines, a begin that may never begin, it is kept there once
     // the command ran, to go on in that begin's place, unless a line made meanwhile stands for the
     // command's work: that of a command pushed under that begin, which a resumption the command
-    // made began.
+    // made began. The lines it kept of what else the command made are kept there then.
     std::optional<FunctionTranscriptTrigger> trigger;
     if (options.record) {
         trigger.emplace([line](std::wstring& entry) { entry = line; });
+        trigger->keepHeldLines(true);
         trigger->keepItsLineOnceItsWorkIsDone(true);
         trigger->writeTranscriptEntry();
     }

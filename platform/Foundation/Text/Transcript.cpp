@@ -527,14 +527,21 @@ TranscriptTrigger::~TranscriptTrigger()
         if (const std::shared_ptr<TranscriptPlace> place = each.lock())
             place->m_in = nullptr;
     // Its work done, its line stands where it was asked for among the lines kept, unless a line
-    // made since stands for that work; one asked in a script that ended since is no line of the one
+    // made since stands for that work, where the lines it kept, of the work that line does not
+    // stand for, stand there instead; one asked in a script that ended since is no line of the one
     // being recorded.
-    if (m_lineToKeep && m_lineToKeepAt->m_script == TranscriptMgr::get().m_script.load() && !stoodForByALineMadeSince())
-        if (const Holder* keeper = holderOf(this, m_owner); keeper && keeper->trigger)
-            handItsLineTo(*keeper->trigger, std::move(*m_lineToKeep), m_lineToKeepAt.get());
+    const std::uint64_t script = TranscriptMgr::get().m_script.load();
+    if (m_lineToKeep && m_lineToKeepAt->m_script == script)
+        if (const Holder* keeper = holderOf(this, m_owner); keeper && keeper->trigger) {
+            if (!stoodForByALineMadeSince()) {
+                handItsLineTo(*keeper->trigger, std::move(*m_lineToKeep), m_lineToKeepAt.get());
+            } else {
+                handKeptLinesOn(keeper->trigger);
+                keeper->trigger->keepLinesAt(*m_lineToKeepAt, std::exchange(m_heldLines, {}));
+            }
+        }
     // What it kept in a script that has ended since is no line of the one being recorded.
-    if (!handedOver() && m_passesOnHeldLines && !m_heldLines.empty()
-        && m_keptIn == TranscriptMgr::get().m_script.load()) {
+    if (!handedOver() && m_passesOnHeldLines && !m_heldLines.empty() && m_keptIn == script) {
         if (const Holder* holder = holderOf(this, m_owner)) {
             // A guard silences what it holds back.
             if (holder->trigger) {

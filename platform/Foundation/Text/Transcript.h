@@ -349,8 +349,9 @@ public:
     /// trigger goes, where it was asked for among the lines kept, for a line asked before the work
     /// it stands for is done (a recorded text line's). It is kept nowhere where a new script began
     /// since it was asked for, or where a line made under it since stands for that work
-    /// (`stoodForByALineMadeSince`). Off by default, when a trigger that keeps held lines has its
-    /// own kept as it is asked for.
+    /// (`stoodForByALineMadeSince`): there the lines it kept itself (`keepHeldLines`), of the work
+    /// that line does not stand for, are kept in its place. Off by default, when a trigger that
+    /// keeps held lines has its own kept as it is asked for.
     void keepItsLineOnceItsWorkIsDone(bool value) { m_keepsItsLineOnceItsWorkIsDone = value; }
     /// Whether a line made under it, in the script being recorded, was held back past it by a holder
     /// further out whose work that line is (`heldBackBy`), or written past it in that one's place:
