@@ -1819,7 +1819,8 @@ void replayWhileTheWaitingDesignIsSuspended(KvHost::Host& host, Kr::Document*& d
 // or of the recorded text line that ran it, stands where it began, whether the resumption begins
 // the one further out or it is cancelled: the replay of that one's line never makes it; so too where
 // that listener stops the recording once that command ran: made while recording, its line stands
-// where it was made once the recording goes on with the same script.
+// where it was made once the recording goes on with the same script. Under a guard around the
+// resumption it has none, silenced as every line made under the guard is.
 // Either way the replay begins the held command once, as the user saw.
 TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
 {
@@ -1880,6 +1881,9 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
         bool stopsOnceItRanElsewhere = false;
         // It runs that command by a recorded text line, whose line stands for it.
         bool byALine = false;
+        // The resumption that begins the starter, or cancels it, runs under a guard, which silences
+        // the lines made then.
+        bool resumedUnderAGuard = false;
     } roads[] = {
         {"the starter begins", Starter::Begins},
         {"the starter's begin throws", Starter::Throws},
@@ -1997,6 +2001,11 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
         {"the starter run as a command further out begins, its begin deferred, throwing as the resumption begins it "
          "once a listener ran a command elsewhere by a text line, while that one's begin runs, which throws then",
          Starter::DeferredThenThrows, false, true, false, false, true, true, false, Further::GoesOn, true, false, true},
+        {"the starter run as a command further out begins, both begins deferred, the starter throwing as the "
+         "resumption begins it under a guard once a listener ran a command elsewhere, the resumption begins the one "
+         "further out",
+         Starter::DeferredThenThrows, false, true, false, false, false, false, false, Further::DeferredThenBegun, true,
+         false, false, true},
     };
     const bool never = false;
     bool throws = false;
@@ -2195,9 +2204,13 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
                 EXPECT_EQ(begins.begun, 1) << "begun as the starter's begin went on, or once it went";
                 if (road.stoppedAroundTheResumption)
                     transcript.stopRecording();
-                if (deferredBegin && !road.resumedUnderTheFurtherBegin)
+                if (deferredBegin && !road.resumedUnderTheFurtherBegin) {
+                    std::optional<Kr::DisableNestedTranscriptTrigger> guard;
+                    if (road.resumedUnderAGuard)
+                        guard.emplace();
                     resumeTheOuter(managerOf(third), road.starter == Starter::DeferredThenCancelled, throws,
                                    road.starter == Starter::DeferredThenThrows);
+                }
                 if (road.stopsOnceItRanElsewhere) {
                     EXPECT_FALSE(transcript.recording()) << "the listener stopped the recording";
                 }
@@ -2241,9 +2254,9 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
         EXPECT_EQ(linesWith(lines, L"string::Inner"), road.makesAHoleAsResumed ? 1 : 0) << script;
         // So does the line of the command run then, or of the text line that ran it, which the replay
         // runs again.
-        EXPECT_EQ(linesWith(lines, L"Commands.Start PlainCommand"),
-                  road.runsElsewhereAsResumed && !road.byALine ? 1 : 0)
-            << script;
+        // Made under a guard, it has none: the guard silences it, and the replay never makes it.
+        const bool ranElsewhere = road.runsElsewhereAsResumed && !road.resumedUnderAGuard;
+        EXPECT_EQ(linesWith(lines, L"Commands.Start PlainCommand"), ranElsewhere && !road.byALine ? 1 : 0) << script;
         EXPECT_EQ(linesWith(lines, L"Test.RunThePlainCommand"), road.byALine ? 1 : 0) << script;
         starters.addsAHole = false;
         starters.runsElsewhere = false;
@@ -2259,7 +2272,7 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
                                                                                listenIn(fresh);
                                                                            }
                                                                        }));
-        EXPECT_EQ(plainBegins.begun, road.runsElsewhereAsResumed ? 1 : 0) << "begun again in the replay";
+        EXPECT_EQ(plainBegins.begun, ranElsewhere ? 1 : 0) << "begun again in the replay";
         managerOf(third)->commandBeginningNotification()->unsubscribe(&key);
         if (fourth) {
             managerOf(fourth)->commandBeginningNotification()->unsubscribe(&furtherKey);
