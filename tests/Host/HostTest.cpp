@@ -1819,8 +1819,10 @@ void replayWhileTheWaitingDesignIsSuspended(KvHost::Host& host, Kr::Document*& d
 // or of the recorded text line that ran it, stands where it began, whether the resumption begins
 // the one further out or it is cancelled: the replay of that one's line never makes it; so too where
 // that listener stops the recording once that command ran: made while recording, its line stands
-// where it was made once the recording goes on with the same script. Under a guard around the
-// resumption it has none, silenced as every line made under the guard is.
+// where it was made once the recording goes on with the same script, and where a recorded text line
+// makes the resumption, whose replay finds no starter waiting yet: it waits there only once the line
+// of the command further out ran. Under a guard around the resumption it has none, silenced as every
+// line made under the guard is.
 // Either way the replay begins the held command once, as the user saw.
 TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
 {
@@ -1835,6 +1837,7 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
         DeferredThenThrows,
         DeferredThenThrowsOnceBegun
     };
+    enum class ResumedUnder { Nothing, AGuard, ATextLine };
     enum class Further {
         GoesOn,
         DeferredThenBegun,
@@ -1881,9 +1884,11 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
         bool stopsOnceItRanElsewhere = false;
         // It runs that command by a recorded text line, whose line stands for it.
         bool byALine = false;
-        // The resumption that begins the starter, or cancels it, runs under a guard, which silences
-        // the lines made then.
-        bool resumedUnderAGuard = false;
+        // What the resumption that begins the starter, or cancels it, runs under: a guard, which
+        // silences the lines made then, or a recorded text line that resumes the starter, whose
+        // replay finds nothing to resume, as the starter waits there only once the line of the
+        // command further out ran.
+        ResumedUnder resumedUnder = ResumedUnder::Nothing;
     } roads[] = {
         {"the starter begins", Starter::Begins},
         {"the starter's begin throws", Starter::Throws},
@@ -2005,7 +2010,12 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
          "resumption begins it under a guard once a listener ran a command elsewhere, the resumption begins the one "
          "further out",
          Starter::DeferredThenThrows, false, true, false, false, false, false, false, Further::DeferredThenBegun, true,
-         false, false, true},
+         false, false, ResumedUnder::AGuard},
+        {"the starter run as a command further out begins, both begins deferred, the starter throwing as the "
+         "resumption that a text line makes begins it once a listener ran a command elsewhere, the resumption begins "
+         "the one further out",
+         Starter::DeferredThenThrows, false, true, false, false, false, false, false, Further::DeferredThenBegun, true,
+         false, false, ResumedUnder::ATextLine},
     };
     const bool never = false;
     bool throws = false;
@@ -2102,6 +2112,14 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
         Kr::Document* m_elsewhere;
         KvHost::Host& m_host;
     } starters(&starter, &plain, current, host());
+    const Kr::FunctionTextCommand resumesTheStarterByALine(
+        L"Test", L"ResumeTheStarter", L"Resume the starter waiting in its design",
+        [&](const Kr::TextCommandParameters&) {
+            if (const Kv::CommandBase* waits = managerOf(third)->activeCommand();
+                waits && waits->commandDefinition() == &starter && !waits->isBegun())
+                resumeTheOuter(managerOf(third), false, throws, starterThrowsAsResumed);
+            return Kr::TextCommandResult();
+        });
     const Kr::FunctionTextCommand runsPlain(L"Test", L"RunThePlainCommand", L"Run the plain command elsewhere",
                                             [&](const Kr::TextCommandParameters&) {
                                                 EXPECT_TRUE(plain.executeCommand(spawnedIn(current)).isOk());
@@ -2206,10 +2224,14 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
                     transcript.stopRecording();
                 if (deferredBegin && !road.resumedUnderTheFurtherBegin) {
                     std::optional<Kr::DisableNestedTranscriptTrigger> guard;
-                    if (road.resumedUnderAGuard)
+                    if (road.resumedUnder == ResumedUnder::AGuard)
                         guard.emplace();
-                    resumeTheOuter(managerOf(third), road.starter == Starter::DeferredThenCancelled, throws,
-                                   road.starter == Starter::DeferredThenThrows);
+                    if (road.resumedUnder == ResumedUnder::ATextLine) {
+                        EXPECT_TRUE(KvHost::runLine(host(), L"Test.ResumeTheStarter").succeeded());
+                    } else {
+                        resumeTheOuter(managerOf(third), road.starter == Starter::DeferredThenCancelled, throws,
+                                       road.starter == Starter::DeferredThenThrows);
+                    }
                 }
                 if (road.stopsOnceItRanElsewhere) {
                     EXPECT_FALSE(transcript.recording()) << "the listener stopped the recording";
@@ -2255,7 +2277,7 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
         // So does the line of the command run then, or of the text line that ran it, which the replay
         // runs again.
         // Made under a guard, it has none: the guard silences it, and the replay never makes it.
-        const bool ranElsewhere = road.runsElsewhereAsResumed && !road.resumedUnderAGuard;
+        const bool ranElsewhere = road.runsElsewhereAsResumed && road.resumedUnder != ResumedUnder::AGuard;
         EXPECT_EQ(linesWith(lines, L"Commands.Start PlainCommand"), ranElsewhere && !road.byALine ? 1 : 0) << script;
         EXPECT_EQ(linesWith(lines, L"Test.RunThePlainCommand"), road.byALine ? 1 : 0) << script;
         starters.addsAHole = false;

@@ -862,11 +862,16 @@ void TranscriptCommandTrigger::neverBegan(const StoodFor& by, HeldLines kept, Tr
         // What waits for this line follows them, as the line of that begin comes. The lines this
         // trigger kept itself, of what the listeners of the begin that threw ran, are no work of that
         // begin, whose replay never makes them: they go on now, as they would as it goes, to what
-        // holds it back or where they were made, which its line, come as that begin's, would not.
+        // holds it back or where they were made, which its line, come as that begin's, would not. A
+        // line that holds it back and was written on its own already, as a text line's is before its
+        // work, stands before the line of that begin, still to come, without which the replay has no
+        // such begin to resume: that line's replay never makes them either, and they are written
+        // where they were made.
         if (std::vector<std::wstring> own = takeHeldLines(); !own.empty()) {
-            if (Kr::TranscriptTrigger* const keeper = holder()) {
+            Kr::TranscriptTrigger* const keeper = holder();
+            if (keeper && !(keeper->asked() && !keeper->holdsBackItsLine())) {
                 keeper->keepLines(std::move(own));
-            } else if (!isHeldBack()) {
+            } else if (keeper || !isHeldBack()) {
                 HeldLines made;
                 made.keep(std::move(own));
                 settleOnceTheLineWent(StoodFor(), std::move(made), {});
