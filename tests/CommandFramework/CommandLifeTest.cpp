@@ -2519,7 +2519,11 @@ TEST_F(CommandStepsTest, ARestartOfTheLoneCommandLevelTakesBackARequestsOwnEarli
 // opens it again with one step. Asked by that listener once it ran requests there, in a step of their
 // own, it waits for that commit all the same, which takes the requests' work in. A step that a
 // listener of the transaction's end begins in its place is committed in turn; one that cancels the
-// command has the restart go no further. What the restart committed stays through a cancel.
+// command has the restart go no further. What the restart committed stays through a cancel. So too
+// where the listener that asked for the restart cancels the command before it is done, as the
+// transaction's end is told or once the transaction committed: the restart was asked first, and the
+// cancel keeps what the restart was asked to keep. A cancel from inside a restart under way, or once
+// the restart was done, takes back what it asked of the levels since.
 TEST_F(CommandStepsTest, ACommitAndRestartOfAStepWithATransactionInsideCommitsDownToTheCommandLevel)
 {
     enum class Asked {
@@ -2527,7 +2531,11 @@ TEST_F(CommandStepsTest, ACommitAndRestartOfAStepWithATransactionInsideCommitsDo
         AsTheTransactionEnds,
         AsTheTransactionEndsAfterARequest,
         ByTheCommandWithAStepAsTheTransactionEnds,
-        ByTheCommandCancelledAsTheTransactionEnds
+        ByTheCommandCancelledAsTheTransactionEnds,
+        AsTheTransactionEndsThenCancelled,
+        AsTheTransactionEndsThenCancelledOnceItCommitted,
+        AsTheTransactionEndsThenCancelledOnceRestarted,
+        ByTheCommandAskedAgainThenCancelledAsTheTransactionEnds
     };
     const std::vector<std::string> committedDown{"onPreStepEnd",           "onStepEnd 0", "onPreStepEnd", "onStepEnd 0",
                                                  "onPreCommandEnd commit", "onStepBegin"};
@@ -2541,6 +2549,8 @@ TEST_F(CommandStepsTest, ACommitAndRestartOfAStepWithATransactionInsideCommitsDo
         const std::vector<std::string>* told;
         /// The width that the restart keeps.
         double kept;
+        /// For a case that ends the command, how many times the restart was told before the end.
+        int restartsBeforeTheEnd = 0;
     } cases[] = {
         {"asked by the command", Asked::ByTheCommand, &committedDown, 5.0},
         {"asked as the transaction's end is told", Asked::AsTheTransactionEnds, &committedDown, 5.0},
@@ -2553,6 +2563,18 @@ TEST_F(CommandStepsTest, ACommitAndRestartOfAStepWithATransactionInsideCommitsDo
         // The cancel closes every level: the restart goes no further, and opens nothing.
         {"a listener of the transaction's end cancels the command", Asked::ByTheCommandCancelledAsTheTransactionEnds,
          nullptr, 0.0},
+        // The restart asked waits for the transaction's commit: the cancel that comes after it keeps what
+        // it was asked to keep, and the end still says the command was cancelled.
+        {"asked as the transaction's end is told, then the command cancelled", Asked::AsTheTransactionEndsThenCancelled,
+         nullptr, 5.0},
+        {"asked as the transaction's end is told, then the command cancelled once the transaction committed",
+         Asked::AsTheTransactionEndsThenCancelledOnceItCommitted, nullptr, 5.0},
+        // Done, the restart keeps what it committed, and the cancel takes back what came after it.
+        {"asked as the transaction's end is told, then the command cancelled once restarted",
+         Asked::AsTheTransactionEndsThenCancelledOnceRestarted, nullptr, 5.0, 1},
+        // The restart under way is the command's, which a cancel from inside it stops, as asked once.
+        {"asked by the command, asked again as the transaction's end is told, then the command cancelled",
+         Asked::ByTheCommandAskedAgainThenCancelledAsTheTransactionEnds, nullptr, 0.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.story);
@@ -2561,9 +2583,38 @@ TEST_F(CommandStepsTest, ACommitAndRestartOfAStepWithATransactionInsideCommitsDo
         StepCommand& command = *stage.command;
         ASSERT_EQ(openDepth(stage.transactions), 3);
         int restarts = 0;
-        command.commitAndRestartNotification()->subscribe(&restarts, [&restarts](bool) { ++restarts; });
+        std::function<void()> onceRestarted;
+        command.commitAndRestartNotification()->subscribe(&restarts, [&restarts, &onceRestarted](bool) {
+            ++restarts;
+            if (onceRestarted)
+                std::exchange(onceRestarted, nullptr)();
+        });
+        const std::function<void()> cancel = [this] { run(L"CancelCommand"); };
 
-        if (c.asked == Asked::AsTheTransactionEnds || c.asked == Asked::AsTheTransactionEndsAfterARequest) {
+        if (c.asked == Asked::AsTheTransactionEndsThenCancelled) {
+            command.whileItsStepEnds = [&command, &cancel] {
+                command.commitCommandAndRestart();
+                cancel();
+            };
+            command.commitTransaction(false, false);
+        } else if (c.asked == Asked::AsTheTransactionEndsThenCancelledOnceItCommitted
+                   || c.asked == Asked::AsTheTransactionEndsThenCancelledOnceRestarted) {
+            command.whileItsStepEnds = [&command] { command.commitCommandAndRestart(); };
+            if (c.asked == Asked::AsTheTransactionEndsThenCancelledOnceItCommitted)
+                command.whileItsStepEndIsTold = cancel;
+            else
+                onceRestarted = [&cancel, sketch = stage.sketch] {
+                    sketch->setValue("width", 7.0);
+                    cancel();
+                };
+            command.commitTransaction(false, false);
+        } else if (c.asked == Asked::ByTheCommandAskedAgainThenCancelledAsTheTransactionEnds) {
+            command.whileItsStepEnds = [&command, &cancel] {
+                command.commitCommandAndRestart();
+                cancel();
+            };
+            command.commitCommandAndRestart();
+        } else if (c.asked == Asked::AsTheTransactionEnds || c.asked == Asked::AsTheTransactionEndsAfterARequest) {
             command.whileItsStepEnds = [&command, &c, sketch = stage.sketch] {
                 if (c.asked == Asked::AsTheTransactionEndsAfterARequest)
                     runWidthRequest(command, sketch, 6.0, Kv::eNewInnerStep);
@@ -2578,9 +2629,10 @@ TEST_F(CommandStepsTest, ACommitAndRestartOfAStepWithATransactionInsideCommitsDo
             command.commitCommandAndRestart();
         }
         if (!c.told) {
-            EXPECT_EQ(restarts, 0);
+            EXPECT_EQ(restarts, c.restartsBeforeTheEnd);
             EXPECT_EQ(manager->activeCommand(), nullptr);
-            EXPECT_EQ(widthIn(stage.sketch), c.kept) << "the cancel took the command's work back";
+            EXPECT_EQ(widthIn(stage.sketch), c.kept) << "what the cancel leaves of the command's work";
+            EXPECT_THAT(journalOf("Steps."), testing::Contains("end event 1/1")) << "the end says it was cancelled";
             expectNothingLeftOpen(stage.transactions);
             continue;
         }
@@ -8170,6 +8222,104 @@ TEST_F(GlobalStepsTest, WhatAnObserverOfAFailedStepCommitAsksAfterARestartComesA
             run(L"CancelCommand");
             expectTheOuterEnded(staged.stage, staged.farSketch, staged.farTransactions, "end event 1/1", 0.0,
                                 c.farAfterTheCancel, "", "the restart keeps what was done before it, and no more");
+        });
+}
+
+// A global command's step, or its level standing alone, taken back (the step's commit failing in the
+// main document, or an abort) while an entity observer of that taking back runs a request and asks for
+// a commit-and-restart, which waits for the taking back to be over, then ends the command: the end keeps
+// what the restart was asked to keep, the request's work with it, whether the command completes or is
+// cancelled, and says how it ended; once the restart was done, a cancel takes back only what came after
+// it. Without the restart, a cancel takes it all back, also where an entity observer of the cancel's own
+// taking back of the step asks for the restart. Where the step's
+// commit failed in the second document once it committed its part in ours, that part is still to be
+// taken back from the command level as the end comes: kept, it would stand as the rest of the step
+// went, and the cancel takes back the command level with it.
+TEST_F(GlobalStepsTest, AnEndAskedAfterACommitAndRestartThatWaitsForALevelsTakingBackKeepsWhatItWasToKeep)
+{
+    enum class TakenBack { ByAFailedCommitHere, ByAnAbort, ByACommitFailedElsewhere, ByTheEnd };
+    const struct {
+        const char* story;
+        bool alone;
+        TakenBack road;
+        bool restart;
+        const wchar_t* ends;
+        const char* endSays;
+        /// How the command level's end is told.
+        const char* levelEnd;
+        double mainWidth;
+        double farWidth;
+        /// Whether the end is asked by a listener of the restart, once it was done, after widening the
+        /// second sketch to 7.
+        bool onceRestarted = false;
+    } cases[] = {
+        {"the step's commit failed, cancelled", false, TakenBack::ByAFailedCommitHere, true, L"CancelCommand",
+         "end event 1/1", "onPreCommandEnd commit", 0.0, 9.0},
+        {"the step's commit failed, completed", false, TakenBack::ByAFailedCommitHere, true, L"CommitCommand",
+         "end event 0/0", "onPreCommandEnd commit", 0.0, 9.0},
+        {"the step aborted, cancelled", false, TakenBack::ByAnAbort, true, L"CancelCommand", "end event 1/1",
+         "onPreCommandEnd commit", 0.0, 9.0},
+        {"the lone level aborted, cancelled", true, TakenBack::ByAnAbort, true, L"CancelCommand", "end event 1/1",
+         "onPreCommandEnd commit", 0.0, 9.0},
+        {"the step aborted, cancelled once restarted", false, TakenBack::ByAnAbort, true, L"CancelCommand",
+         "end event 1/1", "onPreCommandEnd commit", 0.0, 9.0, true},
+        {"the step's commit failed, no restart, cancelled", false, TakenBack::ByAFailedCommitHere, false,
+         L"CancelCommand", "end event 1/1", "onPreCommandEnd abort", 0.0, 0.0},
+        {"the step's commit failed elsewhere, cancelled", false, TakenBack::ByACommitFailedElsewhere, true,
+         L"CancelCommand", "end event 1/1", "onPreCommandEnd abort", 0.0, 0.0},
+        {"the step taken back by a cancel", false, TakenBack::ByTheEnd, true, L"CancelCommand", "end event 1/1",
+         "onPreCommandEnd abort", 0.0, 0.0},
+    };
+    forEachRowOnAnOuterStep(
+        L"EndedAfterAWaitingRestart", cases, [&](const auto& c, const GlobalStage& staged, StepCommand& command) {
+            if (c.road == TakenBack::ByACommitFailedElsewhere || c.road == TakenBack::ByTheEnd) {
+                // The outer step stands committed in the command level, and the one failing holds 3 in both.
+                command.beginStep(false, false);
+                staged.stage.sketch->setValue("width", 3.0);
+                staged.farSketch->setValue("width", 3.0);
+                journal().clear();
+            }
+            std::optional<bool> ran;
+            AbortingObserver observer;
+            observer.onAbort = [this, &command, &ran, &c, far = staged.farSketch] {
+                // Requests run nowhere while the failing commit is still to take its part in ours back.
+                if (c.road == TakenBack::ByAFailedCommitHere || c.road == TakenBack::ByAnAbort)
+                    ran = widenAndSketch(command, far, 9.0, nullptr);
+                if (c.restart)
+                    command.commitCommandAndRestart();
+                if (!c.onceRestarted && c.road != TakenBack::ByTheEnd)
+                    run(c.ends);
+            };
+            int restarts = 0;
+            command.commitAndRestartNotification()->subscribe(&restarts,
+                                                              [this, &restarts, &c, far = staged.farSketch](bool) {
+                                                                  if (++restarts == 1 && c.onceRestarted) {
+                                                                      far->setValue("width", 7.0);
+                                                                      run(c.ends);
+                                                                  }
+                                                              });
+            staged.farSketch->subscribe(&observer);
+            if (c.road == TakenBack::ByTheEnd) {
+                run(c.ends);
+            } else if (c.road == TakenBack::ByAnAbort) {
+                command.abortTransaction();
+            } else {
+                Kr::FaultInjection::failNth(c.road == TakenBack::ByAFailedCommitHere ? 1 : 2);
+                EXPECT_FALSE(command.commitTransaction(false, false));
+                Kr::FaultInjection::disarm();
+            }
+            staged.farSketch->unsubscribe(&observer);
+            EXPECT_EQ(observer.onAbort, nullptr) << "the observer was told";
+            runTasks();
+            if (manager->activeCommand() == &command)
+                command.commitAndRestartNotification()->unsubscribe(&restarts);
+
+            if (c.road == TakenBack::ByAFailedCommitHere || c.road == TakenBack::ByAnAbort) {
+                EXPECT_EQ(ran, true) << "the request ran before the restart was asked";
+            }
+            EXPECT_THAT(journalOf("Steps."), testing::Contains(c.levelEnd));
+            expectTheOuterEnded(staged.stage, staged.farSketch, staged.farTransactions, c.endSays, c.mainWidth,
+                                c.farWidth, "", "what the restart asked before the end was to keep");
         });
 }
 

@@ -1123,6 +1123,15 @@ CommandTransactionStack::Closing* CommandTransactionStack::restartWaiting() cons
     return closing == m_closing.end() ? nullptr : *closing;
 }
 
+bool CommandTransactionStack::restartIsStillToCome() const
+{
+    // A restart under way, the command's own, is stopped by an end asked inside it, as what it asked
+    // of the levels since would be.
+    return !m_command.m_commitAndRestartInProgress
+        && std::any_of(m_closing.begin(), m_closing.end(),
+                       [](const Closing* mark) { return mark->restartAsked && !mark->askedIsDone; });
+}
+
 bool CommandTransactionStack::leftToAfterTheRestart(AskedLater asked)
 {
     // A level's drop under way holds what its entity observers ask, done once it is over: after the
@@ -1461,8 +1470,9 @@ bool CommandTransactionStack::finishCommit(Closing& closing)
     return result;
 }
 
-void CommandTransactionStack::openWhatWasAsked(const Closing& closing, bool kept)
+void CommandTransactionStack::openWhatWasAsked(Closing& closing, bool kept)
 {
+    closing.askedIsDone = true;
     const std::size_t place = closing.place;
     // Nothing opens for a command that went or whose end closes its levels, nor where a listener of
     // the step's end put a step already; a commit-and-restart under way opens its own levels.
@@ -1640,6 +1650,7 @@ bool CommandTransactionStack::finishAbort(Closing& closing)
     // that it stands in the level's place, as it would be once the level went: not where the
     // command's end closes its levels, nor inside a commit-and-restart, which opens its own.
     if (freshStands() && m_held.size() == place) {
+        closing.askedIsDone = true;
         if (m_closingAll || m_command.m_commitAndRestartInProgress)
             return false;
         if (closing.restartAsked) {
@@ -2010,6 +2021,11 @@ CommandBase::ETerminationReason CommandTransactionStack::closeEveryLevel(Command
         return m_closedOnEnd = refused ? CommandBase::eAborted : withWhatWent(reason);
     }
     const bool wishToCommit = m_command.onCommitTransactionOnDestroy(reason);
+    // A commit-and-restart asked before the end, and still to come, was to commit every level held: the
+    // end keeps them, whatever it says, but where a commit that failed elsewhere is still to take its
+    // part in ours back from the level beneath, which kept would stand as the rest of its level went.
+    // One asked as the end closes the levels is not done, and changes nothing.
+    const bool restartKeeps = restartIsStillToCome() && !failedCommitTakesBackBeneath();
     const Kr::DocumentLocker lock =
         m_command.m_editedAssets.lockWithReferencedDocuments(L"From CommandBase::commitOrAbortTransactionOnCommandEnd");
     CommandBase::ETerminationReason result = reason;
@@ -2026,7 +2042,7 @@ CommandBase::ETerminationReason CommandTransactionStack::closeEveryLevel(Command
         }
         const Kr::Status& lastStatus = m_command.m_requests->lastStatus();
         const bool failed = lastStatus.isError() && abortOnFailure(lastStatus);
-        const bool keep = !((!wishToCommit || failed) && !hasNonCancellableCommittedSteps());
+        const bool keep = restartKeeps || !((!wishToCommit || failed) && !hasNonCancellableCommittedSteps());
         if (tellEndsOfStepsBeingDropped(keep))
             continue;
         // A level that went meanwhile is dropped unread, but for its parts that a client left

@@ -141,7 +141,10 @@ public:
     /// (`restartWaitsForATakingBack`).
     void commitCommandAndRestart();
     /// Closes every level when the command ends; the answer is the reason, or Cancelled or
-    /// Aborted when the levels had to be aborted. When the command's own code throws on the way,
+    /// Aborted when the levels had to be aborted. Where a commit-and-restart asked of a commit or an
+    /// abort under way is still to be done as the end comes, the levels are kept, as the restart would
+    /// have kept them, whatever the end; not where a commit that failed elsewhere is still to take its
+    /// part in ours back from the level beneath. When the command's own code throws on the way,
     /// what is still open is taken back without telling the command, and the throw passes on; the
     /// levels of a command run beside the stack that nest in it are taken back from that command,
     /// as they are at an end that closes every level.
@@ -276,6 +279,9 @@ private:
         /// A listener there asked for the step that follows it, or for a commit-and-restart.
         bool stepAsked = false;
         bool restartAsked = false;
+        /// What was asked there is being done, or was given up where nothing opens: the restart asked
+        /// is no longer to come.
+        bool askedIsDone = false;
         /// An entity observer of the level's taking back asked for the step's abort: the fresh level
         /// that stands in its place once the level went is aborted, or a step opens where none does,
         /// and announced as the fresh step of an abort.
@@ -351,6 +357,11 @@ private:
     /// transaction, a level's commit or abort, and requests are refused, as inside any level's
     /// closing.
     Closing* restartWaiting() const;
+    /// Whether a commit-and-restart asked of a commit or an abort under way (by a listener of its
+    /// hooks, or by an entity observer of its taking back) is still to be done, with no restart under
+    /// way: it commits every level held, down to and including the command level, and nothing asked
+    /// after it opened a level that it would not commit.
+    bool restartIsStillToCome() const;
     /// Leaves ASKED to be done once the restart that waits for a level's taking back is done, or the
     /// one that an entity observer of a level's drop asked for once the drop is over; false where none
     /// waits, and the ask is done now, or noted on the drop.
@@ -370,7 +381,7 @@ private:
     /// step, or does the commit-and-restart, that a listener of its closing asked for. A step that the
     /// requests of an entity observer of its failed commit began in its place is the one that a
     /// commit-and-restart asked there commits.
-    void openWhatWasAsked(const Closing& closing, bool kept);
+    void openWhatWasAsked(Closing& closing, bool kept);
     /// Opens the step that follows a step's abort, and announces it, unless the command went.
     void openTheStepAfterAnAbort();
     /// The second half of a commit-and-restart: commits the level held at BELOW under LEVEL, closes
