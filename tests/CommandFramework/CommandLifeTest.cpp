@@ -642,6 +642,8 @@ protected:
     {
         const Kr::OperationContext::Entry* operation = Kr::OperationContext::current();
         note(this, "onPreStepAbort " + (operation ? operation->stringId : std::string()));
+        if (whileItsStepAborts)
+            std::exchange(whileItsStepAborts, nullptr)();
     }
     void onPreCommandEndNotification(bool committing) override
     {
@@ -659,9 +661,28 @@ public:
     std::function<void()> whileItsStepApplies;
     /// Run once as a step's end is told, before its caches.
     std::function<void()> whileItsStepEndIsTold;
+    /// Run once as a step's abort is told, before it is taken back.
+    std::function<void()> whileItsStepAborts;
     /// How many times a committed step's end was told with its caches.
     int postStepEndsTold = 0;
 };
+
+/// Runs, in COMMAND's current transaction as OPTIONS say, a request that gives ENTITY's width; given
+/// OWN, its manager, the request records its change in a transaction of its own, which it commits.
+void runWidthRequest(StepCommand& command, Kr::Entity* entity, double width, Kv::ExecutionOptions options,
+                     Kr::TransactionMgr* own = nullptr)
+{
+    auto request = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([entity, width, own](bool, Kr::Status&) {
+        if (own)
+            own->start(L"Own", "own", Kr::Change::eNormal, std::string(), std::wstring());
+        entity->setValue("width", width);
+        return !own || own->commit(false);
+    }));
+    std::vector<Kr::Request*> requests{request.get()};
+    Kr::Status status;
+    command.executeRequests(requests, true, options, status);
+    EXPECT_TRUE(status.isOk());
+}
 
 } // namespace
 
@@ -1068,11 +1089,26 @@ TEST_F(CommandStepsTest, AnEntityObserverThatClosesTheDocumentInAMidCommandUndoO
 TEST_F(CommandStepsTest, AnEntityObserverThatClosesTheDocumentAsAStepIsAbortedEndsTheCommandThere)
 {
     // Each road that takes the command's pending step back: the observer closes the document as it
-    // hears the first change go, and the command ends with it.
+    // hears the first change go, and the command ends with it. A step's abort or restart asked as the
+    // step commits, once a request ran there in a step of its own, takes that step back first.
+    Kr::Entity* sketch = nullptr;
+    const auto askedAfterARequestAsTheStepCommits = [&sketch](void (StepCommand::*asks)()) {
+        return [&sketch, asks](StepCommand& command) {
+            command.whileItsStepEnds = [&command, &sketch, asks] {
+                runWidthRequest(command, sketch, 6.0, Kv::eNewInnerStep);
+                (command.*asks)();
+            };
+            command.commitTransaction(false, false);
+        };
+    };
     const std::pair<const char*, std::function<void(StepCommand&)>> roads[] = {
         {"undo with a change pending", [](StepCommand& command) { command.undoStep(); }},
         {"abort of the step", [](StepCommand& command) { command.abortStep(); }},
         {"restart of the step", [](StepCommand& command) { command.abortStepAndRestart(); }},
+        {"abort of the step as it commits, after a request",
+         askedAfterARequestAsTheStepCommits(&StepCommand::abortStep)},
+        {"restart of the step as it commits, after a request",
+         askedAfterARequestAsTheStepCommits(&StepCommand::abortStepAndRestart)},
         {"the next preview",
          [](StepCommand& command) {
              bool ran = false;
@@ -1110,7 +1146,7 @@ TEST_F(CommandStepsTest, AnEntityObserverThatClosesTheDocumentAsAStepIsAbortedEn
         StepCommand& command = *made;
         const Kv::Lifetime* life = &command;
         Kr::Document* closing = document;
-        Kr::Entity* sketch = closing->assets().front()->createEntity(sketchType()).get();
+        sketch = closing->assets().front()->createEntity(sketchType()).get();
         ASSERT_NE(sketch, nullptr);
         sketch->setValue("width", 1.0);
         command.midCmdStepCommitBehavior(0);
@@ -2469,23 +2505,6 @@ double widthIn(Kr::Entity* entity)
     return width ? *width : 0.0;
 }
 
-/// Runs, in COMMAND's current transaction as OPTIONS say, a request that gives ENTITY's width; given
-/// OWN, its manager, the request records its change in a transaction of its own, which it commits.
-void runWidthRequest(StepCommand& command, Kr::Entity* entity, double width, Kv::ExecutionOptions options,
-                     Kr::TransactionMgr* own = nullptr)
-{
-    auto request = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([entity, width, own](bool, Kr::Status&) {
-        if (own)
-            own->start(L"Own", "own", Kr::Change::eNormal, std::string(), std::wstring());
-        entity->setValue("width", width);
-        return !own || own->commit(false);
-    }));
-    std::vector<Kr::Request*> requests{request.get()};
-    Kr::Status status;
-    command.executeRequests(requests, true, options, status);
-    EXPECT_TRUE(status.isOk());
-}
-
 } // namespace
 
 // A preview that a request recorded in a transaction of its own, committed into the lone command
@@ -3405,6 +3424,170 @@ public:
         note(event->command(), "postBeginTxnOnAbortStep");
     }
 };
+
+// A step's abort, a restart of the step, the transaction's abort or that of the command's levels, asked
+// by a listener of the closing of a transaction inside the command's step (its end, as it commits, or
+// its abort's hook), acts on that transaction, also where the listener ran requests there first, in a
+// step of their own, which is that closing's work, told nothing, and goes back with the transaction. As
+// the transaction commits, the step's abort takes it back, tells its end and opens a fresh step,
+// announced, the restart replaces it, and an abort takes it back, with the step beneath for the
+// command's levels; the commit commits nothing. As it is aborted, the abort under way takes it back,
+// once, and the restart replaces it in its place. So too where the listener commits the requests' step
+// and the ask comes from that commit's apply: the transaction is the level asked of.
+TEST_F(CommandStepsTest, AStepsAbortOrRestartAskedAsATransactionClosesActsOnItAlsoAfterARequestThere)
+{
+    enum class Closes { ByItsCommit, ByItsAbort, ByItsCommitAsTheRequestsStepCommits };
+    enum class Asks { AbortStep, Restart, Abort, AbortTheCommandsLevels };
+    const std::vector<std::string> abortedAsItCommits{"onPreStepEnd", "onPreStepAbort lclzAbortStep", "onStepEnd 4",
+                                                      "onStepBegin", "postBeginTxnOnAbortStep"};
+    const std::vector<std::string> restartedAsItCommits{"onPreStepEnd"};
+    const std::vector<std::string> takenBackAsItCommits{"onPreStepEnd", "onPreStepAbort ", "onStepEnd 4"};
+    const std::vector<std::string> theLevelsTakenBackAsItCommits{
+        "onPreStepEnd", "onPreStepAbort lclzAbortCommandAndRestart", "onStepEnd 4",
+        "onPreStepAbort lclzAbortCommandAndRestart", "onStepEnd 4"};
+    const std::vector<std::string> abortedOnce{"onPreStepAbort ", "onStepEnd 4"};
+    const std::vector<std::string> restartedAsItIsAborted{"onPreStepAbort "};
+    const struct {
+        const char* story;
+        Closes closes;
+        bool requestFirst;
+        Asks asks;
+        const std::vector<std::string>* told;
+        /// The command's levels open once the closing is over, the transaction's replacement among them.
+        int depth;
+        double width;
+    } cases[] = {
+        {"the step's abort as it commits", Closes::ByItsCommit, false, Asks::AbortStep, &abortedAsItCommits, 3, 2.0},
+        {"the step's abort as it commits, after a request", Closes::ByItsCommit, true, Asks::AbortStep,
+         &abortedAsItCommits, 3, 2.0},
+        {"a restart as it commits", Closes::ByItsCommit, false, Asks::Restart, &restartedAsItCommits, 3, 2.0},
+        {"a restart as it commits, after a request", Closes::ByItsCommit, true, Asks::Restart, &restartedAsItCommits, 3,
+         2.0},
+        {"its abort as it commits", Closes::ByItsCommit, false, Asks::Abort, &takenBackAsItCommits, 2, 2.0},
+        {"its abort as it commits, after a request", Closes::ByItsCommit, true, Asks::Abort, &takenBackAsItCommits, 2,
+         2.0},
+        {"the command's levels' abort as it commits", Closes::ByItsCommit, false, Asks::AbortTheCommandsLevels,
+         &theLevelsTakenBackAsItCommits, 1, 0.0},
+        {"the command's levels' abort as it commits, after a request", Closes::ByItsCommit, true,
+         Asks::AbortTheCommandsLevels, &theLevelsTakenBackAsItCommits, 1, 0.0},
+        {"the step's abort as it is aborted", Closes::ByItsAbort, false, Asks::AbortStep, &abortedOnce, 2, 2.0},
+        {"the step's abort as it is aborted, after a request", Closes::ByItsAbort, true, Asks::AbortStep, &abortedOnce,
+         2, 2.0},
+        {"a restart as it is aborted", Closes::ByItsAbort, false, Asks::Restart, &restartedAsItIsAborted, 3, 2.0},
+        {"a restart as it is aborted, after a request", Closes::ByItsAbort, true, Asks::Restart,
+         &restartedAsItIsAborted, 3, 2.0},
+        {"the step's abort as it commits, asked as the requests' step commits",
+         Closes::ByItsCommitAsTheRequestsStepCommits, false, Asks::AbortStep, &abortedAsItCommits, 3, 2.0},
+        {"a restart as it commits, asked as the requests' step commits", Closes::ByItsCommitAsTheRequestsStepCommits,
+         false, Asks::Restart, &restartedAsItCommits, 3, 2.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        Stage stage = stageATransactionInsideTheStep();
+        ASSERT_NE(stage.command, nullptr);
+        StepCommand& command = *stage.command;
+        const std::function<void()> asks = [&command, &c, sketch = stage.sketch] {
+            if (c.requestFirst)
+                runWidthRequest(command, sketch, 6.0, Kv::eNewInnerStep);
+            switch (c.asks) {
+            case Asks::AbortStep: command.abortStep(); break;
+            case Asks::Restart: command.abortStepAndRestart(); break;
+            case Asks::Abort: command.abortTransaction(); break;
+            case Asks::AbortTheCommandsLevels: command.abortCommandTransaction(); break;
+            }
+        };
+        const FreshStepsNoted freshSteps;
+        if (c.closes == Closes::ByItsCommitAsTheRequestsStepCommits) {
+            command.whileItsStepEnds = [&command, &asks, sketch = stage.sketch] {
+                runWidthRequest(command, sketch, 6.0, Kv::eNewInnerStep);
+                command.whileItsStepApplies = asks;
+                command.commitTransaction(false, false);
+            };
+            EXPECT_FALSE(command.commitTransaction(false, false)) << "the commit commits nothing";
+        } else if (c.closes == Closes::ByItsCommit) {
+            command.whileItsStepEnds = asks;
+            EXPECT_FALSE(command.commitTransaction(false, false)) << "the commit commits nothing";
+        } else {
+            command.whileItsStepAborts = asks;
+            command.abortTransaction();
+        }
+
+        EXPECT_EQ(openDepth(stage.transactions), c.depth);
+        EXPECT_EQ(widthIn(stage.sketch), c.width) << "the transaction went, with what the requests did in it";
+        EXPECT_EQ(journalOf("Steps."), *c.told);
+        run(L"CommitCommand");
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(widthIn(stage.sketch), c.width);
+        expectNothingLeftOpen(stage.transactions);
+        takeBackWhatTheCaseLeftOpen(stage);
+    }
+}
+
+// A listener of a transaction's end, as it commits inside the command's step, that ran requests there, in a
+// step of their own: where that step is taken back, by the command's end that the listener asks for or by
+// the step's own commit failing, an entity observer told so that asks for a restart of the step restarts
+// what goes, as any level taken back, and the requests' step, told nothing, is told no end. Where the
+// listener asks for the step's abort, which takes the requests' step back first, the restart asked as it
+// goes leaves that abort as where no request ran.
+TEST_F(CommandStepsTest, ARestartAskedAsARequestsOwnStepGoesBackRestartsWhatGoes)
+{
+    const std::vector<std::string> ended{"onPreStepEnd", "onDestroy",
+                                         "onDeactivate", "onPreStepAbort lclzEndCommand",
+                                         "onStepEnd 4",  "onPreStepAbort lclzEndCommand",
+                                         "onStepEnd 4",  "onPreCommandEnd abort",
+                                         "onEnd 1",      "end event 1/1"};
+    const std::vector<std::string> committed{"onPreStepEnd", "onStepEnd 0"};
+    const std::vector<std::string> abortedAsItCommits{"onPreStepEnd", "onPreStepAbort lclzAbortStep", "onStepEnd 4",
+                                                      "onStepBegin", "postBeginTxnOnAbortStep"};
+    const struct Case {
+        const char* story;
+        /// How the listener has the requests' step taken back.
+        enum { ByTheEnd, ByItsFailedCommit, ByTheStepsAbort } takesItBack;
+        const std::vector<std::string>* told;
+        bool commits;
+        int depth;
+        double width;
+    } cases[] = {
+        {"as the command's end takes it back", Case::ByTheEnd, &ended, false, 0, 0.0},
+        {"as its commit fails", Case::ByItsFailedCommit, &committed, true, 2, 5.0},
+        {"as the step's abort takes it back", Case::ByTheStepsAbort, &abortedAsItCommits, false, 3, 2.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        Stage stage = stageATransactionInsideTheStep();
+        ASSERT_NE(stage.command, nullptr);
+        StepCommand& command = *stage.command;
+        AbortingObserver observer;
+        observer.onAbort = [&command] { command.abortStepAndRestart(); };
+        command.whileItsStepEnds = [this, &command, &observer, &c, sketch = stage.sketch] {
+            runWidthRequest(command, sketch, 6.0, Kv::eNewInnerStep);
+            sketch->subscribe(&observer);
+            switch (c.takesItBack) {
+            case Case::ByTheEnd: run(L"CancelCommand"); break;
+            case Case::ByItsFailedCommit:
+                Kr::FaultInjection::failNth(1);
+                EXPECT_FALSE(command.commitTransaction(false, false));
+                Kr::FaultInjection::disarm();
+                break;
+            case Case::ByTheStepsAbort: command.abortStep(); break;
+            }
+            sketch->unsubscribe(&observer);
+        };
+        const FreshStepsNoted freshSteps;
+
+        EXPECT_EQ(command.commitTransaction(false, false), c.commits);
+        EXPECT_EQ(observer.onAbort, nullptr) << "the observer was told";
+        EXPECT_EQ(openDepth(stage.transactions), c.depth);
+        EXPECT_EQ(widthIn(stage.sketch), c.width);
+        EXPECT_EQ(journalOf("Steps."), *c.told);
+        if (manager->activeCommand())
+            run(L"CommitCommand");
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(widthIn(stage.sketch), c.width);
+        expectNothingLeftOpen(stage.transactions);
+        takeBackWhatTheCaseLeftOpen(stage);
+    }
+}
 
 /// A "Steps" command made global, that edits a sketch of a second document too.
 class GlobalStepsTest : public CommandStepsTest {

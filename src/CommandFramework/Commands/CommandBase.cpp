@@ -1160,7 +1160,7 @@ bool CommandBase::commitTransaction(bool notUndoable, bool nonCancellable)
 void CommandBase::abortTransaction()
 {
     const Call call(*this);
-    m_transactionStack->abort();
+    m_transactionStack->abortTransaction();
 }
 
 void CommandBase::abortCommandTransaction()

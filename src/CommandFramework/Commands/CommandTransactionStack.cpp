@@ -1059,6 +1059,19 @@ CommandTransactionStack::Closing* CommandTransactionStack::commitBeneathItsOwnSt
     return closing == m_closing.end() ? nullptr : *closing;
 }
 
+bool CommandTransactionStack::takeBackItsOwnSteps()
+{
+    // Such a step opens only inside a closing, which takes it in or back before it is over. One whose
+    // transaction its manager is closing is left to that close. An entity observer told as one goes
+    // back may end the command, also by closing its document.
+    while (m_held.size() > 1 && !m_held.back().told && !topIsBeingReverted()) {
+        closeUntold(false);
+        if (m_command.destroyed())
+            return false;
+    }
+    return true;
+}
+
 bool CommandTransactionStack::endToldOfTop() const
 {
     const std::uint64_t serial = topSerial();
@@ -1565,6 +1578,7 @@ bool CommandTransactionStack::abort()
     const bool endTold = m_held.size() == 1 && endToldOfTop();
     Closing closing{aborting, m_held.size() - 1};
     closing.aborting = true;
+    closing.told = m_held.back().told;
     closing.global = current->globalTransaction();
     const ClosingMark underWay(m_closing, closing);
     const DocumentWatch watch(transactions);
@@ -1629,11 +1643,12 @@ bool CommandTransactionStack::finishAbort(Closing& closing)
     // command level below it.
     const auto held =
         std::find_if(m_held.begin(), m_held.end(), [aborting](const Held& entry) { return entry.serial == aborting; });
-    // One that an observer of its taking back restarted is no longer held: its end is told, and the
-    // fresh step in its place, which holds what the observer's requests did, is told its begin after
-    // it, as a step opened once a level went is. Those requests took its cache already.
+    // One that an observer of its taking back restarted is no longer held: its end is told, unless a
+    // hook of a level's closing opened it, and the fresh step in its place, which holds what the
+    // observer's requests did, is told its begin after it, as a step opened once a level went is. Those
+    // requests took its cache already.
     const bool restarted = held == m_held.end();
-    const bool told = restarted || held->told;
+    const bool told = restarted ? closing.told : held->told;
     vacate(aborting);
     const std::size_t place = m_held.size();
     const auto freshStands = [this, &closing] {
@@ -1673,8 +1688,19 @@ bool CommandTransactionStack::finishAbort(Closing& closing)
     return false;
 }
 
+void CommandTransactionStack::abortTransaction()
+{
+    // Asked by a listener of a level's commit or abort once it ran requests there, in a step of their
+    // own: the level is the one taken back, as where no request ran. A command that went on the way
+    // holds nothing, and nothing is aborted.
+    takeBackItsOwnSteps();
+    abort();
+}
+
 void CommandTransactionStack::abortCommandLevels()
 {
+    // So too for the command's levels: the two beneath the requests' own steps.
+    takeBackItsOwnSteps();
     if (m_held.empty())
         return;
     CommandOperation operation("lclzAbortCommandAndRestart", L"abortCommandTransaction: ", m_command);
@@ -1708,6 +1734,10 @@ void CommandTransactionStack::abortStep()
         asked->abortStepAsked = true;
         return;
     }
+    // Asked by a listener of a level's commit or abort once it ran requests there, in a step of their
+    // own: the level is the one whose step is aborted, as where no request ran.
+    if (!takeBackItsOwnSteps())
+        return;
     CommandOperation operation("lclzAbortStep", L"abortStep: ", m_command);
     const DocumentWatch watch(manager());
     if (!abort() || watch.closed())
@@ -1738,6 +1768,10 @@ void CommandTransactionStack::abortAndRestart()
         dropping->stepAsked = true;
         return;
     }
+    // So too where a listener of a level's commit or abort ran requests there first: the level is the
+    // one restarted, not the requests' own step.
+    if (!takeBackItsOwnSteps())
+        return;
     Kr::TransactionMgr* transactions = manager();
     if (!top() || !transactions)
         return;

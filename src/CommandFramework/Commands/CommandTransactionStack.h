@@ -103,14 +103,21 @@ public:
     /// opened inside the level is taken back with it, untold. Refused as a commit is while another
     /// command's levels stand inside the command's, elsewhere or above its top, or a restart waits.
     bool abort();
+    /// As `abort`, asked by the command: asked by a listener of a level's commit or abort once it ran
+    /// requests there, in a step of their own, it takes that step back, untold, and aborts the level, as
+    /// asked before those requests ran.
+    void abortTransaction();
     /// Aborts the top two levels under a lock of the edited documents; only the first when a
-    /// listener took that abort over.
+    /// listener took that abort over. Asked as `abortTransaction` is, the requests' own steps go back
+    /// first.
     void abortCommandLevels();
     /// Aborts the current step and opens a fresh one, unless a listener of the abort took the step
     /// over or ended the command. Asked by an entity observer of the level's taking back (its abort,
     /// also once it restarted the level, or its commit that failed), or of what a step's drop closes
     /// elsewhere, it is done once that is over: on the fresh level that the level was restarted as,
-    /// or by opening a step where none stands; the fresh step is announced either way.
+    /// or by opening a step where none stands; the fresh step is announced either way. Asked by a
+    /// listener of a level's commit or abort once it ran requests there, in a step of their own, it
+    /// takes that step back, untold, and acts on the level, as asked before those requests ran.
     void abortStep();
     /// Has the manager restart the current transaction, which replaces the top; a global level (a
     /// global command's level, its step that stands alone or a step inside either) restarts in
@@ -124,7 +131,8 @@ public:
     /// opens above it, or, while its commit tells its end, nothing opens and what follows joins it. Whatever else was
     /// committed inside the level (a request's transaction of its own) is its preview, taken back by the restart; and a
     /// level that is being taken back, by an abort or by a commit that failed, is restarted as asked,
-    /// so that nothing joins what is going.
+    /// so that nothing joins what is going. Asked as `abortStep` is once requests ran in a step of their
+    /// own, that step goes back first and the level is restarted.
     void abortAndRestart();
     /// Commits step and command and opens both again; the command runs on as if not ended. What the
     /// command began inside its step is committed into it first, each level told as any commit: the
@@ -259,6 +267,8 @@ private:
         std::uint64_t serial;
         std::size_t place;
         bool aborting = false;
+        /// The level is told its begin and its end: not a step that a hook of a level's closing opened.
+        bool told = true;
         /// While the step applies, its request may restart it: the fresh transaction is the step,
         /// and its serial becomes the closing's.
         bool applying = false;
@@ -333,6 +343,12 @@ private:
     /// (requests run in a step of their own), which are that closing's work: what a listener there
     /// asks of the command's levels is asked of that commit.
     Closing* commitBeneathItsOwnSteps() const;
+    /// Takes back, untold, the steps on top that a hook of the commit or the abort under way of the
+    /// level beneath them opened (requests run in a step of their own), which are that closing's work:
+    /// a step's abort or a restart asked by a listener there acts on that level, as before those
+    /// requests ran. Not one whose manager is closing its transaction. False where the command went on
+    /// the way.
+    bool takeBackItsOwnSteps();
     /// Whether a commit of the top level has told its end, also one that is closing its transaction.
     bool endToldOfTop() const;
     /// The abort under way of the top level whose transaction its manager is taking back, or null;
