@@ -1090,7 +1090,8 @@ TEST_F(CommandStepsTest, AnEntityObserverThatClosesTheDocumentAsAStepIsAbortedEn
 {
     // Each road that takes the command's pending step back: the observer closes the document as it
     // hears the first change go, and the command ends with it. A step's abort or restart asked as the
-    // step commits, once a request ran there in a step of its own, takes that step back first.
+    // step commits, once a request ran there in a step of its own, takes that step back first; a
+    // commit-and-restart stops where the commit of a transaction inside the step fails.
     Kr::Entity* sketch = nullptr;
     const auto askedAfterARequestAsTheStepCommits = [&sketch](void (StepCommand::*asks)()) {
         return [&sketch, asks](StepCommand& command) {
@@ -1109,6 +1110,14 @@ TEST_F(CommandStepsTest, AnEntityObserverThatClosesTheDocumentAsAStepIsAbortedEn
          askedAfterARequestAsTheStepCommits(&StepCommand::abortStep)},
         {"restart of the step as it commits, after a request",
          askedAfterARequestAsTheStepCommits(&StepCommand::abortStepAndRestart)},
+        {"failed commit of a transaction inside the step, as a commit-and-restart commits it",
+         [&sketch](StepCommand& command) {
+             ASSERT_NE(command.beginTransaction(true), nullptr);
+             sketch->setValue("width", 4.0);
+             Kr::FaultInjection::failNth(1);
+             command.commitCommandAndRestart();
+             Kr::FaultInjection::disarm();
+         }},
         {"the next preview",
          [](StepCommand& command) {
              bool ran = false;
