@@ -8422,14 +8422,23 @@ TEST_F(GlobalStepsTest, WhatAnObserverOfAFailedStepCommitAsksAfterARestartComesA
 // a commit-and-restart, which waits for the taking back to be over, then ends the command: the end keeps
 // what the restart was asked to keep, the request's work with it, whether the command completes or is
 // cancelled, and says how it ended; once the restart was done, a cancel takes back only what came after
-// it. Without the restart, a cancel takes it all back, also where an entity observer of the cancel's own
-// taking back of the step asks for the restart. Where the step's
-// commit failed in the second document once it committed its part in ours, that part is still to be
-// taken back from the command level as the end comes: kept, it would stand as the rest of the step
-// went, and the cancel takes back the command level with it.
+// it. So too where an entity observer of what a step's drop closes in the second document, once a client
+// committed its part in the main one, asks for the restart, done once the drop is over, and ends the
+// command. Without the restart, a cancel takes it all back, also where an entity observer of the
+// cancel's own taking back of the step asks for the restart. Where the step's commit failed in the
+// second document once it committed its part in ours, that part is still to be taken back from the
+// command level as the end comes: kept, it would stand as the rest of the step went, and the cancel
+// takes back the command level with it.
 TEST_F(GlobalStepsTest, AnEndAskedAfterACommitAndRestartThatWaitsForALevelsTakingBackKeepsWhatItWasToKeep)
 {
-    enum class TakenBack { ByAFailedCommitHere, ByAnAbort, ByACommitFailedElsewhere, ByTheEnd };
+    enum class TakenBack {
+        ByAFailedCommitHere,
+        ByAnAbort,
+        ByACommitFailedElsewhere,
+        ByTheEnd,
+        ByADropTakingItBack,
+        ByADropCommittingIt
+    };
     const struct {
         const char* story;
         bool alone;
@@ -8455,8 +8464,15 @@ TEST_F(GlobalStepsTest, AnEndAskedAfterACommitAndRestartThatWaitsForALevelsTakin
          "onPreCommandEnd commit", 0.0, 9.0},
         {"the step aborted, cancelled once restarted", false, TakenBack::ByAnAbort, true, L"CancelCommand",
          "end event 1/1", "onPreCommandEnd commit", 0.0, 9.0, true},
+        // The client's commit here stands in the command level, which the restart commits.
+        {"the step dropped, its part elsewhere taken back, cancelled", false, TakenBack::ByADropTakingItBack, true,
+         L"CancelCommand", "end event 1/1", "onPreCommandEnd commit", 2.0, 0.0},
+        {"the step dropped, its part elsewhere committed, cancelled", false, TakenBack::ByADropCommittingIt, true,
+         L"CancelCommand", "end event 1/1", "onPreCommandEnd commit", 2.0, 2.0},
         {"the step's commit failed, no restart, cancelled", false, TakenBack::ByAFailedCommitHere, false,
          L"CancelCommand", "end event 1/1", "onPreCommandEnd abort", 0.0, 0.0},
+        {"the step dropped, no restart, cancelled", false, TakenBack::ByADropCommittingIt, false, L"CancelCommand",
+         "end event 1/1", "onPreCommandEnd abort", 0.0, 0.0},
         {"the step's commit failed elsewhere, cancelled", false, TakenBack::ByACommitFailedElsewhere, true,
          L"CancelCommand", "end event 1/1", "onPreCommandEnd abort", 0.0, 0.0},
         {"the step taken back by a cancel", false, TakenBack::ByTheEnd, true, L"CancelCommand", "end event 1/1",
@@ -8471,10 +8487,11 @@ TEST_F(GlobalStepsTest, AnEndAskedAfterACommitAndRestartThatWaitsForALevelsTakin
                 staged.farSketch->setValue("width", 3.0);
                 journal().clear();
             }
+            const bool dropped = c.road == TakenBack::ByADropTakingItBack || c.road == TakenBack::ByADropCommittingIt;
             std::optional<bool> ran;
-            AbortingObserver observer;
-            observer.onAbort = [this, &command, &ran, &c, far = staged.farSketch] {
-                // Requests run nowhere while the failing commit is still to take its part in ours back.
+            const auto asks = [this, &command, &ran, &c, far = staged.farSketch] {
+                // Requests run nowhere while the failing commit is still to take its part in ours back, nor
+                // while a drop closes the parts elsewhere.
                 if (c.road == TakenBack::ByAFailedCommitHere || c.road == TakenBack::ByAnAbort)
                     ran = widenAndSketch(command, far, 9.0, nullptr);
                 if (c.restart)
@@ -8490,18 +8507,25 @@ TEST_F(GlobalStepsTest, AnEndAskedAfterACommitAndRestartThatWaitsForALevelsTakin
                                                                       run(c.ends);
                                                                   }
                                                               });
-            staged.farSketch->subscribe(&observer);
-            if (c.road == TakenBack::ByTheEnd) {
-                run(c.ends);
-            } else if (c.road == TakenBack::ByAnAbort) {
-                command.abortTransaction();
+            if (dropped) {
+                dropObserved(
+                    staged, c.road == TakenBack::ByADropTakingItBack ? DropsIt::TakesItBack : DropsIt::CommitsIt, asks);
             } else {
-                Kr::FaultInjection::failNth(c.road == TakenBack::ByAFailedCommitHere ? 1 : 2);
-                EXPECT_FALSE(command.commitTransaction(false, false));
-                Kr::FaultInjection::disarm();
+                AbortingObserver observer;
+                observer.onAbort = asks;
+                staged.farSketch->subscribe(&observer);
+                if (c.road == TakenBack::ByTheEnd) {
+                    run(c.ends);
+                } else if (c.road == TakenBack::ByAnAbort) {
+                    command.abortTransaction();
+                } else {
+                    Kr::FaultInjection::failNth(c.road == TakenBack::ByAFailedCommitHere ? 1 : 2);
+                    EXPECT_FALSE(command.commitTransaction(false, false));
+                    Kr::FaultInjection::disarm();
+                }
+                staged.farSketch->unsubscribe(&observer);
+                EXPECT_EQ(observer.onAbort, nullptr) << "the observer was told";
             }
-            staged.farSketch->unsubscribe(&observer);
-            EXPECT_EQ(observer.onAbort, nullptr) << "the observer was told";
             runTasks();
             if (manager->activeCommand() == &command)
                 command.commitAndRestartNotification()->unsubscribe(&restarts);

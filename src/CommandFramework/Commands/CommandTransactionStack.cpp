@@ -1139,10 +1139,13 @@ CommandTransactionStack::Closing* CommandTransactionStack::restartWaiting() cons
 bool CommandTransactionStack::restartIsStillToCome() const
 {
     // A restart under way, the command's own, is stopped by an end asked inside it, as what it asked
-    // of the levels since would be.
+    // of the levels since would be. One asked as a level's drop closes its parts elsewhere is done
+    // once the drop is over.
     return !m_command.m_commitAndRestartInProgress
-        && std::any_of(m_closing.begin(), m_closing.end(),
-                       [](const Closing* mark) { return mark->restartAsked && !mark->askedIsDone; });
+        && (std::any_of(m_closing.begin(), m_closing.end(),
+                        [](const Closing* mark) { return mark->restartAsked && !mark->askedIsDone; })
+            || std::any_of(m_beingDropped.begin(), m_beingDropped.end(),
+                           [](const DroppedLevel& dropped) { return dropped.restartAsked; }));
 }
 
 bool CommandTransactionStack::leftToAfterTheRestart(AskedLater asked)

@@ -149,8 +149,8 @@ public:
     /// (`restartWaitsForATakingBack`).
     void commitCommandAndRestart();
     /// Closes every level when the command ends; the answer is the reason, or Cancelled or
-    /// Aborted when the levels had to be aborted. Where a commit-and-restart asked of a commit or an
-    /// abort under way is still to be done as the end comes, the levels are kept, as the restart would
+    /// Aborted when the levels had to be aborted. Where a commit-and-restart asked of a commit, an
+    /// abort or a drop under way is still to be done as the end comes, the levels are kept, as the restart would
     /// have kept them, whatever the end; not where a commit that failed elsewhere is still to take its
     /// part in ours back from the level beneath. When the command's own code throws on the way,
     /// what is still open is taken back without telling the command, and the throw passes on; the
@@ -374,9 +374,9 @@ private:
     /// closing.
     Closing* restartWaiting() const;
     /// Whether a commit-and-restart asked of a commit or an abort under way (by a listener of its
-    /// hooks, or by an entity observer of its taking back) is still to be done, with no restart under
-    /// way: it commits every level held, down to and including the command level, and nothing asked
-    /// after it opened a level that it would not commit.
+    /// hooks, or by an entity observer of its taking back), or of a level's drop, is still to be done,
+    /// with no restart under way: it commits every level held, down to and including the command
+    /// level, and nothing asked after it opened a level that it would not commit.
     bool restartIsStillToCome() const;
     /// Leaves ASKED to be done once the restart that waits for a level's taking back is done, or the
     /// one that an entity observer of a level's drop asked for once the drop is over; false where none
