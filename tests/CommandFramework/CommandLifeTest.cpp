@@ -2713,6 +2713,34 @@ TEST_F(CommandStepsTest, AStepAskedAsATransactionsEndIsToldOpensOnceItsCommitIsO
     }
 }
 
+// A transaction begun by a listener of a transaction's end as it commits, inside the command's step, is
+// that commit's work, told neither its begin nor its end, and the commit takes it in: also where the
+// listener ran requests there first, in a step of their own.
+TEST_F(CommandStepsTest, ATransactionBegunAsATransactionsEndIsToldIsThatCommitsWork)
+{
+    for (const bool requestFirst : {false, true}) {
+        SCOPED_TRACE(requestFirst ? "after a request there" : "at once");
+        Stage stage = stageATransactionInsideTheStep();
+        ASSERT_NE(stage.command, nullptr);
+        StepCommand& command = *stage.command;
+        command.whileItsStepEnds = [&command, requestFirst, sketch = stage.sketch] {
+            if (requestFirst)
+                runWidthRequest(command, sketch, 6.0, Kv::eNewInnerStep);
+            ASSERT_NE(command.beginTransaction(true), nullptr);
+            sketch->setValue("width", 8.0);
+        };
+
+        EXPECT_TRUE(command.commitTransaction(false, false));
+        EXPECT_EQ(openDepth(stage.transactions), 2) << "the command level and its step";
+        EXPECT_EQ(widthIn(stage.sketch), 8.0);
+        EXPECT_EQ(journalOf("Steps."), (std::vector<std::string>{"onPreStepEnd", "onStepEnd 0"}));
+        run(L"CommitCommand");
+        EXPECT_EQ(widthIn(stage.sketch), 8.0);
+        expectNothingLeftOpen(stage.transactions);
+        takeBackWhatTheCaseLeftOpen(stage);
+    }
+}
+
 // An inner step that the command committed, and was told completed, is its work wherever it stands:
 // a restart of the step that holds it keeps it, outside that step's commit (a fresh step opens for
 // the requests) and inside it (a hook of the commit restarts, and the requests join the step).

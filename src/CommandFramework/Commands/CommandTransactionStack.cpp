@@ -900,8 +900,10 @@ Kr::Transaction* CommandTransactionStack::begin(bool innerStep)
     }
     // A step that a hook of the top level's closing opens (requests run in a step of their own) is
     // taken in by that level as it closes, or taken back with it: it is the closing's work, not a
-    // step of the command, and hears neither its begin nor its end.
-    const bool told = innerStep && !closingOfTop(false) && !closingOfTop(true);
+    // step of the command, and hears neither its begin nor its end. So too one opened above such a
+    // step, which the command level below, told nothing either, is not.
+    const bool aboveItsOwnStep = m_held.size() > 1 && !m_held.back().told;
+    const bool told = innerStep && !closingOfTop(false) && !closingOfTop(true) && !aboveItsOwnStep;
     Kr::Transaction* pushed = transactions->currentTransaction();
     push(pushed, innerStep);
     m_held.back().told = told;
