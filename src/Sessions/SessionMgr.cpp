@@ -190,17 +190,23 @@ SessionMgr::~SessionMgr()
     // the window is whole. On the freeing road they went already, and this finds none.
     releaseCompanions();
     // As the library unloads, it is among the windows of the registry that goes until then, so that
-    // a session they destroy is named here no more.
-    if (auto* going = SessionMgrGlobal::going())
+    // a session they destroy is named here no more; closed before, it was among the windows closed
+    // that wait to be freed.
+    if (auto* registry = SessionMgrGlobal::get())
+        registry->forgetManager(this);
+    else if (auto* going = SessionMgrGlobal::going())
         going->forgetManager(this);
 }
 
 bool SessionMgr::onRetire(bool deferred)
 {
     // Deleted by whoever holds it, not by the registry: its window has no manager any more.
+    // Freed later, it names no session that goes meanwhile, as the registry takes it out of no more.
     auto* registry = SessionMgrGlobal::get();
     if (registry)
         registry->forgetManager(this);
+    if (registry && deferred)
+        registry->waitsToBeFreed(this);
     // Closed while it shows a design, it leaves that design's document rather than leave it active
     // beside the one that a new window then shows; the library's unload, which deletes every window
     // once the registry is gone, tells nothing.

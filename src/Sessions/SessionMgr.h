@@ -178,7 +178,8 @@ private:
     void bringBackTheDocumentShown();
     void addAssetSession(AssetSession* session);
     /// Names SESSION no more, as the one it shows, put off or left, nor in its history, telling no
-    /// one: for the library's unload, which tells nothing.
+    /// one: for the library's unload, which tells nothing, and for a window closed that waits to be
+    /// freed, which hears nothing more.
     void forgetUntold(const Session* session);
     /// `removeAssetSession`; the session shown is left only where LEAVESIT: the registry, which takes
     /// the sessions it ends out of the windows, ends them with no leaving. ITS_DOCUMENT, where given,

@@ -148,8 +148,14 @@ void SessionMgrGlobal::forgetInWindowsGoing(const Session* session)
         window->forgetUntold(session);
 }
 
+void SessionMgrGlobal::waitsToBeFreed(SessionMgr* manager)
+{
+    m_closedWindows.push_back(manager);
+}
+
 void SessionMgrGlobal::forgetManager(const SessionMgr* manager)
 {
+    std::erase(m_closedWindows, manager);
     const auto found = std::find_if(m_managers.begin(), m_managers.end(),
                                     [manager](const auto& entry) { return entry.second == manager; });
     if (found == m_managers.end())
@@ -260,7 +266,7 @@ void SessionMgrGlobal::switchWindowOnce(int wndIndex, bool& byAHeldBeginAlone)
     // A listener of the busy command's end, of the commands' suspension or resumption, or of an
     // environment's change may close either window or its document: the switch goes on with what
     // is left. A window closed on the way goes no further: it hears of no session that goes after
-    // it, and may name one.
+    // it, which it forgets untold.
     auto* old = manager(m_activeIndex, true);
     const Lifetime::MaybeCall keptOld(old);
     // A listener that throws out of a step keeps the later ones from nothing: the window left is
@@ -611,6 +617,10 @@ void SessionMgrGlobal::forgetInWindows(AssetSession* session, const SessionMgr* 
 
 DocumentSession* SessionMgrGlobal::leave(const Session* session)
 {
+    // A window closed meanwhile, which the registry takes out of no more as it tells nothing, names it
+    // no more either.
+    for (SessionMgr* window : m_closedWindows)
+        window->forgetUntold(session);
     // A design's session is followed from its constructor on (`beingMade`), a document's once made.
     for (Beginning& watch : m_beginning)
         if (watch.session == session)

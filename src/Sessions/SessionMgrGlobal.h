@@ -57,8 +57,13 @@ public:
     /// (`SessionMgr::remove`). A listener that throws out of that leaving has the throw go on once the
     /// manager is deleted.
     void removeManager(int wndIndex);
-    /// Takes a manager that is being deleted out of its window, so that no lookup answers it.
+    /// Takes a manager that is being deleted out of its window, so that no lookup answers it, and,
+    /// as it is freed, out of the windows closed that wait to be freed.
     void forgetManager(const SessionMgr* manager);
+    /// A window closed while a call of its own is open, until it is freed: a session that goes
+    /// meanwhile is forgotten there untold, as the window hears nothing more, so that it names none
+    /// that went, to the call still running on it or to a listener that asks it.
+    void waitsToBeFreed(SessionMgr* manager);
     /// As the library unloads, a session destroyed while the windows go is named by none of those
     /// not freed yet, and nothing is told, as the unload tells nothing.
     void forgetInWindowsGoing(const Session* session);
@@ -232,6 +237,8 @@ private:
     std::map<const AssetSession*, DocumentLock> m_locks;
     /// As the library unloads, until each is freed, also the windows that went.
     std::map<int, SessionMgr*> m_managers;
+    /// The windows closed, out of `m_managers`, whose freeing waits for a call of their own to return.
+    std::vector<SessionMgr*> m_closedWindows;
     /// What the sessions being made and begun are of, whether it closed meanwhile, and the
     /// session made of it, until it is freed: of an asset from the start of its constructor
     /// (`beingMade`), of a document once it stands.

@@ -13,6 +13,7 @@
 #include "Model/Documents/DocumentEvents.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -519,6 +520,35 @@ TEST_F(ListenersThatCloseTest, ASessionClosedAsItLeavesItsEnvironmentIsNotToldIn
     expectSound();
 }
 
+namespace {
+
+/// A listener of the step before of the coming of SECOND's document, once: it switches the window to
+/// THIRD's design, closes the window, closes THIRD's document, and then asks THEN of the window it
+/// closed, which still lives as the switch's call is open.
+struct ClosesTheWindowAndTheDesignItShows final : Kr::DocumentEventSite {
+    ClosesTheWindowAndTheDesignItShows() { Kr::DocumentEventSource::get().subscribe(this); }
+    ~ClosesTheWindowAndTheDesignItShows() override { Kr::DocumentEventSource::get().unsubscribe(this); }
+    void documentPreActivate(Kr::DocumentEvent* event) override
+    {
+        if (event->document() != second || !std::exchange(armed, false))
+            return;
+        Kv::SessionMgr* window = Kv::SessionMgr::get(0, true);
+        shown = window->currentAssetSession(Kv::SessionMgr::assetSession(third->assets().front().get()));
+        Kv::SessionMgr::remove(0);
+        closed = Kr::DocumentMgr::get().closeDocument(third);
+        if (then)
+            then(window);
+    }
+    Kr::Document* second = nullptr;
+    Kr::Document* third = nullptr;
+    std::function<void(Kv::SessionMgr*)> then;
+    bool armed = true;
+    bool shown = false;
+    bool closed = false;
+};
+
+} // namespace
+
 // A listener of the coming of the next session's document switches the window to a third design,
 // closes the window, and then closes the third design's document. The switch stops there and reads
 // nothing of the design that the closed window still names, which went with its document.
@@ -528,23 +558,7 @@ TEST_F(ListenersThatCloseTest, ASwitchStoppedByAWindowClosedReadsNothingOfTheDes
     Kr::Document* second = open(L"Second");
     Kr::Document* third = open(L"Third");
     activate(first);
-    struct Closer final : Kr::DocumentEventSite {
-        Closer() { Kr::DocumentEventSource::get().subscribe(this); }
-        ~Closer() override { Kr::DocumentEventSource::get().unsubscribe(this); }
-        void documentPreActivate(Kr::DocumentEvent* event) override
-        {
-            if (event->document() != second || !std::exchange(armed, false))
-                return;
-            shown = Kv::SessionMgr::get(0, true)->currentAssetSession(sessionOf(third));
-            Kv::SessionMgr::remove(0);
-            closed = Kr::DocumentMgr::get().closeDocument(third);
-        }
-        Kr::Document* second = nullptr;
-        Kr::Document* third = nullptr;
-        bool armed = true;
-        bool shown = false;
-        bool closed = false;
-    } closer;
+    ClosesTheWindowAndTheDesignItShows closer;
     closer.second = second;
     closer.third = third;
 
@@ -554,4 +568,55 @@ TEST_F(ListenersThatCloseTest, ASwitchStoppedByAWindowClosedReadsNothingOfTheDes
     EXPECT_FALSE(Kv::SessionMgr::documentSession(first)->isActive());
     EXPECT_FALSE(Kv::SessionMgr::documentSession(second)->isActive()) << "no closed window shows the next document";
     expectSound();
+}
+
+// The same listener then asks the window it closed what it shows, to switch to the first design, or
+// to leave what it shows, inside the call that told it. The closed window names no session that went
+// since, in its history neither, and switches nothing: it answers that it did not switch, and the
+// first design stays as the switch left it.
+TEST_F(ListenersThatCloseTest, AWindowClosedByAListenerNamesNoSessionThatWentSinceAndSwitchesNothing)
+{
+    const std::pair<const char*, std::function<void(Kv::SessionMgr*, Kv::AssetSession*)>> cases[] = {
+        {"asks what it shows",
+         [](Kv::SessionMgr* window, Kv::AssetSession*) {
+             EXPECT_EQ(window->currentAssetSession(), nullptr);
+             EXPECT_EQ(window->activeAssetSession(), nullptr);
+             EXPECT_EQ(window->currentDocumentSession(), nullptr);
+             EXPECT_EQ(window->activeDocumentSession(), nullptr);
+             EXPECT_EQ(window->activeWorkspaceName(), L"");
+             for (Kv::AssetSession* named : window->sessions())
+                 EXPECT_TRUE(Kv::SessionMgr::assetSessionExists(named)) << "its history names one that went";
+             Kv::AssetSession* open = window->getOpenAssetSession();
+             EXPECT_TRUE(!open || Kv::SessionMgr::assetSessionExists(open));
+             std::vector<Kv::AssetSession*> history{nullptr};
+             window->sessionHistoryForDocument(nullptr, history);
+             EXPECT_TRUE(history.empty());
+         }},
+        {"asks it to switch",
+         [](Kv::SessionMgr* window, Kv::AssetSession* first) {
+             EXPECT_FALSE(window->currentAssetSession(first)) << "a window that went switched";
+         }},
+        {"asks it to leave what it shows", [](Kv::SessionMgr* window, Kv::AssetSession*) { window->deactivate(); }},
+    };
+    for (const auto& [name, ask] : cases) {
+        SCOPED_TRACE(name);
+        Kr::Document* first = open(L"First");
+        Kr::Document* second = open(L"Second");
+        Kr::Document* third = open(L"Third");
+        Kv::AssetSession* firstSession = activate(first);
+        ClosesTheWindowAndTheDesignItShows closer;
+        closer.second = second;
+        closer.third = third;
+        closer.then = [&ask, firstSession](Kv::SessionMgr* window) { ask(window, firstSession); };
+
+        EXPECT_FALSE(primary()->currentAssetSession(sessionOf(second))) << "the switch stopped";
+
+        ASSERT_TRUE(!closer.armed && closer.shown && closer.closed) << "the road was reached";
+        EXPECT_FALSE(firstSession->isActive());
+        EXPECT_FALSE(Kv::SessionMgr::documentSession(first)->isActive());
+        EXPECT_FALSE(Kv::SessionMgr::documentSession(second)->isActive());
+        expectSound();
+        Kr::DocumentMgr::get().closeAll();
+        Kv::SessionMgr::remove(0);
+    }
 }
