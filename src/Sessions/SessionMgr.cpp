@@ -587,8 +587,8 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to, Counted c
     // started from (compared only): a later switch from one of its designs leaves it, before the next
     // document comes. Else it is named as left again, also where this switch ends on the design it
     // started from, as a throw stops it: a later switch from there, made inside that leaving, leaves it
-    // no second time. What a window closed meanwhile names is not read: the sessions that go are taken
-    // out of the windows that stand, and one it names may be freed by then.
+    // no second time. What a window closed meanwhile names is not read: one that the library's unload
+    // deleted names a session that went since, freed by then, as no registry is left to take it out.
     struct DocumentLeft {
         const SessionMgr& window;
         const AssetSession* from;

@@ -3089,6 +3089,50 @@ KV_INSTANCE_BODY_F(SessionTest, ACompanionThatDeletesItsOwnWindowAsItGoesWithIts
         << "the road was reached";
 }
 
+// A listener of the step before of the coming of the next design's document switches the window to
+// a third design, unloads the library, which deletes the window, and then destroys the third
+// design's session, which goes at once: no registry is left to take it out of the window deleted.
+// The switch stops there and reads nothing of what that window names.
+TEST_F(SessionTest, ASwitchWhoseListenerUnloadsTheLibraryReadsNothingOfTheDesignItsWindowNamedLast)
+{
+    EXPECT_TRUE(KvTest::passesInAnInstanceOfItsOwn(
+        "SessionTest.ASwitchWhoseListenerUnloadsTheLibraryReadsNothingOfTheDesignItsWindowNamedLast",
+        leaksLeftUnreported()));
+}
+KV_INSTANCE_BODY_F(SessionTest, ASwitchWhoseListenerUnloadsTheLibraryReadsNothingOfTheDesignItsWindowNamedLast)
+{
+    std::optional<Kv::SessionRegistry> going(std::in_place);
+    Kr::Document* first = open(L"First");
+    Kr::Document* second = open(L"Second");
+    Kr::Document* third = open(L"Third");
+    activate(first);
+    Kv::AssetSession* next = sessionOf(second);
+    struct Unloads final : Kr::DocumentEventSite {
+        Unloads() { Kr::DocumentEventSource::get().subscribe(this); }
+        ~Unloads() override { Kr::DocumentEventSource::get().unsubscribe(this); }
+        void documentPreActivate(Kr::DocumentEvent* event) override
+        {
+            if (event->document() != second || !std::exchange(armed, false))
+                return;
+            shown = primary()->currentAssetSession(third);
+            going->reset();
+            third->destroy();
+        }
+        std::optional<Kv::SessionRegistry>* going = nullptr;
+        Kr::Document* second = nullptr;
+        Kv::AssetSession* third = nullptr;
+        bool armed = true;
+        bool shown = false;
+    } unloads;
+    unloads.going = &going;
+    unloads.second = second;
+    unloads.third = sessionOf(third);
+
+    EXPECT_FALSE(primary()->currentAssetSession(next)) << "the switch stopped";
+
+    EXPECT_TRUE(!unloads.armed && unloads.shown && !going) << "the road was reached";
+}
+
 // A registry goes, as the library unloads, and deletes its windows in turn: the first window's
 // goodbye deletes the second window. The second window says goodbye once, and is freed once.
 TEST_F(SessionTest, AWindowDeletedByAnEarlierWindowsGoodbyeAtUnloadSaysGoodbyeOnce)
