@@ -476,6 +476,10 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to, Counted c
     // The window's own leaving, where the window shows no session after it: a switch that a listener
     // makes meanwhile is one of its own.
     const bool leavesWindow = std::exchange(m_leavingWindow, false) && from && !to;
+    // A window that went, asked by a listener that holds it still, tells and changes nothing more:
+    // it leaves nothing of what it shows, and answers that it did not switch.
+    if (destroyed())
+        return false;
     // The showing of a session put off is the end of a switch admitted, and answered true, as it was
     // asked for: refused now, the window would name a session never activated on its active document.
     if (counted == Counted::AsMade && !s_sessionSwitches.admits())

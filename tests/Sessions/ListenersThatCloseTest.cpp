@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -523,8 +524,9 @@ TEST_F(ListenersThatCloseTest, ASessionClosedAsItLeavesItsEnvironmentIsNotToldIn
 namespace {
 
 /// A listener of the step before of the coming of SECOND's document, once: it switches the window to
-/// THIRD's design, closes the window, closes THIRD's document, and then asks THEN of the window it
-/// closed, which still lives as the switch's call is open.
+/// THIRD's design, closes the window, closes THIRD's document where CLOSES_THE_DESIGN, and then asks
+/// THEN of the window it closed, which still lives as the switch's call is open. Of a design that
+/// stands, it notes whether the close left it active.
 struct ClosesTheWindowAndTheDesignItShows final : Kr::DocumentEventSite {
     ClosesTheWindowAndTheDesignItShows() { Kr::DocumentEventSource::get().subscribe(this); }
     ~ClosesTheWindowAndTheDesignItShows() override { Kr::DocumentEventSource::get().unsubscribe(this); }
@@ -535,7 +537,9 @@ struct ClosesTheWindowAndTheDesignItShows final : Kr::DocumentEventSite {
         Kv::SessionMgr* window = Kv::SessionMgr::get(0, true);
         shown = window->currentAssetSession(Kv::SessionMgr::assetSession(third->assets().front().get()));
         Kv::SessionMgr::remove(0);
-        closed = Kr::DocumentMgr::get().closeDocument(third);
+        closed = !closesTheDesign || Kr::DocumentMgr::get().closeDocument(third);
+        if (!closesTheDesign)
+            standsActive = Kv::SessionMgr::assetSession(third->assets().front().get())->isActive();
         if (then)
             then(window);
     }
@@ -545,6 +549,17 @@ struct ClosesTheWindowAndTheDesignItShows final : Kr::DocumentEventSite {
     bool armed = true;
     bool shown = false;
     bool closed = false;
+    bool closesTheDesign = true;
+    bool standsActive = false;
+};
+
+/// Counts the activations and deactivations of designs told while it stands.
+struct TellsOfDesignsShownOrLeft final : Kv::SessionEventSite {
+    TellsOfDesignsShownOrLeft() { Kv::SessionEventSource::get().subscribe(this, true); }
+    ~TellsOfDesignsShownOrLeft() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+    void sessionActivateForAsset(Kv::AssetSessionEvent*) override { ++told; }
+    void sessionDeactivateForAsset(Kv::AssetSessionEvent*) override { ++told; }
+    int told = 0;
 };
 
 } // namespace
@@ -571,13 +586,22 @@ TEST_F(ListenersThatCloseTest, ASwitchStoppedByAWindowClosedReadsNothingOfTheDes
 }
 
 // The same listener then asks the window it closed what it shows, to switch to the first design, or
-// to leave what it shows, inside the call that told it. The closed window names no session that went
-// since, in its history neither, and switches nothing: it answers that it did not switch, and the
-// first design stays as the switch left it.
+// to leave what it shows, inside the call that told it, the third design closed or standing. The
+// closed window names no session that went since, in its history neither, and switches nothing: it
+// answers that it did not switch, the first design stays as the switch left it, and a third design
+// that stands as the close left it, with nothing told of it.
 TEST_F(ListenersThatCloseTest, AWindowClosedByAListenerNamesNoSessionThatWentSinceAndSwitchesNothing)
 {
-    const std::pair<const char*, std::function<void(Kv::SessionMgr*, Kv::AssetSession*)>> cases[] = {
-        {"asks what it shows",
+    const auto switches = [](Kv::SessionMgr* window, Kv::AssetSession* first) {
+        EXPECT_FALSE(window->currentAssetSession(first)) << "a window that went switched";
+    };
+    const auto leaves = [](Kv::SessionMgr* window, Kv::AssetSession*) { window->deactivate(); };
+    const struct {
+        const char* name;
+        bool closesTheDesign;
+        std::function<void(Kv::SessionMgr*, Kv::AssetSession*)> ask;
+    } cases[] = {
+        {"asks what it shows", true,
          [](Kv::SessionMgr* window, Kv::AssetSession*) {
              EXPECT_EQ(window->currentAssetSession(), nullptr);
              EXPECT_EQ(window->activeAssetSession(), nullptr);
@@ -592,13 +616,12 @@ TEST_F(ListenersThatCloseTest, AWindowClosedByAListenerNamesNoSessionThatWentSin
              window->sessionHistoryForDocument(nullptr, history);
              EXPECT_TRUE(history.empty());
          }},
-        {"asks it to switch",
-         [](Kv::SessionMgr* window, Kv::AssetSession* first) {
-             EXPECT_FALSE(window->currentAssetSession(first)) << "a window that went switched";
-         }},
-        {"asks it to leave what it shows", [](Kv::SessionMgr* window, Kv::AssetSession*) { window->deactivate(); }},
+        {"asks it to switch", true, switches},
+        {"asks it to leave what it shows", true, leaves},
+        {"asks it to switch, the design it shows standing", false, switches},
+        {"asks it to leave what it shows, the design it shows standing", false, leaves},
     };
-    for (const auto& [name, ask] : cases) {
+    for (const auto& [name, closesTheDesign, ask] : cases) {
         SCOPED_TRACE(name);
         Kr::Document* first = open(L"First");
         Kr::Document* second = open(L"Second");
@@ -607,7 +630,12 @@ TEST_F(ListenersThatCloseTest, AWindowClosedByAListenerNamesNoSessionThatWentSin
         ClosesTheWindowAndTheDesignItShows closer;
         closer.second = second;
         closer.third = third;
-        closer.then = [&ask, firstSession](Kv::SessionMgr* window) { ask(window, firstSession); };
+        closer.closesTheDesign = closesTheDesign;
+        std::optional<TellsOfDesignsShownOrLeft> asked;
+        closer.then = [&ask, &asked, firstSession](Kv::SessionMgr* window) {
+            asked.emplace();
+            ask(window, firstSession);
+        };
 
         EXPECT_FALSE(primary()->currentAssetSession(sessionOf(second))) << "the switch stopped";
 
@@ -615,6 +643,11 @@ TEST_F(ListenersThatCloseTest, AWindowClosedByAListenerNamesNoSessionThatWentSin
         EXPECT_FALSE(firstSession->isActive());
         EXPECT_FALSE(Kv::SessionMgr::documentSession(first)->isActive());
         EXPECT_FALSE(Kv::SessionMgr::documentSession(second)->isActive());
+        if (!closesTheDesign) {
+            EXPECT_EQ(sessionOf(third)->isActive(), closer.standsActive) << "the closed window left it";
+            EXPECT_EQ(asked->told, 0) << "a design was told it was shown or left";
+        }
+        asked.reset();
         expectSound();
         Kr::DocumentMgr::get().closeAll();
         Kv::SessionMgr::remove(0);
