@@ -939,8 +939,6 @@ void SessionMgr::forgetUntold(const Session* session)
         m_currentSession = nullptr;
     if (m_putOff == session)
         m_putOff = nullptr;
-    if (m_documentLeft == session)
-        m_documentLeft = nullptr;
     std::erase(m_sessions, session);
     std::erase(m_lettingGo, session);
 }

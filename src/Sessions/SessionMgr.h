@@ -177,9 +177,11 @@ private:
     /// call that the caller holds. A throw goes on once it is whole.
     void bringBackTheDocumentShown();
     void addAssetSession(AssetSession* session);
-    /// Names SESSION no more, as the one it shows, put off or left, nor in its history, telling no
-    /// one: for the library's unload, which tells nothing, and for a window closed that waits to be
-    /// freed, which hears nothing more.
+    /// Names SESSION no more, as the one it shows or put off, nor in its history, telling no one: for
+    /// the library's unload, which tells nothing, and for a window closed that waits to be freed,
+    /// which hears nothing more. The document a switch under way left (`m_documentLeft`) stays named:
+    /// that switch keeps it, and names the one before back as it ends, and meanwhile it is compared
+    /// only with what the lookups answer, never a session that went.
     void forgetUntold(const Session* session);
     /// `removeAssetSession`; the session shown is left only where LEAVESIT: the registry, which takes
     /// the sessions it ends out of the windows, ends them with no leaving. ITS_DOCUMENT, where given,
