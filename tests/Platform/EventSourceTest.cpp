@@ -9,9 +9,11 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace KvTest;
@@ -158,6 +160,46 @@ TEST_F(EventSourceTest, ASiteThatLeavesDuringADeliveryIsNotCalledInIt)
     EXPECT_EQ(log, (std::vector<std::string>{"first", "fourth"}))
         << "destroyed and unsubscribed sites are skipped; one that came back before its turn is called";
     EXPECT_FALSE(source.subscriptionRemoved());
+}
+
+// A site made during a delivery in the place of one that left, as a client's member made again is,
+// is another site: it hears nothing of that delivery, only of those begun once it came, a delivery
+// inside this one among them, whether it listens for every event or for the event's object.
+TEST_F(EventSourceTest, ASiteMadeDuringADeliveryInThePlaceOfOneThatLeftHearsOnlyTheDeliveriesBegunSince)
+{
+    Thing thing;
+    for (const bool filtered : {false, true}) {
+        SCOPED_TRACE(filtered ? "subscribed for the event's object" : "subscribed for every event");
+        const Kr::EventFilter filter = filtered ? Kr::ObjectEventFilter::make(&thing) : Kr::EventFilter();
+        log.clear();
+        auto first = listener("first"), after = listener("after");
+        std::optional<Listener> inItsPlace;
+        inItsPlace.emplace("leaving", log);
+        const Listener* const leaving = &*inItsPlace;
+        source.subscribe(first.get(), filter);
+        source.subscribe(&*inItsPlace, filter);
+        source.subscribe(after.get(), filter);
+        bool replaced = false;
+        first->onPing = [&](PingEvent*) {
+            if (std::exchange(replaced, true))
+                return;
+            inItsPlace.reset();
+            inItsPlace.emplace("newcomer", log);
+            source.subscribe(&*inItsPlace, filter);
+            PingEvent inner(&thing);
+            source.firePinged(&inner);
+        };
+
+        PingEvent event(&thing);
+        source.firePinged(&event);
+        ASSERT_EQ(&*inItsPlace, leaving) << "made again in the place of the one that left";
+        EXPECT_EQ(log, (std::vector<std::string>{"first", "first", "after", "newcomer", "after"}))
+            << "the delivery inside reaches the newcomer, the one it came during does not";
+
+        log.clear();
+        source.firePinged(&event);
+        EXPECT_EQ(log, (std::vector<std::string>{"first", "after", "newcomer"}));
+    }
 }
 
 TEST_F(EventSourceTest, ASiteWhoseMatchingSubscriptionEndsIsSkippedThoughItKeepsOthers)

@@ -68,26 +68,29 @@ private:
 
 namespace detail {
 
-/// Holds SOURCE's notifying bracket, opened by `EventSource::beginDelivery`, and closes it however
-/// the delivery ends.
+/// Holds SOURCE's notifying bracket, opened by `EventSource::beginDelivery` once MADE sites were
+/// made, and closes it however the delivery ends.
 class NotifyingScope {
 public:
-    explicit NotifyingScope(EventSource& source)
+    NotifyingScope(EventSource& source, std::uint64_t made)
         : m_source(source)
+        , m_made(made)
     {
     }
     ~NotifyingScope() { m_source.decrementNotifying(); }
     NotifyingScope(const NotifyingScope&) = delete;
     NotifyingScope& operator=(const NotifyingScope&) = delete;
 
-    /// Whether the site must not be called: it has no subscription left, or the object the event
-    /// is about died during this delivery and the site heard of it only through that object. A
-    /// site that let go of a live object but keeps other subscriptions is still called.
+    /// Whether the site must not be called: it has no subscription left, or another was made in its
+    /// place during this delivery, or the object the event is about died during this delivery and
+    /// the site heard of it only through that object. A site that let go of a live object but keeps
+    /// other subscriptions is still called, and so is one that left and came back. Only a removal
+    /// frees a listed address for another site.
     bool siteLeft(const EventSite* site, const EventFilter& filter) const
     {
         if (!m_source.subscriptionRemoved())
             return false;
-        if (m_source.siteSubscriptions(site) == 0)
+        if (m_source.siteSubscriptions(site) == 0 || m_source.siteMadeSince(site, m_made))
             return true;
         return filter && m_source.siteSubscriptions(site, {}) == 0 && m_source.siteSubscriptions(site, filter) == 0
             && m_source.objectEnded(filter);
@@ -95,6 +98,7 @@ public:
 
 private:
     EventSource& m_source;
+    std::uint64_t m_made;
 };
 
 /// What a delivery does when a site's handler throws.
@@ -105,17 +109,18 @@ enum class SiteThrows {
     TellTheRest,
 };
 
-/// Calls HANDLER on each site of the snapshot, skipping those that left meanwhile. The delivery
-/// counts as under way from the moment the snapshot is taken, so a removal on another thread that
-/// follows the snapshot is never missed.
+/// Calls HANDLER on each site of the snapshot, skipping those that left meanwhile, also where
+/// another came at the address of one. The delivery counts as under way from the moment the
+/// snapshot is taken, so a removal on another thread that follows the snapshot is never missed.
 template <class Site, class Param, class Ev>
 void deliverNow(EventSource& source, void (Site::*handler)(Param*), Ev* event, const EventFilter& filter,
                 SiteThrows throws = SiteThrows::Stop)
 {
     EventSiteList sites;
-    if (!source.beginDelivery(filter, sites))
+    std::uint64_t made = 0;
+    if (!source.beginDelivery(filter, sites, made))
         return;
-    NotifyingScope notifying(source);
+    NotifyingScope notifying(source, made);
     FirstThrow thrown;
     for (EventSite* site : sites) {
         if (!site || notifying.siteLeft(site, filter))

@@ -14,6 +14,13 @@ namespace Kr {
 
 namespace {
 std::atomic<bool> s_unloading{false};
+/// Counts the sites made, each taking the next count as it is made.
+std::atomic<std::uint64_t> s_sitesMade{0};
+
+std::uint64_t nextSiteMade()
+{
+    return s_sitesMade.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 // Marks the platform's unloading: subscriptions made from then on are reported.
 struct UnloadMark {
@@ -29,6 +36,8 @@ struct EventSource::Subscriptions {
     struct SiteRecord {
         int count = 0;
         bool unfiltered = false;
+        /// The count of the site made at this address that subscribed (`EventSite::m_made`).
+        std::uint64_t made = 0;
         boost::container::small_vector<EventFilter, 2> filters;
     };
 
@@ -88,6 +97,7 @@ struct EventRegistry {
     {
         auto& subscriptions = *source.m_subscriptions;
         auto& record = subscriptions.sites[site];
+        record.made = site->m_made;
         if (filter) {
             if (std::find(record.filters.begin(), record.filters.end(), filter) != record.filters.end())
                 return false;
@@ -148,12 +158,16 @@ struct EventRegistry {
 
     /// The usual event reaches one list of subscriptions, kept in subscription order: while its
     /// sites' orders do not fall along it, that list is the delivery order as it stands, and goes
-    /// into SITES. False, with SITES empty, when the sites need sorting.
+    /// into SITES. False, with SITES empty, when the sites need sorting. MADE is read with the list:
+    /// every site listed was made by then, and one made later at a listed address came in the place
+    /// of the listed one.
     template <bool BeginDelivery>
-    static bool sitesInSubscriptionOrder(EventSource& source, const EventFilter& filter, EventSiteList& sites)
+    static bool sitesInSubscriptionOrder(EventSource& source, const EventFilter& filter, EventSiteList& sites,
+                                         std::uint64_t& made)
     {
         sites.clear();
         std::lock_guard lock(get().mutex);
+        made = s_sitesMade.load(std::memory_order_relaxed);
         const auto& subscriptions = *source.m_subscriptions;
         const std::vector<EventSource::Subscriptions::Entry>* entries = &subscriptions.unfiltered;
         if (filter)
@@ -216,8 +230,14 @@ void installObjectEndListener()
 }
 } // namespace
 
+EventSite::EventSite()
+    : m_made(nextSiteMade())
+{
+}
+
 EventSite::EventSite(const EventSite& other)
     : m_eventOrder(other.m_eventOrder)
+    , m_made(nextSiteMade())
 {
     *this = other;
 }
@@ -328,9 +348,9 @@ void EventSource::sitesForEvent(const Event* event, EventSiteList& sites) const
 }
 
 template <bool BeginDelivery>
-bool EventSource::listSites(const EventFilter& filter, EventSiteList& sites)
+bool EventSource::listSites(const EventFilter& filter, EventSiteList& sites, std::uint64_t& made)
 {
-    if (EventRegistry::sitesInSubscriptionOrder<BeginDelivery>(*this, filter, sites))
+    if (EventRegistry::sitesInSubscriptionOrder<BeginDelivery>(*this, filter, sites, made))
         return !sites.empty();
     struct Candidate {
         int eventOrder;
@@ -342,6 +362,7 @@ bool EventSource::listSites(const EventFilter& filter, EventSiteList& sites)
     auto& registry = EventRegistry::get();
     {
         std::lock_guard lock(registry.mutex);
+        made = s_sitesMade.load(std::memory_order_relaxed);
         const auto& subscriptions = *m_subscriptions;
         for (const auto& entry : subscriptions.unfiltered)
             candidates.push_back({entry.site->eventOrder(), entry.order, entry.site});
@@ -387,12 +408,19 @@ bool EventSource::listSites(const EventFilter& filter, EventSiteList& sites)
 void EventSource::sitesForFilter(const EventFilter& filter, EventSiteList& sites) const
 {
     // Listing alone changes nothing: the source is only written when a delivery begins.
-    const_cast<EventSource*>(this)->listSites<false>(filter, sites);
+    std::uint64_t made = 0;
+    const_cast<EventSource*>(this)->listSites<false>(filter, sites, made);
 }
 
 bool EventSource::beginDelivery(const EventFilter& filter, EventSiteList& sites)
 {
-    return listSites<true>(filter, sites);
+    std::uint64_t made = 0;
+    return beginDelivery(filter, sites, made);
+}
+
+bool EventSource::beginDelivery(const EventFilter& filter, EventSiteList& sites, std::uint64_t& made)
+{
+    return listSites<true>(filter, sites, made);
 }
 
 void EventSource::incrementNotifying()
@@ -447,6 +475,14 @@ int EventSource::siteSubscriptions(const EventSite* site, const EventFilter& fil
     if (!filter)
         return record.unfiltered ? 1 : 0;
     return std::find(record.filters.begin(), record.filters.end(), filter) != record.filters.end() ? 1 : 0;
+}
+
+bool EventSource::siteMadeSince(const EventSite* site, std::uint64_t made) const
+{
+    auto& registry = EventRegistry::get();
+    std::lock_guard lock(registry.mutex);
+    const auto found = m_subscriptions->sites.find(site);
+    return found != m_subscriptions->sites.end() && found->second.made > made;
 }
 
 bool EventSource::anySubscribedSite(const std::function<bool(const EventSite&)>& test)

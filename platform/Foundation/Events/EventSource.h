@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,7 +19,8 @@ class EventSource;
 
 /// Base of every subscriber. A site leaves every source it is subscribed to when it is destroyed,
 /// in the middle of a delivery too; a copy is subscribed wherever the original is, with the same
-/// filters. Sites and sources may die in either order.
+/// filters. Sites and sources may die in either order. A site made during a delivery, also at the
+/// address of one that left, hears nothing of it, only of the deliveries begun since.
 class KR_PLATFORM_API EventSite {
 public:
     virtual ~EventSite();
@@ -29,7 +31,7 @@ public:
     void eventOrder(int order) { m_eventOrder = order; }
 
 protected:
-    EventSite() = default;
+    EventSite();
     EventSite(const EventSite& other);
     /// Takes over the other site's order and subscriptions, leaving its own.
     EventSite& operator=(const EventSite& other);
@@ -39,6 +41,9 @@ private:
     friend struct EventRegistry;
 
     int m_eventOrder = 0;
+    /// How many sites were made before it and with it: a delivery that began once fewer were made
+    /// began before it came.
+    std::uint64_t m_made;
     /// The sources this site has at least one subscription with.
     boost::container::small_vector<EventSource*, 2> m_sources;
 };
@@ -87,6 +92,10 @@ public:
     /// nothing, when no site receives the event; otherwise the caller ends the delivery with
     /// `decrementNotifying`.
     bool beginDelivery(const EventFilter& filter, EventSiteList& sites);
+    /// The same, answering in MADE how many sites had been made as the sites were listed: a site
+    /// subscribed at a listed address once more were (`siteMadeSince`) came in the place of the
+    /// listed one, which left.
+    bool beginDelivery(const EventFilter& filter, EventSiteList& sites, std::uint64_t& made);
 
     /// Brackets a delivery; deliveries nest, on any threads.
     void incrementNotifying();
@@ -97,6 +106,9 @@ public:
     /// How many subscriptions the site has with this source, or with one filter of it.
     int siteSubscriptions(const EventSite* site) const;
     int siteSubscriptions(const EventSite* site, const EventFilter& filter) const;
+    /// Whether the site subscribed at SITE's address was made once MADE sites were (`beginDelivery`):
+    /// false where none is subscribed there. Reads the subscriptions, not the site.
+    bool siteMadeSince(const EventSite* site, std::uint64_t made) const;
     /// Whether the object that FILTER names died since the outermost running delivery began.
     bool objectEnded(const EventFilter& filter) const;
 
@@ -118,7 +130,7 @@ private:
     struct Subscriptions;
 
     template <bool BeginDelivery>
-    bool listSites(const EventFilter& filter, EventSiteList& sites);
+    bool listSites(const EventFilter& filter, EventSiteList& sites, std::uint64_t& made);
 
     std::wstring m_id;
     bool m_immediateFiringOnNonUIThread;
