@@ -1821,8 +1821,10 @@ void replayWhileTheWaitingDesignIsSuspended(KvHost::Host& host, Kr::Document*& d
 // that listener stops the recording once that command ran: made while recording, its line stands
 // where it was made once the recording goes on with the same script, and where a recorded text line
 // makes the resumption, whose replay finds no starter waiting yet: it waits there only once the line
-// of the command further out ran. Under a guard around the resumption it has none, silenced as every
-// line made under the guard is.
+// of the command further out ran; so too where a listener of another command's begin makes the
+// resumption, directly or by that text line, whose lines stand, in the order the work was made,
+// before that line too. Under a guard around the resumption, around the text line or around the
+// other command's begin it has none, silenced as every line made under the guard is.
 // Either way the replay begins the held command once, as the user saw.
 TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
 {
@@ -1837,7 +1839,16 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
         DeferredThenThrows,
         DeferredThenThrowsOnceBegun
     };
-    enum class ResumedUnder { Nothing, AGuard, ATextLine };
+    enum class ResumedUnder {
+        Nothing,
+        AGuard,
+        ATextLine,
+        ATextLineUnderAGuard,
+        ATextLineUnderABegin,
+        ABegin,
+        ATextLineUnderABeginUnderAGuard,
+        ABeginUnderAGuard
+    };
     enum class Further {
         GoesOn,
         DeferredThenBegun,
@@ -1887,7 +1898,9 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
         // What the resumption that begins the starter, or cancels it, runs under: a guard, which
         // silences the lines made then, or a recorded text line that resumes the starter, whose
         // replay finds nothing to resume, as the starter waits there only once the line of the
-        // command further out ran.
+        // command further out ran, also under a guard; or a listener of the begin of a command in a
+        // design of its own, which makes the resumption directly or by that text line, also with
+        // that command run under a guard.
         ResumedUnder resumedUnder = ResumedUnder::Nothing;
     } roads[] = {
         {"the starter begins", Starter::Begins},
@@ -2016,6 +2029,31 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
          "the one further out",
          Starter::DeferredThenThrows, false, true, false, false, false, false, false, Further::DeferredThenBegun, true,
          false, false, ResumedUnder::ATextLine},
+        {"the starter run as a command further out begins, both begins deferred, the starter throwing as the "
+         "resumption that a text line run as another command begins makes begins it once a listener ran a command "
+         "elsewhere, the resumption begins the one further out",
+         Starter::DeferredThenThrows, false, true, false, false, false, false, false, Further::DeferredThenBegun, true,
+         false, false, ResumedUnder::ATextLineUnderABegin},
+        {"the starter run as a command further out begins, both begins deferred, the starter throwing as the "
+         "resumption that a listener of another command's begin makes begins it once a listener ran a command "
+         "elsewhere, the resumption begins the one further out",
+         Starter::DeferredThenThrows, false, true, false, false, false, false, false, Further::DeferredThenBegun, true,
+         false, false, ResumedUnder::ABegin},
+        {"the starter run as a command further out begins, both begins deferred, the starter throwing as the "
+         "resumption that a text line run as another command begins under a guard makes begins it once a listener "
+         "ran a command elsewhere, the resumption begins the one further out",
+         Starter::DeferredThenThrows, false, true, false, false, false, false, false, Further::DeferredThenBegun, true,
+         false, false, ResumedUnder::ATextLineUnderABeginUnderAGuard},
+        {"the starter run as a command further out begins, both begins deferred, the starter throwing as the "
+         "resumption that a text line run under a guard makes begins it once a listener ran a command elsewhere, the "
+         "resumption begins the one further out",
+         Starter::DeferredThenThrows, false, true, false, false, false, false, false, Further::DeferredThenBegun, true,
+         false, false, ResumedUnder::ATextLineUnderAGuard},
+        {"the starter run as a command further out begins, both begins deferred, the starter throwing as the "
+         "resumption that a listener of another command's begin under a guard makes begins it once a listener ran "
+         "a command elsewhere, the resumption begins the one further out",
+         Starter::DeferredThenThrows, false, true, false, false, false, false, false, Further::DeferredThenBegun, true,
+         false, false, ResumedUnder::ABeginUnderAGuard},
     };
     const bool never = false;
     bool throws = false;
@@ -2027,6 +2065,8 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
     BegunOf begins(&deferred);
     TestCommandDefinition plain(L"PlainCommand", heldUnlessItThrows(never));
     BegunOf plainBegins(&plain);
+    TestCommandDefinition resumer(L"ResumerCommand", heldUnlessItThrows(never));
+    int resumerKey = 0;
     auto& transcript = Kr::TranscriptMgr::get();
     Kr::Document* waiting = design();
     Kr::Document* current = host().openSampleDesign();
@@ -2173,6 +2213,29 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
         resumesLater = road.heldResumedOnceDeferred;
         const bool deferredBegin = road.starter != Starter::Begins && road.starter != Starter::Throws;
         listenIn(third);
+        // The design where a listener of another command's begin makes the resumption, directly or by
+        // the recorded text line, opened first: the design further out is the one shown.
+        const bool resumedByALineUnderABegin = road.resumedUnder == ResumedUnder::ATextLineUnderABegin
+                                            || road.resumedUnder == ResumedUnder::ATextLineUnderABeginUnderAGuard;
+        const bool underAGuard = road.resumedUnder == ResumedUnder::AGuard
+                              || road.resumedUnder == ResumedUnder::ATextLineUnderAGuard
+                              || road.resumedUnder == ResumedUnder::ATextLineUnderABeginUnderAGuard
+                              || road.resumedUnder == ResumedUnder::ABeginUnderAGuard;
+        Kr::Document* resumes = resumedByALineUnderABegin || road.resumedUnder == ResumedUnder::ABegin
+                                     || road.resumedUnder == ResumedUnder::ABeginUnderAGuard
+                                  ? host().openSampleDesign()
+                                  : nullptr;
+        if (resumes)
+            managerOf(resumes)->commandBeginningNotification()->subscribe(
+                &resumerKey, [&, byALine = resumedByALineUnderABegin](Kv::CommandBase* command) {
+                    if (command->commandDefinition() != &resumer)
+                        return;
+                    if (byALine) {
+                        EXPECT_TRUE(KvHost::runLine(host(), L"Test.ResumeTheStarter").succeeded());
+                    } else {
+                        resumeTheOuter(managerOf(third), false, throws, starterThrowsAsResumed);
+                    }
+                });
         // Shown, the design of the command further out is where the lines replay.
         Kr::Document* fourth = road.underAFurtherBegin ? host().openSampleDesign() : nullptr;
         if (fourth)
@@ -2224,10 +2287,17 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
                     transcript.stopRecording();
                 if (deferredBegin && !road.resumedUnderTheFurtherBegin) {
                     std::optional<Kr::DisableNestedTranscriptTrigger> guard;
-                    if (road.resumedUnder == ResumedUnder::AGuard)
+                    if (underAGuard)
                         guard.emplace();
-                    if (road.resumedUnder == ResumedUnder::ATextLine) {
+                    if (road.resumedUnder == ResumedUnder::ATextLine
+                        || road.resumedUnder == ResumedUnder::ATextLineUnderAGuard) {
                         EXPECT_TRUE(KvHost::runLine(host(), L"Test.ResumeTheStarter").succeeded());
+                    } else if (resumes) {
+                        // Its window is not the one shown: its manager is resumed to begin it.
+                        if (Kv::CommandMgr* resumers = managerOf(resumes); !resumers->isActive())
+                            resumers->resume();
+                        (void)resumer.executeCommand(spawnedIn(resumes));
+                        managerOf(resumes)->commandBeginningNotification()->unsubscribe(&resumerKey);
                     } else {
                         resumeTheOuter(managerOf(third), road.starter == Starter::DeferredThenCancelled, throws,
                                        road.starter == Starter::DeferredThenThrows);
@@ -2277,7 +2347,7 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
         // So does the line of the command run then, or of the text line that ran it, which the replay
         // runs again.
         // Made under a guard, it has none: the guard silences it, and the replay never makes it.
-        const bool ranElsewhere = road.runsElsewhereAsResumed && road.resumedUnder != ResumedUnder::AGuard;
+        const bool ranElsewhere = road.runsElsewhereAsResumed && !underAGuard;
         EXPECT_EQ(linesWith(lines, L"Commands.Start PlainCommand"), ranElsewhere && !road.byALine ? 1 : 0) << script;
         EXPECT_EQ(linesWith(lines, L"Test.RunThePlainCommand"), road.byALine ? 1 : 0) << script;
         starters.addsAHole = false;
@@ -2302,6 +2372,9 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
                 managerOf(third)->resume();
             host().cancelOpenCommands();
             ASSERT_TRUE(host().closeDocument(fourth));
+        }
+        if (resumes) {
+            ASSERT_TRUE(host().closeDocument(resumes));
         }
     });
     managerOf(current)->commandBeginningNotification()->unsubscribe(&outerKey);

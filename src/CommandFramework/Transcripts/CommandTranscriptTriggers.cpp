@@ -244,6 +244,28 @@ std::vector<std::shared_ptr<HeldBackPush>> takeThoseAmongTheLines(std::vector<st
     return taken;
 }
 
+/// Whether a guard silences what TRIGGER holds back now: one holds it back, or holds back the
+/// trigger that does, through those outward whose lines are yet to be asked for, or silences the
+/// line of one asked for and held back, or of the line still to come that holds that one back.
+bool silencedByAGuardAsMadeNow(const Kr::TranscriptTrigger& trigger)
+{
+    const Kr::TranscriptTrigger* at = &trigger;
+    for (;;) {
+        Kr::TranscriptTrigger* const holder = at->holder();
+        if (!holder)
+            return at->isHeldBack();
+        at = holder;
+        if (!holder->asked())
+            continue;
+        // Asked for, its line stands as what stands for it does; written on its own, as a line that
+        // stands for it was, it stands outside any guard.
+        const Kr::TranscriptTrigger::StandsForItsLine stands = holder->whatStandsForItsLine();
+        if (stands.silencedByAGuard || !stands.lineToCome || stands.lineToCome->asked())
+            return stands.silencedByAGuard;
+        at = stands.lineToCome;
+    }
+}
+
 std::wstring genericLine(const CommandDefinition& definition, const CommandContext& context)
 {
     std::wstring line = L"Commands.Start " + definition.id();
@@ -861,21 +883,14 @@ void TranscriptCommandTrigger::neverBegan(const StoodFor& by, HeldLines kept, Tr
     if (with && with->keptLines.putInBefore(before, kept)) {
         // What waits for this line follows them, as the line of that begin comes. The lines this
         // trigger kept itself, of what the listeners of the begin that threw ran, are no work of that
-        // begin, whose replay never makes them: they go on now, as they would as it goes, to what
-        // holds it back or where they were made, which its line, come as that begin's, would not. A
-        // line that holds it back and was written on its own already, as a text line's is before its
-        // work, stands before the line of that begin, still to come, without which the replay has no
-        // such begin to resume: that line's replay never makes them either, and they are written
-        // where they were made.
-        if (std::vector<std::wstring> own = takeHeldLines(); !own.empty()) {
-            Kr::TranscriptTrigger* const keeper = holder();
-            if (keeper && !(keeper->asked() && !keeper->holdsBackItsLine())) {
-                keeper->keepLines(std::move(own));
-            } else if (keeper || !isHeldBack()) {
-                HeldLines made;
-                made.keep(std::move(own));
-                settleOnceTheLineWent(StoodFor(), std::move(made), {});
-            }
+        // begin, whose replay never makes them, nor of what holds this trigger back: that line, a text
+        // line's or a begin's under way, stands where the work it does was made, before the line of
+        // that begin, still to come, without which its replay has no such begin to resume. They are
+        // written where they were made, unless a guard silences what is made now.
+        if (std::vector<std::wstring> own = takeHeldLines(); !own.empty() && !silencedByAGuardAsMadeNow(*this)) {
+            HeldLines made;
+            made.keep(std::move(own));
+            settleOnceTheLineWent(StoodFor(), std::move(made), {});
         }
         comesAs(*with->itsLineToCome);
         const auto takenOver = [this](const std::shared_ptr<HeldBackPush>& push) {

@@ -287,8 +287,9 @@ public:
     /// before those written at BEFORE), they stand there again, and the pushes taken over wait with
     /// that begin, as where the command is cancelled as it waits: what waits for this trigger's line
     /// comes to wait for the line still to come in place of that begin's, while the lines this
-    /// trigger kept itself go on as they would as it goes, or where they were made where what holds
-    /// it back wrote its line on its own already.
+    /// trigger kept itself are written where they were made, unless a guard silences what is made
+    /// now: the line of what holds it back stands before that begin's, whose replay alone resumes
+    /// the command.
     void neverBegan(const StoodFor& by, HeldLines kept, TranscriptCommandTrigger* under, Kr::TranscriptPlace* at,
                     const HeldBackPush* record, const std::shared_ptr<HeldBackPush>& with,
                     const Kr::TranscriptPlace* before);
