@@ -800,6 +800,52 @@ TEST_F(TranscriptTest, ALineKeptOnceItsWorkIsDoneStandsWhereItWasAskedUnlessALin
     }
 }
 
+// A recorded text line whose command makes a line that keeps lines has that line made only where
+// the text line's own is kept until its work is done, held back by a holder that keeps lines, for
+// it to stand in the text line's place should a line made since stand for the text line's work:
+// written on its own, the text line stands for that work, and the line under it is never made.
+TEST_F(TranscriptTest, ARecordedTextLineHasTheLinesOfItsWorkMadeOnlyWhereItsOwnIsKeptUntilThatWorkIsDone)
+{
+    int asked = 0;
+    const Kr::FunctionTextCommand makes(L"Test", L"MakesALine", L"", [&asked](const Kr::TextCommandParameters&) {
+        CountingTrigger under(L"Test.Under");
+        kept(under).writeTranscriptEntry();
+        asked = under.asked;
+        return Kr::TextCommandResult();
+    });
+    const struct {
+        const char* name;
+        bool underAHolder;
+        std::vector<std::wstring> lines;
+    } roads[] = {
+        {"written on its own", false, {L"Test.MakesALine"}},
+        {"held back by a holder that keeps lines and leaves none", true, {L"Test.MakesALine"}},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        transcript.startRecording(true);
+        {
+            std::optional<CountingTrigger> holder;
+            if (road.underAHolder)
+                kept(holder.emplace(L"Test.Holder"), true);
+            EXPECT_TRUE(Kr::TextCommandMgr::get().executeCommand(L"Test.MakesALine").succeeded());
+        }
+        transcript.stopRecording();
+        EXPECT_EQ(asked, road.underAHolder ? 1 : 0);
+        EXPECT_EQ(transcript.lines(), road.lines);
+    }
+    // A line that passes on what it kept, should it leave none, keeps the lines made under it.
+    transcript.startRecording(true);
+    {
+        CountingTrigger blank(L"");
+        kept(blank, true).keepItsLineOnceItsWorkIsDone(true);
+        heldLine(L"Test.Under");
+        blank.writeTranscriptEntry();
+    }
+    transcript.stopRecording();
+    EXPECT_EQ(transcript.lines(), std::vector<std::wstring>{L"Test.Under"});
+}
+
 // A holder that left no line is passed over by a line made under it that a client's line still to
 // be asked for holds back in its place: that line stands for the holder while the client's line is
 // to come and once it is written, and no longer once the client went without it.

@@ -715,6 +715,13 @@ bool TranscriptTrigger::passedOver() const
     return m_passedOver.holds() && m_passedOverBy && m_passedOverBy->stands();
 }
 
+bool TranscriptTrigger::keepsHeldLinesNow() const
+{
+    // Its line, written on its own or dropped, stands for what it holds back, or nothing does: where
+    // it is kept once its work is done, or passes them on, they may stand in its place.
+    return m_keepsHeldLines && (!m_keepsItsLineOnceItsWorkIsDone || m_lineToKeep || m_passesOnHeldLines);
+}
+
 bool TranscriptTrigger::stoodForByALineMadeSince() const
 {
     return m_stoodForIn == TranscriptMgr::get().m_script.load();
@@ -850,7 +857,7 @@ void TranscriptTrigger::handOverItsLine()
         // with nothing holding it back now, the one it was made under; a guard silences it. Kept,
         // it goes with its keeper's held lines, and stands where the keeper hands them on.
         const bool kept = (m_keepsHeldLines || m_keepsItsLineOnceItsWorkIsDone) && holder && holder->trigger
-                       && holder->trigger->m_keepsHeldLines;
+                       && holder->trigger->keepsHeldLinesNow();
         if (holder && holder->trigger)
             markHandedOver(true, holder->trigger->handOver(), holder->trigger->toCome());
         else

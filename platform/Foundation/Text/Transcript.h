@@ -350,8 +350,9 @@ public:
     /// it stands for is done (a recorded text line's). It is kept nowhere where a new script began
     /// since it was asked for, or where a line made under it since stands for that work
     /// (`stoodForByALineMadeSince`): there the lines it kept itself (`keepHeldLines`), of the work
-    /// that line does not stand for, are kept in its place. Off by default, when a trigger that
-    /// keeps held lines has its own kept as it is asked for.
+    /// that line does not stand for, are kept in its place; its line written on its own or dropped,
+    /// it has no lines made under it to keep, unless it passes them on (`passOnHeldLines`). Off by
+    /// default, when a trigger that keeps held lines has its own kept as it is asked for.
     void keepItsLineOnceItsWorkIsDone(bool value) { m_keepsItsLineOnceItsWorkIsDone = value; }
     /// Whether a line made under it, in the script being recorded, was held back past it by a holder
     /// further out whose work that line is (`heldBackBy`), or written past it in that one's place:
@@ -387,6 +388,9 @@ protected:
 private:
     /// Takes LINES held back for this trigger, or drops them where it keeps none.
     void keep(std::vector<std::wstring> lines);
+    /// Whether the lines made under it now are to be made and kept: where it keeps its line once
+    /// its work is done, only while it has one to keep or passes them on.
+    bool keepsHeldLinesNow() const;
     /// Has KEEPER keep LINE, its own, at AT, one of KEEPER's places, or after its held lines.
     void handItsLineTo(TranscriptTrigger& keeper, std::wstring line, TranscriptPlace* at);
     /// Hands its line over, or not, as `writeTranscriptEntry` says.
