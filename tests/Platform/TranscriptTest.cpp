@@ -17,6 +17,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -844,6 +845,48 @@ TEST_F(TranscriptTest, ARecordedTextLineHasTheLinesOfItsWorkMadeOnlyWhereItsOwnI
     }
     transcript.stopRecording();
     EXPECT_EQ(transcript.lines(), std::vector<std::wstring>{L"Test.Under"});
+}
+
+// A recorded text line kept until its work is done by a holder that keeps lines and leaves none
+// stands in that holder's place as it does written on its own: alone where its command runs another
+// recorded text line, whose replay its own runs again, and also where its command fails.
+TEST_F(TranscriptTest, ARecordedTextLineKeptUntilItsWorkIsDoneStandsAsWrittenOnItsOwnWhateverItsCommandDoes)
+{
+    const Kr::FunctionTextCommand inner(L"Test", L"Inner", L"", [](const Kr::TextCommandParameters&) {
+        CountingTrigger under(L"Test.Under");
+        kept(under).writeTranscriptEntry();
+        return Kr::TextCommandResult();
+    });
+    const Kr::FunctionTextCommand outer(L"Test", L"Outer", L"", [](const Kr::TextCommandParameters&) {
+        EXPECT_TRUE(Kr::TextCommandMgr::get().executeCommand(L"Test.Inner").succeeded());
+        return Kr::TextCommandResult();
+    });
+    const Kr::FunctionTextCommand fails(
+        L"Test", L"Fails", L"",
+        [](const Kr::TextCommandParameters&) -> Kr::TextCommandResult { throw std::runtime_error("failed"); });
+    const struct {
+        const wchar_t* line;
+        bool succeeds;
+    } roads[] = {{L"Test.Outer", true}, {L"Test.Fails", false}};
+    for (const auto& road : roads) {
+        SCOPED_TRACE(Kr::toUtf8(road.line));
+        std::vector<std::wstring> onItsOwn;
+        for (const bool underAHolder : {false, true}) {
+            transcript.startRecording(true);
+            {
+                std::optional<CountingTrigger> holder;
+                if (underAHolder)
+                    kept(holder.emplace(L"Test.Holder"), true);
+                heldLine(L"Test.Before");
+                EXPECT_EQ(Kr::TextCommandMgr::get().executeCommand(road.line).succeeded(), road.succeeds);
+            }
+            transcript.stopRecording();
+            if (!underAHolder)
+                onItsOwn = transcript.lines();
+        }
+        EXPECT_EQ(onItsOwn, (std::vector<std::wstring>{L"Test.Before", road.line}));
+        EXPECT_EQ(transcript.lines(), onItsOwn);
+    }
 }
 
 // A holder that left no line is passed over by a line made under it that a client's line still to
