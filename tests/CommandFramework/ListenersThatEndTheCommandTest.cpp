@@ -766,17 +766,19 @@ TEST_F(ListenersThatEndTheCommandTest, ASwitchStoppedByTheCloseOfItsSessionClear
 // design's or the switch's own, or remove the environment, and so may a listener of the session as
 // a later one switches the session there, as a host does: the later one finds neither freed, and
 // switches nothing. A session that went is told no environment, the one that stays keeps the
-// environment it was in, and the command runs where the window is.
+// environment it was in, and the command runs where the window is. A session whose document closes
+// at any step of that switch stops there, and one whose environment left is removed on the way
+// goes on into the one named.
 TEST_F(ListenersThatEndTheCommandTest, WhatAnEarlierListenerOfTheSwitchRemovesIsSwitchedToByNoLaterOne)
 {
     Kv::Info preferringInfo(L"PreferringCommand", L"Preferring", static_cast<Kr::ImageSetResource*>(nullptr));
     PreferringDefinition preferring(&preferringInfo);
     const CommandsWithoutADocumentBegun begun;
-    KvTest::Workspace before(L"EnvironmentBefore");
-    enum class Removed { AnotherDesign, TheSwitchsDesign, TheEnvironment };
+    enum class Removed { AnotherDesign, TheSwitchsDesign, TheEnvironment, TheEnvironmentLeft };
     // Where: by the earlier listener of the switch, or, as the later one switches the session, by
-    // a listener of the environment the session is told it is set to, or of the one it leaves.
-    enum class By { EarlierListener, TheEnvironmentTold, TheLeaving };
+    // a listener of the environment the session is told it is set to, of the one it leaves or of
+    // the one it enters.
+    enum class By { EarlierListener, TheEnvironmentTold, TheLeaving, TheEntering };
     const struct {
         const char* name;
         Removed removed;
@@ -791,16 +793,28 @@ TEST_F(ListenersThatEndTheCommandTest, WhatAnEarlierListenerOfTheSwitchRemovesIs
         {"the environment removed as a session in none is told it", Removed::TheEnvironment, By::TheEnvironmentTold,
          false},
         {"the environment removed as the session leaves its own", Removed::TheEnvironment, By::TheLeaving},
+        {"the switch's own session closed as it is told the environment", Removed::TheSwitchsDesign,
+         By::TheEnvironmentTold},
+        {"the switch's own session closed as a session in none is told the environment", Removed::TheSwitchsDesign,
+         By::TheEnvironmentTold, false},
+        {"the switch's own session closed as it leaves its own", Removed::TheSwitchsDesign, By::TheLeaving},
+        {"the switch's own session closed as it enters the one named", Removed::TheSwitchsDesign, By::TheEntering},
+        {"the environment left removed as the session is told the one named", Removed::TheEnvironmentLeft,
+         By::TheEnvironmentTold},
+        {"the environment left removed as the session leaves it", Removed::TheEnvironmentLeft, By::TheLeaving},
+        {"the environment left removed as the session enters the one named", Removed::TheEnvironmentLeft,
+         By::TheEntering},
     };
     for (const auto& [name, removed, by, inOne] : removals) {
         SCOPED_TRACE(name);
+        auto before = std::make_unique<KvTest::Workspace>(L"EnvironmentBefore");
         auto workspace = std::make_unique<KvTest::Workspace>(L"PreferredEnvironment");
         Kr::Document* other = removed == Removed::AnotherDesign ? open(L"Other") : nullptr;
         Kv::AssetSession* otherSession = other ? activate(other) : nullptr;
         Kr::Document* switching = open(L"Switching");
         Kv::AssetSession* switchingSession = activate(switching);
         if (inOne)
-            switchingSession->activateEnvironment(&before);
+            switchingSession->activateEnvironment(before.get());
         Kr::Document* const closed = other ? other : switching;
         Kv::AssetSession* const named = otherSession ? otherSession : switchingSession;
         workspace->appliesIn = named;
@@ -810,6 +824,8 @@ TEST_F(ListenersThatEndTheCommandTest, WhatAnEarlierListenerOfTheSwitchRemovesIs
                 return;
             if (removed == Removed::TheEnvironment)
                 workspace.reset();
+            else if (removed == Removed::TheEnvironmentLeft)
+                before.reset();
             else
                 Kr::DocumentMgr::get().closeDocument(closed);
         };
@@ -820,11 +836,18 @@ TEST_F(ListenersThatEndTheCommandTest, WhatAnEarlierListenerOfTheSwitchRemovesIs
         int removerKey = 0;
         if (by == By::TheEnvironmentTold)
             told->subscribe(&removerKey, [&](const std::wstring&) { remove(); });
-        if (by == By::TheLeaving)
-            before.onSwitched = [&](bool entered) {
-                if (!entered)
-                    remove();
-            };
+        // How often the environment named is entered once the removal came, and the removal as the
+        // one left is left or the one named is entered.
+        int enteredAfterwards = 0;
+        before->onSwitched = [&, by = by](bool entered) {
+            if (!entered && by == By::TheLeaving)
+                remove();
+        };
+        workspace->onSwitched = [&, by = by](bool entered) {
+            enteredAfterwards += entered && removedYet ? 1 : 0;
+            if (entered && by == By::TheEntering)
+                remove();
+        };
         struct Site final : Kv::PreferredEnvironmentEventSite {
             explicit Site(std::function<void(Kv::PreferredEnvironmentEvent*)> act)
                 : act(std::move(act))
@@ -857,13 +880,20 @@ TEST_F(ListenersThatEndTheCommandTest, WhatAnEarlierListenerOfTheSwitchRemovesIs
         ASSERT_TRUE(removedYet);
         EXPECT_EQ(removedBeforeTheLaterOne, by == By::EarlierListener);
         EXPECT_EQ(toldAfterwards, 0) << "nothing switches to what went";
+        // Only a session whose environment left went before the one named was entered enters that one.
+        EXPECT_EQ(enteredAfterwards, removed == Removed::TheEnvironmentLeft && by != By::TheEntering ? 1 : 0)
+            << "what went was entered";
         told->unsubscribe(&removerKey);
         told->unsubscribe(&toldAfterwards);
-        before.onSwitched = nullptr;
+        for (KvTest::Workspace* stays : {before.get(), workspace.get()})
+            if (stays)
+                stays->onSwitched = nullptr;
         ASSERT_EQ(preferring.made, 1);
         EXPECT_EQ(preferring.ranIn, primary()->activeAssetSession());
         if (removed == Removed::TheEnvironment) {
             EXPECT_EQ(workspace, nullptr);
+        } else if (removed == Removed::TheEnvironmentLeft) {
+            EXPECT_EQ(before, nullptr);
         } else {
             EXPECT_FALSE(Kr::DocumentMgr::get().isValid(closed));
             EXPECT_FALSE(Kv::SessionMgr::assetSessionExists(named));
@@ -871,9 +901,13 @@ TEST_F(ListenersThatEndTheCommandTest, WhatAnEarlierListenerOfTheSwitchRemovesIs
         if (removed != Removed::TheSwitchsDesign) {
             EXPECT_EQ(preferring.ranIn, switchingSession);
             const Kv::EnvironmentState* front = switchingSession->activeEnvironmentState();
+            // What the session is in at the end: the environment named once the one it left went.
+            const Kv::EnvironmentDefinition* in =
+                removed == Removed::TheEnvironmentLeft ? workspace.get() : before.get();
             if (inOne) {
-                EXPECT_EQ(switchingSession->activeEnvironment(), &before) << "the session left its environment";
-                EXPECT_EQ(front->environmentDefinition(), &before);
+                EXPECT_EQ(switchingSession->activeEnvironment(), in) << "the session is not where it belongs";
+                ASSERT_NE(front, nullptr);
+                EXPECT_EQ(front->environmentDefinition(), in);
                 EXPECT_TRUE(front->isActive());
             } else {
                 EXPECT_TRUE(front == nullptr || !front->isActive()) << "the session entered a state of nothing";
