@@ -4741,3 +4741,123 @@ KV_TEST_F_IN_AN_INSTANCE(CommandManagerTest,
         EXPECT_EQ(read, itsSession);
     }
 }
+
+namespace {
+
+/// A definition that notes each update it is asked to make in a session that went.
+class NotesItsUpdates final : public Kv::CommandDefinition {
+public:
+    explicit NotesItsUpdates(const std::wstring& id)
+        : Kv::CommandDefinition(DefinitionFixture::ownedInfo(id), true)
+    {
+    }
+    int inASessionThatWent = 0;
+
+protected:
+    Kv::CommandBase* onCreateCommand(Kv::CommandContext*) override { return nullptr; }
+    void onUpdateInputControl(Kv::CommandContext* context) override
+    {
+        if (context && context->assetSession() && context->assetSession()->destroyed())
+            ++inASessionThatWent;
+        Kv::CommandDefinition::onUpdateInputControl(context);
+    }
+};
+
+} // namespace
+
+// A definition being updated closes the document of the session that the update is made in, by its
+// own question, or has a listener of its override-state event or of its enabled notice close it, in
+// a pass over some definitions or over all: the definition's notices and events that follow, and the
+// definitions that the same pass comes to after it, are told nothing of that session, and read
+// nothing freed of it.
+TEST_F(CommandManagerTest, AnUpdateWhoseOverrideClosesTheDocumentOfItsSessionReadsNothingFreed)
+{
+    enum class By { ItsOwnQuestion, TheOverride, ItsEnabledNotice };
+    const struct {
+        const char* name;
+        By by;
+        bool full;
+    } closes[] = {
+        {"the override, in a pass over some definitions", By::TheOverride, false},
+        {"the override, in the full pass", By::TheOverride, true},
+        {"its own question, in a pass over some definitions", By::ItsOwnQuestion, false},
+        {"its enabled notice, in a pass over some definitions", By::ItsEnabledNotice, false},
+    };
+    for (const auto& [name, by, full] : closes) {
+        SCOPED_TRACE(name);
+        Kr::Document* closing = open(L"ClosedAsItIsUpdated");
+        Kv::AssetSession* closed = activate(closing);
+        ASSERT_NE(closed, nullptr);
+        // The full pass is made in a session that is in an environment.
+        KvTest::Workspace workspace(L"WorkspaceOfTheClosed");
+        closed->activateEnvironment(&workspace);
+        bool wentYet = false;
+        const auto close = [&] {
+            Kr::DocumentMgr::get().closeDocument(closing);
+            wentYet = true;
+        };
+        std::optional<ClosesItsDocumentAsItIsAsked> asking;
+        std::optional<ProbeDefinition> plain;
+        Kv::CommandDefinition* const closer =
+            by == By::ItsOwnQuestion
+                ? static_cast<Kv::CommandDefinition*>(&asking.emplace(L"ClosesAsItIsUpdated", closing))
+                : &plain.emplace(L"ClosesAsItIsUpdated", [](auto*, auto*) { return nullptr; });
+        NotesItsUpdates next(L"UpdatedAfterTheCloser");
+        // The override-state events that name the session once its document closed.
+        struct Overrides final : Kv::CommandEventSite {
+            explicit Overrides(std::function<void(const Kv::CommandDefinitionOverrideStateEvent&)> heard)
+                : heard(std::move(heard))
+            {
+                Kv::CommandEventSource::get().subscribe(this, true);
+            }
+            ~Overrides() override { Kv::CommandEventSource::get().unsubscribe(this); }
+            void commandDefinitionOverrideState(Kv::CommandDefinitionOverrideStateEvent* event) override
+            {
+                heard(*event);
+            }
+            std::function<void(const Kv::CommandDefinitionOverrideStateEvent&)> heard;
+        };
+        int toldAfterTheClose = 0;
+        int closingRead = 0;
+        // What is told of the session once its document closed, read as a user interface that greys
+        // a definition out by its session's state would.
+        const auto tellsOf = [&](Kv::AssetSession* in) {
+            if (Kr::DocumentMgr::get().isValid(closing) || in != closed)
+                return;
+            ++toldAfterTheClose;
+            closingRead += in->isClosing() ? 1 : 0;
+        };
+        const Overrides site([&, by = by](const Kv::CommandDefinitionOverrideStateEvent& event) {
+            tellsOf(event.context() ? event.context()->assetSession() : nullptr);
+            if (by == By::TheOverride && !wentYet && event.commandDef() == closer)
+                close();
+        });
+        const std::vector<Kv::CommandDefinition*> both{closer, &next};
+        for (Kv::CommandDefinition* told : both)
+            for (const auto& notice : {told->enabledNotification(), told->visibleNotification()})
+                notice->subscribe(&toldAfterTheClose, [&](bool, Kv::AssetSession* in) { tellsOf(in); });
+        int closerKey = 0;
+        if (by == By::ItsEnabledNotice)
+            closer->enabledNotification()->subscribe(&closerKey, [&](bool, Kv::AssetSession*) {
+                if (!wentYet)
+                    close();
+            });
+
+        if (full)
+            Kv::CommandDefinitionMgr::get()->updateInputControls("test", true);
+        else
+            Kv::CommandDefinitionMgr::get()->updateInputControlsByIds(
+                {L"ClosesAsItIsUpdated", L"UpdatedAfterTheCloser"}, L"test");
+
+        closer->enabledNotification()->unsubscribe(&closerKey);
+        for (Kv::CommandDefinition* told : both)
+            for (const auto& notice : {told->enabledNotification(), told->visibleNotification()})
+                notice->unsubscribe(&toldAfterTheClose);
+        EXPECT_FALSE(Kr::DocumentMgr::get().isValid(closing)) << "the definition was not updated";
+        EXPECT_EQ(toldAfterTheClose, 0) << "a notice or an event named the session that went";
+        EXPECT_EQ(closingRead, 0) << "a notice or an event named a session that closes";
+        EXPECT_EQ(next.inASessionThatWent, 0) << "the pass went on in the session that went";
+        runTasks();
+        activate(document);
+    }
+}

@@ -117,13 +117,17 @@ bool listsCaller(const std::wstring& caller)
     return state().skippedCallers.find(caller) != std::wstring::npos;
 }
 
-/// Runs the updates of one or more definitions with the updating flag raised, so that the user
-/// interface's `logChange` calls are recorded.
+/// Runs the updates of one or more definitions in CONTEXT with the updating flag raised, so that
+/// the user interface's `logChange` calls are recorded. Whoever an update tells may close the
+/// document of the context's session: kept to the end, the session has the definitions after
+/// that one left alone, to the pass that the change of the session shown asks for. BODY is handed
+/// the test whether the session went.
 template <class Body>
-void updating(Body&& body)
+void updating(const CommandContext& context, Body&& body)
 {
     const Kr::RaisedFlag raised(state().updating);
-    body();
+    const Lifetime::MaybeCall session(context.assetSession());
+    body([&session] { return session.destroyed(); });
 }
 
 } // namespace
@@ -377,9 +381,9 @@ bool CommandDefinitionMgr::updateControls(const std::wstring& caller)
     // that left the registry.
     const std::vector<CommandDefinition*> definitions = commandDefinitions(true);
     ++m_passDepth;
-    updating([&] {
+    updating(context, [&](const auto& went) {
         for (CommandDefinition* definition : definitions)
-            if (!m_leftDuringPass.count(definition))
+            if (!went() && !m_leftDuringPass.count(definition))
                 definition->updateInputControl(&context);
     });
     if (--m_passDepth == 0)
@@ -409,7 +413,7 @@ bool CommandDefinitionMgr::updateInputControlById(const std::wstring& id, const 
     ValidationState& validation = state();
     validation.changeCount = 0;
     CommandContext context = CommandContext::activeContext(CommandContext::eSpawned);
-    updating([&] { definition->updateInputControl(&context); });
+    updating(context, [&](const auto&) { definition->updateInputControl(&context); });
     if (fullLogging() && validation.changeCount > 0)
         log(format(L"UpdateByID had %1% changes,  Caller=%2%,  id=%3%,  Changes=%4%", validation.changeCount, caller,
                    id, validation.changeList));
@@ -423,9 +427,9 @@ void CommandDefinitionMgr::updateInputControlsByIds(const std::vector<std::wstri
     ValidationState& validation = state();
     validation.changeCount = 0;
     CommandContext context = CommandContext::activeContext(CommandContext::eSpawned);
-    updating([&] {
+    updating(context, [&](const auto& went) {
         for (const auto& id : ids)
-            if (CommandDefinition* definition = findCommandDefinitionById(id))
+            if (CommandDefinition* definition = went() ? nullptr : findCommandDefinitionById(id))
                 definition->updateInputControl(&context);
     });
     if (fullLogging() && validation.changeCount > 0)

@@ -207,22 +207,26 @@ void CommandDefinition::updateInputControl(CommandContext* context)
 void CommandDefinition::onUpdateInputControl(CommandContext* context)
 {
     const Call call(*this);
+    // Whoever the questions, the override or the notices tell may close the document of the session
+    // the update is made in: kept to the end, the session is told nothing more of once it went.
+    AssetSession* session = context ? context->assetSession() : nullptr;
+    const Lifetime::MaybeCall keptSession(session);
+    const auto goesOn = [&call, &keptSession] { return call.lives() && !keptSession.destroyed(); };
     bool enabled = isAvailable(context);
-    bool visible = call.lives() && isVisible(context);
-    if (!call.lives())
+    bool visible = goesOn() && isVisible(context);
+    if (!goesOn())
         return;
     CommandDefinitionOverrideStateEvent event(this, context,
                                               (enabled ? eOverrideApplicable : 0) | (visible ? eOverrideVisible : 0));
     CommandEventSource::get().fireCommandDefinitionOverrideState(&event);
-    if (!call.lives())
+    if (!goesOn())
         return;
     if (event.getOverrideReason(eOverrideApplicable))
         enabled = false;
     if (event.getOverrideReason(eOverrideVisible))
         visible = false;
-    AssetSession* session = context ? context->assetSession() : nullptr;
     m_enabled->notify(enabled, session);
-    if (!call.lives())
+    if (!goesOn())
         return;
     m_visible->notify(visible, session);
     if (call.lives())
