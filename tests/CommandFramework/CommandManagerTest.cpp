@@ -674,6 +674,54 @@ TEST_F(CommandManagerTest, ADefaultCommandThatALaterListenerDeletesRunsNowhere)
     }
 }
 
+// A listener asked which command a manager runs next, once its command ended, closes the document of
+// the manager's session and answers none: the manager went, and nobody is asked for its default
+// command, with the manager and the session that went.
+TEST_F(CommandManagerTest, AManagerThatGoesAsItIsAskedItsNextCommandAsksForNoDefaultOne)
+{
+    defineProbe(L"Probe");
+    Kr::Document* closing = open(L"ClosedAsItIsAskedItsNext");
+    Kv::AssetSession* closed = activate(closing);
+    ASSERT_NE(closed, nullptr);
+    Kv::CommandMgr* going = closed->commandManager();
+    ASSERT_NE(going, nullptr);
+    struct Asks final : Kv::CommandEventSite {
+        explicit Asks(std::function<void()> close)
+            : close(std::move(close))
+        {
+            Kv::CommandEventSource::get().subscribe(this, true);
+        }
+        ~Asks() override { Kv::CommandEventSource::get().unsubscribe(this); }
+        void commandManagerNextCommand(Kv::CommandManagerDefaultCommandEvent*) override
+        {
+            if (close)
+                std::exchange(close, nullptr)();
+        }
+        void commandManagerDefaultCommand(Kv::CommandManagerDefaultCommandEvent* event) override
+        {
+            if (!close && (event->commandManager() == going || event->currentAssetSession() == closed))
+                ++askedOfTheOneThatWent;
+        }
+        std::function<void()> close;
+        const Kv::CommandMgr* going = nullptr;
+        const Kv::AssetSession* closed = nullptr;
+        int askedOfTheOneThatWent = 0;
+    } asks([&] { Kr::DocumentMgr::get().closeDocument(closing); });
+    asks.going = going;
+    asks.closed = closed;
+    Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+    context.assetSession(closed);
+    ASSERT_TRUE(going->executeCommand(L"Probe", context).isOk());
+
+    going->executeCommand(L"CommitCommand", context);
+
+    EXPECT_EQ(asks.close, nullptr) << "the next command was not asked";
+    EXPECT_FALSE(Kr::DocumentMgr::get().isValid(closing));
+    EXPECT_EQ(asks.askedOfTheOneThatWent, 0) << "the default command was asked of a manager that went";
+    runTasks();
+    activate(document);
+}
+
 /// Hears the drawing requests that reach the workspace windows.
 class WindowRequests : public Kv::ScCompanion<Kv::WorkspaceWindowUIAction> {
 public:

@@ -714,6 +714,9 @@ void CommandMgr::launchDefaultSessionCommand()
     if (m_assetSession->activated() && isActive()) {
         CommandManagerDefaultCommandEvent next(this, m_assetSession);
         CommandEventSource::get().fireCommandManagerNextCommand(&next);
+        // A listener may close the session's document: the manager went, and asks nobody more.
+        if (wentSince(true))
+            return;
         if (CommandDefinition* definition = next.defaultCommand()) {
             // Chosen by a listener as the manager's own follow-up, it stays out of the transcript as
             // the session's default command does: the replay of the line that ended before starts
