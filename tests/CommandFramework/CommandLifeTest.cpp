@@ -1089,8 +1089,8 @@ TEST_F(CommandStepsTest, AnEntityObserverThatClosesTheDocumentInAMidCommandUndoO
 TEST_F(CommandStepsTest, AnEntityObserverThatClosesTheDocumentAsAStepIsAbortedEndsTheCommandThere)
 {
     // Each road that takes the command's pending step back: the observer closes the document as it
-    // hears the first change go, and the command ends with it. A step's abort or restart asked as the
-    // step commits, once a request ran there in a step of its own, takes that step back first; a
+    // hears the first change go, and the command ends with it. A step's abort, restart, undo or redo asked
+    // as the step commits, once a request ran there in a step of its own, takes that step back first; a
     // commit-and-restart stops where the commit of a transaction inside the step fails.
     Kr::Entity* sketch = nullptr;
     const auto askedAfterARequestAsTheStepCommits = [&sketch](void (StepCommand::*asks)()) {
@@ -1110,6 +1110,16 @@ TEST_F(CommandStepsTest, AnEntityObserverThatClosesTheDocumentAsAStepIsAbortedEn
          askedAfterARequestAsTheStepCommits(&StepCommand::abortStep)},
         {"restart of the step as it commits, after a request",
          askedAfterARequestAsTheStepCommits(&StepCommand::abortStepAndRestart)},
+        {"undo as it commits, after a request", askedAfterARequestAsTheStepCommits(&StepCommand::undoStep)},
+        {"redo as it commits, after a request", askedAfterARequestAsTheStepCommits(&StepCommand::redoStep)},
+        {"commit as the step is aborted, after a request",
+         [&sketch](StepCommand& command) {
+             command.whileItsStepAborts = [&command, &sketch] {
+                 runWidthRequest(command, sketch, 6.0, Kv::eNewInnerStep);
+                 EXPECT_FALSE(command.commitTransaction(false, false));
+             };
+             command.abortStep();
+         }},
         {"failed commit of a transaction inside the step, as a commit-and-restart commits it",
          [&sketch](StepCommand& command) {
              ASSERT_NE(command.beginTransaction(true), nullptr);
@@ -2741,6 +2751,127 @@ TEST_F(CommandStepsTest, ATransactionBegunAsATransactionsEndIsToldIsThatCommitsW
     }
 }
 
+// A commit, a step, an undo or a redo asked by a listener of the closing of a transaction inside the
+// command's step (its end, as it commits, or its abort's hook) acts as asked at once, also where the
+// listener ran requests there first, in a step of their own, which is that closing's work, told nothing.
+// As the transaction commits, a commit asked again is left to the commit under way, which applies the
+// transaction once and takes the requests' step in, told nothing and applied nothing; an undo or a redo
+// takes the transaction back and replays the step beside. As it is aborted, the requests' step goes
+// back with the abort's work, and a commit or a step asked there commits the transaction, taking the
+// abort over, as asked before those requests ran.
+TEST_F(CommandStepsTest, ACommitOrAnUndoAskedAsATransactionClosesActsAsAtOnceAlsoAfterARequestThere)
+{
+    enum class Closes { ByItsCommit, ByItsAbort };
+    enum class Asks { Commit, Step, Undo, Redo, TheCommandsCommit };
+    const std::vector<std::string> committed{"onPreStepEnd", "onStepEnd 0"};
+    const std::vector<std::string> undoneAsItCommits{"onPreStepEnd", "onPreStepAbort lclzUndoStep", "onStepEnd 4",
+                                                     "onStepUndo", "onStepBegin"};
+    const std::vector<std::string> redoneAsItCommits{"onPreStepEnd", "onPreStepAbort lclzRedoStep", "onStepEnd 4",
+                                                     "onStepRedo", "onStepBegin"};
+    const std::vector<std::string> committedAsItIsAborted{"onPreStepAbort ", "onPreStepEnd", "onStepEnd 0"};
+    const std::vector<std::string> steppedAsItIsAborted{"onPreStepAbort ", "onPreStepEnd", "onStepEnd 0",
+                                                        "onStepBegin"};
+    const std::vector<std::string> abortedOnce{"onPreStepAbort ", "onStepEnd 4"};
+    const std::vector<std::string> endedAsItIsAborted{
+        "onPreStepAbort ", "onDestroy",   "onDeactivate",           "onPreStepEnd", "onStepEnd 0",
+        "onPreStepEnd",    "onStepEnd 0", "onPreCommandEnd commit", "onEnd 0",      "end event 0/0"};
+    const struct {
+        const char* story;
+        Closes closes;
+        Asks asks;
+        const std::vector<std::string>* told;
+        /// What the listener's commit answers; unread for the other asks. Where requests ran as the
+        /// transaction commits, their step was committed into it.
+        bool listenersCommit[2];
+        /// What the closing's own commit answers; unread for an abort.
+        bool commits;
+        /// How many times the command applied the transaction once the listener asked: as it commits,
+        /// it was applied before its end.
+        int applies;
+        int depth;
+        double width[2];
+    } cases[] = {
+        {"a commit as it commits",
+         Closes::ByItsCommit,
+         Asks::Commit,
+         &committed,
+         {false, true},
+         true,
+         0,
+         2,
+         {5.0, 6.0}},
+        {"an undo as it commits", Closes::ByItsCommit, Asks::Undo, &undoneAsItCommits, {}, false, 0, 3, {2.0, 2.0}},
+        {"a redo as it commits", Closes::ByItsCommit, Asks::Redo, &redoneAsItCommits, {}, false, 0, 3, {2.0, 2.0}},
+        {"a commit as it is aborted",
+         Closes::ByItsAbort,
+         Asks::Commit,
+         &committedAsItIsAborted,
+         {true, true},
+         false,
+         1,
+         2,
+         {5.0, 5.0}},
+        {"a step as it is aborted", Closes::ByItsAbort, Asks::Step, &steppedAsItIsAborted, {}, false, 1, 3, {5.0, 5.0}},
+        {"an undo as it is aborted", Closes::ByItsAbort, Asks::Undo, &abortedOnce, {}, false, 0, 2, {2.0, 2.0}},
+        {"a redo as it is aborted", Closes::ByItsAbort, Asks::Redo, &abortedOnce, {}, false, 0, 2, {2.0, 2.0}},
+        // The end takes the abort over and commits every level: the requests' step, its closing's work,
+        // is taken in with the transaction, as the end takes in what opened above a level.
+        {"the command's commit as it is aborted",
+         Closes::ByItsAbort,
+         Asks::TheCommandsCommit,
+         &endedAsItIsAborted,
+         {},
+         false,
+         1,
+         0,
+         {5.0, 6.0}},
+    };
+    for (const auto& c : cases)
+        for (const bool requestFirst : {false, true}) {
+            SCOPED_TRACE(std::string(c.story) + (requestFirst ? ", after a request" : ", at once"));
+            Stage stage = stageATransactionInsideTheStep();
+            ASSERT_NE(stage.command, nullptr);
+            StepCommand& command = *stage.command;
+            int applied = 0;
+            std::optional<bool> listenersCommit;
+            const std::function<void()> asks = [this, &command, &c, requestFirst, &applied, &listenersCommit,
+                                                sketch = stage.sketch] {
+                if (requestFirst)
+                    runWidthRequest(command, sketch, 6.0, Kv::eNewInnerStep);
+                command.whileItsStepApplies = [&applied] { ++applied; };
+                switch (c.asks) {
+                case Asks::Commit: listenersCommit = command.commitTransaction(false, false); break;
+                case Asks::Step: command.beginStep(false, false); break;
+                case Asks::Undo: command.undoStep(); break;
+                case Asks::Redo: command.redoStep(); break;
+                case Asks::TheCommandsCommit: run(L"CommitCommand"); break;
+                }
+            };
+            if (c.closes == Closes::ByItsCommit) {
+                command.whileItsStepEnds = asks;
+                EXPECT_EQ(command.commitTransaction(false, false), c.commits);
+            } else {
+                command.whileItsStepAborts = asks;
+                command.abortTransaction();
+            }
+            if (c.asks == Asks::Commit) {
+                EXPECT_EQ(listenersCommit, c.listenersCommit[requestFirst]);
+            }
+            EXPECT_EQ(applied, c.applies);
+            if (manager->activeCommand())
+                command.whileItsStepApplies = nullptr;
+
+            EXPECT_EQ(openDepth(stage.transactions), c.depth);
+            EXPECT_EQ(widthIn(stage.sketch), c.width[requestFirst]);
+            EXPECT_EQ(journalOf("Steps."), *c.told);
+            run(L"CommitCommand");
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+            EXPECT_EQ(widthIn(stage.sketch), c.width[requestFirst]);
+            expectNothingLeftOpen(stage.transactions);
+            takeBackWhatTheCaseLeftOpen(stage);
+        }
+}
+
 // An inner step that the command committed, and was told completed, is its work wherever it stands:
 // a restart of the step that holds it keeps it, outside that step's commit (a fresh step opens for
 // the requests) and inside it (a hook of the commit restarts, and the requests join the step).
@@ -3469,11 +3600,10 @@ public:
 // the transaction commits, the step's abort takes it back, tells its end and opens a fresh step,
 // announced, the restart replaces it, and an abort takes it back, with the step beneath for the
 // command's levels; the commit commits nothing. As it is aborted, the abort under way takes it back,
-// once, and the restart replaces it in its place. So too where the listener commits the requests' step
-// and the ask comes from that commit's apply: the transaction is the level asked of.
+// once, and the restart replaces it in its place.
 TEST_F(CommandStepsTest, AStepsAbortOrRestartAskedAsATransactionClosesActsOnItAlsoAfterARequestThere)
 {
-    enum class Closes { ByItsCommit, ByItsAbort, ByItsCommitAsTheRequestsStepCommits };
+    enum class Closes { ByItsCommit, ByItsAbort };
     enum class Asks { AbortStep, Restart, Abort, AbortTheCommandsLevels };
     const std::vector<std::string> abortedAsItCommits{"onPreStepEnd", "onPreStepAbort lclzAbortStep", "onStepEnd 4",
                                                       "onStepBegin", "postBeginTxnOnAbortStep"};
@@ -3513,10 +3643,6 @@ TEST_F(CommandStepsTest, AStepsAbortOrRestartAskedAsATransactionClosesActsOnItAl
         {"a restart as it is aborted", Closes::ByItsAbort, false, Asks::Restart, &restartedAsItIsAborted, 3, 2.0},
         {"a restart as it is aborted, after a request", Closes::ByItsAbort, true, Asks::Restart,
          &restartedAsItIsAborted, 3, 2.0},
-        {"the step's abort as it commits, asked as the requests' step commits",
-         Closes::ByItsCommitAsTheRequestsStepCommits, false, Asks::AbortStep, &abortedAsItCommits, 3, 2.0},
-        {"a restart as it commits, asked as the requests' step commits", Closes::ByItsCommitAsTheRequestsStepCommits,
-         false, Asks::Restart, &restartedAsItCommits, 3, 2.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.story);
@@ -3534,14 +3660,7 @@ TEST_F(CommandStepsTest, AStepsAbortOrRestartAskedAsATransactionClosesActsOnItAl
             }
         };
         const FreshStepsNoted freshSteps;
-        if (c.closes == Closes::ByItsCommitAsTheRequestsStepCommits) {
-            command.whileItsStepEnds = [&command, &asks, sketch = stage.sketch] {
-                runWidthRequest(command, sketch, 6.0, Kv::eNewInnerStep);
-                command.whileItsStepApplies = asks;
-                command.commitTransaction(false, false);
-            };
-            EXPECT_FALSE(command.commitTransaction(false, false)) << "the commit commits nothing";
-        } else if (c.closes == Closes::ByItsCommit) {
+        if (c.closes == Closes::ByItsCommit) {
             command.whileItsStepEnds = asks;
             EXPECT_FALSE(command.commitTransaction(false, false)) << "the commit commits nothing";
         } else {

@@ -1276,6 +1276,11 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
     // once, and the level beneath is not committed in its place.
     if (levelBeingDropped())
         return false;
+    // Asked by a listener of a level's abort once it ran requests there, in a step of their own: that
+    // step goes back with the abort's work, untold, and the level is the one committed, as where no
+    // request ran. Asked by a listener of a level's commit, the step is committed into that level.
+    if (!m_closingAll && !commitBeneathItsOwnSteps() && (!takeBackItsOwnSteps() || m_held.empty()))
+        return false;
     Kr::TransactionMgr* transactions = manager();
     if (!transactions)
         return false;
@@ -1360,8 +1365,10 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
             return false;
     }
     if (innerStep) {
+        // A step that a hook of a level's closing opened is that closing's work: the command applies the
+        // level, and nothing of the step's own.
         closing.applying = true;
-        closing.applied = m_command.applyStep();
+        closing.applied = m_held.back().told && m_command.applyStep();
         closing.applying = false;
         // The step's request may have restarted the step, which replaces the top transaction and
         // gives the closing the fresh one's serial. A listener of the apply that aborted the step
@@ -2592,6 +2599,10 @@ CommandBase::EMidCommandUndoRedoContext CommandTransactionStack::redoContext() c
 
 void CommandTransactionStack::undoStep()
 {
+    // Asked by a listener of a level's commit or abort once it ran requests there, in a step of their
+    // own: the level is the one taken back, as where no request ran.
+    if (!takeBackItsOwnSteps())
+        return;
     Kr::TransactionMgr* transactions = manager();
     if (!transactions || !readableTop())
         return;
@@ -2603,6 +2614,9 @@ void CommandTransactionStack::undoStep()
 
 void CommandTransactionStack::redoStep()
 {
+    // So too for a redo.
+    if (!takeBackItsOwnSteps())
+        return;
     moveStep(manager(), StepDirection::Redo);
 }
 

@@ -83,7 +83,9 @@ public:
     /// one that an abort under way is taking back, and while a step's drop closes its parts
     /// elsewhere, asked by an entity observer told there: the level beneath is not closed in its
     /// place. A step that a hook of the level's closing opened inside it (requests run in a step of
-    /// their own) is committed into it, untold. A hook that leaves another command's transaction
+    /// their own) is committed into it, untold and applied nothing of its own; asked by a listener of
+    /// the level's abort, it goes back untold first and the level is committed, as asked before those
+    /// requests ran. A hook that leaves another command's transaction
     /// current (it started that command) took the level over: nothing of the other command's is
     /// closed. A global step whose undo or redo is under way (an entity observer of it ends the
     /// command, begins a step or restarts) is replayed in every document first; an observer told so
@@ -221,7 +223,8 @@ public:
     CommandBase::EMidCommandUndoRedoContext undoContext() const;
     CommandBase::EMidCommandUndoRedoContext redoContext() const;
     /// Nothing, when there is no step beside to replay and the top holds steps the command
-    /// committed: taking the top back would lose them for nothing.
+    /// committed: taking the top back would lose them for nothing. Asked as `abortStep` is once
+    /// requests ran in a step of their own, that step goes back first, and the level is undone or redone.
     void undoStep();
     void redoStep();
     /// Restores the neighbouring step's cache unless the command asks not to, then tells it.
