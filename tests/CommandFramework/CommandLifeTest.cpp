@@ -2561,7 +2561,9 @@ TEST_F(CommandStepsTest, ARestartOfTheLoneCommandLevelTakesBackARequestsOwnEarli
 // where the listener that asked for the restart cancels the command before it is done, as the
 // transaction's end is told or once the transaction committed: the restart was asked first, and the
 // cancel keeps what the restart was asked to keep. A cancel from inside a restart under way, or once
-// the restart was done, takes back what it asked of the levels since.
+// the restart was done, takes back what it asked of the levels since. A listener that took the
+// transaction over after asking (took it back, or aborted or restarted the step) gave the restart up:
+// the cancel keeps nothing.
 TEST_F(CommandStepsTest, ACommitAndRestartOfAStepWithATransactionInsideCommitsDownToTheCommandLevel)
 {
     enum class Asked {
@@ -2573,7 +2575,8 @@ TEST_F(CommandStepsTest, ACommitAndRestartOfAStepWithATransactionInsideCommitsDo
         AsTheTransactionEndsThenCancelled,
         AsTheTransactionEndsThenCancelledOnceItCommitted,
         AsTheTransactionEndsThenCancelledOnceRestarted,
-        ByTheCommandAskedAgainThenCancelledAsTheTransactionEnds
+        ByTheCommandAskedAgainThenCancelledAsTheTransactionEnds,
+        AsTheTransactionEndsThenTakenBackThenCancelled
     };
     const std::vector<std::string> committedDown{"onPreStepEnd",           "onStepEnd 0", "onPreStepEnd", "onStepEnd 0",
                                                  "onPreCommandEnd commit", "onStepBegin"};
@@ -2589,6 +2592,8 @@ TEST_F(CommandStepsTest, ACommitAndRestartOfAStepWithATransactionInsideCommitsDo
         double kept;
         /// For a case that ends the command, how many times the restart was told before the end.
         int restartsBeforeTheEnd = 0;
+        /// What the listener asks between the restart and the cancel, which takes the transaction back.
+        void (StepCommand::*takesBack)() = nullptr;
     } cases[] = {
         {"asked by the command", Asked::ByTheCommand, &committedDown, 5.0},
         {"asked as the transaction's end is told", Asked::AsTheTransactionEnds, &committedDown, 5.0},
@@ -2613,6 +2618,14 @@ TEST_F(CommandStepsTest, ACommitAndRestartOfAStepWithATransactionInsideCommitsDo
         // The restart under way is the command's, which a cancel from inside it stops, as asked once.
         {"asked by the command, asked again as the transaction's end is told, then the command cancelled",
          Asked::ByTheCommandAskedAgainThenCancelledAsTheTransactionEnds, nullptr, 0.0},
+        // The listener took the transaction's commit over: the restart that was to follow it is never
+        // done, and the cancel keeps nothing of the command's work.
+        {"asked as the transaction's end is told, then the transaction aborted, then the command cancelled",
+         Asked::AsTheTransactionEndsThenTakenBackThenCancelled, nullptr, 0.0, 0, &StepCommand::abortTransaction},
+        {"asked as the transaction's end is told, then the step aborted, then the command cancelled",
+         Asked::AsTheTransactionEndsThenTakenBackThenCancelled, nullptr, 0.0, 0, &StepCommand::abortStep},
+        {"asked as the transaction's end is told, then the step restarted, then the command cancelled",
+         Asked::AsTheTransactionEndsThenTakenBackThenCancelled, nullptr, 0.0, 0, &StepCommand::abortStepAndRestart},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.story);
@@ -2629,9 +2642,12 @@ TEST_F(CommandStepsTest, ACommitAndRestartOfAStepWithATransactionInsideCommitsDo
         });
         const std::function<void()> cancel = [this] { run(L"CancelCommand"); };
 
-        if (c.asked == Asked::AsTheTransactionEndsThenCancelled) {
-            command.whileItsStepEnds = [&command, &cancel] {
+        if (c.asked == Asked::AsTheTransactionEndsThenCancelled
+            || c.asked == Asked::AsTheTransactionEndsThenTakenBackThenCancelled) {
+            command.whileItsStepEnds = [&command, &cancel, &c] {
                 command.commitCommandAndRestart();
+                if (c.takesBack)
+                    (command.*c.takesBack)();
                 cancel();
             };
             command.commitTransaction(false, false);
@@ -8568,14 +8584,13 @@ TEST_F(GlobalStepsTest, WhatAnObserverOfAFailedStepCommitAsksAfterARestartComesA
 // main document, or an abort) while an entity observer of that taking back runs a request and asks for
 // a commit-and-restart, which waits for the taking back to be over, then ends the command: the end keeps
 // what the restart was asked to keep, the request's work with it, whether the command completes or is
-// cancelled, and says how it ended; once the restart was done, a cancel takes back only what came after
-// it. So too where an entity observer of what a step's drop closes in the second document, once a client
-// committed its part in the main one, asks for the restart, done once the drop is over, and ends the
-// command. Without the restart, a cancel takes it all back, also where an entity observer of the
-// cancel's own taking back of the step asks for the restart. Where the step's commit failed in the
-// second document once it committed its part in ours, that part is still to be taken back from the
-// command level as the end comes: kept, it would stand as the rest of the step went, and the cancel
-// takes back the command level with it.
+// cancelled, also where a listener of the step's end cancels it, and says how it ended; once the restart was done, a
+// cancel takes back only what came after it. So too where an entity observer of what a step's drop closes in the second
+// document, once a client committed its part in the main one, asks for the restart, done once the drop is over, and
+// ends the command. Without the restart, a cancel takes it all back, also where an entity observer of the cancel's own
+// taking back of the step asks for the restart. Where the step's commit failed in the second document once it committed
+// its part in ours, that part is still to be taken back from the command level as the end comes: kept, it would stand
+// as the rest of the step went, and the cancel takes back the command level with it.
 TEST_F(GlobalStepsTest, AnEndAskedAfterACommitAndRestartThatWaitsForALevelsTakingBackKeepsWhatItWasToKeep)
 {
     enum class TakenBack {
@@ -8600,6 +8615,9 @@ TEST_F(GlobalStepsTest, AnEndAskedAfterACommitAndRestartThatWaitsForALevelsTakin
         /// Whether the end is asked by a listener of the restart, once it was done, after widening the
         /// second sketch to 7.
         bool onceRestarted = false;
+        /// Whether the end is asked by a listener of the step's end, once the step went, before the
+        /// restart is done.
+        bool asItsEndIsTold = false;
     } cases[] = {
         {"the step's commit failed, cancelled", false, TakenBack::ByAFailedCommitHere, true, L"CancelCommand",
          "end event 1/1", "onPreCommandEnd commit", 0.0, 9.0},
@@ -8611,6 +8629,8 @@ TEST_F(GlobalStepsTest, AnEndAskedAfterACommitAndRestartThatWaitsForALevelsTakin
          "onPreCommandEnd commit", 0.0, 9.0},
         {"the step aborted, cancelled once restarted", false, TakenBack::ByAnAbort, true, L"CancelCommand",
          "end event 1/1", "onPreCommandEnd commit", 0.0, 9.0, true},
+        {"the step aborted, cancelled as its end is told", false, TakenBack::ByAnAbort, true, L"CancelCommand",
+         "end event 1/1", "onPreCommandEnd commit", 0.0, 9.0, false, true},
         // The client's commit here stands in the command level, which the restart commits.
         {"the step dropped, its part elsewhere taken back, cancelled", false, TakenBack::ByADropTakingItBack, true,
          L"CancelCommand", "end event 1/1", "onPreCommandEnd commit", 2.0, 0.0},
@@ -8643,7 +8663,7 @@ TEST_F(GlobalStepsTest, AnEndAskedAfterACommitAndRestartThatWaitsForALevelsTakin
                     ran = widenAndSketch(command, far, 9.0, nullptr);
                 if (c.restart)
                     command.commitCommandAndRestart();
-                if (!c.onceRestarted && c.road != TakenBack::ByTheEnd)
+                if (!c.onceRestarted && !c.asItsEndIsTold && c.road != TakenBack::ByTheEnd)
                     run(c.ends);
             };
             int restarts = 0;
@@ -8664,6 +8684,8 @@ TEST_F(GlobalStepsTest, AnEndAskedAfterACommitAndRestartThatWaitsForALevelsTakin
                 if (c.road == TakenBack::ByTheEnd) {
                     run(c.ends);
                 } else if (c.road == TakenBack::ByAnAbort) {
+                    if (c.asItsEndIsTold)
+                        command.whileItsStepEndIsTold = [this, &c] { run(c.ends); };
                     command.abortTransaction();
                 } else {
                     Kr::FaultInjection::failNth(c.road == TakenBack::ByAFailedCommitHere ? 1 : 2);

@@ -1142,10 +1142,14 @@ bool CommandTransactionStack::restartIsStillToCome() const
 {
     // A restart under way, the command's own, is stopped by an end asked inside it, as what it asked
     // of the levels since would be. One asked as a level's drop closes its parts elsewhere is done
-    // once the drop is over.
+    // once the drop is over. One asked by a listener of a level's hooks is given up where a listener
+    // there took the level over (took it back or restarted it) before its hooks were all told.
     return !m_command.m_commitAndRestartInProgress
         && (std::any_of(m_closing.begin(), m_closing.end(),
-                        [](const Closing* mark) { return mark->restartAsked && !mark->askedIsDone; })
+                        [this](const Closing* mark) {
+                            return mark->restartAsked && !mark->askedIsDone
+                                && (mark->finished || mark->transactionClosing || holds(mark->serial));
+                        })
             || std::any_of(m_beingDropped.begin(), m_beingDropped.end(),
                            [](const DroppedLevel& dropped) { return dropped.restartAsked; }));
 }

@@ -153,7 +153,8 @@ public:
     /// Closes every level when the command ends; the answer is the reason, or Cancelled or
     /// Aborted when the levels had to be aborted. Where a commit-and-restart asked of a commit, an
     /// abort or a drop under way is still to be done as the end comes, the levels are kept, as the restart would
-    /// have kept them, whatever the end; not where a commit that failed elsewhere is still to take its
+    /// have kept them, whatever the end; not where a listener there took the level over since, which gives
+    /// the restart up, nor where a commit that failed elsewhere is still to take its
     /// part in ours back from the level beneath. When the command's own code throws on the way,
     /// what is still open is taken back without telling the command, and the throw passes on; the
     /// levels of a command run beside the stack that nest in it are taken back from that command,
@@ -379,7 +380,9 @@ private:
     /// Whether a commit-and-restart asked of a commit or an abort under way (by a listener of its
     /// hooks, or by an entity observer of its taking back), or of a level's drop, is still to be done,
     /// with no restart under way: it commits every level held, down to and including the command
-    /// level, and nothing asked after it opened a level that it would not commit.
+    /// level, and nothing asked after it opened a level that it would not commit. Not one asked by a
+    /// listener of a level's hooks who then took the level over (took it back or restarted it), which
+    /// the closing gives up.
     bool restartIsStillToCome() const;
     /// Leaves ASKED to be done once the restart that waits for a level's taking back is done, or the
     /// one that an entity observer of a level's drop asked for once the drop is over; false where none
