@@ -45,9 +45,12 @@ bool Session::onRetire(bool)
     DocumentSession* announcedMade = nullptr;
     if (auto* registry = SessionMgrGlobal::get())
         thrown.run([this, registry, &announcedMade] { announcedMade = registry->leave(this); });
-    // As the library unloads no registry is published: the windows still standing forget it.
+    // As the library unloads no registry is published: the windows still standing forget it, and
+    // once it unloaded, the windows it left that are not freed yet.
     else if (auto* going = SessionMgrGlobal::going())
         going->forgetInWindowsGoing(this);
+    else
+        SessionMgrGlobal::forgetInWindowsLeft(this);
     // The registry ends a session before it destroys it too: one that anyone else destroys once its
     // listeners were told of its begin ends as it goes, whatever a window's leaving threw, so that
     // none of them keeps it. One that goes as its begin is told ends once every listener was told

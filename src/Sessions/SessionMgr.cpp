@@ -196,17 +196,19 @@ SessionMgr::~SessionMgr()
         registry->forgetManager(this);
     else if (auto* going = SessionMgrGlobal::going())
         going->forgetManager(this);
+    SessionMgrGlobal::windowFreed(this);
 }
 
 bool SessionMgr::onRetire(bool deferred)
 {
     // Deleted by whoever holds it, not by the registry: its window has no manager any more.
-    // Freed later, it names no session that goes meanwhile, as the registry takes it out of no more.
+    // Until it is freed, later or as the leaving of its document below returns, it names no session
+    // that goes meanwhile, as the registry takes it out of no more.
     auto* registry = SessionMgrGlobal::get();
-    if (registry)
+    if (registry) {
         registry->forgetManager(this);
-    if (registry && deferred)
         registry->waitsToBeFreed(this);
+    }
     // Closed while it shows a design, it leaves that design's document rather than leave it active
     // beside the one that a new window then shows; the library's unload, which deletes every window
     // once the registry is gone, tells nothing.

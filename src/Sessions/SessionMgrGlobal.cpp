@@ -32,6 +32,8 @@ namespace {
 SessionMgrGlobal* s_registry = nullptr;
 /// The registry deleting its windows as the library unloads, no longer published.
 SessionMgrGlobal* s_going = nullptr;
+/// The windows that outlived the registry that made them, held by a call of their own, until freed.
+std::vector<SessionMgr*> s_windowsLeft;
 
 /// The source text of every lock the registry takes.
 const std::wstring kDocumentLockSource = L"AssetSessionDocumentLock";
@@ -114,6 +116,11 @@ SessionMgrGlobal::~SessionMgrGlobal()
         windows.tell([](SessionMgr* manager) { delete manager; });
     }
     s_going = nullptr;
+    // A window still held by a call of its own, or closed before, outlives the registry: a session
+    // destroyed before it is freed is named by it no more either (`forgetInWindowsLeft`).
+    for (const auto& [index, manager] : m_managers)
+        s_windowsLeft.push_back(manager);
+    s_windowsLeft.insert(s_windowsLeft.end(), m_closedWindows.begin(), m_closedWindows.end());
     m_managers.clear();
     Kr::AssetEventSource::get().unsubscribe(static_cast<Kr::AssetEventSite*>(this), {});
     Kr::DocumentEventSource::get().unsubscribe(static_cast<Kr::DocumentEventSite*>(this), {});
@@ -146,6 +153,19 @@ void SessionMgrGlobal::forgetInWindowsGoing(const Session* session)
 {
     for (const auto& [index, window] : m_managers)
         window->forgetUntold(session);
+    for (SessionMgr* window : m_closedWindows)
+        window->forgetUntold(session);
+}
+
+void SessionMgrGlobal::forgetInWindowsLeft(const Session* session)
+{
+    for (SessionMgr* window : s_windowsLeft)
+        window->forgetUntold(session);
+}
+
+void SessionMgrGlobal::windowFreed(const SessionMgr* manager)
+{
+    std::erase(s_windowsLeft, manager);
 }
 
 void SessionMgrGlobal::waitsToBeFreed(SessionMgr* manager)

@@ -60,13 +60,18 @@ public:
     /// Takes a manager that is being deleted out of its window, so that no lookup answers it, and,
     /// as it is freed, out of the windows closed that wait to be freed.
     void forgetManager(const SessionMgr* manager);
-    /// A window closed while a call of its own is open, until it is freed: a session that goes
-    /// meanwhile is forgotten there untold, as the window hears nothing more, so that it names none
-    /// that went, to the call still running on it or to a listener that asks it.
+    /// A window closed, until it is freed (later, where a call of its own is open, or as the leaving of
+    /// the document it shows returns): a session that goes meanwhile is forgotten there untold, as the window hears
+    /// nothing more, so that it names none that went, to the call still running on it or to a listener that asks it.
     void waitsToBeFreed(SessionMgr* manager);
     /// As the library unloads, a session destroyed while the windows go is named by none of those
-    /// not freed yet, and nothing is told, as the unload tells nothing.
+    /// not freed yet, closed ones too, and nothing is told, as the unload tells nothing.
     void forgetInWindowsGoing(const Session* session);
+    /// Once the registry went, a session destroyed is named by none of the windows it left, held by
+    /// a call of their own, that are not freed yet; nothing is told.
+    static void forgetInWindowsLeft(const Session* session);
+    /// A window freed: no session destroyed later is forgotten in it.
+    static void windowFreed(const SessionMgr* manager);
     /// A window, active, that shows a design of DOCUMENT, other than BESIDES where given; null where
     /// none does. A design's session being destroyed counts until its window lets it go, which then
     /// leaves the document itself where no other window shows it.

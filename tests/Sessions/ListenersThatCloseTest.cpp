@@ -653,3 +653,52 @@ TEST_F(ListenersThatCloseTest, AWindowClosedByAListenerNamesNoSessionThatWentSin
         Kv::SessionMgr::remove(0);
     }
 }
+
+// A window closed while it shows a design leaves that design's document; a listener of that leaving
+// closes the document, which destroys the design the window names, and asks the window what it
+// shows. Closed by the registry or deleted by its holder with none of its calls open, the window
+// names no design that went.
+TEST_F(ListenersThatCloseTest, AWindowClosedOutsideItsCallsNamesNoDesignClosedAsItLeavesIt)
+{
+    const struct {
+        const char* name;
+        std::function<void(Kv::SessionMgr*)> close;
+    } cases[] = {
+        {"removed by the registry", [](Kv::SessionMgr*) { Kv::SessionMgr::remove(0); }},
+        {"deleted by its holder", [](Kv::SessionMgr* window) { delete window; }},
+    };
+    for (const auto& [name, close] : cases) {
+        SCOPED_TRACE(name);
+        Kr::Document* first = open(L"First");
+        activate(first);
+        struct Listener final : Kr::DocumentEventSite {
+            Listener() { Kr::DocumentEventSource::get().subscribe(this); }
+            ~Listener() override { Kr::DocumentEventSource::get().unsubscribe(this); }
+            void documentPreDeactivate(Kr::DocumentEvent* event) override
+            {
+                if (event->document() != first || !std::exchange(armed, false))
+                    return;
+                closing = window->destroyed();
+                closed = Kr::DocumentMgr::get().closeDocument(first);
+                named = window->currentAssetSession();
+                document = window->currentDocumentSession();
+            }
+            Kr::Document* first = nullptr;
+            Kv::SessionMgr* window = nullptr;
+            bool armed = true, closing = false, closed = false;
+            Kv::AssetSession* named = nullptr;
+            Kv::DocumentSession* document = nullptr;
+        } listener;
+        listener.first = first;
+        listener.window = primary();
+
+        close(listener.window);
+
+        ASSERT_TRUE(!listener.armed && listener.closing && listener.closed) << "the road was reached";
+        EXPECT_EQ(listener.named, nullptr) << "the window names a design that went";
+        EXPECT_EQ(listener.document, nullptr);
+        expectSound();
+        Kr::DocumentMgr::get().closeAll();
+        Kv::SessionMgr::remove(0);
+    }
+}

@@ -3159,6 +3159,99 @@ KV_INSTANCE_BODY_F(SessionTest, AWindowDeletedByAnEarlierWindowsGoodbyeAtUnloadS
     EXPECT_EQ(goodbyes, 1) << "the second window said goodbye once";
 }
 
+// The same listener then asks the window what it shows once the third design went: the window the
+// unload deleted, one the listener closed before the unload, and one closed before the unload whose
+// design a window's goodbye destroys as the unload deletes it. Each names no design that went.
+TEST_F(SessionTest, AWindowHeldAcrossAnUnloadNamesNoDesignDestroyedSince)
+{
+    for (const char* road : {"SessionTest.AWindowDeletedByTheUnloadNamesNoDesignDestroyedSince",
+                             "SessionTest.AWindowClosedBeforeTheUnloadNamesNoDesignDestroyedSince",
+                             "SessionTest.AWindowClosedBeforeTheUnloadNamesNoDesignDestroyedAsItUnloads"}) {
+        SCOPED_TRACE(road);
+        EXPECT_TRUE(KvTest::passesInAnInstanceOfItsOwn(road, leaksLeftUnreported()));
+    }
+}
+namespace {
+
+/// Switches the window from the first design to the second; a listener of the coming of the second's
+/// document switches it to the third instead, closes it where CLOSESFIRST, unloads the library and
+/// destroys the third design's session, after the unload or, where ASAWINDOWGOES, as another
+/// window says goodbye in it. The designs are opened by OPEN. Answers what the window names then.
+Kv::AssetSession* namedOnceTheDesignWent(const std::function<Kr::Document*(const wchar_t*)>& open, bool closesFirst,
+                                         bool asAWindowGoes)
+{
+    std::optional<Kv::SessionRegistry> going(std::in_place);
+    const auto sessionOf = [](Kr::Document* document) {
+        return Kv::SessionMgr::assetSession(document->assets().front().get());
+    };
+    Kr::Document* first = open(L"First");
+    Kr::Document* second = open(L"Second");
+    Kr::Document* third = open(L"Third");
+    Kv::AssetSession* firstSession = sessionOf(first);
+    EXPECT_TRUE(Kv::SessionMgr::get(0, true)->currentAssetSession(firstSession));
+    Kv::SessionMgr::get(0, true)->activate();
+    Kv::AssetSession* next = sessionOf(second);
+    struct Unloads final : Kr::DocumentEventSite {
+        Unloads() { Kr::DocumentEventSource::get().subscribe(this); }
+        ~Unloads() override { Kr::DocumentEventSource::get().unsubscribe(this); }
+        void documentPreActivate(Kr::DocumentEvent* event) override
+        {
+            if (event->document() != second || !std::exchange(armed, false))
+                return;
+            Kv::SessionMgr* window = Kv::SessionMgr::get(0, false);
+            shown = window->currentAssetSession(third);
+            if (closesFirst)
+                Kv::SessionMgr::remove(0);
+            if (asAWindowGoes) {
+                Kv::AssetSession* design = third;
+                Kv::SessionMgr::get(1, true)->destroyingNotification()->subscribe(this,
+                                                                                  [design] { design->destroy(); });
+            }
+            going->reset();
+            if (!asAWindowGoes)
+                third->destroy();
+            named = window->currentAssetSession();
+            document = window->currentDocumentSession();
+        }
+        std::optional<Kv::SessionRegistry>* going = nullptr;
+        Kr::Document* second = nullptr;
+        Kv::AssetSession* third = nullptr;
+        bool closesFirst = false, asAWindowGoes = false, armed = true, shown = false;
+        Kv::AssetSession* named = nullptr;
+        Kv::DocumentSession* document = nullptr;
+    } unloads;
+    unloads.going = &going;
+    unloads.second = second;
+    unloads.third = sessionOf(third);
+    unloads.closesFirst = closesFirst;
+    unloads.asAWindowGoes = asAWindowGoes;
+
+    EXPECT_FALSE(Kv::SessionMgr::get(0, false)->currentAssetSession(next)) << "the switch stopped";
+
+    EXPECT_TRUE(!unloads.armed && unloads.shown && !going) << "the road was reached";
+    EXPECT_EQ(unloads.document, nullptr);
+    // The window is freed by now: a design destroyed later finds none of the windows left.
+    firstSession->destroy();
+    return unloads.named;
+}
+
+} // namespace
+KV_INSTANCE_BODY_F(SessionTest, AWindowDeletedByTheUnloadNamesNoDesignDestroyedSince)
+{
+    EXPECT_EQ(namedOnceTheDesignWent([this](const wchar_t* name) { return open(name); }, false, false), nullptr)
+        << "the window names a design that went";
+}
+KV_INSTANCE_BODY_F(SessionTest, AWindowClosedBeforeTheUnloadNamesNoDesignDestroyedSince)
+{
+    EXPECT_EQ(namedOnceTheDesignWent([this](const wchar_t* name) { return open(name); }, true, false), nullptr)
+        << "the window names a design that went";
+}
+KV_INSTANCE_BODY_F(SessionTest, AWindowClosedBeforeTheUnloadNamesNoDesignDestroyedAsItUnloads)
+{
+    EXPECT_EQ(namedOnceTheDesignWent([this](const wchar_t* name) { return open(name); }, true, true), nullptr)
+        << "the window names a design that went";
+}
+
 // A companion told that a new session was made, a companion told that a new design session's command
 // manager was made (inside the session's constructor), a listener of its begin, or a listener of the
 // window's notice of a new document session destroys the session and announces again that its design,
