@@ -460,12 +460,16 @@ void SessionMgr::leaveShownSessions()
 
 void SessionMgr::preActivate()
 {
+    if (destroyed())
+        return;
     if (m_currentSession)
         m_currentSession->onPreActivate();
 }
 
 void SessionMgr::postActivate(std::shared_ptr<Kr::NWReqInfo> reqInfo)
 {
+    if (destroyed())
+        return;
     if (m_currentSession)
         m_currentSession->onPostActivate(std::move(reqInfo));
 }
@@ -953,6 +957,9 @@ void SessionMgr::addAssetSession(AssetSession* session)
 
 void SessionMgr::removeAssetSession(AssetSession* session)
 {
+    // A window that went tells and changes nothing more.
+    if (destroyed())
+        return;
     letGo(session, true);
 }
 

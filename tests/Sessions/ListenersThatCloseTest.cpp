@@ -702,3 +702,78 @@ TEST_F(ListenersThatCloseTest, AWindowClosedOutsideItsCallsNamesNoDesignClosedAs
         Kv::SessionMgr::remove(0);
     }
 }
+
+namespace {
+
+/// Counts the post-activations of designs told while it stands.
+struct TellsOfPostActivations final : Kv::SessionEventSite {
+    TellsOfPostActivations() { Kv::SessionEventSource::get().subscribe(this, true); }
+    ~TellsOfPostActivations() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+    void sessionPostActivateForAsset(Kv::AssetSessionEvent*) override { ++told; }
+    int told = 0;
+};
+
+} // namespace
+
+// The listener that closed the window, the design it shows standing, asks it to ready that design,
+// to tell its activation's end, or to take out a design it names. The closed window tells nothing,
+// keeps its history and what it shows as the close left them, and readies no design.
+TEST_F(ListenersThatCloseTest, AClosedWindowAskedToReadyPostActivateOrTakeOutADesignTellsAndChangesNothing)
+{
+    const struct {
+        const char* name;
+        std::function<void(Kv::SessionMgr*, Kv::AssetSession*)> ask;
+    } cases[] = {
+        {"asked to ready what it shows", [](Kv::SessionMgr* window, Kv::AssetSession*) { window->preActivate(); }},
+        {"asked to post-activate", [](Kv::SessionMgr* window, Kv::AssetSession*) { window->postActivate(nullptr); }},
+        {"asked to take out what it shows",
+         [](Kv::SessionMgr* window, Kv::AssetSession*) { window->removeAssetSession(window->currentAssetSession()); }},
+        {"asked to take out a design of its history",
+         [](Kv::SessionMgr* window, Kv::AssetSession* first) { window->removeAssetSession(first); }},
+    };
+    for (const auto& [name, ask] : cases) {
+        SCOPED_TRACE(name);
+        Kr::Document* first = open(L"First");
+        Kr::Document* second = open(L"Second");
+        Kr::Document* third = open(L"Third");
+        Kv::AssetSession* firstSession = activate(first);
+        int removals = 0;
+        primary()->assetSessionRemovedNotification()->subscribe(&removals,
+                                                                [&removals](Kv::AssetSession*) { ++removals; });
+        ClosesTheWindowAndTheDesignItShows closer;
+        closer.second = second;
+        closer.third = third;
+        closer.closesTheDesign = false;
+        std::optional<TellsOfPostActivations> posts;
+        std::optional<TellsOfDesignsShownOrLeft> asked;
+        std::vector<Kv::AssetSession*> historyBefore, historyAfter;
+        Kv::AssetSession* shownBefore = nullptr;
+        Kv::AssetSession* shownAfter = nullptr;
+        closer.then = [&](Kv::SessionMgr* window) {
+            posts.emplace();
+            asked.emplace();
+            historyBefore = window->sessions();
+            shownBefore = window->currentAssetSession();
+            sessionOf(third)->asset()->deferInitialization(false);
+            ask(window, firstSession);
+            historyAfter = window->sessions();
+            shownAfter = window->currentAssetSession();
+        };
+
+        EXPECT_FALSE(primary()->currentAssetSession(sessionOf(second))) << "the switch stopped";
+
+        ASSERT_TRUE(!closer.armed && closer.shown && closer.closed) << "the road was reached";
+        EXPECT_EQ(posts->told, 0) << "a closed window told a post-activation";
+        EXPECT_EQ(asked->told, 0) << "a design was told it was shown or left";
+        EXPECT_EQ(removals, 0) << "a closed window told a removal";
+        EXPECT_EQ(historyBefore, historyAfter) << "a closed window changed its history";
+        EXPECT_EQ(shownBefore, shownAfter) << "a closed window changed what it shows";
+        EXPECT_FALSE(sessionOf(third)->asset()->fullyInitialized()) << "a closed window readied a design";
+        EXPECT_EQ(sessionOf(third)->isActive(), closer.standsActive);
+        posts.reset();
+        asked.reset();
+        expectSound();
+        Kr::DocumentMgr::get().closeAll();
+        Kv::SessionMgr::remove(0);
+    }
+}
