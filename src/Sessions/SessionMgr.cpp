@@ -406,6 +406,9 @@ DocumentSession* SessionMgr::activeDocumentSession() const
 
 bool SessionMgr::currentAssetSession(AssetSession* session)
 {
+    // A window that went names nothing new, activated or not.
+    if (destroyed())
+        return false;
     // A listener told that a session goes (a window letting it go, its commands ending) may name it
     // again: no window keeps a session that is freed once the call returns.
     if (session && session->destroyed())

@@ -777,3 +777,36 @@ TEST_F(ListenersThatCloseTest, AClosedWindowAskedToReadyPostActivateOrTakeOutADe
         Kv::SessionMgr::remove(0);
     }
 }
+
+// A window not activated, closed by a listener of its own removal of a design, is asked by that
+// listener to name another design it holds. The window that went answers that it did not switch and
+// names nothing new.
+TEST_F(ListenersThatCloseTest, AClosedWindowNotActivatedNamesNoOtherDesign)
+{
+    activate(open(L"Here"));
+    Kv::SessionMgr::setActiveSessionMgrIndex(1);
+    Kr::Document* there = open(L"There");
+    Kr::Document* other = open(L"Other");
+    Kv::SessionMgr::setActiveSessionMgrIndex(0);
+    Kv::SessionMgr* window = Kv::SessionMgr::get(1, false);
+    ASSERT_NE(window, nullptr);
+    window->deactivate();
+    ASSERT_FALSE(window->active()) << "the window is staged not activated";
+    Kv::AssetSession* otherSession = sessionOf(other);
+    bool answered = true, heard = false;
+    Kv::AssetSession* named = nullptr;
+    window->assetSessionRemovedNotification()->subscribe(&heard, [&](Kv::AssetSession*) {
+        if (std::exchange(heard, true))
+            return;
+        Kv::SessionMgr::remove(1);
+        answered = window->currentAssetSession(otherSession);
+        named = window->currentAssetSession();
+    });
+
+    EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(there));
+
+    ASSERT_TRUE(heard) << "the road was reached";
+    EXPECT_FALSE(answered) << "a window that went answered that it switched";
+    EXPECT_NE(named, otherSession) << "a window that went named a design";
+    expectSound();
+}
