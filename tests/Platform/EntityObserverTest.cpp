@@ -5,6 +5,8 @@
 #include "Model/Transactions/GlobalTransaction.h"
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -108,6 +110,49 @@ TEST_F(ModelTest, AnObserverMayLeaveAndComeBackInsideTheCall)
     body->setValue("width", 3.0);
     EXPECT_EQ(leaves.heard.size(), 2u);
     EXPECT_TRUE(body->hasEntityObserver(&stays));
+}
+
+// An observer made during a notification in the place of one that left, as a client's member made
+// again is, is another observer: it hears nothing of that notification, only of those begun once it
+// came, a notification inside this one among them, also where it is a copy of an observer older
+// than the notification.
+TEST_F(ModelTest, AnObserverMadeDuringANotificationInThePlaceOfOneThatLeftHearsOnlyTheNotificationsBegunSince)
+{
+    for (const bool copied : {false, true}) {
+        SCOPED_TRACE(copied ? "made again as a copy of an observer made before the notification" : "made anew");
+        auto* body = makeBody(1.0);
+        const Recorder madeBefore;
+        Recorder first, after;
+        std::optional<Recorder> inItsPlace;
+        inItsPlace.emplace();
+        const Recorder* const leaving = &*inItsPlace;
+        body->subscribe(&first);
+        body->subscribe(&*inItsPlace);
+        body->subscribe(&after);
+        bool replaced = false;
+        first.onPost = [&](Kr::Entity* entity) {
+            if (std::exchange(replaced, true))
+                return;
+            inItsPlace.reset();
+            if (copied)
+                inItsPlace.emplace(madeBefore);
+            else
+                inItsPlace.emplace();
+            entity->subscribe(&*inItsPlace);
+            entity->setValue("width", 3.0);
+        };
+
+        body->setValue("width", 2.0);
+        ASSERT_EQ(&*inItsPlace, leaving) << "made again in the place of the one that left";
+        EXPECT_EQ(inItsPlace->heard.size(), 1u)
+            << "the notification inside reaches the newcomer, the one it came during does not";
+        EXPECT_EQ(first.heard.size(), 2u);
+        EXPECT_EQ(after.heard.size(), 2u);
+
+        body->setValue("width", 4.0);
+        EXPECT_EQ(inItsPlace->heard.size(), 2u);
+        EXPECT_EQ(after.heard.size(), 3u);
+    }
 }
 
 TEST_F(ModelTest, AnObserverThatClosesTheDocumentEndsAnUndoOrARedoThere)

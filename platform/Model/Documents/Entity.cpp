@@ -7,6 +7,7 @@
 #include "Services/EntityEvents.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -29,6 +30,35 @@ const EntityMetaType* EntityMetaType::define(const std::string& name, Maker make
     auto* type = const_cast<EntityMetaType*>(find(name));
     type->m_maker = maker;
     return type;
+}
+
+namespace {
+/// Counts the observers made, each taking the next count as it is made.
+std::atomic<std::uint64_t> s_observersMade{0};
+
+std::uint64_t nextObserverMade()
+{
+    return s_observersMade.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+} // namespace
+
+IEntityObserver::IEntityObserver()
+    : m_made(nextObserverMade())
+{
+}
+
+IEntityObserver::IEntityObserver(const IEntityObserver& other)
+    : Object(other)
+    , m_observed(other.m_observed)
+    , m_made(nextObserverMade())
+{
+}
+
+IEntityObserver& IEntityObserver::operator=(const IEntityObserver& other)
+{
+    Object::operator=(other);
+    m_observed = other.m_observed;
+    return *this;
 }
 
 IEntityObserver::~IEntityObserver()
@@ -135,12 +165,16 @@ bool Entity::hasEntityObserver(const IEntityObserver* observer) const
 void Entity::notify(Phase phase, DataChange::EChangeType type, DataChange::ETransact transact)
 {
     // Observers may leave, come back or subscribe others while we call them: walk a snapshot, skip
-    // whoever has left meanwhile, and call nobody twice.
+    // whoever has left meanwhile, and call nobody twice. One listed at an address of the snapshot
+    // but made since came in the place of the one that left; a listed observer lives, as it leaves
+    // its entities when it dies.
     const auto snapshot = m_observers;
+    const std::uint64_t made = s_observersMade.load(std::memory_order_relaxed);
     std::vector<IEntityObserver*> called;
     DataChange change(this, type, transact);
     for (auto* observer : snapshot) {
-        if (!hasEntityObserver(observer) || std::find(called.begin(), called.end(), observer) != called.end())
+        if (!hasEntityObserver(observer) || observer->m_made > made
+            || std::find(called.begin(), called.end(), observer) != called.end())
             continue;
         called.push_back(observer);
         StrongRef<Entity> self(this);

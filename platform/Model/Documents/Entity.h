@@ -3,6 +3,7 @@
 #include "Foundation/RefCounted.h"
 #include "Model/DataChange.h"
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <variant>
@@ -44,11 +45,17 @@ using EntityValue = std::variant<std::monostate, bool, long long, double, std::w
 
 /// Hears the changes of the entities it subscribes to. Every call hands a strong reference, so the
 /// entity still resolves during the call, also for a deletion. An observer may unsubscribe or
-/// subscribe again from inside a call. An observer leaves every entity when it is destroyed.
+/// subscribe again from inside a call. An observer leaves every entity when it is destroyed. An
+/// observer made during a notification, also at the address of one that left, hears nothing of it,
+/// only of the notifications begun since; a copy is another observer.
 class KR_PLATFORM_API IEntityObserver : public Object {
     KR_INTERFACE(Kr::IEntityObserver, Object)
 
 public:
+    IEntityObserver();
+    IEntityObserver(const IEntityObserver& other);
+    /// Takes over the other's list of entities, as a copy does; it stays the observer it was.
+    IEntityObserver& operator=(const IEntityObserver& other);
     ~IEntityObserver() override;
 
     virtual void onObservedEntityPreChange(StrongRef<Entity> entity, DataChange::ETransact transact,
@@ -62,6 +69,9 @@ public:
 private:
     friend class Entity;
     std::vector<PassiveRef<Entity>> m_observed;
+    /// How many observers were made before it and with it: a notification that began once fewer
+    /// were made began before it came.
+    std::uint64_t m_made;
 };
 
 /// An observer that is told of changes as they happen, also inside transactions that may still be
