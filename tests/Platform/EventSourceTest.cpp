@@ -164,14 +164,23 @@ TEST_F(EventSourceTest, ASiteThatLeavesDuringADeliveryIsNotCalledInIt)
 
 // A site made during a delivery in the place of one that left, as a client's member made again is,
 // is another site: it hears nothing of that delivery, only of those begun once it came, a delivery
-// inside this one among them, whether it listens for every event or for the event's object.
+// inside this one among them, whether it listens for every event or for the event's object, and
+// also where it is a copy of a site older than the delivery.
 TEST_F(EventSourceTest, ASiteMadeDuringADeliveryInThePlaceOfOneThatLeftHearsOnlyTheDeliveriesBegunSince)
 {
+    struct Road {
+        const char* name;
+        bool filtered;
+        bool copied;
+    };
     Thing thing;
-    for (const bool filtered : {false, true}) {
-        SCOPED_TRACE(filtered ? "subscribed for the event's object" : "subscribed for every event");
-        const Kr::EventFilter filter = filtered ? Kr::ObjectEventFilter::make(&thing) : Kr::EventFilter();
+    for (const Road road :
+         {Road{"subscribed for every event", false, false}, Road{"subscribed for the event's object", true, false},
+          Road{"made again as a copy of a site made before the delivery", false, true}}) {
+        SCOPED_TRACE(road.name);
+        const Kr::EventFilter filter = road.filtered ? Kr::ObjectEventFilter::make(&thing) : Kr::EventFilter();
         log.clear();
+        const Listener madeBefore("newcomer", log);
         auto first = listener("first"), after = listener("after");
         std::optional<Listener> inItsPlace;
         inItsPlace.emplace("leaving", log);
@@ -184,7 +193,10 @@ TEST_F(EventSourceTest, ASiteMadeDuringADeliveryInThePlaceOfOneThatLeftHearsOnly
             if (std::exchange(replaced, true))
                 return;
             inItsPlace.reset();
-            inItsPlace.emplace("newcomer", log);
+            if (road.copied)
+                inItsPlace.emplace(madeBefore);
+            else
+                inItsPlace.emplace("newcomer", log);
             source.subscribe(&*inItsPlace, filter);
             PingEvent inner(&thing);
             source.firePinged(&inner);
