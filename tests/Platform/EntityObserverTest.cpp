@@ -155,6 +155,32 @@ TEST_F(ModelTest, AnObserverMadeDuringANotificationInThePlaceOfOneThatLeftHearsO
     }
 }
 
+// An observer assigned to, during a notification from one made in it, is still the observer it was:
+// it hears that notification, keeps its entities and leaves them when it dies.
+TEST_F(ModelTest, AnObserverAssignedToStaysTheObserverItWas)
+{
+    auto* body = makeBody(1.0);
+    Recorder first;
+    std::optional<Recorder> assigned;
+    assigned.emplace();
+    const Recorder* const at = &*assigned;
+    body->subscribe(&first);
+    body->subscribe(&*assigned);
+    bool replaced = false;
+    first.onPost = [&](Kr::Entity*) {
+        if (!std::exchange(replaced, true))
+            *assigned = Recorder();
+    };
+
+    body->setValue("width", 2.0);
+    EXPECT_EQ(assigned->heard.size(), 1u);
+    EXPECT_TRUE(body->hasEntityObserver(at));
+    assigned.reset();
+    EXPECT_FALSE(body->hasEntityObserver(at)) << "it left the entity as it died";
+    body->setValue("width", 3.0);
+    EXPECT_EQ(first.heard.size(), 2u);
+}
+
 TEST_F(ModelTest, AnObserverThatClosesTheDocumentEndsAnUndoOrARedoThere)
 {
     for (const bool redo : {false, true}) {

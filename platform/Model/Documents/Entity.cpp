@@ -56,8 +56,9 @@ IEntityObserver::IEntityObserver(const IEntityObserver& other)
 
 IEntityObserver& IEntityObserver::operator=(const IEntityObserver& other)
 {
+    // The entities that list this observer are the ones it leaves as it dies: taking over the
+    // other's list would leave them listing it once it is gone.
     Object::operator=(other);
-    m_observed = other.m_observed;
     return *this;
 }
 

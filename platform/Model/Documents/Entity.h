@@ -54,7 +54,7 @@ class KR_PLATFORM_API IEntityObserver : public Object {
 public:
     IEntityObserver();
     IEntityObserver(const IEntityObserver& other);
-    /// Takes over the other's list of entities, as a copy does; it stays the observer it was.
+    /// Stays the observer it was, subscribed to the entities it was subscribed to.
     IEntityObserver& operator=(const IEntityObserver& other);
     ~IEntityObserver() override;
 
