@@ -122,6 +122,38 @@ TEST_F(ModelTest, ADocumentClosedWhileItsCreationIsAnnouncedIsDeletedOnceEveryon
     EXPECT_EQ(Kr::DocumentMgr::get().documents(), 1u);
 }
 
+// Closing every document is one pass over those open as it begins: a listener that closes one of
+// them and opens others on the way, also in the place of the one it closed, where the memory is
+// handed out again, leaves those it opened open.
+TEST_F(ModelTest, DocumentsOpenedWhileAllCloseStayOpenAlsoInThePlaceOfOneClosedOnTheWay)
+{
+    constexpr int opening = 8;
+    /// Told that one document closed, closes another and opens others.
+    struct Opener final : Kr::DocumentEventSite {
+        Kr::Document* told = nullptr;
+        Kr::Document* closes = nullptr;
+        std::vector<Kr::Document*> opened;
+        Opener() { Kr::DocumentEventSource::get().subscribe(this, {}, true); }
+        ~Opener() override { Kr::DocumentEventSource::get().unsubscribe(this, {}); }
+        void documentClosed(Kr::DocumentEvent* event) override
+        {
+            if (event->document() != told || !opened.empty())
+                return;
+            EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(closes));
+            for (int count = 0; count < opening; ++count)
+                opened.push_back(Kr::DocumentMgr::get().createDocument(L"Fresh"));
+        }
+    } opener;
+    opener.closes = Kr::DocumentMgr::get().createDocument(L"Lid");
+    opener.told = Kr::DocumentMgr::get().createDocument(L"Screw");
+
+    Kr::DocumentMgr::get().closeAll();
+    ASSERT_EQ(opener.opened.size(), std::size_t(opening)) << "the last opened closes first";
+    EXPECT_EQ(Kr::DocumentMgr::get().documents(), std::size_t(opening));
+    for (Kr::Document* document : opener.opened)
+        EXPECT_TRUE(Kr::DocumentMgr::get().isValid(document));
+}
+
 TEST_F(ModelTest, AnEntityHeldPastItsDocumentNoLongerReachesIt)
 {
     Kr::StrongRef<Kr::Entity> body(makeBody(1.0));

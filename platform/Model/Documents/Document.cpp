@@ -587,10 +587,12 @@ bool DocumentMgr::closeDocument(Document* document)
 
 void DocumentMgr::closeAll()
 {
-    // One pass over a snapshot: a document whose closing a listener refuses stays open.
-    const auto documents = m_documents;
+    // One pass over a snapshot: a document whose closing a listener refuses stays open, and so does
+    // one opened on the way. Held passively, one that a listener closed reads null, which closes
+    // nothing, and one opened since at its address is not taken for it.
+    const std::vector<PassiveRef<Document>> documents(m_documents.begin(), m_documents.end());
     for (auto it = documents.rbegin(); it != documents.rend(); ++it)
-        closeDocument(*it);
+        closeDocument(it->get());
 }
 
 Document* DocumentMgr::document(const boost::uuids::uuid& identifier, size_t index, size_t& count) const

@@ -381,6 +381,8 @@ public:
     bool closeDocument(Document* document);
     /// The open documents with the uuid: how many in `count`, and the one at `index`.
     Document* document(const boost::uuids::uuid& identifier, size_t index, size_t& count) const;
+    /// Closes the documents open as it begins, the last opened first. One whose closing a listener
+    /// refuses stays open, and so does every one opened meanwhile.
     void closeAll();
 
     size_t documents() const { return m_documents.size(); }
