@@ -889,6 +889,90 @@ TEST_F(TranscriptTest, ARecordedTextLineKeptUntilItsWorkIsDoneStandsAsWrittenOnI
     }
 }
 
+// A client's holder that keeps lines and goes while the command of a recorded text line it holds
+// back runs leaves the lines that it leaves going once that line ran: the text line's stands where
+// it was asked for among the holder's lines, passed on with them where the holder leaves no line,
+// stood for where it wrote its own, and dropped with them where it drops them, also where it goes
+// on another thread; asked for its line while nothing recorded, it leaves the text line's to what
+// holds it back, and a guard silences it. A line made under the text line once the holder went is
+// the text line's work, which its line stands for.
+TEST_F(TranscriptTest, ARecordedTextLineWhoseHolderGoesWhileItsCommandRunsStandsAsWhereThatHolderGoesOnceItRan)
+{
+    enum class Outer { None, PassesOn, Drops, AGuard };
+    enum class Meanwhile { Nothing, ItWritesItsLine, AskedUnrecorded, ALineIsMadeOnceItWent };
+    struct Road {
+        const char* name;
+        bool passesOn;
+        Outer outer;
+        // What the text line's command does before the holder goes, or once it went.
+        Meanwhile meanwhile;
+        bool onAnotherThread;
+        std::vector<std::wstring> lines;
+    };
+    const std::vector<std::wstring> passedOn{L"Test.Before", L"Test.Line"};
+    const std::vector<std::wstring> lineFirst{L"Test.Line", L"Test.Before"};
+    const Road roads[] = {
+        {"passing on, with nothing further out", true, Outer::None, Meanwhile::Nothing, false, passedOn},
+        {"passing on, a line made once it went", true, Outer::None, Meanwhile::ALineIsMadeOnceItWent, false, passedOn},
+        {"passing on, to a holder that passes on", true, Outer::PassesOn, Meanwhile::Nothing, false, passedOn},
+        {"passing on, to a holder that drops", true, Outer::Drops, Meanwhile::Nothing, false, {}},
+        {"dropping, under a holder that passes on", false, Outer::PassesOn, Meanwhile::Nothing, false, {}},
+        {"writing its own line", false, Outer::PassesOn, Meanwhile::ItWritesItsLine, false, {L"Test.Holder"}},
+        {"asked while nothing records", true, Outer::PassesOn, Meanwhile::AskedUnrecorded, false, lineFirst},
+        {"asked while nothing records, under a guard", true, Outer::AGuard, Meanwhile::AskedUnrecorded, false, {}},
+        {"passing on, going on another thread", true, Outer::None, Meanwhile::Nothing, true, passedOn},
+    };
+    std::optional<CountingTrigger> holder;
+    bool goesWhileItRuns = false;
+    const auto goes = [&holder](bool onAnotherThread) {
+        if (onAnotherThread)
+            std::thread([&holder] { holder.reset(); }).join();
+        else
+            holder.reset();
+    };
+    const Road* now = nullptr;
+    const Kr::FunctionTextCommand line(L"Test", L"Line", L"", [&](const Kr::TextCommandParameters&) {
+        heldLine(L"Test.Under");
+        if (now->meanwhile == Meanwhile::ItWritesItsLine)
+            holder->writeTranscriptEntry();
+        if (now->meanwhile == Meanwhile::AskedUnrecorded) {
+            transcript.stopRecording();
+            holder->writeTranscriptEntry();
+            transcript.startRecording(false);
+        }
+        if (goesWhileItRuns)
+            goes(now->onAnotherThread);
+        if (now->meanwhile == Meanwhile::ALineIsMadeOnceItWent)
+            heldLine(L"Test.After");
+        return Kr::TextCommandResult();
+    });
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        now = &road;
+        for (const bool whileItRuns : {false, true}) {
+            SCOPED_TRACE(whileItRuns ? "gone while the line's command runs" : "gone once the line ran");
+            goesWhileItRuns = whileItRuns;
+            transcript.startRecording(true);
+            {
+                std::optional<Kr::DisableNestedTranscriptTrigger> guard;
+                if (road.outer == Outer::AGuard)
+                    guard.emplace();
+                std::optional<CountingTrigger> outer;
+                if (road.outer == Outer::PassesOn || road.outer == Outer::Drops)
+                    kept(outer.emplace(L"Test.Outer"), road.outer == Outer::PassesOn);
+                kept(holder.emplace(L"Test.Holder"), road.passesOn);
+                heldLine(L"Test.Before");
+                EXPECT_TRUE(Kr::TextCommandMgr::get().executeCommand(L"Test.Line").succeeded());
+                EXPECT_EQ(holder.has_value(), !whileItRuns);
+                if (holder)
+                    goes(road.onAnotherThread);
+            }
+            transcript.stopRecording();
+            EXPECT_EQ(transcript.lines(), road.lines);
+        }
+    }
+}
+
 // A holder that left no line is passed over by a line made under it that a client's line still to
 // be asked for holds back in its place: that line stands for the holder while the client's line is
 // to come and once it is written, and no longer once the client went without it.

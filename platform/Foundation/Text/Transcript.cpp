@@ -365,6 +365,13 @@ void leave(const void* identity, std::atomic<bool>& goneElsewhere)
         goneElsewhere = true;
 }
 
+/// Whether the holder IDENTITY lives among those of this thread, the one that made it.
+bool livesHere(const void* identity)
+{
+    const auto& held = holders();
+    return std::any_of(held.begin(), held.end(), [identity](const Holder& each) { return each.identity == identity; });
+}
+
 /// The holder nearest TRIGGER in HELD: its OWNER where that one lives here with no guard between,
 /// else the innermost holder made before it, or the innermost of all for a trigger that holds
 /// nothing back itself; null when none lives.
@@ -522,24 +529,24 @@ TranscriptTrigger::TranscriptTrigger(bool holdsNestedLines)
 
 TranscriptTrigger::~TranscriptTrigger()
 {
+    // The lines that wait among its held lines for their work to be done are kept now, by what
+    // holds each back, as they would be then: going first, it would leave them out of what it
+    // leaves. Going on another thread, whose holders are not those of the one that made it, it keeps
+    // those that it holds back still, having left a line.
+    if (!m_linesToKeep.empty()) {
+        const bool goesWhereItWasMade = livesHere(this);
+        for (const std::weak_ptr<TranscriptTrigger* const>& each : std::exchange(m_linesToKeep, {}))
+            if (const std::shared_ptr<TranscriptTrigger* const> waiting = each.lock(); waiting && goesWhereItWasMade)
+                (*waiting)->keepItsLineWith((*waiting)->holder());
+            else if (waiting && !leftNoLine())
+                (*waiting)->keepItsLineWith(this);
+    }
     // A place among its held lines puts nothing in a trigger made later at its address.
     for (const std::weak_ptr<TranscriptPlace>& each : m_places)
         if (const std::shared_ptr<TranscriptPlace> place = each.lock())
             place->m_in = nullptr;
-    // Its work done, its line stands where it was asked for among the lines kept, unless a line
-    // made since stands for that work, where the lines it kept, of the work that line does not
-    // stand for, stand there instead; one asked in a script that ended since is no line of the one
-    // being recorded.
+    keepItsLineWith(holder());
     const std::uint64_t script = TranscriptMgr::get().m_script.load();
-    if (m_lineToKeep && m_lineToKeepAt->m_script == script)
-        if (const Holder* keeper = holderOf(this, m_owner); keeper && keeper->trigger) {
-            if (!stoodForByALineMadeSince()) {
-                handItsLineTo(*keeper->trigger, std::move(*m_lineToKeep), m_lineToKeepAt.get());
-            } else {
-                handKeptLinesOn(keeper->trigger);
-                keeper->trigger->keepLinesAt(*m_lineToKeepAt, std::exchange(m_heldLines, {}));
-            }
-        }
     // What it kept in a script that has ended since is no line of the one being recorded.
     if (!handedOver() && m_passesOnHeldLines && !m_heldLines.empty() && m_keptIn == script) {
         if (const Holder* holder = holderOf(this, m_owner)) {
@@ -563,6 +570,24 @@ TranscriptTrigger::~TranscriptTrigger()
     m_toCome.reset();
     while (!m_onceAsked.empty())
         tellWhatWaitsForItsLine();
+}
+
+void TranscriptTrigger::keepItsLineWith(TranscriptTrigger* keeper)
+{
+    // Its work done, or its keeper going first, its line stands where it was asked for among the
+    // lines kept, unless a line made since stands for that work, where the lines it kept, of the
+    // work that line does not stand for, stand there instead; one asked in a script that ended
+    // since is no line of the one being recorded.
+    m_waitsToBeKept.reset();
+    std::optional<std::wstring> line = std::exchange(m_lineToKeep, std::nullopt);
+    if (!line || m_lineToKeepAt->m_script != TranscriptMgr::get().m_script.load() || !keeper)
+        return;
+    if (!stoodForByALineMadeSince()) {
+        handItsLineTo(*keeper, std::move(*line), m_lineToKeepAt.get());
+    } else {
+        handKeptLinesOn(keeper);
+        keeper->keepLinesAt(*m_lineToKeepAt, std::exchange(m_heldLines, {}));
+    }
 }
 
 void TranscriptTrigger::keep(std::vector<std::wstring> lines)
@@ -874,6 +899,11 @@ void TranscriptTrigger::handOverItsLine()
         if (m_keepsItsLineOnceItsWorkIsDone) {
             m_lineToKeepAt = keeper->trigger->placeAfterHeldLines();
             m_lineToKeep = std::move(entry);
+            // Should its keeper go first, that one keeps it as it goes.
+            m_waitsToBeKept = std::make_shared<TranscriptTrigger* const>(this);
+            auto& waiting = keeper->trigger->m_linesToKeep;
+            std::erase_if(waiting, [](const std::weak_ptr<TranscriptTrigger* const>& each) { return each.expired(); });
+            waiting.push_back(m_waitsToBeKept);
         } else {
             handItsLineTo(*keeper->trigger, std::move(entry), nullptr);
         }
