@@ -1824,7 +1824,9 @@ void replayWhileTheWaitingDesignIsSuspended(KvHost::Host& host, Kr::Document*& d
 // of the command further out ran; so too where a listener of another command's begin makes the
 // resumption, directly or by that text line, whose lines stand, in the order the work was made,
 // before that line too. Under a guard around the resumption, around the text line or around the
-// other command's begin it has none, silenced as every line made under the guard is.
+// other command's begin it has none, silenced as every line made under the guard is; a client's line
+// written on its own under the guard, around the text line, holds back what is made under it, which
+// the guard silences no more: it stands as under the text line alone.
 // Either way the replay begins the held command once, as the user saw.
 TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
 {
@@ -1847,7 +1849,8 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
         ATextLineUnderABegin,
         ABegin,
         ATextLineUnderABeginUnderAGuard,
-        ABeginUnderAGuard
+        ABeginUnderAGuard,
+        ATextLineUnderALineWrittenUnderAGuard
     };
     enum class Further {
         GoesOn,
@@ -1900,7 +1903,8 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
         // replay finds nothing to resume, as the starter waits there only once the line of the
         // command further out ran, also under a guard; or a listener of the begin of a command in a
         // design of its own, which makes the resumption directly or by that text line, also with
-        // that command run under a guard.
+        // that command run under a guard; or that text line run under a client's line written on its
+        // own under a guard, before its work, which stands for that work.
         ResumedUnder resumedUnder = ResumedUnder::Nothing;
     } roads[] = {
         {"the starter begins", Starter::Begins},
@@ -2054,6 +2058,11 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
          "a command elsewhere, the resumption begins the one further out",
          Starter::DeferredThenThrows, false, true, false, false, false, false, false, Further::DeferredThenBegun, true,
          false, false, ResumedUnder::ABeginUnderAGuard},
+        {"the starter run as a command further out begins, both begins deferred, the starter throwing as the "
+         "resumption that a text line run under a client's line written on its own under a guard makes begins it "
+         "once a listener ran a command elsewhere, the resumption begins the one further out",
+         Starter::DeferredThenThrows, false, true, false, false, false, false, false, Further::DeferredThenBegun, true,
+         false, false, ResumedUnder::ATextLineUnderALineWrittenUnderAGuard},
     };
     const bool never = false;
     bool throws = false;
@@ -2287,10 +2296,17 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
                     transcript.stopRecording();
                 if (deferredBegin && !road.resumedUnderTheFurtherBegin) {
                     std::optional<Kr::DisableNestedTranscriptTrigger> guard;
-                    if (underAGuard)
+                    if (underAGuard || road.resumedUnder == ResumedUnder::ATextLineUnderALineWrittenUnderAGuard)
                         guard.emplace();
+                    // Written on its own, the client's line names the text line that does its work.
+                    std::optional<Kr::FunctionTranscriptTrigger> written;
+                    if (road.resumedUnder == ResumedUnder::ATextLineUnderALineWrittenUnderAGuard) {
+                        written.emplace([](std::wstring& line) { line = L"Test.ResumeTheStarter"; });
+                        written->setIgnoreNestedTrigger(false);
+                        written->writeTranscriptEntry();
+                    }
                     if (road.resumedUnder == ResumedUnder::ATextLine
-                        || road.resumedUnder == ResumedUnder::ATextLineUnderAGuard) {
+                        || road.resumedUnder == ResumedUnder::ATextLineUnderAGuard || written) {
                         EXPECT_TRUE(KvHost::runLine(host(), L"Test.ResumeTheStarter").succeeded());
                     } else if (resumes) {
                         // Its window is not the one shown: its manager is resumed to begin it.
