@@ -1850,7 +1850,8 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
         ABegin,
         ATextLineUnderABeginUnderAGuard,
         ABeginUnderAGuard,
-        ATextLineUnderALineWrittenUnderAGuard
+        ATextLineUnderALineWrittenUnderAGuard,
+        ATextLineUnderABeginUnderATextLineUnderABegin
     };
     enum class Further {
         GoesOn,
@@ -1903,8 +1904,10 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
         // replay finds nothing to resume, as the starter waits there only once the line of the
         // command further out ran, also under a guard; or a listener of the begin of a command in a
         // design of its own, which makes the resumption directly or by that text line, also with
-        // that command run under a guard; or that text line run under a client's line written on its
-        // own under a guard, before its work, which stands for that work.
+        // that command run under a guard, or with that command run in turn by a recorded text line
+        // that a listener of the begin of a command in a third design runs; or that text line run under
+        // a client's line written on its own under a guard, before its work, which stands for that
+        // work.
         ResumedUnder resumedUnder = ResumedUnder::Nothing;
     } roads[] = {
         {"the starter begins", Starter::Begins},
@@ -2063,6 +2066,12 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
          "once a listener ran a command elsewhere, the resumption begins the one further out",
          Starter::DeferredThenThrows, false, true, false, false, false, false, false, Further::DeferredThenBegun, true,
          false, false, ResumedUnder::ATextLineUnderALineWrittenUnderAGuard},
+        {"the starter run as a command further out begins, both begins deferred, the starter throwing as the "
+         "resumption that a text line run as another command begins makes begins it, that command run by a text "
+         "line run as a third command begins, once a listener ran a command elsewhere, the resumption begins the "
+         "one further out",
+         Starter::DeferredThenThrows, false, true, false, false, false, false, false, Further::DeferredThenBegun, true,
+         false, false, ResumedUnder::ATextLineUnderABeginUnderATextLineUnderABegin},
     };
     const bool never = false;
     bool throws = false;
@@ -2076,6 +2085,21 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
     BegunOf plainBegins(&plain);
     TestCommandDefinition resumer(L"ResumerCommand", heldUnlessItThrows(never));
     int resumerKey = 0;
+    TestCommandDefinition outermost(L"OutermostCommand", heldUnlessItThrows(never));
+    int outermostKey = 0;
+    // The design where the resumer begins, where a road has one.
+    Kr::Document* resumes = nullptr;
+    // Its window is not the one shown: its manager is resumed to begin it.
+    const auto runTheResumer = [&] {
+        if (Kv::CommandMgr* resumers = managerOf(resumes); !resumers->isActive())
+            resumers->resume();
+        (void)resumer.executeCommand(spawnedIn(resumes));
+    };
+    const Kr::FunctionTextCommand runsTheResumerByALine(L"Test", L"RunTheResumer", L"Run the resumer in its design",
+                                                        [&](const Kr::TextCommandParameters&) {
+                                                            runTheResumer();
+                                                            return Kr::TextCommandResult();
+                                                        });
     auto& transcript = Kr::TranscriptMgr::get();
     Kr::Document* waiting = design();
     Kr::Document* current = host().openSampleDesign();
@@ -2224,16 +2248,19 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
         listenIn(third);
         // The design where a listener of another command's begin makes the resumption, directly or by
         // the recorded text line, opened first: the design further out is the one shown.
+        const bool underALineUnderABegin =
+            road.resumedUnder == ResumedUnder::ATextLineUnderABeginUnderATextLineUnderABegin;
         const bool resumedByALineUnderABegin = road.resumedUnder == ResumedUnder::ATextLineUnderABegin
-                                            || road.resumedUnder == ResumedUnder::ATextLineUnderABeginUnderAGuard;
+                                            || road.resumedUnder == ResumedUnder::ATextLineUnderABeginUnderAGuard
+                                            || underALineUnderABegin;
         const bool underAGuard = road.resumedUnder == ResumedUnder::AGuard
                               || road.resumedUnder == ResumedUnder::ATextLineUnderAGuard
                               || road.resumedUnder == ResumedUnder::ATextLineUnderABeginUnderAGuard
                               || road.resumedUnder == ResumedUnder::ABeginUnderAGuard;
-        Kr::Document* resumes = resumedByALineUnderABegin || road.resumedUnder == ResumedUnder::ABegin
-                                     || road.resumedUnder == ResumedUnder::ABeginUnderAGuard
-                                  ? host().openSampleDesign()
-                                  : nullptr;
+        resumes = resumedByALineUnderABegin || road.resumedUnder == ResumedUnder::ABegin
+                       || road.resumedUnder == ResumedUnder::ABeginUnderAGuard
+                    ? host().openSampleDesign()
+                    : nullptr;
         if (resumes)
             managerOf(resumes)->commandBeginningNotification()->subscribe(
                 &resumerKey, [&, byALine = resumedByALineUnderABegin](Kv::CommandBase* command) {
@@ -2243,6 +2270,17 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
                         EXPECT_TRUE(KvHost::runLine(host(), L"Test.ResumeTheStarter").succeeded());
                     } else {
                         resumeTheOuter(managerOf(third), false, throws, starterThrowsAsResumed);
+                    }
+                });
+        // So is the design where a listener of a third command's begin runs the resumer by a recorded
+        // text line.
+        Kr::Document* runsTheResumer = underALineUnderABegin ? host().openSampleDesign() : nullptr;
+        if (runsTheResumer)
+            managerOf(runsTheResumer)
+                ->commandBeginningNotification()
+                ->subscribe(&outermostKey, [&](Kv::CommandBase* command) {
+                    if (command->commandDefinition() == &outermost) {
+                        EXPECT_TRUE(KvHost::runLine(host(), L"Test.RunTheResumer").succeeded());
                     }
                 });
         // Shown, the design of the command further out is where the lines replay.
@@ -2308,11 +2346,15 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
                     if (road.resumedUnder == ResumedUnder::ATextLine
                         || road.resumedUnder == ResumedUnder::ATextLineUnderAGuard || written) {
                         EXPECT_TRUE(KvHost::runLine(host(), L"Test.ResumeTheStarter").succeeded());
-                    } else if (resumes) {
+                    } else if (runsTheResumer) {
                         // Its window is not the one shown: its manager is resumed to begin it.
-                        if (Kv::CommandMgr* resumers = managerOf(resumes); !resumers->isActive())
-                            resumers->resume();
-                        (void)resumer.executeCommand(spawnedIn(resumes));
+                        if (Kv::CommandMgr* outermosts = managerOf(runsTheResumer); !outermosts->isActive())
+                            outermosts->resume();
+                        (void)outermost.executeCommand(spawnedIn(runsTheResumer));
+                        managerOf(runsTheResumer)->commandBeginningNotification()->unsubscribe(&outermostKey);
+                        managerOf(resumes)->commandBeginningNotification()->unsubscribe(&resumerKey);
+                    } else if (resumes) {
+                        runTheResumer();
                         managerOf(resumes)->commandBeginningNotification()->unsubscribe(&resumerKey);
                     } else {
                         resumeTheOuter(managerOf(third), road.starter == Starter::DeferredThenCancelled, throws,
@@ -2391,6 +2433,9 @@ TEST_F(HostTest, AHeldCommandWaitingForTheLineOfABeginUnderWayFollowsThatBegin)
         }
         if (resumes) {
             ASSERT_TRUE(host().closeDocument(resumes));
+        }
+        if (runsTheResumer) {
+            ASSERT_TRUE(host().closeDocument(runsTheResumer));
         }
     });
     managerOf(current)->commandBeginningNotification()->unsubscribe(&outerKey);
