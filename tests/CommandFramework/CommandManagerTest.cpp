@@ -437,6 +437,73 @@ TEST_F(CommandManagerTest, AManagerActivatedAgainKeepsOneCopyOfEachModeWithItsOw
     second.reset();
 }
 
+namespace {
+
+/// Counts the copies made of it, and the times a copy is asked for its enter and exit commands, as
+/// a manager's copy of its mode asks.
+class CountsItsCopies final : public Kv::CommandGroupModeHandler {
+public:
+    static inline int copies = 0;
+    static inline int asked = 0;
+
+    int onCommandExecutableInMode(const std::wstring&, const Kv::CommandContext&) override { return eAllow; }
+    void onCommandEndOutOfMode(const Kv::CommandDefinition*, const Kv::CommandContext*, int) override {}
+    void onModeActivated(const std::wstring&) override {}
+    void onModeDeactivated(const std::wstring&) override {}
+    void getModeCommands(std::wstring* enter, std::wstring* exit) override
+    {
+        ++asked;
+        *enter = L"EnterCountedMode";
+        *exit = L"ExitCountedMode";
+    }
+    CommandGroupModeHandler* clone() override
+    {
+        ++copies;
+        return new CountsItsCopies(*this);
+    }
+};
+
+} // namespace
+
+// A listener of a manager's first activation closes the document of the manager's session: the
+// manager went, and no mode is copied onto it, nor a client's handler copied and asked for it.
+TEST_F(CommandManagerTest, AManagerThatGoesAsItIsActivatedTakesNoCopyOfAMode)
+{
+    static const auto prototype = Kv::CommandGroupMode::make(L"CountedMode", new CountsItsCopies);
+    Kr::Document* closing = open(L"ClosedAsItsManagerIsActivated");
+    Kv::AssetSession* closed = sessionOf(closing);
+    ASSERT_NE(closed, nullptr);
+    struct Closes final : Kv::CommandEventSite {
+        Closes() { Kv::CommandEventSource::get().subscribe(this, true); }
+        ~Closes() override { Kv::CommandEventSource::get().unsubscribe(this); }
+        void commandManagerActivated(Kv::CommandManagerEvent* event) override
+        {
+            if (!close || event->commandManager() != going)
+                return;
+            std::exchange(close, nullptr)();
+            copiesAtTheClose = CountsItsCopies::copies;
+            askedAtTheClose = CountsItsCopies::asked;
+        }
+        std::function<void()> close;
+        const Kv::CommandMgr* going = nullptr;
+        int copiesAtTheClose = -1;
+        int askedAtTheClose = -1;
+    } closes;
+    closes.going = closed->commandManager();
+    ASSERT_NE(closes.going, nullptr);
+    closes.close = [&] { Kr::DocumentMgr::get().closeDocument(closing); };
+
+    // The session's first activation activates its manager; the close leaves no session to show.
+    EXPECT_FALSE(primary()->currentAssetSession(closed));
+
+    EXPECT_EQ(closes.close, nullptr) << "the manager's activation was not heard";
+    EXPECT_FALSE(Kr::DocumentMgr::get().isValid(closing));
+    EXPECT_EQ(CountsItsCopies::copies, closes.copiesAtTheClose) << "a mode was copied for the manager that went";
+    EXPECT_EQ(CountsItsCopies::asked, closes.askedAtTheClose) << "a copy was asked for the manager that went";
+    runTasks();
+    activate(document);
+}
+
 TEST(CommandGroupModeTest, WithoutAnActiveManagerTheModeRunsNothingAndStaysOutOfItsCommands)
 {
     const auto mode = Kv::CommandGroupMode::make(L"Alone", new CountingModeHandler(std::make_shared<int>(0)));

@@ -267,6 +267,10 @@ void CommandMgr::activateOnce()
         return;
     CommandManagerEvent event(this);
     CommandEventSource::get().fireCommandManagerActivated(&event);
+    // A listener may close the session's document: the manager went, and takes no copy of a mode,
+    // whose handler the client would copy and ask for it.
+    if (wentSince(true))
+        return;
     for (const std::shared_ptr<CommandGroupMode>& prototype : CommandGroupMode::registeredCommandGroupModes())
         if (prototype)
             prototype->initialize(this);
