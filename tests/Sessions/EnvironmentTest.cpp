@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -337,8 +338,9 @@ TEST_F(SessionTest, ADocumentClosedAsItsStateIsToldDirectlyFreesTheStateOnlyAfte
 // The client that owns a workspace may delete it from a listener of the workspace's own entering
 // or leaving, from a slot of its face or from the workspace's own hook: it leaves the registry and
 // its states at once, tells nothing more, and what was running on it runs out over live memory.
-// Deleted as it is entered, it has blocked nothing; deleted as it is left, it still lifts its
-// blocks, which nobody could lift afterwards.
+// Deleted once it blocked what it lists, as it is entered or left, it still lifts those blocks, at
+// once and once, which nobody could lift afterwards, and what the commands show is brought up to
+// date; a block that someone else put on one of them stays.
 TEST_F(SessionTest, AWorkspaceDeletedByAListenerOfItsOwnSwitchTellsNothingMore)
 {
     enum class By { Event, Face, Hook };
@@ -347,13 +349,13 @@ TEST_F(SessionTest, AWorkspaceDeletedByAListenerOfItsOwnSwitchTellsNothingMore)
         bool leaving;
         By by;
         Kr::Event::ETiming when;
-        /// Whether it went before it blocked what it lists, or once it lifted that.
-        bool blocksNothing = true;
+        /// Whether it went before it blocked what it lists.
+        bool blockedNothing = false;
     };
-    for (const Case& c : {Case{"as it is entered", false, By::Event, Kr::Event::Before},
-                          Case{"once it was entered", false, By::Event, Kr::Event::After, false},
-                          Case{"as its face shows it entered", false, By::Face, Kr::Event::Default, false},
-                          Case{"by its own hook as it is entered", false, By::Hook, Kr::Event::Default, false},
+    for (const Case& c : {Case{"as it is entered", false, By::Event, Kr::Event::Before, true},
+                          Case{"once it was entered", false, By::Event, Kr::Event::After},
+                          Case{"as its face shows it entered", false, By::Face, Kr::Event::Default},
+                          Case{"by its own hook as it is entered", false, By::Hook, Kr::Event::Default},
                           Case{"as it is left", true, By::Event, Kr::Event::Before},
                           Case{"once it was left", true, By::Event, Kr::Event::After},
                           Case{"as its face shows it left", true, By::Face, Kr::Event::Default},
@@ -365,11 +367,20 @@ TEST_F(SessionTest, AWorkspaceDeletedByAListenerOfItsOwnSwitchTellsNothingMore)
         owned->addDefinition(L"ListedCommand");
         session->activateEnvironment(owned.get());
         Kv::EnvironmentState* state = session->activeEnvironmentState();
+        // Left first, to be entered again and deleted on the way in.
+        if (!c.leaving)
+            state->deactivate();
+        // Someone else's block, put on once the workspace blocked the command: a leaving takes the
+        // workspace's away, and leaves this one.
+        if (c.leaving)
+            listed.block();
         struct Deleter : Kv::EnvironmentEventSite {
-            Deleter(std::unique_ptr<Workspace>& owned, const Case& c, Kv::EnvironmentState* state)
+            Deleter(std::unique_ptr<Workspace>& owned, const Case& c, Kv::EnvironmentState* state,
+                    const Command& listed)
                 : owned(owned)
                 , c(c)
                 , state(state)
+                , listed(listed)
             {
                 Kv::EnvironmentEventSource::get().subscribe(this);
             }
@@ -392,14 +403,17 @@ TEST_F(SessionTest, AWorkspaceDeletedByAListenerOfItsOwnSwitchTellsNothingMore)
                 leftRegistry =
                     !Kv::EnvironmentDefinitionMgr::get()->findEnvironmentDefinitionById(L"DeletedEnvironment");
                 leftState = !state->environmentDefinition();
+                blocksAtOnce = listed.blockCount();
             }
             std::unique_ptr<Workspace>& owned;
             const Case& c;
             Kv::EnvironmentState* state;
+            const Command& listed;
             int afterwards = 0;
             bool leftRegistry = false;
             bool leftState = false;
-        } deleter(owned, c, state);
+            int blocksAtOnce = -1;
+        } deleter(owned, c, state, listed);
         QObject::connect(owned->facade(), &Kv::EnvironmentDefinitionFacade::activeChanged, [&](bool active) {
             if (!owned)
                 ++deleter.afterwards;
@@ -417,10 +431,8 @@ TEST_F(SessionTest, AWorkspaceDeletedByAListenerOfItsOwnSwitchTellsNothingMore)
         const Kv::HookInstallation<CountedRefreshes, Kv::SessionCommands> counting(refreshes);
         if (c.leaving)
             state->deactivate();
-        else {
-            state->deactivate();
+        else
             state->activate();
-        }
 
         EXPECT_EQ(owned, nullptr);
         EXPECT_EQ(deleter.afterwards, 0) << "a workspace that went tells nothing more";
@@ -429,11 +441,70 @@ TEST_F(SessionTest, AWorkspaceDeletedByAListenerOfItsOwnSwitchTellsNothingMore)
         EXPECT_EQ(Kv::EnvironmentDefinitionMgr::get()->findEnvironmentDefinitionById(L"DeletedEnvironment"), nullptr);
         EXPECT_EQ(state->environmentDefinition(), nullptr);
         EXPECT_EQ(session->activeEnvironment(), nullptr);
-        if (c.blocksNothing) {
-            EXPECT_FALSE(listed.isBlocked());
+        EXPECT_EQ(listed.blockCount(), c.leaving ? 1 : 0)
+            << "the workspace that went left its block, or took another's";
+        EXPECT_EQ(deleter.blocksAtOnce, listed.blockCount()) << "it lifts its blocks as it is deleted";
+        // What the interface shows of the commands it governed is brought up to date once it lifted
+        // its blocks.
+        EXPECT_EQ(refreshes["Kv::EnvironmentDefinition::deactivate"], c.blockedNothing ? 0 : 1);
+    }
+}
+
+// An environment that its owner removes while its blocks stand, with a session in it shown (by a
+// delete, or as the member or local it is), or as that session names the environment it goes to,
+// lifts them: the next environment entered that lists the same command blocks it, and lifts that
+// block as it is left. One removed once the session left it, while another session is shown in an
+// environment that lists the same command, leaves that environment's block alone.
+TEST_F(SessionTest, AnEnvironmentRemovedWhileItsBlocksStandLiftsThemForTheNextOne)
+{
+    enum class Removed { WhileASessionIsInIt, AsTheSessionNamesTheNextOne, OnceTheSessionLeftIt };
+    const struct {
+        const char* name;
+        Removed removed;
+        bool deleted;
+    } roads[] = {
+        {"while a session is in it", Removed::WhileASessionIsInIt, true},
+        {"while a session is in it, as a member or local", Removed::WhileASessionIsInIt, false},
+        {"as the session names the next one", Removed::AsTheSessionNamesTheNextOne, true},
+        {"once the session left it, with another shown in the next one", Removed::OnceTheSessionLeftIt, true},
+    };
+    for (const auto& [name, removed, deleted] : roads) {
+        SCOPED_TRACE(name);
+        Command listed(L"ListedByBothCommand");
+        std::unique_ptr<Workspace> owned;
+        std::optional<Workspace> held;
+        Workspace* const removing = deleted ? (owned = std::make_unique<Workspace>(L"RemovedEnvironment")).get()
+                                            : &held.emplace(L"RemovedEnvironment");
+        const auto remove = [&owned, &held] {
+            owned.reset();
+            held.reset();
+        };
+        removing->addDefinition(L"ListedByBothCommand");
+        Workspace next(L"NextEnvironment");
+        next.addDefinition(L"ListedByBothCommand");
+        auto* session = activate(open(L"InTheRemoved"));
+        session->activateEnvironment(removing);
+        ASSERT_EQ(listed.blockCount(), 1);
+        if (removed == Removed::WhileASessionIsInIt) {
+            remove();
+            EXPECT_FALSE(listed.isBlocked()) << "the environment removed left its block";
         }
-        // What the interface shows of the commands it governed is brought up to date once.
-        EXPECT_EQ(refreshes["Kv::EnvironmentDefinition::deactivate"], 1);
+        if (removed == Removed::OnceTheSessionLeftIt)
+            session = activate(open(L"ShownInTheNext"));
+        int key = 0;
+        if (removed == Removed::AsTheSessionNamesTheNextOne)
+            session->environmentIdNotification()->subscribe(&key, [&remove](const std::wstring&) { remove(); });
+
+        session->activateEnvironment(&next);
+        if (removed == Removed::OnceTheSessionLeftIt)
+            remove();
+
+        session->environmentIdNotification()->unsubscribe(&key);
+        EXPECT_EQ(Kv::EnvironmentDefinitionMgr::get()->findEnvironmentDefinitionById(L"RemovedEnvironment"), nullptr);
+        EXPECT_EQ(session->activeEnvironment(), &next);
+        EXPECT_EQ(listed.blockCount(), 1) << "the environment entered does not block what it lists";
+        session->activeEnvironmentState()->deactivate();
+        EXPECT_EQ(listed.blockCount(), 0);
     }
 }
 

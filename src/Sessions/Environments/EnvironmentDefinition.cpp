@@ -36,6 +36,7 @@ EnvironmentDefinition::EnvironmentDefinition(Info* info, std::wstring englishAna
 
 EnvironmentDefinition::~EnvironmentDefinition()
 {
+    liftStandingBlocks();
     unregisterEnvironmentDefinition();
     EnvironmentState::definitionDestroyed(this);
     m_facade.reset();
@@ -43,6 +44,7 @@ EnvironmentDefinition::~EnvironmentDefinition()
 
 bool EnvironmentDefinition::onRetire(bool deferred)
 {
+    liftStandingBlocks();
     // Freed later: nothing may find the definition meanwhile, nor a state reach it.
     if (deferred) {
         unregisterEnvironmentDefinition();
@@ -133,8 +135,20 @@ void EnvironmentDefinition::applyBlocking(bool activating)
 {
     // Every registered definition is looked up in the list: a set keeps the pass linear.
     const std::unordered_set<const CommandDefinition*> listed(m_commandDefinitions.begin(), m_commandDefinitions.end());
+    m_blocksStand = activating;
     EnvironmentCommands::get().applyBlocking(
         [this, &listed](const CommandDefinition* definition) { return governs(definition, listed); }, activating);
+}
+
+void EnvironmentDefinition::liftStandingBlocks()
+{
+    // Removed while a session is in it, or as one enters it or leaves it before the leaving lifted
+    // its blocks, it lifts them: nobody could afterwards, and the next environment entered that
+    // lists one of those commands would find it blocked, and lift that block instead of blocking it.
+    if (!m_blocksStand)
+        return;
+    applyBlocking(false);
+    SessionCommands::get().invalidateDefinitionStates("Kv::EnvironmentDefinition::deactivate");
 }
 
 void EnvironmentDefinition::activate(EnvironmentState* state)
@@ -172,21 +186,18 @@ void EnvironmentDefinition::deactivate(EnvironmentState* state)
     const Call call(*this);
     EnvironmentStateEvent before(state, Kr::Event::Before);
     EnvironmentEventSource::get().fireDeactivate(&before);
-    // Deleted by a listener as it is left, it still lifts its blocks, which nobody could lift
-    // afterwards, and tells nothing more; what the commands it governed show is brought up to date
-    // all the same. Neither the blocking pass nor the refresh reaches a listener or the workspace,
-    // which left the registry as it was deleted.
+    // Deleted by a listener as it is left, it tells nothing more; what the commands it governed show
+    // is brought up to date all the same. Deleted before it lifted its blocks, its removal lifted
+    // them and asked for that. Neither the blocking pass nor the refresh reaches a listener or the
+    // workspace, which left the registry as it was deleted.
     const auto deleted = [&call] {
         if (call.lives())
             return false;
         SessionCommands::get().invalidateDefinitionStates(caller);
         return true;
     };
-    if (!call.lives()) {
-        applyBlocking(false);
-        SessionCommands::get().invalidateDefinitionStates(caller);
+    if (!call.lives())
         return;
-    }
     onUpdateStatusOfDefinitions();
     applyBlocking(false);
     onDeactivate(state);

@@ -130,6 +130,8 @@ private:
     void deactivate(EnvironmentState* state);
     /// Blocks or lifts the blocks of every governed definition.
     void applyBlocking(bool activating);
+    /// Lifts the blocks of the last activation, where no deactivation lifted them yet.
+    void liftStandingBlocks();
     bool governs(const CommandDefinition* definition, const std::unordered_set<const CommandDefinition*>& listed) const;
 
     bool m_enforceSingleView = true;
@@ -142,6 +144,8 @@ private:
     bool m_visibleInWorkspaceSwitcher = false;
     std::unique_ptr<EnvironmentDefinitionFacade> m_facade;
     bool m_supportOrthoWithPerspectiveFaces = true;
+    /// Whether the last blocking pass was an activation's.
+    bool m_blocksStand = false;
 };
 
 /// The registered environments by id and in their order; it owns none of them.
