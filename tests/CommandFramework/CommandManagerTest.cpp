@@ -4867,6 +4867,9 @@ public:
     {
     }
     int inASessionThatWent = 0;
+    /// The session whose updates are counted in `inTheWatched`.
+    const Kv::AssetSession* watched = nullptr;
+    int inTheWatched = 0;
 
 protected:
     Kv::CommandBase* onCreateCommand(Kv::CommandContext*) override { return nullptr; }
@@ -4874,8 +4877,22 @@ protected:
     {
         if (context && context->assetSession() && context->assetSession()->destroyed())
             ++inASessionThatWent;
+        if (watched && context && context->assetSession() == watched)
+            ++inTheWatched;
         Kv::CommandDefinition::onUpdateInputControl(context);
     }
+};
+
+/// Hands each override-state event to the function given.
+struct Overrides final : Kv::CommandEventSite {
+    explicit Overrides(std::function<void(const Kv::CommandDefinitionOverrideStateEvent&)> heard)
+        : heard(std::move(heard))
+    {
+        Kv::CommandEventSource::get().subscribe(this, true);
+    }
+    ~Overrides() override { Kv::CommandEventSource::get().unsubscribe(this); }
+    void commandDefinitionOverrideState(Kv::CommandDefinitionOverrideStateEvent* event) override { heard(*event); }
+    std::function<void(const Kv::CommandDefinitionOverrideStateEvent&)> heard;
 };
 
 } // namespace
@@ -4918,20 +4935,6 @@ TEST_F(CommandManagerTest, AnUpdateWhoseOverrideClosesTheDocumentOfItsSessionRea
                 ? static_cast<Kv::CommandDefinition*>(&asking.emplace(L"ClosesAsItIsUpdated", closing))
                 : &plain.emplace(L"ClosesAsItIsUpdated", [](auto*, auto*) { return nullptr; });
         NotesItsUpdates next(L"UpdatedAfterTheCloser");
-        // The override-state events that name the session once its document closed.
-        struct Overrides final : Kv::CommandEventSite {
-            explicit Overrides(std::function<void(const Kv::CommandDefinitionOverrideStateEvent&)> heard)
-                : heard(std::move(heard))
-            {
-                Kv::CommandEventSource::get().subscribe(this, true);
-            }
-            ~Overrides() override { Kv::CommandEventSource::get().unsubscribe(this); }
-            void commandDefinitionOverrideState(Kv::CommandDefinitionOverrideStateEvent* event) override
-            {
-                heard(*event);
-            }
-            std::function<void(const Kv::CommandDefinitionOverrideStateEvent&)> heard;
-        };
         int toldAfterTheClose = 0;
         int closingRead = 0;
         // What is told of the session once its document closed, read as a user interface that greys
@@ -4974,5 +4977,62 @@ TEST_F(CommandManagerTest, AnUpdateWhoseOverrideClosesTheDocumentOfItsSessionRea
         EXPECT_EQ(next.inASessionThatWent, 0) << "the pass went on in the session that went";
         runTasks();
         activate(document);
+    }
+}
+
+// A full pass over the definitions whose override listener closes the document of the session the
+// pass is made in, and shows another design: the pass stops there, and the definitions after that
+// one are updated in the design shown by one full pass queued anew, whether the stopped pass was
+// the one an invalidation queued, one asked while that was queued, or one asked with nothing
+// queued.
+TEST_F(CommandManagerTest, AFullPassStoppedByTheCloseOfItsSessionLeavesTheRestToAFreshPass)
+{
+    KvTest::Workspace shownsWorkspace(L"WorkspaceOfTheShown");
+    session->activateEnvironment(&shownsWorkspace);
+    enum class Pass { TheQueuedOne, AskedWhileOneIsQueued, AskedWithNoneQueued };
+    const struct {
+        const char* name;
+        Pass pass;
+    } passes[] = {
+        {"the pass that an invalidation queued", Pass::TheQueuedOne},
+        {"a pass asked while one is queued", Pass::AskedWhileOneIsQueued},
+        {"a pass asked with none queued", Pass::AskedWithNoneQueued},
+    };
+    for (const auto& [name, pass] : passes) {
+        SCOPED_TRACE(name);
+        Kr::Document* closing = open(L"ClosedAsItIsUpdatedThenAnotherShown");
+        Kv::AssetSession* closed = activate(closing);
+        ASSERT_NE(closed, nullptr);
+        KvTest::Workspace workspace(L"WorkspaceOfTheClosed");
+        closed->activateEnvironment(&workspace);
+        // Nothing is left queued: a full pass runs in the design shown first.
+        Kv::CommandDefinitionMgr::invalidate("test");
+        runTasks();
+        ASSERT_TRUE(Kv::CommandDefinitionMgr::get()->validated());
+        ProbeDefinition closer(L"ClosesAndShowsAnother", [](auto*, auto*) { return nullptr; });
+        NotesItsUpdates next(L"UpdatedAfterTheCloser");
+        bool wentYet = false;
+        const Overrides site([&](const Kv::CommandDefinitionOverrideStateEvent& event) {
+            if (wentYet || event.commandDef() != &closer)
+                return;
+            wentYet = true;
+            Kr::DocumentMgr::get().closeDocument(closing);
+            activate(document);
+            next.watched = session;
+        });
+
+        if (pass != Pass::AskedWithNoneQueued)
+            Kv::CommandDefinitionMgr::invalidate("test");
+        if (pass == Pass::TheQueuedOne)
+            Kr::Application::get()->tasks(false)->executeAll();
+        else
+            Kv::CommandDefinitionMgr::get()->updateInputControls("test", true);
+        ASSERT_TRUE(wentYet) << "the pass did not reach the definition that closes";
+        EXPECT_FALSE(Kr::DocumentMgr::get().isValid(closing));
+        EXPECT_EQ(next.inASessionThatWent, 0) << "the pass went on in the session that went";
+        runTasks();
+
+        EXPECT_EQ(next.inTheWatched, 1) << "the definitions after the stop keep the states of the closed design";
+        next.watched = nullptr;
     }
 }

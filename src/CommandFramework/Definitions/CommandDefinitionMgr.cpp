@@ -120,14 +120,15 @@ bool listsCaller(const std::wstring& caller)
 /// Runs the updates of one or more definitions in CONTEXT with the updating flag raised, so that
 /// the user interface's `logChange` calls are recorded. Whoever an update tells may close the
 /// document of the context's session: kept to the end, the session has the definitions after
-/// that one left alone, to the pass that the change of the session shown asks for. BODY is handed
-/// the test whether the session went.
+/// that one left alone, to the pass that the change of the session shown asks for, or that a full
+/// pass queues. BODY is handed the test whether the session went; answers whether it went.
 template <class Body>
-void updating(const CommandContext& context, Body&& body)
+bool updating(const CommandContext& context, Body&& body)
 {
     const Kr::RaisedFlag raised(state().updating);
     const Lifetime::MaybeCall session(context.assetSession());
     body([&session] { return session.destroyed(); });
+    return session.destroyed();
 }
 
 } // namespace
@@ -381,7 +382,7 @@ bool CommandDefinitionMgr::updateControls(const std::wstring& caller)
     // that left the registry.
     const std::vector<CommandDefinition*> definitions = commandDefinitions(true);
     ++m_passDepth;
-    updating(context, [&](const auto& went) {
+    const bool sessionWent = updating(context, [&](const auto& went) {
         for (CommandDefinition* definition : definitions)
             if (!went() && !m_leftDuringPass.count(definition))
                 definition->updateInputControl(&context);
@@ -400,6 +401,11 @@ bool CommandDefinitionMgr::updateControls(const std::wstring& caller)
         validation.changeList.clear();
         m_invalidationQueued = false;
     }
+    // Stopped by the close of its session's document, the pass leaves the definitions after the stop
+    // to one full pass queued anew once its mark is cleared: while the pass under way is the one an
+    // invalidation queued, the change of the session shown asks for none.
+    if (sessionWent)
+        invalidate("Kv::CommandDefinitionMgr::updateControls");
     return true;
 }
 
