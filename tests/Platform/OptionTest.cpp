@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -33,6 +34,7 @@ public:
     }
 
     std::function<void()> duringSave;
+    std::function<void()> onReloaded;
 
 protected:
     std::wstring onPersistFile(std::vector<std::wstring>& alternatives) override
@@ -47,9 +49,16 @@ protected:
             duringSave();
         return OptionGroup::onSave(path, status);
     }
+    void onOptionsReloaded(bool, const std::wstring&, Kr::Status&) override
+    {
+        ++reloads;
+        if (onReloaded)
+            onReloaded();
+    }
 
 public:
     int saves = 0;
+    int reloads = 0;
 
 private:
     std::wstring m_file;
@@ -185,6 +194,40 @@ TEST(OptionTest, TheManagerSaveNeverThrowsAndCarriesOutNestedRequests)
     // The nested request asked for machine-specific groups too.
     EXPECT_EQ(machine.saves, 1);
     EXPECT_NE(fileText().find("ReentrantGroup"), std::string::npos);
+}
+
+// Reloading reaches the groups registered as it begins: one that a group's hook destroys on the way
+// is not reached, nor one made meanwhile in its place, as a client's member made again is, which
+// the next reload reaches.
+TEST(OptionTest, TheManagerReloadSkipsAGroupDestroyedOnTheWayAndOneMadeInItsPlace)
+{
+    for (const bool madeAgain : {false, true}) {
+        SCOPED_TRACE(madeAgain ? "made again in its place" : "destroyed");
+        FileGroup first("FirstGroup", sharedFile());
+        std::optional<FileGroup> inItsPlace;
+        inItsPlace.emplace("LeavingGroup", sharedFile());
+        const FileGroup* const leaving = &*inItsPlace;
+        FileGroup after("AfterGroup", sharedFile());
+        first.onReloaded = [&] {
+            if (first.reloads > 1)
+                return;
+            inItsPlace.reset();
+            if (madeAgain)
+                inItsPlace.emplace("NewcomerGroup", sharedFile());
+        };
+
+        Kr::Status status;
+        Kr::OptionMgr::get()->reload(status);
+        EXPECT_EQ(first.reloads, 1);
+        EXPECT_EQ(after.reloads, 1);
+        if (!madeAgain)
+            continue;
+        ASSERT_EQ(&*inItsPlace, leaving) << "made again in the place of the one that went";
+        EXPECT_EQ(inItsPlace->reloads, 0);
+        Kr::OptionMgr::get()->reload(status);
+        EXPECT_EQ(inItsPlace->reloads, 1);
+        EXPECT_EQ(after.reloads, 2);
+    }
 }
 
 TEST(OptionTest, DamagedOrUnreadableFilesWarnOnLoadAndAreNeverOverwrittenBlindly)

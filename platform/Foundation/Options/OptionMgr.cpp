@@ -33,6 +33,16 @@ bool OptionMgr::isLive(OptionGroup* group, uint64_t serial) const
     return std::find(m_groups.begin(), m_groups.end(), group) != m_groups.end() && group->m_serial == serial;
 }
 
+std::vector<std::pair<OptionGroup*, uint64_t>> OptionMgr::registered() const
+{
+    std::lock_guard guard(m_mutex);
+    std::vector<std::pair<OptionGroup*, uint64_t>> groups;
+    groups.reserve(m_groups.size());
+    for (auto* group : m_groups)
+        groups.emplace_back(group, group->m_serial);
+    return groups;
+}
+
 OptionGroup* OptionMgr::group(std::string_view id) const
 {
     std::lock_guard guard(m_mutex);
@@ -61,13 +71,7 @@ bool OptionMgr::save(bool all, bool machineSpecific, bool shared)
     while (m_pending) {
         m_pending = false;
         const auto request = std::exchange(m_request, {});
-        std::vector<std::pair<OptionGroup*, uint64_t>> snapshot;
-        {
-            std::lock_guard guard(m_mutex);
-            for (auto* group : m_groups)
-                snapshot.emplace_back(group, group->m_serial);
-        }
-        for (auto [group, serial] : snapshot) {
+        for (auto [group, serial] : registered()) {
             // An earlier group's hook may have destroyed this one.
             if (!isLive(group, serial))
                 continue;
@@ -90,7 +94,10 @@ bool OptionMgr::save(bool all, bool machineSpecific, bool shared)
 
 void OptionMgr::reload(Status& status)
 {
-    for (auto* group : groups()) {
+    for (auto [group, serial] : registered()) {
+        // An earlier group's hook may have destroyed this one, and made another in its place.
+        if (!isLive(group, serial))
+            continue;
         try {
             group->reload(status);
         } catch (...) {

@@ -29,7 +29,8 @@ public:
     /// What the last save reported.
     const Status& lastSaveStatus() const { return m_lastStatus; }
 
-    /// Reloads every group from its file.
+    /// Reloads every group registered as it begins from its file, but for those destroyed on the
+    /// way; a group made meanwhile, also in the place of one destroyed, is not reloaded.
     void reload(Status& status);
 
     OptionGroup* group(std::string_view id) const;
@@ -41,6 +42,9 @@ private:
     void add(OptionGroup* group);
     void remove(OptionGroup* group);
     bool isLive(OptionGroup* group, uint64_t serial) const;
+    /// The groups registered now, each with its serial, which tells it from a group registered
+    /// later at its address.
+    std::vector<std::pair<OptionGroup*, uint64_t>> registered() const;
 
     struct Request {
         bool all = false;
