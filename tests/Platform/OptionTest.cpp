@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -35,6 +36,7 @@ public:
 
     std::function<void()> duringSave;
     std::function<void()> onReloaded;
+    std::function<void(Kr::OptionBase*)> onChanged;
 
 protected:
     std::wstring onPersistFile(std::vector<std::wstring>& alternatives) override
@@ -48,6 +50,11 @@ protected:
         if (duringSave)
             duringSave();
         return OptionGroup::onSave(path, status);
+    }
+    void onOptionChanged(Kr::OptionBase* option) override
+    {
+        if (onChanged)
+            onChanged(option);
     }
     void onOptionsReloaded(bool, const std::wstring&, Kr::Status&) override
     {
@@ -227,6 +234,55 @@ TEST(OptionTest, TheManagerReloadSkipsAGroupDestroyedOnTheWayAndOneMadeInItsPlac
         Kr::OptionMgr::get()->reload(status);
         EXPECT_EQ(inItsPlace->reloads, 1);
         EXPECT_EQ(after.reloads, 2);
+    }
+}
+
+// Resetting or loading a group reaches the options it has as it begins: one that the group's hook
+// deletes on the way is not reached, nor one made meanwhile in its place, which keeps its value.
+TEST(OptionTest, AGroupsResetAndLoadSkipAnOptionDeletedOnTheWayAndOneMadeInItsPlace)
+{
+    struct Road {
+        const char* name;
+        bool load;
+        bool madeAgain;
+    };
+    for (const Road road : {Road{"reset, deleted", false, false}, Road{"reset, made again", false, true},
+                            Road{"load, deleted", true, false}, Road{"load, made again", true, true}}) {
+        SCOPED_TRACE(road.name);
+        FileGroup group("WalkedGroup", sharedFile());
+        Kr::Option<int> first("first", L"First", L"", 0, &group);
+        std::optional<Kr::Option<int>> inItsPlace;
+        inItsPlace.emplace("leaving", L"Leaving", L"", 0, &group);
+        const Kr::OptionBase* const leaving = &*inItsPlace;
+        Kr::Option<int> after("after", L"After", L"", 0, &group);
+        for (auto* option : {&first, &*inItsPlace, &after})
+            option->value(1);
+        Kr::Status status;
+        ASSERT_TRUE(group.save(status));
+        for (auto* option : {&first, &*inItsPlace, &after})
+            option->value(2);
+        bool replaced = false;
+        group.onChanged = [&](Kr::OptionBase* option) {
+            if (option != &first || std::exchange(replaced, true))
+                return;
+            inItsPlace.reset();
+            if (!road.madeAgain)
+                return;
+            inItsPlace.emplace("leaving", L"Leaving", L"", 0, &group);
+            inItsPlace->value(5);
+        };
+
+        if (road.load)
+            EXPECT_TRUE(group.load(status));
+        else
+            group.reset(status);
+        const int walked = road.load ? 1 : 0;
+        EXPECT_EQ(first.value(), walked);
+        EXPECT_EQ(after.value(), walked);
+        if (road.madeAgain) {
+            ASSERT_EQ(&*inItsPlace, leaving) << "made again in the place of the one that went";
+            EXPECT_EQ(inItsPlace->value(), 5);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include "Foundation/Export.h"
 #include "Foundation/UniqueString.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,7 +26,8 @@ enum OptionValueType {
 /// One persisted setting of an option group. The group that an option is made with owns it and
 /// deletes it with itself; an option may also be deleted earlier, and then leaves every group.
 /// A change of value marks the group dirty, calls its `onOptionChanged` and is announced through
-/// `OptionEventSource`.
+/// `OptionEventSource`. An option made while its group resets or loads, also at the address of
+/// one deleted meanwhile, is left as it was made.
 class KR_PLATFORM_API OptionBase {
 public:
     virtual ~OptionBase();
@@ -67,6 +69,9 @@ protected:
 
 private:
     friend class OptionGroup;
+    /// How many options were made so far.
+    static std::uint64_t optionsMade();
+
     UniqueString* m_id;
     std::wstring m_name;
     std::wstring m_tooltip;
@@ -77,6 +82,9 @@ private:
     bool m_hidden = false;
     bool m_persist = true;
     bool m_dynamic = false;
+    /// How many options were made before it and with it: a walk of a group's options that began
+    /// once fewer were made began before it came.
+    std::uint64_t m_made;
 };
 
 /// The stored text of each value kind. Defined for bool, int, unsigned, double, narrow and wide

@@ -86,6 +86,12 @@ void OptionGroup::release(OptionBase* option)
     std::erase(m_options, option);
 }
 
+bool OptionGroup::walks(const OptionBase* option, std::uint64_t made) const
+{
+    // A listed option lives, as it leaves the group when it is deleted.
+    return std::find(m_options.begin(), m_options.end(), option) != m_options.end() && option->m_made <= made;
+}
+
 void OptionGroup::optionChanged(OptionBase* option)
 {
     m_dirty = true;
@@ -138,8 +144,12 @@ bool OptionGroup::resetOption(std::string_view id)
 
 void OptionGroup::reset(Status& status, bool all)
 {
+    // Each change reaches the group's hook and the option listeners, which may delete options and
+    // make others.
+    const std::uint64_t made = OptionBase::optionsMade();
     for (auto* option : std::vector(m_options))
-        option->resetToDefault();
+        if (walks(option, made))
+            option->resetToDefault();
     onReset(status, all);
     postReset();
 }
@@ -222,9 +232,11 @@ bool OptionGroup::onLoad(const std::wstring& path, Status& status)
     for (auto entry : element.childNodes())
         if (entry.name() == entryName && entry.attributeExists(idAttribute))
             m_stubs.emplace_back(entry[idAttribute].asHString(), entry[valueAttribute].asStr());
+    const std::uint64_t made = OptionBase::optionsMade();
     for (auto* option : std::vector(m_options))
-        if (const auto* stub = dynamicStub(option->id()->name()))
-            option->fromString(*stub);
+        if (walks(option, made))
+            if (const auto* stub = dynamicStub(option->id()->name()))
+                option->fromString(*stub);
     m_dirty = false;
     return true;
 }

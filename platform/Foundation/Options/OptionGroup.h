@@ -101,6 +101,9 @@ private:
     void adopt(OptionBase* option);
     void release(OptionBase* option);
     void optionChanged(OptionBase* option);
+    /// Whether a walk of the options that began once MADE options were made tells OPTION: it is
+    /// still the group's, and no other made since in the place of one that went.
+    bool walks(const OptionBase* option, std::uint64_t made) const;
 
     UniqueString* m_id;
     std::wstring m_name;
