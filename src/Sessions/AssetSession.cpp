@@ -321,8 +321,13 @@ void AssetSession::onPreActivate()
 
 void AssetSession::onPostActivate(std::shared_ptr<Kr::NWReqInfo> reqInfo)
 {
+    // A listener of its commands' post-activation may close its design: the session that went is
+    // told no post-activation of its own.
+    const Call call(*this);
     if (m_commandMgr)
         SessionCommands::get().postActivate(m_commandMgr);
+    if (!call.lives())
+        return;
     AssetSessionEvent event(this, std::move(reqInfo));
     SessionEventSource::get().fireSessionPostActivateForAsset(&event);
 }

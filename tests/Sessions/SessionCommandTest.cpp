@@ -93,6 +93,40 @@ TEST_F(SessionTest, ClosingADocumentUnderARunningCommandEndsTheCommandWithItsSes
     EXPECT_EQ(Kv::ActiveAssetUtils::asset(), nullptr);
 }
 
+// The window is asked to post-activate the design it shows, and a listener of the post-activation of
+// the command running there closes that design's document. The design that went is told no
+// post-activation of its own, and nothing reads it freed.
+TEST_F(SessionTest, ADesignClosedAsItsCommandIsPostActivatedIsToldNoPostActivationOfItsOwn)
+{
+    StayingDefinition definition;
+    auto* document = open(L"Busy");
+    auto* session = activate(document);
+    Kv::CommandContext context(Kv::CommandContext::eNoAccessPoint);
+    context.assetSession(session);
+    ASSERT_TRUE(session->commandManager()->executeCommand(&definition, context).isOk());
+    Kv::CommandBase* command = session->commandManager()->activeCommand();
+    ASSERT_NE(command, nullptr);
+    bool closed = false;
+    command->postActivationNotification()->subscribe(&closed, [&closed, document](bool) {
+        if (!std::exchange(closed, true)) {
+            EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+        }
+    });
+    struct TellsOfPostActivations final : Kv::SessionEventSite {
+        TellsOfPostActivations() { Kv::SessionEventSource::get().subscribe(this, true); }
+        ~TellsOfPostActivations() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+        void sessionPostActivateForAsset(Kv::AssetSessionEvent*) override { ++told; }
+        int told = 0;
+    } posts;
+
+    primary()->postActivate(nullptr);
+
+    ASSERT_TRUE(closed) << "the road was reached";
+    EXPECT_EQ(posts.told, 0) << "a design that went was told a post-activation";
+    EXPECT_FALSE(Kv::SessionMgr::assetSessionExists(session));
+    EXPECT_EQ(primary()->activeAssetSession(), nullptr);
+}
+
 // A design's session with a command running on it goes with its document, at a client's hands, or
 // at those of a listener of its begin, a listener told before that one having run the command.
 // Whoever ends it, a listener told of its begin hears its end while the command is still on the
