@@ -8,6 +8,7 @@
 #include "CommandFramework/Events/CommandEvents.h"
 #include "Common/Info/Info.h"
 #include "Sessions/Environments/EnvironmentEvents.h"
+#include "Support/CompanionCreatorForATest.h"
 #include "Support/Workspace.h"
 
 #include "Model/Documents/DocumentEvents.h"
@@ -697,6 +698,94 @@ TEST_F(ListenersThatCloseTest, AWindowClosedOutsideItsCallsNamesNoDesignClosedAs
         ASSERT_TRUE(!listener.armed && listener.closing && listener.closed) << "the road was reached";
         EXPECT_EQ(listener.named, nullptr) << "the window names a design that went";
         EXPECT_EQ(listener.document, nullptr);
+        expectSound();
+        Kr::DocumentMgr::get().closeAll();
+        Kv::SessionMgr::remove(0);
+    }
+}
+
+namespace {
+
+/// A companion of a window, which hands the window, as it is told the window's goodbye or as the
+/// window lets go of it, to the work that `asToldGoodbye` or `asLetGo` holds then, once.
+class AsksTheWindowAsItGoes final : public Kv::ScCompanion<Kv::SessionMgr> {
+public:
+    explicit AsksTheWindowAsItGoes(Kv::SessionMgr* window)
+        : Kv::ScCompanion<Kv::SessionMgr>(window)
+    {
+    }
+    ~AsksTheWindowAsItGoes() override
+    {
+        if (asLetGo)
+            std::exchange(asLetGo, {})(getNotifier());
+    }
+
+    static inline std::function<void(Kv::SessionMgr*)> asToldGoodbye;
+    static inline std::function<void(Kv::SessionMgr*)> asLetGo;
+
+private:
+    void onNotifierDestroyed() override
+    {
+        if (asToldGoodbye)
+            std::exchange(asToldGoodbye, {})(getNotifier());
+    }
+};
+
+} // namespace
+
+// A window closed while it shows a design tells its companions its goodbye where a call of its own is
+// open, and lets them go as it is freed. A companion told that goodbye, or let go, closes the design's
+// document and asks the window what it shows. Removed by the registry, or deleted by its holder inside
+// a call of its own or outside its calls, the window names no design that went.
+TEST_F(ListenersThatCloseTest, AWindowClosedNamesNoDesignThatItsCompanionsCloseAsItGoes)
+{
+    KvTest::addCompanionCreatorForThisTest<Kv::SessionMgr>(
+        [](Kv::SessionMgr* window) { return Kv::createCompanionOnce<AsksTheWindowAsItGoes>(window); });
+    KvTest::restoreAfterThisTest([] {
+        AsksTheWindowAsItGoes::asToldGoodbye = {};
+        AsksTheWindowAsItGoes::asLetGo = {};
+    });
+    Kv::SessionMgr::remove(0);
+    const struct {
+        const char* name;
+        std::function<void(Kv::SessionMgr*)>& asks;
+        std::function<void(Kv::SessionMgr*)> close;
+    } cases[] = {
+        {"removed by the registry, asked as told its goodbye", AsksTheWindowAsItGoes::asToldGoodbye,
+         [](Kv::SessionMgr*) { Kv::SessionMgr::remove(0); }},
+        {"deleted by its holder inside a call of its own, asked as told its goodbye",
+         AsksTheWindowAsItGoes::asToldGoodbye,
+         [](Kv::SessionMgr* window) {
+             const Kv::Lifetime::Call held(*window);
+             delete window;
+         }},
+        {"deleted by its holder outside its calls, asked as let go", AsksTheWindowAsItGoes::asLetGo,
+         [](Kv::SessionMgr* window) { delete window; }},
+    };
+    for (const auto& [name, asks, close] : cases) {
+        SCOPED_TRACE(name);
+        Kr::Document* first = open(L"First");
+        activate(first);
+        Kv::SessionMgr* window = primary();
+        bool asked = false, closing = false, closed = false;
+        Kv::AssetSession* named = nullptr;
+        Kv::DocumentSession* document = nullptr;
+        std::vector<Kv::AssetSession*> history;
+        asks = [&](Kv::SessionMgr* gone) {
+            asked = true;
+            closing = gone->destroyed();
+            closed = Kr::DocumentMgr::get().closeDocument(first);
+            named = gone->currentAssetSession();
+            document = gone->currentDocumentSession();
+            history = gone->sessions();
+        };
+
+        close(window);
+
+        ASSERT_TRUE(asked && closing && closed) << "the road was reached";
+        EXPECT_EQ(named, nullptr) << "the window names a design that went";
+        EXPECT_EQ(document, nullptr);
+        EXPECT_TRUE(history.empty()) << "its history names a design that went";
         expectSound();
         Kr::DocumentMgr::get().closeAll();
         Kv::SessionMgr::remove(0);
