@@ -1,6 +1,7 @@
 #pragma once
-// A pass-through of the command framework's answers to the sessions, for the tests of what asks the
-// definitions' states to be refreshed.
+// A pass-through of the command framework's answers to the sessions, for the tests that note what
+// the sessions ask of it: the refreshes of the definitions' states, the post-activations of the
+// command managers.
 
 #include "Sessions/SessionCommands.h"
 
@@ -9,13 +10,12 @@
 #include <string>
 #include <utility>
 
-/// The command framework's answers to the sessions, passed on unchanged, with a count of the
-/// refreshes of the definitions' states that each caller asked for.
-class CountedRefreshes final : public Kv::SessionCommands {
+/// The command framework's answers to the sessions, passed on unchanged; a test's kind notes the few
+/// it overrides.
+class FrameworkPassedOn : public Kv::SessionCommands {
 public:
-    explicit CountedRefreshes(std::map<std::string, int>& asked)
-        : m_asked(asked)
-        , m_framework(Kv::SessionCommands::get())
+    FrameworkPassedOn()
+        : m_framework(Kv::SessionCommands::get())
     {
     }
 
@@ -37,13 +37,27 @@ public:
     }
     bool idle() override { return m_framework.idle(); }
     void cancelRunningCommand() override { m_framework.cancelRunningCommand(); }
+    void invalidateDefinitionStates(const char* caller) override { m_framework.invalidateDefinitionStates(caller); }
+
+private:
+    Kv::SessionCommands& m_framework;
+};
+
+/// The command framework's answers to the sessions, passed on unchanged, with a count of the
+/// refreshes of the definitions' states that each caller asked for.
+class CountedRefreshes final : public FrameworkPassedOn {
+public:
+    explicit CountedRefreshes(std::map<std::string, int>& asked)
+        : m_asked(asked)
+    {
+    }
+
     void invalidateDefinitionStates(const char* caller) override
     {
         ++m_asked[caller];
-        m_framework.invalidateDefinitionStates(caller);
+        FrameworkPassedOn::invalidateDefinitionStates(caller);
     }
 
 private:
     std::map<std::string, int>& m_asked;
-    Kv::SessionCommands& m_framework;
 };

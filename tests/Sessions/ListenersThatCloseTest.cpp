@@ -3,6 +3,7 @@
 // freed is used, every session the window names is still registered, and the registry holds a
 // session for exactly the documents and assets that are open.
 
+#include "CountedRefreshes.h"
 #include "SessionFixture.h"
 
 #include "CommandFramework/Events/CommandEvents.h"
@@ -802,11 +803,30 @@ struct TellsOfPostActivations final : Kv::SessionEventSite {
     int told = 0;
 };
 
+/// The command framework's answers to the sessions, passed on, with a count of the command managers
+/// asked to post-activate their commands.
+class CountsCommandsPostActivated final : public FrameworkPassedOn {
+public:
+    explicit CountsCommandsPostActivated(int& told)
+        : m_told(told)
+    {
+    }
+    void postActivate(Kv::CommandMgr* manager) override
+    {
+        ++m_told;
+        FrameworkPassedOn::postActivate(manager);
+    }
+
+private:
+    int& m_told;
+};
+
 } // namespace
 
 // The listener that closed the window, the design it shows standing, asks it to ready that design,
 // to tell its activation's end, or to take out a design it names. The closed window tells nothing,
-// keeps its history and what it shows as the close left them, and readies no design.
+// to the design's commands neither, keeps its history and what it shows as the close left them, and
+// readies no design.
 TEST_F(ListenersThatCloseTest, AClosedWindowAskedToReadyPostActivateOrTakeOutADesignTellsAndChangesNothing)
 {
     const struct {
@@ -838,13 +858,17 @@ TEST_F(ListenersThatCloseTest, AClosedWindowAskedToReadyPostActivateOrTakeOutADe
         std::vector<Kv::AssetSession*> historyBefore, historyAfter;
         Kv::AssetSession* shownBefore = nullptr;
         Kv::AssetSession* shownAfter = nullptr;
+        int commandsPosted = 0;
         closer.then = [&](Kv::SessionMgr* window) {
             posts.emplace();
             asked.emplace();
             historyBefore = window->sessions();
             shownBefore = window->currentAssetSession();
             sessionOf(third)->asset()->deferInitialization(false);
-            ask(window, firstSession);
+            {
+                const Kv::HookInstallation<CountsCommandsPostActivated, Kv::SessionCommands> counting(commandsPosted);
+                ask(window, firstSession);
+            }
             historyAfter = window->sessions();
             shownAfter = window->currentAssetSession();
         };
@@ -853,6 +877,7 @@ TEST_F(ListenersThatCloseTest, AClosedWindowAskedToReadyPostActivateOrTakeOutADe
 
         ASSERT_TRUE(!closer.armed && closer.shown && closer.closed) << "the road was reached";
         EXPECT_EQ(posts->told, 0) << "a closed window told a post-activation";
+        EXPECT_EQ(commandsPosted, 0) << "a closed window told its design's commands a post-activation";
         EXPECT_EQ(asked->told, 0) << "a design was told it was shown or left";
         EXPECT_EQ(removals, 0) << "a closed window told a removal";
         EXPECT_EQ(historyBefore, historyAfter) << "a closed window changed its history";
