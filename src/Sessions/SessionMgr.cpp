@@ -1140,6 +1140,10 @@ std::wstring SessionMgr::activeWorkspaceName() const
 
 void SessionMgr::setDrawingSuspended(bool value)
 {
+    // A window that went asks nothing more of the drawing, whose request names no window and would
+    // reach what the windows left show; its flag stays as its close left it.
+    if (destroyed())
+        return;
     m_drawingSuspended = value;
     WorkspaceWindowUIAction::make()->suspendDrawing(value);
 }

@@ -126,6 +126,7 @@ public:
     std::wstring activeWorkspaceName() const;
 
     bool isDrawingSuspended() const { return m_drawingSuspended; }
+    /// Asks the user interface to suspend or re-enable the drawing; a window that went asks nothing.
     void suspendDrawing();
     void reenableDrawing();
 

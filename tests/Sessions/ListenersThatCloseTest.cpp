@@ -8,8 +8,10 @@
 
 #include "CommandFramework/Events/CommandEvents.h"
 #include "Common/Info/Info.h"
+#include "Common/Workspace/WorkspaceUIActions.h"
 #include "Sessions/Environments/EnvironmentEvents.h"
 #include "Support/CompanionCreatorForATest.h"
+#include "Support/ToldAsMade.h"
 #include "Support/Workspace.h"
 
 #include "Model/Documents/DocumentEvents.h"
@@ -824,10 +826,10 @@ private:
 } // namespace
 
 // The listener that closed the window, the design it shows standing, asks it to ready that design,
-// to tell its activation's end, or to take out a design it names. The closed window tells nothing,
-// to the design's commands neither, keeps its history and what it shows as the close left them, and
-// readies no design.
-TEST_F(ListenersThatCloseTest, AClosedWindowAskedToReadyPostActivateOrTakeOutADesignTellsAndChangesNothing)
+// to tell its activation's end, to take out a design it names, or to suspend or re-enable its
+// drawing. The closed window tells nothing, to the design's commands and to the drawing neither,
+// keeps its history, what it shows and its drawing as the close left them, and readies no design.
+TEST_F(ListenersThatCloseTest, AClosedWindowAskedToReadyPostActivateTakeOutADesignOrDrawTellsAndChangesNothing)
 {
     const struct {
         const char* name;
@@ -839,7 +841,13 @@ TEST_F(ListenersThatCloseTest, AClosedWindowAskedToReadyPostActivateOrTakeOutADe
          [](Kv::SessionMgr* window, Kv::AssetSession*) { window->removeAssetSession(window->currentAssetSession()); }},
         {"asked to take out a design of its history",
          [](Kv::SessionMgr* window, Kv::AssetSession* first) { window->removeAssetSession(first); }},
+        {"asked to suspend its drawing", [](Kv::SessionMgr* window, Kv::AssetSession*) { window->suspendDrawing(); }},
+        {"asked to re-enable its drawing",
+         [](Kv::SessionMgr* window, Kv::AssetSession*) { window->reenableDrawing(); }},
     };
+    // Each request to a window's drawing is an action made for it.
+    std::function<void(Kv::WorkspaceWindowUIAction*)>& drawingAsked =
+        KvTest::tellMadeForThisTest<Kv::WorkspaceWindowUIAction>();
     for (const auto& [name, ask] : cases) {
         SCOPED_TRACE(name);
         Kr::Document* first = open(L"First");
@@ -859,18 +867,23 @@ TEST_F(ListenersThatCloseTest, AClosedWindowAskedToReadyPostActivateOrTakeOutADe
         Kv::AssetSession* shownBefore = nullptr;
         Kv::AssetSession* shownAfter = nullptr;
         int commandsPosted = 0;
+        bool drawingRequested = false, suspendedBefore = false, suspendedAfter = false;
         closer.then = [&](Kv::SessionMgr* window) {
             posts.emplace();
             asked.emplace();
             historyBefore = window->sessions();
             shownBefore = window->currentAssetSession();
+            suspendedBefore = window->isDrawingSuspended();
             sessionOf(third)->asset()->deferInitialization(false);
+            drawingAsked = [&drawingRequested](Kv::WorkspaceWindowUIAction*) { drawingRequested = true; };
             {
                 const Kv::HookInstallation<CountsCommandsPostActivated, Kv::SessionCommands> counting(commandsPosted);
                 ask(window, firstSession);
             }
+            drawingAsked = {};
             historyAfter = window->sessions();
             shownAfter = window->currentAssetSession();
+            suspendedAfter = window->isDrawingSuspended();
         };
 
         EXPECT_FALSE(primary()->currentAssetSession(sessionOf(second))) << "the switch stopped";
@@ -878,6 +891,8 @@ TEST_F(ListenersThatCloseTest, AClosedWindowAskedToReadyPostActivateOrTakeOutADe
         ASSERT_TRUE(!closer.armed && closer.shown && closer.closed) << "the road was reached";
         EXPECT_EQ(posts->told, 0) << "a closed window told a post-activation";
         EXPECT_EQ(commandsPosted, 0) << "a closed window told its design's commands a post-activation";
+        EXPECT_FALSE(drawingRequested) << "a closed window asked for its drawing";
+        EXPECT_EQ(suspendedBefore, suspendedAfter) << "a closed window changed its drawing";
         EXPECT_EQ(asked->told, 0) << "a design was told it was shown or left";
         EXPECT_EQ(removals, 0) << "a closed window told a removal";
         EXPECT_EQ(historyBefore, historyAfter) << "a closed window changed its history";

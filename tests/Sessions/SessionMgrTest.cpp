@@ -3,6 +3,7 @@
 #include "Collaboration/IRHelper.h"
 #include "CommandFramework/Manager/CommandMgr.h"
 #include "Common/SwitchBound.h"
+#include "Common/Workspace/WorkspaceUIActions.h"
 #include "Selections/SelectionMgr.h"
 #include "Sessions/SessionMgrGlobal.h"
 #include "Sessions/SessionTranscriptingHelper.h"
@@ -1004,6 +1005,30 @@ TEST_F(SessionTest, AWindowManagerBeingMadeIsTheOneItsCompanionsFindForItsWindow
 
     delete made;
     EXPECT_EQ(Kv::SessionMgr::get(7, false), nullptr) << "a deleted manager is still the window's";
+}
+
+// A window asked to suspend its drawing, and to re-enable it, keeps the state and asks the user
+// interface for it each time, as a request to the drawing made for it.
+TEST_F(SessionTest, AWindowAsksTheDrawingToBeSuspendedAndReenabled)
+{
+    std::function<void(Kv::WorkspaceWindowUIAction*)>& drawingAsked =
+        tellMadeForThisTest<Kv::WorkspaceWindowUIAction>();
+    std::vector<bool> asked;
+    const auto follow = [&drawingAsked, &asked] {
+        drawingAsked = [&asked](Kv::WorkspaceWindowUIAction* action) {
+            action->drawingSuspendedNotification()->subscribe(&asked, [&asked](bool value) { asked.push_back(value); });
+        };
+    };
+    Kv::SessionMgr* window = primary();
+
+    follow();
+    window->suspendDrawing();
+    EXPECT_TRUE(window->isDrawingSuspended());
+    follow();
+    window->reenableDrawing();
+    EXPECT_FALSE(window->isDrawingSuspended());
+
+    EXPECT_EQ(asked, (std::vector<bool>{true, false}));
 }
 
 // A companion told that a session's selection manager was made finds it as the session's, and the
