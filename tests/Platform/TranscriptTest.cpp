@@ -893,13 +893,23 @@ TEST_F(TranscriptTest, ARecordedTextLineKeptUntilItsWorkIsDoneStandsAsWrittenOnI
 // back runs leaves the lines that it leaves going once that line ran: the text line's stands where
 // it was asked for among the holder's lines, passed on with them where the holder leaves no line,
 // stood for where it wrote its own, and dropped with them where it drops them, also where it goes
-// on another thread; asked for its line while nothing recorded, it leaves the text line's to what
-// holds it back, and a guard silences it. A line made under the text line once the holder went is
-// the text line's work, which its line stands for.
+// on another thread. A line made under the text line once the holder went is the text line's work,
+// which its line stands for. Asked for its line while nothing recorded, or with the lines cleared
+// since it wrote it, the holder stands for nothing: the text line's line goes to what holds it
+// back, or is written where nothing does, and stands for what its command made, unless a line made
+// since stands for that work, where what else its command made is written; a guard silences it.
 TEST_F(TranscriptTest, ARecordedTextLineWhoseHolderGoesWhileItsCommandRunsStandsAsWhereThatHolderGoesOnceItRan)
 {
     enum class Outer { None, PassesOn, Drops, AGuard };
-    enum class Meanwhile { Nothing, ItWritesItsLine, AskedUnrecorded, ALineIsMadeOnceItWent };
+    enum class Meanwhile {
+        Nothing,
+        ItWritesItsLine,
+        AskedUnrecorded,
+        WritesThenTheLinesAreCleared,
+        ALinePushedPastThenBothAskedUnrecorded,
+        AskedUnrecordedThenALineMadeToOutliveAll,
+        ALineIsMadeOnceItWent
+    };
     struct Road {
         const char* name;
         bool passesOn;
@@ -919,10 +929,24 @@ TEST_F(TranscriptTest, ARecordedTextLineWhoseHolderGoesWhileItsCommandRunsStands
         {"dropping, under a holder that passes on", false, Outer::PassesOn, Meanwhile::Nothing, false, {}},
         {"writing its own line", false, Outer::PassesOn, Meanwhile::ItWritesItsLine, false, {L"Test.Holder"}},
         {"asked while nothing records", true, Outer::PassesOn, Meanwhile::AskedUnrecorded, false, lineFirst},
+        {"asked while nothing records, with nothing further out", true, Outer::None, Meanwhile::AskedUnrecorded, false,
+         lineFirst},
+        {"asked while nothing records, a line made under the text line asked once all went", true, Outer::None,
+         Meanwhile::AskedUnrecordedThenALineMadeToOutliveAll, false, lineFirst},
+        {"writing its own line, then the lines cleared", true, Outer::None, Meanwhile::WritesThenTheLinesAreCleared,
+         false, lineFirst},
         {"asked while nothing records, under a guard", true, Outer::AGuard, Meanwhile::AskedUnrecorded, false, {}},
+        {"asked while nothing records, as the holder further out is, whose line made since stands for the text line",
+         true,
+         Outer::PassesOn,
+         Meanwhile::ALinePushedPastThenBothAskedUnrecorded,
+         false,
+         {L"Test.Under", L"Test.Before", L"Test.Pushed"}},
         {"passing on, going on another thread", true, Outer::None, Meanwhile::Nothing, true, passedOn},
     };
+    std::optional<CountingTrigger> outer;
     std::optional<CountingTrigger> holder;
+    std::optional<CountingTrigger> outlives;
     bool goesWhileItRuns = false;
     const auto goes = [&holder](bool onAnotherThread) {
         if (onAnotherThread)
@@ -933,13 +957,26 @@ TEST_F(TranscriptTest, ARecordedTextLineWhoseHolderGoesWhileItsCommandRunsStands
     const Road* now = nullptr;
     const Kr::FunctionTextCommand line(L"Test", L"Line", L"", [&](const Kr::TextCommandParameters&) {
         heldLine(L"Test.Under");
-        if (now->meanwhile == Meanwhile::ItWritesItsLine)
+        if (now->meanwhile == Meanwhile::ItWritesItsLine || now->meanwhile == Meanwhile::WritesThenTheLinesAreCleared)
             holder->writeTranscriptEntry();
-        if (now->meanwhile == Meanwhile::AskedUnrecorded) {
+        if (now->meanwhile == Meanwhile::WritesThenTheLinesAreCleared)
+            transcript.clearLines();
+        if (now->meanwhile == Meanwhile::ALinePushedPastThenBothAskedUnrecorded) {
+            CountingTrigger pushed(L"Test.Pushed");
+            kept(pushed).heldBackBy(&*outer);
+            pushed.writeTranscriptEntry();
+        }
+        if (now->meanwhile == Meanwhile::AskedUnrecorded
+            || now->meanwhile == Meanwhile::AskedUnrecordedThenALineMadeToOutliveAll
+            || now->meanwhile == Meanwhile::ALinePushedPastThenBothAskedUnrecorded) {
             transcript.stopRecording();
             holder->writeTranscriptEntry();
+            if (now->meanwhile == Meanwhile::ALinePushedPastThenBothAskedUnrecorded)
+                outer->writeTranscriptEntry();
             transcript.startRecording(false);
         }
+        if (now->meanwhile == Meanwhile::AskedUnrecordedThenALineMadeToOutliveAll)
+            outlives.emplace(L"Test.Outlives", false);
         if (goesWhileItRuns)
             goes(now->onAnotherThread);
         if (now->meanwhile == Meanwhile::ALineIsMadeOnceItWent)
@@ -957,7 +994,6 @@ TEST_F(TranscriptTest, ARecordedTextLineWhoseHolderGoesWhileItsCommandRunsStands
                 std::optional<Kr::DisableNestedTranscriptTrigger> guard;
                 if (road.outer == Outer::AGuard)
                     guard.emplace();
-                std::optional<CountingTrigger> outer;
                 if (road.outer == Outer::PassesOn || road.outer == Outer::Drops)
                     kept(outer.emplace(L"Test.Outer"), road.outer == Outer::PassesOn);
                 kept(holder.emplace(L"Test.Holder"), road.passesOn);
@@ -966,7 +1002,12 @@ TEST_F(TranscriptTest, ARecordedTextLineWhoseHolderGoesWhileItsCommandRunsStands
                 EXPECT_EQ(holder.has_value(), !whileItRuns);
                 if (holder)
                     goes(road.onAnotherThread);
+                outer.reset();
             }
+            // Made under the text line, whose line stands for it.
+            if (outlives)
+                outlives->writeTranscriptEntry();
+            outlives.reset();
             transcript.stopRecording();
             EXPECT_EQ(transcript.lines(), road.lines);
         }

@@ -580,13 +580,27 @@ void TranscriptTrigger::keepItsLineWith(TranscriptTrigger* keeper)
     // since is no line of the one being recorded.
     m_waitsToBeKept.reset();
     std::optional<std::wstring> line = std::exchange(m_lineToKeep, std::nullopt);
-    if (!line || m_lineToKeepAt->m_script != TranscriptMgr::get().m_script.load() || !keeper)
+    if (!line || m_lineToKeepAt->m_script != TranscriptMgr::get().m_script.load())
+        return;
+    // With no keeper, its holders having left no line since, what it kept is written on its own, as
+    // what nothing holds back is; a guard silences it.
+    if (!keeper && isHeldBack())
         return;
     if (!stoodForByALineMadeSince()) {
-        handItsLineTo(*keeper, std::move(*line), m_lineToKeepAt.get());
+        if (keeper) {
+            handItsLineTo(*keeper, std::move(*line), m_lineToKeepAt.get());
+        } else {
+            markHandedOver(true);
+            TranscriptMgr::get().addTranscriptEntry(*line);
+        }
     } else {
         handKeptLinesOn(keeper);
-        keeper->keepLinesAt(*m_lineToKeepAt, std::exchange(m_heldLines, {}));
+        std::vector<std::wstring> held = std::exchange(m_heldLines, {});
+        if (keeper)
+            keeper->keepLinesAt(*m_lineToKeepAt, std::move(held));
+        else
+            for (const std::wstring& each : held)
+                TranscriptMgr::get().addTranscriptEntry(each);
     }
 }
 

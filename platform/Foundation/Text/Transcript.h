@@ -348,13 +348,14 @@ public:
     /// True has its line, held back by a holder that keeps lines, kept by that holder only as this
     /// trigger goes, where it was asked for among the lines kept, for a line asked before the work
     /// it stands for is done (a recorded text line's); a holder that goes first keeps it as it
-    /// goes, as it would have kept it then, so that what that holder leaves holds it. It is kept
-    /// nowhere where a new script began since it was asked for, or where a line made under it since
-    /// stands for that work (`stoodForByALineMadeSince`): there the lines it kept itself
-    /// (`keepHeldLines`), of the work that line does not stand for, are kept in its place; its line
-    /// written on its own or dropped, it has no lines made under it to keep, unless it passes them
-    /// on (`passOnHeldLines`). Off by default, when a trigger that keeps held lines has its own
-    /// kept as it is asked for.
+    /// goes, as it would have kept it then, so that what that holder leaves holds it. Where its
+    /// holders have left no line by then, it is kept by what holds them back, or written where
+    /// nothing does, as a line held back by nothing is. It is kept nowhere where a new script began
+    /// since it was asked for, or where a line made under it since stands for that work
+    /// (`stoodForByALineMadeSince`): there the lines it kept itself (`keepHeldLines`), of the work
+    /// that line does not stand for, are kept in its place; its line written on its own or dropped,
+    /// it has no lines made under it to keep, unless it passes them on (`passOnHeldLines`). Off by
+    /// default, when a trigger that keeps held lines has its own kept as it is asked for.
     void keepItsLineOnceItsWorkIsDone(bool value) { m_keepsItsLineOnceItsWorkIsDone = value; }
     /// Whether a line made under it, in the script being recorded, was held back past it by a holder
     /// further out whose work that line is (`heldBackBy`), or written past it in that one's place:
@@ -394,9 +395,9 @@ private:
     /// its work is done, only while it has one to keep or passes them on.
     bool keepsHeldLinesNow() const;
     /// Has KEEPER keep its line, kept once its work is done, where it was asked for, or, where a
-    /// line made since stands for that work, the lines it kept in its place; nothing where KEEPER is
-    /// null. Its line waits no more: as it goes, KEEPER is what holds it back then; as its keeper
-    /// goes first, what holds it back as that one goes.
+    /// line made since stands for that work, the lines it kept in its place; where KEEPER is null,
+    /// those are written, unless a guard holds it back. Its line waits no more: as it goes, KEEPER is
+    /// what holds it back then; as its keeper goes first, what holds it back as that one goes.
     void keepItsLineWith(TranscriptTrigger* keeper);
     /// Has KEEPER keep LINE, its own, at AT, one of KEEPER's places, or after its held lines.
     void handItsLineTo(TranscriptTrigger& keeper, std::wstring line, TranscriptPlace* at);
