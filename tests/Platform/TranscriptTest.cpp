@@ -943,6 +943,12 @@ TEST_F(TranscriptTest, ARecordedTextLineWhoseHolderGoesWhileItsCommandRunsStands
          false,
          {L"Test.Under", L"Test.Before", L"Test.Pushed"}},
         {"passing on, going on another thread", true, Outer::None, Meanwhile::Nothing, true, passedOn},
+        {"asked while nothing records, under a holder that drops, going on another thread",
+         true,
+         Outer::Drops,
+         Meanwhile::AskedUnrecorded,
+         true,
+         {L"Test.Before"}},
     };
     std::optional<CountingTrigger> outer;
     std::optional<CountingTrigger> holder;
