@@ -894,10 +894,12 @@ TEST_F(TranscriptTest, ARecordedTextLineKeptUntilItsWorkIsDoneStandsAsWrittenOnI
 // it was asked for among the holder's lines, passed on with them where the holder leaves no line,
 // stood for where it wrote its own, and dropped with them where it drops them, also where it goes
 // on another thread. A line made under the text line once the holder went is the text line's work,
-// which its line stands for. Asked for its line while nothing recorded, or with the lines cleared
-// since it wrote it, the holder stands for nothing: the text line's line goes to what holds it
-// back, or is written where nothing does, and stands for what its command made, unless a line made
-// since stands for that work, where what else its command made is written; a guard silences it.
+// which its line stands for, and a line made since that the holder further out, which took what the
+// holder passed on, holds back past the text line stands for that work alone. Asked for its line
+// while nothing recorded, or with the lines cleared since it wrote it, the holder stands for
+// nothing: the text line's line goes to what holds it back, or is written where nothing does, and
+// stands for what its command made, unless a line made since stands for that work, where what else
+// its command made is written; a guard silences it.
 TEST_F(TranscriptTest, ARecordedTextLineWhoseHolderGoesWhileItsCommandRunsStandsAsWhereThatHolderGoesOnceItRan)
 {
     enum class Outer { None, PassesOn, Drops, AGuard };
@@ -908,7 +910,8 @@ TEST_F(TranscriptTest, ARecordedTextLineWhoseHolderGoesWhileItsCommandRunsStands
         WritesThenTheLinesAreCleared,
         ALinePushedPastThenBothAskedUnrecorded,
         AskedUnrecordedThenALineMadeToOutliveAll,
-        ALineIsMadeOnceItWent
+        ALineIsMadeOnceItWent,
+        ALinePushedPastOnceItWent
     };
     struct Road {
         const char* name;
@@ -918,16 +921,23 @@ TEST_F(TranscriptTest, ARecordedTextLineWhoseHolderGoesWhileItsCommandRunsStands
         Meanwhile meanwhile;
         bool onAnotherThread;
         std::vector<std::wstring> lines;
+        // Where they differ, the lines where it goes once the line ran: a line made where it would
+        // have gone, while it lives, stands among those it keeps.
+        std::optional<std::vector<std::wstring>> linesOnceItRan;
     };
     const std::vector<std::wstring> passedOn{L"Test.Before", L"Test.Line"};
     const std::vector<std::wstring> lineFirst{L"Test.Line", L"Test.Before"};
+    const std::vector<std::wstring> pushedLast{L"Test.Before", L"Test.Pushed", L"Test.Under"};
+    const std::vector<std::wstring> pushedFirst{L"Test.Pushed", L"Test.Before", L"Test.Under"};
     const Road roads[] = {
         {"passing on, with nothing further out", true, Outer::None, Meanwhile::Nothing, false, passedOn},
         {"passing on, a line made once it went", true, Outer::None, Meanwhile::ALineIsMadeOnceItWent, false, passedOn},
         {"passing on, to a holder that passes on", true, Outer::PassesOn, Meanwhile::Nothing, false, passedOn},
+        {"passing on, to a holder that passes on, whose line made since stands for the work", true, Outer::PassesOn,
+         Meanwhile::ALinePushedPastOnceItWent, false, pushedLast, pushedFirst},
         {"passing on, to a holder that drops", true, Outer::Drops, Meanwhile::Nothing, false, {}},
         {"dropping, under a holder that passes on", false, Outer::PassesOn, Meanwhile::Nothing, false, {}},
-        {"writing its own line", false, Outer::PassesOn, Meanwhile::ItWritesItsLine, false, {L"Test.Holder"}},
+        {"writing its own line", true, Outer::PassesOn, Meanwhile::ItWritesItsLine, false, {L"Test.Holder"}},
         {"asked while nothing records", true, Outer::PassesOn, Meanwhile::AskedUnrecorded, false, lineFirst},
         {"asked while nothing records, with nothing further out", true, Outer::None, Meanwhile::AskedUnrecorded, false,
          lineFirst},
@@ -987,6 +997,11 @@ TEST_F(TranscriptTest, ARecordedTextLineWhoseHolderGoesWhileItsCommandRunsStands
             goes(now->onAnotherThread);
         if (now->meanwhile == Meanwhile::ALineIsMadeOnceItWent)
             heldLine(L"Test.After");
+        if (now->meanwhile == Meanwhile::ALinePushedPastOnceItWent) {
+            CountingTrigger pushed(L"Test.Pushed");
+            kept(pushed).heldBackBy(&*outer);
+            pushed.writeTranscriptEntry();
+        }
         return Kr::TextCommandResult();
     });
     for (const auto& road : roads) {
@@ -1015,7 +1030,7 @@ TEST_F(TranscriptTest, ARecordedTextLineWhoseHolderGoesWhileItsCommandRunsStands
                 outlives->writeTranscriptEntry();
             outlives.reset();
             transcript.stopRecording();
-            EXPECT_EQ(transcript.lines(), road.lines);
+            EXPECT_EQ(transcript.lines(), !whileItRuns && road.linesOnceItRan ? *road.linesOnceItRan : road.lines);
         }
     }
 }

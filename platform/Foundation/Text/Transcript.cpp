@@ -531,15 +531,28 @@ TranscriptTrigger::~TranscriptTrigger()
 {
     // The lines that wait among its held lines for their work to be done are kept now, by what
     // holds each back, as they would be then: going first, it would leave them out of what it
-    // leaves. Going on another thread, whose holders are not those of the one that made it, it keeps
-    // those that it holds back still, having left a line.
+    // leaves. Passing what it kept on to a holder that keeps lines, it has those it holds back wait
+    // there instead, after what it passes on: a line made since may still stand for their work.
+    // Going on another thread, whose holders are not those of the one that made it, it keeps those
+    // that it holds back still, having left a line.
     if (!m_linesToKeep.empty()) {
         const bool goesWhereItWasMade = livesHere(this);
-        for (const std::weak_ptr<TranscriptTrigger* const>& each : std::exchange(m_linesToKeep, {}))
-            if (const std::shared_ptr<TranscriptTrigger* const> waiting = each.lock(); waiting && goesWhereItWasMade)
-                (*waiting)->keepItsLineWith((*waiting)->holder());
-            else if (waiting && !leftNoLine())
-                (*waiting)->keepItsLineWith(this);
+        const Holder* const passesTo =
+            goesWhereItWasMade && !handedOver() && m_passesOnHeldLines ? holderOf(this, m_owner) : nullptr;
+        TranscriptTrigger* const next = passesTo ? passesTo->trigger : nullptr;
+        for (const std::weak_ptr<TranscriptTrigger* const>& each : std::exchange(m_linesToKeep, {})) {
+            const std::shared_ptr<TranscriptTrigger* const> waiting = each.lock();
+            if (!waiting)
+                continue;
+            if (!goesWhereItWasMade) {
+                if (!leftNoLine())
+                    (*waiting)->keepItsLineWith(this);
+            } else if (TranscriptTrigger* const keeper = (*waiting)->holder(); keeper == this && next) {
+                next->m_linesToKeep.push_back(each);
+            } else {
+                (*waiting)->keepItsLineWith(keeper);
+            }
+        }
     }
     // A place among its held lines puts nothing in a trigger made later at its address.
     for (const std::weak_ptr<TranscriptPlace>& each : m_places)
