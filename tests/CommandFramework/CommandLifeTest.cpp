@@ -2594,6 +2594,9 @@ TEST_F(CommandStepsTest, ACommitAndRestartOfAStepWithATransactionInsideCommitsDo
         int restartsBeforeTheEnd = 0;
         /// What the listener asks between the restart and the cancel, which takes the transaction back.
         void (StepCommand::*takesBack)() = nullptr;
+        /// Or what a client does there with the transaction through its manager: commits it where true,
+        /// takes it back where false.
+        std::optional<bool> clientCommits = std::nullopt;
     } cases[] = {
         {"asked by the command", Asked::ByTheCommand, &committedDown, 5.0},
         {"asked as the transaction's end is told", Asked::AsTheTransactionEnds, &committedDown, 5.0},
@@ -2626,6 +2629,14 @@ TEST_F(CommandStepsTest, ACommitAndRestartOfAStepWithATransactionInsideCommitsDo
          Asked::AsTheTransactionEndsThenTakenBackThenCancelled, nullptr, 0.0, 0, &StepCommand::abortStep},
         {"asked as the transaction's end is told, then the step restarted, then the command cancelled",
          Asked::AsTheTransactionEndsThenTakenBackThenCancelled, nullptr, 0.0, 0, &StepCommand::abortStepAndRestart},
+        // So too where a client closed the transaction itself through its manager, as the commit under
+        // way would have: that commit goes no further.
+        {"asked as the transaction's end is told, then the transaction committed by a client, then the command "
+         "cancelled",
+         Asked::AsTheTransactionEndsThenTakenBackThenCancelled, nullptr, 0.0, 0, nullptr, true},
+        {"asked as the transaction's end is told, then the transaction taken back by a client, then the command "
+         "cancelled",
+         Asked::AsTheTransactionEndsThenTakenBackThenCancelled, nullptr, 0.0, 0, nullptr, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.story);
@@ -2644,10 +2655,14 @@ TEST_F(CommandStepsTest, ACommitAndRestartOfAStepWithATransactionInsideCommitsDo
 
         if (c.asked == Asked::AsTheTransactionEndsThenCancelled
             || c.asked == Asked::AsTheTransactionEndsThenTakenBackThenCancelled) {
-            command.whileItsStepEnds = [&command, &cancel, &c] {
+            command.whileItsStepEnds = [&command, &cancel, &c, transactions = stage.transactions] {
                 command.commitCommandAndRestart();
                 if (c.takesBack)
                     (command.*c.takesBack)();
+                if (c.clientCommits == true)
+                    EXPECT_TRUE(transactions->commit(false));
+                else if (c.clientCommits == false)
+                    transactions->abort(false);
                 cancel();
             };
             command.commitTransaction(false, false);

@@ -1017,6 +1017,13 @@ bool CommandTransactionStack::holds(std::uint64_t serial) const
     return std::any_of(m_held.begin(), m_held.end(), [serial](const Held& entry) { return entry.serial == serial; });
 }
 
+bool CommandTransactionStack::holdsOpen(std::uint64_t serial) const
+{
+    const auto held =
+        std::find_if(m_held.begin(), m_held.end(), [serial](const Held& entry) { return entry.serial == serial; });
+    return held != m_held.end() && isOpenIn(*held, manager());
+}
+
 void CommandTransactionStack::forget(std::uint64_t serial)
 {
     const auto held =
@@ -1143,12 +1150,13 @@ bool CommandTransactionStack::restartIsStillToCome() const
     // A restart under way, the command's own, is stopped by an end asked inside it, as what it asked
     // of the levels since would be. One asked as a level's drop closes its parts elsewhere is done
     // once the drop is over. One asked by a listener of a level's hooks is given up where a listener
-    // there took the level over (took it back or restarted it) before its hooks were all told.
+    // there took the level over (took it back or restarted it, or a client closed it through its
+    // manager) before its hooks were all told.
     return !m_command.m_commitAndRestartInProgress
         && (std::any_of(m_closing.begin(), m_closing.end(),
                         [this](const Closing* mark) {
                             return mark->restartAsked && !mark->askedIsDone
-                                && (mark->finished || mark->transactionClosing || holds(mark->serial));
+                                && (mark->finished || mark->transactionClosing || holdsOpen(mark->serial));
                         })
             || std::any_of(m_beingDropped.begin(), m_beingDropped.end(),
                            [](const DroppedLevel& dropped) { return dropped.restartAsked; }));

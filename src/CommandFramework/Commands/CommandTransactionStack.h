@@ -381,8 +381,8 @@ private:
     /// hooks, or by an entity observer of its taking back), or of a level's drop, is still to be done,
     /// with no restart under way: it commits every level held, down to and including the command
     /// level, and nothing asked after it opened a level that it would not commit. Not one asked by a
-    /// listener of a level's hooks who then took the level over (took it back or restarted it), which
-    /// the closing gives up.
+    /// listener of a level's hooks who then took the level over (took it back or restarted it, or had
+    /// a client close it), which the closing gives up.
     bool restartIsStillToCome() const;
     /// Leaves ASKED to be done once the restart that waits for a level's taking back is done, or the
     /// one that an entity observer of a level's drop asked for once the drop is over; false where none
@@ -478,6 +478,9 @@ private:
     bool isOwnGlobal(const Kr::GlobalTransaction* global) const;
     /// Whether the level held under SERIAL is still held, wherever it stands.
     bool holds(std::uint64_t serial) const;
+    /// As `holds`, and it is still open in the command's document: no client closed it through its
+    /// manager.
+    bool holdsOpen(std::uint64_t serial) const;
     /// Drops the level held under SERIAL, wherever it stands; nothing when it was dropped already.
     void forget(std::uint64_t serial);
     /// Keeps the place of the level held under SERIAL, whose transaction went, without it.
