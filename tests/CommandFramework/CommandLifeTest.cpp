@@ -2576,7 +2576,8 @@ TEST_F(CommandStepsTest, ACommitAndRestartOfAStepWithATransactionInsideCommitsDo
         AsTheTransactionEndsThenCancelledOnceItCommitted,
         AsTheTransactionEndsThenCancelledOnceRestarted,
         ByTheCommandAskedAgainThenCancelledAsTheTransactionEnds,
-        AsTheTransactionEndsThenTakenBackThenCancelled
+        AsTheTransactionEndsThenTakenBackThenCancelled,
+        AsTheTransactionEndsThenTakenOverOnceItCommittedThenCancelled
     };
     const std::vector<std::string> committedDown{"onPreStepEnd",           "onStepEnd 0", "onPreStepEnd", "onStepEnd 0",
                                                  "onPreCommandEnd commit", "onStepBegin"};
@@ -2637,6 +2638,26 @@ TEST_F(CommandStepsTest, ACommitAndRestartOfAStepWithATransactionInsideCommitsDo
         {"asked as the transaction's end is told, then the transaction taken back by a client, then the command "
          "cancelled",
          Asked::AsTheTransactionEndsThenTakenBackThenCancelled, nullptr, 0.0, 0, nullptr, false},
+        // A listener of the transaction's told end, once it committed, that takes the levels over gives
+        // the restart up too, and the cancel keeps nothing of what was done since either; one that only
+        // leaves the committed transaction, or takes it back, leaves the levels as the restart commits
+        // them, with what was done since.
+        {"asked as the transaction's end is told, then the transaction taken back once it committed, then the "
+         "command cancelled",
+         Asked::AsTheTransactionEndsThenTakenOverOnceItCommittedThenCancelled, nullptr, 8.0, 0,
+         &StepCommand::abortTransaction},
+        {"asked as the transaction's end is told, then the step aborted once the transaction committed, then the "
+         "command cancelled",
+         Asked::AsTheTransactionEndsThenTakenOverOnceItCommittedThenCancelled, nullptr, 0.0, 0,
+         &StepCommand::abortStep},
+        {"asked as the transaction's end is told, then the step restarted once the transaction committed, then the "
+         "command cancelled",
+         Asked::AsTheTransactionEndsThenTakenOverOnceItCommittedThenCancelled, nullptr, 0.0, 0,
+         &StepCommand::abortStepAndRestart},
+        {"asked as the transaction's end is told, then the command's levels aborted once the transaction committed, "
+         "then the command cancelled",
+         Asked::AsTheTransactionEndsThenTakenOverOnceItCommittedThenCancelled, nullptr, 0.0, 0,
+         &StepCommand::abortCommandTransaction},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.story);
@@ -2663,6 +2684,14 @@ TEST_F(CommandStepsTest, ACommitAndRestartOfAStepWithATransactionInsideCommitsDo
                     EXPECT_TRUE(transactions->commit(false));
                 else if (c.clientCommits == false)
                     transactions->abort(false);
+                cancel();
+            };
+            command.commitTransaction(false, false);
+        } else if (c.asked == Asked::AsTheTransactionEndsThenTakenOverOnceItCommittedThenCancelled) {
+            command.whileItsStepEnds = [&command] { command.commitCommandAndRestart(); };
+            command.whileItsStepEndIsTold = [&command, &cancel, &c, sketch = stage.sketch] {
+                (command.*c.takesBack)();
+                sketch->setValue("width", 8.0);
                 cancel();
             };
             command.commitTransaction(false, false);
@@ -8633,6 +8662,8 @@ TEST_F(GlobalStepsTest, AnEndAskedAfterACommitAndRestartThatWaitsForALevelsTakin
         /// Whether the end is asked by a listener of the step's end, once the step went, before the
         /// restart is done.
         bool asItsEndIsTold = false;
+        /// Whether that listener begins a step first, in the place of the step that went.
+        bool beginsAStepFirst = false;
     } cases[] = {
         {"the step's commit failed, cancelled", false, TakenBack::ByAFailedCommitHere, true, L"CancelCommand",
          "end event 1/1", "onPreCommandEnd commit", 0.0, 9.0},
@@ -8646,6 +8677,10 @@ TEST_F(GlobalStepsTest, AnEndAskedAfterACommitAndRestartThatWaitsForALevelsTakin
          "end event 1/1", "onPreCommandEnd commit", 0.0, 9.0, true},
         {"the step aborted, cancelled as its end is told", false, TakenBack::ByAnAbort, true, L"CancelCommand",
          "end event 1/1", "onPreCommandEnd commit", 0.0, 9.0, false, true},
+        // A listener of the step's end that begins a step in its place takes the levels over: the abort
+        // gives the restart up, and the cancel keeps nothing.
+        {"the step aborted, a step begun and cancelled as its end is told", false, TakenBack::ByAnAbort, true,
+         L"CancelCommand", "end event 1/1", "onPreCommandEnd abort", 0.0, 0.0, false, true, true},
         // The client's commit here stands in the command level, which the restart commits.
         {"the step dropped, its part elsewhere taken back, cancelled", false, TakenBack::ByADropTakingItBack, true,
          L"CancelCommand", "end event 1/1", "onPreCommandEnd commit", 2.0, 0.0},
@@ -8700,7 +8735,11 @@ TEST_F(GlobalStepsTest, AnEndAskedAfterACommitAndRestartThatWaitsForALevelsTakin
                     run(c.ends);
                 } else if (c.road == TakenBack::ByAnAbort) {
                     if (c.asItsEndIsTold)
-                        command.whileItsStepEndIsTold = [this, &c] { run(c.ends); };
+                        command.whileItsStepEndIsTold = [this, &command, &c] {
+                            if (c.beginsAStepFirst)
+                                command.beginStep(false, false);
+                            run(c.ends);
+                        };
                     command.abortTransaction();
                 } else {
                     Kr::FaultInjection::failNth(c.road == TakenBack::ByAFailedCommitHere ? 1 : 2);

@@ -1151,15 +1151,30 @@ bool CommandTransactionStack::restartIsStillToCome() const
     // of the levels since would be. One asked as a level's drop closes its parts elsewhere is done
     // once the drop is over. One asked by a listener of a level's hooks is given up where a listener
     // there took the level over (took it back or restarted it, or a client closed it through its
-    // manager) before its hooks were all told.
+    // manager) before its hooks were all told, and where a listener of its told end took the levels
+    // over since.
     return !m_command.m_commitAndRestartInProgress
         && (std::any_of(m_closing.begin(), m_closing.end(),
                         [this](const Closing* mark) {
                             return mark->restartAsked && !mark->askedIsDone
-                                && (mark->finished || mark->transactionClosing || holdsOpen(mark->serial));
+                                && ((mark->finished && standsAsTheRestartNeeds(*mark)) || mark->transactionClosing
+                                    || holdsOpen(mark->serial));
                         })
             || std::any_of(m_beingDropped.begin(), m_beingDropped.end(),
                            [](const DroppedLevel& dropped) { return dropped.restartAsked; }));
+}
+
+bool CommandTransactionStack::standsAsTheRestartNeeds(const Closing& closing) const
+{
+    // The closing's own level keeps its place while its end is told, and so does the fresh level that
+    // an entity observer of an abort's taking back restarted it as: the restart is done once the
+    // levels beneath stand as they stood, as `openWhatWasAsked` and `finishAbort` read them. One asked
+    // as a step's commit failed, where the observer's requests dropped the step and began one in its
+    // place, which that restart commits, counts only while the commit closes the transaction: nobody
+    // is told anything between that and the restart.
+    const std::size_t own =
+        (holds(closing.serial) ? 1 : 0) + (closing.restartedAs != 0 && holds(closing.restartedAs) ? 1 : 0);
+    return m_held.size() == closing.place + own;
 }
 
 bool CommandTransactionStack::leftToAfterTheRestart(AskedLater asked)

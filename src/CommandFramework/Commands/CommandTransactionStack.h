@@ -382,8 +382,12 @@ private:
     /// with no restart under way: it commits every level held, down to and including the command
     /// level, and nothing asked after it opened a level that it would not commit. Not one asked by a
     /// listener of a level's hooks who then took the level over (took it back or restarted it, or had
-    /// a client close it), which the closing gives up.
+    /// a client close it), which the closing gives up, nor one whose levels a listener of the level's
+    /// told end took over since (`standsAsTheRestartNeeds`).
     bool restartIsStillToCome() const;
+    /// Whether the levels held stand as the restart asked of CLOSING, whose hooks were told, needs
+    /// them once its level went: those beneath it as they stood, nothing begun in its place.
+    bool standsAsTheRestartNeeds(const Closing& closing) const;
     /// Leaves ASKED to be done once the restart that waits for a level's taking back is done, or the
     /// one that an entity observer of a level's drop asked for once the drop is over; false where none
     /// waits, and the ask is done now, or noted on the drop.
