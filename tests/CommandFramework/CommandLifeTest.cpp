@@ -2822,8 +2822,9 @@ TEST_F(CommandStepsTest, ATransactionBegunAsATransactionsEndIsToldIsThatCommitsW
 TEST_F(CommandStepsTest, ACommitOrAnUndoAskedAsATransactionClosesActsAsAtOnceAlsoAfterARequestThere)
 {
     enum class Closes { ByItsCommit, ByItsAbort };
-    enum class Asks { Commit, Step, Undo, Redo, TheCommandsCommit };
+    enum class Asks { Commit, CommitThatFails, Step, Undo, Redo, TheCommandsCommit };
     const std::vector<std::string> committed{"onPreStepEnd", "onStepEnd 0"};
+    const std::vector<std::string> failedAsItCommits{"onPreStepEnd", "onStepEnd 1"};
     const std::vector<std::string> undoneAsItCommits{"onPreStepEnd", "onPreStepAbort lclzUndoStep", "onStepEnd 4",
                                                      "onStepUndo", "onStepBegin"};
     const std::vector<std::string> redoneAsItCommits{"onPreStepEnd", "onPreStepAbort lclzRedoStep", "onStepEnd 4",
@@ -2860,6 +2861,17 @@ TEST_F(CommandStepsTest, ACommitOrAnUndoAskedAsATransactionClosesActsAsAtOnceAls
          0,
          2,
          {5.0, 6.0}},
+        // The commit under way fails once the listener asked: it says so, and takes back the transaction with
+        // what the requests did, whose step the listener's commit had committed into it.
+        {"a commit as it commits, which then fails",
+         Closes::ByItsCommit,
+         Asks::CommitThatFails,
+         &failedAsItCommits,
+         {false, true},
+         false,
+         0,
+         2,
+         {2.0, 2.0}},
         {"an undo as it commits", Closes::ByItsCommit, Asks::Undo, &undoneAsItCommits, {}, false, 0, 3, {2.0, 2.0}},
         {"a redo as it commits", Closes::ByItsCommit, Asks::Redo, &redoneAsItCommits, {}, false, 0, 3, {2.0, 2.0}},
         {"a commit as it is aborted",
@@ -2901,6 +2913,11 @@ TEST_F(CommandStepsTest, ACommitOrAnUndoAskedAsATransactionClosesActsAsAtOnceAls
                 command.whileItsStepApplies = [&applied] { ++applied; };
                 switch (c.asks) {
                 case Asks::Commit: listenersCommit = command.commitTransaction(false, false); break;
+                case Asks::CommitThatFails:
+                    // The commit that fails is the transaction's, after the listener's of the requests' step.
+                    Kr::FaultInjection::failNth(requestFirst ? 2 : 1);
+                    listenersCommit = command.commitTransaction(false, false);
+                    break;
                 case Asks::Step: command.beginStep(false, false); break;
                 case Asks::Undo: command.undoStep(); break;
                 case Asks::Redo: command.redoStep(); break;
@@ -2914,7 +2931,11 @@ TEST_F(CommandStepsTest, ACommitOrAnUndoAskedAsATransactionClosesActsAsAtOnceAls
                 command.whileItsStepAborts = asks;
                 command.abortTransaction();
             }
-            if (c.asks == Asks::Commit) {
+            if (c.asks == Asks::CommitThatFails) {
+                EXPECT_EQ(Kr::FaultInjection::injected(), Kr::FaultInjection::Operation::TransactionCommit);
+                Kr::FaultInjection::disarm();
+            }
+            if (c.asks == Asks::Commit || c.asks == Asks::CommitThatFails) {
                 EXPECT_EQ(listenersCommit, c.listenersCommit[requestFirst]);
             }
             EXPECT_EQ(applied, c.applies);
