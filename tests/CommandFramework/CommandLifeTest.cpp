@@ -631,6 +631,7 @@ protected:
     }
     void onPostStepEndNotification(Kr::ITransactionStepCacher::CacheContext) override { ++postStepEndsTold; }
     const Kr::Asset* onOverrideEditingAsset() const override { return editingAsset; }
+    bool onIsReadyToDestroy(ETerminationReason) override { return !refusesItsDestroy; }
     bool applyStep() override
     {
         if (whileItsStepApplies)
@@ -665,6 +666,8 @@ public:
     std::function<void()> whileItsStepAborts;
     /// How many times a committed step's end was told with its caches.
     int postStepEndsTold = 0;
+    /// Whether it refuses to be destroyed, as its manager ends it or later.
+    bool refusesItsDestroy = false;
 };
 
 /// Runs, in COMMAND's current transaction as OPTIONS say, a request that gives ENTITY's width; given
@@ -3821,6 +3824,83 @@ TEST_F(CommandStepsTest, ARestartAskedAsARequestsOwnStepGoesBackRestartsWhatGoes
             run(L"CommitCommand");
         EXPECT_EQ(manager->activeCommand(), nullptr);
         EXPECT_EQ(widthIn(stage.sketch), c.width);
+        expectNothingLeftOpen(stage.transactions);
+        takeBackWhatTheCaseLeftOpen(stage);
+    }
+}
+
+// A listener of a transaction's closing, inside the command's step, that ran requests there, in a step of
+// their own, which goes back as that closing asks: as a commit asked by a listener of the transaction's
+// abort takes it back, or as its commit into the transaction fails. An entity observer told so that ends
+// the command ends it by what stands: the transaction and the step, where the end keeps them, whatever
+// went with the requests' step, which was that closing's work. A command preempted there that refuses its
+// destroy is ended, holding nothing, and the commit asked goes no further.
+TEST_F(CommandStepsTest, AnObserverOfARequestsStepGoingBackThatEndsTheCommandEndsItByWhatStands)
+{
+    defineProbe(L"Preempting");
+    const struct Case {
+        const char* story;
+        enum { ByACommitAsItIsAborted, ByItsFailedCommit, ByTheTransactionsFailedCommit } goesBack;
+        const wchar_t* ends;
+        const char* endSays;
+        double width;
+    } cases[] = {
+        {"a commit asked as it is aborted, completed", Case::ByACommitAsItIsAborted, L"CommitCommand", "end event 0/0",
+         5.0},
+        {"a commit asked as it is aborted, cancelled", Case::ByACommitAsItIsAborted, L"CancelCommand", "end event 1/1",
+         0.0},
+        {"a commit asked as it is aborted, preempted", Case::ByACommitAsItIsAborted, L"Preempting", "end event 2/2",
+         5.0},
+        {"its failed commit, completed", Case::ByItsFailedCommit, L"CommitCommand", "end event 0/0", 5.0},
+        // Without a request, the transaction itself goes with its failed commit: the end says that what the
+        // command did went, as where any level's commit fails.
+        {"the transaction's own failed commit, completed", Case::ByTheTransactionsFailedCommit, L"CommitCommand",
+         "end event 4/0", 2.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        Stage stage = stageATransactionInsideTheStep();
+        ASSERT_NE(stage.command, nullptr);
+        StepCommand& command = *stage.command;
+        const bool preempted = c.ends == std::wstring(L"Preempting");
+        command.supportsSuspend = !preempted;
+        command.refusesItsDestroy = preempted;
+        AbortingObserver observer;
+        observer.onAbort = [this, &c] { run(c.ends); };
+        std::optional<bool> listenersCommit;
+        const std::function<void()> goesBack = [&command, &observer, &c, &listenersCommit, sketch = stage.sketch] {
+            if (c.goesBack != Case::ByTheTransactionsFailedCommit)
+                runWidthRequest(command, sketch, 6.0, Kv::eNewInnerStep);
+            sketch->subscribe(&observer);
+            if (c.goesBack == Case::ByACommitAsItIsAborted)
+                listenersCommit = command.commitTransaction(false, false);
+            else
+                Kr::FaultInjection::failNth(1);
+        };
+        if (c.goesBack == Case::ByACommitAsItIsAborted) {
+            command.whileItsStepAborts = goesBack;
+            command.abortTransaction();
+            EXPECT_EQ(listenersCommit, false) << "the command ended as it was asked";
+        } else {
+            command.whileItsStepEnds = goesBack;
+            EXPECT_FALSE(command.commitTransaction(false, false)) << "the command ended as it was asked";
+            EXPECT_EQ(Kr::FaultInjection::injected(), Kr::FaultInjection::Operation::TransactionCommit);
+            Kr::FaultInjection::disarm();
+        }
+        stage.sketch->unsubscribe(&observer);
+        EXPECT_EQ(observer.onAbort, nullptr) << "the observer was told";
+
+        EXPECT_THAT(journalOf("Steps."), testing::Contains(c.endSays));
+        EXPECT_EQ(widthIn(stage.sketch), c.width);
+        if (preempted) {
+            EXPECT_FALSE(command.isBegun());
+            EXPECT_EQ(command.transaction(), nullptr) << "the ended command holds no level";
+            run(L"CancelCommand");
+            command.refusesItsDestroy = false;
+            command.destroy(Kv::CommandBase::eCancelled);
+        }
+        runTasks();
+        EXPECT_EQ(manager->activeCommand(), nullptr);
         expectNothingLeftOpen(stage.transactions);
         takeBackWhatTheCaseLeftOpen(stage);
     }

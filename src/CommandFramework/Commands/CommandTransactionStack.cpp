@@ -2176,10 +2176,14 @@ CommandBase::ETerminationReason CommandTransactionStack::closeEveryLevel(Command
             const Kr::GlobalTransaction* global = topIsOpenIn(manager()) ? top()->globalTransaction() : nullptr;
             const bool changed =
                 topIsOpenIn(manager()) && (global ? global->isChanged() || global->lostWork() : top()->isChanged());
+            // A step that a hook of a level's closing opened (requests run in a step of their own), which
+            // that closing is taking back untold where an entity observer of that ended the command, goes
+            // as the closing asked: nothing the command did went with it.
+            const bool goingUntold = !m_held.back().told && topIsOpenIn(manager()) && top()->isReverting();
             const std::uint64_t keptBefore = m_keptLevels;
             Closing* const underWay = closingOfTop(false);
             const bool committed = underWay ? finishCommit(*underWay) : commit(false, false);
-            if (!committed && changed && m_keptLevels == keptBefore)
+            if (!committed && changed && m_keptLevels == keptBefore && !goingUntold)
                 result = CommandBase::eAborted;
         }
         // What a listener put in the place of the level just closed (a step it began, a
