@@ -1093,7 +1093,8 @@ TEST_F(CommandStepsTest, AnEntityObserverThatClosesTheDocumentAsAStepIsAbortedEn
 {
     // Each road that takes the command's pending step back: the observer closes the document as it
     // hears the first change go, and the command ends with it. A step's abort, restart, undo or redo asked
-    // as the step commits, once a request ran there in a step of its own, takes that step back first; a
+    // as the step commits, once a request ran there in a step of its own, takes that step back first, a
+    // redo where there is a step to redo; a
     // commit-and-restart stops where the commit of a transaction inside the step fails.
     Kr::Entity* sketch = nullptr;
     const auto askedAfterARequestAsTheStepCommits = [&sketch](void (StepCommand::*asks)()) {
@@ -1114,7 +1115,13 @@ TEST_F(CommandStepsTest, AnEntityObserverThatClosesTheDocumentAsAStepIsAbortedEn
         {"restart of the step as it commits, after a request",
          askedAfterARequestAsTheStepCommits(&StepCommand::abortStepAndRestart)},
         {"undo as it commits, after a request", askedAfterARequestAsTheStepCommits(&StepCommand::undoStep)},
-        {"redo as it commits, after a request", askedAfterARequestAsTheStepCommits(&StepCommand::redoStep)},
+        // A redo replays something only with a step to redo: the pending step committed, then undone.
+        {"redo as it commits, after a request",
+         [&askedAfterARequestAsTheStepCommits](StepCommand& command) {
+             command.beginStep(false, false);
+             command.undoStep();
+             askedAfterARequestAsTheStepCommits (&StepCommand::redoStep)(command);
+         }},
         {"commit as the step is aborted, after a request",
          [&sketch](StepCommand& command) {
              command.whileItsStepAborts = [&command, &sketch] {
@@ -2818,8 +2825,9 @@ TEST_F(CommandStepsTest, ATransactionBegunAsATransactionsEndIsToldIsThatCommitsW
 // command's step (its end, as it commits, or its abort's hook) acts as asked at once, also where the
 // listener ran requests there first, in a step of their own, which is that closing's work, told nothing.
 // As the transaction commits, a commit asked again is left to the commit under way, which applies the
-// transaction once and takes the requests' step in, told nothing and applied nothing; an undo or a redo
-// takes the transaction back and replays the step beside. As it is aborted, the requests' step goes
+// transaction once and takes the requests' step in, told nothing and applied nothing; an undo takes the
+// transaction back and replays the step beside, and a redo, with nothing to replay, does nothing, and
+// leaves the requests' step to that commit. As it is aborted, the requests' step goes
 // back with the abort's work, and a commit or a step asked there commits the transaction, taking the
 // abort over, as asked before those requests ran.
 TEST_F(CommandStepsTest, ACommitOrAnUndoAskedAsATransactionClosesActsAsAtOnceAlsoAfterARequestThere)
@@ -2830,8 +2838,6 @@ TEST_F(CommandStepsTest, ACommitOrAnUndoAskedAsATransactionClosesActsAsAtOnceAls
     const std::vector<std::string> failedAsItCommits{"onPreStepEnd", "onStepEnd 1"};
     const std::vector<std::string> undoneAsItCommits{"onPreStepEnd", "onPreStepAbort lclzUndoStep", "onStepEnd 4",
                                                      "onStepUndo", "onStepBegin"};
-    const std::vector<std::string> redoneAsItCommits{"onPreStepEnd", "onPreStepAbort lclzRedoStep", "onStepEnd 4",
-                                                     "onStepRedo", "onStepBegin"};
     const std::vector<std::string> committedAsItIsAborted{"onPreStepAbort ", "onPreStepEnd", "onStepEnd 0"};
     const std::vector<std::string> steppedAsItIsAborted{"onPreStepAbort ", "onPreStepEnd", "onStepEnd 0",
                                                         "onStepBegin"};
@@ -2876,7 +2882,8 @@ TEST_F(CommandStepsTest, ACommitOrAnUndoAskedAsATransactionClosesActsAsAtOnceAls
          2,
          {2.0, 2.0}},
         {"an undo as it commits", Closes::ByItsCommit, Asks::Undo, &undoneAsItCommits, {}, false, 0, 3, {2.0, 2.0}},
-        {"a redo as it commits", Closes::ByItsCommit, Asks::Redo, &redoneAsItCommits, {}, false, 0, 3, {2.0, 2.0}},
+        // With nothing to replay, a redo does nothing, and the commit goes on.
+        {"a redo as it commits", Closes::ByItsCommit, Asks::Redo, &committed, {}, true, 0, 2, {5.0, 6.0}},
         {"a commit as it is aborted",
          Closes::ByItsAbort,
          Asks::Commit,
@@ -3061,10 +3068,18 @@ TEST_F(CommandStepsTest, AMidCommandRedoWhoseObserverCompletesTheCommandKeepsThe
 
 // A mid-command undo or redo with no step beside to replay: a top that holds steps the command
 // committed is not taken back for nothing, whether it is the lone command level or a step with its
-// committed inner step.
+// committed inner step; nor is a top for a redo, which replays nothing, whatever it holds, also where a
+// listener of the lone command level's commit asks for it.
 TEST_F(CommandStepsTest, ARedoWithNothingBesideKeepsTheStepsTheCommandCommitted)
 {
-    enum class Top { TheLoneCommandLevel, AStepAboveTheLevel, AStepThatStandsAlone };
+    enum class Top {
+        TheLoneCommandLevel,
+        AStepAboveTheLevel,
+        AStepThatStandsAlone,
+        TheLoneCommandLevelWithWorkInIt,
+        AStepWithWorkInIt,
+        TheLoneCommandLevelAsItCommits
+    };
     const struct {
         const char* story;
         Top top;
@@ -3072,6 +3087,9 @@ TEST_F(CommandStepsTest, ARedoWithNothingBesideKeepsTheStepsTheCommandCommitted)
         {"the lone command level", Top::TheLoneCommandLevel},
         {"a step above the command level, with a committed inner step", Top::AStepAboveTheLevel},
         {"a step that stands alone, with a committed inner step", Top::AStepThatStandsAlone},
+        {"the lone command level, with work of its own", Top::TheLoneCommandLevelWithWorkInIt},
+        {"a step above the command level, with work of its own", Top::AStepWithWorkInIt},
+        {"the lone command level, asked as it commits", Top::TheLoneCommandLevelAsItCommits},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.story);
@@ -3088,9 +3106,13 @@ TEST_F(CommandStepsTest, ARedoWithNothingBesideKeepsTheStepsTheCommandCommitted)
         if (c.top == Top::TheLoneCommandLevel) {
             sketch->setValue("width", 2.0);
             command.commitTransaction(false, false); // the lone command level holds the step
-        } else {
+        } else if (c.top == Top::AStepAboveTheLevel || c.top == Top::AStepThatStandsAlone) {
             runWidthRequest(command, sketch, 2.0, Kv::eNewInnerStep);
             command.commitTransaction(false, false); // the inner step, into the step
+        } else {
+            if (c.top != Top::AStepWithWorkInIt)
+                command.abortTransaction(); // the command level alone is left
+            sketch->setValue("width", 2.0);
         }
         const int depth = openDepth(transactions);
         ASSERT_EQ(transactions->currentTransaction()->transactionToRedo(), nullptr);
@@ -3098,14 +3120,96 @@ TEST_F(CommandStepsTest, ARedoWithNothingBesideKeepsTheStepsTheCommandCommitted)
         EXPECT_FALSE(command.canRedoStep());
         journal().clear();
 
+        if (c.top == Top::TheLoneCommandLevelAsItCommits) {
+            command.whileItsLevelCommits = [&command] { command.redoStep(); };
+            run(L"CommitCommand");
+            EXPECT_EQ(widthIn(sketch), 2.0) << "kept as the command completed";
+            EXPECT_THAT(journalOf("Steps."), testing::Contains("end event 0/0"));
+            expectNothingLeftOpen(transactions);
+            continue;
+        }
         command.redoStep();
 
-        EXPECT_EQ(widthIn(sketch), 2.0) << "the command's committed step stays";
+        EXPECT_EQ(widthIn(sketch), 2.0) << "the command's work stays";
         EXPECT_EQ(startingWith(journalOf("Steps."), "onPreCommandEnd"), 0) << "the level was not closed";
         EXPECT_EQ(startingWith(journalOf("Steps."), "onStepEnd"), 0) << "the step was not closed";
         EXPECT_EQ(openDepth(transactions), depth);
         run(L"CommitCommand");
         EXPECT_EQ(widthIn(sketch), 2.0) << "kept as the command completed";
+        expectNothingLeftOpen(transactions);
+    }
+}
+
+// A mid-command redo reads the level it acts on as any move does: within a step, where a client undid an
+// inner step, it restores the step's cache and replays nothing; asked as a committed step's end is told,
+// with a step beside to redo, it moves across; asked as an aborted step's end is told, or once a client
+// took the step back, it finds nothing to redo and does nothing.
+TEST_F(CommandStepsTest, AMidCommandRedoMovesOnlyWhereItFindsAStepToRedo)
+{
+    enum class Where { WithinTheStep, AsACommittedStepsEndIsTold, AsAnAbortedStepsEndIsTold, OnceAClientTookItBack };
+    const std::vector<std::string> nothing;
+    const std::vector<std::string> movedAsItsEndIsTold{"onPreStepEnd", "onStepEnd 0", "onStepRedo", "onStepBegin"};
+    const std::vector<std::string> aborted{"onPreStepAbort ", "onStepEnd 4"};
+    const struct {
+        const char* story;
+        Where where;
+        const std::vector<std::string>* told;
+        int restores;
+        int depth;
+        double width;
+    } cases[] = {
+        {"within the step", Where::WithinTheStep, &nothing, 1, 2, 2.0},
+        {"as a committed step's end is told", Where::AsACommittedStepsEndIsTold, &movedAsItsEndIsTold, 0, 2, 5.0},
+        {"as an aborted step's end is told", Where::AsAnAbortedStepsEndIsTold, &aborted, 0, 1, 0.0},
+        {"once a client took the step back", Where::OnceAClientTookItBack, &nothing, 0, 1, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        const auto [sketch, before, made, transactions] = stageACase(Opens::AStep);
+        ASSERT_NE(made, nullptr);
+        StepCommand& command = *made;
+        command.midCmdStepCommitBehavior(0);
+        sketch->setValue("width", 2.0);
+        RestoreHearingCacher cacher;
+        if (c.where == Where::WithinTheStep) {
+            ASSERT_NE(command.beginTransaction(true), nullptr);
+            sketch->setValue("width", 4.0);
+            ASSERT_TRUE(command.commitTransaction(false, false));
+            command.transaction()->addStepCache(Kr::ITransactionStepCacher::eStepEnd,
+                                                std::make_shared<Kr::TransactionStepUserCache>(&cacher));
+            ASSERT_TRUE(transactions->undo()) << "the client's undo of the inner step";
+        } else if (c.where == Where::AsACommittedStepsEndIsTold) {
+            command.beginStep(false, false);
+            sketch->setValue("width", 3.0);
+            command.beginStep(false, false);
+            command.undoStep(); // a step to redo beside the fresh one
+            sketch->setValue("width", 5.0);
+        }
+        journal().clear();
+
+        const auto redo = [&command] { command.redoStep(); };
+        switch (c.where) {
+        case Where::WithinTheStep: redo(); break;
+        case Where::AsACommittedStepsEndIsTold:
+            command.whileItsStepEndIsTold = redo;
+            command.commitTransaction(false, false);
+            break;
+        case Where::AsAnAbortedStepsEndIsTold:
+            command.whileItsStepEndIsTold = redo;
+            command.abortTransaction();
+            break;
+        case Where::OnceAClientTookItBack:
+            transactions->abort();
+            redo();
+            break;
+        }
+
+        EXPECT_EQ(journalOf("Steps."), *c.told);
+        EXPECT_EQ(cacher.restores, c.restores);
+        EXPECT_EQ(openDepth(transactions), c.depth);
+        EXPECT_EQ(widthIn(sketch), c.width);
+        run(L"CommitCommand");
+        EXPECT_EQ(widthIn(sketch), c.width);
         expectNothingLeftOpen(transactions);
     }
 }

@@ -2645,10 +2645,29 @@ void CommandTransactionStack::undoStep()
 
 void CommandTransactionStack::redoStep()
 {
-    // So too for a redo.
-    if (!takeBackItsOwnSteps())
+    // A redo that would replay nothing does nothing: neither the top nor what requests did in a step
+    // of their own is taken back for it. One that would takes that step back first, as an undo does,
+    // and the move reads whose the step beside is.
+    if (!redoReplaysAStep() || !takeBackItsOwnSteps())
         return;
     moveStep(manager(), StepDirection::Redo);
+}
+
+bool CommandTransactionStack::redoReplaysAStep() const
+{
+    // The level redone is the one beneath the steps that a hook of its closing opened, which go back
+    // first. It is read as the top is (`readableTop`): where it is open, or where its commit or abort
+    // under way holds it, unless it went and keeps its place without its transaction.
+    std::size_t place = m_held.size();
+    while (place > 1 && !m_held[place - 1].told)
+        --place;
+    if (place == 0)
+        return false;
+    const Held& held = m_held[place - 1];
+    const bool closing = std::any_of(m_closing.begin(), m_closing.end(),
+                                     [&held](const Closing* mark) { return mark->serial == held.serial; });
+    const Kr::Transaction* level = isOpenIn(held, manager()) || closing ? held.transaction : nullptr;
+    return level && (level->canDoMidStepRedo() || (level->parent() && level->parent()->transactionToRedo()));
 }
 
 namespace {

@@ -227,6 +227,7 @@ public:
     /// committed: taking the top back would lose them for nothing. Asked as `abortStep` is once
     /// requests ran in a step of their own, that step goes back first, and the level is undone or redone.
     void undoStep();
+    /// As `undoStep`; nothing at all where nothing would be replayed, within the level or beside it.
     void redoStep();
     /// Restores the neighbouring step's cache unless the command asks not to, then tells it.
     void afterStepUndo();
@@ -578,6 +579,8 @@ private:
     bool topIsBeingTakenBack() const;
     /// The step beside the top when it is the command's own, else null.
     Kr::Transaction* ownStepBeside(StepDirection direction) const;
+    /// Whether there is a step to redo, within the level that a redo acts on or beside it, whoever's.
+    bool redoReplaysAStep() const;
     /// Whether HELD is still the open transaction of its serial in that manager.
     static bool isOpenIn(const Held& held, Kr::TransactionMgr* manager);
     /// Whether HOLDER, that holds another's level, is a command that this command's manager stacks
