@@ -3869,10 +3869,10 @@ TEST_F(CommandStepsTest, AStepsAbortOrRestartAskedAsATransactionClosesActsOnItAl
 
 // A listener of a transaction's end, as it commits inside the command's step, that ran requests there, in a
 // step of their own: where that step is taken back, by the command's end that the listener asks for or by
-// the step's own commit failing, an entity observer told so that asks for a restart of the step restarts
-// what goes, as any level taken back, and the requests' step, told nothing, is told no end. Where the
-// listener asks for the step's abort, which takes the requests' step back first, the restart asked as it
-// goes leaves that abort as where no request ran.
+// the step's own commit failing, the listener's or the transaction's that takes it in, an entity observer
+// told so that asks for a restart of the step restarts what goes, as any level taken back, and the
+// requests' step, told nothing, is told no end. Where the listener asks for the step's abort, which takes
+// the requests' step back first, the restart asked as it goes leaves that abort as where no request ran.
 TEST_F(CommandStepsTest, ARestartAskedAsARequestsOwnStepGoesBackRestartsWhatGoes)
 {
     const std::vector<std::string> ended{"onPreStepEnd", "onDestroy",
@@ -3886,7 +3886,7 @@ TEST_F(CommandStepsTest, ARestartAskedAsARequestsOwnStepGoesBackRestartsWhatGoes
     const struct Case {
         const char* story;
         /// How the listener has the requests' step taken back.
-        enum { ByTheEnd, ByItsFailedCommit, ByTheStepsAbort } takesItBack;
+        enum { ByTheEnd, ByItsFailedCommit, ByItsFailedTakeIn, ByTheStepsAbort } takesItBack;
         const std::vector<std::string>* told;
         bool commits;
         int depth;
@@ -3894,6 +3894,9 @@ TEST_F(CommandStepsTest, ARestartAskedAsARequestsOwnStepGoesBackRestartsWhatGoes
     } cases[] = {
         {"as the command's end takes it back", Case::ByTheEnd, &ended, false, 0, 0.0},
         {"as its commit fails", Case::ByItsFailedCommit, &committed, true, 2, 5.0},
+        // So too where the listener leaves the requests' step to the transaction's commit, which takes it
+        // in, and that fails.
+        {"as its commit fails, taken in by the transaction's", Case::ByItsFailedTakeIn, &committed, true, 2, 5.0},
         {"as the step's abort takes it back", Case::ByTheStepsAbort, &abortedAsItCommits, false, 3, 2.0},
     };
     for (const auto& c : cases) {
@@ -3913,6 +3916,7 @@ TEST_F(CommandStepsTest, ARestartAskedAsARequestsOwnStepGoesBackRestartsWhatGoes
                 EXPECT_FALSE(command.commitTransaction(false, false));
                 Kr::FaultInjection::disarm();
                 break;
+            case Case::ByItsFailedTakeIn: Kr::FaultInjection::failNth(1); return;
             case Case::ByTheStepsAbort: command.abortStep(); break;
             }
             sketch->unsubscribe(&observer);
@@ -3920,6 +3924,11 @@ TEST_F(CommandStepsTest, ARestartAskedAsARequestsOwnStepGoesBackRestartsWhatGoes
         const FreshStepsNoted freshSteps;
 
         EXPECT_EQ(command.commitTransaction(false, false), c.commits);
+        if (c.takesItBack == Case::ByItsFailedTakeIn) {
+            EXPECT_EQ(Kr::FaultInjection::injected(), Kr::FaultInjection::Operation::TransactionCommit);
+            Kr::FaultInjection::disarm();
+            stage.sketch->unsubscribe(&observer);
+        }
         EXPECT_EQ(observer.onAbort, nullptr) << "the observer was told";
         EXPECT_EQ(openDepth(stage.transactions), c.depth);
         EXPECT_EQ(widthIn(stage.sketch), c.width);

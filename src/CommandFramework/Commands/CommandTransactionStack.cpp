@@ -2428,6 +2428,13 @@ bool CommandTransactionStack::closeUntold(bool keep)
     if (keep && (global ? global->isChanged() : transactions->isChanged())) {
         const KeptInside into = lowest ? commandHolding(*level) : KeptInside();
         const std::vector<std::uint64_t> standing = lowest ? namedInside(0) : std::vector<std::uint64_t>();
+        // A commit that fails takes the level back, its manager closing it: what the entities' observers
+        // told so ask of the top is asked of it, as of any level whose commit fails (`topIsBeingReverted`).
+        struct Committing {
+            std::uint64_t& under;
+            const std::uint64_t before;
+            ~Committing() { under = before; }
+        } const committing{m_committingUntold, std::exchange(m_committingUntold, closing)};
         if (global ? global->commit(false) : transactions->commit(false)) {
             ++m_keptLevels;
             if (lowest)
@@ -2554,7 +2561,8 @@ bool CommandTransactionStack::topIsBeingReverted() const
     // A commit's transaction is closing only while its manager commits it, which tells nobody
     // unless it fails and takes the transaction back.
     const std::uint64_t serial = topSerial();
-    return std::any_of(m_closing.begin(), m_closing.end(),
+    return (serial != 0 && serial == m_committingUntold)
+        || std::any_of(m_closing.begin(), m_closing.end(),
                        [serial](const Closing* mark) { return mark->transactionClosing && mark->serial == serial; });
 }
 

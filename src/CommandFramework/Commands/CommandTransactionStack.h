@@ -725,6 +725,9 @@ private:
     bool m_closingAll = false;
     /// Raised while a restart takes the top back, for the entities' observers told so.
     bool m_restartTakingBack = false;
+    /// The serial of the level that `closeUntold` is committing, 0 when none: its manager takes it
+    /// back where the commit fails.
+    std::uint64_t m_committingUntold = 0;
     CommandBase::ETerminationReason m_closedOnEnd = CommandBase::eNotEnded;
 };
 
