@@ -415,11 +415,21 @@ bool SessionMgr::currentAssetSession(AssetSession* session)
         return false;
     if (m_activated)
         return activateSession(m_currentSession, session);
-    if (session && !session->canActivate())
+    if (!canShow(session))
         return false;
     // Not activated, the window has put nothing off that this naming would forget.
     m_currentSession = session;
     return true;
+}
+
+bool SessionMgr::canShow(AssetSession* session)
+{
+    if (!session)
+        return true;
+    // A listener told that the design cannot be used may close the window: it is freed once the
+    // call that asked returns.
+    const Lifetime::Call call(*this);
+    return session->canActivate();
 }
 
 void SessionMgr::nameCurrentSession(AssetSession* session)
@@ -473,6 +483,9 @@ void SessionMgr::postActivate(std::shared_ptr<Kr::NWReqInfo> reqInfo)
 {
     if (destroyed())
         return;
+    // A listener of the design's post-activation, or of its commands', may close the window: it is
+    // freed once this returns.
+    const Lifetime::Call call(*this);
     if (m_currentSession)
         m_currentSession->onPostActivate(std::move(reqInfo));
 }
@@ -493,7 +506,7 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to, Counted c
     // asked for: refused now, the window would name a session never activated on its active document.
     if (counted == Counted::AsMade && !s_sessionSwitches.admits())
         return false;
-    if (to && !to->canActivate())
+    if (!canShow(to))
         return false;
     auto* fromDocument = from ? from->documentSession() : nullptr;
     auto* toDocument = to ? to->documentSession() : nullptr;

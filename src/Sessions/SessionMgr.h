@@ -159,6 +159,9 @@ private:
     /// answered true.
     enum class Counted { AsMade, AsAsked };
     bool activateSession(AssetSession* from, AssetSession* to, Counted counted = Counted::AsMade);
+    /// Whether SESSION, where given, may become active (`AssetSession::canActivate`), which tells
+    /// the listeners of a design that cannot be used.
+    bool canShow(AssetSession* session);
     /// Names SESSION, or none, and forgets a session put off other than it, so that one set is the
     /// current session of the window: every write of the current session but the client's naming in
     /// the window not activated, which has put nothing off.

@@ -939,3 +939,68 @@ TEST_F(ListenersThatCloseTest, AClosedWindowNotActivatedNamesNoOtherDesign)
     EXPECT_NE(named, otherSession) << "a window that went named a design";
     expectSound();
 }
+
+// A listener told inside a call of the window closes the window and asks it what it shows: of the
+// post-activation of the design it shows, or of the failure of a design it is asked to show that
+// cannot be used, the window activated or not. The window that went is kept until its call returns:
+// it answers that it went, names no design that went, and did not switch.
+TEST_F(ListenersThatCloseTest, AWindowClosedByAListenerOfItsPostActivationOrOfADesignThatCannotBeUsedIsKeptToTheEnd)
+{
+    enum class Asked { PostActivate, ShowActivated, ShowNotActivated };
+    struct AsksTheWindowItClosed final : Kv::SessionEventSite, Kr::DocumentEventSite {
+        AsksTheWindowItClosed()
+        {
+            Kv::SessionEventSource::get().subscribe(static_cast<Kv::SessionEventSite*>(this), true);
+            Kr::DocumentEventSource::get().subscribe(static_cast<Kr::DocumentEventSite*>(this));
+        }
+        ~AsksTheWindowItClosed() override
+        {
+            Kv::SessionEventSource::get().unsubscribe(static_cast<Kv::SessionEventSite*>(this), true);
+            Kr::DocumentEventSource::get().unsubscribe(static_cast<Kr::DocumentEventSite*>(this));
+        }
+        void sessionPostActivateForAsset(Kv::AssetSessionEvent*) override { closeAndAsk(); }
+        void documentOpenFailed(Kr::DocumentOpenFailedEvent*) override { closeAndAsk(); }
+        void closeAndAsk()
+        {
+            if (!window || std::exchange(closed, true))
+                return;
+            Kv::SessionMgr::remove(window->wndIndex());
+            wentAsAsked = window->destroyed();
+            named = window->currentAssetSession();
+        }
+        Kv::SessionMgr* window = nullptr;
+        bool closed = false;
+        bool wentAsAsked = false;
+        Kv::AssetSession* named = nullptr;
+    };
+    for (const auto& [name, asked] :
+         {std::pair{"asked to post-activate", Asked::PostActivate},
+          std::pair{"asked to show a design that cannot be used", Asked::ShowActivated},
+          std::pair{"asked to show a design that cannot be used, not activated", Asked::ShowNotActivated}}) {
+        SCOPED_TRACE(name);
+        activate(open(L"Shown"));
+        Kr::Document* broken = open(L"Broken");
+        broken->assets().front()->deferInitialization(true);
+        Kv::SessionMgr* window = primary();
+        if (asked == Asked::ShowNotActivated)
+            window->deactivate();
+        AsksTheWindowItClosed listener;
+        listener.window = window;
+
+        if (asked == Asked::PostActivate)
+            window->postActivate(nullptr);
+        else {
+            EXPECT_FALSE(window->currentAssetSession(sessionOf(broken))) << "a design that cannot be used was shown";
+        }
+
+        ASSERT_TRUE(listener.closed) << "the road was reached";
+        EXPECT_TRUE(listener.wentAsAsked) << "the window closed does not answer that it went";
+        EXPECT_TRUE(!listener.named || Kv::SessionMgr::assetSessionExists(listener.named))
+            << "the window closed names a design that went";
+        EXPECT_EQ(Kv::SessionMgr::get(0, false), nullptr) << "the window closed is still among the windows";
+        listener.window = nullptr;
+        expectSound();
+        Kr::DocumentMgr::get().closeAll();
+        Kv::SessionMgr::remove(0);
+    }
+}
