@@ -228,7 +228,9 @@ void AssetSession::onActivate()
     if (m_commandMgr) {
         auto& commands = SessionCommands::get();
         thrown.run([this, &commands] { commands.resume(m_commandMgr); });
-        if (!m_activated)
+        // A listener of the resumption may close the document: the commands of a session that went
+        // have ended, and are asked for no activation.
+        if (!m_activated && !destroyed())
             thrown.run([this, &commands] { commands.activate(m_commandMgr); });
     }
     // A listener of the commands or of the environment may close the document: a session that

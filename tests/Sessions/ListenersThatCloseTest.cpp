@@ -7,6 +7,7 @@
 #include "SessionFixture.h"
 
 #include "CommandFramework/Events/CommandEvents.h"
+#include "CommandFramework/Manager/CommandMgr.h"
 #include "Common/Info/Info.h"
 #include "Common/Workspace/WorkspaceUIActions.h"
 #include "Sessions/Environments/EnvironmentEvents.h"
@@ -471,6 +472,51 @@ TEST_F(ListenersThatCloseTest, ASessionClosedAsItsCommandsOrItsEnvironmentActiva
         expectSound();
         Kr::DocumentMgr::get().closeAll();
     }
+}
+
+// A listener of the resumption of a design's commands, as its window first shows it, closes the
+// design's document. The design that went asks its commands for no activation after their end, and
+// tells nobody that it became active.
+TEST_F(ListenersThatCloseTest, ADesignClosedAsItsCommandsResumeAsksThemForNoActivation)
+{
+    class CountsCommandsActivated final : public FrameworkPassedOn {
+    public:
+        explicit CountsCommandsActivated(std::vector<Kv::CommandMgr*>& asked)
+            : m_asked(asked)
+        {
+        }
+        void activate(Kv::CommandMgr* manager) override
+        {
+            m_asked.push_back(manager);
+            FrameworkPassedOn::activate(manager);
+        }
+
+    private:
+        std::vector<Kv::CommandMgr*>& m_asked;
+    };
+    Kr::Document* first = open(L"First");
+    Kr::Document* second = open(L"Second");
+    activate(first);
+    Kv::AssetSession* closing = sessionOf(second);
+    Kv::CommandMgr* commands = closing->commandManager();
+    ASSERT_NE(commands, nullptr);
+    bool closed = false;
+    commands->activeNotification()->subscribe(&closed, [&closed, second](bool active) {
+        if (active && !std::exchange(closed, true)) {
+            EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(second));
+        }
+    });
+    std::vector<Kv::CommandMgr*> activationsAsked;
+    {
+        const Kv::HookInstallation<CountsCommandsActivated, Kv::SessionCommands> counting(activationsAsked);
+        EXPECT_FALSE(primary()->currentAssetSession(closing));
+    }
+
+    ASSERT_TRUE(closed) << "the road was reached";
+    EXPECT_EQ(std::count(activationsAsked.begin(), activationsAsked.end(), commands), 0)
+        << "the commands of a design that went were asked to activate";
+    EXPECT_FALSE(Kv::SessionMgr::assetSessionExists(closing));
+    expectSound();
 }
 
 // A session left by its window leaves its environment before it tells that it is no longer active.
