@@ -280,6 +280,68 @@ TEST_F(SessionTest, ATransitionDestroyedAsItPlaysStopsThereAndEndsOnce)
     }
 }
 
+// A listener of the transition's interaction, or a task of its play, closes the document of the
+// design it names: a listener told the interaction's end reads that design, which went, and nothing
+// reads it freed; each listener told of the start hears the end once.
+TEST_F(SessionTest, ADesignClosedAsItsTransitionPlaysIsNamedGoneToTheEndOfItsInteraction)
+{
+    enum class By { StartListener, Task };
+    for (const auto& [name, by] : {std::pair{"by a listener of the interaction's start", By::StartListener},
+                                   std::pair{"by a task of the play", By::Task}}) {
+        SCOPED_TRACE(name);
+        Kr::Utility::ManualClock clock;
+        Kr::Utility::ScopedClock inForce(clock);
+        auto* document = open(L"Closed");
+        auto* session = activate(document);
+        bool closed = false;
+        const auto close = [&closed, document] {
+            if (!std::exchange(closed, true)) {
+                EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+            }
+        };
+        struct ReadsTheDesign final : Kv::InteractionEventSite {
+            explicit ReadsTheDesign(std::function<void()> onStart)
+                : onStart(std::move(onStart))
+            {
+                Kv::InteractionEventSource::get().subscribe(this);
+            }
+            ~ReadsTheDesign() override { Kv::InteractionEventSource::get().unsubscribe(this); }
+            void startInteraction(Kv::InteractionEvent*) override
+            {
+                if (onStart)
+                    onStart();
+            }
+            void endInteraction(Kv::InteractionEvent* event) override
+            {
+                ++ends;
+                named = event->assetSession();
+                wentAsNamed = named && named->destroyed();
+            }
+            std::function<void()> onStart;
+            int ends = 0;
+            const Kv::AssetSession* named = nullptr;
+            bool wentAsNamed = false;
+        } listener(by == By::StartListener ? std::function<void()>(close) : nullptr);
+        auto& manager = Kv::TransitionMgr::get();
+        Log log;
+
+        Kv::Transition* transition = manager.beginTransition();
+        transition->add(new RecordingTask(transition, log, [by, &close](RecordingTask&) {
+            if (by == By::Task)
+                close();
+        }));
+        manager.endTransition();
+
+        ASSERT_TRUE(closed) << "the road was reached";
+        EXPECT_EQ(listener.ends, 1);
+        EXPECT_EQ(listener.named, session);
+        EXPECT_TRUE(listener.wentAsNamed) << "the design named at the end is not told as gone";
+        EXPECT_FALSE(Kv::SessionMgr::assetSessionExists(session));
+        EXPECT_EQ(manager.currentTransition(), nullptr);
+        EXPECT_FALSE(manager.isTransitioning());
+    }
+}
+
 TEST_F(SessionTest, AnInteractionConcernsOnlyTheSessionItNames)
 {
     auto* document = open(L"Two");

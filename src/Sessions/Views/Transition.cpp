@@ -1,5 +1,6 @@
 #include "Sessions/Views/Transition.h"
 
+#include "Sessions/AssetSession.h"
 #include "Sessions/InteractionEvents.h"
 #include "Sessions/SessionMgr.h"
 
@@ -115,6 +116,9 @@ void TransitionMgr::endTransition()
     const Kr::RaisedFlag transitioning(m_transitioning);
     auto* manager = SessionMgr::get(-1, true);
     auto* session = manager ? manager->currentAssetSession() : nullptr;
+    // A listener of the interaction, or a task of the play, may close the design's document: the
+    // design is kept until the interaction's end is told, which names it gone rather than freed.
+    const Lifetime::MaybeCall keptSession(session);
     if (session) {
         InteractionEvent start(session, InteractionEvent::eViewTransition);
         InteractionEventSource::get().fireStartInteraction(&start);
