@@ -968,6 +968,8 @@ void SessionMgr::forgetUntold(const Session* session)
 void SessionMgr::addAssetSession(AssetSession* session)
 {
     m_sessions.push_back(session);
+    // A listener of the addition may close the window: it is freed once this returns.
+    const Lifetime::Call call(*this);
     m_added->notify(session);
 }
 

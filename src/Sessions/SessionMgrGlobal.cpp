@@ -698,8 +698,11 @@ void SessionMgrGlobal::forgetGoing(const Session* session)
 
 void SessionMgrGlobal::announceClosed(DocumentSession* session)
 {
-    if (auto* owner = manager(-1, false))
+    // A listener of the window's notice may close the window: it is freed once the notice returns.
+    if (auto* owner = manager(-1, false)) {
+        const Lifetime::Call kept(*owner);
         owner->m_documentClosed->notify(session);
+    }
 }
 
 void SessionMgrGlobal::assetCreated(Kr::AssetEvent* event)

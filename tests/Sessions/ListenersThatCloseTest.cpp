@@ -987,12 +987,13 @@ TEST_F(ListenersThatCloseTest, AClosedWindowNotActivatedNamesNoOtherDesign)
 }
 
 // A listener told inside a call of the window closes the window and asks it what it shows: of the
-// post-activation of the design it shows, or of the failure of a design it is asked to show that
-// cannot be used, the window activated or not. The window that went is kept until its call returns:
-// it answers that it went, names no design that went, and did not switch.
-TEST_F(ListenersThatCloseTest, AWindowClosedByAListenerOfItsPostActivationOrOfADesignThatCannotBeUsedIsKeptToTheEnd)
+// post-activation of the design it shows, of the failure of a design it is asked to show that
+// cannot be used (the window activated or not), of a design added to it, or of a document closed.
+// The window that went is kept until that call returns: it answers that it went, names no design
+// that went, and did not switch.
+TEST_F(ListenersThatCloseTest, AWindowClosedByAListenerOfWhatItTellsIsKeptToTheEndOfThatCall)
 {
-    enum class Asked { PostActivate, ShowActivated, ShowNotActivated };
+    enum class Asked { PostActivate, ShowActivated, ShowNotActivated, DesignAdded, DocumentClosed };
     struct AsksTheWindowItClosed final : Kv::SessionEventSite, Kr::DocumentEventSite {
         AsksTheWindowItClosed()
         {
@@ -1022,7 +1023,9 @@ TEST_F(ListenersThatCloseTest, AWindowClosedByAListenerOfItsPostActivationOrOfAD
     for (const auto& [name, asked] :
          {std::pair{"asked to post-activate", Asked::PostActivate},
           std::pair{"asked to show a design that cannot be used", Asked::ShowActivated},
-          std::pair{"asked to show a design that cannot be used, not activated", Asked::ShowNotActivated}}) {
+          std::pair{"asked to show a design that cannot be used, not activated", Asked::ShowNotActivated},
+          std::pair{"told a design was added", Asked::DesignAdded},
+          std::pair{"told a document closed", Asked::DocumentClosed}}) {
         SCOPED_TRACE(name);
         activate(open(L"Shown"));
         Kr::Document* broken = open(L"Broken");
@@ -1032,11 +1035,23 @@ TEST_F(ListenersThatCloseTest, AWindowClosedByAListenerOfItsPostActivationOrOfAD
             window->deactivate();
         AsksTheWindowItClosed listener;
         listener.window = window;
+        window->assetSessionAddedNotification()->subscribe(&listener, [&listener, asked](Kv::AssetSession*) {
+            if (asked == Asked::DesignAdded)
+                listener.closeAndAsk();
+        });
+        window->documentSessionClosedNotification()->subscribe(&listener, [&listener, asked](Kv::DocumentSession*) {
+            if (asked == Asked::DocumentClosed)
+                listener.closeAndAsk();
+        });
 
-        if (asked == Asked::PostActivate)
-            window->postActivate(nullptr);
-        else {
+        switch (asked) {
+        case Asked::PostActivate: window->postActivate(nullptr); break;
+        case Asked::ShowActivated:
+        case Asked::ShowNotActivated:
             EXPECT_FALSE(window->currentAssetSession(sessionOf(broken))) << "a design that cannot be used was shown";
+            break;
+        case Asked::DesignAdded: open(L"Added"); break;
+        case Asked::DocumentClosed: EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(broken)); break;
         }
 
         ASSERT_TRUE(listener.closed) << "the road was reached";
