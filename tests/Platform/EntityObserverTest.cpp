@@ -499,4 +499,58 @@ TEST_F(ModelTest, ADestroyedObserverLeavesItsEntities)
     EXPECT_EQ(body->value("width"), Kr::EntityValue(2.0));
 }
 
+/// Does something once, as it first hears that an entity is being deleted.
+class DeletionObserver : public Kr::INonTxdEntityObserver {
+public:
+    std::function<void(Kr::Entity*)> onDeletion;
+    int deletions = 0;
+
+    void onObservedEntityPreDeletion(Kr::StrongRef<Kr::Entity> entity, Kr::DataChange::ETransact transact) override
+    {
+        if (transact == Kr::DataChange::eDo && deletions++ == 0 && onDeletion)
+            onDeletion(entity.get());
+    }
+};
+
+// An observer told that a face is being deleted deletes it again, or its body, whose deletion walks
+// the face or is about to: the face is deleted once, and undoing and redoing bring back the design.
+TEST_F(ModelTest, AnEntityWhoseDeletionIsUnderWayIsNotDeletedAgain)
+{
+    struct Road {
+        const char* name;
+        bool deletesItself;
+        bool bodyDeletedFirst;
+    };
+    for (const Road road : {Road{"the face again", true, false}, Road{"its body", false, false},
+                            Road{"its body, whose deletion walks it", false, true}}) {
+        SCOPED_TRACE(road.name);
+        auto* body = makeBody(1.0);
+        auto* face = asset->createEntity(faceType(), body).get();
+        DeletionObserver deleter;
+        bool answer = false;
+        deleter.onDeletion = [&](Kr::Entity* entity) {
+            answer = asset->deleteEntity(road.deletesItself ? entity : body);
+        };
+        face->subscribe(&deleter);
+        const auto before = design();
+
+        transactions->start(L"Delete", "DeleteCommand");
+        EXPECT_EQ(asset->deleteEntity(road.bodyDeletedFirst ? body : face), !road.bodyDeletedFirst)
+            << "the body was deleted by the observer meanwhile";
+        EXPECT_EQ(answer, !road.deletesItself);
+        EXPECT_EQ(deleter.deletions, 1) << "the face was deleted once";
+        EXPECT_FALSE(face->isAlive());
+        EXPECT_EQ(body->isAlive(), road.deletesItself);
+        ASSERT_TRUE(transactions->commit());
+        for (int replay = 0; replay < 2; ++replay) {
+            ASSERT_TRUE(transactions->undo());
+            EXPECT_EQ(design(), before);
+            EXPECT_EQ(body->liveChildren(), std::vector<Kr::Entity*>{face});
+            ASSERT_TRUE(transactions->redo());
+            EXPECT_FALSE(face->isAlive());
+        }
+        EXPECT_EQ(deleter.deletions, 1);
+    }
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "Foundation/AppLog.h"
 #include "Foundation/FirstThrow.h"
+#include "Foundation/RaisedFlag.h"
 #include "Foundation/Text/Strings.h"
 #include "Foundation/TextConversion.h"
 #include "Model/Documents/AutorunScripts.h"
@@ -114,13 +115,16 @@ StrongRef<Entity> Asset::createEntity(const EntityMetaType* type, Entity* parent
 
 bool Asset::deleteEntity(Entity* entity)
 {
-    if (!entity || !entity->isAlive() || findEntity(entity->id()) != entity)
+    if (!entity || !entity->isAlive() || entity->m_leaving || findEntity(entity->id()) != entity)
         return false;
     StrongRef<Entity> keep(entity);
-    // Children go first, so that undoing brings the parent back before them.
+    // Children go first, so that undoing brings the parent back before them. An observer of a
+    // child's deletion may delete this entity meanwhile: it is not deleted twice.
     const std::vector<Entity*> children = entity->liveChildren();
     for (auto* child : children)
         deleteEntity(child);
+    if (!entity->isAlive())
+        return false;
     TransactionMgr::record(this, Change::deletion(entity));
     return true;
 }
@@ -221,8 +225,12 @@ void Asset::insert(Entity* entity, DataChange::ETransact transact)
 void Asset::erase(Entity* entity, DataChange::ETransact transact)
 {
     StrongRef<Entity> keep(entity);
-    // Observers hear of the deletion while the entity still resolves through the asset.
-    entity->notify(Entity::Phase::Deletion, DataChange::eStructureChange, transact);
+    // Observers hear of the deletion while the entity still resolves through the asset. One that
+    // deletes it, or its parent, which walks it, finds it on its way out.
+    {
+        const RaisedFlag leaving(entity->m_leaving);
+        entity->notify(Entity::Phase::Deletion, DataChange::eStructureChange, transact);
+    }
     entity->setAlive(false);
     m_entities.erase(entity->id());
     m_idsByType.erase({entity->metaType(), entity->id()});

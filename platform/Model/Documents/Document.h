@@ -98,7 +98,7 @@ public:
     /// Makes an entity in the current transaction; null for a parent of another asset.
     StrongRef<Entity> createEntity(const EntityMetaType* type, Entity* parent = nullptr);
     /// Deletes the entity and the entities below it in the current transaction. False when it is
-    /// not a live entity of this asset.
+    /// not a live entity of this asset, or one whose deletion is under way (an observer of it asks).
     bool deleteEntity(Entity* entity);
     /// The live entity with that id, or null.
     Entity* findEntity(unsigned id) const;

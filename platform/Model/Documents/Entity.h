@@ -161,6 +161,8 @@ private:
     /// Beside the kind and the id, in the object's first cache line: a filter that reads them reads
     /// nothing else of the entity. Its liveness block holds the same mark, written with it.
     bool m_alive = true;
+    /// While its observers hear of its deletion: an entity on its way out is not deleted again.
+    bool m_leaving = false;
     PassiveRef<Entity> m_parent;
     std::map<std::string, EntityValue> m_values;
     std::vector<IEntityObserver*> m_observers;
