@@ -1,8 +1,10 @@
 #include "ModelFixture.h"
 
 #include "Foundation/Test/FaultInjection.h"
+#include "Model/Design/DesignTypes.h"
 #include "Model/Paths/ObjectPath.h"
 #include "Model/Transactions/GlobalTransaction.h"
+#include "Services/EntityEvents.h"
 
 #include <functional>
 #include <optional>
@@ -550,6 +552,139 @@ TEST_F(ModelTest, AnEntityWhoseDeletionIsUnderWayIsNotDeletedAgain)
             EXPECT_FALSE(face->isAlive());
         }
         EXPECT_EQ(deleter.deletions, 1);
+    }
+}
+
+/// Told of a change as it is done, aborts the transaction or closes the document, once; hears
+/// which notices came to it.
+class DoingObserver : public Kr::INonTxdEntityObserver {
+public:
+    enum class When { Pre, Post, Deletion };
+    std::function<void()> act;
+    When when = When::Pre;
+    std::vector<Kr::DataChange::ETransact> heard;
+
+    void onObservedEntityPreChange(Kr::StrongRef<Kr::Entity>, Kr::DataChange::ETransact transact,
+                                   const Kr::DataChange::EChangeType&, Kr::DataChange*) override
+    {
+        hear(When::Pre, transact);
+    }
+    void onObservedEntityPostChange(Kr::StrongRef<Kr::Entity>, Kr::DataChange::ETransact transact,
+                                    const Kr::DataChange::EChangeType&, Kr::DataChange*) override
+    {
+        hear(When::Post, transact);
+    }
+    void onObservedEntityPreDeletion(Kr::StrongRef<Kr::Entity>, Kr::DataChange::ETransact transact) override
+    {
+        hear(When::Deletion, transact);
+    }
+
+private:
+    void hear(When at, Kr::DataChange::ETransact transact)
+    {
+        heard.push_back(transact);
+        if (at == when && transact == Kr::DataChange::eDo && act)
+            std::exchange(act, nullptr)();
+    }
+};
+
+/// A group of bodies, which tells its observers as its members come and go, with an older face,
+/// and a newer one made in the transaction under way; the road says what is done in it and which
+/// notice the observer acts on.
+struct DoneRoad {
+    const char* name;
+    DoingObserver::When when;
+    /// Which entity the observer hears: the body, or its older face.
+    bool observesFace;
+    std::function<void(Kr::Asset*, Kr::Entity* body)> edit;
+};
+
+const DoneRoad doneRoads[] = {
+    {"a value, before it changes", DoingObserver::When::Pre, false,
+     [](Kr::Asset*, Kr::Entity* body) { body->setValue("width", 2.0); }},
+    {"a value, once it changed", DoingObserver::When::Post, false,
+     [](Kr::Asset*, Kr::Entity* body) { body->setValue("width", 2.0); }},
+    {"a deletion", DoingObserver::When::Deletion, true,
+     [](Kr::Asset* design, Kr::Entity* body) { design->deleteEntity(body->liveChildren().front()); }},
+    {"a body's deletion, as its older face goes", DoingObserver::When::Deletion, true,
+     [](Kr::Asset* design, Kr::Entity* body) { EXPECT_FALSE(design->deleteEntity(body)); }},
+    {"a face deleted from it", DoingObserver::When::Post, false,
+     [](Kr::Asset* design, Kr::Entity* body) { design->deleteEntity(body->liveChildren().front()); }},
+    {"a face made in it", DoingObserver::When::Post, false,
+     [](Kr::Asset* design, Kr::Entity* body) { design->createEntity(Kr::EntityMetaType::find("Face"), body); }},
+};
+
+/// Writes the transact bits of every entity event it hears into HEARD.
+struct EntityEventsHeard final : Kr::EntityEventSite {
+    explicit EntityEventsHeard(std::vector<Kr::DataChange::ETransact>& into)
+        : heard(into)
+    {
+        Kr::EntityEventSource::get().subscribe(this);
+    }
+    ~EntityEventsHeard() override { Kr::EntityEventSource::get().unsubscribe(this); }
+    void entityAdded(Kr::EntityEvent* event) override { heard.push_back(event->transact()); }
+    void entityRemoved(Kr::EntityEvent* event) override { heard.push_back(event->transact()); }
+    void preChange(Kr::EntityChangeEvent* event) override { heard.push_back(event->transact()); }
+    void entityChanged(Kr::EntityChangeEvent* event) override { heard.push_back(event->transact()); }
+    std::vector<Kr::DataChange::ETransact>& heard;
+};
+
+// An observer told of a change as it is done aborts the transaction that holds it: the abort takes
+// the change back, with the rest of the transaction, and the change goes no further: the design is
+// as before the transaction, and neither the observers nor the entity events tell of the change
+// being done after the abort.
+TEST_F(ModelTest, AChangeThatAnObserverAbortsAsItIsDoneGoesNoFurther)
+{
+    for (const DoneRoad& road : doneRoads) {
+        SCOPED_TRACE(road.name);
+        auto* body = Kr::Design::createEntity<Kr::BREP::Bodies>(asset).get();
+        body->setValue("width", 1.0);
+        auto* older = asset->createEntity(faceType(), body).get();
+        const auto before = design();
+        transactions->start(L"Edit", "EditCommand");
+        asset->createEntity(faceType(), body);
+        DoingObserver aborter, after;
+        aborter.when = road.when;
+        aborter.act = [&] { EXPECT_TRUE(transactions->abort()); };
+        for (auto* observer : {&aborter, &after})
+            (road.observesFace ? older : body)->subscribe(observer);
+        std::optional<EntityEventsHeard> events(std::in_place, after.heard);
+
+        road.edit(asset, body);
+        events.reset();
+        EXPECT_FALSE(aborter.act) << "the observer aborted";
+        EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction());
+        EXPECT_EQ(design(), before);
+        EXPECT_EQ(body->liveChildren(), std::vector<Kr::Entity*>{older});
+        const auto aborted = std::find(after.heard.begin(), after.heard.end(), Kr::DataChange::eAbort);
+        EXPECT_NE(aborted, after.heard.end());
+        EXPECT_EQ(std::find(aborted, after.heard.end(), Kr::DataChange::eDo), after.heard.end())
+            << "nothing of the change was told once it was taken back";
+        EXPECT_TRUE(asset->deleteEntity(body));
+    }
+}
+
+// An observer told of a change as it is done closes its document: the change ends over memory that
+// is still there, and the document goes once it ended.
+TEST_F(ModelTest, AChangeWhoseObserverClosesTheDocumentAsItIsDoneEndsOverLiveMemory)
+{
+    auto& documents = Kr::DocumentMgr::get();
+    for (const DoneRoad& road : doneRoads) {
+        SCOPED_TRACE(road.name);
+        Kr::Document* closing = documents.createDocument(L"Closing");
+        Kr::Asset* design = closing->createAsset(L"Closing Design", "DesignAsset");
+        Kr::Entity* body = Kr::Design::createEntity<Kr::BREP::Bodies>(design).get();
+        Kr::Entity* older = design->createEntity(faceType(), body).get();
+        closing->transactionMgr()->start(L"Edit", "EditCommand");
+        design->createEntity(faceType(), body);
+        DoingObserver closer;
+        closer.when = road.when;
+        closer.act = [&] { EXPECT_TRUE(documents.closeDocument(closing)); };
+        (road.observesFace ? older : body)->subscribe(&closer);
+
+        road.edit(design, body);
+        EXPECT_FALSE(closer.act) << "the observer closed the document";
+        EXPECT_FALSE(documents.isValid(closing));
     }
 }
 

@@ -119,10 +119,20 @@ bool Asset::deleteEntity(Entity* entity)
         return false;
     StrongRef<Entity> keep(entity);
     // Children go first, so that undoing brings the parent back before them. An observer of a
-    // child's deletion may delete this entity meanwhile: it is not deleted twice.
-    const std::vector<Entity*> children = entity->liveChildren();
-    for (auto* child : children)
-        deleteEntity(child);
+    // child's deletion may delete this entity meanwhile: it is not deleted twice. It may also
+    // abort the transaction, which lets go of the children made in it, or close the document: the
+    // walk keeps the children and the document, and stops where the transaction it deletes in went.
+    const KeptDocument document(m_document);
+    TransactionMgr* const transactions = transactionMgr();
+    const Transaction* const deletingIn = transactions ? transactions->currentTransaction() : nullptr;
+    const std::uint64_t serial = deletingIn ? deletingIn->serial() : 0;
+    const auto& live = entity->liveChildren();
+    const std::vector<StrongRef<Entity>> children(live.begin(), live.end());
+    for (const auto& child : children) {
+        deleteEntity(child.get());
+        if (!document.open() || !transactions->isOpen(deletingIn) || deletingIn->serial() != serial)
+            return false;
+    }
     if (!entity->isAlive())
         return false;
     TransactionMgr::record(this, Change::deletion(entity));
@@ -202,43 +212,52 @@ void Asset::addHiddenChildAsset(Asset* asset)
         m_hiddenChildren.emplace_back(asset);
 }
 
-void Asset::insert(Entity* entity, DataChange::ETransact transact)
+void Asset::insert(Entity* entity, DataChange::ETransact transact, const bool* takenBack)
 {
     entity->setAlive(true);
     m_entities[entity->id()] = entity;
     m_idsByType.emplace(entity->metaType(), entity->id());
     auto* parent = entity->parent();
     if (parent) {
+        // Brought back by an abort while its deletion was being told, it is still among them.
         auto& siblings = parent->m_children;
-        siblings.insert(std::upper_bound(siblings.begin(), siblings.end(), entity,
-                                         [](const Entity* a, const Entity* b) { return a->id() < b->id(); }),
-                        entity);
+        const auto place = std::lower_bound(siblings.begin(), siblings.end(), entity,
+                                            [](const Entity* a, const Entity* b) { return a->id() < b->id(); });
+        if (place == siblings.end() || *place != entity)
+            siblings.insert(place, entity);
     }
-    entity->notify(Entity::Phase::Post, DataChange::eStructureChange, transact);
+    entity->notify(Entity::Phase::Post, DataChange::eStructureChange, transact, takenBack);
     // A new member changes its parent's structure too.
     if (parent && parent->isAlive() && parent->announcesChildren())
-        parent->notify(Entity::Phase::Post, DataChange::eStructureChange, transact);
+        parent->notify(Entity::Phase::Post, DataChange::eStructureChange, transact, takenBack);
+    if (takenBack && *takenBack)
+        return;
     EntityEvent added(entity, transact);
     EntityEventSource::get().fireEntityAdded(&added);
 }
 
-void Asset::erase(Entity* entity, DataChange::ETransact transact)
+void Asset::erase(Entity* entity, DataChange::ETransact transact, const bool* takenBack)
 {
     StrongRef<Entity> keep(entity);
     // Observers hear of the deletion while the entity still resolves through the asset. One that
     // deletes it, or its parent, which walks it, finds it on its way out.
     {
         const RaisedFlag leaving(entity->m_leaving);
-        entity->notify(Entity::Phase::Deletion, DataChange::eStructureChange, transact);
+        entity->notify(Entity::Phase::Deletion, DataChange::eStructureChange, transact, takenBack);
     }
+    // An abort that an observer asked for brought it back: it stays.
+    if (takenBack && *takenBack)
+        return;
     entity->setAlive(false);
     m_entities.erase(entity->id());
     m_idsByType.erase({entity->metaType(), entity->id()});
     if (auto* parent = entity->parent()) {
         std::erase(parent->m_children, entity);
         if (parent->isAlive() && parent->announcesChildren())
-            parent->notify(Entity::Phase::Post, DataChange::eStructureChange, transact);
+            parent->notify(Entity::Phase::Post, DataChange::eStructureChange, transact, takenBack);
     }
+    if (takenBack && *takenBack)
+        return;
     EntityEvent removed(entity, transact);
     EntityEventSource::get().fireEntityRemoved(&removed);
 }

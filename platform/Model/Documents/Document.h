@@ -99,6 +99,8 @@ public:
     StrongRef<Entity> createEntity(const EntityMetaType* type, Entity* parent = nullptr);
     /// Deletes the entity and the entities below it in the current transaction. False when it is
     /// not a live entity of this asset, or one whose deletion is under way (an observer of it asks).
+    /// False too, with the entity left in the design, when an observer of a child's deletion closes
+    /// the document or ends the transaction (an abort takes back what was deleted in it).
     bool deleteEntity(Entity* entity);
     /// The live entity with that id, or null.
     Entity* findEntity(unsigned id) const;
@@ -124,8 +126,9 @@ private:
     friend class Change;
 
     void collectReferences(std::vector<Asset*>& out, bool recursive, const Asset* origin) const;
-    void insert(Entity* entity, DataChange::ETransact transact);
-    void erase(Entity* entity, DataChange::ETransact transact);
+    /// A change being done passes `takenBack`, as to `Entity::assign`.
+    void insert(Entity* entity, DataChange::ETransact transact, const bool* takenBack = nullptr);
+    void erase(Entity* entity, DataChange::ETransact transact, const bool* takenBack = nullptr);
     void rememberMade(Entity* entity);
     void closeAll();
 

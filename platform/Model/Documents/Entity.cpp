@@ -128,17 +128,25 @@ EntityValue Entity::value(const std::string& name) const
 }
 
 void Entity::assign(const std::string& name, const EntityValue& value, DataChange::EChangeType type,
-                    DataChange::ETransact transact)
+                    DataChange::ETransact transact, const bool* takenBack)
 {
+    // NAME and VALUE are the change's own, which an abort taken back frees with its transaction.
+    const auto goneBack = [takenBack] { return takenBack && *takenBack; };
     StrongRef<Entity> keep(this);
     EntityChangeEvent event(this, transact, type);
-    notify(Phase::Pre, type, transact);
+    notify(Phase::Pre, type, transact, takenBack);
+    if (goneBack())
+        return;
     EntityEventSource::get().firePreChange(&event);
+    if (goneBack())
+        return;
     if (std::holds_alternative<std::monostate>(value))
         m_values.erase(name);
     else
         m_values[name] = value;
-    notify(Phase::Post, type, transact);
+    notify(Phase::Post, type, transact, takenBack);
+    if (goneBack())
+        return;
     EntityEventSource::get().fireEntityChanged(&event);
 }
 
@@ -163,7 +171,7 @@ bool Entity::hasEntityObserver(const IEntityObserver* observer) const
     return std::find(m_observers.begin(), m_observers.end(), observer) != m_observers.end();
 }
 
-void Entity::notify(Phase phase, DataChange::EChangeType type, DataChange::ETransact transact)
+void Entity::notify(Phase phase, DataChange::EChangeType type, DataChange::ETransact transact, const bool* takenBack)
 {
     // Observers may leave, come back or subscribe others while we call them: walk a snapshot, skip
     // whoever has left meanwhile, and call nobody twice. One listed at an address of the snapshot
@@ -174,6 +182,8 @@ void Entity::notify(Phase phase, DataChange::EChangeType type, DataChange::ETran
     std::vector<IEntityObserver*> called;
     DataChange change(this, type, transact);
     for (auto* observer : snapshot) {
+        if (takenBack && *takenBack)
+            break;
         if (!hasEntityObserver(observer) || observer->m_made > made
             || std::find(called.begin(), called.end(), observer) != called.end())
             continue;

@@ -147,13 +147,16 @@ private:
     friend class Asset;
     friend class Change;
 
+    /// A change being done passes `takenBack`, which turns true once an abort that an observer
+    /// asks for takes the change back: the change then goes no further, nor tells anyone more.
     void assign(const std::string& name, const EntityValue& value, DataChange::EChangeType type,
-                DataChange::ETransact transact);
+                DataChange::ETransact transact, const bool* takenBack = nullptr);
     /// Marks the entity in or out of the design, here and in its liveness block, which a check of
     /// a path reads in place of the entity.
     void setAlive(bool alive);
     enum class Phase { Pre, Post, Deletion };
-    void notify(Phase phase, DataChange::EChangeType type, DataChange::ETransact transact);
+    void notify(Phase phase, DataChange::EChangeType type, DataChange::ETransact transact,
+                const bool* takenBack = nullptr);
 
     Segment* m_segment;
     const EntityMetaType* m_metaType;

@@ -40,19 +40,56 @@ Change Change::modification(Entity* entity, std::string name, EntityValue before
     return change;
 }
 
-void Change::apply(bool forward, DataChange::ETransact transact) const
+namespace {
+
+/// A change being done, among those being done on this thread, the innermost first.
+struct Doing {
+    explicit Doing(const Change& change);
+    ~Doing();
+    Doing(const Doing&) = delete;
+    Doing& operator=(const Doing&) = delete;
+
+    const Change& change;
+    /// Set once an abort took the change back.
+    bool takenBack = false;
+    Doing* outer;
+};
+
+thread_local Doing* innermostDoing = nullptr;
+
+Doing::Doing(const Change& done)
+    : change(done)
+    , outer(innermostDoing)
 {
+    innermostDoing = this;
+}
+
+Doing::~Doing()
+{
+    innermostDoing = outer;
+}
+
+} // namespace
+
+void Change::apply(bool forward, DataChange::ETransact transact, const bool* takenBack) const
+{
+    // Taken back while it is being done, by an abort that one of its observers asked for: the
+    // doing stops once the observers return.
+    if (!forward)
+        for (Doing* doing = innermostDoing; doing; doing = doing->outer)
+            if (&doing->change == this)
+                doing->takenBack = true;
     auto* asset = m_entity->asset();
     if (!asset)
         return;
     switch (m_kind) {
     case Kind::Creation:
-        forward ? asset->insert(m_entity.get(), transact) : asset->erase(m_entity.get(), transact);
+        forward ? asset->insert(m_entity.get(), transact, takenBack) : asset->erase(m_entity.get(), transact);
         break;
     case Kind::Deletion:
-        forward ? asset->erase(m_entity.get(), transact) : asset->insert(m_entity.get(), transact);
+        forward ? asset->erase(m_entity.get(), transact, takenBack) : asset->insert(m_entity.get(), transact);
         break;
-    case Kind::Modification: m_entity->assign(m_name, forward ? m_after : m_before, m_type, transact); break;
+    case Kind::Modification: m_entity->assign(m_name, forward ? m_after : m_before, m_type, transact, takenBack); break;
     }
 }
 
@@ -577,9 +614,15 @@ void TransactionMgr::record(Asset* asset, Change change)
         KR_BUG_ALERT("A change outside any open document");
         return;
     }
+    // The change tells the entities' observers, who may close the document, or abort the
+    // transaction, which takes the change back and frees it: the keep holds the document, its
+    // assets and this manager until we return, and a change taken back goes no further.
+    const KeptDocument document(manager->m_document);
     auto* transaction = manager->currentTransaction();
     transaction->add(std::move(change));
-    transaction->m_entries.back().change->apply(true, DataChange::eDo);
+    const Change& done = *transaction->m_entries.back().change;
+    const Doing doing(done);
+    done.apply(true, DataChange::eDo, &doing.takenBack);
 }
 
 namespace {

@@ -40,8 +40,9 @@ private:
     friend class Transaction;
     friend class TransactionMgr;
     Change(Kind kind, Entity* entity);
-    /// Puts the change into the design (`forward`) or takes it out again.
-    void apply(bool forward, DataChange::ETransact transact) const;
+    /// Puts the change into the design (`forward`) or takes it out again. A change being done
+    /// passes `takenBack`, which an abort that takes it back meanwhile turns true.
+    void apply(bool forward, DataChange::ETransact transact, const bool* takenBack = nullptr) const;
 
     Kind m_kind;
     StrongRef<Entity> m_entity;
