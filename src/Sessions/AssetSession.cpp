@@ -499,6 +499,9 @@ void AssetSession::switchWindow(int from, int to)
     // A session that a listener of its going moves is shown nowhere: it has left every window.
     if (destroyed())
         return;
+    // A companion told that the window it moves to was made may close its design: the session that
+    // went is added to no window.
+    const Call call(*this);
     auto* site = static_cast<SessionEventSite*>(this);
     SessionEventSource::get().unsubscribe(site, from);
     workspaceIndex(to);
@@ -506,7 +509,7 @@ void AssetSession::switchWindow(int from, int to)
     SessionEventSource::get().subscribe(site, to);
     if (auto* document = documentSession())
         document->switchWindow(from, to);
-    if (auto* manager = SessionMgr::get(to, true))
+    if (auto* manager = SessionMgr::get(to, true); manager && call.lives())
         manager->addAssetSession(this);
 }
 

@@ -1065,3 +1065,30 @@ TEST_F(ListenersThatCloseTest, AWindowClosedByAListenerOfWhatItTellsIsKeptToTheE
         Kv::SessionMgr::remove(0);
     }
 }
+
+// A design moved to a window not made yet, whose companion closes the design's document as it is
+// told the window was made. The window made names no design that went.
+TEST_F(ListenersThatCloseTest, ADesignClosedAsTheWindowItMovesToIsMadeIsNotNamedThere)
+{
+    // An earlier test may have left the window standing.
+    Kv::SessionMgr::remove(2);
+    Kr::Document* document = open(L"Moved");
+    Kv::AssetSession* session = sessionOf(document);
+    bool closed = false;
+    KvTest::addCompanionCreatorForThisTest<Kv::SessionMgr>(
+        [&closed, document](Kv::SessionMgr* made) -> Kr::StrongRefCreator<Kv::ScCompanionBase> {
+            if (made->wndIndex() == 2 && !std::exchange(closed, true)) {
+                EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+            }
+            return {};
+        });
+
+    session->switchWindow(0, 2);
+
+    ASSERT_TRUE(closed) << "the road was reached";
+    Kv::SessionMgr* window = Kv::SessionMgr::get(2, false);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->sessions().empty()) << "the window made names a design that went";
+    expectSound();
+    Kv::SessionMgr::remove(2);
+}
