@@ -501,15 +501,16 @@ TEST_F(ModelTest, ADestroyedObserverLeavesItsEntities)
     EXPECT_EQ(body->value("width"), Kr::EntityValue(2.0));
 }
 
-/// Does something once, as it first hears that an entity is being deleted.
+/// Does something once, as it first hears that an entity is being deleted (`ACTING` says why).
 class DeletionObserver : public Kr::INonTxdEntityObserver {
 public:
     std::function<void(Kr::Entity*)> onDeletion;
+    Kr::DataChange::ETransact acting = Kr::DataChange::eDo;
     int deletions = 0;
 
     void onObservedEntityPreDeletion(Kr::StrongRef<Kr::Entity> entity, Kr::DataChange::ETransact transact) override
     {
-        if (transact == Kr::DataChange::eDo && deletions++ == 0 && onDeletion)
+        if (transact == acting && deletions++ == 0 && onDeletion)
             onDeletion(entity.get());
     }
 };
@@ -685,6 +686,32 @@ TEST_F(ModelTest, AChangeWhoseObserverClosesTheDocumentAsItIsDoneEndsOverLiveMem
         road.edit(design, body);
         EXPECT_FALSE(closer.act) << "the observer closed the document";
         EXPECT_FALSE(documents.isValid(closing));
+    }
+}
+
+// An observer of an entity that leaves as its document is deleted makes assets in that document:
+// they are closed with the others, and the walk over the assets reads nothing freed.
+TEST_F(ModelTest, AnAssetMadeInADocumentAsItIsDeletedIsClosedWithTheOthers)
+{
+    auto& documents = Kr::DocumentMgr::get();
+    Kr::Document* closing = documents.createDocument(L"Closing");
+    Kr::Entity* body = closing->createAsset(L"Closing Design", "DesignAsset")->createEntity(bodyType()).get();
+    closing->createAsset(L"Closing Drawing", "DesignAsset");
+    std::vector<Kr::StrongRef<Kr::Asset>> made;
+    DeletionObserver maker;
+    maker.acting = Kr::DataChange::eTransactNone;
+    maker.onDeletion = [&](Kr::Entity* entity) {
+        // Enough to move the document's list of assets elsewhere.
+        for (int asset = 0; asset < 16; ++asset)
+            made.emplace_back(entity->asset()->document()->createAsset(L"Late", "DesignAsset"));
+    };
+    body->subscribe(&maker);
+
+    EXPECT_TRUE(documents.closeDocument(closing));
+    ASSERT_EQ(made.size(), 16u);
+    for (const auto& asset : made) {
+        EXPECT_FALSE(Kr::AssetUtil::isValidAsset(asset.get()));
+        EXPECT_EQ(asset->document(), nullptr);
     }
 }
 

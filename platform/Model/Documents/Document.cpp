@@ -402,8 +402,9 @@ Document::~Document()
     // has unsaved changes: the mark answers for the design from here on.
     m_dirtyMark = m_dirtyMark || isDesignChanged();
     m_transactions.reset();
-    for (auto& asset : m_assets)
-        asset->closeAll();
+    // By index: an observer of the entities that go may make assets here, which go too.
+    for (std::size_t index = 0; index < m_assets.size(); ++index)
+        m_assets[index]->closeAll();
     for (auto& asset : m_assets)
         asset->m_document = nullptr;
 }
