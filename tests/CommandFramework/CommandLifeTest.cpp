@@ -8900,6 +8900,11 @@ TEST_F(GlobalStepsTest, AnEndAskedAfterACommitAndRestartThatWaitsForALevelsTakin
          L"CancelCommand", "end event 1/1", "onPreCommandEnd commit", 2.0, 0.0},
         {"the step dropped, its part elsewhere committed, cancelled", false, TakenBack::ByADropCommittingIt, true,
          L"CancelCommand", "end event 1/1", "onPreCommandEnd commit", 2.0, 2.0},
+        // The restart is done once the drop told the step's end: a listener there that cancels keeps what it
+        // was to keep, as after an abort.
+        {"the step dropped, its part elsewhere committed, cancelled as its end is told", false,
+         TakenBack::ByADropCommittingIt, true, L"CancelCommand", "end event 1/1", "onPreCommandEnd commit", 2.0, 2.0,
+         false, true},
         {"the step's commit failed, no restart, cancelled", false, TakenBack::ByAFailedCommitHere, false,
          L"CancelCommand", "end event 1/1", "onPreCommandEnd abort", 0.0, 0.0},
         {"the step dropped, no restart, cancelled", false, TakenBack::ByADropCommittingIt, false, L"CancelCommand",
@@ -8938,6 +8943,12 @@ TEST_F(GlobalStepsTest, AnEndAskedAfterACommitAndRestartThatWaitsForALevelsTakin
                                                                       run(c.ends);
                                                                   }
                                                               });
+            if (c.asItsEndIsTold)
+                command.whileItsStepEndIsTold = [this, &command, &c] {
+                    if (c.beginsAStepFirst)
+                        command.beginStep(false, false);
+                    run(c.ends);
+                };
             if (dropped) {
                 dropObserved(
                     staged, c.road == TakenBack::ByADropTakingItBack ? DropsIt::TakesItBack : DropsIt::CommitsIt, asks);
@@ -8948,12 +8959,6 @@ TEST_F(GlobalStepsTest, AnEndAskedAfterACommitAndRestartThatWaitsForALevelsTakin
                 if (c.road == TakenBack::ByTheEnd) {
                     run(c.ends);
                 } else if (c.road == TakenBack::ByAnAbort) {
-                    if (c.asItsEndIsTold)
-                        command.whileItsStepEndIsTold = [this, &command, &c] {
-                            if (c.beginsAStepFirst)
-                                command.beginStep(false, false);
-                            run(c.ends);
-                        };
                     command.abortTransaction();
                 } else {
                     Kr::FaultInjection::failNth(c.road == TakenBack::ByAFailedCommitHere ? 1 : 2);

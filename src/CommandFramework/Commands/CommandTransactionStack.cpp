@@ -2328,13 +2328,20 @@ void CommandTransactionStack::tellDroppedStepsEnd(bool kept)
 void CommandTransactionStack::finishDrop(const DroppedLevel& dropped, bool kept)
 {
     const std::size_t place = m_held.size();
-    if (dropped.told)
-        tellDroppedStepsEnd(kept);
     Closing asked{dropped.serial, place};
     asked.stepAsked = dropped.stepAsked;
     asked.abortStepAsked = dropped.abortStepAsked;
     asked.restartAsked = dropped.restartAsked;
     asked.askedAfterTheRestart = dropped.askedAfterTheRestart;
+    // Listed as a closing whose hooks were told while the step's end is told, so that a restart asked
+    // there counts as still to come for a command's end that a listener of that end asks for, as after
+    // an abort, until a listener there takes the levels over.
+    asked.finished = true;
+    {
+        const ClosingMark underWay(m_closing, asked);
+        if (dropped.told)
+            tellDroppedStepsEnd(kept);
+    }
     openWhatWasAsked(asked, kept);
 }
 

@@ -533,7 +533,8 @@ private:
     void tellDroppedStepsEnd(bool kept);
     /// Once the drop of DROPPED is over: tells a step its end, as `tellDroppedStepsEnd` does, then
     /// opens the step, or does the commit-and-restart, that an entity observer of the drop asked for
-    /// where the level stood.
+    /// where the level stood; that restart is still to come while the end is told
+    /// (`restartIsStillToCome`).
     void finishDrop(const DroppedLevel& dropped, bool kept);
     /// As the command's end begins closing its levels, keeping them where KEEP: a step whose drop an
     /// entity observer of what it closed elsewhere ended the command in is told its end first, as
