@@ -665,6 +665,33 @@ TEST_F(ModelTest, AChangeThatAnObserverAbortsAsItIsDoneGoesNoFurther)
     }
 }
 
+// An observer told that a face goes, as its body's deletion walks the body's faces, undoes the step
+// that made a later face and drops the redo list, which lets that face go: the walk passes it by
+// without reading it freed, and the body goes with the faces still there.
+TEST_F(ModelTest, ABodysDeletionPassesByAFaceThatAnObserverOfAnEarlierOneLetGo)
+{
+    auto* body = makeBody(1.0);
+    auto* older = asset->createEntity(faceType(), body).get();
+    transactions->start(L"Delete", "DeleteCommand");
+    transactions->start(L"Add Face", "DeleteCommand");
+    asset->createEntity(faceType(), body);
+    ASSERT_TRUE(transactions->commit());
+    DeletionObserver undoer;
+    undoer.onDeletion = [&](Kr::Entity*) {
+        EXPECT_TRUE(transactions->undo());
+        transactions->trimRedo();
+    };
+    older->subscribe(&undoer);
+
+    EXPECT_TRUE(asset->deleteEntity(body));
+    EXPECT_FALSE(body->isAlive());
+    EXPECT_FALSE(older->isAlive());
+    EXPECT_EQ(asset->entityCount(), 0u);
+    EXPECT_TRUE(transactions->abort());
+    EXPECT_TRUE(body->isAlive());
+    EXPECT_EQ(body->liveChildren(), std::vector<Kr::Entity*>{older});
+}
+
 // An observer told of a change as it is done closes its document: the change ends over memory that
 // is still there, and the document goes once it ended.
 TEST_F(ModelTest, AChangeWhoseObserverClosesTheDocumentAsItIsDoneEndsOverLiveMemory)
