@@ -504,6 +504,70 @@ TEST_F(CommandManagerTest, AManagerThatGoesAsItIsActivatedTakesNoCopyOfAMode)
     activate(document);
 }
 
+namespace {
+
+/// A mode's handler whose copy runs `copying` once, as a client's `clone()` that closes a document.
+class ActsAsItIsCopied final : public Kv::CommandGroupModeHandler {
+public:
+    static inline std::function<void()> copying;
+    static inline int asked = 0;
+
+    int onCommandExecutableInMode(const std::wstring&, const Kv::CommandContext&) override { return eAllow; }
+    void onCommandEndOutOfMode(const Kv::CommandDefinition*, const Kv::CommandContext*, int) override {}
+    void onModeActivated(const std::wstring&) override {}
+    void onModeDeactivated(const std::wstring&) override {}
+    void getModeCommands(std::wstring* enter, std::wstring* exit) override
+    {
+        ++asked;
+        *enter = L"EnterActingMode";
+        *exit = L"ExitActingMode";
+    }
+    CommandGroupModeHandler* clone() override
+    {
+        auto* copy = new ActsAsItIsCopied(*this);
+        if (copying)
+            std::exchange(copying, nullptr)();
+        return copy;
+    }
+};
+
+} // namespace
+
+// A mode's client handler closes the document of the session whose manager it is copied for, as
+// the manager is first activated: the manager went, and takes that copy no more, nor a copy of any
+// mode after it.
+TEST_F(CommandManagerTest, AManagerThatGoesAsAModeIsCopiedForItTakesNoCopyOfItNorOfTheNext)
+{
+    static const auto acting = Kv::CommandGroupMode::make(L"ActingMode", new ActsAsItIsCopied);
+    static const auto counted = Kv::CommandGroupMode::make(L"CountedAfterTheActingMode", new CountsItsCopies);
+    Kr::Document* closing = open(L"ClosedAsAModeIsCopied");
+    Kv::AssetSession* closed = sessionOf(closing);
+    ASSERT_NE(closed, nullptr);
+    ASSERT_NE(closed->commandManager(), nullptr);
+    int askedAtTheClose = -1;
+    // The modes registered before it are copied before it.
+    int copiesAtTheClose = -1;
+    int nextAskedAtTheClose = -1;
+    ActsAsItIsCopied::copying = [&] {
+        Kr::DocumentMgr::get().closeDocument(closing);
+        askedAtTheClose = ActsAsItIsCopied::asked;
+        copiesAtTheClose = CountsItsCopies::copies;
+        nextAskedAtTheClose = CountsItsCopies::asked;
+    };
+
+    // The session's first activation activates its manager; the close leaves no session to show.
+    EXPECT_FALSE(primary()->currentAssetSession(closed));
+
+    EXPECT_EQ(ActsAsItIsCopied::copying, nullptr) << "the mode was not copied for the manager";
+    EXPECT_FALSE(Kr::DocumentMgr::get().isValid(closing));
+    EXPECT_EQ(ActsAsItIsCopied::asked, askedAtTheClose) << "the copy was asked for the manager that went";
+    EXPECT_EQ(CountsItsCopies::copies, copiesAtTheClose) << "the next mode was copied for the manager that went";
+    EXPECT_EQ(CountsItsCopies::asked, nextAskedAtTheClose)
+        << "the next mode's copy was asked for the manager that went";
+    runTasks();
+    activate(document);
+}
+
 TEST(CommandGroupModeTest, WithoutAnActiveManagerTheModeRunsNothingAndStaysOutOfItsCommands)
 {
     const auto mode = Kv::CommandGroupMode::make(L"Alone", new CountingModeHandler(std::make_shared<int>(0)));

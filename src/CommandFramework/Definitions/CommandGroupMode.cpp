@@ -137,7 +137,15 @@ void CommandGroupMode::initialize(CommandMgr* manager)
     const auto& modes = manager->commandGroupModes();
     if (std::any_of(modes.begin(), modes.end(), [this](const auto& mode) { return mode && mode->m_name == m_name; }))
         return;
-    std::shared_ptr<CommandGroupMode> copy(new CommandGroupMode(m_name, m_handler->clone(), manager));
+    const bool begun = manager->isBegun();
+    CommandGroupModeHandler* handler = m_handler->clone();
+    // The client's copy may close the document of the manager's session: the manager, ended, takes
+    // no copy, which would ask the handler for its commands and hear the command events for it.
+    if (begun && !manager->isBegun()) {
+        delete handler;
+        return;
+    }
+    std::shared_ptr<CommandGroupMode> copy(new CommandGroupMode(m_name, handler, manager));
     registerCommandGroupMode(*manager, std::move(copy));
 }
 

@@ -267,13 +267,15 @@ void CommandMgr::activateOnce()
         return;
     CommandManagerEvent event(this);
     CommandEventSource::get().fireCommandManagerActivated(&event);
-    // A listener may close the session's document: the manager went, and takes no copy of a mode,
-    // whose handler the client would copy and ask for it.
-    if (wentSince(true))
-        return;
-    for (const std::shared_ptr<CommandGroupMode>& prototype : CommandGroupMode::registeredCommandGroupModes())
+    // A listener, or a mode's client handler as it is copied, may close the session's document: the
+    // manager went, and takes no copy of a mode after that, whose handler the client would copy and
+    // ask for it.
+    for (const std::shared_ptr<CommandGroupMode>& prototype : CommandGroupMode::registeredCommandGroupModes()) {
+        if (wentSince(true))
+            return;
         if (prototype)
             prototype->initialize(this);
+    }
     launchDefaultSessionCommand();
     m_activated = true;
 }
