@@ -5048,7 +5048,8 @@ TEST_F(CommandManagerTest, AnUpdateWhoseOverrideClosesTheDocumentOfItsSessionRea
 // pass is made in, and shows another design: the pass stops there, and the definitions after that
 // one are updated in the design shown by one full pass queued anew, whether the stopped pass was
 // the one an invalidation queued, one asked while that was queued, or one asked with nothing
-// queued.
+// queued. A fresh pass stopped by the close of its own session's document in turn queues one more,
+// and the passes end once one runs out.
 TEST_F(CommandManagerTest, AFullPassStoppedByTheCloseOfItsSessionLeavesTheRestToAFreshPass)
 {
     KvTest::Workspace shownsWorkspace(L"WorkspaceOfTheShown");
@@ -5057,12 +5058,16 @@ TEST_F(CommandManagerTest, AFullPassStoppedByTheCloseOfItsSessionLeavesTheRestTo
     const struct {
         const char* name;
         Pass pass;
+        /// Whether the fresh pass's session goes too.
+        bool twice;
     } passes[] = {
-        {"the pass that an invalidation queued", Pass::TheQueuedOne},
-        {"a pass asked while one is queued", Pass::AskedWhileOneIsQueued},
-        {"a pass asked with none queued", Pass::AskedWithNoneQueued},
+        {"the pass that an invalidation queued", Pass::TheQueuedOne, false},
+        {"a pass asked while one is queued", Pass::AskedWhileOneIsQueued, false},
+        {"a pass asked with none queued", Pass::AskedWithNoneQueued, false},
+        {"the pass that an invalidation queued, and its fresh pass", Pass::TheQueuedOne, true},
+        {"a pass asked with none queued, and its fresh pass", Pass::AskedWithNoneQueued, true},
     };
-    for (const auto& [name, pass] : passes) {
+    for (const auto& [name, pass, twice] : passes) {
         SCOPED_TRACE(name);
         Kr::Document* closing = open(L"ClosedAsItIsUpdatedThenAnotherShown");
         Kv::AssetSession* closed = activate(closing);
@@ -5073,16 +5078,22 @@ TEST_F(CommandManagerTest, AFullPassStoppedByTheCloseOfItsSessionLeavesTheRestTo
         Kv::CommandDefinitionMgr::invalidate("test");
         runTasks();
         ASSERT_TRUE(Kv::CommandDefinitionMgr::get()->validated());
+        // Shown by the first close, where the fresh pass's session goes too.
+        Kr::Document* closingNext = twice ? open(L"ClosedAsItsFreshPassRuns") : nullptr;
+        std::optional<KvTest::Workspace> nextsWorkspace;
+        if (twice)
+            sessionOf(closingNext)->activateEnvironment(&nextsWorkspace.emplace(L"WorkspaceOfTheNextClosed"));
         ProbeDefinition closer(L"ClosesAndShowsAnother", [](auto*, auto*) { return nullptr; });
         NotesItsUpdates next(L"UpdatedAfterTheCloser");
         bool wentYet = false;
         const Overrides site([&](const Kv::CommandDefinitionOverrideStateEvent& event) {
             if (wentYet || event.commandDef() != &closer)
                 return;
-            wentYet = true;
-            Kr::DocumentMgr::get().closeDocument(closing);
-            activate(document);
-            next.watched = session;
+            Kr::DocumentMgr::get().closeDocument(std::exchange(closing, std::exchange(closingNext, nullptr)));
+            wentYet = !closing;
+            activate(wentYet ? document : closing);
+            if (wentYet)
+                next.watched = session;
         });
 
         if (pass != Pass::AskedWithNoneQueued)
@@ -5091,10 +5102,10 @@ TEST_F(CommandManagerTest, AFullPassStoppedByTheCloseOfItsSessionLeavesTheRestTo
             Kr::Application::get()->tasks(false)->executeAll();
         else
             Kv::CommandDefinitionMgr::get()->updateInputControls("test", true);
-        ASSERT_TRUE(wentYet) << "the pass did not reach the definition that closes";
-        EXPECT_FALSE(Kr::DocumentMgr::get().isValid(closing));
-        EXPECT_EQ(next.inASessionThatWent, 0) << "the pass went on in the session that went";
+        ASSERT_TRUE(twice || wentYet) << "the pass did not reach the definition that closes";
         runTasks();
+        ASSERT_TRUE(wentYet) << "the fresh pass did not reach the definition that closes";
+        EXPECT_EQ(next.inASessionThatWent, 0) << "a pass went on in the session that went";
 
         EXPECT_EQ(next.inTheWatched, 1) << "the definitions after the stop keep the states of the closed design";
         next.watched = nullptr;
