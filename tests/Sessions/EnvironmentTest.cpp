@@ -336,14 +336,15 @@ TEST_F(SessionTest, ADocumentClosedAsItsStateIsToldDirectlyFreesTheStateOnlyAfte
 }
 
 // The client that owns a workspace may delete it from a listener of the workspace's own entering
-// or leaving, from a slot of its face or from the workspace's own hook: it leaves the registry and
-// its states at once, tells nothing more, and what was running on it runs out over live memory.
+// or leaving, suspension or resumption, from a slot of its face or from one of the workspace's own
+// hooks: it leaves the registry and its states at once, tells nothing more, and what was running on
+// it runs out over live memory.
 // Deleted once it blocked what it lists, as it is entered or left, it still lifts those blocks, at
 // once and once, which nobody could lift afterwards, and what the commands show is brought up to
 // date; a block that someone else put on one of them stays.
 TEST_F(SessionTest, AWorkspaceDeletedByAListenerOfItsOwnSwitchTellsNothingMore)
 {
-    enum class By { Event, Face, Hook };
+    enum class By { Event, Face, Hook, Update };
     struct Case {
         const char* what;
         bool leaving;
@@ -351,15 +352,21 @@ TEST_F(SessionTest, AWorkspaceDeletedByAListenerOfItsOwnSwitchTellsNothingMore)
         Kr::Event::ETiming when;
         /// Whether it went before it blocked what it lists.
         bool blockedNothing = false;
+        /// Left by a suspension, entered by a resumption.
+        bool suspension = false;
     };
     for (const Case& c : {Case{"as it is entered", false, By::Event, Kr::Event::Before, true},
                           Case{"once it was entered", false, By::Event, Kr::Event::After},
                           Case{"as its face shows it entered", false, By::Face, Kr::Event::Default},
                           Case{"by its own hook as it is entered", false, By::Hook, Kr::Event::Default},
+                          Case{"by its own update as it is entered", false, By::Update, Kr::Event::Default, true},
+                          Case{"once it was resumed", false, By::Event, Kr::Event::After, false, true},
                           Case{"as it is left", true, By::Event, Kr::Event::Before},
                           Case{"once it was left", true, By::Event, Kr::Event::After},
                           Case{"as its face shows it left", true, By::Face, Kr::Event::Default},
-                          Case{"by its own hook as it is left", true, By::Hook, Kr::Event::Default}}) {
+                          Case{"by its own hook as it is left", true, By::Hook, Kr::Event::Default},
+                          Case{"by its own update as it is left", true, By::Update, Kr::Event::Default},
+                          Case{"as it is suspended", true, By::Event, Kr::Event::Before, false, true}}) {
         SCOPED_TRACE(c.what);
         auto* session = activate(open(L"Owner"));
         Command listed(L"ListedCommand");
@@ -368,7 +375,9 @@ TEST_F(SessionTest, AWorkspaceDeletedByAListenerOfItsOwnSwitchTellsNothingMore)
         session->activateEnvironment(owned.get());
         Kv::EnvironmentState* state = session->activeEnvironmentState();
         // Left first, to be entered again and deleted on the way in.
-        if (!c.leaving)
+        if (!c.leaving && c.suspension)
+            state->suspend();
+        else if (!c.leaving)
             state->deactivate();
         // Someone else's block, put on once the workspace blocked the command: a leaving takes the
         // workspace's away, and leaves this one.
@@ -426,13 +435,19 @@ TEST_F(SessionTest, AWorkspaceDeletedByAListenerOfItsOwnSwitchTellsNothingMore)
             else if (c.by == By::Hook && entered != c.leaving)
                 deleter.remove();
         };
+        owned->onUpdatingStatus = [&] {
+            if (!owned)
+                ++deleter.afterwards;
+            else if (c.by == By::Update)
+                deleter.remove();
+        };
 
         std::map<std::string, int> refreshes;
         const Kv::HookInstallation<CountedRefreshes, Kv::SessionCommands> counting(refreshes);
         if (c.leaving)
-            state->deactivate();
+            c.suspension ? state->suspend() : state->deactivate();
         else
-            state->activate();
+            c.suspension ? state->resume() : state->activate();
 
         EXPECT_EQ(owned, nullptr);
         EXPECT_EQ(deleter.afterwards, 0) << "a workspace that went tells nothing more";

@@ -34,6 +34,8 @@ public:
 
     /// What the workspace does besides, as it is entered (true) or left (false).
     std::function<void(bool entered)> onSwitched;
+    /// What the workspace does besides, as it brings the status of its definitions up to date.
+    std::function<void()> onUpdatingStatus;
     /// What the workspace does besides, as it is asked in which asset session it applies.
     std::function<void()> onAskedWhereItApplies;
     /// The asset session it names as where it applies, whichever it is asked about; none by default.
@@ -59,6 +61,11 @@ protected:
         Kv::EnvironmentDefinition::onDeactivate(state);
         if (onSwitched)
             onSwitched(false);
+    }
+    void onUpdateStatusOfDefinitions() override
+    {
+        if (onUpdatingStatus)
+            onUpdatingStatus();
     }
 };
 

@@ -166,7 +166,10 @@ void EnvironmentDefinition::activate(EnvironmentState* state)
     EnvironmentEventSource::get().fireActivate(&before);
     if (!goesOn())
         return;
+    // So may its own update of the status of its definitions, before it blocked anything.
     onUpdateStatusOfDefinitions();
+    if (!goesOn())
+        return;
     EnvironmentCommands::get().environmentChanged();
     applyBlocking(true);
     onActivate(state);
@@ -186,10 +189,11 @@ void EnvironmentDefinition::deactivate(EnvironmentState* state)
     const Call call(*this);
     EnvironmentStateEvent before(state, Kr::Event::Before);
     EnvironmentEventSource::get().fireDeactivate(&before);
-    // Deleted by a listener as it is left, it tells nothing more; what the commands it governed show
-    // is brought up to date all the same. Deleted before it lifted its blocks, its removal lifted
-    // them and asked for that. Neither the blocking pass nor the refresh reaches a listener or the
-    // workspace, which left the registry as it was deleted.
+    // Deleted by a listener as it is left, or by its own update of the status of its definitions, it
+    // tells nothing more; what the commands it governed show is brought up to date all the same.
+    // Deleted before it lifted its blocks, its removal lifted them and asked for that. Neither the
+    // blocking pass nor the refresh reaches a listener or the workspace, which left the registry as
+    // it was deleted.
     const auto deleted = [&call] {
         if (call.lives())
             return false;
@@ -199,6 +203,8 @@ void EnvironmentDefinition::deactivate(EnvironmentState* state)
     if (!call.lives())
         return;
     onUpdateStatusOfDefinitions();
+    if (!call.lives())
+        return;
     applyBlocking(false);
     onDeactivate(state);
     if (deleted())
