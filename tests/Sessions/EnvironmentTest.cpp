@@ -523,6 +523,110 @@ TEST_F(SessionTest, AnEnvironmentRemovedWhileItsBlocksStandLiftsThemForTheNextOn
     }
 }
 
+// An environment's blocks are lifted once for each time they were put on: a state suspended and
+// then left lifts nothing more as it is left, and of two sessions in the same environment, in two
+// windows, the second that enters it blocks nothing again and the first that leaves it lifts nothing
+// while the other is still in it. A block that a client put on a command it lists, once the
+// environment blocked it or meanwhile, stays.
+TEST_F(SessionTest, AnEnvironmentLiftsItsBlocksOnceWhateverLeavesItAndWhenever)
+{
+    enum class Road { SuspendedThenLeft, TwoWindows };
+    const struct {
+        const char* name;
+        Road road;
+        /// Whether the client's block is put on before the first leaving, else after it.
+        bool clientFirst;
+    } roads[] = {
+        {"suspended, then left, a client's block put on while it blocked", Road::SuspendedThenLeft, true},
+        {"suspended, then left, a client's block put on while suspended", Road::SuspendedThenLeft, false},
+        {"shown in two windows, a client's block put on while both were in it", Road::TwoWindows, true},
+        {"shown in two windows, a client's block put on once one left it", Road::TwoWindows, false},
+    };
+    for (const auto& [name, road, clientFirst] : roads) {
+        SCOPED_TRACE(name);
+        Command listed(L"ListedCommand");
+        Workspace workspace(L"SharedEnvironment");
+        workspace.addDefinition(L"ListedCommand");
+        const auto shown = openAAndBShownCNot();
+        // The primary window, active, shows A in the workspace.
+        primary()->activate();
+        shown.a->activateEnvironment(&workspace);
+        ASSERT_EQ(listed.blockCount(), 1);
+        Kv::EnvironmentState* first = shown.a->activeEnvironmentState();
+        Kv::EnvironmentState* second = nullptr;
+        if (road == Road::TwoWindows) {
+            // B, shown in the other window, enters it too.
+            shown.b->activateEnvironment(&workspace);
+            second = shown.b->activeEnvironmentState();
+            ASSERT_TRUE(second->isActive());
+            EXPECT_EQ(listed.blockCount(), 1) << "the second session in it lifted the block, or blocked again";
+        }
+        if (clientFirst)
+            listed.block();
+
+        if (road == Road::SuspendedThenLeft)
+            first->suspend();
+        else
+            first->deactivate();
+        if (!clientFirst)
+            listed.block();
+        EXPECT_EQ(listed.blockCount(), road == Road::TwoWindows ? 2 : 1)
+            << "the first leaving lifted the block of a session still in it, or a client's";
+        if (road == Road::SuspendedThenLeft)
+            first->deactivate();
+        else
+            second->deactivate();
+
+        EXPECT_FALSE(first->isActive());
+        EXPECT_EQ(listed.blockCount(), 1) << "the workspace left its block, or took the client's";
+        listed.unblock();
+    }
+}
+
+// A state suspended and left, then resumed, which enters its environment, and entered: it is in the
+// environment once, whose blocks stand while it is active, and are lifted as it is left.
+TEST_F(SessionTest, AStateResumedOnceLeftAndThenEnteredBlocksOnce)
+{
+    Command listed(L"ListedCommand");
+    Workspace workspace(L"ResumedOnceLeft");
+    workspace.addDefinition(L"ListedCommand");
+    auto* session = activate(open(L"ResumedOnceLeft"));
+    session->activateEnvironment(&workspace);
+    Kv::EnvironmentState* state = session->activeEnvironmentState();
+    state->suspend();
+    state->deactivate();
+    ASSERT_EQ(listed.blockCount(), 0);
+
+    state->resume();
+    state->activate();
+    EXPECT_TRUE(state->isActive());
+    EXPECT_EQ(listed.blockCount(), 1) << "entered again, the environment lifted its own block";
+    state->deactivate();
+    EXPECT_EQ(listed.blockCount(), 0) << "left, the environment left its block";
+}
+
+// A state that a client made, destroyed while it is in its environment, lifts the blocks it put on:
+// the next state that enters the environment blocks what it lists again, and lifts that as it
+// leaves.
+TEST_F(SessionTest, AStateDestroyedWhileInItsEnvironmentLiftsItsBlocks)
+{
+    Command listed(L"ListedCommand");
+    Workspace workspace(L"EnteredByAClientsState");
+    workspace.addDefinition(L"ListedCommand");
+    auto* session = activate(open(L"ClientsState"));
+    Kv::EnvironmentState* state = Kv::EnvironmentState::make(session, &workspace);
+    state->activate();
+    ASSERT_EQ(listed.blockCount(), 1);
+
+    state->destroy();
+    EXPECT_EQ(listed.blockCount(), 0) << "the state that went left its block";
+
+    session->activateEnvironment(&workspace);
+    EXPECT_EQ(listed.blockCount(), 1);
+    session->activeEnvironmentState()->deactivate();
+    EXPECT_EQ(listed.blockCount(), 0);
+}
+
 // A listener of a workspace's leaving may ask to enter it again. Entered again while its blocks
 // are still in place, the blocking pass would take one of each away, and the rest of the leaving
 // would leave the state active over commands nobody blocks; so the leaving runs out first: the

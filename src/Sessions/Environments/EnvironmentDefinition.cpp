@@ -145,10 +145,36 @@ void EnvironmentDefinition::liftStandingBlocks()
     // Removed while a session is in it, or as one enters it or leaves it before the leaving lifted
     // its blocks, it lifts them: nobody could afterwards, and the next environment entered that
     // lists one of those commands would find it blocked, and lift that block instead of blocking it.
+    m_blockingStates.clear();
     if (!m_blocksStand)
         return;
     applyBlocking(false);
     SessionCommands::get().invalidateDefinitionStates("Kv::EnvironmentDefinition::deactivate");
+}
+
+void EnvironmentDefinition::blockFor(const EnvironmentState* state)
+{
+    // Entered by a state of another session while one is in it already (two windows showing it), or
+    // by one entering it again that never left it, it blocks nothing again: as the pass toggles, a
+    // second pass would lift the blocks that stand.
+    if (std::find(m_blockingStates.begin(), m_blockingStates.end(), state) != m_blockingStates.end())
+        return;
+    m_blockingStates.push_back(state);
+    if (m_blockingStates.size() == 1)
+        applyBlocking(true);
+}
+
+void EnvironmentDefinition::liftFor(const EnvironmentState* state)
+{
+    // A state left that lifted its blocks already (suspended, then deactivated), or one left while
+    // another session is still in it, lifts nothing: the pass would take away a block that another
+    // put on one of the commands, or the blocks of the session still in it.
+    const auto found = std::find(m_blockingStates.begin(), m_blockingStates.end(), state);
+    if (found == m_blockingStates.end())
+        return;
+    m_blockingStates.erase(found);
+    if (m_blockingStates.empty())
+        applyBlocking(false);
 }
 
 void EnvironmentDefinition::activate(EnvironmentState* state)
@@ -171,7 +197,7 @@ void EnvironmentDefinition::activate(EnvironmentState* state)
     if (!goesOn())
         return;
     EnvironmentCommands::get().environmentChanged();
-    applyBlocking(true);
+    blockFor(state);
     onActivate(state);
     if (!goesOn())
         return;
@@ -205,7 +231,7 @@ void EnvironmentDefinition::deactivate(EnvironmentState* state)
     onUpdateStatusOfDefinitions();
     if (!call.lives())
         return;
-    applyBlocking(false);
+    liftFor(state);
     onDeactivate(state);
     if (deleted())
         return;

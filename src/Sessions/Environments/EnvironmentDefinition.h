@@ -132,6 +132,10 @@ private:
     void applyBlocking(bool activating);
     /// Lifts the blocks of the last activation, where no deactivation lifted them yet.
     void liftStandingBlocks();
+    /// Blocks what it governs as the first of its states in it enters it.
+    void blockFor(const EnvironmentState* state);
+    /// Lifts those blocks as the last of its states in it leaves it, or goes.
+    void liftFor(const EnvironmentState* state);
     bool governs(const CommandDefinition* definition, const std::unordered_set<const CommandDefinition*>& listed) const;
 
     bool m_enforceSingleView = true;
@@ -146,6 +150,9 @@ private:
     bool m_supportOrthoWithPerspectiveFaces = true;
     /// Whether the last blocking pass was an activation's.
     bool m_blocksStand = false;
+    /// The states that entered it and have not left it since, neither by a deactivation nor by a
+    /// suspension: its blocks are theirs.
+    std::vector<const EnvironmentState*> m_blockingStates;
 };
 
 /// The registered environments by id and in their order; it owns none of them.

@@ -42,6 +42,9 @@ EnvironmentState::EnvironmentState(AssetSession* session, EnvironmentDefinition*
 
 EnvironmentState::~EnvironmentState()
 {
+    // Destroyed while in its environment, it leaves it: nobody could lift its blocks afterwards.
+    if (m_definition)
+        m_definition->liftFor(this);
     if (!s_liveStates)
         return;
     for (auto* other : *s_liveStates) {
