@@ -897,9 +897,12 @@ TEST_F(TranscriptTest, ARecordedTextLineKeptUntilItsWorkIsDoneStandsAsWrittenOnI
 // which its line stands for, and a line made since that the holder further out, which took what the
 // holder passed on, holds back past the text line stands for that work alone. Asked for its line
 // while nothing recorded, or with the lines cleared since it wrote it, the holder stands for
-// nothing: the text line's line goes to what holds it back, or is written where nothing does, and
-// stands for what its command made, unless a line made since stands for that work, where what else
-// its command made is written; a guard silences it.
+// nothing: passing on what it kept, it passes the text line's line on among those lines, in the
+// order they were made, and so does the holder further out it passed them to, where that one is
+// asked so once it went; dropping them, it leaves the text line's line to what holds it back, or
+// to be written where nothing does. That line stands for what its command made, unless a line made
+// since stands for that work, where what else its command made stands in its place; a guard
+// silences it.
 TEST_F(TranscriptTest, ARecordedTextLineWhoseHolderGoesWhileItsCommandRunsStandsAsWhereThatHolderGoesOnceItRan)
 {
     enum class Outer { None, PassesOn, Drops, AGuard };
@@ -911,7 +914,9 @@ TEST_F(TranscriptTest, ARecordedTextLineWhoseHolderGoesWhileItsCommandRunsStands
         ALinePushedPastThenBothAskedUnrecorded,
         AskedUnrecordedThenALineMadeToOutliveAll,
         ALineIsMadeOnceItWent,
-        ALinePushedPastOnceItWent
+        ALinePushedPastOnceItWent,
+        AskedUnrecordedThenALinePushedPastOnceItWent,
+        TheHolderFurtherOutAskedUnrecordedOnceItWent
     };
     struct Road {
         const char* name;
@@ -926,7 +931,6 @@ TEST_F(TranscriptTest, ARecordedTextLineWhoseHolderGoesWhileItsCommandRunsStands
         std::optional<std::vector<std::wstring>> linesOnceItRan;
     };
     const std::vector<std::wstring> passedOn{L"Test.Before", L"Test.Line"};
-    const std::vector<std::wstring> lineFirst{L"Test.Line", L"Test.Before"};
     const std::vector<std::wstring> pushedLast{L"Test.Before", L"Test.Pushed", L"Test.Under"};
     const std::vector<std::wstring> pushedFirst{L"Test.Pushed", L"Test.Before", L"Test.Under"};
     const Road roads[] = {
@@ -935,30 +939,51 @@ TEST_F(TranscriptTest, ARecordedTextLineWhoseHolderGoesWhileItsCommandRunsStands
         {"passing on, to a holder that passes on", true, Outer::PassesOn, Meanwhile::Nothing, false, passedOn},
         {"passing on, to a holder that passes on, whose line made since stands for the work", true, Outer::PassesOn,
          Meanwhile::ALinePushedPastOnceItWent, false, pushedLast, pushedFirst},
+        {"asked while nothing records, passing on to a holder that passes on, whose line made since stands for the "
+         "work",
+         true, Outer::PassesOn, Meanwhile::AskedUnrecordedThenALinePushedPastOnceItWent, false, pushedLast,
+         pushedFirst},
+        {"passing on, to a holder that passes on, asked while nothing records once it went", true, Outer::PassesOn,
+         Meanwhile::TheHolderFurtherOutAskedUnrecordedOnceItWent, false, passedOn},
         {"passing on, to a holder that drops", true, Outer::Drops, Meanwhile::Nothing, false, {}},
         {"dropping, under a holder that passes on", false, Outer::PassesOn, Meanwhile::Nothing, false, {}},
         {"writing its own line", true, Outer::PassesOn, Meanwhile::ItWritesItsLine, false, {L"Test.Holder"}},
-        {"asked while nothing records", true, Outer::PassesOn, Meanwhile::AskedUnrecorded, false, lineFirst},
+        {"asked while nothing records", true, Outer::PassesOn, Meanwhile::AskedUnrecorded, false, passedOn},
         {"asked while nothing records, with nothing further out", true, Outer::None, Meanwhile::AskedUnrecorded, false,
-         lineFirst},
+         passedOn},
         {"asked while nothing records, a line made under the text line asked once all went", true, Outer::None,
-         Meanwhile::AskedUnrecordedThenALineMadeToOutliveAll, false, lineFirst},
+         Meanwhile::AskedUnrecordedThenALineMadeToOutliveAll, false, passedOn},
         {"writing its own line, then the lines cleared", true, Outer::None, Meanwhile::WritesThenTheLinesAreCleared,
-         false, lineFirst},
+         false, passedOn},
+        {"dropping, asked while nothing records, under a guard",
+         false,
+         Outer::AGuard,
+         Meanwhile::AskedUnrecorded,
+         false,
+         {}},
+        {"dropping, asked while nothing records, with nothing further out",
+         false,
+         Outer::None,
+         Meanwhile::AskedUnrecorded,
+         false,
+         {L"Test.Line"}},
         {"asked while nothing records, under a guard", true, Outer::AGuard, Meanwhile::AskedUnrecorded, false, {}},
         {"asked while nothing records, as the holder further out is, whose line made since stands for the text line",
          true,
          Outer::PassesOn,
          Meanwhile::ALinePushedPastThenBothAskedUnrecorded,
          false,
-         {L"Test.Under", L"Test.Before", L"Test.Pushed"}},
+         {L"Test.Before", L"Test.Under", L"Test.Pushed"}},
+        {"dropping, asked while nothing records, as the holder further out is, whose line made since stands for the "
+         "text line",
+         false,
+         Outer::PassesOn,
+         Meanwhile::ALinePushedPastThenBothAskedUnrecorded,
+         false,
+         {L"Test.Under", L"Test.Pushed"}},
         {"passing on, going on another thread", true, Outer::None, Meanwhile::Nothing, true, passedOn},
-        {"asked while nothing records, under a holder that drops, going on another thread",
-         true,
-         Outer::Drops,
-         Meanwhile::AskedUnrecorded,
-         true,
-         {L"Test.Before"}},
+        {"asked while nothing records, under a holder that drops, going on another thread", true, Outer::Drops,
+         Meanwhile::AskedUnrecorded, true, passedOn},
     };
     std::optional<CountingTrigger> outer;
     std::optional<CountingTrigger> holder;
@@ -984,6 +1009,7 @@ TEST_F(TranscriptTest, ARecordedTextLineWhoseHolderGoesWhileItsCommandRunsStands
         }
         if (now->meanwhile == Meanwhile::AskedUnrecorded
             || now->meanwhile == Meanwhile::AskedUnrecordedThenALineMadeToOutliveAll
+            || now->meanwhile == Meanwhile::AskedUnrecordedThenALinePushedPastOnceItWent
             || now->meanwhile == Meanwhile::ALinePushedPastThenBothAskedUnrecorded) {
             transcript.stopRecording();
             holder->writeTranscriptEntry();
@@ -997,10 +1023,16 @@ TEST_F(TranscriptTest, ARecordedTextLineWhoseHolderGoesWhileItsCommandRunsStands
             goes(now->onAnotherThread);
         if (now->meanwhile == Meanwhile::ALineIsMadeOnceItWent)
             heldLine(L"Test.After");
-        if (now->meanwhile == Meanwhile::ALinePushedPastOnceItWent) {
+        if (now->meanwhile == Meanwhile::ALinePushedPastOnceItWent
+            || now->meanwhile == Meanwhile::AskedUnrecordedThenALinePushedPastOnceItWent) {
             CountingTrigger pushed(L"Test.Pushed");
             kept(pushed).heldBackBy(&*outer);
             pushed.writeTranscriptEntry();
+        }
+        if (now->meanwhile == Meanwhile::TheHolderFurtherOutAskedUnrecordedOnceItWent) {
+            transcript.stopRecording();
+            outer->writeTranscriptEntry();
+            transcript.startRecording(false);
         }
         return Kr::TextCommandResult();
     });

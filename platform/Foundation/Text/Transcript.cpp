@@ -531,26 +531,28 @@ TranscriptTrigger::~TranscriptTrigger()
 {
     // The lines that wait among its held lines for their work to be done are kept now, by what
     // holds each back, as they would be then: going first, it would leave them out of what it
-    // leaves. Passing what it kept on to a holder that keeps lines, it has those it holds back wait
-    // there instead, after what it passes on: a line made since may still stand for their work.
-    // Going on another thread, whose holders are not those of the one that made it, it keeps those
-    // that it holds back still, having left a line.
+    // leaves. Passing what it kept on, having left no line or none yet, it keeps them among what
+    // it passes on, in the order they were asked for; passing it on to a holder that keeps lines,
+    // it has them wait there instead, after what it passes on: a line made since may still stand
+    // for their work. Going on another thread, whose holders are not those of the one that made
+    // it, it keeps those that it holds back still, or passes on.
     if (!m_linesToKeep.empty()) {
         const bool goesWhereItWasMade = livesHere(this);
-        const Holder* const passesTo =
-            goesWhereItWasMade && !handedOver() && m_passesOnHeldLines ? holderOf(this, m_owner) : nullptr;
+        const bool passesOn = !handedOver() && m_passesOnHeldLines;
+        const Holder* const passesTo = goesWhereItWasMade && passesOn ? holderOf(this, m_owner) : nullptr;
         TranscriptTrigger* const next = passesTo ? passesTo->trigger : nullptr;
         for (const std::weak_ptr<TranscriptTrigger* const>& each : std::exchange(m_linesToKeep, {})) {
             const std::shared_ptr<TranscriptTrigger* const> waiting = each.lock();
             if (!waiting)
                 continue;
             if (!goesWhereItWasMade) {
-                if (!leftNoLine())
+                if (!leftNoLine() || passesOn)
                     (*waiting)->keepItsLineWith(this);
-            } else if (TranscriptTrigger* const keeper = (*waiting)->holder(); keeper == this && next) {
+            } else if (passesOn && next) {
+                (*waiting)->m_waitsIn = next->linesWaitHere();
                 next->m_linesToKeep.push_back(each);
             } else {
-                (*waiting)->keepItsLineWith(keeper);
+                (*waiting)->keepItsLineWith(passesOn ? this : (*waiting)->holder());
             }
         }
     }
@@ -558,7 +560,7 @@ TranscriptTrigger::~TranscriptTrigger()
     for (const std::weak_ptr<TranscriptPlace>& each : m_places)
         if (const std::shared_ptr<TranscriptPlace> place = each.lock())
             place->m_in = nullptr;
-    keepItsLineWith(holder());
+    keepItsLineWith(keeperOfItsLine());
     const std::uint64_t script = TranscriptMgr::get().m_script.load();
     // What it kept in a script that has ended since is no line of the one being recorded.
     if (!handedOver() && m_passesOnHeldLines && !m_heldLines.empty() && m_keptIn == script) {
@@ -615,6 +617,23 @@ void TranscriptTrigger::keepItsLineWith(TranscriptTrigger* keeper)
             for (const std::wstring& each : held)
                 TranscriptMgr::get().addTranscriptEntry(each);
     }
+}
+
+TranscriptTrigger* TranscriptTrigger::keeperOfItsLine() const
+{
+    // Where its line waits among the held lines of a holder that passes them on, it stands among
+    // them, where it was asked for: also where that one has left no line since, and holds it back
+    // no more, rather than before them all. Otherwise that one holds it back, or left no line and
+    // drops what it kept.
+    const std::shared_ptr<TranscriptTrigger* const> in = m_waitsIn.lock();
+    return in && (*in)->m_passesOnHeldLines ? *in : holder();
+}
+
+std::weak_ptr<TranscriptTrigger* const> TranscriptTrigger::linesWaitHere()
+{
+    if (!m_linesWaitHere)
+        m_linesWaitHere = std::make_shared<TranscriptTrigger* const>(this);
+    return m_linesWaitHere;
 }
 
 void TranscriptTrigger::keep(std::vector<std::wstring> lines)
@@ -931,6 +950,7 @@ void TranscriptTrigger::handOverItsLine()
             auto& waiting = keeper->trigger->m_linesToKeep;
             std::erase_if(waiting, [](const std::weak_ptr<TranscriptTrigger* const>& each) { return each.expired(); });
             waiting.push_back(m_waitsToBeKept);
+            m_waitsIn = keeper->trigger->linesWaitHere();
         } else {
             handItsLineTo(*keeper->trigger, std::move(entry), nullptr);
         }
