@@ -1778,6 +1778,51 @@ TEST_F(TranscriptTest, AHolderDestroyedOnAnotherThreadLeavesTheHoldersOfTheThrea
     }
 }
 
+// A holder that passes on what it kept and is destroyed on another thread, while a holder of that
+// thread lives, writes those lines as where none lives there: the holders of that thread hold back
+// only the lines made under them, and one that drops its lines, or writes its own, takes nothing of
+// a holder that went there.
+TEST_F(TranscriptTest, AHolderDestroyedOnAnotherThreadPassesNothingOnToTheHoldersOfThatThread)
+{
+    for (const bool thereWritesItsLine : {false, true}) {
+        SCOPED_TRACE(thereWritesItsLine ? "the holder there writes its line" : "the holder there writes none");
+        transcript.startRecording(true);
+        auto* moved = new CountingTrigger(L"Test.Moved");
+        kept(*moved, true);
+        heldLine(L"Test.Before");
+        std::thread([moved, thereWritesItsLine] {
+            CountingTrigger there(L"Test.There");
+            kept(there);
+            delete moved;
+            if (thereWritesItsLine)
+                there.writeTranscriptEntry();
+        }).join();
+        transcript.stopRecording();
+        std::vector<std::wstring> lines{L"Test.Before"};
+        if (thereWritesItsLine)
+            lines.push_back(L"Test.There");
+        EXPECT_EQ(transcript.lines(), lines);
+    }
+}
+
+// A trigger that holds nothing back, and so stands among the holders of no thread, passes the lines
+// it was given to keep on to the holder that lives as it goes, whose own line stands for them.
+TEST_F(TranscriptTest, ATriggerThatHoldsNothingBackPassesTheLinesItKeptOnToItsHolder)
+{
+    transcript.startRecording(true);
+    {
+        CountingTrigger holder(L"Test.Holder");
+        kept(holder);
+        {
+            CountingTrigger given(L"Test.Given", false);
+            kept(given, true).keepLines({L"Test.Kept"});
+        }
+        holder.writeTranscriptEntry();
+    }
+    transcript.stopRecording();
+    EXPECT_EQ(transcript.lines(), std::vector<std::wstring>{L"Test.Holder"});
+}
+
 TEST_F(TranscriptTest, AnEntryWithLineBreaksStaysOneLineThatReadsBackTheSame)
 {
     const std::wstring value = L"a\r\nCommands.Start Evil";

@@ -563,8 +563,10 @@ TranscriptTrigger::~TranscriptTrigger()
     keepItsLineWith(keeperOfItsLine());
     const std::uint64_t script = TranscriptMgr::get().m_script.load();
     // What it kept in a script that has ended since is no line of the one being recorded.
+    // Going on another thread, it is held back by none of that one's holders, which hold back only
+    // the lines made under them.
     if (!handedOver() && m_passesOnHeldLines && !m_heldLines.empty() && m_keptIn == script) {
-        if (const Holder* holder = holderOf(this, m_owner)) {
+        if (const Holder* holder = !m_holdsNestedLines || livesHere(this) ? holderOf(this, m_owner) : nullptr) {
             // A guard silences what it holds back.
             if (holder->trigger) {
                 handKeptLinesOn(holder->trigger);
