@@ -2536,6 +2536,44 @@ double widthIn(Kr::Entity* entity)
 
 } // namespace
 
+// Beside the lone command level, the step that a redo would replay is work from before the command
+// began, not its own: a redo asked by a listener of that level's commit, once it ran requests there in
+// a step of their own, replays nothing, and leaves that step to the commit with the rest of the work.
+TEST_F(CommandStepsTest, ARedoBesideTheLoneLevelOfWorkFromBeforeTheCommandKeepsTheRequestsStep)
+{
+    Kr::Asset* asset = document->assets().front().get();
+    Kr::TransactionMgr* transactions = asset->transactionMgr();
+    Kr::Entity* sketch = asset->createEntity(sketchType()).get();
+    ASSERT_NE(sketch, nullptr);
+    transactions->start(L"Earlier", "earlier", Kr::Change::eNormal, std::string(), std::wstring());
+    sketch->setValue("width", 1.0);
+    ASSERT_TRUE(transactions->commit(false));
+    ASSERT_TRUE(transactions->undo(nullptr));
+    StepCommand* made = startSteps();
+    ASSERT_NE(made, nullptr);
+    StepCommand& command = *made;
+    command.midCmdStepCommitBehavior(0);
+    command.beginStep(false, false);
+    command.abortTransaction(); // the command level alone is left
+    sketch->setValue("width", 2.0);
+    ASSERT_NE(transactions->currentTransaction()->parent()->transactionToRedo(), nullptr) << "the earlier edit";
+    journal().clear();
+
+    command.whileItsLevelCommits = [&command, sketch] {
+        runWidthRequest(command, sketch, 6.0, Kv::eNewInnerStep);
+        command.redoStep();
+    };
+    command.commitTransaction(false, false);
+    EXPECT_EQ(widthIn(sketch), 6.0) << "the requests' work committed with the level";
+    run(L"CommitCommand");
+
+    EXPECT_EQ(manager->activeCommand(), nullptr);
+    EXPECT_EQ(widthIn(sketch), 6.0) << "the requests' work kept with the command's";
+    EXPECT_EQ(startingWith(journalOf("Steps."), "onStepRedo"), 0);
+    EXPECT_THAT(journalOf("Steps."), testing::Contains("end event 0/0"));
+    expectNothingLeftOpen(transactions);
+}
+
 // A preview that a request recorded in a transaction of its own, committed into the lone command
 // level, is no step of the command: the next restart takes it back, and the command does not keep
 // it when it completes.
@@ -3141,14 +3179,22 @@ TEST_F(CommandStepsTest, ARedoWithNothingBesideKeepsTheStepsTheCommandCommitted)
 }
 
 // A mid-command redo reads the level it acts on as any move does: within a step, where a client undid an
-// inner step, it restores the step's cache and replays nothing; asked as a committed step's end is told,
-// with a step beside to redo, it moves across; asked as an aborted step's end is told, or once a client
-// took the step back, it finds nothing to redo and does nothing.
+// inner step, also a committed step as its end is told, it restores the step's cache and replays nothing.
+// A step committed since the one beside was undone leaves that one to be dropped, as the step committed
+// does as its end is told: the redo finds nothing to replay and does nothing, as it does asked as an
+// aborted step's end is told, or once a client took the step back.
 TEST_F(CommandStepsTest, AMidCommandRedoMovesOnlyWhereItFindsAStepToRedo)
 {
-    enum class Where { WithinTheStep, AsACommittedStepsEndIsTold, AsAnAbortedStepsEndIsTold, OnceAClientTookItBack };
+    enum class Where {
+        WithinTheStep,
+        WithinACommittedStepAsItsEndIsTold,
+        AsACommittedStepsEndIsTold,
+        AsAnAbortedStepsEndIsTold,
+        OnceAClientTookItBack,
+        OnceAStepWasCommittedSince
+    };
     const std::vector<std::string> nothing;
-    const std::vector<std::string> movedAsItsEndIsTold{"onPreStepEnd", "onStepEnd 0", "onStepRedo", "onStepBegin"};
+    const std::vector<std::string> committed{"onPreStepEnd", "onStepEnd 0"};
     const std::vector<std::string> aborted{"onPreStepAbort ", "onStepEnd 4"};
     const struct {
         const char* story;
@@ -3159,9 +3205,15 @@ TEST_F(CommandStepsTest, AMidCommandRedoMovesOnlyWhereItFindsAStepToRedo)
         double width;
     } cases[] = {
         {"within the step", Where::WithinTheStep, &nothing, 1, 2, 2.0},
-        {"as a committed step's end is told", Where::AsACommittedStepsEndIsTold, &movedAsItsEndIsTold, 0, 2, 5.0},
+        {"within a committed step, as its end is told", Where::WithinACommittedStepAsItsEndIsTold, &committed, 1, 1,
+         2.0},
+        // The step committed leaves the one undone beside it to be dropped: there is nothing to replay.
+        {"as a committed step's end is told", Where::AsACommittedStepsEndIsTold, &committed, 0, 1, 5.0},
         {"as an aborted step's end is told", Where::AsAnAbortedStepsEndIsTold, &aborted, 0, 1, 0.0},
         {"once a client took the step back", Where::OnceAClientTookItBack, &nothing, 0, 1, 0.0},
+        // The step committed since the undo leaves the undone one to be dropped: the manager would
+        // replay nothing, and the pending work stays.
+        {"once a step was committed since its undo", Where::OnceAStepWasCommittedSince, &nothing, 0, 2, 7.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.story);
@@ -3171,25 +3223,32 @@ TEST_F(CommandStepsTest, AMidCommandRedoMovesOnlyWhereItFindsAStepToRedo)
         command.midCmdStepCommitBehavior(0);
         sketch->setValue("width", 2.0);
         RestoreHearingCacher cacher;
-        if (c.where == Where::WithinTheStep) {
+        if (c.where == Where::WithinTheStep || c.where == Where::WithinACommittedStepAsItsEndIsTold) {
             ASSERT_NE(command.beginTransaction(true), nullptr);
             sketch->setValue("width", 4.0);
             ASSERT_TRUE(command.commitTransaction(false, false));
             command.transaction()->addStepCache(Kr::ITransactionStepCacher::eStepEnd,
                                                 std::make_shared<Kr::TransactionStepUserCache>(&cacher));
             ASSERT_TRUE(transactions->undo()) << "the client's undo of the inner step";
-        } else if (c.where == Where::AsACommittedStepsEndIsTold) {
+        } else if (c.where == Where::AsACommittedStepsEndIsTold || c.where == Where::OnceAStepWasCommittedSince) {
             command.beginStep(false, false);
             sketch->setValue("width", 3.0);
             command.beginStep(false, false);
             command.undoStep(); // a step to redo beside the fresh one
             sketch->setValue("width", 5.0);
+            if (c.where == Where::OnceAStepWasCommittedSince) {
+                command.beginStep(false, false);
+                sketch->setValue("width", 7.0);
+                EXPECT_FALSE(command.canRedoStep());
+            }
         }
         journal().clear();
 
         const auto redo = [&command] { command.redoStep(); };
         switch (c.where) {
-        case Where::WithinTheStep: redo(); break;
+        case Where::WithinTheStep:
+        case Where::OnceAStepWasCommittedSince: redo(); break;
+        case Where::WithinACommittedStepAsItsEndIsTold:
         case Where::AsACommittedStepsEndIsTold:
             command.whileItsStepEndIsTold = redo;
             command.commitTransaction(false, false);

@@ -2505,7 +2505,21 @@ Kr::Transaction* CommandTransactionStack::stepBeside(StepDirection direction) co
     if (!current || !current->parent())
         return nullptr;
     return direction == StepDirection::Undo ? current->parent()->transactionToUndo(false, true)
-                                            : current->parent()->transactionToRedo();
+                                            : stepToRedoIn(*current->parent());
+}
+
+Kr::Transaction* CommandTransactionStack::stepToRedoIn(const Kr::Transaction& level)
+{
+    // A step committed into LEVEL after the undone ones leaves them to be dropped: the manager
+    // replays them no more.
+    Kr::Transaction* redo = level.transactionToRedo();
+    bool committedSince = false;
+    if (redo)
+        level.anyStepNewestFirst([redo, &committedSince](const Kr::Transaction& step, bool undone) {
+            committedSince = &step != redo && !undone;
+            return &step == redo || committedSince;
+        });
+    return committedSince ? nullptr : redo;
 }
 
 bool CommandTransactionStack::isOwnStep(const Kr::Transaction* step) const
@@ -2682,7 +2696,14 @@ bool CommandTransactionStack::redoReplaysAStep() const
     const bool closing = std::any_of(m_closing.begin(), m_closing.end(),
                                      [&held](const Closing* mark) { return mark->serial == held.serial; });
     const Kr::Transaction* level = isOpenIn(held, manager()) || closing ? held.transaction : nullptr;
-    return level && (level->canDoMidStepRedo() || (level->parent() && level->parent()->transactionToRedo()));
+    if (!level)
+        return false;
+    if (level->canDoMidStepRedo())
+        return true;
+    // The step beside is read as the move reads it once those steps went: beside a lone level, it
+    // may be another's work from before the command began, which the move leaves alone.
+    const Kr::Transaction* beside = level->parent() ? stepToRedoIn(*level->parent()) : nullptr;
+    return beside && (place > 1 || committedByUs(beside->serial()));
 }
 
 namespace {

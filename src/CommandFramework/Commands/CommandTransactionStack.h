@@ -578,9 +578,11 @@ private:
     /// Whether the top, still open, is being taken back: by an abort from its first hook on, or by
     /// its manager as its commit fails.
     bool topIsBeingTakenBack() const;
+    /// The step that LEVEL's manager would redo among its children, or null.
+    static Kr::Transaction* stepToRedoIn(const Kr::Transaction& level);
     /// The step beside the top when it is the command's own, else null.
     Kr::Transaction* ownStepBeside(StepDirection direction) const;
-    /// Whether there is a step to redo, within the level that a redo acts on or beside it, whoever's.
+    /// Whether there is a step to redo, within the level that a redo acts on or beside it, its own.
     bool redoReplaysAStep() const;
     /// Whether HELD is still the open transaction of its serial in that manager.
     static bool isOpenIn(const Held& held, Kr::TransactionMgr* manager);
