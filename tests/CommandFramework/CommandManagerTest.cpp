@@ -440,11 +440,21 @@ TEST_F(CommandManagerTest, AManagerActivatedAgainKeepsOneCopyOfEachModeWithItsOw
 namespace {
 
 /// Counts the copies made of it, and the times a copy is asked for its enter and exit commands, as
-/// a manager's copy of its mode asks.
+/// a manager's copy of its mode asks; a copy runs `copying` once, as a client's `clone()` that closes
+/// a document. Copies share the counts of the handler they were made from.
 class CountsItsCopies final : public Kv::CommandGroupModeHandler {
 public:
-    static inline int copies = 0;
-    static inline int asked = 0;
+    struct Counts {
+        int copies = 0;
+        int asked = 0;
+        std::function<void()> copying;
+    };
+
+    CountsItsCopies(std::shared_ptr<Counts> counts, std::wstring mode)
+        : counts(std::move(counts))
+        , mode(std::move(mode))
+    {
+    }
 
     int onCommandExecutableInMode(const std::wstring&, const Kv::CommandContext&) override { return eAllow; }
     void onCommandEndOutOfMode(const Kv::CommandDefinition*, const Kv::CommandContext*, int) override {}
@@ -452,15 +462,21 @@ public:
     void onModeDeactivated(const std::wstring&) override {}
     void getModeCommands(std::wstring* enter, std::wstring* exit) override
     {
-        ++asked;
-        *enter = L"EnterCountedMode";
-        *exit = L"ExitCountedMode";
+        ++counts->asked;
+        *enter = L"Enter" + mode;
+        *exit = L"Exit" + mode;
     }
     CommandGroupModeHandler* clone() override
     {
-        ++copies;
-        return new CountsItsCopies(*this);
+        ++counts->copies;
+        auto* copy = new CountsItsCopies(*this);
+        if (counts->copying)
+            std::exchange(counts->copying, nullptr)();
+        return copy;
     }
+
+    const std::shared_ptr<Counts> counts;
+    const std::wstring mode;
 };
 
 } // namespace
@@ -469,7 +485,9 @@ public:
 // manager went, and no mode is copied onto it, nor a client's handler copied and asked for it.
 TEST_F(CommandManagerTest, AManagerThatGoesAsItIsActivatedTakesNoCopyOfAMode)
 {
-    static const auto prototype = Kv::CommandGroupMode::make(L"CountedMode", new CountsItsCopies);
+    static const auto counts = std::make_shared<CountsItsCopies::Counts>();
+    static const auto prototype =
+        Kv::CommandGroupMode::make(L"CountedMode", new CountsItsCopies(counts, L"CountedMode"));
     Kr::Document* closing = open(L"ClosedAsItsManagerIsActivated");
     Kv::AssetSession* closed = sessionOf(closing);
     ASSERT_NE(closed, nullptr);
@@ -481,8 +499,8 @@ TEST_F(CommandManagerTest, AManagerThatGoesAsItIsActivatedTakesNoCopyOfAMode)
             if (!close || event->commandManager() != going)
                 return;
             std::exchange(close, nullptr)();
-            copiesAtTheClose = CountsItsCopies::copies;
-            askedAtTheClose = CountsItsCopies::asked;
+            copiesAtTheClose = counts->copies;
+            askedAtTheClose = counts->asked;
         }
         std::function<void()> close;
         const Kv::CommandMgr* going = nullptr;
@@ -498,48 +516,22 @@ TEST_F(CommandManagerTest, AManagerThatGoesAsItIsActivatedTakesNoCopyOfAMode)
 
     EXPECT_EQ(closes.close, nullptr) << "the manager's activation was not heard";
     EXPECT_FALSE(Kr::DocumentMgr::get().isValid(closing));
-    EXPECT_EQ(CountsItsCopies::copies, closes.copiesAtTheClose) << "a mode was copied for the manager that went";
-    EXPECT_EQ(CountsItsCopies::asked, closes.askedAtTheClose) << "a copy was asked for the manager that went";
+    EXPECT_EQ(counts->copies, closes.copiesAtTheClose) << "a mode was copied for the manager that went";
+    EXPECT_EQ(counts->asked, closes.askedAtTheClose) << "a copy was asked for the manager that went";
     runTasks();
     activate(document);
 }
-
-namespace {
-
-/// A mode's handler whose copy runs `copying` once, as a client's `clone()` that closes a document.
-class ActsAsItIsCopied final : public Kv::CommandGroupModeHandler {
-public:
-    static inline std::function<void()> copying;
-    static inline int asked = 0;
-
-    int onCommandExecutableInMode(const std::wstring&, const Kv::CommandContext&) override { return eAllow; }
-    void onCommandEndOutOfMode(const Kv::CommandDefinition*, const Kv::CommandContext*, int) override {}
-    void onModeActivated(const std::wstring&) override {}
-    void onModeDeactivated(const std::wstring&) override {}
-    void getModeCommands(std::wstring* enter, std::wstring* exit) override
-    {
-        ++asked;
-        *enter = L"EnterActingMode";
-        *exit = L"ExitActingMode";
-    }
-    CommandGroupModeHandler* clone() override
-    {
-        auto* copy = new ActsAsItIsCopied(*this);
-        if (copying)
-            std::exchange(copying, nullptr)();
-        return copy;
-    }
-};
-
-} // namespace
 
 // A mode's client handler closes the document of the session whose manager it is copied for, as
 // the manager is first activated: the manager went, and takes that copy no more, nor a copy of any
 // mode after it.
 TEST_F(CommandManagerTest, AManagerThatGoesAsAModeIsCopiedForItTakesNoCopyOfItNorOfTheNext)
 {
-    static const auto acting = Kv::CommandGroupMode::make(L"ActingMode", new ActsAsItIsCopied);
-    static const auto counted = Kv::CommandGroupMode::make(L"CountedAfterTheActingMode", new CountsItsCopies);
+    static const auto acts = std::make_shared<CountsItsCopies::Counts>();
+    static const auto next = std::make_shared<CountsItsCopies::Counts>();
+    static const auto acting = Kv::CommandGroupMode::make(L"ActingMode", new CountsItsCopies(acts, L"ActingMode"));
+    static const auto counted = Kv::CommandGroupMode::make(L"CountedAfterTheActingMode",
+                                                           new CountsItsCopies(next, L"CountedAfterTheActingMode"));
     Kr::Document* closing = open(L"ClosedAsAModeIsCopied");
     Kv::AssetSession* closed = sessionOf(closing);
     ASSERT_NE(closed, nullptr);
@@ -548,22 +540,21 @@ TEST_F(CommandManagerTest, AManagerThatGoesAsAModeIsCopiedForItTakesNoCopyOfItNo
     // The modes registered before it are copied before it.
     int copiesAtTheClose = -1;
     int nextAskedAtTheClose = -1;
-    ActsAsItIsCopied::copying = [&] {
+    acts->copying = [&] {
         Kr::DocumentMgr::get().closeDocument(closing);
-        askedAtTheClose = ActsAsItIsCopied::asked;
-        copiesAtTheClose = CountsItsCopies::copies;
-        nextAskedAtTheClose = CountsItsCopies::asked;
+        askedAtTheClose = acts->asked;
+        copiesAtTheClose = next->copies;
+        nextAskedAtTheClose = next->asked;
     };
 
     // The session's first activation activates its manager; the close leaves no session to show.
     EXPECT_FALSE(primary()->currentAssetSession(closed));
 
-    EXPECT_EQ(ActsAsItIsCopied::copying, nullptr) << "the mode was not copied for the manager";
+    EXPECT_EQ(acts->copying, nullptr) << "the mode was not copied for the manager";
     EXPECT_FALSE(Kr::DocumentMgr::get().isValid(closing));
-    EXPECT_EQ(ActsAsItIsCopied::asked, askedAtTheClose) << "the copy was asked for the manager that went";
-    EXPECT_EQ(CountsItsCopies::copies, copiesAtTheClose) << "the next mode was copied for the manager that went";
-    EXPECT_EQ(CountsItsCopies::asked, nextAskedAtTheClose)
-        << "the next mode's copy was asked for the manager that went";
+    EXPECT_EQ(acts->asked, askedAtTheClose) << "the copy was asked for the manager that went";
+    EXPECT_EQ(next->copies, copiesAtTheClose) << "the next mode was copied for the manager that went";
+    EXPECT_EQ(next->asked, nextAskedAtTheClose) << "the next mode's copy was asked for the manager that went";
     runTasks();
     activate(document);
 }
