@@ -3181,8 +3181,10 @@ TEST_F(CommandStepsTest, ARedoWithNothingBesideKeepsTheStepsTheCommandCommitted)
 // A mid-command redo reads the level it acts on as any move does: within a step, where a client undid an
 // inner step, also a committed step as its end is told, it restores the step's cache and replays nothing.
 // A step committed since the one beside was undone leaves that one to be dropped, as the step committed
-// does as its end is told: the redo finds nothing to replay and does nothing, as it does asked as an
-// aborted step's end is told, or once a client took the step back.
+// does as its end is told, also once it was undone in turn, and so does a change that an entity observer
+// of the undo made as the step was taken back, of its own or in a transaction it committed: the redo
+// finds nothing to replay and does nothing, as it does asked as an aborted step's end is told, or once a
+// client took the step back.
 TEST_F(CommandStepsTest, AMidCommandRedoMovesOnlyWhereItFindsAStepToRedo)
 {
     enum class Where {
@@ -3191,7 +3193,10 @@ TEST_F(CommandStepsTest, AMidCommandRedoMovesOnlyWhereItFindsAStepToRedo)
         AsACommittedStepsEndIsTold,
         AsAnAbortedStepsEndIsTold,
         OnceAClientTookItBack,
-        OnceAStepWasCommittedSince
+        OnceAStepWasCommittedSince,
+        OnceTheStepCommittedSinceWasUndoneToo,
+        OnceAnObserverOfItsUndoChangedTheDesign,
+        OnceAnObserverOfItsUndoCommittedATransaction
     };
     const std::vector<std::string> nothing;
     const std::vector<std::string> committed{"onPreStepEnd", "onStepEnd 0"};
@@ -3214,6 +3219,14 @@ TEST_F(CommandStepsTest, AMidCommandRedoMovesOnlyWhereItFindsAStepToRedo)
         // The step committed since the undo leaves the undone one to be dropped: the manager would
         // replay nothing, and the pending work stays.
         {"once a step was committed since its undo", Where::OnceAStepWasCommittedSince, &nothing, 0, 2, 7.0},
+        // So it stays once that step was undone too, and where an entity observer of the undo changed
+        // the design as the step was taken back, by a change of its own or a transaction it committed.
+        {"once the step committed since its undo was undone too", Where::OnceTheStepCommittedSinceWasUndoneToo,
+         &nothing, 0, 2, 9.0},
+        {"once an observer of its undo changed the design", Where::OnceAnObserverOfItsUndoChangedTheDesign, &nothing, 0,
+         2, 5.0},
+        {"once an observer of its undo committed a transaction", Where::OnceAnObserverOfItsUndoCommittedATransaction,
+         &nothing, 0, 2, 5.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.story);
@@ -3230,15 +3243,39 @@ TEST_F(CommandStepsTest, AMidCommandRedoMovesOnlyWhereItFindsAStepToRedo)
             command.transaction()->addStepCache(Kr::ITransactionStepCacher::eStepEnd,
                                                 std::make_shared<Kr::TransactionStepUserCache>(&cacher));
             ASSERT_TRUE(transactions->undo()) << "the client's undo of the inner step";
-        } else if (c.where == Where::AsACommittedStepsEndIsTold || c.where == Where::OnceAStepWasCommittedSince) {
+        } else if (c.where != Where::AsAnAbortedStepsEndIsTold && c.where != Where::OnceAClientTookItBack) {
             command.beginStep(false, false);
             sketch->setValue("width", 3.0);
             command.beginStep(false, false);
+            EveryChangeObserver observer;
+            observer.heard = [&c, sketch, transactions](Kr::DataChange::ETransact transact) {
+                if (!(transact & Kr::DataChange::eUndo) || sketch->value("height") != Kr::EntityValue{})
+                    return;
+                const bool commits = c.where == Where::OnceAnObserverOfItsUndoCommittedATransaction;
+                if (commits)
+                    transactions->start(L"Client", "Client");
+                sketch->setValue("height", 1.0);
+                if (commits) {
+                    EXPECT_TRUE(transactions->commit());
+                }
+            };
+            if (c.where == Where::OnceAnObserverOfItsUndoChangedTheDesign
+                || c.where == Where::OnceAnObserverOfItsUndoCommittedATransaction)
+                sketch->subscribe(&observer);
             command.undoStep(); // a step to redo beside the fresh one
+            sketch->unsubscribe(&observer);
             sketch->setValue("width", 5.0);
-            if (c.where == Where::OnceAStepWasCommittedSince) {
+            if (c.where == Where::OnceAStepWasCommittedSince
+                || c.where == Where::OnceTheStepCommittedSinceWasUndoneToo) {
                 command.beginStep(false, false);
                 sketch->setValue("width", 7.0);
+            }
+            if (c.where == Where::OnceTheStepCommittedSinceWasUndoneToo) {
+                command.undoStep();
+                ASSERT_EQ(widthIn(sketch), 2.0) << "the step committed since, undone";
+                sketch->setValue("width", 9.0);
+            }
+            if (c.where != Where::AsACommittedStepsEndIsTold) {
                 EXPECT_FALSE(command.canRedoStep());
             }
         }
@@ -3247,7 +3284,10 @@ TEST_F(CommandStepsTest, AMidCommandRedoMovesOnlyWhereItFindsAStepToRedo)
         const auto redo = [&command] { command.redoStep(); };
         switch (c.where) {
         case Where::WithinTheStep:
-        case Where::OnceAStepWasCommittedSince: redo(); break;
+        case Where::OnceAStepWasCommittedSince:
+        case Where::OnceTheStepCommittedSinceWasUndoneToo:
+        case Where::OnceAnObserverOfItsUndoChangedTheDesign:
+        case Where::OnceAnObserverOfItsUndoCommittedATransaction: redo(); break;
         case Where::WithinACommittedStepAsItsEndIsTold:
         case Where::AsACommittedStepsEndIsTold:
             command.whileItsStepEndIsTold = redo;

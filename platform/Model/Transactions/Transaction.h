@@ -139,6 +139,9 @@ public:
     Transaction* transactionToUndo(bool includeNonUndoable = false, bool onlyCommitted = true) const;
     /// The child that redo would bring back, or null.
     Transaction* transactionToRedo() const;
+    /// Whether its manager refuses to redo its undone children: the design changed here since one
+    /// was undone, or while one was being undone. Cleared once they are dropped.
+    bool refusesRedo() const { return m_redoSick; }
     /// The committed children, oldest first, each with whether it is undone now.
     std::vector<std::pair<const Transaction*, bool>> steps() const;
     /// Asks VISIT (the child, whether it is undone now) of each committed child, the newest first,

@@ -2510,16 +2510,10 @@ Kr::Transaction* CommandTransactionStack::stepBeside(StepDirection direction) co
 
 Kr::Transaction* CommandTransactionStack::stepToRedoIn(const Kr::Transaction& level)
 {
-    // A step committed into LEVEL after the undone ones leaves them to be dropped: the manager
-    // replays them no more.
-    Kr::Transaction* redo = level.transactionToRedo();
-    bool committedSince = false;
-    if (redo)
-        level.anyStepNewestFirst([redo, &committedSince](const Kr::Transaction& step, bool undone) {
-            committedSince = &step != redo && !undone;
-            return &step == redo || committedSince;
-        });
-    return committedSince ? nullptr : redo;
+    // What was done in LEVEL since its steps were undone, or while one was being undone (a step
+    // committed, also one undone since, or an entity observer's change), leaves them to be dropped:
+    // the manager replays them no more.
+    return level.refusesRedo() ? nullptr : level.transactionToRedo();
 }
 
 bool CommandTransactionStack::isOwnStep(const Kr::Transaction* step) const
