@@ -12296,6 +12296,68 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsReplayThatTakesTheLevelOverLeave
     }
 }
 
+// A global step undone mid-command is redone in every document or in none: where an entity observer
+// of its undo changed the design in one of them as the step was taken back there, that document's
+// manager would replay it no more, and the redo does nothing in either, the pending work kept.
+TEST_F(GlobalStepsTest, AMidCommandRedoOfAGlobalStepThatOneDocumentWouldNotReplayReplaysItNowhere)
+{
+    const struct {
+        const char* story;
+        bool heardFar;
+        bool inTheLevel;
+    } cases[] = {
+        {"a step inside the level, changed in the second document", true, true},
+        {"the committed level beside a lone one, changed in the second document", true, false},
+        {"a step inside the level, changed in the command's document", false, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        const GlobalStage staged = stageAGlobalCase(L"NotReplayed" + std::to_wstring(n++));
+        const auto& [stage, far, farTransactions] = staged;
+        ASSERT_NE(stage.command, nullptr);
+        ASSERT_NE(far, nullptr);
+        StepCommand& command = *stage.command;
+        command.beginStep(false, false);
+        stage.sketch->setValue("width", 3.0);
+        far->setValue("width", 3.0);
+        if (c.inTheLevel) {
+            command.beginStep(false, false); // the step commits into the level
+        } else {
+            command.commitCommandAndRestart();
+            command.abortTransaction(); // the fresh level alone
+        }
+        Kr::Entity* heard = c.heardFar ? far : stage.sketch;
+        EveryChangeObserver observer;
+        observer.heard = [heard](Kr::DataChange::ETransact transact) {
+            if ((transact & Kr::DataChange::eUndo) && heard->value("height") == Kr::EntityValue{})
+                heard->setValue("height", 1.0);
+        };
+        heard->subscribe(&observer);
+        command.undoStep();
+        heard->unsubscribe(&observer);
+        ASSERT_EQ(heard->value("height"), Kr::EntityValue{1.0}) << "the observer changed the design";
+        stage.sketch->setValue("width", 5.0);
+        far->setValue("width", 5.0);
+        const int depth = openDepth(stage.transactions);
+        EXPECT_FALSE(command.canRedoStep());
+        journal().clear();
+
+        command.redoStep();
+        EXPECT_EQ(journalOf("Steps."), std::vector<std::string>{}) << "no redo is announced";
+        EXPECT_EQ(widthIn(stage.sketch), 5.0) << "the pending work stays";
+        EXPECT_EQ(widthIn(far), 5.0) << "the pending work stays in the second document";
+        expectOpenInBoth(staged, depth);
+        run(L"CancelCommand");
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(widthIn(stage.sketch), widthIn(far)) << "the documents ended apart";
+        expectNothingLeftOpen(stage.transactions);
+        expectNothingLeftOpen(farTransactions);
+        // Nothing undone is left to make the next case's redo stale.
+        stage.transactions->trimRedo();
+    }
+}
+
 // An entity observer told as a mid-command undo or redo of a global command's step replays the
 // first document may begin a step or restart the command, whose commit replays the step in the
 // other document first. An observer told there may take the level over before that commit: begin a

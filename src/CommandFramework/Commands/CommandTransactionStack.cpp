@@ -2513,7 +2513,17 @@ Kr::Transaction* CommandTransactionStack::stepToRedoIn(const Kr::Transaction& le
     // What was done in LEVEL since its steps were undone, or while one was being undone (a step
     // committed, also one undone since, or an entity observer's change), leaves them to be dropped:
     // the manager replays them no more.
-    return level.refusesRedo() ? nullptr : level.transactionToRedo();
+    if (level.refusesRedo())
+        return nullptr;
+    Kr::Transaction* redo = level.transactionToRedo();
+    // A step over several documents is replayed in each: one whose level in another document is
+    // left so would be replayed in the others alone.
+    if (const Kr::GlobalTransaction* global = redo ? redo->globalTransaction() : nullptr)
+        for (const Kr::Document* document : global->documents())
+            if (const Kr::Transaction* part = document ? global->documentTransaction(document) : nullptr;
+                part && part->parent() && part->parent()->refusesRedo())
+                return nullptr;
+    return redo;
 }
 
 bool CommandTransactionStack::isOwnStep(const Kr::Transaction* step) const

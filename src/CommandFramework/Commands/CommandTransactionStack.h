@@ -578,7 +578,8 @@ private:
     /// Whether the top, still open, is being taken back: by an abort from its first hook on, or by
     /// its manager as its commit fails.
     bool topIsBeingTakenBack() const;
-    /// The step that LEVEL's manager would redo among its children, or null.
+    /// The step that LEVEL's manager would redo among its children, or null; null too for a step over
+    /// several documents that the manager of one of them would not redo there.
     static Kr::Transaction* stepToRedoIn(const Kr::Transaction& level);
     /// The step beside the top when it is the command's own, else null.
     Kr::Transaction* ownStepBeside(StepDirection direction) const;
