@@ -1,6 +1,7 @@
 #include "Foundation/Options/Option.h"
 #include "Foundation/Files/FileUtil.h"
 #include "Foundation/Files/PathInfo.h"
+#include "Foundation/Options/OptionEvents.h"
 #include "Foundation/Options/OptionGroup.h"
 #include "Foundation/Options/OptionMgr.h"
 #include "Foundation/Options/StandardOptionGroups.h"
@@ -13,6 +14,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -34,9 +36,13 @@ public:
     {
     }
 
+    // The hooks run from a copy, as one may destroy the group.
     std::function<void()> duringSave;
     std::function<void()> onReloaded;
     std::function<void(Kr::OptionBase*)> onChanged;
+    std::function<void()> duringReset;
+    /// Stands for a load of a file of the group's own, which fails.
+    std::function<void()> failingLoad;
 
 protected:
     std::wstring onPersistFile(std::vector<std::wstring>& alternatives) override
@@ -51,16 +57,29 @@ protected:
             duringSave();
         return OptionGroup::onSave(path, status);
     }
+    bool onLoad(const std::wstring& path, Kr::Status& status) override
+    {
+        if (const auto hook = failingLoad) {
+            hook();
+            return false;
+        }
+        return OptionGroup::onLoad(path, status);
+    }
     void onOptionChanged(Kr::OptionBase* option) override
     {
-        if (onChanged)
-            onChanged(option);
+        if (const auto hook = onChanged)
+            hook(option);
     }
     void onOptionsReloaded(bool, const std::wstring&, Kr::Status&) override
     {
         ++reloads;
-        if (onReloaded)
-            onReloaded();
+        if (const auto hook = onReloaded)
+            hook();
+    }
+    void onReset(Kr::Status&, bool) override
+    {
+        if (const auto hook = duringReset)
+            hook();
     }
 
 public:
@@ -70,6 +89,20 @@ public:
 private:
     std::wstring m_file;
     std::vector<std::wstring> m_alternatives;
+};
+
+/// A client's listener of option changes, subscribed for its lifetime.
+struct ChangeListener final : Kr::OptionEventSite {
+    ChangeListener() { Kr::OptionEventSource::get().subscribe(this); }
+    void onOptionValueChanged(Kr::OptionEvent* event) override
+    {
+        ++changes;
+        if (heard)
+            heard(event);
+    }
+
+    int changes = 0;
+    std::function<void(Kr::OptionEvent*)> heard;
 };
 
 std::string fileText()
@@ -283,6 +316,66 @@ TEST(OptionTest, AGroupsResetAndLoadSkipAnOptionDeletedOnTheWayAndOneMadeInItsPl
             ASSERT_EQ(&*inItsPlace, leaving) << "made again in the place of the one that went";
             EXPECT_EQ(inItsPlace->value(), 5);
         }
+    }
+}
+
+// A group destroyed during its own reset, load or reload, by a client's listener of its first
+// option's change or by its own hook, ends it there: the option after is not reached, and nothing
+// more of the group runs, its reload hook included.
+TEST(OptionTest, AGroupDestroyedDuringItsOwnResetOrLoadEndsItThere)
+{
+    enum class Road { Reset, ResetHook, Load, LoadHook, LoadOlder, Reload, StoredValue };
+    struct Row {
+        const char* name;
+        Road road;
+    };
+    const auto absent = Kr::fromUtf8((KvTest::testRoot() / "Absent" / "Options.xml").string());
+    for (const Row row : {Row{"reset", Road::Reset}, Row{"reset, by its hook", Road::ResetHook},
+                          Row{"load", Road::Load}, Row{"load, by its hook, before an older file", Road::LoadHook},
+                          Row{"load from an older file", Road::LoadOlder}, Row{"reload", Road::Reload},
+                          Row{"a stored value taken", Road::StoredValue}}) {
+        SCOPED_TRACE(row.name);
+        Kr::Status status;
+        {
+            FileGroup writer("GoneOnItsWayGroup", sharedFile());
+            Kr::Option<int> first("first", L"First", L"", 1, &writer);
+            Kr::Option<int> second("second", L"Second", L"", 1, &writer);
+            writer.markDirty();
+            ASSERT_TRUE(writer.save(status));
+        }
+        const bool older = row.road == Road::LoadHook || row.road == Road::LoadOlder;
+        auto group = std::make_unique<FileGroup>("GoneOnItsWayGroup", older ? absent : sharedFile(),
+                                                 older ? std::vector{sharedFile()} : std::vector<std::wstring>{});
+        auto* first = new Kr::Option<int>("first", L"First", L"", 0, group.get());
+        auto* second = new Kr::Option<int>("second", L"Second", L"", 0, group.get());
+        if (row.road == Road::StoredValue) {
+            ASSERT_TRUE(group->load(status));
+        }
+        first->value(2);
+        second->value(2);
+        int reloads = 0;
+        group->onReloaded = [&] { ++reloads; };
+        ChangeListener listener;
+        if (row.road == Road::ResetHook)
+            group->duringReset = [&] { group.reset(); };
+        else if (row.road == Road::LoadHook)
+            group->failingLoad = [&] { group.reset(); };
+        else
+            listener.heard = [&](Kr::OptionEvent*) { group.reset(); };
+
+        FileGroup* const walked = group.get();
+        switch (row.road) {
+        case Road::Reset:
+        case Road::ResetHook: walked->reset(status); break;
+        case Road::Load:
+        case Road::LoadOlder: EXPECT_TRUE(walked->load(status)); break;
+        case Road::LoadHook: EXPECT_FALSE(walked->load(status)); break;
+        case Road::Reload: walked->reload(status); break;
+        case Road::StoredValue: EXPECT_TRUE(walked->populateFromDynamicStub(first)); break;
+        }
+        EXPECT_FALSE(group);
+        EXPECT_EQ(listener.changes, row.road == Road::ResetHook ? 2 : row.road == Road::LoadHook ? 0 : 1);
+        EXPECT_EQ(reloads, 0);
     }
 }
 

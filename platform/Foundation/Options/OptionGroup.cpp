@@ -92,6 +92,11 @@ bool OptionGroup::walks(const OptionBase* option, std::uint64_t made) const
     return std::find(m_options.begin(), m_options.end(), option) != m_options.end() && option->m_made <= made;
 }
 
+bool OptionGroup::lives(const OptionGroup* group, std::uint64_t serial)
+{
+    return OptionMgr::get()->isLive(group, serial);
+}
+
 void OptionGroup::optionChanged(OptionBase* option)
 {
     m_dirty = true;
@@ -128,8 +133,10 @@ bool OptionGroup::populateFromDynamicStub(OptionBase* option, const std::wstring
         return false;
     // Taking over a stored value is no change to save.
     const bool wasDirty = m_dirty;
+    const std::uint64_t serial = m_serial;
     const bool taken = option->fromString(*stub);
-    m_dirty = wasDirty;
+    if (lives(this, serial))
+        m_dirty = wasDirty;
     return taken;
 }
 
@@ -145,13 +152,18 @@ bool OptionGroup::resetOption(std::string_view id)
 void OptionGroup::reset(Status& status, bool all)
 {
     // Each change reaches the group's hook and the option listeners, which may delete options and
-    // make others.
+    // make others, or the group itself.
     const std::uint64_t made = OptionBase::optionsMade();
+    const std::uint64_t serial = m_serial;
     for (auto* option : std::vector(m_options))
-        if (walks(option, made))
+        if (walks(option, made)) {
             option->resetToDefault();
+            if (!lives(this, serial))
+                return;
+        }
     onReset(status, all);
-    postReset();
+    if (lives(this, serial))
+        postReset();
 }
 
 std::wstring OptionGroup::persistFile(std::vector<std::wstring>& alternatives)
@@ -163,13 +175,17 @@ bool OptionGroup::load(Status& status, bool)
 {
     std::vector<std::wstring> alternatives;
     const auto path = persistFile(alternatives);
+    const std::uint64_t serial = m_serial;
     if (onLoad(path, status))
         return true;
     for (const auto& alternative : alternatives) {
+        if (!lives(this, serial))
+            return false;
         Status attempt;
         if (onLoad(alternative, attempt)) {
             // Found in an older place: the next save writes the current file.
-            m_dirty = true;
+            if (lives(this, serial))
+                m_dirty = true;
             return true;
         }
     }
@@ -184,7 +200,10 @@ bool OptionGroup::save(Status& status)
 
 void OptionGroup::reload(Status& status)
 {
+    const std::uint64_t serial = m_serial;
     const bool loaded = load(status, true);
+    if (!lives(this, serial))
+        return;
     std::vector<std::wstring> alternatives;
     onOptionsReloaded(loaded, persistFile(alternatives), status);
 }
@@ -233,10 +252,15 @@ bool OptionGroup::onLoad(const std::wstring& path, Status& status)
         if (entry.name() == entryName && entry.attributeExists(idAttribute))
             m_stubs.emplace_back(entry[idAttribute].asHString(), entry[valueAttribute].asStr());
     const std::uint64_t made = OptionBase::optionsMade();
+    const std::uint64_t serial = m_serial;
     for (auto* option : std::vector(m_options))
         if (walks(option, made))
-            if (const auto* stub = dynamicStub(option->id()->name()))
+            if (const auto* stub = dynamicStub(option->id()->name())) {
                 option->fromString(*stub);
+                // Read already, the group answers that it loaded, although gone.
+                if (!lives(this, serial))
+                    return true;
+            }
     m_dirty = false;
     return true;
 }

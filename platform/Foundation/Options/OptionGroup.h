@@ -30,6 +30,10 @@ KR_PLATFORM_API const std::wstring& serverOptionFileName();
 /// later takes its value from its stub, and a save writes the remaining stubs back unchanged.
 /// A derived group may instead keep a file of its own by overriding `onLoad`, `onSave`,
 /// `onDirty` and `onPersistFile`.
+///
+/// A group that its hook or a listener of one of its options destroys while it resets, loads,
+/// reloads or takes a stored value ends that call there: nothing more of it runs, its later
+/// options, hooks and dirty mark included.
 class KR_PLATFORM_API OptionGroup {
 public:
     virtual ~OptionGroup();
@@ -104,6 +108,9 @@ private:
     /// Whether a walk of the options that began once MADE options were made tells OPTION: it is
     /// still the group's, and no other made since in the place of one that went.
     bool walks(const OptionBase* option, std::uint64_t made) const;
+    /// Whether GROUP, which had SERIAL as a call of it began, is still there: false once it was
+    /// destroyed, also where another was made at its address. Reads nothing of the group.
+    static bool lives(const OptionGroup* group, std::uint64_t serial);
 
     UniqueString* m_id;
     std::wstring m_name;

@@ -27,7 +27,7 @@ void OptionMgr::remove(OptionGroup* group)
     std::erase(m_groups, group);
 }
 
-bool OptionMgr::isLive(OptionGroup* group, uint64_t serial) const
+bool OptionMgr::isLive(const OptionGroup* group, uint64_t serial) const
 {
     std::lock_guard guard(m_mutex);
     return std::find(m_groups.begin(), m_groups.end(), group) != m_groups.end() && group->m_serial == serial;

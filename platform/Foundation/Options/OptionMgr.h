@@ -41,7 +41,7 @@ private:
     OptionMgr() = default;
     void add(OptionGroup* group);
     void remove(OptionGroup* group);
-    bool isLive(OptionGroup* group, uint64_t serial) const;
+    bool isLive(const OptionGroup* group, uint64_t serial) const;
     /// The groups registered now, each with its serial, which tells it from a group registered
     /// later at its address.
     std::vector<std::pair<OptionGroup*, uint64_t>> registered() const;
