@@ -379,6 +379,56 @@ TEST(OptionTest, AGroupDestroyedDuringItsOwnResetOrLoadEndsItThere)
     }
 }
 
+// An option destroyed while its change is told, alone or with its group, by the group's hook or a
+// client's listener, also inside a change that the listener makes, is told no further: a later
+// listener hears nothing of it, and the event in hand no longer names it.
+TEST(OptionTest, AnOptionDestroyedWhileItsChangeIsToldIsToldNoFurther)
+{
+    enum class By { Hook, Listener, ListenerOfAChangeItMade };
+    struct Row {
+        const char* name;
+        By by;
+        bool withItsGroup;
+    };
+    for (const Row row :
+         {Row{"the group's hook, the option", By::Hook, false}, Row{"the group's hook, the group", By::Hook, true},
+          Row{"a listener, the option", By::Listener, false}, Row{"a listener, the group", By::Listener, true},
+          Row{"a listener of a change it made, the group", By::ListenerOfAChangeItMade, true}}) {
+        SCOPED_TRACE(row.name);
+        auto group = std::make_unique<FileGroup>("ToldGroup", sharedFile());
+        auto* option = new Kr::Option<int>("told", L"Told", L"", 0, group.get());
+        ChangeListener first;
+        ChangeListener later;
+        option->value(1);
+        ASSERT_EQ(later.changes, 1);
+        later.changes = first.changes = 0;
+
+        const auto destroy = [&] {
+            if (row.withItsGroup)
+                group.reset();
+            else
+                delete option;
+        };
+        std::vector<const Kr::OptionBase*> named;
+        if (row.by == By::Hook) {
+            group->onChanged = [&](Kr::OptionBase*) { destroy(); };
+        } else {
+            first.heard = [&](Kr::OptionEvent* event) {
+                if (row.by == By::ListenerOfAChangeItMade && first.changes == 1)
+                    option->value(3);
+                else
+                    destroy();
+                named.push_back(event->option());
+            };
+        }
+        option->value(2);
+        EXPECT_EQ(later.changes, 0);
+        EXPECT_EQ(first.changes, int(row.by));
+        EXPECT_EQ(named, std::vector<const Kr::OptionBase*>(int(row.by), nullptr));
+        EXPECT_EQ(group == nullptr, row.withItsGroup);
+    }
+}
+
 TEST(OptionTest, DamagedOrUnreadableFilesWarnOnLoadAndAreNeverOverwrittenBlindly)
 {
     ASSERT_TRUE(Kr::FileUtil::writeTextFile(sharedFile(), std::string("<Options><OptionGroup id=")));

@@ -31,8 +31,42 @@ OptionBase::OptionBase(std::string_view id, std::wstring name, std::wstring tool
         m_group->adopt(this);
 }
 
+/// One change of the option being told, kept on the stack of `changed` for as long as it is told.
+class OptionBase::Telling {
+public:
+    Telling(OptionBase& option, OptionEvent& event)
+        : m_option(option)
+        , m_event(event)
+        , m_outer(option.m_telling)
+    {
+        option.m_telling = this;
+    }
+    ~Telling()
+    {
+        if (lives())
+            m_option.m_telling = m_outer;
+    }
+    Telling(const Telling&) = delete;
+    Telling& operator=(const Telling&) = delete;
+
+    bool lives() const { return m_event.option(); }
+    /// The option went: this telling and those further out, whose events no longer name it.
+    void optionDeleted()
+    {
+        for (Telling* telling = this; telling; telling = telling->m_outer)
+            telling->m_event.optionDeleted();
+    }
+
+private:
+    OptionBase& m_option;
+    OptionEvent& m_event;
+    Telling* m_outer;
+};
+
 OptionBase::~OptionBase()
 {
+    if (m_telling)
+        m_telling->optionDeleted();
     if (m_group)
         m_group->release(this);
     for (auto* showing : m_renderedIn)
@@ -51,9 +85,11 @@ void OptionBase::persist(bool value)
 
 void OptionBase::changed()
 {
+    // The group's hook and each listener may delete the option, and its group with it.
+    OptionEvent event(this);
+    const Telling telling(*this, event);
     if (m_group)
         m_group->optionChanged(this);
-    OptionEvent event(this);
     OptionEventSource::get().fireOptionValueChanged(&event);
 }
 

@@ -27,7 +27,9 @@ enum OptionValueType {
 /// deletes it with itself; an option may also be deleted earlier, and then leaves every group.
 /// A change of value marks the group dirty, calls its `onOptionChanged` and is announced through
 /// `OptionEventSource`. An option made while its group resets or loads, also at the address of
-/// one deleted meanwhile, is left as it was made.
+/// one deleted meanwhile, is left as it was made. An option deleted while its change is told, by
+/// the group's hook or a listener, alone or with its group, is told no further: the listeners
+/// after hear nothing of that change, and its event's `option()` answers null from then.
 class KR_PLATFORM_API OptionBase {
 public:
     virtual ~OptionBase();
@@ -69,6 +71,7 @@ protected:
 
 private:
     friend class OptionGroup;
+    class Telling;
     /// How many options were made so far.
     static std::uint64_t optionsMade();
 
@@ -85,6 +88,8 @@ private:
     /// How many options were made before it and with it: a walk of a group's options that began
     /// once fewer were made began before it came.
     std::uint64_t m_made;
+    /// The innermost telling of a change under way, which links those further out.
+    Telling* m_telling = nullptr;
 };
 
 /// The stored text of each value kind. Defined for bool, int, unsigned, double, narrow and wide

@@ -8,6 +8,12 @@ OptionEvent::~OptionEvent() = default;
 
 OptionEventSite::~OptionEventSite() = default;
 
+void OptionEventSite::hearOptionValueChanged(OptionEvent* event)
+{
+    if (!event || !event->m_optionDeleted)
+        onOptionValueChanged(event);
+}
+
 OptionEventSource::OptionEventSource()
     : EventSource(std::string_view("OptionEventSource"), false)
 {
@@ -23,7 +29,7 @@ OptionEventSource& OptionEventSource::get()
 
 void OptionEventSource::fireOptionValueChanged(OptionEvent* event)
 {
-    deliver(*this, &OptionEventSite::onOptionValueChanged, event);
+    deliver(*this, &OptionEventSite::hearOptionValueChanged, event);
 }
 
 void OptionEventSource::fireOptionsSaved(Event* event)

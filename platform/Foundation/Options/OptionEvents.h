@@ -11,7 +11,8 @@ namespace Kr {
 class OptionBase;
 
 /// An option changed its value. The option is not owned; the event reaches its sites at once on
-/// the thread that changed the value, while the option lives.
+/// the thread that changed the value, while the option lives: once its group's hook or a site
+/// deletes it on the way, `option()` answers null and the sites after hear nothing of the event.
 class KR_PLATFORM_API OptionEvent : public Event {
     KR_INTERFACE(Kr::OptionEvent, Event)
 
@@ -26,7 +27,16 @@ public:
     OptionBase* option() const { return m_option; }
 
 private:
+    friend class OptionBase;
+    friend class OptionEventSite;
+    void optionDeleted()
+    {
+        m_option = nullptr;
+        m_optionDeleted = true;
+    }
+
     OptionBase* m_option;
+    bool m_optionDeleted = false;
 };
 
 /// Base of option listeners; every handler does nothing unless overridden.
@@ -43,6 +53,11 @@ protected:
     OptionEventSite() = default;
     OptionEventSite(const OptionEventSite&) = default;
     OptionEventSite& operator=(const OptionEventSite&) = default;
+
+private:
+    friend class OptionEventSource;
+    /// Hands the change on unless its option was deleted meanwhile.
+    void hearOptionValueChanged(OptionEvent* event);
 };
 
 /// The one source of option events, made on first use. Every change of an option's value is
