@@ -14,13 +14,6 @@ namespace Kr {
 
 namespace {
 std::atomic<bool> s_unloading{false};
-/// Counts the sites made, each taking the next count as it is made.
-std::atomic<std::uint64_t> s_sitesMade{0};
-
-std::uint64_t nextSiteMade()
-{
-    return s_sitesMade.fetch_add(1, std::memory_order_relaxed) + 1;
-}
 
 // Marks the platform's unloading: subscriptions made from then on are reported.
 struct UnloadMark {
@@ -97,7 +90,7 @@ struct EventRegistry {
     {
         auto& subscriptions = *source.m_subscriptions;
         auto& record = subscriptions.sites[site];
-        record.made = site->m_made;
+        record.made = site->m_made.count();
         if (filter) {
             if (std::find(record.filters.begin(), record.filters.end(), filter) != record.filters.end())
                 return false;
@@ -167,7 +160,7 @@ struct EventRegistry {
     {
         sites.clear();
         std::lock_guard lock(get().mutex);
-        made = s_sitesMade.load(std::memory_order_relaxed);
+        made = MadeCount<EventSite>::now();
         const auto& subscriptions = *source.m_subscriptions;
         const std::vector<EventSource::Subscriptions::Entry>* entries = &subscriptions.unfiltered;
         if (filter)
@@ -230,14 +223,10 @@ void installObjectEndListener()
 }
 } // namespace
 
-EventSite::EventSite()
-    : m_made(nextSiteMade())
-{
-}
+EventSite::EventSite() = default;
 
 EventSite::EventSite(const EventSite& other)
     : m_eventOrder(other.m_eventOrder)
-    , m_made(nextSiteMade())
 {
     *this = other;
 }
@@ -362,7 +351,9 @@ bool EventSource::listSites(const EventFilter& filter, EventSiteList& sites, std
     auto& registry = EventRegistry::get();
     {
         std::lock_guard lock(registry.mutex);
-        made = s_sitesMade.load(std::memory_order_relaxed);
+        // Read again with this list: a site made and subscribed while the lock was let go is listed
+        // here, and hears this delivery.
+        made = MadeCount<EventSite>::now();
         const auto& subscriptions = *m_subscriptions;
         for (const auto& entry : subscriptions.unfiltered)
             candidates.push_back({entry.site->eventOrder(), entry.order, entry.site});

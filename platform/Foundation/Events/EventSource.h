@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Foundation/Events/EventFilter.h"
+#include "Foundation/MadeCount.h"
 
 #include <boost/container/small_vector.hpp>
 
@@ -41,9 +42,8 @@ private:
     friend struct EventRegistry;
 
     int m_eventOrder = 0;
-    /// How many sites were made before it and with it: a delivery that began once fewer were made
-    /// began before it came.
-    std::uint64_t m_made;
+    /// A delivery that began once fewer sites were made began before it came.
+    MadeCount<EventSite> m_made;
     /// The sources this site has at least one subscription with.
     boost::container::small_vector<EventSource*, 2> m_sources;
 };

@@ -5,27 +5,15 @@
 #include "Foundation/TextConversion.h"
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 
 namespace Kr {
-
-namespace {
-/// Counts the options made, each taking the next count as it is made.
-std::atomic<std::uint64_t> s_optionsMade{0};
-} // namespace
-
-std::uint64_t OptionBase::optionsMade()
-{
-    return s_optionsMade.load(std::memory_order_relaxed);
-}
 
 OptionBase::OptionBase(std::string_view id, std::wstring name, std::wstring tooltip, OptionGroup* group)
     : m_id(UniqueString::find(id))
     , m_name(std::move(name))
     , m_tooltip(std::move(tooltip))
     , m_group(group)
-    , m_made(s_optionsMade.fetch_add(1, std::memory_order_relaxed) + 1)
 {
     if (m_group)
         m_group->adopt(this);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Foundation/Export.h"
+#include "Foundation/MadeCount.h"
 #include "Foundation/UniqueString.h"
 
 #include <cstdint>
@@ -73,7 +74,7 @@ private:
     friend class OptionGroup;
     class Telling;
     /// How many options were made so far.
-    static std::uint64_t optionsMade();
+    static std::uint64_t optionsMade() { return MadeCount<OptionBase>::now(); }
 
     UniqueString* m_id;
     std::wstring m_name;
@@ -85,9 +86,8 @@ private:
     bool m_hidden = false;
     bool m_persist = true;
     bool m_dynamic = false;
-    /// How many options were made before it and with it: a walk of a group's options that began
-    /// once fewer were made began before it came.
-    std::uint64_t m_made;
+    /// A walk of a group's options that began once fewer were made began before it came.
+    MadeCount<OptionBase> m_made;
     /// The innermost telling of a change under way, which links those further out.
     Telling* m_telling = nullptr;
 };

@@ -89,7 +89,7 @@ void OptionGroup::release(OptionBase* option)
 bool OptionGroup::walks(const OptionBase* option, std::uint64_t made) const
 {
     // A listed option lives, as it leaves the group when it is deleted.
-    return std::find(m_options.begin(), m_options.end(), option) != m_options.end() && option->m_made <= made;
+    return std::find(m_options.begin(), m_options.end(), option) != m_options.end() && option->m_made.count() <= made;
 }
 
 bool OptionGroup::lives(const OptionGroup* group, std::uint64_t serial)

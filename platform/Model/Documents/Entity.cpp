@@ -7,7 +7,6 @@
 #include "Services/EntityEvents.h"
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -32,25 +31,11 @@ const EntityMetaType* EntityMetaType::define(const std::string& name, Maker make
     return type;
 }
 
-namespace {
-/// Counts the observers made, each taking the next count as it is made.
-std::atomic<std::uint64_t> s_observersMade{0};
-
-std::uint64_t nextObserverMade()
-{
-    return s_observersMade.fetch_add(1, std::memory_order_relaxed) + 1;
-}
-} // namespace
-
-IEntityObserver::IEntityObserver()
-    : m_made(nextObserverMade())
-{
-}
+IEntityObserver::IEntityObserver() = default;
 
 IEntityObserver::IEntityObserver(const IEntityObserver& other)
     : Object(other)
     , m_observed(other.m_observed)
-    , m_made(nextObserverMade())
 {
 }
 
@@ -178,13 +163,13 @@ void Entity::notify(Phase phase, DataChange::EChangeType type, DataChange::ETran
     // but made since came in the place of the one that left; a listed observer lives, as it leaves
     // its entities when it dies.
     const auto snapshot = m_observers;
-    const std::uint64_t made = s_observersMade.load(std::memory_order_relaxed);
+    const std::uint64_t made = MadeCount<IEntityObserver>::now();
     std::vector<IEntityObserver*> called;
     DataChange change(this, type, transact);
     for (auto* observer : snapshot) {
         if (takenBack && *takenBack)
             break;
-        if (!hasEntityObserver(observer) || observer->m_made > made
+        if (!hasEntityObserver(observer) || observer->m_made.count() > made
             || std::find(called.begin(), called.end(), observer) != called.end())
             continue;
         called.push_back(observer);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Foundation/MadeCount.h"
 #include "Foundation/RefCounted.h"
 #include "Model/DataChange.h"
 
@@ -69,9 +70,8 @@ public:
 private:
     friend class Entity;
     std::vector<PassiveRef<Entity>> m_observed;
-    /// How many observers were made before it and with it: a notification that began once fewer
-    /// were made began before it came.
-    std::uint64_t m_made;
+    /// A notification that began once fewer observers were made began before it came.
+    MadeCount<IEntityObserver> m_made;
 };
 
 /// An observer that is told of changes as they happen, also inside transactions that may still be
