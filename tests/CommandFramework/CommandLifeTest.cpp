@@ -930,6 +930,30 @@ protected:
         return stage;
     }
 
+    /// Commits an edit that gives a fresh sketch the width 1 before the command starts, undone where
+    /// UNDONE: work from before the command, beside its lone level. The "Steps" command then starts,
+    /// undoing and redoing steps without restoring caches, and opens a step. The command is null where
+    /// the sketch or the command could not be made, or the edit not committed or undone.
+    Stage stageAnEarlierEdit(bool undone)
+    {
+        Kr::Asset* asset = document->assets().front().get();
+        Kr::TransactionMgr* transactions = asset->transactionMgr();
+        Kr::Entity* sketch = asset->createEntity(sketchType()).get();
+        if (!sketch)
+            return {nullptr, document->snapshot(), nullptr, transactions};
+        transactions->start(L"Earlier", "earlier", Kr::Change::eNormal, std::string(), std::wstring());
+        sketch->setValue("width", 1.0);
+        if (!transactions->commit(false) || (undone && !transactions->undo(nullptr)))
+            return {sketch, document->snapshot(), nullptr, transactions};
+        Kr::DesignSnapshot before = document->snapshot();
+        StepCommand* command = startSteps();
+        if (command) {
+            command->midCmdStepCommitBehavior(0);
+            command->beginStep(false, false);
+        }
+        return {sketch, std::move(before), command, transactions};
+    }
+
     /// Takes back what a case left open in the design's transactions, down to the session's level.
     static void takeBackWhatTheCaseLeftOpen(const Stage& stage)
     {
@@ -2149,22 +2173,9 @@ TEST_F(CommandStepsTest, AStepThatStandsAloneLeavesTheWorkFromBeforeTheCommandAl
 {
     for (const bool redo : {false, true}) {
         SCOPED_TRACE(redo ? "an undone edit to redo" : "an edit to undo");
-        Kr::Asset* asset = document->assets().front().get();
-        Kr::TransactionMgr* transactions = asset->transactionMgr();
-        Kr::Entity* sketch = asset->createEntity(sketchType()).get();
-        ASSERT_NE(sketch, nullptr);
-        transactions->start(L"Earlier", "earlier", Kr::Change::eNormal, std::string(), std::wstring());
-        sketch->setValue("width", 1.0);
-        ASSERT_TRUE(transactions->commit(false));
-        if (redo) {
-            ASSERT_TRUE(transactions->undo(nullptr));
-        }
-        const auto before = document->snapshot();
-        StepCommand* made = startSteps();
+        const auto [sketch, before, made, transactions] = stageAnEarlierEdit(redo);
         ASSERT_NE(made, nullptr);
         StepCommand& command = *made;
-        command.midCmdStepCommitBehavior(0);
-        command.beginStep(false, false);
         command.commitTransaction(false, false); // nothing done: the lone command level is empty
         command.beginStep(false, false);         // which goes, and the new step stands alone
         ASSERT_EQ(openDepth(transactions), 1);
@@ -2541,19 +2552,9 @@ double widthIn(Kr::Entity* entity)
 // a step of their own, replays nothing, and leaves that step to the commit with the rest of the work.
 TEST_F(CommandStepsTest, ARedoBesideTheLoneLevelOfWorkFromBeforeTheCommandKeepsTheRequestsStep)
 {
-    Kr::Asset* asset = document->assets().front().get();
-    Kr::TransactionMgr* transactions = asset->transactionMgr();
-    Kr::Entity* sketch = asset->createEntity(sketchType()).get();
-    ASSERT_NE(sketch, nullptr);
-    transactions->start(L"Earlier", "earlier", Kr::Change::eNormal, std::string(), std::wstring());
-    sketch->setValue("width", 1.0);
-    ASSERT_TRUE(transactions->commit(false));
-    ASSERT_TRUE(transactions->undo(nullptr));
-    StepCommand* made = startSteps();
+    const auto [sketch, before, made, transactions] = stageAnEarlierEdit(true);
     ASSERT_NE(made, nullptr);
     StepCommand& command = *made;
-    command.midCmdStepCommitBehavior(0);
-    command.beginStep(false, false);
     command.abortTransaction(); // the command level alone is left
     sketch->setValue("width", 2.0);
     ASSERT_NE(transactions->currentTransaction()->parent()->transactionToRedo(), nullptr) << "the earlier edit";
