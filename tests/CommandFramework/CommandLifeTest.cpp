@@ -2605,14 +2605,15 @@ TEST_F(CommandStepsTest, ARestartOfTheLoneCommandLevelTakesBackARequestsOwnEarli
 // step and the step into the command level, each told its end, then commits the command level and
 // opens it again with one step. Asked by that listener once it ran requests there, in a step of their
 // own, it waits for that commit all the same, which takes the requests' work in. A step that a
-// listener of the transaction's end begins in its place is committed in turn; one that cancels the
-// command has the restart go no further. What the restart committed stays through a cancel. So too
+// listener of the transaction's end begins in its place is committed in turn, also where the restart
+// waits for that commit, or the commit failed; one that cancels the command has the restart go no
+// further. What the restart committed stays through a cancel. So too
 // where the listener that asked for the restart cancels the command before it is done, as the
 // transaction's end is told or once the transaction committed: the restart was asked first, and the
 // cancel keeps what the restart was asked to keep. A cancel from inside a restart under way, or once
 // the restart was done, takes back what it asked of the levels since. A listener that took the
-// transaction over after asking (took it back, or aborted or restarted the step) gave the restart up:
-// the cancel keeps nothing.
+// transaction over after asking (took it back, or aborted, restarted, undid or redid the step) gave the
+// restart up: the cancel keeps nothing.
 TEST_F(CommandStepsTest, ACommitAndRestartOfAStepWithATransactionInsideCommitsDownToTheCommandLevel)
 {
     enum class Asked {
@@ -2620,6 +2621,7 @@ TEST_F(CommandStepsTest, ACommitAndRestartOfAStepWithATransactionInsideCommitsDo
         AsTheTransactionEnds,
         AsTheTransactionEndsAfterARequest,
         ByTheCommandWithAStepAsTheTransactionEnds,
+        AsTheTransactionEndsWithAStepOnceItCommitted,
         ByTheCommandCancelledAsTheTransactionEnds,
         AsTheTransactionEndsThenCancelled,
         AsTheTransactionEndsThenCancelledOnceItCommitted,
@@ -2642,11 +2644,13 @@ TEST_F(CommandStepsTest, ACommitAndRestartOfAStepWithATransactionInsideCommitsDo
         double kept;
         /// For a case that ends the command, how many times the restart was told before the end.
         int restartsBeforeTheEnd = 0;
-        /// What the listener asks between the restart and the cancel, which takes the transaction back.
-        void (StepCommand::*takesBack)() = nullptr;
+        /// What the listener asks between the restart and the cancel.
+        std::function<void(StepCommand&)> takesBack = nullptr;
         /// Or what a client does there with the transaction through its manager: commits it where true,
         /// takes it back where false.
         std::optional<bool> clientCommits = std::nullopt;
+        /// Whether the transaction's commit fails, which takes it back.
+        bool commitFails = false;
     } cases[] = {
         {"asked by the command", Asked::ByTheCommand, &committedDown, 5.0},
         {"asked as the transaction's end is told", Asked::AsTheTransactionEnds, &committedDown, 5.0},
@@ -2656,6 +2660,10 @@ TEST_F(CommandStepsTest, ACommitAndRestartOfAStepWithATransactionInsideCommitsDo
          &committedDown, 6.0},
         {"a listener of the transaction's end begins a step", Asked::ByTheCommandWithAStepAsTheTransactionEnds,
          &withTheListenersStep, 5.0},
+        // So too where the restart waits for the transaction's commit: the step begun in its place is
+        // committed further by the restart.
+        {"asked as the transaction's end is told, a listener of that end begins a step",
+         Asked::AsTheTransactionEndsWithAStepOnceItCommitted, &withTheListenersStep, 5.0},
         // The cancel closes every level: the restart goes no further, and opens nothing.
         {"a listener of the transaction's end cancels the command", Asked::ByTheCommandCancelledAsTheTransactionEnds,
          nullptr, 0.0},
@@ -2707,6 +2715,35 @@ TEST_F(CommandStepsTest, ACommitAndRestartOfAStepWithATransactionInsideCommitsDo
          "then the command cancelled",
          Asked::AsTheTransactionEndsThenTakenOverOnceItCommittedThenCancelled, nullptr, 0.0, 0,
          &StepCommand::abortCommandTransaction},
+        // One that begins a step in its place commits further what the restart was to commit: the
+        // restart commits that step too, and the cancel keeps what was done in it. One that undoes or
+        // redoes takes the levels over.
+        {"asked as the transaction's end is told, then a step begun once it committed, then the command "
+         "cancelled",
+         Asked::AsTheTransactionEndsThenTakenOverOnceItCommittedThenCancelled, nullptr, 8.0, 0,
+         [](StepCommand& command) { command.beginStep(false, false); }},
+        {"asked as the transaction's end is told, then an undo once it committed, then the command cancelled",
+         Asked::AsTheTransactionEndsThenTakenOverOnceItCommittedThenCancelled, nullptr, 0.0, 0,
+         [](StepCommand& command) { command.undoStep(); }},
+        {"asked as the transaction's end is told, then an undo and a redo once it committed, then the command "
+         "cancelled",
+         Asked::AsTheTransactionEndsThenTakenOverOnceItCommittedThenCancelled, nullptr, 0.0, 0,
+         [](StepCommand& command) {
+             command.undoStep();
+             command.redoStep();
+         }},
+        // A transaction that a client begins there and leaves open is committed with the levels, as the
+        // restart commits what was begun inside its step.
+        {"asked as the transaction's end is told, then a client's transaction begun once it committed, then "
+         "the command cancelled",
+         Asked::AsTheTransactionEndsThenTakenOverOnceItCommittedThenCancelled, nullptr, 8.0, 0,
+         [this](StepCommand&) { document->assets().front()->transactionMgr()->start(L"Client", "Client"); }},
+        // So too once the transaction's commit failed, which took it back: the restart still commits the
+        // step beneath, with the one begun in its place.
+        {"asked as the transaction's end is told, then a step begun once its commit failed, then the command "
+         "cancelled",
+         Asked::AsTheTransactionEndsThenTakenOverOnceItCommittedThenCancelled, nullptr, 8.0, 0,
+         [](StepCommand& command) { command.beginStep(false, false); }, std::nullopt, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.story);
@@ -2728,7 +2765,7 @@ TEST_F(CommandStepsTest, ACommitAndRestartOfAStepWithATransactionInsideCommitsDo
             command.whileItsStepEnds = [&command, &cancel, &c, transactions = stage.transactions] {
                 command.commitCommandAndRestart();
                 if (c.takesBack)
-                    (command.*c.takesBack)();
+                    c.takesBack(command);
                 if (c.clientCommits == true)
                     EXPECT_TRUE(transactions->commit(false));
                 else if (c.clientCommits == false)
@@ -2739,11 +2776,17 @@ TEST_F(CommandStepsTest, ACommitAndRestartOfAStepWithATransactionInsideCommitsDo
         } else if (c.asked == Asked::AsTheTransactionEndsThenTakenOverOnceItCommittedThenCancelled) {
             command.whileItsStepEnds = [&command] { command.commitCommandAndRestart(); };
             command.whileItsStepEndIsTold = [&command, &cancel, &c, sketch = stage.sketch] {
-                (command.*c.takesBack)();
+                c.takesBack(command);
                 sketch->setValue("width", 8.0);
                 cancel();
             };
+            if (c.commitFails)
+                Kr::FaultInjection::failNth(1);
             command.commitTransaction(false, false);
+            if (c.commitFails) {
+                EXPECT_EQ(Kr::FaultInjection::injected(), Kr::FaultInjection::Operation::TransactionCommit);
+                Kr::FaultInjection::disarm();
+            }
         } else if (c.asked == Asked::AsTheTransactionEndsThenCancelledOnceItCommitted
                    || c.asked == Asked::AsTheTransactionEndsThenCancelledOnceRestarted) {
             command.whileItsStepEnds = [&command] { command.commitCommandAndRestart(); };
@@ -2761,12 +2804,15 @@ TEST_F(CommandStepsTest, ACommitAndRestartOfAStepWithATransactionInsideCommitsDo
                 cancel();
             };
             command.commitCommandAndRestart();
-        } else if (c.asked == Asked::AsTheTransactionEnds || c.asked == Asked::AsTheTransactionEndsAfterARequest) {
+        } else if (c.asked == Asked::AsTheTransactionEnds || c.asked == Asked::AsTheTransactionEndsAfterARequest
+                   || c.asked == Asked::AsTheTransactionEndsWithAStepOnceItCommitted) {
             command.whileItsStepEnds = [&command, &c, sketch = stage.sketch] {
                 if (c.asked == Asked::AsTheTransactionEndsAfterARequest)
                     runWidthRequest(command, sketch, 6.0, Kv::eNewInnerStep);
                 command.commitCommandAndRestart();
             };
+            if (c.asked == Asked::AsTheTransactionEndsWithAStepOnceItCommitted)
+                command.whileItsStepEndIsTold = [&command] { command.beginStep(false, false); };
             EXPECT_TRUE(command.commitTransaction(false, false));
         } else {
             if (c.asked == Asked::ByTheCommandWithAStepAsTheTransactionEnds)
@@ -2806,9 +2852,12 @@ TEST_F(CommandStepsTest, AStepAskedAsATransactionsEndIsToldOpensOnceItsCommitIsO
         const char* story;
         bool requestFirst;
         double kept;
+        /// Whether a listener of the transaction's told end begins a step too: the step asked opens no more.
+        bool askedAgainAsItsEndIsTold = false;
     } cases[] = {
         {"asked at once", false, 5.0},
         {"asked after a request there", true, 6.0},
+        {"asked at once, and again as the transaction's end is told", false, 5.0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.story);
@@ -2820,6 +2869,8 @@ TEST_F(CommandStepsTest, AStepAskedAsATransactionsEndIsToldOpensOnceItsCommitIsO
                 runWidthRequest(command, sketch, 6.0, Kv::eNewInnerStep);
             command.beginStep(false, false);
         };
+        if (c.askedAgainAsItsEndIsTold)
+            command.whileItsStepEndIsTold = [&command] { command.beginStep(false, false); };
 
         EXPECT_TRUE(command.commitTransaction(false, false));
         EXPECT_EQ(openDepth(stage.transactions), 3) << "the command level, its step and the fresh one";

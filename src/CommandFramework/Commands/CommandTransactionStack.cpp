@@ -1051,6 +1051,17 @@ CommandTransactionStack::Closing* CommandTransactionStack::closingOfTop(bool abo
     return closing == m_closing.end() ? nullptr : *closing;
 }
 
+CommandTransactionStack::Closing* CommandTransactionStack::restartAfterTheToldEndOfTop() const
+{
+    // Asked once `commitBeneathItsOwnSteps` found none: a commit of the top that it does not find has
+    // told its hooks and committed, or failed to commit, its transaction.
+    const std::uint64_t serial = topSerial();
+    const auto closing = std::find_if(m_closing.begin(), m_closing.end(), [serial](const Closing* mark) {
+        return !mark->aborting && mark->restartAsked && mark->serial == serial;
+    });
+    return closing == m_closing.end() ? nullptr : *closing;
+}
+
 CommandTransactionStack::Closing* CommandTransactionStack::commitBeneathItsOwnSteps() const
 {
     // A step that a hook of a level's closing opened is that closing's work, told nothing: the level
@@ -1167,13 +1178,15 @@ bool CommandTransactionStack::restartIsStillToCome() const
 bool CommandTransactionStack::standsAsTheRestartNeeds(const Closing& closing) const
 {
     // The closing's own level keeps its place while its end is told, and so does the fresh level that
-    // an entity observer of an abort's taking back restarted it as: the restart is done once the
+    // an entity observer of an abort's taking back restarted it as, or the step that a listener of a
+    // step's told end began in its place, which the restart commits: the restart is done once the
     // levels beneath stand as they stood, as `openWhatWasAsked` and `finishAbort` read them. One asked
     // as a step's commit failed, where the observer's requests dropped the step and began one in its
     // place, which that restart commits, counts only while the commit closes the transaction: nobody
     // is told anything between that and the restart.
-    const std::size_t own =
-        (holds(closing.serial) ? 1 : 0) + (closing.restartedAs != 0 && holds(closing.restartedAs) ? 1 : 0);
+    const std::size_t own = (holds(closing.serial) ? 1 : 0)
+                          + (closing.restartedAs != 0 && holds(closing.restartedAs) ? 1 : 0)
+                          + (closing.stepBegunInItsPlace != 0 && holds(closing.stepBegunInItsPlace) ? 1 : 0);
     return m_held.size() == closing.place + own;
 }
 
@@ -1253,6 +1266,9 @@ void CommandTransactionStack::beginStep(bool notUndoable, bool nonCancellable)
     // The levels below the step that closes; a listener of its end that began a step of its own
     // leaves more, and that step is the new one.
     std::size_t below = 0;
+    // Asked by a listener of a step's told end, where a commit-and-restart asked of its commit is still
+    // to come: the step begun in its place commits further what the restart was to commit.
+    Closing* toldEnd = nullptr;
     if (!m_held.empty()) {
         // Asked as the current level commits, by a listener of its hooks: committing it again here
         // would tell its end again, and a listener that asks each time would never stop. The commit
@@ -1275,6 +1291,7 @@ void CommandTransactionStack::beginStep(bool notUndoable, bool nonCancellable)
             closing->stepAsked = true;
             return;
         }
+        toldEnd = restartAfterTheToldEndOfTop();
         below = m_held.size() - 1;
         commit(notUndoable, nonCancellable);
     } else {
@@ -1290,6 +1307,9 @@ void CommandTransactionStack::beginStep(bool notUndoable, bool nonCancellable)
     if (watch.closed() || m_held.size() > below)
         return;
     begin(true);
+    // The commit whose end is told lives on its caller's stack, beneath this call.
+    if (toldEnd)
+        toldEnd->stepBegunInItsPlace = topSerial();
 }
 
 bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
@@ -1531,7 +1551,9 @@ void CommandTransactionStack::openWhatWasAsked(Closing& closing, bool kept)
     if (!(closing.stepAsked || closing.restartAsked || closing.abortStepAsked) || m_closingAll || m_command.destroyed()
         || m_command.m_commitAndRestartInProgress)
         return;
-    if (m_held.size() != place) {
+    // A step that a listener of the step's told end began in its place leaves the levels as the restart
+    // needs them, which commits it.
+    if (m_held.size() != place && !standsAsTheRestartNeeds(closing)) {
         // The requests of an entity observer of a step's failed commit began a step in its place,
         // which holds their work: a commit-and-restart asked there commits it, and the level below.
         if (closing.restartAskedAsItFailed) {

@@ -140,9 +140,10 @@ public:
     /// command began inside its step is committed into it first, each level told as any commit: the
     /// restart leaves the command level and one step. Asked by
     /// a listener told as the current level commits, it is done once that commit closed the level, also
-    /// where that listener ran requests there, in a step of their own, which the commit takes in,
-    /// and by an entity observer of what a step's drop closes elsewhere, once the drop is over, with what
-    /// that observer asks of the levels after it done after it, in the order asked.
+    /// where that listener ran requests there, in a step of their own, which the commit takes in, and
+    /// by an entity observer of what a step's drop closes elsewhere, once the drop is over, with what
+    /// that observer asks of the levels after it done after it, in the order asked. A step that a
+    /// listener of the closed step's end began in its place is committed by the restart too.
     /// Asked by an entity observer of a global step's undo or redo, it replays the step in every
     /// document first, and does nothing where an observer told so took the level over. Asked by an
     /// entity observer of a step's commit that failed, it is done once that commit told its end, and
@@ -310,6 +311,10 @@ private:
         /// The serial of the fresh level that an entity observer of an abort's taking back restarted
         /// the level as, or 0: it stands in the level's place once the level went.
         std::uint64_t restartedAs = 0;
+        /// The serial of the step that a listener of the step's told end began in its place, where a
+        /// commit-and-restart was asked of this commit, or 0: it commits further what the restart was
+        /// to commit, which commits it too.
+        std::uint64_t stepBegunInItsPlace = 0;
         /// The global transaction of the level, when it spans documents; only compared, but read while
         /// the transaction is closing, which holds it.
         const Kr::GlobalTransaction* global = nullptr;
@@ -344,6 +349,10 @@ private:
     /// The commit, or the abort when ABORTING, under way of the top level, or null. A commit whose
     /// hooks were told is under way as long as its transaction is being closed.
     Closing* closingOfTop(bool aborting) const;
+    /// The commit of the top, a step, that is telling its end, whether its transaction committed or
+    /// not, where a commit-and-restart asked of it is still to come; or null. Read where
+    /// `commitBeneathItsOwnSteps` found no commit under way.
+    Closing* restartAfterTheToldEndOfTop() const;
     /// As `closingOfTop(false)`, of the level beneath the steps on top that a hook of its closing opened
     /// (requests run in a step of their own), which are that closing's work: what a listener there
     /// asks of the command's levels is asked of that commit.
@@ -387,7 +396,8 @@ private:
     /// told end took over since (`standsAsTheRestartNeeds`).
     bool restartIsStillToCome() const;
     /// Whether the levels held stand as the restart asked of CLOSING, whose hooks were told, needs
-    /// them once its level went: those beneath it as they stood, nothing begun in its place.
+    /// them once its level went: those beneath it as they stood, nothing begun in its place but a
+    /// step that a listener of a step's told end began there (`Closing::stepBegunInItsPlace`).
     bool standsAsTheRestartNeeds(const Closing& closing) const;
     /// Leaves ASKED to be done once the restart that waits for a level's taking back is done, or the
     /// one that an entity observer of a level's drop asked for once the drop is over; false where none
