@@ -5102,3 +5102,73 @@ TEST_F(CommandManagerTest, AFullPassStoppedByTheCloseOfItsSessionLeavesTheRestTo
         next.watched = nullptr;
     }
 }
+
+// A full pass asked by an override listener of another, once it showed a second design, is stopped
+// by the close of that design's document, after which the fixture's design is shown again; the outer
+// pass, whose session stays, runs out. The definitions that the nested pass updated in the design
+// that went are updated again in the design shown, by the fresh pass that the nested one asked for,
+// whether the outer pass was the one an invalidation queued, one asked while that was queued, or one
+// asked with nothing queued, and also once a listener's throw ended an earlier pass.
+TEST_F(CommandManagerTest, AFullPassStoppedByTheCloseOfItsSessionInsideAnotherLeavesTheRestToAFreshPass)
+{
+    KvTest::Workspace shownsWorkspace(L"WorkspaceOfTheShown");
+    session->activateEnvironment(&shownsWorkspace);
+    enum class Pass { TheQueuedOne, AskedWhileOneIsQueued, AskedWithNoneQueued };
+    const struct {
+        const char* name;
+        Pass outer;
+        bool afterAThrow;
+    } passes[] = {
+        {"inside the pass that an invalidation queued", Pass::TheQueuedOne, false},
+        {"inside a pass asked while one is queued", Pass::AskedWhileOneIsQueued, false},
+        {"inside a pass asked with none queued", Pass::AskedWithNoneQueued, false},
+        {"inside a pass asked with none queued, once a throw ended a pass", Pass::AskedWithNoneQueued, true},
+    };
+    for (const auto& [name, outer, afterAThrow] : passes) {
+        SCOPED_TRACE(name);
+        if (afterAThrow) {
+            // What a listener throws ends the pass, and passes on to whoever asked for it.
+            const Overrides thrower([](const auto&) { throw std::runtime_error("a listener's own failure"); });
+            EXPECT_THROW(Kv::CommandDefinitionMgr::get()->updateInputControls("test", true), std::runtime_error);
+        }
+        Kr::Document* closing = open(L"ShownByTheOuterPassClosedInTheNested");
+        Kv::AssetSession* closed = sessionOf(closing);
+        ASSERT_NE(closed, nullptr);
+        KvTest::Workspace workspace(L"WorkspaceOfTheClosed");
+        closed->activateEnvironment(&workspace);
+        activate(document);
+        // Nothing is left queued: a full pass runs in the design shown first.
+        Kv::CommandDefinitionMgr::invalidate("test");
+        runTasks();
+        ASSERT_TRUE(Kv::CommandDefinitionMgr::get()->validated());
+        // In the order registered: the nested pass updates the first before the close stops it.
+        NotesItsUpdates before(L"UpdatedBeforeTheSwitcher");
+        ProbeDefinition switcher(L"ShowsAnotherAndAsksAPass", [](auto*, auto*) { return nullptr; });
+        ProbeDefinition closer(L"ClosesAndShowsTheFirst", [](auto*, auto*) { return nullptr; });
+        bool nestedAsked = false;
+        bool went = false;
+        const Overrides site([&](const Kv::CommandDefinitionOverrideStateEvent& event) {
+            if (event.commandDef() == &switcher && !std::exchange(nestedAsked, true)) {
+                activate(closing);
+                Kv::CommandDefinitionMgr::get()->updateInputControls("nested", true);
+            } else if (event.commandDef() == &closer && nestedAsked && !std::exchange(went, true)) {
+                Kr::DocumentMgr::get().closeDocument(closing);
+                activate(document);
+                before.watched = session;
+            }
+        });
+
+        if (outer != Pass::AskedWithNoneQueued)
+            Kv::CommandDefinitionMgr::invalidate("test");
+        if (outer == Pass::TheQueuedOne)
+            Kr::Application::get()->tasks(false)->executeAll();
+        else
+            Kv::CommandDefinitionMgr::get()->updateInputControls("test", true);
+        ASSERT_TRUE(went) << "the nested pass did not reach the definition that closes";
+        runTasks();
+
+        EXPECT_EQ(before.inASessionThatWent, 0) << "a pass went on in the session that went";
+        EXPECT_EQ(before.inTheWatched, 1) << "a definition the nested pass updated keeps the closed design's states";
+        before.watched = nullptr;
+    }
+}

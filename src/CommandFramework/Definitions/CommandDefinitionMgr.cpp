@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <set>
+#include <utility>
 
 namespace Kv {
 
@@ -381,14 +382,26 @@ bool CommandDefinitionMgr::updateControls(const std::wstring& caller)
     // Hooks and subscribers may make or destroy definitions meanwhile: walk a copy and skip those
     // that left the registry.
     const std::vector<CommandDefinition*> definitions = commandDefinitions(true);
-    ++m_passDepth;
-    const bool sessionWent = updating(context, [&](const auto& went) {
-        for (CommandDefinition* definition : definitions)
-            if (!went() && !m_leftDuringPass.count(definition))
-                definition->updateInputControl(&context);
-    });
-    if (--m_passDepth == 0)
-        m_leftDuringPass.clear();
+    // Counted out on every way out, a listener's throw included: a pass left counted would keep the
+    // outermost from queuing the fresh pass that a pass inside it asks for, ever after.
+    struct Counted {
+        CommandDefinitionMgr& manager;
+        ~Counted()
+        {
+            if (--manager.m_passDepth == 0)
+                manager.m_leftDuringPass.clear();
+        }
+    };
+    bool sessionWent = false;
+    {
+        ++m_passDepth;
+        const Counted counted{*this};
+        sessionWent = updating(context, [&](const auto& went) {
+            for (CommandDefinition* definition : definitions)
+                if (!went() && !m_leftDuringPass.count(definition))
+                    definition->updateInputControl(&context);
+        });
+    }
     if (!validation.validating) {
         ++validation.fullUpdateCount;
         if (fullLogging()) {
@@ -403,8 +416,11 @@ bool CommandDefinitionMgr::updateControls(const std::wstring& caller)
     }
     // Stopped by the close of its session's document, the pass leaves the definitions after the stop
     // to one full pass queued anew once its mark is cleared: while the pass under way is the one an
-    // invalidation queued, the change of the session shown asks for none.
+    // invalidation queued, the change of the session shown asks for none. A pass inside another
+    // leaves that to the outermost, which clears the mark after it.
     if (sessionWent)
+        m_freshPassAsked = true;
+    if (m_passDepth == 0 && std::exchange(m_freshPassAsked, false))
         invalidate("Kv::CommandDefinitionMgr::updateControls");
     return true;
 }

@@ -125,6 +125,9 @@ private:
     /// While a full pass runs: the definitions that left the registry since it started.
     int m_passDepth = 0;
     std::unordered_set<const CommandDefinition*> m_leftDuringPass;
+    /// A pass stopped by the close of its session's document asked for a fresh one, which the
+    /// outermost pass queues.
+    bool m_freshPassAsked = false;
 };
 
 } // namespace Kv
