@@ -618,8 +618,14 @@ TEST_F(SessionTest, AStateDestroyedWhileInItsEnvironmentLiftsItsBlocks)
     state->activate();
     ASSERT_EQ(listed.blockCount(), 1);
 
-    state->destroy();
+    std::map<std::string, int> refreshes;
+    {
+        const Kv::HookInstallation<CountedRefreshes, Kv::SessionCommands> counting(refreshes);
+        state->destroy();
+    }
     EXPECT_EQ(listed.blockCount(), 0) << "the state that went left its block";
+    // What the interface shows of the commands it blocked is brought up to date, as a leaving does.
+    EXPECT_EQ(refreshes["Kv::EnvironmentDefinition::deactivate"], 1);
 
     session->activateEnvironment(&workspace);
     EXPECT_EQ(listed.blockCount(), 1);

@@ -164,17 +164,19 @@ void EnvironmentDefinition::blockFor(const EnvironmentState* state)
         applyBlocking(true);
 }
 
-void EnvironmentDefinition::liftFor(const EnvironmentState* state)
+bool EnvironmentDefinition::liftFor(const EnvironmentState* state)
 {
     // A state left that lifted its blocks already (suspended, then deactivated), or one left while
     // another session is still in it, lifts nothing: the pass would take away a block that another
     // put on one of the commands, or the blocks of the session still in it.
     const auto found = std::find(m_blockingStates.begin(), m_blockingStates.end(), state);
     if (found == m_blockingStates.end())
-        return;
+        return false;
     m_blockingStates.erase(found);
-    if (m_blockingStates.empty())
-        applyBlocking(false);
+    if (!m_blockingStates.empty())
+        return false;
+    applyBlocking(false);
+    return true;
 }
 
 void EnvironmentDefinition::activate(EnvironmentState* state)

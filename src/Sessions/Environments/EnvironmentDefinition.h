@@ -134,8 +134,9 @@ private:
     void liftStandingBlocks();
     /// Blocks what it governs as the first of its states in it enters it.
     void blockFor(const EnvironmentState* state);
-    /// Lifts those blocks as the last of its states in it leaves it, or goes.
-    void liftFor(const EnvironmentState* state);
+    /// Lifts those blocks as the last of its states in it leaves it, or goes; answers whether it
+    /// lifted them.
+    bool liftFor(const EnvironmentState* state);
     bool governs(const CommandDefinition* definition, const std::unordered_set<const CommandDefinition*>& listed) const;
 
     bool m_enforceSingleView = true;

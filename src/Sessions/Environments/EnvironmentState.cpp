@@ -2,6 +2,7 @@
 
 #include "Sessions/AssetSession.h"
 #include "Sessions/Environments/EnvironmentDefinition.h"
+#include "Sessions/SessionCommands.h"
 
 #include "Foundation/RaisedFlag.h"
 
@@ -42,9 +43,10 @@ EnvironmentState::EnvironmentState(AssetSession* session, EnvironmentDefinition*
 
 EnvironmentState::~EnvironmentState()
 {
-    // Destroyed while in its environment, it leaves it: nobody could lift its blocks afterwards.
-    if (m_definition)
-        m_definition->liftFor(this);
+    // Destroyed while in its environment, it leaves it: nobody could lift its blocks afterwards, and
+    // what the commands show is brought up to date, as a leaving does.
+    if (m_definition && m_definition->liftFor(this))
+        SessionCommands::get().invalidateDefinitionStates("Kv::EnvironmentDefinition::deactivate");
     if (!s_liveStates)
         return;
     for (auto* other : *s_liveStates) {
