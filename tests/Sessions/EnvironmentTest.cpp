@@ -633,6 +633,132 @@ TEST_F(SessionTest, AStateDestroyedWhileInItsEnvironmentLiftsItsBlocks)
     EXPECT_EQ(listed.blockCount(), 0);
 }
 
+namespace {
+
+/// A client's state that notes its goodbye and each of its own hooks heard after it.
+class NotesItsGoodbye final : public Kv::EnvironmentState {
+public:
+    NotesItsGoodbye(Kv::AssetSession* session, Kv::EnvironmentDefinition* definition, int& goodbyes, int& heardAfter)
+        : Kv::EnvironmentState(session, definition)
+        , m_goodbyes(goodbyes)
+        , m_heardAfter(heardAfter)
+    {
+    }
+    ~NotesItsGoodbye() override = default;
+
+protected:
+    void onActivate() override { heard(); }
+    void onDeactivate() override { heard(); }
+    void onSuspend() override { heard(); }
+    void onResume() override { heard(); }
+
+private:
+    void onTerminate() override { ++m_goodbyes; }
+    void heard()
+    {
+        if (m_goodbyes)
+            ++m_heardAfter;
+    }
+
+    int& m_goodbyes;
+    int& m_heardAfter;
+};
+
+} // namespace
+
+// A state that a client made, destroyed as it enters or leaves its environment (by a listener of
+// the switch, before or after it, or by the environment's own hook), is kept until the switch has
+// returned: it lifts its blocks at once, or has put on none, and hears none of its own hooks after
+// its goodbye. An entering stops there; a leaving runs out, and its listeners hear that it was left.
+// Switched again by whoever destroyed it, the state tells nothing. The next state that enters the
+// environment blocks what it lists.
+TEST_F(SessionTest, AClientsStateDestroyedAsItEntersOrLeavesItsEnvironmentGoesOnceTheSwitchReturns)
+{
+    enum class Switch { Entered, Left, Resumed, Suspended, SuspendedOutsideIt };
+    enum class By { ListenerBefore, Hook, ListenerAfter };
+    const std::pair<const char*, Switch> switches[] = {{"entered", Switch::Entered},
+                                                       {"left", Switch::Left},
+                                                       {"resumed", Switch::Resumed},
+                                                       {"suspended", Switch::Suspended},
+                                                       {"suspended while not in it", Switch::SuspendedOutsideIt}};
+    const std::pair<const char*, By> bys[] = {{"by a listener before", By::ListenerBefore},
+                                              {"by its hook", By::Hook},
+                                              {"by a listener after", By::ListenerAfter}};
+    for (const auto& [switchName, road] : switches)
+        for (const auto& [byName, by] : bys) {
+            SCOPED_TRACE(std::string(switchName) + ", " + byName);
+            Command listed(L"ListedCommand");
+            Workspace workspace(L"SwitchedByAClientsState");
+            workspace.addDefinition(L"ListedCommand");
+            auto* session = activate(open(L"ClientsSwitchedState"));
+            int goodbyes = 0;
+            int heardAfter = 0;
+            Kv::EnvironmentState* state = new NotesItsGoodbye(session, &workspace, goodbyes, heardAfter);
+            const bool entering = road == Switch::Entered || road == Switch::Resumed;
+            if (road != Switch::Entered && road != Switch::SuspendedOutsideIt)
+                state->activate();
+            if (road == Switch::Resumed)
+                state->suspend();
+            int blocksAtOnce = -1;
+            int toldAfter = 0;
+            const auto destroy = [&] {
+                if (!state)
+                    return;
+                Kv::EnvironmentState* const going = std::exchange(state, nullptr);
+                going->destroy();
+                blocksAtOnce = listed.blockCount();
+                going->activate();
+                going->deactivate();
+                going->suspend();
+                going->resume();
+            };
+            struct Switched : Kv::EnvironmentEventSite {
+                explicit Switched(std::function<void(bool entered, Kr::Event::ETiming)> heard)
+                    : heard(std::move(heard))
+                {
+                    Kv::EnvironmentEventSource::get().subscribe(this);
+                }
+                ~Switched() override { Kv::EnvironmentEventSource::get().unsubscribe(this); }
+                void environmentActivate(Kv::EnvironmentStateEvent* event) override { heard(true, event->timing()); }
+                void environmentDeactivate(Kv::EnvironmentStateEvent* event) override { heard(false, event->timing()); }
+                std::function<void(bool entered, Kr::Event::ETiming)> heard;
+            } switched([&](bool entered, Kr::Event::ETiming timing) {
+                if (goodbyes)
+                    ++toldAfter;
+                else if (entered == entering
+                         && ((by == By::ListenerBefore && timing == Kr::Event::Before)
+                             || (by == By::ListenerAfter && timing == Kr::Event::After)))
+                    destroy();
+            });
+            workspace.onSwitched = [&](bool entered) {
+                if (by == By::Hook && entered == entering)
+                    destroy();
+            };
+
+            Kv::EnvironmentState* const switching = state;
+            switch (road) {
+            case Switch::Entered: switching->activate(); break;
+            case Switch::Left: switching->deactivate(); break;
+            case Switch::Resumed: switching->resume(); break;
+            case Switch::Suspended:
+            case Switch::SuspendedOutsideIt: switching->suspend(); break;
+            }
+            workspace.onSwitched = nullptr;
+
+            ASSERT_EQ(state, nullptr) << "the road was not reached";
+            EXPECT_EQ(goodbyes, 1);
+            EXPECT_EQ(heardAfter, 0) << "the state heard its own hooks after its goodbye";
+            EXPECT_EQ(toldAfter, !entering && by != By::ListenerAfter ? 1 : 0)
+                << "the state that went was switched on, or again";
+            EXPECT_EQ(blocksAtOnce, 0) << "the state that went left its block till it was freed";
+            EXPECT_EQ(listed.blockCount(), 0) << "the state that went left its block";
+            session->activateEnvironment(&workspace);
+            EXPECT_EQ(listed.blockCount(), 1) << "the environment still counts the state that went as in it";
+            session->activeEnvironmentState()->deactivate();
+            EXPECT_EQ(listed.blockCount(), 0);
+        }
+}
+
 // A listener of a workspace's leaving may ask to enter it again. Entered again while its blocks
 // are still in place, the blocking pass would take one of each away, and the rest of the leaving
 // would leave the state active over commands nobody blocks; so the leaving runs out first: the

@@ -184,12 +184,15 @@ void EnvironmentDefinition::activate(EnvironmentState* state)
     if (!state)
         return;
     // A listener of the activation, the definition itself or its face may leave the state again
-    // (its document closing ends its session): the activation stops there, so that nothing stays
-    // blocked or shown active by a state that left. Its owner may delete the definition from a
-    // listener too: it tells nothing more then.
+    // (its document closing ends its session), or destroy it, which the state's switch keeps till
+    // it returns: the activation stops there, so that nothing stays blocked or shown active by a
+    // state that left. Its owner may delete the definition from a listener too: it tells nothing
+    // more then.
     const Call call(*this);
     const bool wasActive = state->isActive();
-    const auto goesOn = [&call, state, wasActive] { return call.lives() && !(wasActive && !state->isActive()); };
+    const auto goesOn = [&call, state, wasActive] {
+        return call.lives() && !state->destroyed() && !(wasActive && !state->isActive());
+    };
     EnvironmentStateEvent before(state, Kr::Event::Before);
     EnvironmentEventSource::get().fireActivate(&before);
     if (!goesOn())

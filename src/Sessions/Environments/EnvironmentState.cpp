@@ -43,6 +43,21 @@ EnvironmentState::EnvironmentState(AssetSession* session, EnvironmentDefinition*
 
 EnvironmentState::~EnvironmentState()
 {
+    leave();
+    if (s_liveStates)
+        s_liveStates->erase(this);
+}
+
+bool EnvironmentState::onRetire(bool)
+{
+    onPreDelete();
+    // At once, though a switch under way keeps it till it returns: nobody may find it meanwhile.
+    leave();
+    return true;
+}
+
+void EnvironmentState::leave()
+{
     // Destroyed while in its environment, it leaves it: nobody could lift its blocks afterwards, and
     // what the commands show is brought up to date, as a leaving does.
     if (m_definition && m_definition->liftFor(this))
@@ -55,7 +70,6 @@ EnvironmentState::~EnvironmentState()
         if (other->m_returnState == this)
             other->m_returnState = nullptr;
     }
-    s_liveStates->erase(this);
 }
 
 void EnvironmentState::definitionDestroyed(const EnvironmentDefinition* definition)
@@ -69,8 +83,7 @@ void EnvironmentState::definitionDestroyed(const EnvironmentDefinition* definiti
 
 void EnvironmentState::destroy()
 {
-    onPreDelete();
-    delete this;
+    retire();
 }
 
 void EnvironmentState::activate()
@@ -78,49 +91,59 @@ void EnvironmentState::activate()
     // Entered again by a listener while it is being left, the blocking pass would take a block away
     // from each command it still blocks, and the rest of the leaving would lift nothing: the state
     // would stay active over commands nobody blocks. The leaving runs out instead.
-    if (m_active || m_leaving)
+    if (m_active || m_leaving || destroyed())
         return;
     m_active = true;
     // A listener of the environment may close the session's document: the session, and this state
-    // with it, is freed once the telling has returned.
+    // with it, is freed once the telling has returned. So is a state that a listener destroys.
     const Lifetime::MaybeCall session(m_assetSession);
+    const Call call(*this);
     if (m_definition)
         m_definition->activate(this);
-    onActivate();
+    if (call.lives())
+        onActivate();
 }
 
 void EnvironmentState::deactivate()
 {
-    if (!m_active)
+    if (!m_active || destroyed())
         return;
     m_active = false;
     const Lifetime::MaybeCall session(m_assetSession);
+    const Call call(*this);
     if (m_definition) {
         // Lowered on every way out: a listener's throw must not leave the state refusing entry.
         const Kr::RaisedFlag leaving(m_leaving);
         m_definition->deactivate(this);
     }
-    onDeactivate();
+    if (call.lives())
+        onDeactivate();
 }
 
 void EnvironmentState::suspend()
 {
-    if (m_suspended)
+    if (m_suspended || destroyed())
         return;
     const Lifetime::MaybeCall session(m_assetSession);
+    const Call call(*this);
     if (m_definition)
         m_definition->deactivate(this);
+    if (!call.lives())
+        return;
     onSuspend();
     m_suspended = true;
 }
 
 void EnvironmentState::resume()
 {
-    if (!m_suspended)
+    if (!m_suspended || destroyed())
         return;
     const Lifetime::MaybeCall session(m_assetSession);
+    const Call call(*this);
     if (m_definition)
         m_definition->activate(this);
+    if (!call.lives())
+        return;
     onResume();
     m_suspended = false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Common/Export.h"
+#include "Common/Lifetime.h"
 
 #include "Foundation/Object.h"
 
@@ -14,7 +15,11 @@ class EnvironmentDefinition;
 /// One asset session's state of one environment: whether it is active or suspended there, where
 /// the session came from and where it returns to. Owned by its asset session; derived classes add
 /// their own per-session data through the hooks.
-class KV_API EnvironmentState : public Kr::Object {
+///
+/// A listener of its environment's entering or leaving, or the environment itself, may destroy it
+/// (`Kv::Lifetime`): it then says goodbye and leaves its environment at once, tells and changes
+/// nothing more, and is freed when the switch that told the listener returns.
+class KV_API EnvironmentState : public Kr::Object, public Lifetime {
     KR_INTERFACE(Kv::EnvironmentState, Kr::Object)
 
 public:
@@ -61,6 +66,9 @@ protected:
     virtual void onDeactivate() {}
 
 private:
+    bool onRetire(bool deferred) override;
+    /// Lifts its environment's blocks where it is in it, and leaves the states that name it.
+    void leave();
     virtual void onPreDelete() { onTerminate(); }
     virtual void onTerminate() {}
 
