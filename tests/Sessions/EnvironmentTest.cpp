@@ -759,6 +759,48 @@ TEST_F(SessionTest, AClientsStateDestroyedAsItEntersOrLeavesItsEnvironmentGoesOn
         }
 }
 
+// An environment removed while a client's state is in it lifts its blocks once: a listener of its
+// leaving the registry that destroys that state lifts nothing again, and a block that a client put
+// on one of the commands it lists stays.
+TEST_F(SessionTest, AStateDestroyedAsItsEnvironmentLeavesTheRegistryLiftsNothingAgain)
+{
+    for (const bool deleted : {true, false}) {
+        SCOPED_TRACE(deleted ? "deleted by its owner" : "destroyed as the member or local it is");
+        Command listed(L"ListedCommand");
+        std::unique_ptr<Workspace> owned;
+        std::optional<Workspace> held;
+        Workspace* const removing = deleted ? (owned = std::make_unique<Workspace>(L"RemovedWithAStateInIt")).get()
+                                            : &held.emplace(L"RemovedWithAStateInIt");
+        removing->addDefinition(L"ListedCommand");
+        auto* session = activate(open(L"ClientsStateInTheRemoved"));
+        Kv::EnvironmentState* state = Kv::EnvironmentState::make(session, removing);
+        state->activate();
+        ASSERT_EQ(listed.blockCount(), 1);
+        listed.block();
+        struct Unregistered : Kv::EnvironmentEventSite {
+            explicit Unregistered(Kv::EnvironmentState*& state)
+                : state(state)
+            {
+                Kv::EnvironmentEventSource::get().subscribe(this);
+            }
+            ~Unregistered() override { Kv::EnvironmentEventSource::get().unsubscribe(this); }
+            void environmentUnregister(Kv::EnvironmentEvent*) override
+            {
+                if (state)
+                    std::exchange(state, nullptr)->destroy();
+            }
+            Kv::EnvironmentState*& state;
+        } unregistered(state);
+
+        owned.reset();
+        held.reset();
+
+        ASSERT_EQ(state, nullptr) << "the road was not reached";
+        EXPECT_EQ(listed.blockCount(), 1) << "the environment's blocks were lifted twice, taking the client's";
+        listed.unblock();
+    }
+}
+
 // A listener of a workspace's leaving may ask to enter it again. Entered again while its blocks
 // are still in place, the blocking pass would take one of each away, and the rest of the leaving
 // would leave the state active over commands nobody blocks; so the leaving runs out first: the
