@@ -606,13 +606,17 @@ const DoneRoad doneRoads[] = {
     {"a value, once it changed", DoingObserver::When::Post, false,
      [](Kr::Asset*, Kr::Entity* body) { body->setValue("width", 2.0); }},
     {"a deletion", DoingObserver::When::Deletion, true,
-     [](Kr::Asset* design, Kr::Entity* body) { design->deleteEntity(body->liveChildren().front()); }},
+     [](Kr::Asset* design, Kr::Entity* body) { EXPECT_FALSE(design->deleteEntity(body->liveChildren().front())); }},
     {"a body's deletion, as its older face goes", DoingObserver::When::Deletion, true,
      [](Kr::Asset* design, Kr::Entity* body) { EXPECT_FALSE(design->deleteEntity(body)); }},
     {"a face deleted from it", DoingObserver::When::Post, false,
-     [](Kr::Asset* design, Kr::Entity* body) { design->deleteEntity(body->liveChildren().front()); }},
+     [](Kr::Asset* design, Kr::Entity* body) { EXPECT_FALSE(design->deleteEntity(body->liveChildren().front())); }},
     {"a face made in it", DoingObserver::When::Post, false,
-     [](Kr::Asset* design, Kr::Entity* body) { design->createEntity(Kr::EntityMetaType::find("Face"), body); }},
+     [](Kr::Asset* design, Kr::Entity* body) {
+         const auto made = design->createEntity(Kr::EntityMetaType::find("Face"), body);
+         ASSERT_TRUE(made);
+         EXPECT_FALSE(made->isAlive());
+     }},
 };
 
 /// Writes the transact bits of every entity event it hears into HEARD.
@@ -633,7 +637,8 @@ struct EntityEventsHeard final : Kr::EntityEventSite {
 // An observer told of a change as it is done aborts the transaction that holds it: the abort takes
 // the change back, with the rest of the transaction, and the change goes no further: the design is
 // as before the transaction, and neither the observers nor the entity events tell of the change
-// being done after the abort.
+// being done after the abort. A deletion answers false, and a creation hands back an entity out of
+// the design.
 TEST_F(ModelTest, AChangeThatAnObserverAbortsAsItIsDoneGoesNoFurther)
 {
     for (const DoneRoad& road : doneRoads) {
@@ -693,7 +698,8 @@ TEST_F(ModelTest, ABodysDeletionPassesByAFaceThatAnObserverOfAnEarlierOneLetGo)
 }
 
 // An observer told of a change as it is done closes its document: the change ends over memory that
-// is still there, and the document goes once it ended.
+// is still there, and the document goes once it ended. A deletion answers false, and a creation
+// hands back an entity out of the design.
 TEST_F(ModelTest, AChangeWhoseObserverClosesTheDocumentAsItIsDoneEndsOverLiveMemory)
 {
     auto& documents = Kr::DocumentMgr::get();

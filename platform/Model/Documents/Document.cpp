@@ -22,6 +22,7 @@
 #include <exception>
 #include <map>
 #include <unordered_set>
+#include <utility>
 
 namespace Kr {
 
@@ -136,7 +137,9 @@ bool Asset::deleteEntity(Entity* entity)
     if (!entity->isAlive())
         return false;
     TransactionMgr::record(this, Change::deletion(entity));
-    return true;
+    // An observer or a listener told of the deletion may have aborted the transaction, which took
+    // it back, or closed the document, which the deletion went with.
+    return !std::exchange(entity->m_deletionTakenBack, false) && document.open();
 }
 
 Entity* Asset::findEntity(unsigned id) const
@@ -239,14 +242,21 @@ void Asset::insert(Entity* entity, DataChange::ETransact transact, const bool* t
 void Asset::erase(Entity* entity, DataChange::ETransact transact, const bool* takenBack)
 {
     StrongRef<Entity> keep(entity);
+    // An abort that an observer or a listener asked for brought it back: it stays, and the call
+    // that deletes it hears so, also where the same observer deleted it again meanwhile.
+    const auto goneBack = [&] {
+        if (!takenBack || !*takenBack)
+            return false;
+        entity->m_deletionTakenBack = true;
+        return true;
+    };
     // Observers hear of the deletion while the entity still resolves through the asset. One that
     // deletes it, or its parent, which walks it, finds it on its way out.
     {
         const RaisedFlag leaving(entity->m_leaving);
         entity->notify(Entity::Phase::Deletion, DataChange::eStructureChange, transact, takenBack);
     }
-    // An abort that an observer asked for brought it back: it stays.
-    if (takenBack && *takenBack)
+    if (goneBack())
         return;
     entity->setAlive(false);
     m_entities.erase(entity->id());
@@ -256,10 +266,11 @@ void Asset::erase(Entity* entity, DataChange::ETransact transact, const bool* ta
         if (parent->isAlive() && parent->announcesChildren())
             parent->notify(Entity::Phase::Post, DataChange::eStructureChange, transact, takenBack);
     }
-    if (takenBack && *takenBack)
+    if (goneBack())
         return;
     EntityEvent removed(entity, transact);
     EntityEventSource::get().fireEntityRemoved(&removed);
+    goneBack();
 }
 
 void Asset::closeAll()

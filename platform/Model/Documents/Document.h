@@ -95,12 +95,17 @@ public:
     void addHiddenChildAsset(Asset* asset);
     void markForDelete(bool value) { m_markedForDelete = value; }
 
-    /// Makes an entity in the current transaction; null for a parent of another asset.
+    /// Makes an entity in the current transaction; null for a parent of another asset. Where an
+    /// observer told of its making aborts the transaction, which takes it back, or closes the
+    /// document, the entity handed back is out of the design: `isAlive()` answers false.
     StrongRef<Entity> createEntity(const EntityMetaType* type, Entity* parent = nullptr);
     /// Deletes the entity and the entities below it in the current transaction. False when it is
     /// not a live entity of this asset, or one whose deletion is under way (an observer of it asks).
     /// False too, with the entity left in the design, when an observer of a child's deletion closes
-    /// the document or ends the transaction (an abort takes back what was deleted in it).
+    /// the document or ends the transaction (an abort takes back what was deleted in it), and when
+    /// an observer or a listener told of the entity's own deletion closes the document or aborts
+    /// the transaction, which takes that deletion back; one that deletes it again meanwhile is
+    /// answered for its own deletion.
     bool deleteEntity(Entity* entity);
     /// The live entity with that id, or null.
     Entity* findEntity(unsigned id) const;

@@ -166,6 +166,8 @@ private:
     bool m_alive = true;
     /// While its observers hear of its deletion: an entity on its way out is not deleted again.
     bool m_leaving = false;
+    /// Raised as the deletion being done is taken back, for the call that asked for it to answer.
+    bool m_deletionTakenBack = false;
     PassiveRef<Entity> m_parent;
     std::map<std::string, EntityValue> m_values;
     std::vector<IEntityObserver*> m_observers;
