@@ -722,6 +722,66 @@ TEST_F(ModelTest, AChangeWhoseObserverClosesTheDocumentAsItIsDoneEndsOverLiveMem
     }
 }
 
+/// Acts once as it hears that an entity left the design as a change is done.
+struct RemovalListener final : Kr::EntityEventSite {
+    RemovalListener() { Kr::EntityEventSource::get().subscribe(this); }
+    ~RemovalListener() override { Kr::EntityEventSource::get().unsubscribe(this); }
+    void entityRemoved(Kr::EntityEvent* event) override
+    {
+        if (event->transact() == Kr::DataChange::eDo && act)
+            std::exchange(act, nullptr)();
+    }
+    std::function<void()> act;
+};
+
+// An observer or a listener told that a face goes aborts the transaction, which takes the deletion
+// back, and deletes the face again in a transaction of its own: that deletion is done, once, and
+// the one taken back answers false.
+TEST_F(ModelTest, ADeletionTakenBackAsItIsToldAnswersFalseAndTheEntityMayBeDeletedAgain)
+{
+    struct Road {
+        const char* name;
+        /// Which notice an observer acts on; none for a listener of the removal.
+        std::optional<DoingObserver::When> when;
+        bool observesGroup;
+    };
+    for (const Road& road : {Road{"an observer of its deletion", DoingObserver::When::Deletion, false},
+                             Road{"an observer of its group, as it leaves it", DoingObserver::When::Post, true},
+                             Road{"a listener of its removal", std::nullopt, false}}) {
+        SCOPED_TRACE(road.name);
+        auto* group = Kr::Design::createEntity<Kr::BREP::Bodies>(asset).get();
+        auto* face = asset->createEntity(faceType(), group).get();
+        const auto before = design();
+        transactions->start(L"Delete", "DeleteCommand");
+        bool again = false;
+        const auto deleteAgain = [&] {
+            EXPECT_TRUE(transactions->abort());
+            transactions->start(L"Delete Again", "DeleteCommand");
+            again = asset->deleteEntity(face);
+        };
+        DoingObserver observer;
+        RemovalListener listener;
+        if (road.when) {
+            observer.when = *road.when;
+            observer.act = deleteAgain;
+            (road.observesGroup ? group : face)->subscribe(&observer);
+        } else {
+            listener.act = deleteAgain;
+        }
+
+        EXPECT_FALSE(asset->deleteEntity(face)) << "the deletion taken back was told as done";
+        EXPECT_TRUE(again) << "the face, back in the design, was not deleted again";
+        EXPECT_FALSE(face->isAlive());
+        ASSERT_TRUE(transactions->commit());
+        EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction());
+        ASSERT_TRUE(transactions->undo());
+        EXPECT_EQ(design(), before);
+        EXPECT_EQ(group->liveChildren(), std::vector<Kr::Entity*>{face});
+        ASSERT_TRUE(transactions->redo());
+        EXPECT_FALSE(face->isAlive());
+    }
+}
+
 // An observer of an entity that leaves as its document is deleted makes assets in that document:
 // they are closed with the others, and the walk over the assets reads nothing freed.
 TEST_F(ModelTest, AnAssetMadeInADocumentAsItIsDeletedIsClosedWithTheOthers)

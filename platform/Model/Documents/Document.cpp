@@ -221,8 +221,10 @@ void Asset::insert(Entity* entity, DataChange::ETransact transact, const bool* t
     m_entities[entity->id()] = entity;
     m_idsByType.emplace(entity->metaType(), entity->id());
     auto* parent = entity->parent();
+    // Brought back by an abort while its deletion was being told, it is no longer on its way out,
+    // and it is still among its siblings.
+    entity->m_leaving = false;
     if (parent) {
-        // Brought back by an abort while its deletion was being told, it is still among them.
         auto& siblings = parent->m_children;
         const auto place = std::lower_bound(siblings.begin(), siblings.end(), entity,
                                             [](const Entity* a, const Entity* b) { return a->id() < b->id(); });
