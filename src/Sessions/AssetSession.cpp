@@ -499,9 +499,10 @@ void AssetSession::switchWindow(int from, int to)
     // A session that a listener of its going moves is shown nowhere: it has left every window.
     if (destroyed())
         return;
-    // A companion told that the window it moves to was made may close its design: the session that
-    // went is added to no window.
+    // A companion told that the window it moves to was made may close its design, or move it on: the
+    // session that went is added to no window, and one moved on meanwhile only where it went last.
     const Call call(*this);
+    const unsigned move = ++m_moves;
     auto* site = static_cast<SessionEventSite*>(this);
     SessionEventSource::get().unsubscribe(site, from);
     workspaceIndex(to);
@@ -509,7 +510,7 @@ void AssetSession::switchWindow(int from, int to)
     SessionEventSource::get().subscribe(site, to);
     if (auto* document = documentSession())
         document->switchWindow(from, to);
-    if (auto* manager = SessionMgr::get(to, true); manager && call.lives())
+    if (auto* manager = SessionMgr::get(to, true); manager && call.lives() && m_moves == move)
         manager->addAssetSession(this);
 }
 

@@ -116,7 +116,8 @@ public:
     void enableAlerts(bool value) { m_enableAlerts.set(value); }
 
     /// Moves the session to window `to`; the caller takes it out of window `from`'s manager.
-    /// Nothing once the session was destroyed.
+    /// Nothing once the session was destroyed. A companion told that window `to` was made may move
+    /// it on: that later move has the last word, and this one adds it to no window.
     void switchWindow(int from, int to);
 
     void startInteraction(InteractionEvent* event) override;
@@ -185,6 +186,9 @@ private:
     /// Gone as its begin was told: its end, told as the begin returns, ends its commands and
     /// announces its destruction.
     bool m_endingOnceItsBeginReturns = false;
+    /// Counts its moves to another window: a move, or its opening, that a companion told of the
+    /// window being made overtakes with a move of its own adds it to no window.
+    unsigned m_moves = 0;
     InteractionEvent::EInteraction m_currentInteraction = InteractionEvent::eNone;
     InterfaceHost m_interfaceHost;
     NotifiedValue<bool> m_enableAlerts;

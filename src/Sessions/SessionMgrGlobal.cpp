@@ -582,9 +582,10 @@ void SessionMgrGlobal::openAsset(Kr::Asset* asset)
     }
     m_assetSessions[asset] = session;
     // A companion told that the window was made may destroy the session, which has left the
-    // registry then and is shown nowhere.
+    // registry then and is shown nowhere, or move it to another window, which has the last word.
+    const unsigned moves = session->m_moves;
     SessionMgr* window = manager(-1, true);
-    if (window && kept->lives())
+    if (window && kept->lives() && session->m_moves == moves)
         window->addAssetSession(session);
 }
 

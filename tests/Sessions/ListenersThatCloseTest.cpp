@@ -1092,3 +1092,63 @@ TEST_F(ListenersThatCloseTest, ADesignClosedAsTheWindowItMovesToIsMadeIsNotNamed
     expectSound();
     Kv::SessionMgr::remove(2);
 }
+
+// A design goes to a window not made yet, moved there or opened while it is not made, and a companion
+// of that window, told it was made, moves the design on to another window, or on and back (taking it
+// out of the other window first, as a caller of a move does). The move made last has the last word:
+// the design is named once, by the window its workspace index names, and by no other.
+TEST_F(ListenersThatCloseTest, ADesignMovedOnAsItsWindowIsMadeIsNamedOnlyWhereItWentLast)
+{
+    constexpr int other = 3;
+    struct {
+        int window = -1;
+        Kr::Document* document = nullptr;
+        bool andBack = false;
+        bool moved = false;
+    } road;
+    KvTest::addCompanionCreatorForThisTest<Kv::SessionMgr>(
+        [&road](Kv::SessionMgr* made) -> Kr::StrongRefCreator<Kv::ScCompanionBase> {
+            if (made->wndIndex() != road.window || std::exchange(road.moved, true))
+                return {};
+            Kv::AssetSession* session = sessionOf(road.document);
+            session->switchWindow(road.window, other);
+            if (road.andBack) {
+                Kv::SessionMgr::get(other, false)->removeAssetSession(session);
+                session->switchWindow(other, road.window);
+            }
+            return {};
+        });
+    enum class Goes { Moved, Opened };
+    for (const auto& [goes, andBack] : {std::pair{Goes::Moved, false}, std::pair{Goes::Moved, true},
+                                        std::pair{Goes::Opened, false}, std::pair{Goes::Opened, true}}) {
+        SCOPED_TRACE(std::string(goes == Goes::Moved ? "moved" : "opened") + (andBack ? ", on and back" : ", on"));
+        const int window = goes == Goes::Moved ? 2 : Kv::SessionMgr::activeSessionMgrIndex();
+        Kr::Document* document = Kr::DocumentMgr::get().createDocument(L"Moved");
+        if (goes == Goes::Moved)
+            addDesign(document, L"Design");
+        Kv::SessionMgr::remove(window);
+        Kv::SessionMgr::remove(other);
+        road = {window, document, andBack, false};
+
+        if (goes == Goes::Moved)
+            sessionOf(document)->switchWindow(0, window);
+        else
+            addDesign(document, L"Design");
+
+        ASSERT_TRUE(road.moved) << "the road was reached";
+        road.window = -1;
+        Kv::AssetSession* session = sessionOf(document);
+        const int last = andBack ? window : other;
+        EXPECT_EQ(session->workspaceIndex(), last);
+        for (const int index : {window, other}) {
+            Kv::SessionMgr* named = Kv::SessionMgr::get(index, false);
+            ASSERT_NE(named, nullptr);
+            EXPECT_EQ(std::count(named->sessions().begin(), named->sessions().end(), session), index == last ? 1 : 0)
+                << "window " << index;
+        }
+        expectSound();
+        Kr::DocumentMgr::get().closeAll();
+        Kv::SessionMgr::remove(2);
+        Kv::SessionMgr::remove(other);
+    }
+}
