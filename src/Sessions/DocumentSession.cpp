@@ -123,6 +123,8 @@ void DocumentSession::onPostDeactivate()
 
 void DocumentSession::closeDocument(bool& cancel)
 {
+    // A listener may destroy the session: it is freed once every listener was asked.
+    const Call call(*this);
     m_closeVetoNotification->notify(cancel);
 }
 

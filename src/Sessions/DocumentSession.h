@@ -36,7 +36,8 @@ public:
     DocumentSessionFacade* facade() const { return m_facade; }
     void facade(DocumentSessionFacade* facade) { m_facade = facade; }
 
-    /// Asks the subscribers; `cancel` is set when one refuses, and never cleared.
+    /// Asks the subscribers; `cancel` is set when one refuses, and never cleared. One may destroy the
+    /// session: those asked after it find it destroyed, and it is freed once this returns.
     void closeDocument(bool& cancel);
     void switchWindow(int from, int to);
     /// Makes the active asset usable and, with `addToRecent`, lists the document among the recent

@@ -1152,3 +1152,27 @@ TEST_F(ListenersThatCloseTest, ADesignMovedOnAsItsWindowIsMadeIsNamedOnlyWhereIt
         Kv::SessionMgr::remove(other);
     }
 }
+
+// A listener asked whether a document may close destroys the document's session, and a later one
+// asks that session. The session is kept until the question returns: the later listener reads it
+// gone, not freed, and the document closes.
+TEST_F(ListenersThatCloseTest, ADocumentSessionDestroyedAsItsCloseIsAskedIsKeptToTheEndOfTheQuestion)
+{
+    Kr::Document* document = open(L"Asked");
+    Kv::DocumentSession* session = Kv::SessionMgr::documentSession(document);
+    ASSERT_NE(session, nullptr);
+    bool destroyed = false, wentAsAsked = false;
+    int first = 0, later = 0;
+    session->closeVetoNotification()->subscribe(&first, [&destroyed, session](bool&) {
+        if (!std::exchange(destroyed, true))
+            session->destroy();
+    });
+    session->closeVetoNotification()->subscribe(&later,
+                                                [&wentAsAsked, session](bool&) { wentAsAsked = session->destroyed(); });
+
+    EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+
+    ASSERT_TRUE(destroyed) << "the road was reached";
+    EXPECT_TRUE(wentAsAsked) << "the session destroyed is not told as gone";
+    expectSound();
+}
