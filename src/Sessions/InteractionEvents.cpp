@@ -1,5 +1,7 @@
 #include "Sessions/InteractionEvents.h"
 
+#include "Sessions/AssetSession.h"
+
 #include "Foundation/Events/Deliver.h"
 
 namespace Kv {
@@ -7,6 +9,7 @@ namespace Kv {
 InteractionEvent::InteractionEvent(AssetSession* session, EInteraction interaction, EDuration duration, bool gesture)
     : Kr::Event(Default, false)
     , m_assetSession(session)
+    , m_alive(session ? session->freedOnceExpired() : std::weak_ptr<const bool>())
     , m_interaction(interaction)
     , m_duration(duration)
     , m_gesture(gesture)

@@ -8,10 +8,15 @@
 #include "Foundation/Events/Event.h"
 #include "Foundation/Events/EventSource.h"
 
+#include <memory>
+
 namespace Kv {
 
 class AssetSession;
 
+/// Names its design's session weakly too, so that a copy (one kept by a listener, or one queued for
+/// the user-interface thread as the event is fired on another thread) answers whether that session
+/// was freed, reading nothing of it: a queued copy whose session was freed reaches no site.
 class KV_API InteractionEvent : public Kr::Event {
 public:
     /// 0 is none and 5 the view transition; the host names the other kinds.
@@ -26,12 +31,16 @@ public:
     ~InteractionEvent() override;
 
     AssetSession* assetSession() const { return m_assetSession; }
+    /// Whether the event's session was freed; on the user-interface thread, where sessions are.
+    bool sessionFreed() const { return m_assetSession && m_alive.expired(); }
+    bool isValid() const override { return !sessionFreed(); }
     EInteraction interaction() const { return m_interaction; }
     EDuration duration() const { return m_duration; }
     bool gesture() const { return m_gesture; }
 
 private:
     AssetSession* m_assetSession;
+    std::weak_ptr<const bool> m_alive;
     EInteraction m_interaction;
     EDuration m_duration;
     bool m_gesture;

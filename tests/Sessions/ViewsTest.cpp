@@ -5,6 +5,7 @@
 #include "Sessions/Views/Transition.h"
 #include "Sessions/Views/ViewUtility.h"
 
+#include "Foundation/Events/DelayedEvent.h"
 #include "Foundation/Tasks/Application.h"
 #include "Foundation/Tasks/Clock.h"
 
@@ -12,6 +13,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -362,6 +364,51 @@ TEST_F(SessionTest, AnInteractionConcernsOnlyTheSessionItNames)
     EXPECT_EQ(first->currentInteraction(), Kv::InteractionEvent::eViewTransition);
     Kv::InteractionEventSource::get().fireEndInteraction(&transition);
     EXPECT_EQ(first->currentInteraction(), Kv::InteractionEvent::eNone);
+}
+
+// A client fires the start and the end of an interaction on each of two designs, and of one on no
+// design, on a thread of its own, so that copies are queued for the user-interface thread, and keeps
+// a copy of one design's start; that design's document closes before their turn. Its copies reach no
+// site, which would read the design, the others do, and the copy kept answers that its design was
+// freed.
+TEST_F(SessionTest, AQueuedOrKeptCopyOfAnInteractionTellsWhetherItsDesignWasFreed)
+{
+    struct Reads final : Kv::InteractionEventSite {
+        Reads() { Kv::InteractionEventSource::get().subscribe(this); }
+        ~Reads() override { Kv::InteractionEventSource::get().unsubscribe(this); }
+        void startInteraction(Kv::InteractionEvent* event) override { read(event); }
+        void endInteraction(Kv::InteractionEvent* event) override { read(event); }
+        void read(const Kv::InteractionEvent* event)
+        {
+            heard.push_back(event->assetSession() ? event->assetSession()->asset() : nullptr);
+        }
+        std::vector<const Kr::Asset*> heard;
+    } reads;
+    Kr::Document* closed = open(L"Closed");
+    Kr::Document* staying = open(L"Staying");
+    std::vector<Kv::InteractionEvent> events;
+    for (Kv::AssetSession* session : {sessionOf(closed), sessionOf(staying), static_cast<Kv::AssetSession*>(nullptr)})
+        events.insert(events.end(), 2, Kv::InteractionEvent(session, Kv::InteractionEvent::eViewTransition));
+    std::thread([&events] {
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            if (i % 2 == 0)
+                Kv::InteractionEventSource::get().fireStartInteraction(&events[i]);
+            else
+                Kv::InteractionEventSource::get().fireEndInteraction(&events[i]);
+        }
+    }).join();
+    ASSERT_EQ(Kr::DelayedEventMgr::get().pendingCount(), 6U);
+    const Kv::InteractionEvent kept = events.front();
+    EXPECT_FALSE(kept.sessionFreed());
+    ASSERT_TRUE(Kr::DocumentMgr::get().closeDocument(closed));
+
+    EXPECT_EQ(Kr::DelayedEventMgr::get().fireQueuedEvents(), 4U);
+    const Kr::Asset* stays = staying->assets().front().get();
+    EXPECT_EQ(reads.heard, (std::vector<const Kr::Asset*>{stays, stays, nullptr, nullptr}))
+        << "a copy of a freed design's interaction was delivered, or one of a design open or of none was not";
+    EXPECT_TRUE(kept.sessionFreed());
+    EXPECT_FALSE(events[2].sessionFreed());
+    EXPECT_FALSE(events.back().sessionFreed());
 }
 
 TEST_F(SessionTest, AnInactiveDesignLosesItsOccurrenceTreeAfterTheDelayUnlessActivatedAgain)
