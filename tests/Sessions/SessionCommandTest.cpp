@@ -67,6 +67,16 @@ struct EndListener : Kv::CommandEventSite {
     std::vector<int> reasons;
 };
 
+/// Runs DEFINITION's command on SESSION, where it stays until something ends it; answers it, or null
+/// where it did not start.
+Kv::CommandBase* startStaying(StayingDefinition& definition, Kv::AssetSession* session)
+{
+    Kv::CommandContext context(Kv::CommandContext::eNoAccessPoint);
+    context.assetSession(session);
+    EXPECT_TRUE(session->commandManager()->executeCommand(&definition, context).isOk());
+    return session->commandManager()->activeCommand();
+}
+
 void runTasks()
 {
     for (int round = 0; round < 20 && Kr::Application::get()->runIdlePass(); ++round) {}
@@ -79,10 +89,7 @@ TEST_F(SessionTest, ClosingADocumentUnderARunningCommandEndsTheCommandWithItsSes
     StayingDefinition definition;
     auto* document = open(L"Busy");
     auto* session = activate(document);
-    Kv::CommandContext context(Kv::CommandContext::eNoAccessPoint);
-    context.assetSession(session);
-    ASSERT_TRUE(session->commandManager()->executeCommand(&definition, context).isOk());
-    ASSERT_NE(session->commandManager()->activeCommand(), nullptr);
+    ASSERT_NE(startStaying(definition, session), nullptr);
     EndListener ends;
 
     EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
@@ -101,10 +108,7 @@ TEST_F(SessionTest, ADesignClosedAsItsCommandIsPostActivatedIsToldNoPostActivati
     StayingDefinition definition;
     auto* document = open(L"Busy");
     auto* session = activate(document);
-    Kv::CommandContext context(Kv::CommandContext::eNoAccessPoint);
-    context.assetSession(session);
-    ASSERT_TRUE(session->commandManager()->executeCommand(&definition, context).isOk());
-    Kv::CommandBase* command = session->commandManager()->activeCommand();
+    Kv::CommandBase* command = startStaying(definition, session);
     ASSERT_NE(command, nullptr);
     bool closed = false;
     command->postActivationNotification()->subscribe(&closed, [&closed, document](bool) {
@@ -162,10 +166,7 @@ TEST_F(SessionTest, ASessionThatGoesTellsItsEndBeforeItsCommandsEndAndItAnnounce
     };
     StayingDefinition definition;
     const auto run = [&definition](Kv::AssetSession* session) {
-        Kv::CommandContext context(Kv::CommandContext::eNoAccessPoint);
-        context.assetSession(session);
-        EXPECT_TRUE(session->commandManager()->executeCommand(&definition, context).isOk());
-        EXPECT_NE(session->commandManager()->activeCommand(), nullptr) << "no command runs on the session";
+        EXPECT_NE(startStaying(definition, session), nullptr) << "no command runs on the session";
     };
     for (const Goes goes : {Goes::WithItsDocument, Goes::ByAClient, Goes::InItsBegin}) {
         SCOPED_TRACE("goes " + std::to_string(static_cast<int>(goes)));
@@ -301,10 +302,7 @@ TEST_F(SessionTest, ACommandRunAsItsSessionBeginsIsToldFinishedWhenALaterListene
         const Kv::CommandBase* placed = nullptr;
         std::vector<const Kv::CommandBase*> finished;
         runs.onBegin = [&](Kv::AssetSession* session) {
-            Kv::CommandContext context(Kv::CommandContext::eNoAccessPoint);
-            context.assetSession(session);
-            EXPECT_TRUE(session->commandManager()->executeCommand(&definition, context).isOk());
-            placed = session->commandManager()->activeCommand();
+            placed = startStaying(definition, session);
             session->commandManager()->commandFinishedNotification()->subscribe(&finished,
                                                                                 [&](Kv::CommandBase* command, bool) {
                                                                                     if (command)

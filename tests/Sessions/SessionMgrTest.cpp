@@ -3114,6 +3114,83 @@ KV_INSTANCE_BODY_F(SessionTest, ACompanionThatDeletesItsOwnWindowAsItGoesWithIts
         << "the road was reached";
 }
 
+namespace {
+
+/// What the listener of `namedOnceTheDesignWent` does besides the unload.
+struct Unloading {
+    /// It closes the window before the unload.
+    bool closesFirst = false;
+    /// The third design goes as another window says goodbye in the unload, not after it.
+    bool asAWindowGoes = false;
+    /// It asks the window what it names once the third design went.
+    bool asksTheWindow = true;
+};
+
+/// Switches the window from the first design to the second; a listener of the coming of the second's
+/// document switches it to the third instead, unloads the library and destroys the third design's
+/// session, as HOW says. The designs are opened by OPEN. Answers what the window names then, where
+/// the listener asks it.
+Kv::AssetSession* namedOnceTheDesignWent(const std::function<Kr::Document*(const wchar_t*)>& open, Unloading how)
+{
+    std::optional<Kv::SessionRegistry> going(std::in_place);
+    const auto sessionOf = [](Kr::Document* document) {
+        return Kv::SessionMgr::assetSession(document->assets().front().get());
+    };
+    Kr::Document* first = open(L"First");
+    Kr::Document* second = open(L"Second");
+    Kr::Document* third = open(L"Third");
+    Kv::AssetSession* firstSession = sessionOf(first);
+    EXPECT_TRUE(Kv::SessionMgr::get(0, true)->currentAssetSession(firstSession));
+    Kv::SessionMgr::get(0, true)->activate();
+    Kv::AssetSession* next = sessionOf(second);
+    struct Unloads final : Kr::DocumentEventSite {
+        Unloads() { Kr::DocumentEventSource::get().subscribe(this); }
+        ~Unloads() override { Kr::DocumentEventSource::get().unsubscribe(this); }
+        void documentPreActivate(Kr::DocumentEvent* event) override
+        {
+            if (event->document() != second || !std::exchange(armed, false))
+                return;
+            Kv::SessionMgr* window = Kv::SessionMgr::get(0, false);
+            shown = window->currentAssetSession(third);
+            if (how.closesFirst)
+                Kv::SessionMgr::remove(0);
+            if (how.asAWindowGoes) {
+                Kv::AssetSession* design = third;
+                Kv::SessionMgr::get(1, true)->destroyingNotification()->subscribe(this,
+                                                                                  [design] { design->destroy(); });
+            }
+            going->reset();
+            if (!how.asAWindowGoes)
+                third->destroy();
+            if (!how.asksTheWindow)
+                return;
+            named = window->currentAssetSession();
+            document = window->currentDocumentSession();
+        }
+        std::optional<Kv::SessionRegistry>* going = nullptr;
+        Kr::Document* second = nullptr;
+        Kv::AssetSession* third = nullptr;
+        Unloading how;
+        bool armed = true, shown = false;
+        Kv::AssetSession* named = nullptr;
+        Kv::DocumentSession* document = nullptr;
+    } unloads;
+    unloads.going = &going;
+    unloads.second = second;
+    unloads.third = sessionOf(third);
+    unloads.how = how;
+
+    EXPECT_FALSE(Kv::SessionMgr::get(0, false)->currentAssetSession(next)) << "the switch stopped";
+
+    EXPECT_TRUE(!unloads.armed && unloads.shown && !going) << "the road was reached";
+    EXPECT_EQ(unloads.document, nullptr);
+    // The window is freed by now: a design destroyed later finds none of the windows left.
+    firstSession->destroy();
+    return unloads.named;
+}
+
+} // namespace
+
 // A listener of the step before of the coming of the next design's document switches the window to
 // a third design, unloads the library, which deletes the window, and then destroys the third
 // design's session, which goes at once: no registry is left to take it out of the window deleted.
@@ -3126,36 +3203,7 @@ TEST_F(SessionTest, ASwitchWhoseListenerUnloadsTheLibraryReadsNothingOfTheDesign
 }
 KV_INSTANCE_BODY_F(SessionTest, ASwitchWhoseListenerUnloadsTheLibraryReadsNothingOfTheDesignItsWindowNamedLast)
 {
-    std::optional<Kv::SessionRegistry> going(std::in_place);
-    Kr::Document* first = open(L"First");
-    Kr::Document* second = open(L"Second");
-    Kr::Document* third = open(L"Third");
-    activate(first);
-    Kv::AssetSession* next = sessionOf(second);
-    struct Unloads final : Kr::DocumentEventSite {
-        Unloads() { Kr::DocumentEventSource::get().subscribe(this); }
-        ~Unloads() override { Kr::DocumentEventSource::get().unsubscribe(this); }
-        void documentPreActivate(Kr::DocumentEvent* event) override
-        {
-            if (event->document() != second || !std::exchange(armed, false))
-                return;
-            shown = primary()->currentAssetSession(third);
-            going->reset();
-            third->destroy();
-        }
-        std::optional<Kv::SessionRegistry>* going = nullptr;
-        Kr::Document* second = nullptr;
-        Kv::AssetSession* third = nullptr;
-        bool armed = true;
-        bool shown = false;
-    } unloads;
-    unloads.going = &going;
-    unloads.second = second;
-    unloads.third = sessionOf(third);
-
-    EXPECT_FALSE(primary()->currentAssetSession(next)) << "the switch stopped";
-
-    EXPECT_TRUE(!unloads.armed && unloads.shown && !going) << "the road was reached";
+    namedOnceTheDesignWent([this](const wchar_t* name) { return open(name); }, {.asksTheWindow = false});
 }
 
 // A registry goes, as the library unloads, and deletes its windows in turn: the first window's
@@ -3196,84 +3244,22 @@ TEST_F(SessionTest, AWindowHeldAcrossAnUnloadNamesNoDesignDestroyedSince)
         EXPECT_TRUE(KvTest::passesInAnInstanceOfItsOwn(road, leaksLeftUnreported()));
     }
 }
-namespace {
-
-/// Switches the window from the first design to the second; a listener of the coming of the second's
-/// document switches it to the third instead, closes it where CLOSESFIRST, unloads the library and
-/// destroys the third design's session, after the unload or, where ASAWINDOWGOES, as another
-/// window says goodbye in it. The designs are opened by OPEN. Answers what the window names then.
-Kv::AssetSession* namedOnceTheDesignWent(const std::function<Kr::Document*(const wchar_t*)>& open, bool closesFirst,
-                                         bool asAWindowGoes)
-{
-    std::optional<Kv::SessionRegistry> going(std::in_place);
-    const auto sessionOf = [](Kr::Document* document) {
-        return Kv::SessionMgr::assetSession(document->assets().front().get());
-    };
-    Kr::Document* first = open(L"First");
-    Kr::Document* second = open(L"Second");
-    Kr::Document* third = open(L"Third");
-    Kv::AssetSession* firstSession = sessionOf(first);
-    EXPECT_TRUE(Kv::SessionMgr::get(0, true)->currentAssetSession(firstSession));
-    Kv::SessionMgr::get(0, true)->activate();
-    Kv::AssetSession* next = sessionOf(second);
-    struct Unloads final : Kr::DocumentEventSite {
-        Unloads() { Kr::DocumentEventSource::get().subscribe(this); }
-        ~Unloads() override { Kr::DocumentEventSource::get().unsubscribe(this); }
-        void documentPreActivate(Kr::DocumentEvent* event) override
-        {
-            if (event->document() != second || !std::exchange(armed, false))
-                return;
-            Kv::SessionMgr* window = Kv::SessionMgr::get(0, false);
-            shown = window->currentAssetSession(third);
-            if (closesFirst)
-                Kv::SessionMgr::remove(0);
-            if (asAWindowGoes) {
-                Kv::AssetSession* design = third;
-                Kv::SessionMgr::get(1, true)->destroyingNotification()->subscribe(this,
-                                                                                  [design] { design->destroy(); });
-            }
-            going->reset();
-            if (!asAWindowGoes)
-                third->destroy();
-            named = window->currentAssetSession();
-            document = window->currentDocumentSession();
-        }
-        std::optional<Kv::SessionRegistry>* going = nullptr;
-        Kr::Document* second = nullptr;
-        Kv::AssetSession* third = nullptr;
-        bool closesFirst = false, asAWindowGoes = false, armed = true, shown = false;
-        Kv::AssetSession* named = nullptr;
-        Kv::DocumentSession* document = nullptr;
-    } unloads;
-    unloads.going = &going;
-    unloads.second = second;
-    unloads.third = sessionOf(third);
-    unloads.closesFirst = closesFirst;
-    unloads.asAWindowGoes = asAWindowGoes;
-
-    EXPECT_FALSE(Kv::SessionMgr::get(0, false)->currentAssetSession(next)) << "the switch stopped";
-
-    EXPECT_TRUE(!unloads.armed && unloads.shown && !going) << "the road was reached";
-    EXPECT_EQ(unloads.document, nullptr);
-    // The window is freed by now: a design destroyed later finds none of the windows left.
-    firstSession->destroy();
-    return unloads.named;
-}
-
-} // namespace
 KV_INSTANCE_BODY_F(SessionTest, AWindowDeletedByTheUnloadNamesNoDesignDestroyedSince)
 {
-    EXPECT_EQ(namedOnceTheDesignWent([this](const wchar_t* name) { return open(name); }, false, false), nullptr)
+    EXPECT_EQ(namedOnceTheDesignWent([this](const wchar_t* name) { return open(name); }, {}), nullptr)
         << "the window names a design that went";
 }
 KV_INSTANCE_BODY_F(SessionTest, AWindowClosedBeforeTheUnloadNamesNoDesignDestroyedSince)
 {
-    EXPECT_EQ(namedOnceTheDesignWent([this](const wchar_t* name) { return open(name); }, true, false), nullptr)
+    EXPECT_EQ(namedOnceTheDesignWent([this](const wchar_t* name) { return open(name); }, {.closesFirst = true}),
+              nullptr)
         << "the window names a design that went";
 }
 KV_INSTANCE_BODY_F(SessionTest, AWindowClosedBeforeTheUnloadNamesNoDesignDestroyedAsItUnloads)
 {
-    EXPECT_EQ(namedOnceTheDesignWent([this](const wchar_t* name) { return open(name); }, true, true), nullptr)
+    EXPECT_EQ(namedOnceTheDesignWent([this](const wchar_t* name) { return open(name); },
+                                     {.closesFirst = true, .asAWindowGoes = true}),
+              nullptr)
         << "the window names a design that went";
 }
 
