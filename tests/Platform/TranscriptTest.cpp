@@ -901,8 +901,8 @@ TEST_F(TranscriptTest, ARecordedTextLineKeptUntilItsWorkIsDoneStandsAsWrittenOnI
 // order they were made, and so does the holder further out it passed them to, where that one is
 // asked so once it went; dropping them, it leaves the text line's line to what holds it back, or
 // to be written where nothing does. That line stands for what its command made, unless a line made
-// since stands for that work, where what else its command made stands in its place; a guard
-// silences it.
+// since stands for that work, where what else its command made stands in its place, and stands for
+// what was made under those lines in turn; a guard silences it.
 TEST_F(TranscriptTest, ARecordedTextLineWhoseHolderGoesWhileItsCommandRunsStandsAsWhereThatHolderGoesOnceItRan)
 {
     enum class Outer { None, PassesOn, Drops, AGuard };
@@ -916,7 +916,8 @@ TEST_F(TranscriptTest, ARecordedTextLineWhoseHolderGoesWhileItsCommandRunsStands
         ALineIsMadeOnceItWent,
         ALinePushedPastOnceItWent,
         AskedUnrecordedThenALinePushedPastOnceItWent,
-        TheHolderFurtherOutAskedUnrecordedOnceItWent
+        TheHolderFurtherOutAskedUnrecordedOnceItWent,
+        ALinePushedPastThenBothAskedUnrecordedWithALineMadeUnderItsWorkToOutliveAll
     };
     struct Road {
         const char* name;
@@ -981,6 +982,13 @@ TEST_F(TranscriptTest, ARecordedTextLineWhoseHolderGoesWhileItsCommandRunsStands
          Meanwhile::ALinePushedPastThenBothAskedUnrecorded,
          false,
          {L"Test.Under", L"Test.Pushed"}},
+        {"dropping, asked while nothing records, as the holder further out is, whose line made since stands for the "
+         "text line, a line made under the line of its work asked once all went",
+         false,
+         Outer::PassesOn,
+         Meanwhile::ALinePushedPastThenBothAskedUnrecordedWithALineMadeUnderItsWorkToOutliveAll,
+         false,
+         {L"Test.Under", L"Test.Pushed"}},
         {"passing on, going on another thread", true, Outer::None, Meanwhile::Nothing, true, passedOn},
         {"asked while nothing records, under a holder that drops, going on another thread", true, Outer::Drops,
          Meanwhile::AskedUnrecorded, true, passedOn},
@@ -997,23 +1005,32 @@ TEST_F(TranscriptTest, ARecordedTextLineWhoseHolderGoesWhileItsCommandRunsStands
     };
     const Road* now = nullptr;
     const Kr::FunctionTextCommand line(L"Test", L"Line", L"", [&](const Kr::TextCommandParameters&) {
-        heldLine(L"Test.Under");
+        if (now->meanwhile == Meanwhile::ALinePushedPastThenBothAskedUnrecordedWithALineMadeUnderItsWorkToOutliveAll) {
+            CountingTrigger under(L"Test.Under");
+            kept(under);
+            outlives.emplace(L"Test.Outlives", false);
+            under.writeTranscriptEntry();
+        } else {
+            heldLine(L"Test.Under");
+        }
         if (now->meanwhile == Meanwhile::ItWritesItsLine || now->meanwhile == Meanwhile::WritesThenTheLinesAreCleared)
             holder->writeTranscriptEntry();
         if (now->meanwhile == Meanwhile::WritesThenTheLinesAreCleared)
             transcript.clearLines();
-        if (now->meanwhile == Meanwhile::ALinePushedPastThenBothAskedUnrecorded) {
+        const bool bothAskedUnrecorded =
+            now->meanwhile == Meanwhile::ALinePushedPastThenBothAskedUnrecorded
+            || now->meanwhile == Meanwhile::ALinePushedPastThenBothAskedUnrecordedWithALineMadeUnderItsWorkToOutliveAll;
+        if (bothAskedUnrecorded) {
             CountingTrigger pushed(L"Test.Pushed");
             kept(pushed).heldBackBy(&*outer);
             pushed.writeTranscriptEntry();
         }
-        if (now->meanwhile == Meanwhile::AskedUnrecorded
+        if (bothAskedUnrecorded || now->meanwhile == Meanwhile::AskedUnrecorded
             || now->meanwhile == Meanwhile::AskedUnrecordedThenALineMadeToOutliveAll
-            || now->meanwhile == Meanwhile::AskedUnrecordedThenALinePushedPastOnceItWent
-            || now->meanwhile == Meanwhile::ALinePushedPastThenBothAskedUnrecorded) {
+            || now->meanwhile == Meanwhile::AskedUnrecordedThenALinePushedPastOnceItWent) {
             transcript.stopRecording();
             holder->writeTranscriptEntry();
-            if (now->meanwhile == Meanwhile::ALinePushedPastThenBothAskedUnrecorded)
+            if (bothAskedUnrecorded)
                 outer->writeTranscriptEntry();
             transcript.startRecording(false);
         }
