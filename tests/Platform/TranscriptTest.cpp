@@ -1822,6 +1822,66 @@ TEST_F(TranscriptTest, AHolderDestroyedOnAnotherThreadPassesNothingOnToTheHolder
     }
 }
 
+// A trigger whose line waits among a holder's lines until its work is done, destroyed on another
+// thread, has its line kept by that holder, as where it goes on the thread whose holders held it
+// back, whatever holders live on the thread it goes on: the holder's own line stands for it, or the
+// holder passes it on among its lines or drops it with them. Where that holder has left no line
+// since, and drops what it kept, the line is written where nothing holds that holder back.
+TEST_F(TranscriptTest, ALineKeptOnceItsWorkIsDoneWhoseTriggerGoesOnAnotherThreadIsKeptByTheHolderItWaitsAmong)
+{
+    enum class Holder { WritesItsLine, WritesNone, AskedUnrecorded };
+    enum class There { Nothing, AHolderThatPassesOn, AHolderThatDrops, AHolderThatWritesItsLine };
+    for (const bool itHolds : {true, false})
+        for (const bool holderPassesOn : {false, true})
+            for (const Holder holderDoes : {Holder::WritesItsLine, Holder::WritesNone, Holder::AskedUnrecorded})
+                for (const There there : {There::Nothing, There::AHolderThatPassesOn, There::AHolderThatDrops,
+                                          There::AHolderThatWritesItsLine}) {
+                    // What holds back a holder that left no line, on the thread that made it, is out
+                    // of reach of another: only a thread without holders is staged there.
+                    if (holderDoes == Holder::AskedUnrecorded && !holderPassesOn && there != There::Nothing)
+                        continue;
+                    SCOPED_TRACE(testing::Message()
+                                 << (itHolds ? "a holder, " : "holding nothing back, ")
+                                 << (holderPassesOn ? "its holder passes on, " : "its holder drops, ") << "its holder "
+                                 << static_cast<int>(holderDoes) << ", there " << static_cast<int>(there));
+                    transcript.startRecording(true);
+                    {
+                        CountingTrigger holder(L"Test.Holder");
+                        kept(holder, holderPassesOn);
+                        heldLine(L"Test.Before");
+                        auto* work = new CountingTrigger(L"Test.Work", itHolds);
+                        kept(*work).keepItsLineOnceItsWorkIsDone(true);
+                        work->writeTranscriptEntry();
+                        if (holderDoes == Holder::AskedUnrecorded) {
+                            transcript.stopRecording();
+                            holder.writeTranscriptEntry();
+                            transcript.startRecording(false);
+                        }
+                        std::thread([work, there] {
+                            std::optional<CountingTrigger> holderThere;
+                            if (there != There::Nothing)
+                                kept(holderThere.emplace(L"Test.There"), there == There::AHolderThatPassesOn);
+                            delete work;
+                            if (there == There::AHolderThatWritesItsLine)
+                                holderThere->writeTranscriptEntry();
+                        }).join();
+                        if (holderDoes == Holder::WritesItsLine)
+                            holder.writeTranscriptEntry();
+                    }
+                    transcript.stopRecording();
+                    std::vector<std::wstring> lines;
+                    if (there == There::AHolderThatWritesItsLine)
+                        lines.push_back(L"Test.There");
+                    if (holderDoes == Holder::WritesItsLine)
+                        lines.push_back(L"Test.Holder");
+                    else if (holderPassesOn)
+                        lines.insert(lines.end(), {L"Test.Before", L"Test.Work"});
+                    else if (holderDoes == Holder::AskedUnrecorded)
+                        lines.insert(lines.begin(), L"Test.Work");
+                    EXPECT_EQ(transcript.lines(), lines);
+                }
+}
+
 // A trigger that holds nothing back, and so stands among the holders of no thread, passes the lines
 // it was given to keep on to the holder that lives as it goes, whose own line stands for them.
 TEST_F(TranscriptTest, ATriggerThatHoldsNothingBackPassesTheLinesItKeptOnToItsHolder)

@@ -623,12 +623,13 @@ void TranscriptTrigger::keepItsLineWith(TranscriptTrigger* keeper)
 
 TranscriptTrigger* TranscriptTrigger::keeperOfItsLine() const
 {
-    // Where its line waits among the held lines of a holder that passes them on, it stands among
-    // them, where it was asked for: also where that one has left no line since, and holds it back
-    // no more, rather than before them all. Otherwise that one holds it back, or left no line and
-    // drops what it kept.
+    // Where its line waits among the held lines of a holder, it stands among them, where it was
+    // asked for: that one keeps it where it has not left its line, also where this one goes on
+    // another thread, among whose holders none of those that held it back stand, and where it has
+    // left no line since but passes them on, rather than have it stand before them all. Where that
+    // one left no line and drops what it kept, what holds it back now keeps it.
     const std::shared_ptr<TranscriptTrigger* const> in = m_waitsIn.lock();
-    return in && (*in)->m_passesOnHeldLines ? *in : holder();
+    return in && ((*in)->m_passesOnHeldLines || !(*in)->leftNoLine()) ? *in : holder();
 }
 
 std::weak_ptr<TranscriptTrigger* const> TranscriptTrigger::linesWaitHere()

@@ -346,18 +346,18 @@ public:
     /// holder that keeps them too; off by default, when what is held back is dropped.
     void keepHeldLines(bool value) { m_keepsHeldLines = value; }
     /// True has its line, held back by a holder that keeps lines, kept by that holder only as this
-    /// trigger goes, where it was asked for among the lines kept, for a line asked before the work
-    /// it stands for is done (a recorded text line's); a holder that goes first keeps it as it
-    /// goes, as it would have kept it then, so that what that holder leaves holds it. Where that
-    /// holder has left no line by then and passes on what it kept, it is passed on among those
-    /// lines, in the order they were made; where its holders have left no line otherwise, it is
-    /// kept by what holds them back, or written where nothing does, as a line held back by nothing
-    /// is. It is kept nowhere where a new script began since it was asked for, or where a line made
-    /// under it since stands for that work (`stoodForByALineMadeSince`): there the lines it kept
-    /// itself (`keepHeldLines`), of the work that line does not stand for, are kept in its place;
-    /// its line written on its own or dropped, it has no lines made under it to keep, unless it
-    /// passes them on (`passOnHeldLines`). Off by default, when a trigger that keeps held lines has
-    /// its own kept as it is asked for.
+    /// trigger goes, on whatever thread, where it was asked for among the lines kept, for a line
+    /// asked before the work it stands for is done (a recorded text line's); a holder that goes
+    /// first keeps it as it goes, as it would have kept it then, so that what that holder leaves
+    /// holds it. Where that holder has left no line by then and passes on what it kept, it is
+    /// passed on among those lines, in the order they were made; where its holders have left no
+    /// line otherwise, it is kept by what holds them back, or written where nothing does, as a line
+    /// held back by nothing is. It is kept nowhere where a new script began since it was asked for,
+    /// or where a line made under it since stands for that work (`stoodForByALineMadeSince`): there
+    /// the lines it kept itself (`keepHeldLines`), of the work that line does not stand for, are
+    /// kept in its place; its line written on its own or dropped, it has no lines made under it to
+    /// keep, unless it passes them on (`passOnHeldLines`). Off by default, when a trigger that
+    /// keeps held lines has its own kept as it is asked for.
     void keepItsLineOnceItsWorkIsDone(bool value) { m_keepsItsLineOnceItsWorkIsDone = value; }
     /// Whether a line made under it, in the script being recorded, was held back past it by a holder
     /// further out whose work that line is (`heldBackBy`), or written past it in that one's place:
@@ -399,10 +399,11 @@ private:
     /// Has KEEPER keep its line, kept once its work is done, where it was asked for, or, where a
     /// line made since stands for that work, the lines it kept in its place; where KEEPER is null,
     /// those are written, unless a guard holds it back. Its line waits no more: as it goes, KEEPER is
-    /// what holds it back then; as its keeper goes first, what holds it back as that one goes.
+    /// `keeperOfItsLine`; as its keeper goes first, what holds it back as that one goes.
     void keepItsLineWith(TranscriptTrigger* keeper);
-    /// What keeps its line, kept once its work is done, as it goes: what holds it back, or the holder
-    /// its line waits among, where that one passes on what it keeps, also having left no line.
+    /// What keeps its line, kept once its work is done, as it goes: the holder its line waits among,
+    /// on whatever thread it goes, where that one has not left its line or passes on what it keeps;
+    /// what holds it back otherwise.
     TranscriptTrigger* keeperOfItsLine() const;
     /// What a line waiting among its held lines finds it by while it lives.
     std::weak_ptr<TranscriptTrigger* const> linesWaitHere();
