@@ -441,6 +441,112 @@ TEST_F(TranscriptTest, AHolderWhoseLineWasNotRecordedHoldsBackNothing)
     }
 }
 
+// A holder that passes on what it kept, under a holder that keeps and passes on lines too but has
+// left no line by the time the first goes, passes its lines on to that one, among its lines where it
+// was made, or after them where it was made once that one left no line: the holder further out
+// passes them all on in the order they were made, as where it goes first, and so the lines that
+// waited among the first one's lines for their work to be done, which wait there after those. A
+// holder further out that keeps no lines, or drops them, has them written, as nothing else holds
+// them back.
+TEST_F(TranscriptTest, AHolderPassingOnUnderOneThatLeftNoLineHasItsLinesPassedOnInTheOrderMade)
+{
+    enum class Outer { PassesOn, KeepsNone, Drops };
+    enum class Inner { MadeBeforeItLeftNoLine, MadeOnceItLeftNoLine, MadeOnceItLeftNoLineUnderOneFurtherOut };
+    enum class Waits { Nothing, ALineOfAHolder, ALineOfATriggerHoldingNothing };
+    const std::vector<std::wstring> inOrder{L"Test.Pre", L"Test.Before"};
+    const std::vector<std::wstring> withTheWork{L"Test.Pre", L"Test.Before", L"Test.Work"};
+    const struct {
+        const char* name;
+        Outer outer;
+        Inner inner;
+        Waits waits;
+        bool aLinePushedPast;
+        bool innerGoesFirst;
+        std::vector<std::wstring> lines;
+    } roads[] = {
+        {"the inner one goes first", Outer::PassesOn, Inner::MadeBeforeItLeftNoLine, Waits::Nothing, false, true,
+         inOrder},
+        {"the outer one goes first", Outer::PassesOn, Inner::MadeBeforeItLeftNoLine, Waits::Nothing, false, false,
+         inOrder},
+        {"a line held back past the inner one since it was made",
+         Outer::PassesOn,
+         Inner::MadeBeforeItLeftNoLine,
+         Waits::Nothing,
+         true,
+         true,
+         {L"Test.Pre", L"Test.Before", L"Test.Pushed"}},
+        {"a line waiting among the inner one's lines", Outer::PassesOn, Inner::MadeBeforeItLeftNoLine,
+         Waits::ALineOfAHolder, false, true, withTheWork},
+        {"a line waiting among the inner one's lines, then one held back past it",
+         Outer::PassesOn,
+         Inner::MadeBeforeItLeftNoLine,
+         Waits::ALineOfATriggerHoldingNothing,
+         true,
+         true,
+         {L"Test.Pre", L"Test.Before", L"Test.Work", L"Test.Pushed"}},
+        {"the inner one made once the outer one left no line", Outer::PassesOn, Inner::MadeOnceItLeftNoLine,
+         Waits::Nothing, false, true, inOrder},
+        {"the inner one made once the outer one left no line, under one further out, a line waiting among its lines",
+         Outer::PassesOn, Inner::MadeOnceItLeftNoLineUnderOneFurtherOut, Waits::ALineOfAHolder, false, true,
+         withTheWork},
+        {"the outer one keeps no lines",
+         Outer::KeepsNone,
+         Inner::MadeBeforeItLeftNoLine,
+         Waits::Nothing,
+         false,
+         true,
+         {L"Test.Before"}},
+        {"the outer one drops what it kept",
+         Outer::Drops,
+         Inner::MadeBeforeItLeftNoLine,
+         Waits::Nothing,
+         false,
+         true,
+         {L"Test.Before"}},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        transcript.startRecording(true);
+        {
+            std::optional<CountingTrigger> further, outer, inner, work;
+            if (road.inner == Inner::MadeOnceItLeftNoLineUnderOneFurtherOut)
+                kept(further.emplace(L"Test.Further"), true);
+            outer.emplace(L"Test.Outer").keepHeldLines(road.outer != Outer::KeepsNone);
+            outer->passOnHeldLines(road.outer != Outer::Drops);
+            heldLine(L"Test.Pre");
+            const auto leavesNoLine = [this, &outer] {
+                transcript.stopRecording();
+                outer->writeTranscriptEntry();
+                transcript.startRecording(false);
+            };
+            if (road.inner != Inner::MadeBeforeItLeftNoLine)
+                leavesNoLine();
+            kept(inner.emplace(L"Test.Inner"), true);
+            heldLine(L"Test.Before");
+            if (road.waits != Waits::Nothing) {
+                kept(work.emplace(L"Test.Work", road.waits == Waits::ALineOfAHolder))
+                    .keepItsLineOnceItsWorkIsDone(true);
+                work->writeTranscriptEntry();
+            }
+            if (road.aLinePushedPast) {
+                CountingTrigger pushed(L"Test.Pushed");
+                kept(pushed).heldBackBy(&*outer);
+                pushed.writeTranscriptEntry();
+            }
+            if (road.inner == Inner::MadeBeforeItLeftNoLine)
+                leavesNoLine();
+            EXPECT_TRUE(outer->leftNoLine());
+            if (road.innerGoesFirst)
+                inner.reset();
+            work.reset();
+            outer.reset();
+            inner.reset();
+        }
+        transcript.stopRecording();
+        EXPECT_EQ(transcript.lines(), road.lines);
+    }
+}
+
 // A failing text line whose command clears the transcript or begins a new script, held back by a
 // client's line still to be asked for through a line held back between them, or through a guard,
 // counts as recorded: the client's line, written once its work is done, stands for both, so that
@@ -899,10 +1005,11 @@ TEST_F(TranscriptTest, ARecordedTextLineKeptUntilItsWorkIsDoneStandsAsWrittenOnI
 // while nothing recorded, or with the lines cleared since it wrote it, the holder stands for
 // nothing: passing on what it kept, it passes the text line's line on among those lines, in the
 // order they were made, and so does the holder further out it passed them to, where that one is
-// asked so once it went; dropping them, it leaves the text line's line to what holds it back, or
-// to be written where nothing does. That line stands for what its command made, unless a line made
-// since stands for that work, where what else its command made stands in its place, and stands for
-// what was made under those lines in turn; a guard silences it.
+// asked so once it went, or was asked so before, where the line waits among its lines for a line
+// made since to stand for its work; dropping them, it leaves the text line's line to what holds it
+// back, or to be written where nothing does. That line stands for what its command made, unless a
+// line made since stands for that work, where what else its command made stands in its place, and
+// stands for what was made under those lines in turn; a guard silences it.
 TEST_F(TranscriptTest, ARecordedTextLineWhoseHolderGoesWhileItsCommandRunsStandsAsWhereThatHolderGoesOnceItRan)
 {
     enum class Outer { None, PassesOn, Drops, AGuard };
@@ -917,7 +1024,8 @@ TEST_F(TranscriptTest, ARecordedTextLineWhoseHolderGoesWhileItsCommandRunsStands
         ALinePushedPastOnceItWent,
         AskedUnrecordedThenALinePushedPastOnceItWent,
         TheHolderFurtherOutAskedUnrecordedOnceItWent,
-        ALinePushedPastThenBothAskedUnrecordedWithALineMadeUnderItsWorkToOutliveAll
+        ALinePushedPastThenBothAskedUnrecordedWithALineMadeUnderItsWorkToOutliveAll,
+        BothAskedUnrecordedThenALinePushedPastOnceItWent
     };
     struct Road {
         const char* name;
@@ -989,6 +1097,9 @@ TEST_F(TranscriptTest, ARecordedTextLineWhoseHolderGoesWhileItsCommandRunsStands
          Meanwhile::ALinePushedPastThenBothAskedUnrecordedWithALineMadeUnderItsWorkToOutliveAll,
          false,
          {L"Test.Under", L"Test.Pushed"}},
+        {"asked while nothing records, as the holder further out is, passing on to it, whose line made since once it "
+         "went stands for the work",
+         true, Outer::PassesOn, Meanwhile::BothAskedUnrecordedThenALinePushedPastOnceItWent, false, pushedFirst},
         {"passing on, going on another thread", true, Outer::None, Meanwhile::Nothing, true, passedOn},
         {"asked while nothing records, under a holder that drops, going on another thread", true, Outer::Drops,
          Meanwhile::AskedUnrecorded, true, passedOn},
@@ -1017,14 +1128,16 @@ TEST_F(TranscriptTest, ARecordedTextLineWhoseHolderGoesWhileItsCommandRunsStands
             holder->writeTranscriptEntry();
         if (now->meanwhile == Meanwhile::WritesThenTheLinesAreCleared)
             transcript.clearLines();
-        const bool bothAskedUnrecorded =
+        const bool pushedThenBothAskedUnrecorded =
             now->meanwhile == Meanwhile::ALinePushedPastThenBothAskedUnrecorded
             || now->meanwhile == Meanwhile::ALinePushedPastThenBothAskedUnrecordedWithALineMadeUnderItsWorkToOutliveAll;
-        if (bothAskedUnrecorded) {
+        if (pushedThenBothAskedUnrecorded) {
             CountingTrigger pushed(L"Test.Pushed");
             kept(pushed).heldBackBy(&*outer);
             pushed.writeTranscriptEntry();
         }
+        const bool bothAskedUnrecorded = pushedThenBothAskedUnrecorded
+                                      || now->meanwhile == Meanwhile::BothAskedUnrecordedThenALinePushedPastOnceItWent;
         if (bothAskedUnrecorded || now->meanwhile == Meanwhile::AskedUnrecorded
             || now->meanwhile == Meanwhile::AskedUnrecordedThenALineMadeToOutliveAll
             || now->meanwhile == Meanwhile::AskedUnrecordedThenALinePushedPastOnceItWent) {
@@ -1041,7 +1154,8 @@ TEST_F(TranscriptTest, ARecordedTextLineWhoseHolderGoesWhileItsCommandRunsStands
         if (now->meanwhile == Meanwhile::ALineIsMadeOnceItWent)
             heldLine(L"Test.After");
         if (now->meanwhile == Meanwhile::ALinePushedPastOnceItWent
-            || now->meanwhile == Meanwhile::AskedUnrecordedThenALinePushedPastOnceItWent) {
+            || now->meanwhile == Meanwhile::AskedUnrecordedThenALinePushedPastOnceItWent
+            || now->meanwhile == Meanwhile::BothAskedUnrecordedThenALinePushedPastOnceItWent) {
             CountingTrigger pushed(L"Test.Pushed");
             kept(pushed).heldBackBy(&*outer);
             pushed.writeTranscriptEntry();

@@ -518,10 +518,12 @@ TranscriptTrigger::TranscriptTrigger(bool holdsNestedLines)
     // What holds back its line as it is made, should that go before its line is asked for.
     if (m_nested) {
         const auto& held = holders();
-        if (const Holder* by = holderOf(held, &held.back()); by && by->trigger)
+        if (const Holder* by = holderOf(held, &held.back()); by && by->trigger) {
             m_madeUnder = by->trigger->handOver();
-        else
+            m_passOnAt = by->trigger->placeAfterHeldLines();
+        } else {
             m_madeUnderAGuard = by != nullptr;
+        }
     }
     if (m_holdsNestedLines)
         m_goneElsewhere = enter(this, this);
@@ -529,6 +531,22 @@ TranscriptTrigger::TranscriptTrigger(bool holdsNestedLines)
 
 TranscriptTrigger::~TranscriptTrigger()
 {
+    // What it passes on goes to what holds it back, or to its nearest holder where that one has left
+    // no line but passes on what it keeps: standing for none of it, that one takes it among its own
+    // lines where this one was made, or after them where it was made since, and passes them all on
+    // in turn in the order made.
+    const auto passesTo = [this]() -> const Holder* {
+        const auto& held = holders();
+        const Holder* const nearest = nearestHolderOf(held, this, m_owner);
+        const TranscriptTrigger* const by = nearest ? nearest->trigger : nullptr;
+        return by && by->m_passesOnHeldLines && by->m_keepsHeldLines ? nearest : holderOf(held, nearest);
+    };
+    std::shared_ptr<TranscriptPlace> passedOnAt;
+    const auto placeAmongTheLinesOf = [this, &passedOnAt](TranscriptTrigger& next) -> TranscriptPlace& {
+        if (!passedOnAt)
+            passedOnAt = m_passOnAt && next.placeAmongHeldLines(*m_passOnAt) ? m_passOnAt : next.placeAfterHeldLines();
+        return *passedOnAt;
+    };
     // The lines that wait among its held lines for their work to be done are kept now, by what
     // holds each back, as they would be then: going first, it would leave them out of what it
     // leaves. Passing what it kept on, having left no line or none yet, it keeps them among what
@@ -539,8 +557,8 @@ TranscriptTrigger::~TranscriptTrigger()
     if (!m_linesToKeep.empty()) {
         const bool goesWhereItWasMade = livesHere(this);
         const bool passesOn = !handedOver() && m_passesOnHeldLines;
-        const Holder* const passesTo = goesWhereItWasMade && passesOn ? holderOf(this, m_owner) : nullptr;
-        TranscriptTrigger* const next = passesTo ? passesTo->trigger : nullptr;
+        const Holder* const to = goesWhereItWasMade && passesOn ? passesTo() : nullptr;
+        TranscriptTrigger* const next = to ? to->trigger : nullptr;
         for (const std::weak_ptr<TranscriptTrigger* const>& each : std::exchange(m_linesToKeep, {})) {
             const std::shared_ptr<TranscriptTrigger* const> waiting = each.lock();
             if (!waiting)
@@ -550,6 +568,9 @@ TranscriptTrigger::~TranscriptTrigger()
                     (*waiting)->keepItsLineWith(this);
             } else if (passesOn && next) {
                 (*waiting)->m_waitsIn = next->linesWaitHere();
+                // What this one passes on stands before it there.
+                if (next->leftNoLine())
+                    (*waiting)->m_lineToKeepAt = next->placeAt(placeAmongTheLinesOf(*next));
                 next->m_linesToKeep.push_back(each);
             } else {
                 (*waiting)->keepItsLineWith(passesOn ? this : (*waiting)->holder());
@@ -566,11 +587,14 @@ TranscriptTrigger::~TranscriptTrigger()
     // Going on another thread, it is held back by none of that one's holders, which hold back only
     // the lines made under them.
     if (!handedOver() && m_passesOnHeldLines && !m_heldLines.empty() && m_keptIn == script) {
-        if (const Holder* holder = !m_holdsNestedLines || livesHere(this) ? holderOf(this, m_owner) : nullptr) {
+        if (const Holder* holder = !m_holdsNestedLines || livesHere(this) ? passesTo() : nullptr) {
             // A guard silences what it holds back.
-            if (holder->trigger) {
-                handKeptLinesOn(holder->trigger);
-                holder->trigger->keep(std::move(m_heldLines));
+            if (TranscriptTrigger* const next = holder->trigger) {
+                handKeptLinesOn(next);
+                if (next->leftNoLine())
+                    next->keepLinesAt(placeAmongTheLinesOf(*next), std::move(m_heldLines));
+                else
+                    next->keep(std::move(m_heldLines));
             } else {
                 handKeptLinesOn(nullptr);
             }

@@ -365,7 +365,9 @@ public:
     bool stoodForByALineMadeSince() const;
     /// True has this trigger, should it have written no line of its own by the time it goes, pass
     /// on in order the lines it kept: to its holder when that one keeps them, to the transcript
-    /// when no trigger or guard holds it back; its work went, and theirs stands.
+    /// when no trigger or guard holds it back; its work went, and theirs stands. A nearest holder
+    /// that has left no line but keeps and passes on lines too takes them all the same, among its
+    /// own where this one was made, to pass them all on in the order made.
     void passOnHeldLines(bool value) { m_passesOnHeldLines = value; }
     /// Whether it passes on the lines it kept as it goes, having written no line of its own.
     bool passesOnHeldLines() const { return m_passesOnHeldLines; }
@@ -438,6 +440,10 @@ private:
     /// The hand-over of the line that held back its line as it was made, or the guard that did.
     std::shared_ptr<const HandOver> m_madeUnder;
     bool m_madeUnderAGuard = false;
+    /// The place after the held lines of the trigger that held back its line as it was made, taken
+    /// then: should that one have left no line by the time this one passes on what it kept, and pass
+    /// on what it keeps, it takes them there, so that it passes them all on in the order made.
+    std::shared_ptr<TranscriptPlace> m_passOnAt;
     bool m_heldBack = false;
     /// Whether its line was asked for.
     bool m_asked = false;
