@@ -429,6 +429,19 @@ TEST(OptionTest, AnOptionDestroyedWhileItsChangeIsToldIsToldNoFurther)
     }
 }
 
+// A change that a client fires itself reaches every listener as it was fired, a null event and one
+// that names no option included: only an event whose option was deleted on the way is held back.
+TEST(OptionTest, AChangeAClientFiresItselfReachesTheListenersAsFired)
+{
+    ChangeListener listener;
+    std::vector<const Kr::OptionEvent*> heard;
+    listener.heard = [&](Kr::OptionEvent* event) { heard.push_back(event); };
+    Kr::OptionEvent namingNone(nullptr);
+    Kr::OptionEventSource::get().fireOptionValueChanged(nullptr);
+    Kr::OptionEventSource::get().fireOptionValueChanged(&namingNone);
+    EXPECT_EQ(heard, (std::vector<const Kr::OptionEvent*>{nullptr, &namingNone}));
+}
+
 TEST(OptionTest, DamagedOrUnreadableFilesWarnOnLoadAndAreNeverOverwrittenBlindly)
 {
     ASSERT_TRUE(Kr::FileUtil::writeTextFile(sharedFile(), std::string("<Options><OptionGroup id=")));
