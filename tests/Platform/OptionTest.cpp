@@ -442,6 +442,37 @@ TEST(OptionTest, AChangeAClientFiresItselfReachesTheListenersAsFired)
     EXPECT_EQ(heard, (std::vector<const Kr::OptionEvent*>{nullptr, &namingNone}));
 }
 
+// A group destroyed deletes each of its options once, also where a client's option deletes a later
+// one of the group as it goes, as an option may be deleted before its group.
+TEST(OptionTest, AGroupDestroyedDeletesEachOptionOnceAlsoOneAnEarlierDeletes)
+{
+    int deleted = 0;
+    struct Counted : Kr::Option<int> {
+        Counted(const char* id, Kr::OptionGroup* group, int& deleted)
+            : Option(id, L"", L"", 0, group)
+            , m_deleted(deleted)
+        {
+        }
+        ~Counted() override { ++m_deleted; }
+        int& m_deleted;
+    };
+    struct Holder : Counted {
+        Holder(Kr::OptionGroup* group, int& deleted)
+            : Counted("holder", group, deleted)
+            , m_held(new Counted("held", group, deleted))
+        {
+        }
+        ~Holder() override { delete m_held; }
+        Counted* m_held;
+    };
+    auto* group = new FileGroup("HoldingGroup", sharedFile());
+    new Holder(group, deleted);
+    new Counted("after", group, deleted);
+    ASSERT_EQ(group->options().size(), 3u);
+    delete group;
+    EXPECT_EQ(deleted, 3);
+}
+
 TEST(OptionTest, DamagedOrUnreadableFilesWarnOnLoadAndAreNeverOverwrittenBlindly)
 {
     ASSERT_TRUE(Kr::FileUtil::writeTextFile(sharedFile(), std::string("<Options><OptionGroup id=")));

@@ -68,9 +68,12 @@ OptionGroup::~OptionGroup()
     OptionMgr::get()->remove(this);
     for (auto* shown : m_rendered)
         std::erase(shown->m_renderedIn, this);
-    // Options still here are the group's own; each one leaves as it goes.
-    const auto owned = std::exchange(m_options, {});
-    for (auto* option : owned) {
+    // Options still here are the group's own. Each is taken from the list before it is deleted;
+    // one that a client's option deletes as it goes leaves the list itself, as one deleted before
+    // its group does.
+    while (!m_options.empty()) {
+        auto* option = m_options.front();
+        m_options.erase(m_options.begin());
         option->m_group = nullptr;
         delete option;
     }
