@@ -41,8 +41,8 @@ public:
     std::function<void()> onReloaded;
     std::function<void(Kr::OptionBase*)> onChanged;
     std::function<void()> duringReset;
-    /// Stands for a load of a file of the group's own, which fails.
-    std::function<void()> failingLoad;
+    /// Stands for a load of a file of the group's own, answering whether it read it.
+    std::function<bool()> ownLoad;
 
 protected:
     std::wstring onPersistFile(std::vector<std::wstring>& alternatives) override
@@ -59,11 +59,13 @@ protected:
     }
     bool onLoad(const std::wstring& path, Kr::Status& status) override
     {
-        if (const auto hook = failingLoad) {
-            hook();
+        if (const auto hook = ownLoad)
+            return hook();
+        // Goes on once the stock load read the file, as a derived group does.
+        if (!OptionGroup::onLoad(path, status))
             return false;
-        }
-        return OptionGroup::onLoad(path, status);
+        ++loads;
+        return true;
     }
     void onOptionChanged(Kr::OptionBase* option) override
     {
@@ -84,6 +86,7 @@ protected:
 
 public:
     int saves = 0;
+    int loads = 0;
     int reloads = 0;
 
 private:
@@ -321,10 +324,11 @@ TEST(OptionTest, AGroupsResetAndLoadSkipAnOptionDeletedOnTheWayAndOneMadeInItsPl
 
 // A group destroyed during its own reset, load or reload, by a client's listener of its first
 // option's change or by its own hook, ends it there: the option after is not reached, and nothing
-// more of the group runs, its reload hook included.
+// more of the group runs, its reload hook and what a derived load does once the stock one read
+// the file included; the stock load that it ends answers that nothing loaded.
 TEST(OptionTest, AGroupDestroyedDuringItsOwnResetOrLoadEndsItThere)
 {
-    enum class Road { Reset, ResetHook, Load, LoadHook, LoadOlder, Reload, StoredValue };
+    enum class Road { Reset, ResetHook, Load, LoadHook, LoadOlderHook, LoadOlder, Reload, StoredValue };
     struct Row {
         const char* name;
         Road road;
@@ -332,6 +336,7 @@ TEST(OptionTest, AGroupDestroyedDuringItsOwnResetOrLoadEndsItThere)
     const auto absent = Kr::fromUtf8((KvTest::testRoot() / "Absent" / "Options.xml").string());
     for (const Row row : {Row{"reset", Road::Reset}, Row{"reset, by its hook", Road::ResetHook},
                           Row{"load", Road::Load}, Row{"load, by its hook, before an older file", Road::LoadHook},
+                          Row{"load, by its hook, reading an older file", Road::LoadOlderHook},
                           Row{"load from an older file", Road::LoadOlder}, Row{"reload", Road::Reload},
                           Row{"a stored value taken", Road::StoredValue}}) {
         SCOPED_TRACE(row.name);
@@ -343,7 +348,7 @@ TEST(OptionTest, AGroupDestroyedDuringItsOwnResetOrLoadEndsItThere)
             writer.markDirty();
             ASSERT_TRUE(writer.save(status));
         }
-        const bool older = row.road == Road::LoadHook || row.road == Road::LoadOlder;
+        const bool older = row.road == Road::LoadHook || row.road == Road::LoadOlderHook || row.road == Road::LoadOlder;
         auto group = std::make_unique<FileGroup>("GoneOnItsWayGroup", older ? absent : sharedFile(),
                                                  older ? std::vector{sharedFile()} : std::vector<std::wstring>{});
         auto* first = new Kr::Option<int>("first", L"First", L"", 0, group.get());
@@ -356,10 +361,22 @@ TEST(OptionTest, AGroupDestroyedDuringItsOwnResetOrLoadEndsItThere)
         int reloads = 0;
         group->onReloaded = [&] { ++reloads; };
         ChangeListener listener;
+        bool ownFileTried = false;
         if (row.road == Road::ResetHook)
             group->duringReset = [&] { group.reset(); };
         else if (row.road == Road::LoadHook)
-            group->failingLoad = [&] { group.reset(); };
+            group->ownLoad = [&] {
+                group.reset();
+                return false;
+            };
+        else if (row.road == Road::LoadOlderHook)
+            group->ownLoad = [&] {
+                // Its own file is absent; the older one reads.
+                if (!std::exchange(ownFileTried, true))
+                    return false;
+                group.reset();
+                return true;
+            };
         else
             listener.heard = [&](Kr::OptionEvent*) { group.reset(); };
 
@@ -368,13 +385,15 @@ TEST(OptionTest, AGroupDestroyedDuringItsOwnResetOrLoadEndsItThere)
         case Road::Reset:
         case Road::ResetHook: walked->reset(status); break;
         case Road::Load:
-        case Road::LoadOlder: EXPECT_TRUE(walked->load(status)); break;
+        case Road::LoadOlder:
         case Road::LoadHook: EXPECT_FALSE(walked->load(status)); break;
+        case Road::LoadOlderHook: EXPECT_TRUE(walked->load(status)); break;
         case Road::Reload: walked->reload(status); break;
         case Road::StoredValue: EXPECT_TRUE(walked->populateFromDynamicStub(first)); break;
         }
         EXPECT_FALSE(group);
-        EXPECT_EQ(listener.changes, row.road == Road::ResetHook ? 2 : row.road == Road::LoadHook ? 0 : 1);
+        const bool byItsLoad = row.road == Road::LoadHook || row.road == Road::LoadOlderHook;
+        EXPECT_EQ(listener.changes, row.road == Road::ResetHook ? 2 : byItsLoad ? 0 : 1);
         EXPECT_EQ(reloads, 0);
     }
 }

@@ -260,9 +260,10 @@ bool OptionGroup::onLoad(const std::wstring& path, Status& status)
         if (walks(option, made))
             if (const auto* stub = dynamicStub(option->id()->name())) {
                 option->fromString(*stub);
-                // Read already, the group answers that it loaded, although gone.
+                // Gone, the group answers that nothing loaded, so that neither the caller nor a
+                // derived load that goes on once the file was read reaches it.
                 if (!lives(this, serial))
-                    return true;
+                    return false;
             }
     m_dirty = false;
     return true;
