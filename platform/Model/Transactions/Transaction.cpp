@@ -1,7 +1,5 @@
 #include "Model/Transactions/Transaction.h"
 
-#include <atomic>
-
 #include "Foundation/AppLog.h"
 #include "Foundation/FirstThrow.h"
 #include "Foundation/Test/FaultInjection.h"
@@ -131,14 +129,6 @@ ITransactionStepCacher* TransactionStepUserCache::owner() const
     return self ? *self : nullptr;
 }
 
-namespace {
-std::uint64_t nextSerial()
-{
-    static std::atomic<std::uint64_t> serial{0};
-    return ++serial;
-}
-} // namespace
-
 Transaction::Transaction(Transaction* parent, std::wstring userName, std::string cmdKey, Change::EChangeType type,
                          std::string environmentId, std::wstring assetName)
     : m_parent(parent)
@@ -147,7 +137,6 @@ Transaction::Transaction(Transaction* parent, std::wstring userName, std::string
     , m_changeType(type)
     , m_environmentId(std::move(environmentId))
     , m_assetName(std::move(assetName))
-    , m_serial(nextSerial())
 {
 }
 

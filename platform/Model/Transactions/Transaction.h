@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Foundation/MadeCount.h"
 #include "Model/Documents/Entity.h"
 
 #include <cstdint>
@@ -112,7 +113,7 @@ public:
     GlobalTransaction* globalTransaction() const { return m_global; }
     /// Unique in the process: a transaction made later at the address of a deleted one has
     /// another serial, so that a holder can tell the two apart.
-    std::uint64_t serial() const { return m_serial; }
+    std::uint64_t serial() const { return m_serial.count(); }
 
     void markAsPreview(bool value) { m_preview = value; }
     bool isPreview() const { return m_preview; }
@@ -233,7 +234,7 @@ private:
     bool m_closedInReplay = false;
     /// The undos of its steps under way: a change recorded meanwhile makes its redo list stale.
     int m_stepsTakingBack = 0;
-    std::uint64_t m_serial;
+    MadeCount<Transaction> m_serial;
 };
 
 /// The transactions of one document. The session transaction is always open; transactions
