@@ -848,6 +848,9 @@ TEST_F(TranscriptTest, ALineWhoseMakingMakesTriggersGoesWhereItWouldWithoutThem)
 // back past it by that holder, whose work that line is, stands for its work too: its own line is kept
 // nowhere then, and the lines it kept itself stand in its place, as they do for work of its own that
 // the line past it does not stand for. A new script begun meanwhile holds no line asked before it.
+// A holder between them that it passed over as it was asked for, and that has written its line
+// since, keeps it, that line standing for its work; a holder made since, innermost where the line
+// holds nothing back itself, does not.
 TEST_F(TranscriptTest, ALineKeptOnceItsWorkIsDoneStandsWhereItWasAskedUnlessALineMadeSinceStandsForThatWork)
 {
     enum class Meanwhile {
@@ -856,12 +859,15 @@ TEST_F(TranscriptTest, ALineKeptOnceItsWorkIsDoneStandsWhereItWasAskedUnlessALin
         ALinePastIt,
         ALineUnderItThenOnePastIt,
         ANewScript,
-        TheLinesCleared
+        TheLinesCleared,
+        AHolderBetweenThatLeftNoLineWritesItsLine,
+        AHolderMadeSinceWritesItsLineAndOutlivesIt
     };
     const struct {
         const char* name;
         Meanwhile meanwhile;
         std::vector<std::wstring> lines;
+        bool holdsNothingBack = false;
     } roads[] = {
         {"the holder keeps a line", Meanwhile::HolderKeepsALine, {L"Test.Before", L"Test.Work", L"Test.During"}},
         {"a line made under it held back by it", Meanwhile::ALineUnderItHeldBackByIt, {L"Test.Before", L"Test.Work"}},
@@ -871,6 +877,13 @@ TEST_F(TranscriptTest, ALineKeptOnceItsWorkIsDoneStandsWhereItWasAskedUnlessALin
          {L"Test.Before", L"Test.Under", L"Test.Pushed"}},
         {"a new script begun", Meanwhile::ANewScript, {}},
         {"the lines cleared", Meanwhile::TheLinesCleared, {L"Test.Before", L"Test.Work"}},
+        {"a holder between, passed over as it was asked, writes its line since",
+         Meanwhile::AHolderBetweenThatLeftNoLineWritesItsLine,
+         {L"Test.Before", L"Test.Between"}},
+        {"holding nothing back, a holder made since writes its line and outlives it",
+         Meanwhile::AHolderMadeSinceWritesItsLineAndOutlivesIt,
+         {L"Test.Before", L"Test.Work", L"Test.Since"},
+         true},
     };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.name);
@@ -879,7 +892,14 @@ TEST_F(TranscriptTest, ALineKeptOnceItsWorkIsDoneStandsWhereItWasAskedUnlessALin
             CountingTrigger holder(L"Test.Holder");
             kept(holder, true);
             heldLine(L"Test.Before");
-            CountingTrigger work(L"Test.Work");
+            std::optional<CountingTrigger> between, since;
+            if (road.meanwhile == Meanwhile::AHolderBetweenThatLeftNoLineWritesItsLine) {
+                kept(between.emplace(L"Test.Between"));
+                transcript.stopRecording();
+                between->writeTranscriptEntry();
+                transcript.startRecording(false);
+            }
+            CountingTrigger work(L"Test.Work", !road.holdsNothingBack);
             kept(work).keepItsLineOnceItsWorkIsDone(true);
             work.writeTranscriptEntry();
             EXPECT_TRUE(work.holdsBackItsLine());
@@ -898,6 +918,10 @@ TEST_F(TranscriptTest, ALineKeptOnceItsWorkIsDoneStandsWhereItWasAskedUnlessALin
                 break;
             case Meanwhile::ANewScript: transcript.startRecording(true); break;
             case Meanwhile::TheLinesCleared: transcript.clearLines(); break;
+            case Meanwhile::AHolderBetweenThatLeftNoLineWritesItsLine: between->writeTranscriptEntry(); break;
+            case Meanwhile::AHolderMadeSinceWritesItsLineAndOutlivesIt:
+                kept(since.emplace(L"Test.Since")).writeTranscriptEntry();
+                break;
             }
             EXPECT_EQ(work.stoodForByALineMadeSince(), road.meanwhile == Meanwhile::ALinePastIt
                                                            || road.meanwhile == Meanwhile::ALineUnderItThenOnePastIt);

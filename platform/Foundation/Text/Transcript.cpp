@@ -653,7 +653,20 @@ TranscriptTrigger* TranscriptTrigger::keeperOfItsLine() const
     // left no line since but passes them on, rather than have it stand before them all. Where that
     // one left no line and drops what it kept, what holds it back now keeps it.
     const std::shared_ptr<TranscriptTrigger* const> in = m_waitsIn.lock();
-    return in && ((*in)->m_passesOnHeldLines || !(*in)->leftNoLine()) ? *in : holder();
+    if (!in)
+        return holder();
+    // Among the holders of its thread, where that one stands further out, a holder between them,
+    // passed over as its line was asked for, that has handed its own line over since holds it back
+    // now: that line stands for its work.
+    const auto& held = holders();
+    const auto at = [&held](const void* identity) {
+        return std::find_if(held.begin(), held.end(),
+                            [identity](const Holder& each) { return each.identity == identity; });
+    };
+    if (const auto itself = at(this), keeper = at(*in); itself != held.end() && keeper < itself)
+        if (const Holder* const by = holderOf(held, nearestHolderOf(held, this, m_owner)); by && by > &*keeper)
+            return by->trigger;
+    return (*in)->m_passesOnHeldLines || !(*in)->leftNoLine() ? *in : holder();
 }
 
 std::weak_ptr<TranscriptTrigger* const> TranscriptTrigger::linesWaitHere()

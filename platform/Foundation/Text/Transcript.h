@@ -356,7 +356,9 @@ public:
     /// or where a line made under it since stands for that work (`stoodForByALineMadeSince`): there
     /// the lines it kept itself (`keepHeldLines`), of the work that line does not stand for, are
     /// kept in its place; its line written on its own or dropped, it has no lines made under it to
-    /// keep, unless it passes them on (`passOnHeldLines`). Off by default, when a trigger that
+    /// keep, unless it passes them on (`passOnHeldLines`). A holder between them that it passed
+    /// over as it was asked for, having left no line, and that has handed its own line over by then
+    /// keeps it instead, as that line stands for its work. Off by default, when a trigger that
     /// keeps held lines has its own kept as it is asked for.
     void keepItsLineOnceItsWorkIsDone(bool value) { m_keepsItsLineOnceItsWorkIsDone = value; }
     /// Whether a line made under it, in the script being recorded, was held back past it by a holder
@@ -403,9 +405,10 @@ private:
     /// those are written, unless a guard holds it back. Its line waits no more: as it goes, KEEPER is
     /// `keeperOfItsLine`; as its keeper goes first, what holds it back as that one goes.
     void keepItsLineWith(TranscriptTrigger* keeper);
-    /// What keeps its line, kept once its work is done, as it goes: the holder its line waits among,
-    /// on whatever thread it goes, where that one has not left its line or passes on what it keeps;
-    /// what holds it back otherwise.
+    /// What keeps its line, kept once its work is done, as it goes: a holder between it and the one
+    /// its line waits among, passed over as it was asked for, that holds it back now; the holder its
+    /// line waits among, on whatever thread it goes, where that one has not left its line or passes
+    /// on what it keeps; what holds it back otherwise.
     TranscriptTrigger* keeperOfItsLine() const;
     /// What a line waiting among its held lines finds it by while it lives.
     std::weak_ptr<TranscriptTrigger* const> linesWaitHere();
