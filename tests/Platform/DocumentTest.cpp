@@ -122,6 +122,38 @@ TEST_F(ModelTest, ADocumentClosedWhileItsCreationIsAnnouncedIsDeletedOnceEveryon
     EXPECT_EQ(Kr::DocumentMgr::get().documents(), 1u);
 }
 
+// The same for a design made in a document: a listener told of it closes the document, and the
+// listener told after it reads the design it was told of.
+TEST_F(ModelTest, ADocumentClosedWhileAnAssetsCreationIsAnnouncedIsDeletedOnceEveryoneWasTold)
+{
+    /// The first closes the document of the new design; the second, told after it, reads the design.
+    struct Listener : Kr::AssetEventSite {
+        bool closes = false;
+        std::vector<std::wstring> heard;
+        explicit Listener(bool closing)
+            : closes(closing)
+        {
+            Kr::AssetEventSource::get().subscribe(this, {}, true);
+        }
+        ~Listener() override { Kr::AssetEventSource::get().unsubscribe(this, {}); }
+        void assetCreated(Kr::AssetEvent* event) override
+        {
+            heard.push_back(event->asset()->name());
+            if (closes) {
+                EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(event->asset()->document()));
+            }
+        }
+    };
+    Kr::Document* lid = Kr::DocumentMgr::get().createDocument(L"Lid");
+    const Listener closer(true);
+    const Listener later(false);
+
+    EXPECT_EQ(lid->createAsset(L"Lid Design", "DesignAsset"), nullptr) << "the closed document handed back its design";
+    EXPECT_EQ(later.heard, std::vector<std::wstring>{L"Lid Design"});
+    EXPECT_FALSE(Kr::DocumentMgr::get().isValid(lid));
+    EXPECT_EQ(Kr::DocumentMgr::get().documents(), 1u);
+}
+
 // Closing every document is one pass over those open as it begins: a listener that closes one of
 // them and opens others on the way, also in the place of the one it closed, where the memory is
 // handed out again, leaves those it opened open.

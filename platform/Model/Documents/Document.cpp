@@ -433,9 +433,14 @@ Asset* Document::createAsset(const std::wstring& name, const std::string& type)
 {
     m_assets.emplace_back(new OpenAsset(this, name, type));
     Asset* asset = m_assets.back().get();
+    // A listener may close the document while others are still to be told of the asset: they are
+    // told of an asset that lives, and it goes with the document afterwards. One made in a document
+    // that was closed already, or is being deleted, is closed with the others there.
+    const KeptDocument kept(this);
+    const bool open = kept.open();
     AssetEvent created(asset, Event::After);
     AssetEventSource::get().fireAssetCreated(&created);
-    return asset;
+    return open && !kept.open() ? nullptr : asset;
 }
 
 Asset* Document::activeAsset() const

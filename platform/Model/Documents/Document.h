@@ -290,7 +290,8 @@ public:
     /// The reasons of the lockers that hold the document, oldest first.
     const std::vector<std::wstring>& lockReasons() const { return m_lockReasons; }
 
-    /// Makes an asset of the given type in this document.
+    /// Makes an asset of the given type in this document. Null when a listener of its announcement
+    /// closed the document: the asset goes with it once everyone was told.
     Asset* createAsset(const std::wstring& name, const std::string& type);
     const std::vector<StrongRef<Asset>>& assets() const { return m_assets; }
     /// The assets of that type, in order of creation; with `includeNested` every one, otherwise
