@@ -556,6 +556,54 @@ TEST_F(ModelTest, AnEntityWhoseDeletionIsUnderWayIsNotDeletedAgain)
     }
 }
 
+// An observer told that a body or one of its faces is being deleted makes a face in the body, or
+// undoes the step that deleted another of its faces: the body's deletion leaves no live face in
+// it, and undoing and redoing it bring back the design and take it out again.
+TEST_F(ModelTest, ABodysDeletionLeavesNoLiveFaceInItThatAnObserverMadeOrBroughtBackMeanwhile)
+{
+    struct Road {
+        const char* name;
+        /// Which deletion the observer hears: the body's own, or that of its older face.
+        bool observesBody;
+        bool bringsBack;
+    };
+    for (const Road road :
+         {Road{"a face made as the body goes", true, false}, Road{"a face made as an older one goes", false, false},
+          Road{"a face brought back by an undo as an older one goes", false, true}}) {
+        SCOPED_TRACE(road.name);
+        auto* body = makeBody(1.0);
+        auto* older = asset->createEntity(faceType(), body).get();
+        auto* deletedBefore = asset->createEntity(faceType(), body).get();
+        const auto before = design();
+        transactions->start(L"Delete", "DeleteCommand");
+        transactions->start(L"Delete Face", "DeleteCommand");
+        ASSERT_TRUE(asset->deleteEntity(deletedBefore));
+        ASSERT_TRUE(transactions->commit());
+        Kr::StrongRef<Kr::Entity> made;
+        DeletionObserver maker;
+        maker.onDeletion = [&](Kr::Entity*) {
+            if (road.bringsBack) {
+                EXPECT_TRUE(transactions->undo());
+                made = deletedBefore;
+            } else {
+                made = asset->createEntity(faceType(), body);
+            }
+        };
+        (road.observesBody ? body : older)->subscribe(&maker);
+
+        EXPECT_TRUE(asset->deleteEntity(body));
+        EXPECT_FALSE(body->isAlive());
+        EXPECT_EQ(body->liveChildren(), std::vector<Kr::Entity*>{}) << "a live face was left in the deleted body";
+        EXPECT_TRUE(!made || !made->isAlive());
+        ASSERT_TRUE(transactions->commit());
+        ASSERT_TRUE(transactions->undo());
+        EXPECT_EQ(design(), before);
+        ASSERT_TRUE(transactions->redo());
+        EXPECT_FALSE(body->isAlive());
+        EXPECT_EQ(body->liveChildren(), std::vector<Kr::Entity*>{});
+    }
+}
+
 /// Told of a change as it is done, aborts the transaction or closes the document, once; hears
 /// which notices came to it.
 class DoingObserver : public Kr::INonTxdEntityObserver {

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <charconv>
 #include <exception>
+#include <iterator>
 #include <map>
 #include <unordered_set>
 #include <utility>
@@ -104,7 +105,8 @@ bool Asset::canMarkDirty() const
 
 StrongRef<Entity> Asset::createEntity(const EntityMetaType* type, Entity* parent)
 {
-    if (!type || (parent && (parent->asset() != this || !parent->isAlive())))
+    // A parent on its way out, told of its deletion, would leave its new child in the design.
+    if (!type || (parent && (parent->asset() != this || !parent->isAlive() || parent->m_leaving)))
         return nullptr;
     const unsigned id = m_nextId++;
     StrongRef<Entity> entity(type->maker() ? type->maker()(m_segment.get(), type, id, parent)
@@ -127,15 +129,28 @@ bool Asset::deleteEntity(Entity* entity)
     TransactionMgr* const transactions = transactionMgr();
     const Transaction* const deletingIn = transactions ? transactions->currentTransaction() : nullptr;
     const std::uint64_t serial = deletingIn ? deletingIn->serial() : 0;
-    const auto& live = entity->liveChildren();
-    const std::vector<StrongRef<Entity>> children(live.begin(), live.end());
-    for (const auto& child : children) {
-        deleteEntity(child.get());
-        if (!document.open() || !transactions->isOpen(deletingIn) || deletingIn->serial() != serial)
+    // A child that an observer made below it, or brought back, meanwhile is walked too, once the
+    // walk is over those it had; one asked already that is still there is on its way out further
+    // up the stack.
+    std::vector<StrongRef<Entity>> asked;
+    for (;;) {
+        if (!entity->isAlive())
             return false;
+        const auto& live = entity->liveChildren();
+        std::vector<StrongRef<Entity>> children;
+        children.reserve(live.size());
+        for (Entity* child : live)
+            if (std::none_of(asked.begin(), asked.end(), [child](const auto& met) { return met.get() == child; }))
+                children.emplace_back(child);
+        if (children.empty())
+            break;
+        for (const auto& child : children) {
+            deleteEntity(child.get());
+            if (!document.open() || !transactions->isOpen(deletingIn) || deletingIn->serial() != serial)
+                return false;
+        }
+        std::move(children.begin(), children.end(), std::back_inserter(asked));
     }
-    if (!entity->isAlive())
-        return false;
     TransactionMgr::record(this, Change::deletion(entity));
     // An observer or a listener told of the deletion may have aborted the transaction, which took
     // it back, or closed the document, which the deletion went with.
