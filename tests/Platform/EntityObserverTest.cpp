@@ -830,6 +830,45 @@ TEST_F(ModelTest, ADeletionTakenBackAsItIsToldAnswersFalseAndTheEntityMayBeDelet
     }
 }
 
+// An observer or a listener told that a face goes commits the transaction: the deletion is done,
+// in the step committed, and answers true; undoing that step brings the face back.
+TEST_F(ModelTest, ADeletionCommittedAsItIsToldAnswersTrueAndIsInTheStepCommitted)
+{
+    struct Road {
+        const char* name;
+        /// Which notice an observer acts on; none for a listener of the removal.
+        std::optional<DoingObserver::When> when;
+        bool observesGroup;
+    };
+    for (const Road& road : {Road{"an observer of its deletion", DoingObserver::When::Deletion, false},
+                             Road{"an observer of its group, as it leaves it", DoingObserver::When::Post, true},
+                             Road{"a listener of its removal", std::nullopt, false}}) {
+        SCOPED_TRACE(road.name);
+        auto* group = Kr::Design::createEntity<Kr::BREP::Bodies>(asset).get();
+        auto* face = asset->createEntity(faceType(), group).get();
+        const auto before = design();
+        transactions->start(L"Delete", "DeleteCommand");
+        const auto commit = [&] { EXPECT_TRUE(transactions->commit()); };
+        DoingObserver observer;
+        RemovalListener listener;
+        if (road.when) {
+            observer.when = *road.when;
+            observer.act = commit;
+            (road.observesGroup ? group : face)->subscribe(&observer);
+        } else {
+            listener.act = commit;
+        }
+
+        EXPECT_TRUE(asset->deleteEntity(face)) << "the deletion committed was told as not done";
+        EXPECT_FALSE(face->isAlive());
+        EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction());
+        ASSERT_TRUE(transactions->undo());
+        EXPECT_EQ(design(), before);
+        ASSERT_TRUE(transactions->redo());
+        EXPECT_FALSE(face->isAlive());
+    }
+}
+
 // An observer of an entity that leaves as its document is deleted makes assets in that document:
 // they are closed with the others, and the walk over the assets reads nothing freed.
 TEST_F(ModelTest, AnAssetMadeInADocumentAsItIsDeletedIsClosedWithTheOthers)
