@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -205,6 +206,52 @@ TEST(CommandDefinitionTest, OneUpdateAsksApplicabilityOnceAndFiresOneOverrideEve
     definition.enabledNotification()->subscribe(&enabled, [&](bool value, Kv::AssetSession*) { enabled = value; });
     definition.updateInputControl(nullptr);
     EXPECT_FALSE(enabled);
+}
+
+// An update's own state (its one question of applicability, the override asked once) is its own:
+// ended by a listener's throw, it leaves no update standing for the questions asked after it, and
+// an update of another definition made inside it leaves the outer update's state as it was.
+TEST(CommandDefinitionTest, AnUpdateEndedByAThrowOrByOneInsideItLeavesTheQuestionsAfterItTheirOwnState)
+{
+    {
+        SCOPED_TRACE("a listener's throw");
+        TestDefinition thrown(L"ThrownOutOfItsUpdate");
+        TestDefinition other(L"AskedAfterTheThrow");
+        OverrideSite site;
+        struct Throws final : Kv::CommandEventSite {
+            Throws() { Kv::CommandEventSource::get().subscribe(this, true); }
+            ~Throws() override { Kv::CommandEventSource::get().unsubscribe(this); }
+            void commandDefinitionOverrideState(Kv::CommandDefinitionOverrideStateEvent*) override
+            {
+                throw std::runtime_error("override");
+            }
+        };
+        {
+            const Throws throws;
+            EXPECT_THROW(thrown.updateInputControl(nullptr), std::runtime_error);
+        }
+        site.reasons = Kv::CommandDefinition::eOverrideApplicable;
+        const int asked = thrown.applicabilityAsked;
+        EXPECT_FALSE(thrown.isApplicable(nullptr)) << "the definition answered from the update that threw";
+        EXPECT_EQ(thrown.applicabilityAsked, asked + 1);
+        EXPECT_FALSE(other.isApplicable(nullptr)) << "the override was not asked, as inside an update";
+    }
+    {
+        SCOPED_TRACE("an update inside it");
+        TestDefinition outer(L"UpdatedAroundAnother");
+        TestDefinition inner(L"UpdatedInsideAnother");
+        OverrideSite site;
+        bool askedInside = false;
+        outer.enabledNotification()->subscribe(&askedInside, [&](bool, Kv::AssetSession*) {
+            inner.updateInputControl(nullptr);
+            askedInside = outer.isApplicable(nullptr);
+        });
+        outer.updateInputControl(nullptr);
+        EXPECT_TRUE(askedInside);
+        EXPECT_EQ(outer.applicabilityAsked, 1) << "the outer update asked its applicability again";
+        EXPECT_EQ(inner.applicabilityAsked, 1);
+        EXPECT_EQ(site.fired, 2) << "each update fires one override event";
+    }
 }
 
 TEST(CommandDefinitionTest, InvalidationsAreBatchedIntoOneTask)

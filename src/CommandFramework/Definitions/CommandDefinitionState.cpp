@@ -12,6 +12,8 @@
 #include "Sessions/AssetSession.h"
 #include "Sessions/Views/Transition.h"
 
+#include <utility>
+
 namespace Kv {
 
 namespace {
@@ -20,7 +22,7 @@ bool s_allowEIPCommandsInternal = false;
 bool s_hideEIPCommands = true;
 
 /// The state of the one input-control update under way. An update started inside another
-/// replaces it and clears it when it ends.
+/// stands in its place while it runs, and gives it back as it ends.
 struct InputControlUpdate {
     bool inUpdate = false;
     const CommandDefinition* definition = nullptr;
@@ -199,9 +201,14 @@ void CommandDefinition::updateInputControl(CommandContext* context)
     // Whoever the update tells may delete the definition: it is freed once the update has ended.
     const Call call(*this);
     m_blockChanged = false;
-    s_update = {true, this, 0, false};
+    // Given back on every way out, a listener's throw included: left standing, the update would have
+    // every later question skip the override and this definition answer from it.
+    struct Standing {
+        InputControlUpdate outer;
+        ~Standing() { s_update = outer; }
+    };
+    const Standing standing{std::exchange(s_update, {true, this, 0, false})};
     onUpdateInputControl(context);
-    s_update = {};
 }
 
 void CommandDefinition::onUpdateInputControl(CommandContext* context)
