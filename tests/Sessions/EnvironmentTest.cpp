@@ -605,9 +605,9 @@ TEST_F(SessionTest, AStateResumedOnceLeftAndThenEnteredBlocksOnce)
     EXPECT_EQ(listed.blockCount(), 0) << "left, the environment left its block";
 }
 
-// A state that a client made, destroyed while it is in its environment, lifts the blocks it put on:
-// the next state that enters the environment blocks what it lists again, and lifts that as it
-// leaves.
+// A state that a client made, destroyed while it is in its environment, lifts the blocks it put on
+// and shows the environment left: the next state that enters the environment blocks what it lists again, and lifts that
+// as it leaves.
 TEST_F(SessionTest, AStateDestroyedWhileInItsEnvironmentLiftsItsBlocks)
 {
     Command listed(L"ListedCommand");
@@ -624,12 +624,37 @@ TEST_F(SessionTest, AStateDestroyedWhileInItsEnvironmentLiftsItsBlocks)
         state->destroy();
     }
     EXPECT_EQ(listed.blockCount(), 0) << "the state that went left its block";
+    EXPECT_FALSE(workspace.facade()->isActive()) << "the environment is shown entered by the state that went";
     // What the interface shows of the commands it blocked is brought up to date, as a leaving does.
     EXPECT_EQ(refreshes["Kv::EnvironmentDefinition::deactivate"], 1);
 
     session->activateEnvironment(&workspace);
     EXPECT_EQ(listed.blockCount(), 1);
     session->activeEnvironmentState()->deactivate();
+    EXPECT_EQ(listed.blockCount(), 0);
+}
+
+// A listener of the environment shown left, as the last state in it is destroyed, may remove the
+// environment: it leaves the registry at once and goes once the state's goodbye has returned.
+TEST_F(SessionTest, AnEnvironmentRemovedAsTheStateDestroyedInItShowsItLeftGoesOnceTheGoodbyeReturns)
+{
+    Command listed(L"ListedCommand");
+    auto owned = std::make_unique<Workspace>(L"RemovedAsShownLeft");
+    owned->addDefinition(L"ListedCommand");
+    auto* session = activate(open(L"ClientsStateShownLeft"));
+    Kv::EnvironmentState* state = Kv::EnvironmentState::make(session, owned.get());
+    state->activate();
+    ASSERT_EQ(listed.blockCount(), 1);
+    bool leftRegistry = false;
+    QObject::connect(owned->facade(), &Kv::EnvironmentDefinitionFacade::activeChanged, [&](bool active) {
+        if (active || !owned)
+            return;
+        owned.reset();
+        leftRegistry = !Kv::EnvironmentDefinitionMgr::get()->findEnvironmentDefinitionById(L"RemovedAsShownLeft");
+    });
+    state->destroy();
+    EXPECT_EQ(owned, nullptr) << "the environment was not shown left";
+    EXPECT_TRUE(leftRegistry);
     EXPECT_EQ(listed.blockCount(), 0);
 }
 
@@ -752,6 +777,7 @@ TEST_F(SessionTest, AClientsStateDestroyedAsItEntersOrLeavesItsEnvironmentGoesOn
                 << "the state that went was switched on, or again";
             EXPECT_EQ(blocksAtOnce, 0) << "the state that went left its block till it was freed";
             EXPECT_EQ(listed.blockCount(), 0) << "the state that went left its block";
+            EXPECT_FALSE(workspace.facade()->isActive()) << "the environment is shown entered by the state that went";
             session->activateEnvironment(&workspace);
             EXPECT_EQ(listed.blockCount(), 1) << "the environment still counts the state that went as in it";
             session->activeEnvironmentState()->deactivate();

@@ -2,6 +2,7 @@
 
 #include "Sessions/AssetSession.h"
 #include "Sessions/Environments/EnvironmentDefinition.h"
+#include "Sessions/Environments/EnvironmentDefinitionFacade.h"
 #include "Sessions/SessionCommands.h"
 
 #include "Foundation/RaisedFlag.h"
@@ -59,9 +60,12 @@ bool EnvironmentState::onRetire(bool)
 void EnvironmentState::leave()
 {
     // Destroyed while in its environment, it leaves it: nobody could lift its blocks afterwards, and
-    // what the commands show is brought up to date, as a leaving does.
-    if (m_definition && m_definition->liftFor(this))
+    // what the commands show is brought up to date, as a leaving does. The last one in it shows the
+    // environment left too, last: a listener of that may remove the environment.
+    if (m_definition && m_definition->liftFor(this)) {
         SessionCommands::get().invalidateDefinitionStates("Kv::EnvironmentDefinition::deactivate");
+        m_definition->facade()->setActive(false);
+    }
     if (!s_liveStates)
         return;
     for (auto* other : *s_liveStates) {
