@@ -3248,10 +3248,12 @@ TEST_F(CommandStepsTest, AMidCommandRedoMovesOnlyWhereItFindsAStepToRedo)
         OnceAStepWasCommittedSince,
         OnceTheStepCommittedSinceWasUndoneToo,
         OnceAnObserverOfItsUndoChangedTheDesign,
-        OnceAnObserverOfItsUndoCommittedATransaction
+        OnceAnObserverOfItsUndoCommittedATransaction,
+        AsTheEndOfThePendingStepItTakesBackIsTold
     };
     const std::vector<std::string> nothing;
     const std::vector<std::string> committed{"onPreStepEnd", "onStepEnd 0"};
+    const std::vector<std::string> takenBackForNothing{"onPreStepAbort lclzRedoStep", "onStepEnd 4", "onStepBegin"};
     const std::vector<std::string> aborted{"onPreStepAbort ", "onStepEnd 4"};
     const struct {
         const char* story;
@@ -3279,6 +3281,10 @@ TEST_F(CommandStepsTest, AMidCommandRedoMovesOnlyWhereItFindsAStepToRedo)
          2, 5.0},
         {"once an observer of its undo committed a transaction", Where::OnceAnObserverOfItsUndoCommittedATransaction,
          &nothing, 0, 2, 5.0},
+        // A listener of the end of the pending step that the redo takes back changes the design beside
+        // the step to redo: the manager replays it no more, and no redo is announced or restored.
+        {"as the end of the pending step it takes back is told, a listener changes the design",
+         Where::AsTheEndOfThePendingStepItTakesBackIsTold, &takenBackForNothing, 0, 2, 2.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.story);
@@ -3327,7 +3333,9 @@ TEST_F(CommandStepsTest, AMidCommandRedoMovesOnlyWhereItFindsAStepToRedo)
                 ASSERT_EQ(widthIn(sketch), 2.0) << "the step committed since, undone";
                 sketch->setValue("width", 9.0);
             }
-            if (c.where != Where::AsACommittedStepsEndIsTold) {
+            if (c.where == Where::AsTheEndOfThePendingStepItTakesBackIsTold) {
+                EXPECT_TRUE(command.canRedoStep());
+            } else if (c.where != Where::AsACommittedStepsEndIsTold) {
                 EXPECT_FALSE(command.canRedoStep());
             }
         }
@@ -3348,6 +3356,11 @@ TEST_F(CommandStepsTest, AMidCommandRedoMovesOnlyWhereItFindsAStepToRedo)
         case Where::AsAnAbortedStepsEndIsTold:
             command.whileItsStepEndIsTold = redo;
             command.abortTransaction();
+            break;
+        case Where::AsTheEndOfThePendingStepItTakesBackIsTold:
+            command.whileItsStepEndIsTold = [sketch] { sketch->setValue("height", 1.0); };
+            redo();
+            EXPECT_EQ(sketch->value("height"), Kr::EntityValue{1.0}) << "the listener's change";
             break;
         case Where::OnceAClientTookItBack:
             transactions->abort();
@@ -12350,17 +12363,27 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsReplayThatTakesTheLevelOverLeave
 
 // A global step undone mid-command is redone in every document or in none: where an entity observer
 // of its undo changed the design in one of them as the step was taken back there, that document's
-// manager would replay it no more, and the redo does nothing in either, the pending work kept.
+// manager would replay it no more, and the redo does nothing in either, the pending work kept. So too
+// where a listener of the end of the pending step that the redo takes back changes the design there:
+// the pending work is gone, and nothing is replayed or announced redone.
 TEST_F(GlobalStepsTest, AMidCommandRedoOfAGlobalStepThatOneDocumentWouldNotReplayReplaysItNowhere)
 {
+    const std::vector<std::string> nothing;
+    const std::vector<std::string> takenBackForNothing{"onPreStepAbort lclzRedoGlobalTxn", "onStepEnd 4",
+                                                       "onStepBegin"};
     const struct {
         const char* story;
         bool heardFar;
         bool inTheLevel;
+        bool asThePendingStepsEndIsTold;
+        const std::vector<std::string>* told;
+        double width;
     } cases[] = {
-        {"a step inside the level, changed in the second document", true, true},
-        {"the committed level beside a lone one, changed in the second document", true, false},
-        {"a step inside the level, changed in the command's document", false, true},
+        {"a step inside the level, changed in the second document", true, true, false, &nothing, 5.0},
+        {"the committed level beside a lone one, changed in the second document", true, false, false, &nothing, 5.0},
+        {"a step inside the level, changed in the command's document", false, true, false, &nothing, 5.0},
+        {"a step inside the level, changed in the second document as the pending step's end is told", true, true, true,
+         &takenBackForNothing, 0.0},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -12385,20 +12408,23 @@ TEST_F(GlobalStepsTest, AMidCommandRedoOfAGlobalStepThatOneDocumentWouldNotRepla
             if ((transact & Kr::DataChange::eUndo) && heard->value("height") == Kr::EntityValue{})
                 heard->setValue("height", 1.0);
         };
-        heard->subscribe(&observer);
+        if (!c.asThePendingStepsEndIsTold)
+            heard->subscribe(&observer);
         command.undoStep();
         heard->unsubscribe(&observer);
-        ASSERT_EQ(heard->value("height"), Kr::EntityValue{1.0}) << "the observer changed the design";
         stage.sketch->setValue("width", 5.0);
         far->setValue("width", 5.0);
         const int depth = openDepth(stage.transactions);
-        EXPECT_FALSE(command.canRedoStep());
+        EXPECT_EQ(command.canRedoStep(), c.asThePendingStepsEndIsTold);
         journal().clear();
 
+        if (c.asThePendingStepsEndIsTold)
+            command.whileItsStepEndIsTold = [heard] { heard->setValue("height", 1.0); };
         command.redoStep();
-        EXPECT_EQ(journalOf("Steps."), std::vector<std::string>{}) << "no redo is announced";
-        EXPECT_EQ(widthIn(stage.sketch), 5.0) << "the pending work stays";
-        EXPECT_EQ(widthIn(far), 5.0) << "the pending work stays in the second document";
+        ASSERT_EQ(heard->value("height"), Kr::EntityValue{1.0}) << "the design changed";
+        EXPECT_EQ(journalOf("Steps."), *c.told) << "no redo is announced";
+        EXPECT_EQ(widthIn(stage.sketch), c.width) << "the pending work in the command's document";
+        EXPECT_EQ(widthIn(far), c.width) << "the pending work in the second document";
         expectOpenInBoth(staged, depth);
         run(L"CancelCommand");
         EXPECT_EQ(manager->activeCommand(), nullptr);

@@ -2771,6 +2771,9 @@ void CommandTransactionStack::moveStep(Kr::TransactionMgr* transactions, StepDir
     // stood alone, on the session's transaction.
     std::uint64_t level = 0;
     bool alone = false;
+    // Whether the step is replayed: a listener of the end of the pending step taken back may have
+    // changed the design beside the step to redo, which its manager then replays no more anywhere.
+    bool replays = true;
     {
         const StepOperation& named = stepOperations[undo ? 0 : 1][global ? 1 : 0];
         CommandOperation operation(named.id, named.defaultText, m_command);
@@ -2779,13 +2782,14 @@ void CommandTransactionStack::moveStep(Kr::TransactionMgr* transactions, StepDir
             return;
         level = topSerial();
         alone = m_held.empty();
-        if (global && undo)
+        replays = undo || stepToRedoIn(*transactions->currentTransaction()) == beside;
+        if (replays && global && undo)
             global->undo();
-        else if (global)
+        else if (replays && global)
             global->redo();
-        else if (undo)
+        else if (replays && undo)
             transactions->undo(nullptr);
-        else
+        else if (replays)
             transactions->redo(nullptr);
         if (watch.closed())
             return;
@@ -2802,9 +2806,9 @@ void CommandTransactionStack::moveStep(Kr::TransactionMgr* transactions, StepDir
     };
     if (levelTakenOver())
         return;
-    if (undo)
+    if (replays && undo)
         afterStepUndo();
-    else
+    else if (replays)
         afterStepRedo();
     // Restoring the neighbour's caches tells the inputs, whose listeners may end the command or
     // take its level over likewise.

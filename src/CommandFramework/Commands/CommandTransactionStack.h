@@ -229,6 +229,8 @@ public:
     /// requests ran in a step of their own, that step goes back first, and the level is undone or redone.
     void undoStep();
     /// As `undoStep`; nothing at all where nothing would be replayed, within the level or beside it.
+    /// Where a listener of the end of the pending step taken back for it changed the design beside
+    /// the step, which is then replayed nowhere, the fresh step opens with no redo announced.
     void redoStep();
     /// Restores the neighbouring step's cache unless the command asks not to, then tells it.
     void afterStepUndo();
