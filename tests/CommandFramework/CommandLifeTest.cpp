@@ -9042,6 +9042,9 @@ TEST_F(GlobalStepsTest, AnEndAskedAfterACommitAndRestartThatWaitsForALevelsTakin
         bool asItsEndIsTold = false;
         /// Whether that listener begins a step first, in the place of the step that went.
         bool beginsAStepFirst = false;
+        /// Whether the observer of the taking back runs a request, which restarts the level, before it
+        /// asks for the restart.
+        bool runsARequest = true;
     } cases[] = {
         {"the step's commit failed, cancelled", false, TakenBack::ByAFailedCommitHere, true, L"CancelCommand",
          "end event 1/1", "onPreCommandEnd commit", 0.0, 9.0},
@@ -9059,6 +9062,10 @@ TEST_F(GlobalStepsTest, AnEndAskedAfterACommitAndRestartThatWaitsForALevelsTakin
         // gives the restart up, and the cancel keeps nothing.
         {"the step aborted, a step begun and cancelled as its end is told", false, TakenBack::ByAnAbort, true,
          L"CancelCommand", "end event 1/1", "onPreCommandEnd abort", 0.0, 0.0, false, true, true},
+        // So too where the observer ran no request: the step begun stands where the aborted one stood,
+        // and is no step begun in place of a committed one.
+        {"the step aborted with no request, a step begun and cancelled as its end is told", false, TakenBack::ByAnAbort,
+         true, L"CancelCommand", "end event 1/1", "onPreCommandEnd abort", 0.0, 0.0, false, true, true, false},
         // The client's commit here stands in the command level, which the restart commits.
         {"the step dropped, its part elsewhere taken back, cancelled", false, TakenBack::ByADropTakingItBack, true,
          L"CancelCommand", "end event 1/1", "onPreCommandEnd commit", 2.0, 0.0},
@@ -9092,7 +9099,7 @@ TEST_F(GlobalStepsTest, AnEndAskedAfterACommitAndRestartThatWaitsForALevelsTakin
             const auto asks = [this, &command, &ran, &c, far = staged.farSketch] {
                 // Requests run nowhere while the failing commit is still to take its part in ours back, nor
                 // while a drop closes the parts elsewhere.
-                if (c.road == TakenBack::ByAFailedCommitHere || c.road == TakenBack::ByAnAbort)
+                if ((c.road == TakenBack::ByAFailedCommitHere || c.road == TakenBack::ByAnAbort) && c.runsARequest)
                     ran = widenAndSketch(command, far, 9.0, nullptr);
                 if (c.restart)
                     command.commitCommandAndRestart();
@@ -9136,7 +9143,7 @@ TEST_F(GlobalStepsTest, AnEndAskedAfterACommitAndRestartThatWaitsForALevelsTakin
             if (manager->activeCommand() == &command)
                 command.commitAndRestartNotification()->unsubscribe(&restarts);
 
-            if (c.road == TakenBack::ByAFailedCommitHere || c.road == TakenBack::ByAnAbort) {
+            if ((c.road == TakenBack::ByAFailedCommitHere || c.road == TakenBack::ByAnAbort) && c.runsARequest) {
                 EXPECT_EQ(ran, true) << "the request ran before the restart was asked";
             }
             EXPECT_THAT(journalOf("Steps."), testing::Contains(c.levelEnd));
