@@ -2722,6 +2722,14 @@ TEST_F(CommandStepsTest, ACommitAndRestartOfAStepWithATransactionInsideCommitsDo
          "cancelled",
          Asked::AsTheTransactionEndsThenTakenOverOnceItCommittedThenCancelled, nullptr, 8.0, 0,
          [](StepCommand& command) { command.beginStep(false, false); }},
+        // That step aborted in turn takes the levels over, as the step's abort does.
+        {"asked as the transaction's end is told, then a step begun and aborted once it committed, then the "
+         "command cancelled",
+         Asked::AsTheTransactionEndsThenTakenOverOnceItCommittedThenCancelled, nullptr, 0.0, 0,
+         [](StepCommand& command) {
+             command.beginStep(false, false);
+             command.abortStep();
+         }},
         {"asked as the transaction's end is told, then an undo once it committed, then the command cancelled",
          Asked::AsTheTransactionEndsThenTakenOverOnceItCommittedThenCancelled, nullptr, 0.0, 0,
          [](StepCommand& command) { command.undoStep(); }},
