@@ -451,8 +451,18 @@ EnvironmentDefinition* AssetSession::activeEnvironment() const
 
 void AssetSession::setEnvironmentOnAssetVM(EnvironmentDefinition* definition)
 {
-    if (definition)
-        m_environmentIdNotification->notify(std::wstring(definition->id()));
+    if (!definition)
+        return;
+    // A listener may destroy the session: it is freed once every listener was told.
+    const Call call(*this);
+    m_environmentIdNotification->notify(std::wstring(definition->id()));
+}
+
+void AssetSession::enableAlerts(bool value)
+{
+    // A listener may destroy the session: it is freed once every listener was told.
+    const Call call(*this);
+    m_enableAlerts.set(value);
 }
 
 void AssetSession::cancelActiveCommand()

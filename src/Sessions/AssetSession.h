@@ -102,6 +102,8 @@ public:
     /// The active state's definition while it is registered, else null.
     EnvironmentDefinition* activeEnvironment() const;
     const std::vector<EnvironmentState*>& environmentStates() const { return m_environmentStates; }
+    /// Tells the environment's id to the subscribers; one may destroy the session: those told after
+    /// it find it destroyed, and it is freed once this returns.
     void setEnvironmentOnAssetVM(EnvironmentDefinition* definition);
 
     /// Destroys the active command, if any, as cancelled.
@@ -112,8 +114,9 @@ public:
     Kr::Asset* editingAsset() const;
 
     bool enableAlerts() const { return m_enableAlerts; }
-    /// Notifies the subscribers, changed or not.
-    void enableAlerts(bool value) { m_enableAlerts.set(value); }
+    /// Notifies the subscribers, changed or not. One may destroy the session: those told after it
+    /// find it destroyed, and it is freed once this returns.
+    void enableAlerts(bool value);
 
     /// Moves the session to window `to`; the caller takes it out of window `from`'s manager.
     /// Nothing once the session was destroyed. A companion told that window `to` was made may move

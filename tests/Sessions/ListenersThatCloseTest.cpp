@@ -1176,3 +1176,56 @@ TEST_F(ListenersThatCloseTest, ADocumentSessionDestroyedAsItsCloseIsAskedIsKeptT
     EXPECT_TRUE(wentAsAsked) << "the session destroyed is not told as gone";
     expectSound();
 }
+
+// A design's own notices told at a client's call (its alerts switched, the environment named to the
+// user interface) reach a listener that destroys the design's session and a later one that asks it.
+// The session is kept until the notice returns: the later listener reads it gone, not freed.
+TEST_F(ListenersThatCloseTest, ADesignDestroyedAsItsOwnNoticeIsToldIsKeptToTheEndOfTheNotice)
+{
+    KvTest::Workspace workspace(L"NamedToTheInterface");
+    struct Case {
+        const char* name;
+        std::function<void(Kv::AssetSession*, const std::function<void()>&, const std::function<void()>&)> road;
+    };
+    const Case cases[] = {
+        {"alerts switched",
+         [](Kv::AssetSession* session, const std::function<void()>& first, const std::function<void()>& later) {
+             int firstKey = 0, laterKey = 0;
+             const auto notice = session->alertsNotification();
+             notice->subscribe(&firstKey, [first](bool) { first(); });
+             notice->subscribe(&laterKey, [later](bool) { later(); });
+             session->enableAlerts(true);
+             notice->unsubscribe(&firstKey);
+             notice->unsubscribe(&laterKey);
+         }},
+        {"environment named",
+         [&workspace](Kv::AssetSession* session, const std::function<void()>& first,
+                      const std::function<void()>& later) {
+             int firstKey = 0, laterKey = 0;
+             const auto notice = session->environmentIdNotification();
+             notice->subscribe(&firstKey, [first](const std::wstring&) { first(); });
+             notice->subscribe(&laterKey, [later](const std::wstring&) { later(); });
+             session->setEnvironmentOnAssetVM(&workspace);
+             notice->unsubscribe(&firstKey);
+             notice->unsubscribe(&laterKey);
+         }},
+    };
+    for (const Case& road : cases) {
+        SCOPED_TRACE(road.name);
+        Kr::Document* document = open(L"Told");
+        Kv::AssetSession* session = activate(document);
+        bool destroyed = false, wentAsTold = false;
+        road.road(
+            session,
+            [&destroyed, session] {
+                if (!std::exchange(destroyed, true))
+                    session->destroy();
+            },
+            [&wentAsTold, session] { wentAsTold = session->destroyed(); });
+
+        ASSERT_TRUE(destroyed) << "the road was reached";
+        EXPECT_TRUE(wentAsTold) << "the session destroyed is not told as gone";
+        EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+        expectSound();
+    }
+}
