@@ -19,6 +19,18 @@ InteractionEvent::InteractionEvent(AssetSession* session, EInteraction interacti
 InteractionEvent::~InteractionEvent() = default;
 InteractionEventSite::~InteractionEventSite() = default;
 
+void InteractionEventSite::startFor(InteractionEvent* event)
+{
+    if (!event || !event->sessionFreed())
+        startInteraction(event);
+}
+
+void InteractionEventSite::endFor(InteractionEvent* event)
+{
+    if (!event || !event->sessionFreed())
+        endInteraction(event);
+}
+
 InteractionEventSource& InteractionEventSource::get()
 {
     static InteractionEventSource source;
@@ -44,12 +56,12 @@ void InteractionEventSource::unsubscribe(InteractionEventSite* site)
 
 void InteractionEventSource::fireStartInteraction(InteractionEvent* event)
 {
-    Kr::deliver(*this, &InteractionEventSite::startInteraction, event);
+    Kr::deliver(*this, &InteractionEventSite::startFor, event);
 }
 
 void InteractionEventSource::fireEndInteraction(InteractionEvent* event)
 {
-    Kr::deliver(*this, &InteractionEventSite::endInteraction, event);
+    Kr::deliver(*this, &InteractionEventSite::endFor, event);
 }
 
 } // namespace Kv

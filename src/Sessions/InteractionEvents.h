@@ -46,7 +46,7 @@ private:
     bool m_gesture;
 };
 
-/// Every subscriber hears both ends of every interaction.
+/// Every subscriber hears both ends of every interaction, unless its design was freed meanwhile.
 class KV_API InteractionEventSite : public Kr::EventSite {
 public:
     InteractionEventSite(const InteractionEventSite&) = default;
@@ -58,6 +58,12 @@ public:
 protected:
     InteractionEventSite() = default;
     ~InteractionEventSite() override;
+
+private:
+    friend class InteractionEventSource;
+    /// An event whose session an earlier site freed reaches no later site.
+    void startFor(InteractionEvent* event);
+    void endFor(InteractionEvent* event);
 };
 
 class KV_API InteractionEventSource : public Kr::EventSource {

@@ -411,6 +411,53 @@ TEST_F(SessionTest, AQueuedOrKeptCopyOfAnInteractionTellsWhetherItsDesignWasFree
     EXPECT_FALSE(events.back().sessionFreed());
 }
 
+// A site told of an interaction's start or end closes its design's document, which frees the design
+// where nothing keeps it: the client fired the event as it is, or a copy of it was queued for the
+// user-interface thread. The site after it hears nothing of that event, rather than read the freed
+// design.
+TEST_F(SessionTest, AnInteractionWhoseDesignASiteFreedReachesNoLaterSite)
+{
+    struct Told final : Kv::InteractionEventSite {
+        Told() { Kv::InteractionEventSource::get().subscribe(this); }
+        ~Told() override { Kv::InteractionEventSource::get().unsubscribe(this); }
+        void startInteraction(Kv::InteractionEvent* event) override { told(event); }
+        void endInteraction(Kv::InteractionEvent* event) override { told(event); }
+        std::function<void(Kv::InteractionEvent*)> told;
+    };
+    for (const bool queued : {false, true})
+        for (const bool atItsEnd : {false, true}) {
+            SCOPED_TRACE(std::string(queued ? "queued" : "fired at once") + (atItsEnd ? ", end" : ", start"));
+            Kr::Document* document = open(L"Closed");
+            Told closes;
+            closes.told = [document](Kv::InteractionEvent*) {
+                if (Kr::DocumentMgr::get().isValid(document)) {
+                    EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+                }
+            };
+            Told reads;
+            std::vector<const Kr::Asset*> heard;
+            reads.told = [&heard](Kv::InteractionEvent* event) {
+                heard.push_back(event->assetSession() ? event->assetSession()->asset() : nullptr);
+            };
+            Kv::InteractionEvent event(sessionOf(document), Kv::InteractionEvent::eViewTransition);
+            const auto fire = [&event, atItsEnd] {
+                if (atItsEnd)
+                    Kv::InteractionEventSource::get().fireEndInteraction(&event);
+                else
+                    Kv::InteractionEventSource::get().fireStartInteraction(&event);
+            };
+            if (queued) {
+                std::thread(fire).join();
+                EXPECT_EQ(Kr::DelayedEventMgr::get().fireQueuedEvents(), 1U);
+            } else {
+                fire();
+            }
+            EXPECT_FALSE(Kr::DocumentMgr::get().isValid(document)) << "the first site was not told";
+            EXPECT_TRUE(event.sessionFreed());
+            EXPECT_TRUE(heard.empty()) << "a later site was handed the freed design";
+        }
+}
+
 TEST_F(SessionTest, AnInactiveDesignLosesItsOccurrenceTreeAfterTheDelayUnlessActivatedAgain)
 {
     Kr::Utility::ManualClock clock;
