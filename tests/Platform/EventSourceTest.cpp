@@ -164,18 +164,22 @@ TEST_F(EventSourceTest, ASiteThatLeavesDuringADeliveryIsNotCalledInIt)
 
 // A site made during a delivery in the place of one that left, as a client's member made again is,
 // is another site: it hears nothing of that delivery, only of those begun once it came, a delivery
-// inside this one among them, whether it listens for every event or for the event's object, and
-// also where it is a copy of a site older than the delivery.
+// inside this one among them, whether it listens for every event or for the event's object, where
+// the sites are sorted by their orders, and also where it is a copy of a site older than the
+// delivery.
 TEST_F(EventSourceTest, ASiteMadeDuringADeliveryInThePlaceOfOneThatLeftHearsOnlyTheDeliveriesBegunSince)
 {
     struct Road {
         const char* name;
         bool filtered;
         bool copied;
+        /// The first to hear subscribes last, with a lower order: the sites are sorted to be told.
+        bool sorted = false;
     };
     Thing thing;
     for (const Road road :
          {Road{"subscribed for every event", false, false}, Road{"subscribed for the event's object", true, false},
+          Road{"sorted by their orders", false, false, true},
           Road{"made again as a copy of a site made before the delivery", false, true}}) {
         SCOPED_TRACE(road.name);
         const Kr::EventFilter filter = road.filtered ? Kr::ObjectEventFilter::make(&thing) : Kr::EventFilter();
@@ -185,9 +189,14 @@ TEST_F(EventSourceTest, ASiteMadeDuringADeliveryInThePlaceOfOneThatLeftHearsOnly
         std::optional<Listener> inItsPlace;
         inItsPlace.emplace("leaving", log);
         const Listener* const leaving = &*inItsPlace;
-        source.subscribe(first.get(), filter);
+        if (road.sorted)
+            first->eventOrder(-1);
+        else
+            source.subscribe(first.get(), filter);
         source.subscribe(&*inItsPlace, filter);
         source.subscribe(after.get(), filter);
+        if (road.sorted)
+            source.subscribe(first.get(), filter);
         bool replaced = false;
         first->onPing = [&](PingEvent*) {
             if (std::exchange(replaced, true))
