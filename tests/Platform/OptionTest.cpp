@@ -239,37 +239,57 @@ TEST(OptionTest, TheManagerSaveNeverThrowsAndCarriesOutNestedRequests)
     EXPECT_NE(fileText().find("ReentrantGroup"), std::string::npos);
 }
 
-// Reloading reaches the groups registered as it begins: one that a group's hook destroys on the way
-// is not reached, nor one made meanwhile in its place, as a client's member made again is, which
-// the next reload reaches.
-TEST(OptionTest, TheManagerReloadSkipsAGroupDestroyedOnTheWayAndOneMadeInItsPlace)
+// Saving or reloading reaches the groups registered as it begins: one that a group's hook destroys
+// on the way is not reached, nor one made meanwhile in its place, as a client's member made again
+// is, which the next pass reaches.
+TEST(OptionTest, TheManagerSaveAndReloadSkipAGroupDestroyedOnTheWayAndOneMadeInItsPlace)
 {
-    for (const bool madeAgain : {false, true}) {
-        SCOPED_TRACE(madeAgain ? "made again in its place" : "destroyed");
+    struct Row {
+        const char* name;
+        bool saving;
+        bool madeAgain;
+    };
+    for (const Row row : {Row{"reload, destroyed", false, false}, Row{"reload, made again in its place", false, true},
+                          Row{"save, destroyed", true, false}, Row{"save, made again in its place", true, true}}) {
+        SCOPED_TRACE(row.name);
         FileGroup first("FirstGroup", sharedFile());
         std::optional<FileGroup> inItsPlace;
         inItsPlace.emplace("LeavingGroup", sharedFile());
         const FileGroup* const leaving = &*inItsPlace;
         FileGroup after("AfterGroup", sharedFile());
-        first.onReloaded = [&] {
-            if (first.reloads > 1)
+        const auto passes = [&](const FileGroup& group) { return row.saving ? group.saves : group.reloads; };
+        const auto pass = [&] {
+            if (row.saving) {
+                // A save reaches the dirty groups only.
+                for (FileGroup* group : {&first, inItsPlace ? &*inItsPlace : nullptr, &after})
+                    if (group)
+                        group->markDirty();
+                Kr::OptionMgr::get()->save(false, false, true);
+            } else {
+                Kr::Status status;
+                Kr::OptionMgr::get()->reload(status);
+            }
+        };
+        (row.saving ? first.duringSave : first.onReloaded) = [&] {
+            if (passes(first) > 1)
                 return;
             inItsPlace.reset();
-            if (madeAgain)
+            if (row.madeAgain) {
                 inItsPlace.emplace("NewcomerGroup", sharedFile());
+                inItsPlace->markDirty();
+            }
         };
 
-        Kr::Status status;
-        Kr::OptionMgr::get()->reload(status);
-        EXPECT_EQ(first.reloads, 1);
-        EXPECT_EQ(after.reloads, 1);
-        if (!madeAgain)
+        pass();
+        EXPECT_EQ(passes(first), 1);
+        EXPECT_EQ(passes(after), 1);
+        if (!row.madeAgain)
             continue;
         ASSERT_EQ(&*inItsPlace, leaving) << "made again in the place of the one that went";
-        EXPECT_EQ(inItsPlace->reloads, 0);
-        Kr::OptionMgr::get()->reload(status);
-        EXPECT_EQ(inItsPlace->reloads, 1);
-        EXPECT_EQ(after.reloads, 2);
+        EXPECT_EQ(passes(*inItsPlace), 0);
+        pass();
+        EXPECT_EQ(passes(*inItsPlace), 1);
+        EXPECT_EQ(passes(after), 2);
     }
 }
 
