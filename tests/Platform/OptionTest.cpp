@@ -1,4 +1,5 @@
 #include "Foundation/Options/Option.h"
+#include "Foundation/Files/FileEvents.h"
 #include "Foundation/Files/FileUtil.h"
 #include "Foundation/Files/PathInfo.h"
 #include "Foundation/Options/OptionEvents.h"
@@ -17,6 +18,8 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <system_error>
 #include <utility>
 
 namespace {
@@ -106,6 +109,20 @@ struct ChangeListener final : Kr::OptionEventSite {
 
     int changes = 0;
     std::function<void(Kr::OptionEvent*)> heard;
+};
+
+/// A client's listener of the damaged files kept aside, subscribed for its lifetime.
+struct KeptListener final : Kr::FileEventSite {
+    KeptListener() { Kr::FileEventSource::get().subscribe(this); }
+    void onDamagedFileKept(Kr::DamagedFileEvent*) override
+    {
+        ++kept;
+        if (heard)
+            heard();
+    }
+
+    int kept = 0;
+    std::function<void()> heard;
 };
 
 std::string fileText()
@@ -510,6 +527,59 @@ TEST(OptionTest, AGroupDestroyedDeletesEachOptionOnceAlsoOneAnEarlierDeletes)
     ASSERT_EQ(group->options().size(), 3u);
     delete group;
     EXPECT_EQ(deleted, 3);
+}
+
+// The stock save keeps a damaged file aside before it writes a new one, and tells the file listeners
+// so. A group that one of them destroys there, in its own save or the manager's, ends its save: it
+// answers false and writes nothing, also where another group was made at its address, which takes
+// nothing of the old one's save as its own and stays dirty.
+TEST(OptionTest, AGroupDestroyedWhileItsDamagedFileIsKeptAsideEndsItsSave)
+{
+    enum class By { Group, Manager, GroupMadeAgain };
+    struct Row {
+        const char* name;
+        By by;
+    };
+    for (const Row row : {Row{"its own save", By::Group}, Row{"the manager's save", By::Manager},
+                          Row{"its own save, another made at its address", By::GroupMadeAgain}}) {
+        SCOPED_TRACE(row.name);
+        // A folder of the row's own, which goes with the test: the copies kept aside meet no other
+        // test's, and the damage is kept and told anew when the test runs again.
+        const auto folder = KvTest::testRoot() / "KeptAside" / std::to_string(int(row.by));
+        KvTest::restoreAfterThisTest([folder] {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        });
+        const auto file = Kr::fromUtf8((folder / "Options.xml").string());
+        const std::string damaged = "<Options><OptionGroup id=";
+        ASSERT_TRUE(Kr::FileUtil::writeTextFile(file, damaged));
+        std::optional<FileGroup> group(std::in_place, "KeptAsideGroup", file);
+        FileGroup* const address = &*group;
+        new Kr::Option<bool>("flag", L"Flag", L"", true, address);
+        address->markDirty();
+        KeptListener listener;
+        listener.heard = [&] {
+            group.reset();
+            if (row.by == By::GroupMadeAgain) {
+                group.emplace("KeptAsideGroup", file);
+                group->markDirty();
+            }
+        };
+
+        Kr::Status status;
+        EXPECT_FALSE(row.by == By::Manager ? Kr::OptionMgr::get()->save(false, false, true) : address->save(status));
+        EXPECT_EQ(listener.kept, 1);
+        std::string text;
+        ASSERT_TRUE(Kr::FileUtil::readTextFile(file, text));
+        EXPECT_EQ(text, damaged) << "nothing written once the group went";
+        if (row.by != By::GroupMadeAgain) {
+            EXPECT_FALSE(group);
+            continue;
+        }
+        ASSERT_EQ(&*group, address) << "made again in the place of the one that went";
+        EXPECT_TRUE(group->dirty());
+        EXPECT_EQ(group->dynamicStub("flag"), nullptr);
+    }
 }
 
 TEST(OptionTest, DamagedOrUnreadableFilesWarnOnLoadAndAreNeverOverwrittenBlindly)

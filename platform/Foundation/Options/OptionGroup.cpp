@@ -294,6 +294,7 @@ bool OptionGroup::onSave(const std::wstring& path, Status& status)
         status.addError(std::move(message), code);
         return false;
     };
+    const std::uint64_t serial = m_serial;
     try {
         // One hold over the read, the merge and the write keeps another process's save of a
         // neighbouring group from being lost in between.
@@ -315,6 +316,9 @@ bool OptionGroup::onSave(const std::wstring& path, Status& status)
                                 L"The option file " + path
                                     + L" is damaged and cannot be kept aside, so it is not rewritten.",
                                 "OptionFileDamaged");
+            // Keeping it aside told the file listeners, which may have destroyed the group.
+            if (!lives(this, serial))
+                return false;
             document.setRoot(document.createNode(rootName));
         }
 

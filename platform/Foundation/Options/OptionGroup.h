@@ -34,7 +34,8 @@ KR_PLATFORM_API const std::wstring& serverOptionFileName();
 /// A group that its hook or a listener of one of its options destroys while it resets, loads,
 /// reloads or takes a stored value ends that call there: nothing more of it runs, its later
 /// options, hooks and dirty mark included; the stock `onLoad` that it ends answers that nothing
-/// loaded.
+/// loaded. So does the stock `onSave` of a group that a file listener destroys as its damaged
+/// file is kept aside: it answers that nothing was saved, and writes nothing.
 class KR_PLATFORM_API OptionGroup {
 public:
     virtual ~OptionGroup();
