@@ -189,8 +189,9 @@ private:
     /// Gone as its begin was told: its end, told as the begin returns, ends its commands and
     /// announces its destruction.
     bool m_endingOnceItsBeginReturns = false;
-    /// Counts its moves to another window: a move, or its opening, that a companion told of the
-    /// window being made overtakes with a move of its own adds it to no window.
+    /// Counts its moves to another window: a move that a companion told of the window being made
+    /// overtakes with a move of its own adds it to no window, nor does its opening once anything
+    /// moved it since it was made.
     unsigned m_moves = 0;
     InteractionEvent::EInteraction m_currentInteraction = InteractionEvent::eNone;
     InterfaceHost m_interfaceHost;

@@ -582,10 +582,11 @@ void SessionMgrGlobal::openAsset(Kr::Asset* asset)
     }
     m_assetSessions[asset] = session;
     // A companion told that the window was made may destroy the session, which has left the
-    // registry then and is shown nowhere, or move it to another window, which has the last word.
-    const unsigned moves = session->m_moves;
+    // registry then and is shown nowhere. A move since it was made (asked by a companion told that it
+    // or the window was made, or by a listener of its begin) has the last word: the window it went to
+    // shows it.
     SessionMgr* window = manager(-1, true);
-    if (window && kept->lives() && session->m_moves == moves)
+    if (window && kept->lives() && session->m_moves == 0)
         window->addAssetSession(session);
 }
 

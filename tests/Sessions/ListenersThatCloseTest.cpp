@@ -1095,40 +1095,70 @@ TEST_F(ListenersThatCloseTest, ADesignClosedAsTheWindowItMovesToIsMadeIsNotNamed
 
 // A design goes to a window not made yet, moved there or opened while it is not made, and a companion
 // of that window, told it was made, moves the design on to another window, or on and back (taking it
-// out of the other window first, as a caller of a move does). The move made last has the last word:
-// the design is named once, by the window its workspace index names, and by no other.
-TEST_F(ListenersThatCloseTest, ADesignMovedOnAsItsWindowIsMadeIsNamedOnlyWhereItWentLast)
+// out of the other window first, as a caller of a move does); or a listener of the begin of a design
+// being opened so moves it, before the opening has shown it in any window. The move made last has the
+// last word: the design is named once, by the window its workspace index names, and by no other.
+TEST_F(ListenersThatCloseTest, ADesignMovedOnAsItsWindowIsMadeOrAsItBeginsIsNamedOnlyWhereItWentLast)
 {
     constexpr int other = 3;
-    struct {
+    enum class Goes { Moved, Opened, OpenedAndMovedAsItIsMade, OpenedAndMovedByItsBegin };
+    struct Moves {
+        Goes goes = Goes::Moved;
         int window = -1;
         Kr::Document* document = nullptr;
         bool andBack = false;
         bool moved = false;
+        void moveOn(Kv::AssetSession* session)
+        {
+            if (std::exchange(moved, true))
+                return;
+            session->switchWindow(window, other);
+            if (andBack) {
+                Kv::SessionMgr::get(other, false)->removeAssetSession(session);
+                session->switchWindow(other, window);
+            }
+        }
     } road;
     KvTest::addCompanionCreatorForThisTest<Kv::SessionMgr>(
         [&road](Kv::SessionMgr* made) -> Kr::StrongRefCreator<Kv::ScCompanionBase> {
-            if (made->wndIndex() != road.window || std::exchange(road.moved, true))
-                return {};
-            Kv::AssetSession* session = sessionOf(road.document);
-            session->switchWindow(road.window, other);
-            if (road.andBack) {
-                Kv::SessionMgr::get(other, false)->removeAssetSession(session);
-                session->switchWindow(other, road.window);
-            }
+            if (made->wndIndex() == road.window && (road.goes == Goes::Moved || road.goes == Goes::Opened))
+                road.moveOn(sessionOf(road.document));
             return {};
         });
-    enum class Goes { Moved, Opened };
-    for (const auto& [goes, andBack] : {std::pair{Goes::Moved, false}, std::pair{Goes::Moved, true},
-                                        std::pair{Goes::Opened, false}, std::pair{Goes::Opened, true}}) {
-        SCOPED_TRACE(std::string(goes == Goes::Moved ? "moved" : "opened") + (andBack ? ", on and back" : ", on"));
+    KvTest::addCompanionCreatorForThisTest<Kv::AssetSession>(
+        [&road](Kv::AssetSession* made) -> Kr::StrongRefCreator<Kv::ScCompanionBase> {
+            if (road.window >= 0 && road.goes == Goes::OpenedAndMovedAsItIsMade)
+                road.moveOn(made);
+            return {};
+        });
+    struct MovesAsItBegins final : Kv::SessionEventSite {
+        explicit MovesAsItBegins(Moves& road)
+            : road(road)
+        {
+            Kv::SessionEventSource::get().subscribe(this, true);
+        }
+        ~MovesAsItBegins() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+        void sessionBeginForAsset(Kv::AssetSessionEvent* event) override
+        {
+            if (road.window >= 0 && road.goes == Goes::OpenedAndMovedByItsBegin)
+                road.moveOn(event->assetSession());
+        }
+        Moves& road;
+    } movesAsItBegins(road);
+    const char* const names[] = {"moved", "opened", "opened and moved as it is made", "opened and moved by its begin"};
+    for (const auto& [goes, andBack] :
+         {std::pair{Goes::Moved, false}, std::pair{Goes::Moved, true}, std::pair{Goes::Opened, false},
+          std::pair{Goes::Opened, true}, std::pair{Goes::OpenedAndMovedAsItIsMade, false},
+          std::pair{Goes::OpenedAndMovedAsItIsMade, true}, std::pair{Goes::OpenedAndMovedByItsBegin, false},
+          std::pair{Goes::OpenedAndMovedByItsBegin, true}}) {
+        SCOPED_TRACE(std::string(names[static_cast<int>(goes)]) + (andBack ? ", on and back" : ", on"));
         const int window = goes == Goes::Moved ? 2 : Kv::SessionMgr::activeSessionMgrIndex();
         Kr::Document* document = Kr::DocumentMgr::get().createDocument(L"Moved");
         if (goes == Goes::Moved)
             addDesign(document, L"Design");
         Kv::SessionMgr::remove(window);
         Kv::SessionMgr::remove(other);
-        road = {window, document, andBack, false};
+        road = {goes, window, document, andBack, false};
 
         if (goes == Goes::Moved)
             sessionOf(document)->switchWindow(0, window);
