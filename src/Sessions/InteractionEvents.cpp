@@ -4,6 +4,8 @@
 
 #include "Foundation/Events/Deliver.h"
 
+#include <algorithm>
+
 namespace Kv {
 
 InteractionEvent::InteractionEvent(AssetSession* session, EInteraction interaction, EDuration duration, bool gesture)
@@ -21,14 +23,30 @@ InteractionEventSite::~InteractionEventSite() = default;
 
 void InteractionEventSite::startFor(InteractionEvent* event)
 {
-    if (!event || !event->sessionFreed())
-        startInteraction(event);
+    if (event && event->sessionFreed())
+        return;
+    // A design that went tells nothing more: the start reaches no site after the one that destroyed
+    // it, and the sites it passes over hear no end of it either.
+    if (AssetSession* session = event ? event->assetSession() : nullptr; session && session->destroyed()) {
+        auto& passedOver = session->m_interactionsPassedOver;
+        if (std::find(passedOver.begin(), passedOver.end(), this) == passedOver.end())
+            passedOver.push_back(this);
+        return;
+    }
+    startInteraction(event);
 }
 
 void InteractionEventSite::endFor(InteractionEvent* event)
 {
-    if (!event || !event->sessionFreed())
-        endInteraction(event);
+    if (event && event->sessionFreed())
+        return;
+    // A site that heard the start hears the end, which names the design gone where it went since.
+    if (const AssetSession* session = event ? event->assetSession() : nullptr) {
+        const auto& passedOver = session->m_interactionsPassedOver;
+        if (std::find(passedOver.begin(), passedOver.end(), this) != passedOver.end())
+            return;
+    }
+    endInteraction(event);
 }
 
 InteractionEventSource& InteractionEventSource::get()

@@ -46,7 +46,9 @@ private:
     bool m_gesture;
 };
 
-/// Every subscriber hears both ends of every interaction, unless its design was freed meanwhile.
+/// Every subscriber hears both ends of every interaction, or neither: a start whose design a site
+/// destroyed (closing its document, say) reaches no later site, nor does its end reach those, while a
+/// site that heard the start hears the end, naming the design gone, unless it was freed meanwhile.
 class KV_API InteractionEventSite : public Kr::EventSite {
 public:
     InteractionEventSite(const InteractionEventSite&) = default;
@@ -61,7 +63,8 @@ protected:
 
 private:
     friend class InteractionEventSource;
-    /// An event whose session an earlier site freed reaches no later site.
+    /// An event whose session an earlier site freed reaches no later site; a start whose session
+    /// was destroyed neither, nor its end the sites that start passed over.
     void startFor(InteractionEvent* event);
     void endFor(InteractionEvent* event);
 };

@@ -458,6 +458,72 @@ TEST_F(SessionTest, AnInteractionWhoseDesignASiteFreedReachesNoLaterSite)
         }
 }
 
+// A site told of an interaction's start closes its design's document while the client that fired
+// it keeps the design, which is destroyed then and not freed; the event is fired at once, or a copy
+// is queued for the user-interface thread, whose design closes before its turn or as it is told. The
+// start reaches no site after the design went, and the interaction's end, fired once it did, reaches
+// only the sites that heard the start, naming the design gone: each site hears both or neither.
+TEST_F(SessionTest, AnInteractionWhoseDesignWentAsItStartsEndsOnlyForTheSitesThatHeardItStart)
+{
+    struct Told final : Kv::InteractionEventSite {
+        explicit Told(Kr::Document* closes = nullptr)
+            : closes(closes)
+        {
+            Kv::InteractionEventSource::get().subscribe(this);
+        }
+        ~Told() override { Kv::InteractionEventSource::get().unsubscribe(this); }
+        void startInteraction(Kv::InteractionEvent* event) override
+        {
+            heard.push_back(std::string("start") + (event->assetSession()->destroyed() ? " gone" : ""));
+            if (closes && Kr::DocumentMgr::get().isValid(closes)) {
+                EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(closes));
+            }
+        }
+        void endInteraction(Kv::InteractionEvent* event) override
+        {
+            heard.push_back(std::string("end") + (event->assetSession()->destroyed() ? " gone" : ""));
+        }
+        Kr::Document* closes;
+        std::vector<std::string> heard;
+    };
+    enum class Fired { AtOnce, Queued, QueuedAndClosedBeforeItsTurn };
+    for (const auto& [name, fired] :
+         {std::pair{"fired at once", Fired::AtOnce}, std::pair{"queued", Fired::Queued},
+          std::pair{"queued, closed before its turn", Fired::QueuedAndClosedBeforeItsTurn}}) {
+        SCOPED_TRACE(name);
+        Kr::Document* document = open(L"Closed");
+        Kv::AssetSession* session = sessionOf(document);
+        Told closes(document);
+        Told later;
+        Kv::InteractionEvent start(session, Kv::InteractionEvent::eViewTransition);
+        Kv::InteractionEvent end(session, Kv::InteractionEvent::eViewTransition);
+        {
+            const Kv::Lifetime::Call kept(*session);
+            if (fired == Fired::AtOnce) {
+                Kv::InteractionEventSource::get().fireStartInteraction(&start);
+                Kv::InteractionEventSource::get().fireEndInteraction(&end);
+            } else {
+                std::thread([&start, &end] {
+                    Kv::InteractionEventSource::get().fireStartInteraction(&start);
+                    Kv::InteractionEventSource::get().fireEndInteraction(&end);
+                }).join();
+                if (fired == Fired::QueuedAndClosedBeforeItsTurn) {
+                    EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+                }
+                EXPECT_EQ(Kr::DelayedEventMgr::get().fireQueuedEvents(), 2U);
+            }
+            EXPECT_FALSE(Kr::DocumentMgr::get().isValid(document)) << "the design's document did not close";
+            EXPECT_FALSE(start.sessionFreed());
+        }
+        EXPECT_TRUE(start.sessionFreed()) << "the design outlived its keep";
+        const auto expected = fired == Fired::QueuedAndClosedBeforeItsTurn
+                                ? std::vector<std::string>{}
+                                : std::vector<std::string>{"start", "end gone"};
+        EXPECT_EQ(closes.heard, expected);
+        EXPECT_TRUE(later.heard.empty()) << "a later site heard of a design that went: " << later.heard.front();
+    }
+}
+
 TEST_F(SessionTest, AnInactiveDesignLosesItsOccurrenceTreeAfterTheDelayUnlessActivatedAgain)
 {
     Kr::Utility::ManualClock clock;
