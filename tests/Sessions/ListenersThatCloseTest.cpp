@@ -1183,27 +1183,104 @@ TEST_F(ListenersThatCloseTest, ADesignMovedOnAsItsWindowIsMadeOrAsItBeginsIsName
     }
 }
 
+// A window removed while it shows a design leaves that design's document; a listener of that leaving
+// moves the design to another window, not made yet, or there and back into the index of the window
+// being removed (taking it out of the other window first, as a caller of a move does). The design is
+// named once, by the window its workspace index names, which is a new one where it came back.
+TEST_F(ListenersThatCloseTest, ADesignMovedAsItsWindowIsRemovedIsNamedOnlyWhereItWent)
+{
+    constexpr int other = 3;
+    for (const bool andBack : {false, true}) {
+        SCOPED_TRACE(andBack ? "on and back" : "on");
+        Kv::SessionMgr::remove(other);
+        Kr::Document* document = open(L"Moved");
+        Kv::AssetSession* session = activate(document);
+        struct Mover final : Kr::DocumentEventSite {
+            Mover() { Kr::DocumentEventSource::get().subscribe(this); }
+            ~Mover() override { Kr::DocumentEventSource::get().unsubscribe(this); }
+            void documentPreDeactivate(Kr::DocumentEvent*) override
+            {
+                if (!std::exchange(armed, false))
+                    return;
+                session->switchWindow(0, other);
+                if (andBack) {
+                    Kv::SessionMgr::get(other, false)->removeAssetSession(session);
+                    session->switchWindow(other, 0);
+                }
+            }
+            Kv::AssetSession* session = nullptr;
+            bool andBack = false;
+            bool armed = true;
+        } mover;
+        mover.session = session;
+        mover.andBack = andBack;
+
+        Kv::SessionMgr::remove(0);
+
+        ASSERT_FALSE(mover.armed) << "the road was reached";
+        const int last = andBack ? 0 : other;
+        EXPECT_EQ(session->workspaceIndex(), last);
+        for (const int index : {0, other}) {
+            Kv::SessionMgr* named = Kv::SessionMgr::get(index, false);
+            ASSERT_EQ(named != nullptr, index == other || andBack) << "window " << index;
+            if (!named)
+                continue;
+            EXPECT_EQ(std::count(named->sessions().begin(), named->sessions().end(), session), index == last ? 1 : 0)
+                << "window " << index;
+        }
+        expectSound();
+        Kr::DocumentMgr::get().closeAll();
+        Kv::SessionMgr::remove(0);
+        Kv::SessionMgr::remove(other);
+    }
+}
+
 // A listener asked whether a document may close destroys the document's session, and a later one
 // asks that session. The session is kept until the question returns: the later listener reads it
-// gone, not freed, and the document closes.
+// gone, not freed, and the document closes. The registry's notices of the session that went come
+// once each, as it goes, and none as the document then closes: its end, and the window's notice that
+// it closed, whose listener reads it gone too.
 TEST_F(ListenersThatCloseTest, ADocumentSessionDestroyedAsItsCloseIsAskedIsKeptToTheEndOfTheQuestion)
 {
     Kr::Document* document = open(L"Asked");
     Kv::DocumentSession* session = Kv::SessionMgr::documentSession(document);
     ASSERT_NE(session, nullptr);
-    bool destroyed = false, wentAsAsked = false;
-    int first = 0, later = 0;
+    struct Ends final : Kv::SessionEventSite {
+        Ends() { Kv::SessionEventSource::get().subscribe(this, true); }
+        ~Ends() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+        void sessionEndForDocument(Kv::DocumentSessionEvent* event) override
+        {
+            if (event->documentSession() == of)
+                ++count;
+        }
+        const Kv::DocumentSession* of = nullptr;
+        int count = 0;
+    } ends;
+    ends.of = session;
+    bool destroyed = false, wentAsAsked = false, wentAsClosed = false;
+    int first = 0, later = 0, closedNotices = 0;
     session->closeVetoNotification()->subscribe(&first, [&destroyed, session](bool&) {
         if (!std::exchange(destroyed, true))
             session->destroy();
     });
     session->closeVetoNotification()->subscribe(&later,
                                                 [&wentAsAsked, session](bool&) { wentAsAsked = session->destroyed(); });
+    const auto& closedNotice = primary()->documentSessionClosedNotification();
+    closedNotice->subscribe(&closedNotices, [&](Kv::DocumentSession* closed) {
+        if (closed == session) {
+            ++closedNotices;
+            wentAsClosed = session->destroyed();
+        }
+    });
 
     EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
 
+    closedNotice->unsubscribe(&closedNotices);
     ASSERT_TRUE(destroyed) << "the road was reached";
     EXPECT_TRUE(wentAsAsked) << "the session destroyed is not told as gone";
+    EXPECT_EQ(ends.count, 1);
+    EXPECT_EQ(closedNotices, 1);
+    EXPECT_TRUE(wentAsClosed) << "the session destroyed is announced closed as it stands";
     expectSound();
 }
 
