@@ -604,6 +604,63 @@ TEST_F(ModelTest, ABodysDeletionLeavesNoLiveFaceInItThatAnObserverMadeOrBroughtB
     }
 }
 
+// An observer told that any face of a body goes makes another face in the body and observes it too,
+// which would keep the body's deletion walking faces for as long as it makes them: a face below a
+// body whose deletion walks its faces is refused, also once an observer told before it deleted the
+// body in a step of its own and took that step back, and the deletion ends with no live face in
+// the body, which undoing and redoing it bring back and take out again.
+TEST_F(ModelTest, ABodysDeletionEndsWhereAnObserverMakesAFaceInItAsEachFaceGoes)
+{
+    /// Makes a face in the body as each face it observes goes; the cap ends a walk that would not.
+    struct Maker : Kr::INonTxdEntityObserver {
+        Kr::Asset* design = nullptr;
+        Kr::Entity* body = nullptr;
+        std::vector<Kr::StrongRef<Kr::Entity>> made;
+        int asked = 0;
+        void onObservedEntityPreDeletion(Kr::StrongRef<Kr::Entity>, Kr::DataChange::ETransact transact) override
+        {
+            if (transact != Kr::DataChange::eDo || made.size() == 64)
+                return;
+            ++asked;
+            if (auto face = design->createEntity(faceType(), body)) {
+                face->subscribe(this);
+                made.push_back(std::move(face));
+            }
+        }
+    };
+    for (const bool bodyDeletedAndTakenBack : {false, true}) {
+        SCOPED_TRACE(bodyDeletedAndTakenBack ? "once the body was deleted in a step taken back" : "at once");
+        auto* body = makeBody(1.0);
+        auto* face = asset->createEntity(faceType(), body).get();
+        DeletionObserver undone;
+        undone.onDeletion = [&](Kr::Entity*) {
+            transactions->start(L"Delete Body", "DeleteCommand");
+            EXPECT_TRUE(asset->deleteEntity(body));
+            EXPECT_TRUE(transactions->abort());
+        };
+        if (bodyDeletedAndTakenBack)
+            face->subscribe(&undone);
+        Maker maker;
+        maker.design = asset;
+        maker.body = body;
+        face->subscribe(&maker);
+        const auto before = design();
+        transactions->start(L"Delete", "DeleteCommand");
+
+        EXPECT_TRUE(asset->deleteEntity(body));
+        EXPECT_EQ(maker.made.size(), 0u) << "a face was made below the body whose deletion walked its faces";
+        EXPECT_EQ(maker.asked, 1);
+        EXPECT_FALSE(body->isAlive());
+        EXPECT_EQ(body->liveChildren(), std::vector<Kr::Entity*>{});
+        ASSERT_TRUE(transactions->commit());
+        ASSERT_TRUE(transactions->undo());
+        EXPECT_EQ(design(), before);
+        ASSERT_TRUE(transactions->redo());
+        EXPECT_FALSE(body->isAlive());
+        EXPECT_EQ(body->liveChildren(), std::vector<Kr::Entity*>{});
+    }
+}
+
 /// Told of a change as it is done, aborts the transaction or closes the document, once; hears
 /// which notices came to it.
 class DoingObserver : public Kr::INonTxdEntityObserver {

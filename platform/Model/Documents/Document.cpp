@@ -105,8 +105,11 @@ bool Asset::canMarkDirty() const
 
 StrongRef<Entity> Asset::createEntity(const EntityMetaType* type, Entity* parent)
 {
-    // A parent on its way out, told of its deletion, would leave its new child in the design.
-    if (!type || (parent && (parent->asset() != this || !parent->isAlive() || parent->m_leaving)))
+    // A parent on its way out, told of its deletion, would leave its new child in the design; one
+    // whose deletion walks its children would walk each new one, as long as observers make them.
+    if (!type
+        || (parent
+            && (parent->asset() != this || !parent->isAlive() || parent->m_leaving || parent->m_walkedForDeletion)))
         return nullptr;
     const unsigned id = m_nextId++;
     StrongRef<Entity> entity(type->maker() ? type->maker()(m_segment.get(), type, id, parent)
@@ -129,10 +132,11 @@ bool Asset::deleteEntity(Entity* entity)
     TransactionMgr* const transactions = transactionMgr();
     const Transaction* const deletingIn = transactions ? transactions->currentTransaction() : nullptr;
     const std::uint64_t serial = deletingIn ? deletingIn->serial() : 0;
-    // A child that an observer made below it, or brought back, meanwhile is walked too, once the
-    // walk is over those it had; one asked already that is still there is on its way out further
-    // up the stack.
+    // A child that an observer brought back meanwhile is walked too, once the walk is over those
+    // it had; one asked already that is still there is on its way out further up the stack. No child
+    // is made below it meanwhile, also once an observer that deletes it again has walked it.
     std::vector<StrongRef<Entity>> asked;
+    const RaisedFlag walked(entity->m_walkedForDeletion, RaisedFlag::OnExit::Restore);
     for (;;) {
         if (!entity->isAlive())
             return false;

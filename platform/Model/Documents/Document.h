@@ -96,12 +96,13 @@ public:
     void markForDelete(bool value) { m_markedForDelete = value; }
 
     /// Makes an entity in the current transaction; null for a parent of another asset, one out of
-    /// the design, or one whose observers are being told of its deletion. Where an observer told of
-    /// its making aborts the transaction, which takes it back, or closes the document, the entity
-    /// handed back is out of the design: `isAlive()` answers false.
+    /// the design, or one being deleted: its observers are being told of it, or its deletion walks
+    /// the entities below it. Where an observer told of its making aborts the transaction, which
+    /// takes it back, or closes the document, the entity handed back is out of the design:
+    /// `isAlive()` answers false.
     StrongRef<Entity> createEntity(const EntityMetaType* type, Entity* parent = nullptr);
     /// Deletes the entity and the entities below it in the current transaction, also those that an
-    /// observer of a child's deletion makes below it or brings back meanwhile. False when it is
+    /// observer of a child's deletion brings back meanwhile. False when it is
     /// not a live entity of this asset, or one whose deletion is under way (an observer of it asks).
     /// False too, with the entity left in the design, when an observer of a child's deletion closes
     /// the document or ends the transaction (an abort takes back what was deleted in it), and when

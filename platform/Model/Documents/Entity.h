@@ -166,6 +166,8 @@ private:
     bool m_alive = true;
     /// While its observers hear of its deletion: an entity on its way out is not deleted again.
     bool m_leaving = false;
+    /// While its deletion walks its children: no child is made below it meanwhile.
+    bool m_walkedForDeletion = false;
     /// Raised as the deletion being done is taken back, for the call that asked for it to answer.
     bool m_deletionTakenBack = false;
     PassiveRef<Entity> m_parent;
