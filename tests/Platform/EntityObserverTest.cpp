@@ -1,4 +1,5 @@
 #include "ModelFixture.h"
+#include "Support/TestEnvironment.h"
 
 #include "Foundation/Test/FaultInjection.h"
 #include "Model/Design/DesignTypes.h"
@@ -923,6 +924,40 @@ TEST_F(ModelTest, ADeletionCommittedAsItIsToldAnswersTrueAndIsInTheStepCommitted
         EXPECT_EQ(design(), before);
         ASSERT_TRUE(transactions->redo());
         EXPECT_FALSE(face->isAlive());
+    }
+}
+
+// An entity made in a design whose document has gone is out of the design, as those made before it
+// went are: it answers that it is not alive and names no asset, also once the design has gone, which
+// it read freed. Made in a design held past its document, or by an observer told that an entity of
+// a later design of the document leaves as the document is deleted, in an earlier one.
+TEST_F(ModelTest, AnEntityMadeOnceItsDocumentHasGoneIsOutOfTheDesign)
+{
+    KvTest::expectBugAlerts();
+    auto& documents = Kr::DocumentMgr::get();
+    for (const bool byObserver : {false, true}) {
+        SCOPED_TRACE(byObserver ? "by an observer, as the document is deleted" : "in a design held");
+        Kr::Document* closing = documents.createDocument(L"Closing");
+        Kr::Asset* earlier = closing->createAsset(L"Closing Design", "DesignAsset");
+        Kr::Entity* later = closing->createAsset(L"Closing Drawing", "DesignAsset")->createEntity(bodyType()).get();
+        Kr::StrongRef<Kr::Entity> made;
+        DeletionObserver maker;
+        maker.acting = Kr::DataChange::eTransactNone;
+        maker.onDeletion = [&](Kr::Entity*) { made = earlier->createEntity(bodyType()); };
+        Kr::StrongRef<Kr::Asset> held;
+        if (byObserver)
+            later->subscribe(&maker);
+        else
+            held = earlier;
+
+        ASSERT_TRUE(documents.closeDocument(closing));
+        if (!byObserver) {
+            made = held->createEntity(bodyType());
+            held = nullptr;
+        }
+        ASSERT_TRUE(made);
+        EXPECT_FALSE(made->isAlive()) << "an entity out of the design answered that it lives";
+        EXPECT_EQ(made->asset(), nullptr);
     }
 }
 

@@ -115,7 +115,15 @@ StrongRef<Entity> Asset::createEntity(const EntityMetaType* type, Entity* parent
     StrongRef<Entity> entity(type->maker() ? type->maker()(m_segment.get(), type, id, parent)
                                            : new SnapshotEntity(m_segment.get(), type, id, parent));
     rememberMade(entity.get());
+    // Made once the document has gone, the entity is out of the design, as those it closed are, and
+    // must not reach back into this asset, which may go before it. Asked before the record, whose
+    // observers may close the document, and this asset with it.
+    const bool recorded = transactionMgr() != nullptr;
     TransactionMgr::record(this, Change::creation(entity.get()));
+    if (!recorded) {
+        entity->setAlive(false);
+        entity->m_segment = nullptr;
+    }
     return entity;
 }
 

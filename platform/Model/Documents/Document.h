@@ -99,7 +99,8 @@ public:
     /// the design, or one being deleted: its observers are being told of it, or its deletion walks
     /// the entities below it. Where an observer told of its making aborts the transaction, which
     /// takes it back, or closes the document, the entity handed back is out of the design:
-    /// `isAlive()` answers false.
+    /// `isAlive()` answers false. So it is where the document has gone already, and `asset()`
+    /// answers null, as for the entities that the document's closing took out.
     StrongRef<Entity> createEntity(const EntityMetaType* type, Entity* parent = nullptr);
     /// Deletes the entity and the entities below it in the current transaction, also those that an
     /// observer of a child's deletion brings back meanwhile. False when it is
