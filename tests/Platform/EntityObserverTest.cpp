@@ -840,40 +840,52 @@ struct RemovalListener final : Kr::EntityEventSite {
     std::function<void()> act;
 };
 
+/// Who is told that a face goes and acts on it: an observer of the face, one of its group as the
+/// face leaves it, or a listener of its removal.
+struct ToldRoad {
+    const char* name;
+    /// Which notice an observer acts on; none for a listener of the removal.
+    std::optional<DoingObserver::When> when;
+    bool observesGroup;
+};
+
+const ToldRoad toldRoads[] = {{"an observer of its deletion", DoingObserver::When::Deletion, false},
+                              {"an observer of its group, as it leaves it", DoingObserver::When::Post, true},
+                              {"a listener of its removal", std::nullopt, false}};
+
+/// Does ACT once, where the road hears that FACE, in GROUP, goes.
+struct ToldAsAFaceGoes {
+    ToldAsAFaceGoes(const ToldRoad& road, Kr::Entity* group, Kr::Entity* face, std::function<void()> act)
+    {
+        if (road.when) {
+            observer.when = *road.when;
+            observer.act = std::move(act);
+            (road.observesGroup ? group : face)->subscribe(&observer);
+        } else {
+            listener.act = std::move(act);
+        }
+    }
+    DoingObserver observer;
+    RemovalListener listener;
+};
+
 // An observer or a listener told that a face goes aborts the transaction, which takes the deletion
 // back, and deletes the face again in a transaction of its own: that deletion is done, once, and
 // the one taken back answers false.
 TEST_F(ModelTest, ADeletionTakenBackAsItIsToldAnswersFalseAndTheEntityMayBeDeletedAgain)
 {
-    struct Road {
-        const char* name;
-        /// Which notice an observer acts on; none for a listener of the removal.
-        std::optional<DoingObserver::When> when;
-        bool observesGroup;
-    };
-    for (const Road& road : {Road{"an observer of its deletion", DoingObserver::When::Deletion, false},
-                             Road{"an observer of its group, as it leaves it", DoingObserver::When::Post, true},
-                             Road{"a listener of its removal", std::nullopt, false}}) {
+    for (const ToldRoad& road : toldRoads) {
         SCOPED_TRACE(road.name);
         auto* group = Kr::Design::createEntity<Kr::BREP::Bodies>(asset).get();
         auto* face = asset->createEntity(faceType(), group).get();
         const auto before = design();
         transactions->start(L"Delete", "DeleteCommand");
         bool again = false;
-        const auto deleteAgain = [&] {
+        ToldAsAFaceGoes told(road, group, face, [&] {
             EXPECT_TRUE(transactions->abort());
             transactions->start(L"Delete Again", "DeleteCommand");
             again = asset->deleteEntity(face);
-        };
-        DoingObserver observer;
-        RemovalListener listener;
-        if (road.when) {
-            observer.when = *road.when;
-            observer.act = deleteAgain;
-            (road.observesGroup ? group : face)->subscribe(&observer);
-        } else {
-            listener.act = deleteAgain;
-        }
+        });
 
         EXPECT_FALSE(asset->deleteEntity(face)) << "the deletion taken back was told as done";
         EXPECT_TRUE(again) << "the face, back in the design, was not deleted again";
@@ -892,30 +904,13 @@ TEST_F(ModelTest, ADeletionTakenBackAsItIsToldAnswersFalseAndTheEntityMayBeDelet
 // in the step committed, and answers true; undoing that step brings the face back.
 TEST_F(ModelTest, ADeletionCommittedAsItIsToldAnswersTrueAndIsInTheStepCommitted)
 {
-    struct Road {
-        const char* name;
-        /// Which notice an observer acts on; none for a listener of the removal.
-        std::optional<DoingObserver::When> when;
-        bool observesGroup;
-    };
-    for (const Road& road : {Road{"an observer of its deletion", DoingObserver::When::Deletion, false},
-                             Road{"an observer of its group, as it leaves it", DoingObserver::When::Post, true},
-                             Road{"a listener of its removal", std::nullopt, false}}) {
+    for (const ToldRoad& road : toldRoads) {
         SCOPED_TRACE(road.name);
         auto* group = Kr::Design::createEntity<Kr::BREP::Bodies>(asset).get();
         auto* face = asset->createEntity(faceType(), group).get();
         const auto before = design();
         transactions->start(L"Delete", "DeleteCommand");
-        const auto commit = [&] { EXPECT_TRUE(transactions->commit()); };
-        DoingObserver observer;
-        RemovalListener listener;
-        if (road.when) {
-            observer.when = *road.when;
-            observer.act = commit;
-            (road.observesGroup ? group : face)->subscribe(&observer);
-        } else {
-            listener.act = commit;
-        }
+        ToldAsAFaceGoes told(road, group, face, [&] { EXPECT_TRUE(transactions->commit()); });
 
         EXPECT_TRUE(asset->deleteEntity(face)) << "the deletion committed was told as not done";
         EXPECT_FALSE(face->isAlive());
