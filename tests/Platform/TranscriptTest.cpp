@@ -445,14 +445,23 @@ TEST_F(TranscriptTest, AHolderWhoseLineWasNotRecordedHoldsBackNothing)
 // left no line by the time the first goes, passes its lines on to that one, among its lines where it
 // was made, or after them where it was made once that one left no line: the holder further out
 // passes them all on in the order they were made, as where it goes first, and so the lines that
-// waited among the first one's lines for their work to be done, which wait there after those. A
-// holder further out that keeps no lines, or drops them, has them written, as nothing else holds
-// them back.
+// waited among the first one's lines for their work to be done, which wait there after those. Made
+// in a script that has ended since, the first one was made before all the lines of the one being
+// recorded and the holders made since: its lines stand before theirs. A holder further out that
+// keeps no lines, or drops them, has them written, as nothing else holds them back.
 TEST_F(TranscriptTest, AHolderPassingOnUnderOneThatLeftNoLineHasItsLinesPassedOnInTheOrderMade)
 {
     enum class Outer { PassesOn, KeepsNone, Drops };
-    enum class Inner { MadeBeforeItLeftNoLine, MadeOnceItLeftNoLine, MadeOnceItLeftNoLineUnderOneFurtherOut };
+    enum class Inner {
+        MadeBeforeItLeftNoLine,
+        MadeOnceItLeftNoLine,
+        MadeOnceItLeftNoLineUnderOneFurtherOut,
+        MadeInTheScriptBefore,
+        MadeInTheScriptBeforeWhichItLeftNoLineIn
+    };
     enum class Waits { Nothing, ALineOfAHolder, ALineOfATriggerHoldingNothing };
+    // What is made last, before the outer one leaves no line.
+    enum class Last { Nothing, AHolderUnderTheOuterOneOnceTheInnerOneLeftNoLine };
     const std::vector<std::wstring> inOrder{L"Test.Pre", L"Test.Before"};
     const std::vector<std::wstring> withTheWork{L"Test.Pre", L"Test.Before", L"Test.Work"};
     const struct {
@@ -463,6 +472,7 @@ TEST_F(TranscriptTest, AHolderPassingOnUnderOneThatLeftNoLineHasItsLinesPassedOn
         bool aLinePushedPast;
         bool innerGoesFirst;
         std::vector<std::wstring> lines;
+        Last last = Last::Nothing;
     } roads[] = {
         {"the inner one goes first", Outer::PassesOn, Inner::MadeBeforeItLeftNoLine, Waits::Nothing, false, true,
          inOrder},
@@ -484,6 +494,28 @@ TEST_F(TranscriptTest, AHolderPassingOnUnderOneThatLeftNoLineHasItsLinesPassedOn
          true,
          true,
          {L"Test.Pre", L"Test.Before", L"Test.Work", L"Test.Pushed"}},
+        {"the inner one made in the script before, a line held back past it since",
+         Outer::PassesOn,
+         Inner::MadeInTheScriptBefore,
+         Waits::Nothing,
+         true,
+         true,
+         {L"Test.Before", L"Test.Pushed"}},
+        {"the inner one made in the script before, which the outer one left no line in, a line held back past it since",
+         Outer::PassesOn,
+         Inner::MadeInTheScriptBeforeWhichItLeftNoLineIn,
+         Waits::Nothing,
+         true,
+         true,
+         {L"Test.Pushed", L"Test.Before"}},
+        {"the inner one made in the script before, a holder made under the outer one once the inner one left no line",
+         Outer::PassesOn,
+         Inner::MadeInTheScriptBefore,
+         Waits::Nothing,
+         false,
+         true,
+         {L"Test.Before", L"Test.Since"},
+         Last::AHolderUnderTheOuterOneOnceTheInnerOneLeftNoLine},
         {"the inner one made once the outer one left no line", Outer::PassesOn, Inner::MadeOnceItLeftNoLine,
          Waits::Nothing, false, true, inOrder},
         {"the inner one made once the outer one left no line, under one further out, a line waiting among its lines",
@@ -508,7 +540,7 @@ TEST_F(TranscriptTest, AHolderPassingOnUnderOneThatLeftNoLineHasItsLinesPassedOn
         SCOPED_TRACE(road.name);
         transcript.startRecording(true);
         {
-            std::optional<CountingTrigger> further, outer, inner, work;
+            std::optional<CountingTrigger> further, outer, inner, work, later;
             if (road.inner == Inner::MadeOnceItLeftNoLineUnderOneFurtherOut)
                 kept(further.emplace(L"Test.Further"), true);
             outer.emplace(L"Test.Outer").keepHeldLines(road.outer != Outer::KeepsNone);
@@ -519,9 +551,17 @@ TEST_F(TranscriptTest, AHolderPassingOnUnderOneThatLeftNoLineHasItsLinesPassedOn
                 outer->writeTranscriptEntry();
                 transcript.startRecording(false);
             };
-            if (road.inner != Inner::MadeBeforeItLeftNoLine)
+            if (road.inner == Inner::MadeOnceItLeftNoLine
+                || road.inner == Inner::MadeOnceItLeftNoLineUnderOneFurtherOut)
                 leavesNoLine();
             kept(inner.emplace(L"Test.Inner"), true);
+            if (road.inner == Inner::MadeInTheScriptBefore
+                || road.inner == Inner::MadeInTheScriptBeforeWhichItLeftNoLineIn) {
+                heldLine(L"Test.Old");
+                if (road.inner == Inner::MadeInTheScriptBeforeWhichItLeftNoLineIn)
+                    leavesNoLine();
+                transcript.startRecording(true);
+            }
             heldLine(L"Test.Before");
             if (road.waits != Waits::Nothing) {
                 kept(work.emplace(L"Test.Work", road.waits == Waits::ALineOfAHolder))
@@ -533,11 +573,19 @@ TEST_F(TranscriptTest, AHolderPassingOnUnderOneThatLeftNoLineHasItsLinesPassedOn
                 kept(pushed).heldBackBy(&*outer);
                 pushed.writeTranscriptEntry();
             }
-            if (road.inner == Inner::MadeBeforeItLeftNoLine)
+            if (road.last == Last::AHolderUnderTheOuterOneOnceTheInnerOneLeftNoLine) {
+                transcript.stopRecording();
+                inner->writeTranscriptEntry();
+                transcript.startRecording(false);
+                kept(later.emplace(L"Test.Later"), true);
+                heldLine(L"Test.Since");
+            }
+            if (road.inner == Inner::MadeBeforeItLeftNoLine || road.inner == Inner::MadeInTheScriptBefore)
                 leavesNoLine();
             EXPECT_TRUE(outer->leftNoLine());
             if (road.innerGoesFirst)
                 inner.reset();
+            later.reset();
             work.reset();
             outer.reset();
             inner.reset();

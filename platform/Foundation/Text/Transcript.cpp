@@ -541,10 +541,18 @@ TranscriptTrigger::~TranscriptTrigger()
         const TranscriptTrigger* const by = nearest ? nearest->trigger : nullptr;
         return by && by->m_passesOnHeldLines && by->m_keepsHeldLines ? nearest : holderOf(held, nearest);
     };
+    const std::uint64_t script = TranscriptMgr::get().m_script.load();
     std::shared_ptr<TranscriptPlace> passedOnAt;
-    const auto placeAmongTheLinesOf = [this, &passedOnAt](TranscriptTrigger& next) -> TranscriptPlace& {
-        if (!passedOnAt)
+    const auto placeAmongTheLinesOf = [this, &passedOnAt, script](TranscriptTrigger& next) -> TranscriptPlace& {
+        if (!passedOnAt) {
+            if (m_passOnAt && m_passOnAt->m_script != script) {
+                // Made in a script that has ended since, it was made before all the lines of the one
+                // being recorded, and before the places taken among them since.
+                m_passOnAt->m_script = script;
+                m_passOnAt->m_index = 0;
+            }
             passedOnAt = m_passOnAt && next.placeAmongHeldLines(*m_passOnAt) ? m_passOnAt : next.placeAfterHeldLines();
+        }
         return *passedOnAt;
     };
     // The lines that wait among its held lines for their work to be done are kept now, by what
@@ -582,7 +590,6 @@ TranscriptTrigger::~TranscriptTrigger()
         if (const std::shared_ptr<TranscriptPlace> place = each.lock())
             place->m_in = nullptr;
     keepItsLineWith(keeperOfItsLine());
-    const std::uint64_t script = TranscriptMgr::get().m_script.load();
     // What it kept in a script that has ended since is no line of the one being recorded.
     // Going on another thread, it is held back by none of that one's holders, which hold back only
     // the lines made under them.

@@ -369,7 +369,8 @@ public:
     /// on in order the lines it kept: to its holder when that one keeps them, to the transcript
     /// when no trigger or guard holds it back; its work went, and theirs stands. A nearest holder
     /// that has left no line but keeps and passes on lines too takes them all the same, among its
-    /// own where this one was made, to pass them all on in the order made.
+    /// own where this one was made, before all of them where it was made in a script that has ended
+    /// since, to pass them all on in the order made.
     void passOnHeldLines(bool value) { m_passesOnHeldLines = value; }
     /// Whether it passes on the lines it kept as it goes, having written no line of its own.
     bool passesOnHeldLines() const { return m_passesOnHeldLines; }
