@@ -445,7 +445,8 @@ TEST_F(TranscriptTest, AHolderWhoseLineWasNotRecordedHoldsBackNothing)
 // left no line by the time the first goes, passes its lines on to that one, among its lines where it
 // was made, or after them where it was made once that one left no line: the holder further out
 // passes them all on in the order they were made, as where it goes first, and so the lines that
-// waited among the first one's lines for their work to be done, which wait there after those. Made
+// waited among the first one's lines for their work to be done, which wait there where they were
+// asked among those, also where the holder the first one was made under went before it. Made
 // in a script that has ended since, the first one was made before all the lines of the one being
 // recorded and the holders made since: its lines stand before theirs. A holder further out that
 // keeps no lines, or drops them, has them written, as nothing else holds them back.
@@ -456,12 +457,13 @@ TEST_F(TranscriptTest, AHolderPassingOnUnderOneThatLeftNoLineHasItsLinesPassedOn
         MadeBeforeItLeftNoLine,
         MadeOnceItLeftNoLine,
         MadeOnceItLeftNoLineUnderOneFurtherOut,
+        MadeBeforeItAndOneFurtherOutLeftNoLine,
         MadeInTheScriptBefore,
         MadeInTheScriptBeforeWhichItLeftNoLineIn
     };
     enum class Waits { Nothing, ALineOfAHolder, ALineOfATriggerHoldingNothing };
     // What is made last, before the outer one leaves no line.
-    enum class Last { Nothing, AHolderUnderTheOuterOneOnceTheInnerOneLeftNoLine };
+    enum class Last { Nothing, ALineOfTheInnerOne, AHolderUnderTheOuterOneOnceTheInnerOneLeftNoLine };
     const std::vector<std::wstring> inOrder{L"Test.Pre", L"Test.Before"};
     const std::vector<std::wstring> withTheWork{L"Test.Pre", L"Test.Before", L"Test.Work"};
     const struct {
@@ -494,6 +496,32 @@ TEST_F(TranscriptTest, AHolderPassingOnUnderOneThatLeftNoLineHasItsLinesPassedOn
          true,
          true,
          {L"Test.Pre", L"Test.Before", L"Test.Work", L"Test.Pushed"}},
+        {"a line waiting among the inner one's lines, which outlives it, then one of the inner one's",
+         Outer::PassesOn,
+         Inner::MadeBeforeItLeftNoLine,
+         Waits::ALineOfATriggerHoldingNothing,
+         false,
+         true,
+         {L"Test.Pre", L"Test.Before", L"Test.Work", L"Test.After"},
+         Last::ALineOfTheInnerOne},
+        {"a line waiting among the inner one's lines, which outlives it, then one held back past it, then one of the "
+         "inner one's",
+         Outer::PassesOn,
+         Inner::MadeBeforeItLeftNoLine,
+         Waits::ALineOfATriggerHoldingNothing,
+         true,
+         true,
+         {L"Test.Pre", L"Test.Before", L"Test.Work", L"Test.After", L"Test.Pushed"},
+         Last::ALineOfTheInnerOne},
+        {"the outer one goes first, under one further out, both having left no line, a line waiting among the inner "
+         "one's lines, which outlives it, then one of the inner one's",
+         Outer::PassesOn,
+         Inner::MadeBeforeItAndOneFurtherOutLeftNoLine,
+         Waits::ALineOfATriggerHoldingNothing,
+         false,
+         false,
+         {L"Test.Pre", L"Test.Before", L"Test.Work", L"Test.After"},
+         Last::ALineOfTheInnerOne},
         {"the inner one made in the script before, a line held back past it since",
          Outer::PassesOn,
          Inner::MadeInTheScriptBefore,
@@ -508,6 +536,15 @@ TEST_F(TranscriptTest, AHolderPassingOnUnderOneThatLeftNoLineHasItsLinesPassedOn
          true,
          true,
          {L"Test.Pushed", L"Test.Before"}},
+        {"the inner one made in the script before, a line waiting among its lines, which outlives it, then one held "
+         "back past it, then one of the inner one's",
+         Outer::PassesOn,
+         Inner::MadeInTheScriptBefore,
+         Waits::ALineOfATriggerHoldingNothing,
+         true,
+         true,
+         {L"Test.Before", L"Test.Work", L"Test.After", L"Test.Pushed"},
+         Last::ALineOfTheInnerOne},
         {"the inner one made in the script before, a holder made under the outer one once the inner one left no line",
          Outer::PassesOn,
          Inner::MadeInTheScriptBefore,
@@ -541,14 +578,17 @@ TEST_F(TranscriptTest, AHolderPassingOnUnderOneThatLeftNoLineHasItsLinesPassedOn
         transcript.startRecording(true);
         {
             std::optional<CountingTrigger> further, outer, inner, work, later;
-            if (road.inner == Inner::MadeOnceItLeftNoLineUnderOneFurtherOut)
+            if (road.inner == Inner::MadeOnceItLeftNoLineUnderOneFurtherOut
+                || road.inner == Inner::MadeBeforeItAndOneFurtherOutLeftNoLine)
                 kept(further.emplace(L"Test.Further"), true);
             outer.emplace(L"Test.Outer").keepHeldLines(road.outer != Outer::KeepsNone);
             outer->passOnHeldLines(road.outer != Outer::Drops);
             heldLine(L"Test.Pre");
-            const auto leavesNoLine = [this, &outer] {
+            const auto leavesNoLine = [this, &outer, &further, &road] {
                 transcript.stopRecording();
                 outer->writeTranscriptEntry();
+                if (road.inner == Inner::MadeBeforeItAndOneFurtherOutLeftNoLine)
+                    further->writeTranscriptEntry();
                 transcript.startRecording(false);
             };
             if (road.inner == Inner::MadeOnceItLeftNoLine
@@ -573,6 +613,8 @@ TEST_F(TranscriptTest, AHolderPassingOnUnderOneThatLeftNoLineHasItsLinesPassedOn
                 kept(pushed).heldBackBy(&*outer);
                 pushed.writeTranscriptEntry();
             }
+            if (road.last == Last::ALineOfTheInnerOne)
+                heldLine(L"Test.After");
             if (road.last == Last::AHolderUnderTheOuterOneOnceTheInnerOneLeftNoLine) {
                 transcript.stopRecording();
                 inner->writeTranscriptEntry();
@@ -580,15 +622,18 @@ TEST_F(TranscriptTest, AHolderPassingOnUnderOneThatLeftNoLineHasItsLinesPassedOn
                 kept(later.emplace(L"Test.Later"), true);
                 heldLine(L"Test.Since");
             }
-            if (road.inner == Inner::MadeBeforeItLeftNoLine || road.inner == Inner::MadeInTheScriptBefore)
+            if (road.inner == Inner::MadeBeforeItLeftNoLine || road.inner == Inner::MadeInTheScriptBefore
+                || road.inner == Inner::MadeBeforeItAndOneFurtherOutLeftNoLine)
                 leavesNoLine();
             EXPECT_TRUE(outer->leftNoLine());
             if (road.innerGoesFirst)
                 inner.reset();
+            else
+                outer.reset();
+            inner.reset();
             later.reset();
             work.reset();
             outer.reset();
-            inner.reset();
         }
         transcript.stopRecording();
         EXPECT_EQ(transcript.lines(), road.lines);

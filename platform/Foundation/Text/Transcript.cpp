@@ -559,9 +559,13 @@ TranscriptTrigger::~TranscriptTrigger()
     // holds each back, as they would be then: going first, it would leave them out of what it
     // leaves. Passing what it kept on, having left no line or none yet, it keeps them among what
     // it passes on, in the order they were asked for; passing it on to a holder that keeps lines,
-    // it has them wait there instead, after what it passes on: a line made since may still stand
-    // for their work. Going on another thread, whose holders are not those of the one that made
-    // it, it keeps those that it holds back still, or passes on.
+    // it has them wait there instead, where each was asked among what it passes on, or after that
+    // where it was asked elsewhere: a line made since may still stand for their work. Going on
+    // another thread, whose holders are not those of the one that made it, it keeps those that it
+    // holds back still, or passes on.
+    TranscriptTrigger* waitOn = nullptr;
+    // The lines that wait on there, each with where it was asked among its held lines.
+    std::vector<std::pair<std::shared_ptr<TranscriptTrigger* const>, std::optional<std::size_t>>> waitingOn;
     if (!m_linesToKeep.empty()) {
         const bool goesWhereItWasMade = livesHere(this);
         const bool passesOn = !handedOver() && m_passesOnHeldLines;
@@ -576,9 +580,10 @@ TranscriptTrigger::~TranscriptTrigger()
                     (*waiting)->keepItsLineWith(this);
             } else if (passesOn && next) {
                 (*waiting)->m_waitsIn = next->linesWaitHere();
-                // What this one passes on stands before it there.
-                if (next->leftNoLine())
-                    (*waiting)->m_lineToKeepAt = next->placeAt(placeAmongTheLinesOf(*next));
+                if (next->leftNoLine()) {
+                    waitOn = next;
+                    waitingOn.emplace_back(waiting, placeAmongHeldLines(*(*waiting)->m_lineToKeepAt));
+                }
                 next->m_linesToKeep.push_back(each);
             } else {
                 (*waiting)->keepItsLineWith(passesOn ? this : (*waiting)->holder());
@@ -590,6 +595,8 @@ TranscriptTrigger::~TranscriptTrigger()
         if (const std::shared_ptr<TranscriptPlace> place = each.lock())
             place->m_in = nullptr;
     keepItsLineWith(keeperOfItsLine());
+    // How many lines it put in among those of a holder that has left no line.
+    std::size_t passedOn = 0;
     // What it kept in a script that has ended since is no line of the one being recorded.
     // Going on another thread, it is held back by none of that one's holders, which hold back only
     // the lines made under them.
@@ -598,10 +605,12 @@ TranscriptTrigger::~TranscriptTrigger()
             // A guard silences what it holds back.
             if (TranscriptTrigger* const next = holder->trigger) {
                 handKeptLinesOn(next);
-                if (next->leftNoLine())
+                if (next->leftNoLine()) {
+                    passedOn = m_heldLines.size();
                     next->keepLinesAt(placeAmongTheLinesOf(*next), std::move(m_heldLines));
-                else
+                } else {
                     next->keep(std::move(m_heldLines));
+                }
             } else {
                 handKeptLinesOn(nullptr);
             }
@@ -610,6 +619,13 @@ TranscriptTrigger::~TranscriptTrigger()
             for (const std::wstring& line : m_heldLines)
                 TranscriptMgr::get().addTranscriptEntry(line);
         }
+    }
+    // The lines that wait on stand there where each was asked among the lines put in, which stand
+    // before the place they were put in at, or after them where it was asked elsewhere.
+    for (const auto& [waiting, asked] : waitingOn) {
+        const TranscriptPlace& after = placeAmongTheLinesOf(*waitOn);
+        (*waiting)->m_lineToKeepAt = TranscriptPlace::take(waitOn->m_places, waitOn->m_placesTaken, waitOn, script,
+                                                           after.m_index - passedOn + asked.value_or(passedOn));
     }
     if (m_holdsNestedLines)
         leave(this, *m_goneElsewhere);
