@@ -448,7 +448,8 @@ TEST_F(TranscriptTest, AHolderWhoseLineWasNotRecordedHoldsBackNothing)
 // waited among the first one's lines for their work to be done, which wait there where they were
 // asked among those, also where the holder the first one was made under went before it. Made
 // in a script that has ended since, the first one was made before all the lines of the one being
-// recorded and the holders made since: its lines stand before theirs. A holder further out that
+// recorded and the holders made since: its lines stand before theirs, and a line that was asked
+// among its lines in the script that ended waits there for nothing. A holder further out that
 // keeps no lines, or drops them, has them written, as nothing else holds them back.
 TEST_F(TranscriptTest, AHolderPassingOnUnderOneThatLeftNoLineHasItsLinesPassedOnInTheOrderMade)
 {
@@ -461,7 +462,12 @@ TEST_F(TranscriptTest, AHolderPassingOnUnderOneThatLeftNoLineHasItsLinesPassedOn
         MadeInTheScriptBefore,
         MadeInTheScriptBeforeWhichItLeftNoLineIn
     };
-    enum class Waits { Nothing, ALineOfAHolder, ALineOfATriggerHoldingNothing };
+    enum class Waits {
+        Nothing,
+        ALineOfAHolder,
+        ALineOfATriggerHoldingNothing,
+        ALineOfATriggerHoldingNothingAskedInTheScriptBefore
+    };
     // What is made last, before the outer one leaves no line.
     enum class Last { Nothing, ALineOfTheInnerOne, AHolderUnderTheOuterOneOnceTheInnerOneLeftNoLine };
     const std::vector<std::wstring> inOrder{L"Test.Pre", L"Test.Before"};
@@ -545,6 +551,15 @@ TEST_F(TranscriptTest, AHolderPassingOnUnderOneThatLeftNoLineHasItsLinesPassedOn
          true,
          {L"Test.Before", L"Test.Work", L"Test.After", L"Test.Pushed"},
          Last::ALineOfTheInnerOne},
+        {"the inner one made in the script before, a line waiting among its lines asked there, which outlives it, "
+         "then one held back past it, then one of the inner one's",
+         Outer::PassesOn,
+         Inner::MadeInTheScriptBefore,
+         Waits::ALineOfATriggerHoldingNothingAskedInTheScriptBefore,
+         true,
+         true,
+         {L"Test.Before", L"Test.After", L"Test.Pushed"},
+         Last::ALineOfTheInnerOne},
         {"the inner one made in the script before, a holder made under the outer one once the inner one left no line",
          Outer::PassesOn,
          Inner::MadeInTheScriptBefore,
@@ -595,19 +610,23 @@ TEST_F(TranscriptTest, AHolderPassingOnUnderOneThatLeftNoLineHasItsLinesPassedOn
                 || road.inner == Inner::MadeOnceItLeftNoLineUnderOneFurtherOut)
                 leavesNoLine();
             kept(inner.emplace(L"Test.Inner"), true);
+            const auto asksTheWork = [&work, &road] {
+                kept(work.emplace(L"Test.Work", road.waits == Waits::ALineOfAHolder))
+                    .keepItsLineOnceItsWorkIsDone(true);
+                work->writeTranscriptEntry();
+            };
             if (road.inner == Inner::MadeInTheScriptBefore
                 || road.inner == Inner::MadeInTheScriptBeforeWhichItLeftNoLineIn) {
                 heldLine(L"Test.Old");
+                if (road.waits == Waits::ALineOfATriggerHoldingNothingAskedInTheScriptBefore)
+                    asksTheWork();
                 if (road.inner == Inner::MadeInTheScriptBeforeWhichItLeftNoLineIn)
                     leavesNoLine();
                 transcript.startRecording(true);
             }
             heldLine(L"Test.Before");
-            if (road.waits != Waits::Nothing) {
-                kept(work.emplace(L"Test.Work", road.waits == Waits::ALineOfAHolder))
-                    .keepItsLineOnceItsWorkIsDone(true);
-                work->writeTranscriptEntry();
-            }
+            if (road.waits == Waits::ALineOfAHolder || road.waits == Waits::ALineOfATriggerHoldingNothing)
+                asksTheWork();
             if (road.aLinePushedPast) {
                 CountingTrigger pushed(L"Test.Pushed");
                 kept(pushed).heldBackBy(&*outer);

@@ -580,7 +580,9 @@ TranscriptTrigger::~TranscriptTrigger()
                     (*waiting)->keepItsLineWith(this);
             } else if (passesOn && next) {
                 (*waiting)->m_waitsIn = next->linesWaitHere();
-                if (next->leftNoLine()) {
+                // One asked in a script that has ended since is kept nowhere, and keeps its place in
+                // that one.
+                if (next->leftNoLine() && (*waiting)->m_lineToKeepAt->m_script == script) {
                     waitOn = next;
                     waitingOn.emplace_back(waiting, placeAmongHeldLines(*(*waiting)->m_lineToKeepAt));
                 }
