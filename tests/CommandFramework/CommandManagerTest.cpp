@@ -126,6 +126,22 @@ protected:
     {
         return held ? thrownBy([&] { manager->resume(); }) : thrownByRun(top);
     }
+
+    /// Opens a design named NAME whose session is in WORKSPACE, shows SHOWN, or that design where it
+    /// is null, and has one full pass run there, so that no pass is left queued.
+    Kr::Document* openSettled(const std::wstring& name, KvTest::Workspace& workspace, Kr::Document* shown)
+    {
+        Kr::Document* opened = open(name);
+        Kv::AssetSession* itsSession = sessionOf(opened);
+        EXPECT_NE(itsSession, nullptr);
+        if (itsSession)
+            itsSession->activateEnvironment(&workspace);
+        activate(shown ? shown : opened);
+        Kv::CommandDefinitionMgr::invalidate("test");
+        runTasks();
+        EXPECT_TRUE(Kv::CommandDefinitionMgr::get()->validated());
+        return opened;
+    }
 };
 
 TEST_F(CommandManagerTest, DescribingACommandLeavesBothExecutionBehavioursAlone)
@@ -5035,140 +5051,193 @@ TEST_F(CommandManagerTest, AnUpdateWhoseOverrideClosesTheDocumentOfItsSessionRea
     }
 }
 
-// A full pass over the definitions whose override listener closes the document of the session the
-// pass is made in, and shows another design: the pass stops there, and the definitions after that
-// one are updated in the design shown by one full pass queued anew, whether the stopped pass was
-// the one an invalidation queued, one asked while that was queued, or one asked with nothing
-// queued. A fresh pass stopped by the close of its own session's document in turn queues one more,
-// and the passes end once one runs out.
-TEST_F(CommandManagerTest, AFullPassStoppedByTheCloseOfItsSessionLeavesTheRestToAFreshPass)
+namespace {
+
+/// How a pass over the definitions comes to run: the full pass that an invalidation queued, one asked
+/// while that is queued or with none queued, or a pass over some definitions by their ids, or over one.
+enum class Pass { TheQueuedOne, AskedWhileOneIsQueued, AskedWithNoneQueued, ByIds, ByOneId };
+
+/// Runs a pass of that kind: one by ids goes over IDS, one by one id over the first of them.
+void runPass(Pass pass, const std::vector<std::wstring>& ids)
+{
+    Kv::CommandDefinitionMgr& definitions = *Kv::CommandDefinitionMgr::get();
+    if (pass == Pass::TheQueuedOne || pass == Pass::AskedWhileOneIsQueued)
+        Kv::CommandDefinitionMgr::invalidate("test");
+    switch (pass) {
+    case Pass::TheQueuedOne: Kr::Application::get()->tasks(false)->executeAll(); break;
+    case Pass::AskedWhileOneIsQueued:
+    case Pass::AskedWithNoneQueued: definitions.updateInputControls("test", true); break;
+    case Pass::ByIds: definitions.updateInputControlsByIds(ids, L"test"); break;
+    case Pass::ByOneId: definitions.updateInputControlById(ids.front(), L"test"); break;
+    }
+}
+
+} // namespace
+
+// A pass over the definitions, full or over some of them by their ids, whose override listener
+// closes the document of the session the pass is made in and shows another design: the pass stops
+// there, and the definition that closed and those after it are updated in the design shown by one
+// full pass queued anew, however the stopped pass came to run, and also where the listener throws
+// once it closed. A fresh pass stopped by the close of its own session's document in turn queues one
+// more, and the passes end once one runs out, leaving none asked.
+TEST_F(CommandManagerTest, APassStoppedByTheCloseOfItsSessionLeavesTheRestToAFreshPass)
 {
     KvTest::Workspace shownsWorkspace(L"WorkspaceOfTheShown");
     session->activateEnvironment(&shownsWorkspace);
-    enum class Pass { TheQueuedOne, AskedWhileOneIsQueued, AskedWithNoneQueued };
     const struct {
         const char* name;
         Pass pass;
         /// Whether the fresh pass's session goes too.
         bool twice;
+        /// Whether the listener throws once it closed the document.
+        bool throws;
     } passes[] = {
-        {"the pass that an invalidation queued", Pass::TheQueuedOne, false},
-        {"a pass asked while one is queued", Pass::AskedWhileOneIsQueued, false},
-        {"a pass asked with none queued", Pass::AskedWithNoneQueued, false},
-        {"the pass that an invalidation queued, and its fresh pass", Pass::TheQueuedOne, true},
-        {"a pass asked with none queued, and its fresh pass", Pass::AskedWithNoneQueued, true},
+        {"the pass that an invalidation queued", Pass::TheQueuedOne, false, false},
+        {"a pass asked while one is queued", Pass::AskedWhileOneIsQueued, false, false},
+        {"a pass asked with none queued", Pass::AskedWithNoneQueued, false, false},
+        {"a pass by ids", Pass::ByIds, false, false},
+        {"a pass by one id", Pass::ByOneId, false, false},
+        {"the pass that an invalidation queued, and its fresh pass", Pass::TheQueuedOne, true, false},
+        {"a pass asked with none queued, and its fresh pass", Pass::AskedWithNoneQueued, true, false},
+        {"a pass by ids, and its fresh pass", Pass::ByIds, true, false},
+        {"the pass that an invalidation queued, whose listener throws", Pass::TheQueuedOne, false, true},
+        {"a pass asked with none queued, whose listener throws", Pass::AskedWithNoneQueued, false, true},
+        {"a pass by ids, whose listener throws", Pass::ByIds, false, true},
     };
-    for (const auto& [name, pass, twice] : passes) {
+    for (const auto& [name, pass, twice, throws] : passes) {
         SCOPED_TRACE(name);
-        Kr::Document* closing = open(L"ClosedAsItIsUpdatedThenAnotherShown");
-        Kv::AssetSession* closed = activate(closing);
-        ASSERT_NE(closed, nullptr);
         KvTest::Workspace workspace(L"WorkspaceOfTheClosed");
-        closed->activateEnvironment(&workspace);
-        // Nothing is left queued: a full pass runs in the design shown first.
-        Kv::CommandDefinitionMgr::invalidate("test");
-        runTasks();
-        ASSERT_TRUE(Kv::CommandDefinitionMgr::get()->validated());
+        Kr::Document* closing = openSettled(L"ClosedAsItIsUpdatedThenAnotherShown", workspace, nullptr);
         // Shown by the first close, where the fresh pass's session goes too.
         Kr::Document* closingNext = twice ? open(L"ClosedAsItsFreshPassRuns") : nullptr;
         std::optional<KvTest::Workspace> nextsWorkspace;
         if (twice)
             sessionOf(closingNext)->activateEnvironment(&nextsWorkspace.emplace(L"WorkspaceOfTheNextClosed"));
-        ProbeDefinition closer(L"ClosesAndShowsAnother", [](auto*, auto*) { return nullptr; });
+        NotesItsUpdates closer(L"ClosesAndShowsAnother");
         NotesItsUpdates next(L"UpdatedAfterTheCloser");
         bool wentYet = false;
-        const Overrides site([&](const Kv::CommandDefinitionOverrideStateEvent& event) {
+        const Overrides site([&, throws = throws](const Kv::CommandDefinitionOverrideStateEvent& event) {
             if (wentYet || event.commandDef() != &closer)
                 return;
             Kr::DocumentMgr::get().closeDocument(std::exchange(closing, std::exchange(closingNext, nullptr)));
             wentYet = !closing;
             activate(wentYet ? document : closing);
             if (wentYet)
-                next.watched = session;
+                closer.watched = next.watched = session;
+            if (throws)
+                throw std::runtime_error("a listener's own failure");
         });
 
-        if (pass != Pass::AskedWithNoneQueued)
-            Kv::CommandDefinitionMgr::invalidate("test");
-        if (pass == Pass::TheQueuedOne)
-            Kr::Application::get()->tasks(false)->executeAll();
-        else
-            Kv::CommandDefinitionMgr::get()->updateInputControls("test", true);
+        EXPECT_EQ(thrownBy([&, pass = pass] {
+                      runPass(pass, {L"ClosesAndShowsAnother", L"UpdatedAfterTheCloser"});
+                  }),
+                  throws ? "a listener's own failure" : "nothing");
         ASSERT_TRUE(twice || wentYet) << "the pass did not reach the definition that closes";
         runTasks();
         ASSERT_TRUE(wentYet) << "the fresh pass did not reach the definition that closes";
         EXPECT_EQ(next.inASessionThatWent, 0) << "a pass went on in the session that went";
 
         EXPECT_EQ(next.inTheWatched, 1) << "the definitions after the stop keep the states of the closed design";
-        next.watched = nullptr;
+        EXPECT_EQ(closer.inTheWatched, 1) << "the definition that closed keeps the states of the closed design";
+        Kv::CommandDefinitionMgr::get()->updateInputControls("later", true);
+        EXPECT_TRUE(Kr::Application::get()->tasks(false)->empty()) << "a pass nobody asked for queued a fresh one";
+        runTasks();
     }
 }
 
-// A full pass asked by an override listener of another, once it showed a second design, is stopped
-// by the close of that design's document, after which the fixture's design is shown again; the outer
-// pass, whose session stays, runs out. The definitions that the nested pass updated in the design
-// that went are updated again in the design shown, by the fresh pass that the nested one asked for,
-// whether the outer pass was the one an invalidation queued, one asked while that was queued, or one
-// asked with nothing queued, and also once a listener's throw ended an earlier pass.
-TEST_F(CommandManagerTest, AFullPassStoppedByTheCloseOfItsSessionInsideAnotherLeavesTheRestToAFreshPass)
+// A pass, full or by ids, asked by an override listener of another once it showed a second design,
+// is stopped by the close of that design's document, after which the first design is shown again.
+// The definitions that the nested pass updated in the design that went are updated again in the
+// design shown, by the fresh pass that the nested one asked for and the outermost pass queues as it
+// ends: whether the outer pass was the one an invalidation queued, one asked while that was queued,
+// one asked with nothing queued or one by ids; whether it runs out or a listener's throw ends it
+// later, after that listener closed the outer pass's own design or not; and also once a listener's
+// throw ended an earlier pass. None is left asked: a later pass that nobody asked for queues none.
+TEST_F(CommandManagerTest, APassStoppedByTheCloseOfItsSessionInsideAnotherLeavesTheRestToAFreshPass)
 {
     KvTest::Workspace shownsWorkspace(L"WorkspaceOfTheShown");
     session->activateEnvironment(&shownsWorkspace);
-    enum class Pass { TheQueuedOne, AskedWhileOneIsQueued, AskedWithNoneQueued };
+    enum class Ends { RunningOut, ByAThrow, ByAThrowOnceItsDesignClosed };
     const struct {
         const char* name;
         Pass outer;
+        Pass nested;
+        Ends ends;
         bool afterAThrow;
     } passes[] = {
-        {"inside the pass that an invalidation queued", Pass::TheQueuedOne, false},
-        {"inside a pass asked while one is queued", Pass::AskedWhileOneIsQueued, false},
-        {"inside a pass asked with none queued", Pass::AskedWithNoneQueued, false},
-        {"inside a pass asked with none queued, once a throw ended a pass", Pass::AskedWithNoneQueued, true},
+        {"inside the pass that an invalidation queued", Pass::TheQueuedOne, Pass::AskedWithNoneQueued, Ends::RunningOut,
+         false},
+        {"inside a pass asked while one is queued", Pass::AskedWhileOneIsQueued, Pass::AskedWithNoneQueued,
+         Ends::RunningOut, false},
+        {"inside a pass asked with none queued", Pass::AskedWithNoneQueued, Pass::AskedWithNoneQueued, Ends::RunningOut,
+         false},
+        {"inside a pass asked with none queued, once a throw ended a pass", Pass::AskedWithNoneQueued,
+         Pass::AskedWithNoneQueued, Ends::RunningOut, true},
+        {"by ids, inside the pass that an invalidation queued", Pass::TheQueuedOne, Pass::ByIds, Ends::RunningOut,
+         false},
+        {"by ids, inside a pass by ids", Pass::ByIds, Pass::ByIds, Ends::RunningOut, false},
+        {"inside the pass that an invalidation queued, which a throw ends", Pass::TheQueuedOne,
+         Pass::AskedWithNoneQueued, Ends::ByAThrow, false},
+        {"inside a pass asked with none queued, which a throw ends", Pass::AskedWithNoneQueued,
+         Pass::AskedWithNoneQueued, Ends::ByAThrow, false},
+        {"inside a pass asked with none queued, which a throw ends once its own design closed",
+         Pass::AskedWithNoneQueued, Pass::AskedWithNoneQueued, Ends::ByAThrowOnceItsDesignClosed, false},
+        {"by ids, inside a pass by ids, which a throw ends once its own design closed", Pass::ByIds, Pass::ByIds,
+         Ends::ByAThrowOnceItsDesignClosed, false},
     };
-    for (const auto& [name, outer, afterAThrow] : passes) {
+    for (const auto& [name, outer, nested, ends, afterAThrow] : passes) {
         SCOPED_TRACE(name);
         if (afterAThrow) {
             // What a listener throws ends the pass, and passes on to whoever asked for it.
             const Overrides thrower([](const auto&) { throw std::runtime_error("a listener's own failure"); });
             EXPECT_THROW(Kv::CommandDefinitionMgr::get()->updateInputControls("test", true), std::runtime_error);
         }
-        Kr::Document* closing = open(L"ShownByTheOuterPassClosedInTheNested");
-        Kv::AssetSession* closed = sessionOf(closing);
-        ASSERT_NE(closed, nullptr);
+        // The outer pass is made in the fixture's design, or in one of its own that its end closes.
+        std::optional<KvTest::Workspace> outersWorkspace;
+        Kr::Document* const outers = ends == Ends::ByAThrowOnceItsDesignClosed
+                                       ? openSettled(L"ShownByTheOuterPassClosedAsItThrows",
+                                                     outersWorkspace.emplace(L"WorkspaceOfTheOuter"), nullptr)
+                                       : document;
         KvTest::Workspace workspace(L"WorkspaceOfTheClosed");
-        closed->activateEnvironment(&workspace);
-        activate(document);
-        // Nothing is left queued: a full pass runs in the design shown first.
-        Kv::CommandDefinitionMgr::invalidate("test");
-        runTasks();
-        ASSERT_TRUE(Kv::CommandDefinitionMgr::get()->validated());
+        Kr::Document* closing = openSettled(L"ShownByTheOuterPassClosedInTheNested", workspace, outers);
         // In the order registered: the nested pass updates the first before the close stops it.
         NotesItsUpdates before(L"UpdatedBeforeTheSwitcher");
         ProbeDefinition switcher(L"ShowsAnotherAndAsksAPass", [](auto*, auto*) { return nullptr; });
         ProbeDefinition closer(L"ClosesAndShowsTheFirst", [](auto*, auto*) { return nullptr; });
+        ProbeDefinition thrower(L"ThrowsOnceTheNestedStopped", [](auto*, auto*) { return nullptr; });
+        const std::vector<std::wstring> ids{L"UpdatedBeforeTheSwitcher", L"ShowsAnotherAndAsksAPass",
+                                            L"ClosesAndShowsTheFirst", L"ThrowsOnceTheNestedStopped"};
         bool nestedAsked = false;
         bool went = false;
-        const Overrides site([&](const Kv::CommandDefinitionOverrideStateEvent& event) {
+        bool threw = false;
+        const Overrides site([&, nested = nested, ends = ends](const Kv::CommandDefinitionOverrideStateEvent& event) {
             if (event.commandDef() == &switcher && !std::exchange(nestedAsked, true)) {
                 activate(closing);
-                Kv::CommandDefinitionMgr::get()->updateInputControls("nested", true);
+                runPass(nested, ids);
             } else if (event.commandDef() == &closer && nestedAsked && !std::exchange(went, true)) {
                 Kr::DocumentMgr::get().closeDocument(closing);
-                activate(document);
-                before.watched = session;
+                activate(outers);
+            } else if (event.commandDef() == &thrower && went && ends != Ends::RunningOut
+                       && !std::exchange(threw, true)) {
+                if (ends == Ends::ByAThrowOnceItsDesignClosed) {
+                    Kr::DocumentMgr::get().closeDocument(outers);
+                    activate(document);
+                }
+                throw std::runtime_error("a listener's own failure");
             }
         });
 
-        if (outer != Pass::AskedWithNoneQueued)
-            Kv::CommandDefinitionMgr::invalidate("test");
-        if (outer == Pass::TheQueuedOne)
-            Kr::Application::get()->tasks(false)->executeAll();
-        else
-            Kv::CommandDefinitionMgr::get()->updateInputControls("test", true);
+        EXPECT_EQ(thrownBy([&, outer = outer] { runPass(outer, ids); }),
+                  ends == Ends::RunningOut ? "nothing" : "a listener's own failure");
         ASSERT_TRUE(went) << "the nested pass did not reach the definition that closes";
+        ASSERT_EQ(threw, ends != Ends::RunningOut) << "the outer pass did not reach the definition that throws";
+        before.watched = session;
         runTasks();
 
         EXPECT_EQ(before.inASessionThatWent, 0) << "a pass went on in the session that went";
         EXPECT_EQ(before.inTheWatched, 1) << "a definition the nested pass updated keeps the closed design's states";
-        before.watched = nullptr;
+        Kv::CommandDefinitionMgr::get()->updateInputControls("later", true);
+        EXPECT_TRUE(Kr::Application::get()->tasks(false)->empty()) << "a pass nobody asked for queued a fresh one";
+        runTasks();
     }
 }

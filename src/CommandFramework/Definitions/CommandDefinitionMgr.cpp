@@ -118,21 +118,47 @@ bool listsCaller(const std::wstring& caller)
     return state().skippedCallers.find(caller) != std::wstring::npos;
 }
 
-/// Runs the updates of one or more definitions in CONTEXT with the updating flag raised, so that
-/// the user interface's `logChange` calls are recorded. Whoever an update tells may close the
-/// document of the context's session: kept to the end, the session has the definitions after
-/// that one left alone, to the pass that the change of the session shown asks for, or that a full
-/// pass queues. BODY is handed the test whether the session went; answers whether it went.
-template <class Body>
-bool updating(const CommandContext& context, Body&& body)
-{
-    const Kr::RaisedFlag raised(state().updating);
-    const Lifetime::MaybeCall session(context.assetSession());
-    body([&session] { return session.destroyed(); });
-    return session.destroyed();
-}
-
 } // namespace
+
+/// One pass over the definitions, full or over some of them by their ids, with the updating flag
+/// raised so that the user interface's `logChange` calls are recorded. Whoever an update tells may
+/// close the document of the context's session: kept to the end, the session has the definitions
+/// after that one left alone, and the pass asks for one full pass anew, which runs in the design
+/// shown then. Only the outermost pass queues it, as it ends, on every way out, a listener's throw
+/// included: a full pass clears its invalidation mark as it ends, which would make void a pass
+/// queued inside it, and a request left standing would have some later pass queue a needless one.
+class CommandDefinitionMgr::Pass {
+public:
+    Pass(CommandDefinitionMgr& manager, const CommandContext& context, const char* caller)
+        : m_manager(manager)
+        , m_caller(caller)
+        , m_updating(state().updating)
+        , m_session(context.assetSession())
+    {
+        ++m_manager.m_passDepth;
+    }
+    ~Pass()
+    {
+        if (m_session.destroyed())
+            m_manager.m_freshPassAsked = true;
+        if (--m_manager.m_passDepth > 0)
+            return;
+        m_manager.m_leftDuringPass.clear();
+        if (std::exchange(m_manager.m_freshPassAsked, false))
+            invalidate(m_caller);
+    }
+    Pass(const Pass&) = delete;
+    Pass& operator=(const Pass&) = delete;
+
+    /// Whether the close of the session's document stopped the pass: update no more definitions.
+    bool stopped() const { return m_session.destroyed(); }
+
+private:
+    CommandDefinitionMgr& m_manager;
+    const char* m_caller;
+    const Kr::RaisedFlag m_updating;
+    const Lifetime::MaybeCall m_session;
+};
 
 // ---------------------------------------------------------------------------------------------
 // Switches
@@ -382,26 +408,12 @@ bool CommandDefinitionMgr::updateControls(const std::wstring& caller)
     // Hooks and subscribers may make or destroy definitions meanwhile: walk a copy and skip those
     // that left the registry.
     const std::vector<CommandDefinition*> definitions = commandDefinitions(true);
-    // Counted out on every way out, a listener's throw included: a pass left counted would keep the
-    // outermost from queuing the fresh pass that a pass inside it asks for, ever after.
-    struct Counted {
-        CommandDefinitionMgr& manager;
-        ~Counted()
-        {
-            if (--manager.m_passDepth == 0)
-                manager.m_leftDuringPass.clear();
-        }
-    };
-    bool sessionWent = false;
-    {
-        ++m_passDepth;
-        const Counted counted{*this};
-        sessionWent = updating(context, [&](const auto& went) {
-            for (CommandDefinition* definition : definitions)
-                if (!went() && !m_leftDuringPass.count(definition))
-                    definition->updateInputControl(&context);
-        });
-    }
+    // While the pass under way is the one an invalidation queued, the change of the session shown
+    // asks for no fresh pass: the pass queues it as it ends, once the mark is cleared below.
+    const Pass pass(*this, context, "Kv::CommandDefinitionMgr::updateControls");
+    for (CommandDefinition* definition : definitions)
+        if (!pass.stopped() && !m_leftDuringPass.count(definition))
+            definition->updateInputControl(&context);
     if (!validation.validating) {
         ++validation.fullUpdateCount;
         if (fullLogging()) {
@@ -414,14 +426,6 @@ bool CommandDefinitionMgr::updateControls(const std::wstring& caller)
         validation.changeList.clear();
         m_invalidationQueued = false;
     }
-    // Stopped by the close of its session's document, the pass leaves the definitions after the stop
-    // to one full pass queued anew once its mark is cleared: while the pass under way is the one an
-    // invalidation queued, the change of the session shown asks for none. A pass inside another
-    // leaves that to the outermost, which clears the mark after it.
-    if (sessionWent)
-        m_freshPassAsked = true;
-    if (m_passDepth == 0 && std::exchange(m_freshPassAsked, false))
-        invalidate("Kv::CommandDefinitionMgr::updateControls");
     return true;
 }
 
@@ -435,7 +439,10 @@ bool CommandDefinitionMgr::updateInputControlById(const std::wstring& id, const 
     ValidationState& validation = state();
     validation.changeCount = 0;
     CommandContext context = CommandContext::activeContext(CommandContext::eSpawned);
-    updating(context, [&](const auto&) { definition->updateInputControl(&context); });
+    {
+        const Pass pass(*this, context, "Kv::CommandDefinitionMgr::updateInputControlById");
+        definition->updateInputControl(&context);
+    }
     if (fullLogging() && validation.changeCount > 0)
         log(format(L"UpdateByID had %1% changes,  Caller=%2%,  id=%3%,  Changes=%4%", validation.changeCount, caller,
                    id, validation.changeList));
@@ -449,11 +456,12 @@ void CommandDefinitionMgr::updateInputControlsByIds(const std::vector<std::wstri
     ValidationState& validation = state();
     validation.changeCount = 0;
     CommandContext context = CommandContext::activeContext(CommandContext::eSpawned);
-    updating(context, [&](const auto& went) {
+    {
+        const Pass pass(*this, context, "Kv::CommandDefinitionMgr::updateInputControlsByIds");
         for (const auto& id : ids)
-            if (CommandDefinition* definition = went() ? nullptr : findCommandDefinitionById(id))
+            if (CommandDefinition* definition = pass.stopped() ? nullptr : findCommandDefinitionById(id))
                 definition->updateInputControl(&context);
-    });
+    }
     if (fullLogging() && validation.changeCount > 0)
         log(format(L"UpdateByIDs had %1% changes,  Caller=%2%,  Changes=%3%", validation.changeCount, caller,
                    validation.changeList));

@@ -97,6 +97,8 @@ public:
     CommandDefinitionMgr& operator=(const CommandDefinitionMgr&) = delete;
 
 private:
+    /// One pass over the definitions, full or by ids; defined with them.
+    class Pass;
     friend class InvalidateCommandsTask;
     friend class InvalidateCommandByIdTask;
     friend class CheckValidationTask;
@@ -122,11 +124,12 @@ private:
     bool m_invalidationQueued = false;
     /// A full-pass task waits on the task list.
     bool m_fullPassTaskQueued = false;
-    /// While a full pass runs: the definitions that left the registry since it started.
+    /// The passes under way, full or by ids, one inside another.
     int m_passDepth = 0;
+    /// While a pass runs: the definitions that left the registry since the outermost started.
     std::unordered_set<const CommandDefinition*> m_leftDuringPass;
-    /// A pass stopped by the close of its session's document asked for a fresh one, which the
-    /// outermost pass queues.
+    /// A pass stopped by the close of its session's document asked for a fresh full one, which the
+    /// outermost pass queues as it ends.
     bool m_freshPassAsked = false;
 };
 
