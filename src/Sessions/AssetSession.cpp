@@ -402,21 +402,30 @@ void AssetSession::activateEnvironment(EnvironmentDefinition* definition, bool s
     // So may it remove the environment named, and the switch stops there too.
     const MaybeCall named(definition);
     auto* state = environmentState(definition);
+    // So may it destroy the state entered, or the one left, which leave the session's states at once.
+    const Call entering(*state);
     setEnvironmentOnAssetVM(definition);
-    if (!call.lives() || named.destroyed())
+    if (!call.lives() || named.destroyed() || !entering.lives())
         return;
     if (!m_environmentStates.empty() && m_environmentStates.front() != state) {
         auto* front = m_environmentStates.front();
         state->previousState(front);
-        front->deactivate();
+        bool leftWent = false;
+        {
+            const Call leaving(*front);
+            front->deactivate();
+            leftWent = !leaving.lives();
+        }
         // A listener of the leaving that switched to another workspace has overtaken this switch,
-        // which stops there: one state stays active.
-        if (!call.lives() || m_environmentStates.front() != front)
+        // which stops there: one state stays active. One that destroyed the state left lets it go on.
+        if (!call.lives() || (!leftWent && m_environmentStates.front() != front))
             return;
-        // One that removed the environment named leaves the session in the one it left, entered
-        // again; a state that was not active was left untold, and nobody could remove it then.
-        if (named.destroyed()) {
-            front->activate();
+        // One that removed the environment named, or destroyed its state, leaves the session in the
+        // one it left, entered again; a state that was not active was left untold, and nobody could
+        // remove it then.
+        if (named.destroyed() || !entering.lives()) {
+            if (!leftWent)
+                front->activate();
             return;
         }
         std::erase(m_environmentStates, state);
@@ -431,8 +440,15 @@ EnvironmentState* AssetSession::environmentState(EnvironmentDefinition* definiti
     for (auto* state : m_environmentStates)
         if (state->environmentDefinition() == definition)
             return state;
-    m_environmentStates.push_back(EnvironmentState::make(this, definition));
-    return m_environmentStates.back();
+    EnvironmentState* made = EnvironmentState::make(this, definition);
+    made->m_ownedBySession = true;
+    m_environmentStates.push_back(made);
+    return made;
+}
+
+void AssetSession::forgetEnvironmentState(const EnvironmentState* state)
+{
+    std::erase(m_environmentStates, state);
 }
 
 EnvironmentState* AssetSession::activeEnvironmentState() const

@@ -96,7 +96,9 @@ public:
 
     /// Selects the environment on the asset and, unless `selectOnly`, activates its state.
     void activateEnvironment(EnvironmentDefinition* definition, bool selectOnly = false);
-    /// The session's state for the environment, made and appended on first use.
+    /// The session's state for the environment, made and appended on first use. The session owns
+    /// it; a client that destroys it takes it out of the session's states, and the session makes a
+    /// fresh one when asked again.
     EnvironmentState* environmentState(EnvironmentDefinition* definition);
     EnvironmentState* activeEnvironmentState() const;
     /// The active state's definition while it is registered, else null.
@@ -157,6 +159,8 @@ private:
     friend class SelectionMgr;
     friend class SessionMgr;
     friend class SessionMgrGlobal;
+    /// A state it owns leaves its states as it retires.
+    friend class EnvironmentState;
 
     /// Whether the session may become active; reports a corrupt file once per refusal.
     bool canActivate();
@@ -173,6 +177,7 @@ private:
     void unsubscribe();
     /// Destroys the command manager, then the selection and adorner managers, each one made.
     void destroyManagers();
+    void forgetEnvironmentState(const EnvironmentState* state);
 
     Kr::Asset* m_asset;
     /// What `setCurrentObjects` named: document, asset and segment.

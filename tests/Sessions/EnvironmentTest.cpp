@@ -689,14 +689,28 @@ private:
     int& m_heardAfter;
 };
 
+/// Hands each entering and leaving of an environment that is told to the function given.
+struct Switched final : Kv::EnvironmentEventSite {
+    explicit Switched(std::function<void(Kv::EnvironmentStateEvent*, bool entered)> heard)
+        : heard(std::move(heard))
+    {
+        Kv::EnvironmentEventSource::get().subscribe(this);
+    }
+    ~Switched() override { Kv::EnvironmentEventSource::get().unsubscribe(this); }
+    void environmentActivate(Kv::EnvironmentStateEvent* event) override { heard(event, true); }
+    void environmentDeactivate(Kv::EnvironmentStateEvent* event) override { heard(event, false); }
+    std::function<void(Kv::EnvironmentStateEvent*, bool entered)> heard;
+};
+
 } // namespace
 
 // A state that a client made, destroyed as it enters or leaves its environment (by a listener of
 // the switch, before or after it, or by the environment's own hook), is kept until the switch has
 // returned: it lifts its blocks at once, or has put on none, and hears none of its own hooks after
 // its goodbye. An entering stops there; a leaving runs out, and its listeners hear that it was left.
-// Switched again by whoever destroyed it, the state tells nothing. The next state that enters the
-// environment blocks what it lists.
+// Switched again by whoever destroyed it, the state tells nothing, and a state that names it
+// meanwhile names nothing once it is freed. The next state that enters the environment blocks what
+// it lists.
 TEST_F(SessionTest, AClientsStateDestroyedAsItEntersOrLeavesItsEnvironmentGoesOnceTheSwitchReturns)
 {
     enum class Switch { Entered, Left, Resumed, Suspended, SuspendedOutsideIt };
@@ -726,6 +740,7 @@ TEST_F(SessionTest, AClientsStateDestroyedAsItEntersOrLeavesItsEnvironmentGoesOn
                 state->suspend();
             int blocksAtOnce = -1;
             int toldAfter = 0;
+            Kv::EnvironmentState* const naming = Kv::EnvironmentState::make(session, nullptr);
             const auto destroy = [&] {
                 if (!state)
                     return;
@@ -736,23 +751,15 @@ TEST_F(SessionTest, AClientsStateDestroyedAsItEntersOrLeavesItsEnvironmentGoesOn
                 going->deactivate();
                 going->suspend();
                 going->resume();
+                naming->previousState(going);
+                naming->returnState(going);
             };
-            struct Switched : Kv::EnvironmentEventSite {
-                explicit Switched(std::function<void(bool entered, Kr::Event::ETiming)> heard)
-                    : heard(std::move(heard))
-                {
-                    Kv::EnvironmentEventSource::get().subscribe(this);
-                }
-                ~Switched() override { Kv::EnvironmentEventSource::get().unsubscribe(this); }
-                void environmentActivate(Kv::EnvironmentStateEvent* event) override { heard(true, event->timing()); }
-                void environmentDeactivate(Kv::EnvironmentStateEvent* event) override { heard(false, event->timing()); }
-                std::function<void(bool entered, Kr::Event::ETiming)> heard;
-            } switched([&](bool entered, Kr::Event::ETiming timing) {
+            const Switched switched([&](Kv::EnvironmentStateEvent* event, bool entered) {
                 if (goodbyes)
                     ++toldAfter;
                 else if (entered == entering
-                         && ((by == By::ListenerBefore && timing == Kr::Event::Before)
-                             || (by == By::ListenerAfter && timing == Kr::Event::After)))
+                         && ((by == By::ListenerBefore && event->timing() == Kr::Event::Before)
+                             || (by == By::ListenerAfter && event->timing() == Kr::Event::After)))
                     destroy();
             });
             workspace.onSwitched = [&](bool entered) {
@@ -776,6 +783,9 @@ TEST_F(SessionTest, AClientsStateDestroyedAsItEntersOrLeavesItsEnvironmentGoesOn
             EXPECT_EQ(toldAfter, !entering && by != By::ListenerAfter ? 1 : 0)
                 << "the state that went was switched on, or again";
             EXPECT_EQ(blocksAtOnce, 0) << "the state that went left its block till it was freed";
+            EXPECT_EQ(naming->previousState(), nullptr) << "a state still names the state that went";
+            EXPECT_EQ(naming->returnState(), nullptr) << "a state still returns to the state that went";
+            naming->destroy();
             EXPECT_EQ(listed.blockCount(), 0) << "the state that went left its block";
             EXPECT_FALSE(workspace.facade()->isActive()) << "the environment is shown entered by the state that went";
             session->activateEnvironment(&workspace);
@@ -783,6 +793,154 @@ TEST_F(SessionTest, AClientsStateDestroyedAsItEntersOrLeavesItsEnvironmentGoesOn
             session->activeEnvironmentState()->deactivate();
             EXPECT_EQ(listed.blockCount(), 0);
         }
+}
+
+// A state that its session owns, which a client reaches through the session, destroyed by that
+// client while the session is in its environment or once it left it, or by a listener of its
+// environment's naming, entering or leaving as the session switches, leaves the session's states at
+// once: the session reads nothing of it, goes on in the environment it is in, and makes a fresh state
+// for that environment when it enters it again. Destroyed as the environment is named, it stops the
+// switch there; a state entered that a listener of the leaving before it destroys leaves the session
+// in the environment it left, entered again, as a removed one does, unless the one left went too.
+TEST_F(SessionTest, AStateItsSessionOwnsDestroyedByAClientLeavesTheSessionsStates)
+{
+    enum class By {
+        AClientWhileIn,
+        AClientOnceLeft,
+        AListenerOfItsNaming,
+        AListenerOfItsEntering,
+        AListenerOfItsLeaving,
+        AListenerOfTheOneLeft,
+        AListenerOfItsLeavingWithTheOneEntered
+    };
+    const struct {
+        const char* name;
+        By by;
+        /// Whether the session is in the first environment, or in the second, afterwards.
+        bool inFirst;
+        bool inSecond;
+        /// How often the second was left.
+        int secondLeft;
+    } roads[] = {
+        {"by a client, while the session is in its environment", By::AClientWhileIn, false, false, 0},
+        {"by a client, once the session left its environment", By::AClientOnceLeft, false, true, 0},
+        {"by a listener of its environment's naming, as the session enters it", By::AListenerOfItsNaming, false, true,
+         0},
+        {"by a listener of its entering", By::AListenerOfItsEntering, false, false, 1},
+        {"by a listener of its leaving, as the session enters another", By::AListenerOfItsLeaving, false, true, 0},
+        {"the state entered, by a listener of the leaving of the one before", By::AListenerOfTheOneLeft, true, false,
+         0},
+        {"by a listener of its leaving, with the state entered", By::AListenerOfItsLeavingWithTheOneEntered, false,
+         false, 0},
+    };
+    for (const auto& [name, by, inFirst, inSecond, secondLeft] : roads) {
+        SCOPED_TRACE(name);
+        Command listedFirst(L"FirstListedCommand");
+        Command listedSecond(L"SecondListedCommand");
+        Workspace first(L"FirstEnvironment");
+        Workspace second(L"SecondEnvironment");
+        first.addDefinition(L"FirstListedCommand");
+        second.addDefinition(L"SecondListedCommand");
+        auto* session = activate(open(L"OwnsTheStateDestroyed"));
+        Kv::EnvironmentState* destroyed = nullptr; // compared only, once it is freed
+        const auto destroy = [&](Kv::EnvironmentState* state) {
+            if (destroyed)
+                return;
+            destroyed = state;
+            state->destroy();
+        };
+        int leftSecond = 0;
+        const Switched switched([&, by = by](Kv::EnvironmentStateEvent* event, bool entered) {
+            if (event->timing() != Kr::Event::Before)
+                return;
+            if (event->state()->environmentDefinition() == &second && !entered)
+                ++leftSecond;
+            if (event->state()->environmentDefinition() != &first)
+                return;
+            if (by == By::AListenerOfItsEntering && entered)
+                destroy(event->state());
+            else if (by == By::AListenerOfItsLeaving && !entered)
+                destroy(event->state());
+            else if (by == By::AListenerOfTheOneLeft && !entered)
+                destroy(session->environmentState(&second));
+            else if (by == By::AListenerOfItsLeavingWithTheOneEntered && !entered && !destroyed) {
+                session->environmentState(&second)->destroy();
+                destroy(event->state());
+            }
+        });
+
+        int naming = 0;
+        session->environmentIdNotification()->subscribe(&naming, [&, by = by](const std::wstring& id) {
+            if (by == By::AListenerOfItsNaming && id == first.id())
+                destroy(session->environmentState(&first));
+        });
+
+        switch (by) {
+        case By::AClientWhileIn:
+            session->activateEnvironment(&first);
+            destroy(session->activeEnvironmentState());
+            break;
+        case By::AClientOnceLeft:
+            session->activateEnvironment(&first);
+            session->activateEnvironment(&second);
+            destroy(session->environmentState(&first));
+            break;
+        case By::AListenerOfItsNaming:
+        case By::AListenerOfItsEntering:
+            session->activateEnvironment(&second);
+            session->activateEnvironment(&first);
+            break;
+        case By::AListenerOfItsLeaving:
+        case By::AListenerOfTheOneLeft:
+        case By::AListenerOfItsLeavingWithTheOneEntered:
+            session->activateEnvironment(&first);
+            session->activateEnvironment(&second);
+            break;
+        }
+        session->environmentIdNotification()->unsubscribe(&naming);
+        ASSERT_NE(destroyed, nullptr) << "the road was not reached";
+
+        const auto& states = session->environmentStates();
+        EXPECT_EQ(std::count(states.begin(), states.end(), destroyed), 0) << "the session keeps the state that went";
+        EXPECT_EQ(std::count_if(states.begin(), states.end(), [](auto* each) { return each->isActive(); }),
+                  inFirst || inSecond ? 1 : 0);
+        EXPECT_EQ(listedFirst.blockCount(), inFirst ? 1 : 0);
+        EXPECT_EQ(listedSecond.blockCount(), inSecond ? 1 : 0);
+        EXPECT_EQ(first.facade()->isActive(), inFirst);
+        EXPECT_EQ(second.facade()->isActive(), inSecond);
+        EXPECT_EQ(leftSecond, secondLeft) << "the session left the environment it is in for a state that went";
+        // Entered again, each environment blocks what it lists, once, and lifts that as it is left.
+        for (Workspace* entered : {&first, &second, &first}) {
+            session->activateEnvironment(entered);
+            EXPECT_EQ(listedFirst.blockCount(), entered == &first ? 1 : 0);
+            EXPECT_EQ(listedSecond.blockCount(), entered == &second ? 1 : 0);
+        }
+        session->activeEnvironmentState()->deactivate();
+        EXPECT_EQ(listedFirst.blockCount(), 0);
+    }
+}
+
+// As its session ends, a state of the session that a listener of the leaving of the state in front
+// destroys goes once: the session's end reads nothing of it afterwards. A state that a client made
+// for the session outlives it, and reads nothing of it as it goes.
+TEST_F(SessionTest, AStateThatAListenerDestroysAsItsSessionEndsGoesOnceAndAClientsOutlivesIt)
+{
+    Workspace first(L"FirstEnvironment");
+    Workspace second(L"SecondEnvironment");
+    Kr::Document* closing = open(L"EndsWithAStateDestroyed");
+    auto* session = activate(closing);
+    session->activateEnvironment(&second);
+    session->activateEnvironment(&first);
+    Kv::EnvironmentState* other = session->environmentState(&second);
+    Kv::EnvironmentState* clients = Kv::EnvironmentState::make(session, &second);
+    bool destroyed = false;
+    const Switched switched([&](Kv::EnvironmentStateEvent* event, bool entered) {
+        if (!entered && event->state()->environmentDefinition() == &first && !std::exchange(destroyed, true))
+            other->destroy();
+    });
+    Kr::DocumentMgr::get().closeDocument(closing);
+    EXPECT_TRUE(destroyed) << "the road was not reached";
+    clients->destroy();
 }
 
 // An environment removed while a client's state is in it lifts its blocks once: a listener of its

@@ -51,8 +51,11 @@ EnvironmentState::~EnvironmentState()
 
 bool EnvironmentState::onRetire(bool)
 {
+    // At once, though a switch under way keeps it till it returns: nobody may find it meanwhile, its
+    // session among them, which makes a fresh one when asked for the environment again.
+    if (m_ownedBySession)
+        m_assetSession->forgetEnvironmentState(this);
     onPreDelete();
-    // At once, though a switch under way keeps it till it returns: nobody may find it meanwhile.
     leave();
     return true;
 }

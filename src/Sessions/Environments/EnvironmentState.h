@@ -13,8 +13,10 @@ class AssetSession;
 class EnvironmentDefinition;
 
 /// One asset session's state of one environment: whether it is active or suspended there, where
-/// the session came from and where it returns to. Owned by its asset session; derived classes add
-/// their own per-session data through the hooks.
+/// the session came from and where it returns to. Owned by its asset session, which makes it
+/// (`AssetSession::environmentState`), or by the client that made it; derived classes add their own
+/// per-session data through the hooks. One that its session owns, destroyed by a client, leaves the
+/// session's states as it goes.
 ///
 /// A listener of its environment's entering or leaving, or the environment itself, may destroy it
 /// (`Kv::Lifetime`): it then says goodbye and leaves its environment at once, tells and changes
@@ -66,6 +68,8 @@ protected:
     virtual void onDeactivate() {}
 
 private:
+    friend class AssetSession;
+
     bool onRetire(bool deferred) override;
     /// Lifts its environment's blocks where it is in it, and leaves the states that name it.
     void leave();
@@ -82,6 +86,8 @@ private:
     bool m_copyCameraOnLeave = true;
     /// While the definition is told that the state is left; it cannot be entered meanwhile.
     bool m_leaving = false;
+    /// Made by its session, in whose states it stands until it retires.
+    bool m_ownedBySession = false;
 };
 
 /// Builds the set of live environment states for the life of the library: every state made
