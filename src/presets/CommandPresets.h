@@ -48,7 +48,8 @@ enum ECommandPresetsSorting : std::int32_t {
 /// preset changed here, the default chosen here, the presets removed here) and taking the rest as
 /// the file holds it, so that a preset another instance removed is let go of here too. Changing operations hold a
 /// preset transaction, so that the file is written once when the outermost one ends. Listens to sign-in to re-read the
-/// file.
+/// file. A set that a file listener destroys as its save keeps a damaged file aside, or tells that the file is not
+/// saved, ends that save there: it answers false and writes nothing.
 class KV_API CommandPresets : public Kr::OptionGroup, public CommandPresetsEventSource, public Kr::SkelvaneEventSite {
 public:
     using Filter = std::function<bool(const CommandPreset*)>;

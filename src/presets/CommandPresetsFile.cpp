@@ -133,8 +133,14 @@ bool CommandPresets::saveToJSON(const std::wstring& path, Kr::Status& status, bo
         before.push_back({p, p->m_changes, p->m_inFile});
     const bool defaultChosen = m_defaultChosen;
     IdSet removedElsewhere;
+    // Keeping a damaged file aside, or telling that the file is not saved, reaches the file
+    // listeners, which may destroy the set: its save ends there, with nothing written.
+    const std::uint64_t serial = this->serial();
     const auto edit = CommandPresetsUtils::procSafeEditTextFile(
-        path, status, [&](const std::string& text) { return mergedFileText(text, inputs, removedElsewhere); });
+        path, status, [&](const std::string& text) { return mergedFileText(text, inputs, removedElsewhere); },
+        [this, serial] { return lives(this, serial); });
+    if (!lives(this, serial))
+        return false;
     switch (edit) {
     case CommandPresetsUtils::FileEdit::Written:
         m_dirty = false;

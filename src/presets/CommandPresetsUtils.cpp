@@ -69,7 +69,8 @@ bool procSafeWriteTextFile(const std::wstring& path, const std::string& text, Kr
     return false;
 }
 
-FileEdit procSafeEditTextFile(const std::wstring& path, Kr::Status& status, const FileEditor& edit)
+FileEdit procSafeEditTextFile(const std::wstring& path, Kr::Status& status, const FileEditor& edit,
+                              const std::function<bool()>& goesOn)
 {
     std::wstring reason;
     const FileEdit edited = [&] {
@@ -85,9 +86,14 @@ FileEdit procSafeEditTextFile(const std::wstring& path, Kr::Status& status, cons
             if (!wanted || wanted->text.empty())
                 return FileEdit::Unchanged;
             // What could not be read must outlive the new text: without a copy, nothing is written.
-            if (wanted->replacesDamaged && !text.empty() && Kr::FileUtil::keepDamaged(Kr::toPath(path), text).empty()) {
-                reason = Kr::SettingsFile::keepingFailed;
-                return FileEdit::WriteFailed;
+            if (wanted->replacesDamaged && !text.empty()) {
+                if (Kr::FileUtil::keepDamaged(Kr::toPath(path), text).empty()) {
+                    reason = Kr::SettingsFile::keepingFailed;
+                    return FileEdit::WriteFailed;
+                }
+                // Keeping it aside told the file listeners.
+                if (goesOn && !goesOn())
+                    return FileEdit::Unchanged;
             }
             return Kr::FileUtil::writeTextFile(Kr::toPath(path), wanted->text, &reason) ? FileEdit::Written
                                                                                         : FileEdit::WriteFailed;

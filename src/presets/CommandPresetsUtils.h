@@ -63,8 +63,11 @@ using FileEditor = std::function<std::optional<EditedText>(const std::string& te
 /// and is left alone. A failed read adds the "CommandPresetsFailedToLoad" warning, with the
 /// reason below it; a failed write, or a damaged old text that could not be kept aside, is
 /// WriteFailed, and its status entry is left to the caller. Either way the file is not saved,
-/// which is told through `Kr::FileUtil::reportNotSaved`.
-KV_API FileEdit procSafeEditTextFile(const std::wstring& path, Kr::Status& status, const FileEditor& edit);
+/// which is told through `Kr::FileUtil::reportNotSaved`. Keeping a damaged old text aside tells
+/// the file listeners too; `goesOn`, when given, is asked then, and false ends the edit there as
+/// Unchanged, with nothing written or told, for an editor whose owner a listener destroyed.
+KV_API FileEdit procSafeEditTextFile(const std::wstring& path, Kr::Status& status, const FileEditor& edit,
+                                     const std::function<bool()>& goesOn = {});
 
 /// The object under a preset file's root name and the schema version it states in "ver".
 struct VersionedRoot {

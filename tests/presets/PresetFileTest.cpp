@@ -5,6 +5,7 @@
 #include "Support/FailingWrites.h"
 #include "Support/InstanceBodies.h"
 
+#include "Foundation/Files/FileEvents.h"
 #include "Foundation/Files/PathInfo.h"
 #include "Foundation/Files/ScopedFileLock.h"
 #include "Foundation/Options/OptionMgr.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 using namespace PresetTest;
 using KvTest::FailingWrites;
@@ -65,6 +67,15 @@ Kr::JSONNode storedRecord(const std::wstring& path, const char* id)
             return Kr::JSONNode(stored.stringify(false));
     return Kr::JSONNode("{}");
 }
+
+/// A client's listener of what the file utilities tell, subscribed for its lifetime.
+struct FileListener final : Kr::FileEventSite {
+    FileListener() { Kr::FileEventSource::get().subscribe(this); }
+    void onDamagedFileKept(Kr::DamagedFileEvent*) override { heard(); }
+    void onSettingsNotSaved(Kr::SettingsNotSavedEvent*) override { heard(); }
+
+    std::function<void()> heard;
+};
 
 class PresetFileTest : public ::testing::Test {
 protected:
@@ -374,4 +385,47 @@ TEST_F(PresetFileTest, AFileThatIsNoJSONIsReportedInTheWordsOfOneThatCannotBeRea
         EXPECT_NE(told.find(reason), std::wstring::npos) << Kr::toUtf8(told);
     }
     EXPECT_NE(damaged.find(L"JSON"), std::wstring::npos) << Kr::toUtf8(damaged);
+}
+
+// A save tells the file listeners when it keeps a damaged file aside before writing, or when the
+// file cannot be saved. A set that one of them takes out of the registry, which destroys it, ends
+// its save there, in its own save or the manager's: it answers false, and nothing is written.
+TEST_F(PresetFileTest, ASetThatAFileListenerDestroysEndsItsSave)
+{
+    struct Row {
+        const char* name;
+        bool damaged;
+        bool byManager;
+    };
+    for (const Row row : {Row{"damaged file kept aside, its own save", true, false},
+                          Row{"damaged file kept aside, the manager's save", true, true},
+                          Row{"a folder in the file's place, not saved", false, false}}) {
+        SCOPED_TRACE(row.name);
+        useTheNextSetId();
+        const std::filesystem::path folder = Kr::toPath(path()).string();
+        if (row.damaged)
+            writeFile(path(), "not json");
+        else
+            std::filesystem::create_directory(folder);
+        // The file is not read, so that the set is made anew, with its changes to write.
+        open();
+        ASSERT_TRUE(set->dirty());
+        int told = 0;
+        FileListener listener;
+        listener.heard = [&] {
+            ++told;
+            Kv::CommandPresetsOptions::get().removePresets(set);
+        };
+
+        Kr::Status status;
+        EXPECT_FALSE(row.byManager ? Kr::OptionMgr::get()->save(false, true, true) : set->save(status));
+        EXPECT_EQ(told, 1);
+        EXPECT_EQ(Kv::CommandPresets::get(g_setId), nullptr);
+        if (row.damaged) {
+            EXPECT_EQ(fileText(path()), "not json") << "nothing written once the set went";
+        } else {
+            EXPECT_TRUE(std::filesystem::is_directory(folder));
+            std::filesystem::remove(folder);
+        }
+    }
 }

@@ -101,6 +101,14 @@ protected:
     virtual void onReset(Status&, bool) {}
     virtual void onCancel() {}
 
+    /// The group's mark, which tells it from a group made later at its address. A derived load or
+    /// save that goes on across a call that may reach a client (a file listener) takes it before
+    /// that call and asks `lives` after, as the stock ones do.
+    std::uint64_t serial() const { return m_serial; }
+    /// Whether GROUP, which had SERIAL as a call of it began, is still there: false once it was
+    /// destroyed, also where another was made at its address. Reads nothing of the group.
+    static bool lives(const OptionGroup* group, std::uint64_t serial);
+
 private:
     friend class OptionBase;
     friend class OptionMgr;
@@ -110,9 +118,6 @@ private:
     /// Whether a walk of the options that began once MADE options were made tells OPTION: it is
     /// still the group's, and no other made since in the place of one that went.
     bool walks(const OptionBase* option, std::uint64_t made) const;
-    /// Whether GROUP, which had SERIAL as a call of it began, is still there: false once it was
-    /// destroyed, also where another was made at its address. Reads nothing of the group.
-    static bool lives(const OptionGroup* group, std::uint64_t serial);
 
     UniqueString* m_id;
     std::wstring m_name;
