@@ -582,6 +582,58 @@ TEST(OptionTest, AGroupDestroyedWhileItsDamagedFileIsKeptAsideEndsItsSave)
     }
 }
 
+// What a file listener does while the stock save keeps a damaged file aside is saved with the rest: a
+// change it makes to the group is written, and another group of the file that it saves meanwhile
+// keeps its entries, rather than the save writing what it had gathered before and marking the group
+// clean.
+TEST(OptionTest, WhatAFileListenerChangesOrSavesWhileTheDamagedFileIsKeptAsideIsKept)
+{
+    struct Row {
+        const char* name;
+        bool savesAnother;
+    };
+    for (const Row row : {Row{"a change to the group", false}, Row{"another group of the file saved", true}}) {
+        SCOPED_TRACE(row.name);
+        const auto folder = KvTest::testRoot() / "KeptAside" / (row.savesAnother ? "saved" : "changed");
+        KvTest::restoreAfterThisTest([folder] {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        });
+        const auto file = Kr::fromUtf8((folder / "Options.xml").string());
+        ASSERT_TRUE(Kr::FileUtil::writeTextFile(file, std::string("<Options><OptionGroup id=")));
+        FileGroup group("KeptGroup", file);
+        auto* count = new Kr::Option<int>("count", L"Count", L"", 1, &group);
+        group.markDirty();
+        FileGroup other("NeighbourGroup", file);
+        new Kr::Option<int>("other", L"Other", L"", -7, &other);
+        other.markDirty();
+        KeptListener listener;
+        listener.heard = [&] {
+            if (!row.savesAnother) {
+                count->value(-42);
+                return;
+            }
+            Kr::Status saved;
+            EXPECT_TRUE(other.save(saved));
+        };
+
+        Kr::Status status;
+        EXPECT_TRUE(group.save(status));
+        EXPECT_EQ(listener.kept, 1);
+        std::string text;
+        ASSERT_TRUE(Kr::FileUtil::readTextFile(file, text));
+        EXPECT_NE(text.find(R"(id="KeptGroup")"), std::string::npos) << text;
+        EXPECT_FALSE(group.dirty());
+        if (row.savesAnother) {
+            EXPECT_NE(text.find(R"(id="NeighbourGroup")"), std::string::npos) << text;
+            EXPECT_NE(text.find("\"-7\""), std::string::npos) << text;
+            EXPECT_FALSE(other.dirty());
+        } else {
+            EXPECT_NE(text.find("\"-42\""), std::string::npos) << text;
+        }
+    }
+}
+
 TEST(OptionTest, DamagedOrUnreadableFilesWarnOnLoadAndAreNeverOverwrittenBlindly)
 {
     ASSERT_TRUE(Kr::FileUtil::writeTextFile(sharedFile(), std::string("<Options><OptionGroup id=")));

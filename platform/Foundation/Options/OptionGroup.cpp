@@ -273,21 +273,6 @@ bool OptionGroup::onSave(const std::wstring& path, Status& status)
 {
     if (path.empty())
         return false;
-    // The stored entries after this save: the file's order first, then options new to it.
-    std::vector<std::pair<std::string, std::wstring>> entries;
-    for (const auto& [key, text] : m_stubs) {
-        const auto* known = option(key);
-        if (!known)
-            entries.emplace_back(key, text);
-        else if (known->persist())
-            entries.emplace_back(key, known->toString());
-    }
-    for (auto* known : m_options) {
-        const auto& key = known->id()->name();
-        if (known->persist() && !dynamicStub(key))
-            entries.emplace_back(key, known->toString());
-    }
-
     // Whatever stops the save, the file is told once as not saved.
     const auto notSaved = [&](const std::wstring& reason, std::wstring message, const char* code) {
         FileUtil::reportNotSaved(toPath(path), reason);
@@ -295,6 +280,8 @@ bool OptionGroup::onSave(const std::wstring& path, Status& status)
         return false;
     };
     const std::uint64_t serial = m_serial;
+    // The group's stored entries once the file is written.
+    std::vector<std::pair<std::string, std::wstring>> entries;
     try {
         // One hold over the read, the merge and the write keeps another process's save of a
         // neighbouring group from being lost in between.
@@ -316,10 +303,28 @@ bool OptionGroup::onSave(const std::wstring& path, Status& status)
                                 L"The option file " + path
                                     + L" is damaged and cannot be kept aside, so it is not rewritten.",
                                 "OptionFileDamaged");
-            // Keeping it aside told the file listeners, which may have destroyed the group.
+            // Keeping it aside told the file listeners, which may have destroyed the group, changed
+            // it, or saved another group of the file meanwhile, whose entries stay.
             if (!lives(this, serial))
                 return false;
-            document.setRoot(document.createNode(rootName));
+            std::string now;
+            if (FileUtil::readFile(toPath(path), now) != FileUtil::ReadResult::Ok || !document.parse(now)
+                || document.root().name() != rootName)
+                document.setRoot(document.createNode(rootName));
+        }
+
+        // Taken once the listeners were told: the file's order first, then options new to it.
+        for (const auto& [key, stored] : m_stubs) {
+            const auto* known = option(key);
+            if (!known)
+                entries.emplace_back(key, stored);
+            else if (known->persist())
+                entries.emplace_back(key, known->toString());
+        }
+        for (auto* known : m_options) {
+            const auto& key = known->id()->name();
+            if (known->persist() && !dynamicStub(key))
+                entries.emplace_back(key, known->toString());
         }
 
         auto element = findGroup(document, id());

@@ -35,7 +35,8 @@ KR_PLATFORM_API const std::wstring& serverOptionFileName();
 /// reloads or takes a stored value ends that call there: nothing more of it runs, its later
 /// options, hooks and dirty mark included; the stock `onLoad` that it ends answers that nothing
 /// loaded. So does the stock `onSave` of a group that a file listener destroys as its damaged
-/// file is kept aside: it answers that nothing was saved, and writes nothing.
+/// file is kept aside: it answers that nothing was saved, and writes nothing. What such a listener
+/// changes in a group that stays, or saves of another group of the file, the save keeps and writes.
 class KR_PLATFORM_API OptionGroup {
 public:
     virtual ~OptionGroup();
