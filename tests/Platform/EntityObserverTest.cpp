@@ -662,6 +662,48 @@ TEST_F(ModelTest, ABodysDeletionEndsWhereAnObserverMakesAFaceInItAsEachFaceGoes)
     }
 }
 
+// An observer told that a face goes, as its body's deletion walks the faces, brings back a face
+// deleted before it: it aborts a step that an observer of an earlier face opened, which the face's
+// deletion went in, or it undoes and redoes the step that made the earlier face. The deletion is
+// taken back in part: it stops there and answers false, the body left in the design with the face
+// brought back, instead of deleting the body over a live face; the abort takes back the rest.
+TEST_F(ModelTest, ABodysDeletionStopsWhereAnObserverBringsBackAFaceItDeleted)
+{
+    for (const bool replays : {false, true}) {
+        SCOPED_TRACE(replays ? "by an undo and a redo" : "by an abort of a step an observer opened");
+        auto* body = makeBody(1.0);
+        const auto before = design();
+        transactions->start(L"Delete", "DeleteCommand");
+        transactions->start(L"Add Face", "DeleteCommand");
+        auto* earlier = asset->createEntity(faceType(), body).get();
+        ASSERT_TRUE(transactions->commit());
+        auto* later = asset->createEntity(faceType(), body).get();
+        DeletionObserver opener, bringer;
+        opener.onDeletion = [&](Kr::Entity*) { transactions->start(L"Preview", "DeleteCommand"); };
+        bringer.onDeletion = [&](Kr::Entity*) {
+            if (replays) {
+                EXPECT_TRUE(transactions->undo());
+                EXPECT_TRUE(transactions->redo());
+            } else {
+                EXPECT_TRUE(transactions->abort());
+            }
+        };
+        if (!replays)
+            earlier->subscribe(&opener);
+        later->subscribe(&bringer);
+        Kr::Entity* const brought = replays ? earlier : later;
+
+        EXPECT_FALSE(asset->deleteEntity(body)) << "a deletion taken back in part was told as done";
+        EXPECT_TRUE(body->isAlive()) << "the body went over a live face";
+        EXPECT_TRUE(brought->isAlive());
+        EXPECT_NE(std::find(body->liveChildren().begin(), body->liveChildren().end(), brought),
+                  body->liveChildren().end());
+        ASSERT_TRUE(transactions->abort());
+        EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction());
+        EXPECT_EQ(design(), before);
+    }
+}
+
 /// Told of a change as it is done, aborts the transaction or closes the document, once; hears
 /// which notices came to it.
 class DoingObserver : public Kr::INonTxdEntityObserver {

@@ -141,8 +141,9 @@ bool Asset::deleteEntity(Entity* entity)
     const Transaction* const deletingIn = transactions ? transactions->currentTransaction() : nullptr;
     const std::uint64_t serial = deletingIn ? deletingIn->serial() : 0;
     // A child that an observer brought back meanwhile is walked too, once the walk is over those
-    // it had; one asked already that is still there is on its way out further up the stack. No child
-    // is made below it meanwhile, also once an observer that deletes it again has walked it.
+    // it had; one asked already that is still there is on its way out further up the stack, or was
+    // brought back after it went. No child is made below it meanwhile, also once an observer that
+    // deletes it again has walked it.
     std::vector<StrongRef<Entity>> asked;
     const RaisedFlag walked(entity->m_walkedForDeletion, RaisedFlag::OnExit::Restore);
     for (;;) {
@@ -151,9 +152,14 @@ bool Asset::deleteEntity(Entity* entity)
         const auto& live = entity->liveChildren();
         std::vector<StrongRef<Entity>> children;
         children.reserve(live.size());
-        for (Entity* child : live)
+        for (Entity* child : live) {
             if (std::none_of(asked.begin(), asked.end(), [child](const auto& met) { return met.get() == child; }))
                 children.emplace_back(child);
+            // Deleted already and back, by an abort of a step that an observer opened or by a redo,
+            // and not on its way out: the deletion was taken back in part, and stops there.
+            else if (!child->m_leaving)
+                return false;
+        }
         if (children.empty())
             break;
         for (const auto& child : children) {

@@ -103,13 +103,14 @@ public:
     /// answers null, as for the entities that the document's closing took out.
     StrongRef<Entity> createEntity(const EntityMetaType* type, Entity* parent = nullptr);
     /// Deletes the entity and the entities below it in the current transaction, also those that an
-    /// observer of a child's deletion brings back meanwhile. False when it is
-    /// not a live entity of this asset, or one whose deletion is under way (an observer of it asks).
+    /// observer of a child's deletion brings back meanwhile from before it. False when it is not a
+    /// live entity of this asset, or one whose deletion is under way (an observer of it asks).
     /// False too, with the entity left in the design, when an observer of a child's deletion closes
-    /// the document or ends the transaction (an abort takes back what was deleted in it), and when
-    /// an observer or a listener told of the entity's own deletion closes the document or aborts
-    /// the transaction, which takes that deletion back; one that deletes it again meanwhile is
-    /// answered for its own deletion.
+    /// the document or ends the transaction (an abort takes back what was deleted in it), or brings
+    /// back a child that this deletion deleted (it aborts a step of its own that the child went in,
+    /// or undoes and redoes the step that made the child), and when an observer or a listener told
+    /// of the entity's own deletion closes the document or aborts the transaction, which takes that
+    /// deletion back; one that deletes it again meanwhile is answered for its own deletion.
     bool deleteEntity(Entity* entity);
     /// The live entity with that id, or null.
     Entity* findEntity(unsigned id) const;
