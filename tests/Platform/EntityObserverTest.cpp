@@ -964,6 +964,45 @@ TEST_F(ModelTest, ADeletionCommittedAsItIsToldAnswersTrueAndIsInTheStepCommitted
     }
 }
 
+/// Subscribes the observer named here to each entity of its type as it is made, as a companion of
+/// the entity would.
+Kr::IEntityObserver* companionOfMade = nullptr;
+struct Companioned : Kr::Entity {
+    Companioned(Kr::Segment* segment, const Kr::EntityMetaType* type, unsigned id, Kr::Entity* parent)
+        : Kr::Entity(segment, type, id, parent)
+    {
+        subscribe(companionOfMade);
+    }
+};
+
+// An observer that an entity subscribes as it is made, told of its making, aborts the transaction,
+// which lets go of the body made in it below which the entity was made: the making ends without
+// reading the body freed, and hands back an entity out of the design.
+TEST_F(ModelTest, AMakingThatAnObserverOfTheEntityAbortsEndsWithoutReadingTheParentLetGo)
+{
+    const auto* type = Kr::EntityMetaType::define(
+        "Companioned Face",
+        [](Kr::Segment* segment, const Kr::EntityMetaType* meta, unsigned id, Kr::Entity* parent) -> Kr::Entity* {
+            return new Companioned(segment, meta, id, parent);
+        });
+    DoingObserver aborter;
+    aborter.when = DoingObserver::When::Post;
+    aborter.act = [&] { EXPECT_TRUE(transactions->abort()); };
+    companionOfMade = &aborter;
+    const auto before = design();
+    transactions->start(L"Add", "AddCommand");
+    auto* body = Kr::Design::createEntity<Kr::BREP::Bodies>(asset).get();
+
+    const auto made = asset->createEntity(type, body);
+    companionOfMade = nullptr;
+    Kr::EntityMetaType::define("Companioned Face", nullptr);
+    EXPECT_FALSE(aborter.act) << "the observer aborted";
+    ASSERT_TRUE(made);
+    EXPECT_FALSE(made->isAlive());
+    EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction());
+    EXPECT_EQ(design(), before);
+}
+
 // An entity made in a design whose document has gone is out of the design, as those made before it
 // went are: it answers that it is not alive and names no asset, also once the design has gone, which
 // it read freed. Made in a design held past its document, or by an observer told that an entity of

@@ -265,7 +265,9 @@ void Asset::insert(Entity* entity, DataChange::ETransact transact, const bool* t
             siblings.insert(place, entity);
     }
     entity->notify(Entity::Phase::Post, DataChange::eStructureChange, transact, takenBack);
-    // A new member changes its parent's structure too.
+    // A new member changes its parent's structure too. Read again: an observer of the entity may
+    // have aborted the transaction, which let go of a parent made in it.
+    parent = entity->parent();
     if (parent && parent->isAlive() && parent->announcesChildren())
         parent->notify(Entity::Phase::Post, DataChange::eStructureChange, transact, takenBack);
     if (takenBack && *takenBack)
