@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -702,6 +703,31 @@ TEST_F(ModelTest, ABodysDeletionStopsWhereAnObserverBringsBackAFaceItDeleted)
         EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction());
         EXPECT_EQ(design(), before);
     }
+}
+
+// An observer told that a face goes, as its body's deletion walks the faces, throws: the throw goes
+// on to the caller with the body and the face in the design, and neither is left marked as being
+// deleted: a face may be made in the body, the body deleted again with its faces, and the abort
+// takes it all back.
+TEST_F(ModelTest, ABodysDeletionThatAnObserverThrowsOutOfLeavesTheBodyAndTheFaceAsBefore)
+{
+    auto* body = makeBody(1.0);
+    auto* face = asset->createEntity(faceType(), body).get();
+    const auto before = design();
+    DeletionObserver thrower;
+    thrower.onDeletion = [](Kr::Entity*) { throw std::runtime_error("Refused"); };
+    face->subscribe(&thrower);
+    transactions->start(L"Delete", "DeleteCommand");
+
+    EXPECT_THROW(asset->deleteEntity(body), std::runtime_error);
+    EXPECT_TRUE(body->isAlive());
+    EXPECT_TRUE(face->isAlive());
+    EXPECT_TRUE(asset->createEntity(faceType(), body)) << "a face was refused below a body no deletion walks";
+    EXPECT_TRUE(asset->deleteEntity(body));
+    EXPECT_FALSE(face->isAlive());
+    EXPECT_EQ(body->liveChildren(), std::vector<Kr::Entity*>{});
+    ASSERT_TRUE(transactions->abort());
+    EXPECT_EQ(design(), before);
 }
 
 /// Told of a change as it is done, aborts the transaction or closes the document, once; hears
