@@ -2722,6 +2722,14 @@ TEST_F(CommandStepsTest, ACommitAndRestartOfAStepWithATransactionInsideCommitsDo
          "cancelled",
          Asked::AsTheTransactionEndsThenTakenOverOnceItCommittedThenCancelled, nullptr, 8.0, 0,
          [](StepCommand& command) { command.beginStep(false, false); }},
+        // So too the step that stands in its place once the listener began steps in turn.
+        {"asked as the transaction's end is told, then two steps begun in turn once it committed, then the "
+         "command cancelled",
+         Asked::AsTheTransactionEndsThenTakenOverOnceItCommittedThenCancelled, nullptr, 8.0, 0,
+         [](StepCommand& command) {
+             command.beginStep(false, false);
+             command.beginStep(false, false);
+         }},
         // That step aborted in turn takes the levels over, as the step's abort does.
         {"asked as the transaction's end is told, then a step begun and aborted once it committed, then the "
          "command cancelled",
@@ -9314,6 +9322,51 @@ TEST_F(GlobalStepsTest, AnObserverOfAnUntoldDropOfALevelsPartElsewhereOpensNothi
         expectTheOuterEnded(staged.stage, staged.farSketch, staged.farTransactions, "end event 1/1", c.mainWidth,
                             c.farWidth, "the client's commit stands");
     }
+}
+
+// A commit-and-restart asked as a global command's step commits, whose told end a listener answers with
+// a step begun in its place, once or twice in turn, commits the step that stands there in every document,
+// as in one: the command goes on with a fresh level and its step in both, and a cancel that the listener
+// asks before the restart keeps what was done in that step in both.
+TEST_F(GlobalStepsTest, AGlobalStepsRestartAskedAsItCommitsCommitsTheStepBegunInItsPlaceInEveryDocument)
+{
+    const struct {
+        const char* story;
+        bool alone;
+        int steps;
+        bool cancels;
+    } cases[] = {
+        {"a step begun, then the command cancelled", false, 1, true},
+        {"two steps begun in turn, then the command cancelled", false, 2, true},
+        {"a step begun", false, 1, false},
+        {"two steps begun in turn", false, 2, false},
+    };
+    forEachRowOnAnOuterStep(
+        L"RestartInItsPlace", cases, [&](const auto& c, const GlobalStage& staged, StepCommand& command) {
+            const auto& [stage, far, farTransactions] = staged;
+            int restarts = 0;
+            command.commitAndRestartNotification()->subscribe(&restarts, [&restarts](bool) { ++restarts; });
+            command.whileItsStepEnds = [&command] { command.commitCommandAndRestart(); };
+            command.whileItsStepEndIsTold = [this, &command, &c, far = far, sketch = stage.sketch] {
+                for (int begun = 0; begun < c.steps; ++begun)
+                    command.beginStep(false, false);
+                sketch->setValue("width", 8.0);
+                far->setValue("width", 8.0);
+                if (c.cancels)
+                    run(L"CancelCommand");
+            };
+            command.commitTransaction(false, false);
+            if (!c.cancels) {
+                command.commitAndRestartNotification()->unsubscribe(&restarts);
+                EXPECT_EQ(restarts, 1);
+                expectOpenInBoth(staged, 2);
+                stage.sketch->setValue("width", 7.0);
+                far->setValue("width", 7.0);
+                run(L"CancelCommand");
+            }
+            expectTheOuterEnded(stage, far, farTransactions, "end event 1/1", 8.0, 8.0, "what the restart kept",
+                                "what the restart kept there");
+        });
 }
 
 // A global command's step standing alone, whose part in the main document a client commits, then

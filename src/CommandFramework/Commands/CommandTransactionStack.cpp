@@ -1054,10 +1054,11 @@ CommandTransactionStack::Closing* CommandTransactionStack::closingOfTop(bool abo
 CommandTransactionStack::Closing* CommandTransactionStack::restartAfterTheToldEndOfTop() const
 {
     // Asked once `commitBeneathItsOwnSteps` found none: a commit of the top that it does not find has
-    // told its hooks and committed, or failed to commit, its transaction.
+    // told its hooks and committed, or failed to commit, its transaction. A top that a listener of its
+    // told end began in its place stands there still: the next step begun takes that place over.
     const std::uint64_t serial = topSerial();
     const auto closing = std::find_if(m_closing.begin(), m_closing.end(), [serial](const Closing* mark) {
-        return !mark->aborting && mark->restartAsked && mark->serial == serial;
+        return !mark->aborting && mark->restartAsked && (mark->serial == serial || mark->stepBegunInItsPlace == serial);
     });
     return closing == m_closing.end() ? nullptr : *closing;
 }

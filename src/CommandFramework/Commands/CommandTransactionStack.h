@@ -315,7 +315,8 @@ private:
         std::uint64_t restartedAs = 0;
         /// The serial of the step that a listener of the step's told end began in its place, where a
         /// commit-and-restart was asked of this commit, or 0: it commits further what the restart was
-        /// to commit, which commits it too.
+        /// to commit, which commits it too. A step begun in its turn in that one's place takes it
+        /// over.
         std::uint64_t stepBegunInItsPlace = 0;
         /// The global transaction of the level, when it spans documents; only compared, but read while
         /// the transaction is closing, which holds it.
@@ -352,8 +353,9 @@ private:
     /// hooks were told is under way as long as its transaction is being closed.
     Closing* closingOfTop(bool aborting) const;
     /// The commit of the top, a step, that is telling its end, whether its transaction committed or
-    /// not, where a commit-and-restart asked of it is still to come; or null. Read where
-    /// `commitBeneathItsOwnSteps` found no commit under way.
+    /// not, where a commit-and-restart asked of it is still to come, or of the step begun in its place
+    /// meanwhile (`Closing::stepBegunInItsPlace`); or null. Read where `commitBeneathItsOwnSteps` found
+    /// no commit under way.
     Closing* restartAfterTheToldEndOfTop() const;
     /// As `closingOfTop(false)`, of the level beneath the steps on top that a hook of its closing opened
     /// (requests run in a step of their own), which are that closing's work: what a listener there
