@@ -616,7 +616,12 @@ public:
 protected:
     void onStepUndo() override { note(this, "onStepUndo"); }
     void onStepRedo() override { note(this, "onStepRedo"); }
-    void onStepBegin() override { note(this, "onStepBegin"); }
+    void onStepBegin() override
+    {
+        note(this, "onStepBegin");
+        if (whileItsStepBegins)
+            std::exchange(whileItsStepBegins, nullptr)();
+    }
     void onPreStepEnd() override
     {
         note(this, "onPreStepEnd");
@@ -658,6 +663,8 @@ public:
     const Kr::Asset* editingAsset = nullptr;
     /// Run once as a step's end is told, before it is committed.
     std::function<void()> whileItsStepEnds;
+    /// Run once as a step's begin is told.
+    std::function<void()> whileItsStepBegins;
     /// Run once as a step applies, before its end is told.
     std::function<void()> whileItsStepApplies;
     /// Run once as a step's end is told, before its caches.
@@ -2722,12 +2729,28 @@ TEST_F(CommandStepsTest, ACommitAndRestartOfAStepWithATransactionInsideCommitsDo
          "cancelled",
          Asked::AsTheTransactionEndsThenTakenOverOnceItCommittedThenCancelled, nullptr, 8.0, 0,
          [](StepCommand& command) { command.beginStep(false, false); }},
-        // So too the step that stands in its place once the listener began steps in turn.
+        // So too the step that stands in its place once the listener began steps in turn, or nested one
+        // in the begin of its step; a step begun that a listener of its begin commits leaves the levels
+        // as the restart commits them.
         {"asked as the transaction's end is told, then two steps begun in turn once it committed, then the "
          "command cancelled",
          Asked::AsTheTransactionEndsThenTakenOverOnceItCommittedThenCancelled, nullptr, 8.0, 0,
          [](StepCommand& command) {
              command.beginStep(false, false);
+             command.beginStep(false, false);
+         }},
+        {"asked as the transaction's end is told, then a step begun inside the begin of one begun once it "
+         "committed, then the command cancelled",
+         Asked::AsTheTransactionEndsThenTakenOverOnceItCommittedThenCancelled, nullptr, 8.0, 0,
+         [](StepCommand& command) {
+             command.whileItsStepBegins = [&command] { command.beginStep(false, false); };
+             command.beginStep(false, false);
+         }},
+        {"asked as the transaction's end is told, then a step begun and committed as its begin is told once "
+         "it committed, then the command cancelled",
+         Asked::AsTheTransactionEndsThenTakenOverOnceItCommittedThenCancelled, nullptr, 8.0, 0,
+         [](StepCommand& command) {
+             command.whileItsStepBegins = [&command] { command.commitTransaction(false, false); };
              command.beginStep(false, false);
          }},
         // That step aborted in turn takes the levels over, as the step's abort does.

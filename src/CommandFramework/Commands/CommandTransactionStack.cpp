@@ -1308,8 +1308,10 @@ void CommandTransactionStack::beginStep(bool notUndoable, bool nonCancellable)
     if (watch.closed() || m_held.size() > below)
         return;
     begin(true);
-    // The commit whose end is told lives on its caller's stack, beneath this call.
-    if (toldEnd)
+    // The commit whose end is told lives on its caller's stack, beneath this call. A listener of the
+    // step's begin may have committed it at once, which leaves nothing in its place, or begun another
+    // inside it, which stands there instead.
+    if (toldEnd && m_held.size() == below + 1)
         toldEnd->stepBegunInItsPlace = topSerial();
 }
 

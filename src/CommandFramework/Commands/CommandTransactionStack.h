@@ -316,7 +316,7 @@ private:
         /// The serial of the step that a listener of the step's told end began in its place, where a
         /// commit-and-restart was asked of this commit, or 0: it commits further what the restart was
         /// to commit, which commits it too. A step begun in its turn in that one's place takes it
-        /// over.
+        /// over; one that a listener of its begin committed at once stands nowhere.
         std::uint64_t stepBegunInItsPlace = 0;
         /// The global transaction of the level, when it spans documents; only compared, but read while
         /// the transaction is closing, which holds it.
