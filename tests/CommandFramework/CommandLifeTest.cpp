@@ -2643,6 +2643,13 @@ TEST_F(CommandStepsTest, ACommitAndRestartOfAStepWithATransactionInsideCommitsDo
         "onPreStepEnd", "onStepEnd 0",  "onStepBegin", "onPreStepEnd",
         "onStepEnd 1",  "onPreStepEnd", "onStepEnd 0", "onPreCommandEnd commit",
         "onStepBegin"};
+    // Begins a step, whose begin is told to a listener that asks ASKS of the command.
+    const auto aStepWhoseBeginIsToldTo = [](void (*asks)(StepCommand&)) -> std::function<void(StepCommand&)> {
+        return [asks](StepCommand& command) {
+            command.whileItsStepBegins = [asks, &command] { asks(command); };
+            command.beginStep(false, false);
+        };
+    };
     const struct {
         const char* story;
         Asked asked;
@@ -2742,17 +2749,11 @@ TEST_F(CommandStepsTest, ACommitAndRestartOfAStepWithATransactionInsideCommitsDo
         {"asked as the transaction's end is told, then a step begun inside the begin of one begun once it "
          "committed, then the command cancelled",
          Asked::AsTheTransactionEndsThenTakenOverOnceItCommittedThenCancelled, nullptr, 8.0, 0,
-         [](StepCommand& command) {
-             command.whileItsStepBegins = [&command] { command.beginStep(false, false); };
-             command.beginStep(false, false);
-         }},
+         aStepWhoseBeginIsToldTo([](StepCommand& command) { command.beginStep(false, false); })},
         {"asked as the transaction's end is told, then a step begun and committed as its begin is told once "
          "it committed, then the command cancelled",
          Asked::AsTheTransactionEndsThenTakenOverOnceItCommittedThenCancelled, nullptr, 8.0, 0,
-         [](StepCommand& command) {
-             command.whileItsStepBegins = [&command] { command.commitTransaction(false, false); };
-             command.beginStep(false, false);
-         }},
+         aStepWhoseBeginIsToldTo([](StepCommand& command) { command.commitTransaction(false, false); })},
         // That step aborted in turn takes the levels over, as the step's abort does.
         {"asked as the transaction's end is told, then a step begun and aborted once it committed, then the "
          "command cancelled",
@@ -3414,6 +3415,74 @@ TEST_F(CommandStepsTest, AMidCommandRedoMovesOnlyWhereItFindsAStepToRedo)
         run(L"CommitCommand");
         EXPECT_EQ(widthIn(sketch), c.width);
         expectNothingLeftOpen(transactions);
+    }
+}
+
+// A mid-command undo whose pending step a listener of that step's end answers by recording work straight
+// into the level, a change of its own or a transaction it commits there, replays nothing and announces
+// no undo, opening the fresh step as it would: the step beside is no longer the level's newest work,
+// and taken back from beneath that work it would leave a history whose redo does not give back what
+// the command left. The listener's work stays, and the document's undo and redo of the command give
+// the design back as it was and as the command left it. A listener that only reads replays the step.
+TEST_F(CommandStepsTest, AMidCommandUndoWhosePendingStepsEndAListenerAnswersWithWorkInTheLevelReplaysNothing)
+{
+    enum class Listener { OnlyReads, Changes, CommitsATransaction };
+    const std::vector<std::string> undone{"onPreStepAbort lclzUndoStep", "onStepEnd 4", "onStepUndo", "onStepBegin"};
+    const std::vector<std::string> takenBackForNothing{"onPreStepAbort lclzUndoStep", "onStepEnd 4", "onStepBegin"};
+    const struct {
+        const char* story;
+        Listener listener;
+        /// The value the listener gives 8.
+        const char* value;
+        const std::vector<std::string>* told;
+        double width;
+    } cases[] = {
+        {"a listener that only reads", Listener::OnlyReads, "width", &undone, 2.0},
+        {"a change of what the step to undo changed", Listener::Changes, "width", &takenBackForNothing, 8.0},
+        // Where the work of the step to undo stands beneath may not show in a value: the undo takes none
+        // of it back from beneath what the listener did.
+        {"a change of another value", Listener::Changes, "height", &takenBackForNothing, 3.0},
+        {"a transaction committed into the level", Listener::CommitsATransaction, "width", &takenBackForNothing, 8.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        const auto [sketch, before, made, transactions] = stageAnEarlierEdit(false);
+        ASSERT_NE(made, nullptr);
+        StepCommand& command = *made;
+        command.midCmdStepCommitBehavior(0);
+        sketch->setValue("width", 2.0);
+        command.beginStep(false, false);
+        sketch->setValue("width", 3.0);
+        command.beginStep(false, false); // the step to undo
+        sketch->setValue("width", 5.0);
+        journal().clear();
+        command.whileItsStepEndIsTold = [&c, sketch = sketch, transactions = transactions] {
+            if (c.listener == Listener::OnlyReads) {
+                EXPECT_EQ(widthIn(sketch), 3.0) << "the pending step taken back";
+                return;
+            }
+            if (c.listener == Listener::CommitsATransaction)
+                transactions->start(L"Client", "Client");
+            sketch->setValue(c.value, 8.0);
+            if (c.listener == Listener::CommitsATransaction) {
+                EXPECT_TRUE(transactions->commit());
+            }
+        };
+
+        command.undoStep();
+        EXPECT_EQ(journalOf("Steps."), *c.told);
+        EXPECT_EQ(widthIn(sketch), c.width);
+        EXPECT_EQ(openDepth(transactions), 2) << "the command level and the fresh step";
+        run(L"CommitCommand");
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(widthIn(sketch), c.width);
+        expectNothingLeftOpen(transactions);
+        const Kr::DesignSnapshot left = document->snapshot();
+        ASSERT_TRUE(transactions->undo());
+        EXPECT_EQ(document->snapshot(), before) << "the command's undo";
+        ASSERT_TRUE(transactions->redo());
+        EXPECT_EQ(document->snapshot(), left) << "its redo, as the command left the design";
+        ASSERT_TRUE(transactions->undo());
     }
 }
 
@@ -12525,6 +12594,76 @@ TEST_F(GlobalStepsTest, AMidCommandRedoOfAGlobalStepThatOneDocumentWouldNotRepla
         // Nothing undone is left to make the next case's redo stale.
         stage.transactions->trimRedo();
     }
+}
+
+// A mid-command undo of a global command's step whose pending step a listener of that step's end answers
+// by changing the design in the level, in either document, replays the step in neither and announces no
+// undo: the documents stay alike, and the document's undo and redo of the command give each back as it
+// was and as the command left it.
+// One that closes the second document leaves the step to be undone in the command's, as ever.
+TEST_F(GlobalStepsTest, AMidCommandUndoOfAGlobalStepWhosePendingStepsEndAListenerAnswersReplaysItNowhere)
+{
+    enum class Listener { ChangesTheSecond, ChangesTheFirst, ClosesTheSecond };
+    const std::vector<std::string> takenBackForNothing{"onPreStepAbort lclzUndoGlobalTxn", "onStepEnd 4",
+                                                       "onStepBegin"};
+    const std::vector<std::string> undone{"onPreStepAbort lclzUndoGlobalTxn", "onStepEnd 4", "onStepUndo",
+                                          "onStepBegin"};
+    const struct {
+        const char* story;
+        bool alone;
+        Listener listener;
+        double mainWidth;
+        /// In the second document; unread where it closed.
+        double farWidth;
+        int farDepth;
+        const std::vector<std::string>* told;
+    } cases[] = {
+        {"changed in the second document", false, Listener::ChangesTheSecond, 2.0, 8.0, 2, &takenBackForNothing},
+        {"changed in the command's document", false, Listener::ChangesTheFirst, 8.0, 2.0, 2, &takenBackForNothing},
+        {"the second document closed", false, Listener::ClosesTheSecond, 0.0, 0.0, 0, &undone},
+    };
+    forEachRowOnAnOuterStep(L"NotUndone", cases, [&](const auto& c, const GlobalStage& staged, StepCommand& command) {
+        const auto& [stage, far, farTransactions] = staged;
+        Kr::Document* farDocument = farTransactions->document();
+        command.beginStep(false, false); // the step to undo commits into the level
+        stage.sketch->setValue("width", 5.0);
+        far->setValue("width", 5.0);
+        journal().clear();
+        command.whileItsStepEndIsTold = [&c, farDocument, far = far, sketch = stage.sketch] {
+            switch (c.listener) {
+            case Listener::ChangesTheFirst: sketch->setValue("width", 8.0); break;
+            case Listener::ChangesTheSecond: far->setValue("width", 8.0); break;
+            case Listener::ClosesTheSecond: EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(farDocument)); break;
+            }
+        };
+
+        command.undoStep();
+        const bool closed = c.listener == Listener::ClosesTheSecond;
+        EXPECT_EQ(journalOf("Steps."), *c.told);
+        EXPECT_EQ(widthIn(stage.sketch), c.mainWidth);
+        EXPECT_EQ(openDepth(stage.transactions), 2) << "the command level and the fresh step";
+        if (!closed) {
+            EXPECT_EQ(widthIn(far), c.farWidth) << "in the second document";
+            EXPECT_EQ(openDepth(farTransactions), c.farDepth) << "in the second document";
+        }
+        run(L"CommitCommand");
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        expectNothingLeftOpen(stage.transactions);
+        if (closed) {
+            EXPECT_EQ(document->snapshot(), stage.before) << "the step undone was the command's only work";
+            return;
+        }
+        expectNothingLeftOpen(farTransactions);
+        const Kr::DesignSnapshot left = document->snapshot();
+        ASSERT_TRUE(stage.transactions->undo());
+        EXPECT_EQ(document->snapshot(), stage.before) << "the command's undo";
+        ASSERT_TRUE(stage.transactions->redo());
+        EXPECT_EQ(document->snapshot(), left) << "its redo, as the command left the design";
+        ASSERT_TRUE(farTransactions->undo());
+        EXPECT_EQ(widthIn(far), 0.0) << "the command's undo in the second document";
+        ASSERT_TRUE(farTransactions->redo());
+        EXPECT_EQ(widthIn(far), c.farWidth) << "its redo there, as the command left it";
+    });
 }
 
 // An entity observer told as a mid-command undo or redo of a global command's step replays the

@@ -143,6 +143,9 @@ public:
     /// Whether its manager refuses to redo its undone children: the design changed here since one
     /// was undone, or while one was being undone. Cleared once they are dropped.
     bool refusesRedo() const { return m_redoSick; }
+    /// How many changes and committed children it holds: each change recorded into it and each child
+    /// committed into it adds one; only dropping its undone children takes any away.
+    std::size_t entryCount() const { return m_entries.size(); }
     /// The committed children, oldest first, each with whether it is undone now.
     std::vector<std::pair<const Transaction*, bool>> steps() const;
     /// Asks VISIT (the child, whether it is undone now) of each committed child, the newest first,

@@ -77,6 +77,38 @@ void markEveryPart(Kr::Transaction& step, Mark mark)
                 mark(*part);
 }
 
+/// A document's level beneath a pending step, by serial, with how many entries it held when read.
+struct LevelEntries {
+    Kr::Document* document;
+    std::uint64_t serial;
+    std::size_t count;
+};
+
+/// The level beneath STEP, the command's top, in each document that the step spans, with the entries
+/// it holds now.
+std::vector<LevelEntries> levelsBeneath(Kr::Transaction& step)
+{
+    std::vector<LevelEntries> levels;
+    markEveryPart(step, [&levels](Kr::Transaction& part) {
+        const Kr::Transaction& level = *part.parent();
+        levels.push_back({Kr::TransactionMgr::of(&part)->document(), level.serial(), level.entryCount()});
+    });
+    return levels;
+}
+
+/// Whether each of LEVELS, in a document still open, stands there as it was read where it is the
+/// transaction open there: with no work recorded straight into it (a change, or a transaction
+/// committed there).
+bool standAsRead(const std::vector<LevelEntries>& levels)
+{
+    return std::all_of(levels.begin(), levels.end(), [](const LevelEntries& level) {
+        if (!Kr::DocumentMgr::get().isValid(level.document))
+            return true;
+        const Kr::Transaction* open = level.document->transactionMgr()->currentTransaction();
+        return open->serial() != level.serial || open->entryCount() == level.count;
+    });
+}
+
 /// The command that holds OPEN: its own mark, or that of the global transaction it is a part of;
 /// null for a transaction that nobody's level holds (a client's own).
 const void* holderOf(const Kr::Transaction& open)
@@ -2775,17 +2807,21 @@ void CommandTransactionStack::moveStep(Kr::TransactionMgr* transactions, StepDir
     std::uint64_t level = 0;
     bool alone = false;
     // Whether the step is replayed: a listener of the end of the pending step taken back may have
-    // changed the design beside the step to redo, which its manager then replays no more anywhere.
+    // changed the design beside the step to redo, which its manager then replays no more anywhere. Or
+    // it recorded work straight into the level beside the step to undo, in any document: taken back
+    // from beneath that work, the step would leave a level whose redo replays that work over what
+    // the undo left, and it is replayed nowhere.
     bool replays = true;
     {
         const StepOperation& named = stepOperations[undo ? 0 : 1][global ? 1 : 0];
         CommandOperation operation(named.id, named.defaultText, m_command);
         const DocumentWatch watch(transactions);
+        const std::vector<LevelEntries> levels = undo ? levelsBeneath(*current) : std::vector<LevelEntries>{};
         if (!abort() || watch.closed())
             return;
         level = topSerial();
         alone = m_held.empty();
-        replays = undo || stepToRedoIn(*transactions->currentTransaction()) == beside;
+        replays = undo ? standAsRead(levels) : stepToRedoIn(*transactions->currentTransaction()) == beside;
         if (replays && global && undo)
             global->undo();
         else if (replays && global)
