@@ -3424,11 +3424,15 @@ TEST_F(CommandStepsTest, AMidCommandRedoMovesOnlyWhereItFindsAStepToRedo)
 // and taken back from beneath that work it would leave a history whose redo does not give back what
 // the command left. The listener's work stays, and the document's undo and redo of the command give
 // the design back as it was and as the command left it. A listener that only reads replays the step.
+// One that takes the command's levels back leaves nothing of the command's beside to undo: the edit
+// from before the command stays, and a lone step opens, as after any abort of the levels.
 TEST_F(CommandStepsTest, AMidCommandUndoWhosePendingStepsEndAListenerAnswersWithWorkInTheLevelReplaysNothing)
 {
-    enum class Listener { OnlyReads, Changes, CommitsATransaction };
+    enum class Listener { OnlyReads, Changes, CommitsATransaction, TakesTheLevelsBack };
     const std::vector<std::string> undone{"onPreStepAbort lclzUndoStep", "onStepEnd 4", "onStepUndo", "onStepBegin"};
     const std::vector<std::string> takenBackForNothing{"onPreStepAbort lclzUndoStep", "onStepEnd 4", "onStepBegin"};
+    const std::vector<std::string> levelsTakenBack{"onPreStepAbort lclzUndoStep", "onStepEnd 4",
+                                                   "onPreCommandEnd abort", "onStepBegin"};
     const struct {
         const char* story;
         Listener listener;
@@ -3436,6 +3440,8 @@ TEST_F(CommandStepsTest, AMidCommandUndoWhosePendingStepsEndAListenerAnswersWith
         const char* value;
         const std::vector<std::string>* told;
         double width;
+        /// The command level and the fresh step, or the lone step.
+        int depth = 2;
     } cases[] = {
         {"a listener that only reads", Listener::OnlyReads, "width", &undone, 2.0},
         {"a change of what the step to undo changed", Listener::Changes, "width", &takenBackForNothing, 8.0},
@@ -3443,6 +3449,7 @@ TEST_F(CommandStepsTest, AMidCommandUndoWhosePendingStepsEndAListenerAnswersWith
         // of it back from beneath what the listener did.
         {"a change of another value", Listener::Changes, "height", &takenBackForNothing, 3.0},
         {"a transaction committed into the level", Listener::CommitsATransaction, "width", &takenBackForNothing, 8.0},
+        {"the command's levels taken back", Listener::TakesTheLevelsBack, "width", &levelsTakenBack, 1.0, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.story);
@@ -3456,9 +3463,13 @@ TEST_F(CommandStepsTest, AMidCommandUndoWhosePendingStepsEndAListenerAnswersWith
         command.beginStep(false, false); // the step to undo
         sketch->setValue("width", 5.0);
         journal().clear();
-        command.whileItsStepEndIsTold = [&c, sketch = sketch, transactions = transactions] {
+        command.whileItsStepEndIsTold = [&c, &command, sketch = sketch, transactions = transactions] {
             if (c.listener == Listener::OnlyReads) {
                 EXPECT_EQ(widthIn(sketch), 3.0) << "the pending step taken back";
+                return;
+            }
+            if (c.listener == Listener::TakesTheLevelsBack) {
+                command.abortCommandTransaction();
                 return;
             }
             if (c.listener == Listener::CommitsATransaction)
@@ -3472,11 +3483,15 @@ TEST_F(CommandStepsTest, AMidCommandUndoWhosePendingStepsEndAListenerAnswersWith
         command.undoStep();
         EXPECT_EQ(journalOf("Steps."), *c.told);
         EXPECT_EQ(widthIn(sketch), c.width);
-        EXPECT_EQ(openDepth(transactions), 2) << "the command level and the fresh step";
+        EXPECT_EQ(openDepth(transactions), c.depth);
         run(L"CommitCommand");
         EXPECT_EQ(manager->activeCommand(), nullptr);
         EXPECT_EQ(widthIn(sketch), c.width);
         expectNothingLeftOpen(transactions);
+        if (c.listener == Listener::TakesTheLevelsBack) {
+            EXPECT_EQ(document->snapshot(), before) << "the design from before the command";
+            continue;
+        }
         const Kr::DesignSnapshot left = document->snapshot();
         ASSERT_TRUE(transactions->undo());
         EXPECT_EQ(document->snapshot(), before) << "the command's undo";
@@ -12597,13 +12612,13 @@ TEST_F(GlobalStepsTest, AMidCommandRedoOfAGlobalStepThatOneDocumentWouldNotRepla
 }
 
 // A mid-command undo of a global command's step whose pending step a listener of that step's end answers
-// by changing the design in the level, in either document, replays the step in neither and announces no
-// undo: the documents stay alike, and the document's undo and redo of the command give each back as it
-// was and as the command left it.
+// by changing the design in the level, in either document, or by leaving a transaction of its own open
+// above the level in one, replays the step in neither and announces no undo: the documents stay alike,
+// and the document's undo and redo of the command give each back as it was and as the command left it.
 // One that closes the second document leaves the step to be undone in the command's, as ever.
 TEST_F(GlobalStepsTest, AMidCommandUndoOfAGlobalStepWhosePendingStepsEndAListenerAnswersReplaysItNowhere)
 {
-    enum class Listener { ChangesTheSecond, ChangesTheFirst, ClosesTheSecond };
+    enum class Listener { ChangesTheSecond, ChangesTheFirst, LeavesATransactionOpenInTheSecond, ClosesTheSecond };
     const std::vector<std::string> takenBackForNothing{"onPreStepAbort lclzUndoGlobalTxn", "onStepEnd 4",
                                                        "onStepBegin"};
     const std::vector<std::string> undone{"onPreStepAbort lclzUndoGlobalTxn", "onStepEnd 4", "onStepUndo",
@@ -12620,6 +12635,8 @@ TEST_F(GlobalStepsTest, AMidCommandUndoOfAGlobalStepWhosePendingStepsEndAListene
     } cases[] = {
         {"changed in the second document", false, Listener::ChangesTheSecond, 2.0, 8.0, 2, &takenBackForNothing},
         {"changed in the command's document", false, Listener::ChangesTheFirst, 8.0, 2.0, 2, &takenBackForNothing},
+        {"a transaction of its own left open in the second document", false,
+         Listener::LeavesATransactionOpenInTheSecond, 2.0, 2.0, 3, &takenBackForNothing},
         {"the second document closed", false, Listener::ClosesTheSecond, 0.0, 0.0, 0, &undone},
     };
     forEachRowOnAnOuterStep(L"NotUndone", cases, [&](const auto& c, const GlobalStage& staged, StepCommand& command) {
@@ -12629,10 +12646,12 @@ TEST_F(GlobalStepsTest, AMidCommandUndoOfAGlobalStepWhosePendingStepsEndAListene
         stage.sketch->setValue("width", 5.0);
         far->setValue("width", 5.0);
         journal().clear();
-        command.whileItsStepEndIsTold = [&c, farDocument, far = far, sketch = stage.sketch] {
+        command.whileItsStepEndIsTold = [&c, farDocument, far = far, sketch = stage.sketch,
+                                         farTransactions = farTransactions] {
             switch (c.listener) {
             case Listener::ChangesTheFirst: sketch->setValue("width", 8.0); break;
             case Listener::ChangesTheSecond: far->setValue("width", 8.0); break;
+            case Listener::LeavesATransactionOpenInTheSecond: farTransactions->start(L"Client", "Client"); break;
             case Listener::ClosesTheSecond: EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(farDocument)); break;
             }
         };

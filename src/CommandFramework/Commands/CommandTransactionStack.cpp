@@ -96,16 +96,15 @@ std::vector<LevelEntries> levelsBeneath(Kr::Transaction& step)
     return levels;
 }
 
-/// Whether each of LEVELS, in a document still open, stands there as it was read where it is the
-/// transaction open there: with no work recorded straight into it (a change, or a transaction
-/// committed there).
+/// Whether each of LEVELS, in a document still open, stands there as it was read: the transaction
+/// open there, with no work recorded straight into it (a change, or a transaction committed there).
 bool standAsRead(const std::vector<LevelEntries>& levels)
 {
     return std::all_of(levels.begin(), levels.end(), [](const LevelEntries& level) {
         if (!Kr::DocumentMgr::get().isValid(level.document))
             return true;
         const Kr::Transaction* open = level.document->transactionMgr()->currentTransaction();
-        return open->serial() != level.serial || open->entryCount() == level.count;
+        return open->serial() == level.serial && open->entryCount() == level.count;
     });
 }
 
@@ -2810,7 +2809,9 @@ void CommandTransactionStack::moveStep(Kr::TransactionMgr* transactions, StepDir
     // changed the design beside the step to redo, which its manager then replays no more anywhere. Or
     // it recorded work straight into the level beside the step to undo, in any document: taken back
     // from beneath that work, the step would leave a level whose redo replays that work over what
-    // the undo left, and it is replayed nowhere.
+    // the undo left, and it is replayed nowhere. So too where it closed that level, or left a
+    // transaction of its own open above it: what stands beside the transaction open now is not the
+    // command's step.
     bool replays = true;
     {
         const StepOperation& named = stepOperations[undo ? 0 : 1][global ? 1 : 0];

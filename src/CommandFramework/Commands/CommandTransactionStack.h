@@ -228,8 +228,8 @@ public:
     /// committed: taking the top back would lose them for nothing. Asked as `abortStep` is once
     /// requests ran in a step of their own, that step goes back first, and the level is undone or redone.
     /// Where a listener of the end of the pending step taken back for it recorded work straight into
-    /// the level, in any document, the step is replayed nowhere: the fresh step opens as it would,
-    /// with no undo announced.
+    /// the level, in any document, closed that level or left a transaction open above it, the step is
+    /// replayed nowhere: the fresh step opens as it would, with no undo announced.
     void undoStep();
     /// As `undoStep`; nothing at all where nothing would be replayed, within the level or beside it.
     /// Where a listener of the end of the pending step taken back for it changed the design beside
