@@ -152,8 +152,6 @@ protected:
 
 private:
     friend class AssetSessionSerializableObjectFactory;
-    /// Notes the sites that an interaction's start passed over once the session went.
-    friend class InteractionEventSite;
     /// A manager destroyed by a companion as it is told it was made empties the slot that holds it.
     friend class CommandMgr;
     friend class SelectionMgr;
@@ -201,9 +199,6 @@ private:
     /// moved it since it was made.
     unsigned m_moves = 0;
     InteractionEvent::EInteraction m_currentInteraction = InteractionEvent::eNone;
-    /// The sites that the start of an interaction passed over once the session went: they hear no
-    /// end of it either.
-    std::vector<const InteractionEventSite*> m_interactionsPassedOver;
     InterfaceHost m_interfaceHost;
     NotifiedValue<bool> m_enableAlerts;
     Pw::DataCatalog* m_dataCatalog = nullptr;

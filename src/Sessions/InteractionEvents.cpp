@@ -21,29 +21,57 @@ InteractionEvent::InteractionEvent(AssetSession* session, EInteraction interacti
 InteractionEvent::~InteractionEvent() = default;
 InteractionEventSite::~InteractionEventSite() = default;
 
+InteractionEventSite::InteractionEventSite(const InteractionEventSite& other)
+    : Kr::EventSite(other)
+{
+}
+
+InteractionEventSite& InteractionEventSite::operator=(const InteractionEventSite& other)
+{
+    Kr::EventSite::operator=(other);
+    return *this;
+}
+
+std::vector<InteractionEventSite::StartsHeard>::iterator
+InteractionEventSite::startsHeardOf(const AssetSession* session)
+{
+    return std::find_if(m_startsHeard.begin(), m_startsHeard.end(), [session](const StartsHeard& each) {
+        return each.session == session && !each.alive.expired();
+    });
+}
+
 void InteractionEventSite::startFor(InteractionEvent* event)
 {
-    if (event && event->sessionFreed())
+    AssetSession* session = event ? event->assetSession() : nullptr;
+    if (session && event->sessionFreed())
         return;
     // A design that went tells nothing more: the start reaches no site after the one that destroyed
-    // it, and the sites it passes over hear no end of it either.
-    if (AssetSession* session = event ? event->assetSession() : nullptr; session && session->destroyed()) {
-        auto& passedOver = session->m_interactionsPassedOver;
-        if (std::find(passedOver.begin(), passedOver.end(), this) == passedOver.end())
-            passedOver.push_back(this);
-        return;
+    // it. One that stands notes the start, which the end it is owed pairs with.
+    if (session) {
+        if (session->destroyed())
+            return;
+        std::erase_if(m_startsHeard, [](const StartsHeard& each) { return each.alive.expired(); });
+        if (auto heard = startsHeardOf(session); heard != m_startsHeard.end())
+            ++heard->count;
+        else
+            m_startsHeard.push_back({session, session->freedOnceExpired(), 1});
     }
     startInteraction(event);
 }
 
 void InteractionEventSite::endFor(InteractionEvent* event)
 {
-    if (event && event->sessionFreed())
+    const AssetSession* session = event ? event->assetSession() : nullptr;
+    if (session && event->sessionFreed())
         return;
-    // A site that heard the start hears the end, which names the design gone where it went since.
-    if (const AssetSession* session = event ? event->assetSession() : nullptr) {
-        const auto& passedOver = session->m_interactionsPassedOver;
-        if (std::find(passedOver.begin(), passedOver.end(), this) != passedOver.end())
+    // An end pairs with a start the site heard; of a design that went it reaches no site that is
+    // owed none, also not one that came after the start or after the design went.
+    if (session) {
+        const auto heard = startsHeardOf(session);
+        const bool owed = heard != m_startsHeard.end();
+        if (owed && --heard->count == 0)
+            m_startsHeard.erase(heard);
+        if (!owed && session->destroyed())
             return;
     }
     endInteraction(event);

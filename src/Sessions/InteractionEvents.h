@@ -9,6 +9,7 @@
 #include "Foundation/Events/EventSource.h"
 
 #include <memory>
+#include <vector>
 
 namespace Kv {
 
@@ -47,12 +48,14 @@ private:
 };
 
 /// Every subscriber hears both ends of every interaction, or neither: a start whose design a site
-/// destroyed (closing its document, say) reaches no later site, nor does its end reach those, while a
-/// site that heard the start hears the end, naming the design gone, unless it was freed meanwhile.
+/// destroyed (closing its document, say) reaches no later site, and an end of a design that went
+/// reaches a site once for each start of that design it heard, naming the design gone, and no other
+/// site; nothing reaches a site once its design was freed.
 class KV_API InteractionEventSite : public Kr::EventSite {
 public:
-    InteractionEventSite(const InteractionEventSite&) = default;
-    InteractionEventSite& operator=(const InteractionEventSite&) = default;
+    /// A copy is subscribed as the original is, and has heard no start.
+    InteractionEventSite(const InteractionEventSite& other);
+    InteractionEventSite& operator=(const InteractionEventSite& other);
 
     virtual void startInteraction(InteractionEvent* event) = 0;
     virtual void endInteraction(InteractionEvent* event) = 0;
@@ -64,9 +67,20 @@ protected:
 private:
     friend class InteractionEventSource;
     /// An event whose session an earlier site freed reaches no later site; a start whose session
-    /// was destroyed neither, nor its end the sites that start passed over.
+    /// was destroyed neither, nor its end a site that heard no start of it.
     void startFor(InteractionEvent* event);
     void endFor(InteractionEvent* event);
+
+    /// The starts this site heard whose ends it has not heard yet, by design: the design is known by
+    /// its session and that session's life, so that one made at the address of a freed one is
+    /// another. The record goes with the site, and one made at its address has heard nothing.
+    struct StartsHeard {
+        const AssetSession* session;
+        std::weak_ptr<const bool> alive;
+        unsigned count;
+    };
+    std::vector<StartsHeard> m_startsHeard;
+    std::vector<StartsHeard>::iterator startsHeardOf(const AssetSession* session);
 };
 
 class KV_API InteractionEventSource : public Kr::EventSource {

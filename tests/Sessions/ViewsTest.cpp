@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -521,6 +522,98 @@ TEST_F(SessionTest, AnInteractionWhoseDesignWentAsItStartsEndsOnlyForTheSitesTha
                                 : std::vector<std::string>{"start", "end gone"};
         EXPECT_EQ(closes.heard, expected);
         EXPECT_TRUE(later.heard.empty()) << "a later site heard of a design that went: " << later.heard.front();
+    }
+}
+
+// A design kept by the client that fires its interactions goes as a site hears a start: a second
+// start while the first runs, or the first. A site that heard a start before the design went hears
+// an end for it, naming the design gone, one for each start it heard, however many ends come; a
+// site that heard no start hears no end, also one made once the design went, at the address of one
+// that heard the start, elsewhere or as a copy of it.
+TEST_F(SessionTest, AnInteractionOfADesignThatWentEndsForEachStartASiteHeardAndForNoOtherSite)
+{
+    struct Told final : Kv::InteractionEventSite {
+        Told() { Kv::InteractionEventSource::get().subscribe(this); }
+        ~Told() override { Kv::InteractionEventSource::get().unsubscribe(this); }
+        void startInteraction(Kv::InteractionEvent* event) override
+        {
+            heard.push_back(std::string("start") + (event->assetSession()->destroyed() ? " gone" : ""));
+            if (closes && --startsToClose == 0) {
+                EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(closes));
+            }
+        }
+        void endInteraction(Kv::InteractionEvent* event) override
+        {
+            heard.push_back(std::string("end") + (event->assetSession()->destroyed() ? " gone" : ""));
+        }
+        Kr::Document* closes = nullptr;
+        int startsToClose = 0;
+        std::vector<std::string> heard;
+    };
+    using Heard = std::vector<std::string>;
+    struct Row {
+        const char* name;
+        int starts;        // the design goes as the closing site hears the last of them
+        int ends;          // fired once it went
+        bool remadeBefore; // the site before the closing one is made again at its address once it went
+        Heard before;      // what the site subscribed before the closing one heard
+        Heard closing;     // what the closing one heard
+        Heard after;       // what the site after it heard
+    };
+    const Row rows[] = {
+        {"a second start, ended twice",
+         2,
+         2,
+         false,
+         {"start", "start", "end gone", "end gone"},
+         {"start", "start", "end gone", "end gone"},
+         {"start", "end gone"}},
+        {"a second start, ended once",
+         2,
+         1,
+         false,
+         {"start", "start", "end gone"},
+         {"start", "start", "end gone"},
+         {"start", "end gone"}},
+        {"the first start, ended twice", 1, 2, false, {"start", "end gone"}, {"start", "end gone"}, {}},
+        {"the first start, a site made again where one that heard it stood", 1, 1, true, {}, {"start", "end gone"}, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Kr::Document* document = open(L"Closed");
+        Kv::AssetSession* session = sessionOf(document);
+        std::optional<Told> before(std::in_place);
+        Told closing;
+        closing.closes = document;
+        closing.startsToClose = row.starts;
+        Told after;
+        std::optional<Told> madeOnceItWent;
+        {
+            const Kv::Lifetime::Call kept(*session);
+            for (int i = 0; i < row.starts; ++i) {
+                Kv::InteractionEvent start(session, static_cast<Kv::InteractionEvent::EInteraction>(3 + i));
+                Kv::InteractionEventSource::get().fireStartInteraction(&start);
+            }
+            ASSERT_TRUE(session->destroyed()) << "the road was reached";
+            madeOnceItWent.emplace();
+            Told copied(*before);
+            copied.heard.clear();
+            if (row.remadeBefore) {
+                const Told* stood = &*before;
+                before.reset();
+                before.emplace();
+                ASSERT_EQ(&*before, stood);
+            }
+            for (int i = row.ends; i-- > 0;) {
+                Kv::InteractionEvent end(session, static_cast<Kv::InteractionEvent::EInteraction>(3 + i));
+                Kv::InteractionEventSource::get().fireEndInteraction(&end);
+            }
+            EXPECT_EQ(copied.heard, Heard{}) << "a copy of a site that heard a start heard the end";
+        }
+        EXPECT_EQ(before->heard, row.before);
+        EXPECT_EQ(closing.heard, row.closing);
+        EXPECT_EQ(after.heard, row.after);
+        EXPECT_EQ(madeOnceItWent->heard, Heard{}) << "a site made once the design went heard of it";
     }
 }
 
