@@ -584,8 +584,11 @@ void SessionMgrGlobal::openAsset(Kr::Asset* asset)
     // A companion told that the window was made may destroy the session, which has left the
     // registry then and is shown nowhere. A move since it was made (asked by a companion told that it
     // or the window was made, or by a listener of its begin) has the last word: the window it went to
-    // shows it.
+    // shows it. Nor does another window brought forward meanwhile take it: it is shown in the window
+    // it was opened in, which its workspace index names.
     SessionMgr* window = manager(-1, true);
+    if (window && kept->lives() && session->m_moves == 0 && window->wndIndex() != session->workspaceIndex())
+        window = manager(session->workspaceIndex(), true);
     if (window && kept->lives() && session->m_moves == 0)
         window->addAssetSession(session);
 }

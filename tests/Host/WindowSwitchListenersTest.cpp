@@ -15,6 +15,7 @@
 #include "Sessions/Environments/EnvironmentState.h"
 #include "Sessions/Session.h"
 #include "Sessions/SessionMgr.h"
+#include "Support/CompanionCreatorForATest.h"
 #include "Support/Workspace.h"
 
 #include "Foundation/AppLog.h"
@@ -975,4 +976,74 @@ TEST_F(HostTest, AThrowOutOfTheCommandsPostActivationAsTheirWindowComesLetsAnEar
         expectOnlyWindowRunning(1);
         closeTheDesigns(host(), documents);
     }
+}
+
+// The host opens a design in the primary window or in another one it brought forward: nothing moves
+// it, or a companion told that its session was made, or a listener of its begin, moves it to a window
+// not made yet and back (taking it out of that window first, as a caller of a move does), or a
+// listener of its begin brings a third window forward. The design is shown once, in the window it
+// opened in, which its workspace index names and which the host brings forward to show it.
+TEST_F(HostTest, ADesignTheHostOpensIsShownOnlyInTheWindowItOpenedIn)
+{
+    constexpr int away = 3;
+    constexpr int forward = 2;
+    enum class Road { Nothing, ACompanionMovesItAndBack, ItsBeginMovesItAndBack, ItsBeginBringsAnotherForward };
+    Road road = Road::Nothing;
+    bool armed = false;
+    const auto act = [&road, &armed](Kv::AssetSession* session, bool asItBegins) {
+        if (!armed || asItBegins != (road != Road::ACompanionMovesItAndBack))
+            return;
+        armed = false;
+        if (road == Road::ItsBeginBringsAnotherForward) {
+            Kv::SessionMgr::activate(forward);
+            return;
+        }
+        const int home = session->workspaceIndex();
+        session->switchWindow(home, away);
+        Kv::SessionMgr::get(away, false)->removeAssetSession(session);
+        session->switchWindow(away, home);
+    };
+    KvTest::addCompanionCreatorForThisTest<Kv::AssetSession>(
+        [&act](Kv::AssetSession* made) -> Kr::StrongRefCreator<Kv::ScCompanionBase> {
+            act(made, false);
+            return {};
+        });
+    struct ActsAsItBegins final : Kv::SessionEventSite {
+        explicit ActsAsItBegins(std::function<void(Kv::AssetSession*)> act)
+            : act(std::move(act))
+        {
+            Kv::SessionEventSource::get().subscribe(this, true);
+        }
+        ~ActsAsItBegins() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+        void sessionBeginForAsset(Kv::AssetSessionEvent* event) override { act(event->assetSession()); }
+        std::function<void(Kv::AssetSession*)> act;
+    } const listener([&act](Kv::AssetSession* session) { act(session, true); });
+    const char* const names[] = {"nothing moves it", "a companion moves it and back", "its begin moves it and back",
+                                 "its begin brings another window forward"};
+    for (const int window : {0, 1})
+        for (const Road each : {Road::Nothing, Road::ACompanionMovesItAndBack, Road::ItsBeginMovesItAndBack,
+                                Road::ItsBeginBringsAnotherForward}) {
+            SCOPED_TRACE(std::string(names[static_cast<int>(each)]) + " in window " + std::to_string(window));
+            host().switchWindow(window);
+            road = each;
+            armed = true;
+
+            Kr::Document* document = host().openDocument(L"Opened");
+
+            ASSERT_FALSE(armed) << "the road was reached";
+            ASSERT_NE(document, nullptr);
+            Kv::AssetSession* session = host().activeSession();
+            ASSERT_NE(session, nullptr);
+            EXPECT_EQ(session->asset(), document->assets().front().get());
+            EXPECT_EQ(session->workspaceIndex(), window);
+            EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), window);
+            for (const int index : {0, 1, forward, away})
+                if (const Kv::SessionMgr* named = Kv::SessionMgr::get(index, false)) {
+                    EXPECT_EQ(std::count(named->sessions().begin(), named->sessions().end(), session),
+                              index == window ? 1 : 0)
+                        << "window " << index;
+                }
+            EXPECT_TRUE(host().closeDocument(document));
+            host().switchWindow(0);
+        }
 }

@@ -1183,6 +1183,65 @@ TEST_F(ListenersThatCloseTest, ADesignMovedOnAsItsWindowIsMadeOrAsItBeginsIsName
     }
 }
 
+// A design opened in the active window, whose companion told it was made, or a listener of its
+// begin, brings another window forward before the opening has shown it anywhere. The design stays in
+// the window it was opened in: it is named once, by the window its workspace index names.
+TEST_F(ListenersThatCloseTest, ADesignWhoseOpeningBringsAnotherWindowForwardIsNamedByTheWindowItOpenedIn)
+{
+    constexpr int other = 2;
+    enum class By { ACompanion, ItsBegin };
+    By by = By::ACompanion;
+    bool armed = false;
+    const auto bringForward = [&armed] {
+        if (std::exchange(armed, false))
+            Kv::SessionMgr::activate(other);
+    };
+    KvTest::addCompanionCreatorForThisTest<Kv::AssetSession>(
+        [&by, &bringForward](Kv::AssetSession*) -> Kr::StrongRefCreator<Kv::ScCompanionBase> {
+            if (by == By::ACompanion)
+                bringForward();
+            return {};
+        });
+    struct BringsForwardAsItBegins final : Kv::SessionEventSite {
+        explicit BringsForwardAsItBegins(std::function<void()> act)
+            : act(std::move(act))
+        {
+            Kv::SessionEventSource::get().subscribe(this, true);
+        }
+        ~BringsForwardAsItBegins() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+        void sessionBeginForAsset(Kv::AssetSessionEvent*) override { act(); }
+        std::function<void()> act;
+    } listener([&by, &bringForward] {
+        if (by == By::ItsBegin)
+            bringForward();
+    });
+    for (const auto& [name, road] :
+         {std::pair{"by a companion", By::ACompanion}, std::pair{"by its begin", By::ItsBegin}}) {
+        SCOPED_TRACE(name);
+        Kv::SessionMgr::remove(other);
+        Kr::Document* document = Kr::DocumentMgr::get().createDocument(L"Opened");
+        by = road;
+        armed = true;
+
+        addDesign(document, L"Design");
+
+        ASSERT_FALSE(armed) << "the road was reached";
+        ASSERT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), other);
+        Kv::AssetSession* session = sessionOf(document);
+        EXPECT_EQ(session->workspaceIndex(), 0);
+        for (const int index : {0, other}) {
+            Kv::SessionMgr* named = Kv::SessionMgr::get(index, false);
+            ASSERT_NE(named, nullptr);
+            EXPECT_EQ(std::count(named->sessions().begin(), named->sessions().end(), session), index == 0 ? 1 : 0)
+                << "window " << index;
+        }
+        Kv::SessionMgr::activate(0);
+        expectSound();
+        Kr::DocumentMgr::get().closeAll();
+        Kv::SessionMgr::remove(other);
+    }
+}
+
 // A window removed while it shows a design leaves that design's document; a listener of that leaving
 // moves the design to another window, not made yet, or there and back into the index of the window
 // being removed (taking it out of the other window first, as a caller of a move does). The design is
