@@ -449,8 +449,11 @@ TEST_F(TranscriptTest, AHolderWhoseLineWasNotRecordedHoldsBackNothing)
 // asked among those, also where the holder the first one was made under went before it. Made
 // in a script that has ended since, the first one was made before all the lines of the one being
 // recorded and the holders made since: its lines stand before theirs, and a line that was asked
-// among its lines in the script that ended waits there for nothing. A holder further out that
-// keeps no lines, or drops them, has them written, as nothing else holds them back.
+// among its lines in the script that ended waits there for nothing. Gone while the holder further
+// out still stood, the first one has a line that outlives it wait among that one's lines where it
+// was asked: kept there where that one leaves no line before the line's work is done, and after
+// its lines as they reached it where that work is done first. A holder further out that keeps no
+// lines, or drops them, has them written, as nothing else holds them back.
 TEST_F(TranscriptTest, AHolderPassingOnUnderOneThatLeftNoLineHasItsLinesPassedOnInTheOrderMade)
 {
     enum class Outer { PassesOn, KeepsNone, Drops };
@@ -466,10 +469,18 @@ TEST_F(TranscriptTest, AHolderPassingOnUnderOneThatLeftNoLineHasItsLinesPassedOn
         Nothing,
         ALineOfAHolder,
         ALineOfATriggerHoldingNothing,
+        ALineOfATriggerHoldingNothingAmongNoOtherLineOfTheInnerOne,
+        ALineOfATriggerHoldingNothingAmongTheLinesOfAHolderUnderTheInnerOneGoneBeforeIt,
         ALineOfATriggerHoldingNothingAskedInTheScriptBefore
     };
     // What is made last, before the outer one leaves no line.
-    enum class Last { Nothing, ALineOfTheInnerOne, AHolderUnderTheOuterOneOnceTheInnerOneLeftNoLine };
+    enum class Last {
+        Nothing,
+        ALineOfTheInnerOne,
+        AHolderUnderTheOuterOneOnceTheInnerOneLeftNoLine,
+        ALineOfTheOuterOneOnceTheInnerOneWent,
+        ALineOfTheOuterOneOnceTheInnerOneWentThenTheWorkDone
+    };
     const std::vector<std::wstring> inOrder{L"Test.Pre", L"Test.Before"};
     const std::vector<std::wstring> withTheWork{L"Test.Pre", L"Test.Before", L"Test.Work"};
     const struct {
@@ -528,6 +539,52 @@ TEST_F(TranscriptTest, AHolderPassingOnUnderOneThatLeftNoLineHasItsLinesPassedOn
          false,
          {L"Test.Pre", L"Test.Before", L"Test.Work", L"Test.After"},
          Last::ALineOfTheInnerOne},
+        {"the inner one gone before the outer one left no line, a line waiting among its lines, which outlives it, "
+         "then one of the outer one's",
+         Outer::PassesOn,
+         Inner::MadeBeforeItLeftNoLine,
+         Waits::ALineOfATriggerHoldingNothing,
+         false,
+         true,
+         {L"Test.Pre", L"Test.Before", L"Test.Work", L"Test.After"},
+         Last::ALineOfTheOuterOneOnceTheInnerOneWent},
+        {"the inner one gone before the outer one left no line, a line waiting among its lines, which outlives it, "
+         "then one held back past it, then one of the outer one's",
+         Outer::PassesOn,
+         Inner::MadeBeforeItLeftNoLine,
+         Waits::ALineOfATriggerHoldingNothing,
+         true,
+         true,
+         {L"Test.Pre", L"Test.Pushed", L"Test.Before", L"Test.Work", L"Test.After"},
+         Last::ALineOfTheOuterOneOnceTheInnerOneWent},
+        {"a line waiting among the lines of a holder under the inner one gone before it, which outlives both, then "
+         "one of the inner one's",
+         Outer::PassesOn,
+         Inner::MadeBeforeItLeftNoLine,
+         Waits::ALineOfATriggerHoldingNothingAmongTheLinesOfAHolderUnderTheInnerOneGoneBeforeIt,
+         false,
+         true,
+         {L"Test.Pre", L"Test.Before", L"Test.Work", L"Test.Mid", L"Test.After"},
+         Last::ALineOfTheInnerOne},
+        {"the inner one gone before the outer one left no line, a line waiting alone among its lines, which outlives "
+         "it, then one of the outer one's",
+         Outer::PassesOn,
+         Inner::MadeBeforeItLeftNoLine,
+         Waits::ALineOfATriggerHoldingNothingAmongNoOtherLineOfTheInnerOne,
+         false,
+         true,
+         {L"Test.Pre", L"Test.Work", L"Test.After"},
+         Last::ALineOfTheOuterOneOnceTheInnerOneWent},
+        {"the inner one gone before the outer one left no line, a line waiting among its lines, which outlives it, "
+         "then one of the outer one's, then that line's work done while the outer one stands, which keeps it after "
+         "its lines as they reached it",
+         Outer::PassesOn,
+         Inner::MadeBeforeItLeftNoLine,
+         Waits::ALineOfATriggerHoldingNothing,
+         false,
+         true,
+         {L"Test.Pre", L"Test.Before", L"Test.After", L"Test.Work"},
+         Last::ALineOfTheOuterOneOnceTheInnerOneWentThenTheWorkDone},
         {"the inner one made in the script before, a line held back past it since",
          Outer::PassesOn,
          Inner::MadeInTheScriptBefore,
@@ -624,9 +681,17 @@ TEST_F(TranscriptTest, AHolderPassingOnUnderOneThatLeftNoLineHasItsLinesPassedOn
                     leavesNoLine();
                 transcript.startRecording(true);
             }
-            heldLine(L"Test.Before");
-            if (road.waits == Waits::ALineOfAHolder || road.waits == Waits::ALineOfATriggerHoldingNothing)
+            if (road.waits != Waits::ALineOfATriggerHoldingNothingAmongNoOtherLineOfTheInnerOne)
+                heldLine(L"Test.Before");
+            if (road.waits == Waits::ALineOfAHolder || road.waits == Waits::ALineOfATriggerHoldingNothing
+                || road.waits == Waits::ALineOfATriggerHoldingNothingAmongNoOtherLineOfTheInnerOne)
                 asksTheWork();
+            if (road.waits == Waits::ALineOfATriggerHoldingNothingAmongTheLinesOfAHolderUnderTheInnerOneGoneBeforeIt) {
+                CountingTrigger under(L"Test.Under");
+                kept(under, true);
+                asksTheWork();
+                heldLine(L"Test.Mid");
+            }
             if (road.aLinePushedPast) {
                 CountingTrigger pushed(L"Test.Pushed");
                 kept(pushed).heldBackBy(&*outer);
@@ -634,6 +699,13 @@ TEST_F(TranscriptTest, AHolderPassingOnUnderOneThatLeftNoLineHasItsLinesPassedOn
             }
             if (road.last == Last::ALineOfTheInnerOne)
                 heldLine(L"Test.After");
+            if (road.last == Last::ALineOfTheOuterOneOnceTheInnerOneWent
+                || road.last == Last::ALineOfTheOuterOneOnceTheInnerOneWentThenTheWorkDone) {
+                inner.reset();
+                heldLine(L"Test.After");
+            }
+            if (road.last == Last::ALineOfTheOuterOneOnceTheInnerOneWentThenTheWorkDone)
+                work.reset();
             if (road.last == Last::AHolderUnderTheOuterOneOnceTheInnerOneLeftNoLine) {
                 transcript.stopRecording();
                 inner->writeTranscriptEntry();

@@ -582,7 +582,7 @@ TranscriptTrigger::~TranscriptTrigger()
                 (*waiting)->m_waitsIn = next->linesWaitHere();
                 // One asked in a script that has ended since is kept nowhere, and keeps its place in
                 // that one.
-                if (next->leftNoLine() && (*waiting)->m_lineToKeepAt->m_script == script) {
+                if ((*waiting)->m_lineToKeepAt->m_script == script) {
                     waitOn = next;
                     waitingOn.emplace_back(waiting, placeAmongHeldLines(*(*waiting)->m_lineToKeepAt));
                 }
@@ -597,8 +597,9 @@ TranscriptTrigger::~TranscriptTrigger()
         if (const std::shared_ptr<TranscriptPlace> place = each.lock())
             place->m_in = nullptr;
     keepItsLineWith(keeperOfItsLine());
-    // How many lines it put in among those of a holder that has left no line.
+    // How many lines it passed on, and where those stand among the lines of a holder that stands.
     std::size_t passedOn = 0;
+    std::optional<std::size_t> passedOnFrom;
     // What it kept in a script that has ended since is no line of the one being recorded.
     // Going on another thread, it is held back by none of that one's holders, which hold back only
     // the lines made under them.
@@ -611,6 +612,8 @@ TranscriptTrigger::~TranscriptTrigger()
                     passedOn = m_heldLines.size();
                     next->keepLinesAt(placeAmongTheLinesOf(*next), std::move(m_heldLines));
                 } else {
+                    passedOn = m_heldLines.size();
+                    passedOnFrom = next->m_keptIn == script ? next->m_heldLines.size() : 0;
                     next->keep(std::move(m_heldLines));
                 }
             } else {
@@ -623,11 +626,21 @@ TranscriptTrigger::~TranscriptTrigger()
         }
     }
     // The lines that wait on stand there where each was asked among the lines put in, which stand
-    // before the place they were put in at, or after them where it was asked elsewhere.
+    // before the place they were put in at, or after them where it was asked elsewhere. Among the
+    // lines of a holder that stands, they stand there only where it has left no line by the time
+    // their work is done, and after its lines otherwise, in the order they reach it.
     for (const auto& [waiting, asked] : waitingOn) {
-        const TranscriptPlace& after = placeAmongTheLinesOf(*waitOn);
+        const bool stands = !waitOn->leftNoLine();
+        std::size_t from = 0;
+        if (!stands)
+            from = placeAmongTheLinesOf(*waitOn).m_index - passedOn;
+        else if (passedOnFrom)
+            from = *passedOnFrom;
+        else
+            from = waitOn->m_keptIn == script ? waitOn->m_heldLines.size() : 0;
         (*waiting)->m_lineToKeepAt = TranscriptPlace::take(waitOn->m_places, waitOn->m_placesTaken, waitOn, script,
-                                                           after.m_index - passedOn + asked.value_or(passedOn));
+                                                           from + asked.value_or(passedOn));
+        (*waiting)->m_keptThereOnlyOnceItsKeeperLeftNoLine = stands;
     }
     if (m_holdsNestedLines)
         leave(this, *m_goneElsewhere);
@@ -652,9 +665,11 @@ void TranscriptTrigger::keepItsLineWith(TranscriptTrigger* keeper)
     // what nothing holds back is; a guard silences it.
     if (!keeper && isHeldBack())
         return;
+    TranscriptPlace* const at =
+        keeper && m_keptThereOnlyOnceItsKeeperLeftNoLine && !keeper->leftNoLine() ? nullptr : m_lineToKeepAt.get();
     if (!stoodForByALineMadeSince()) {
         if (keeper) {
-            handItsLineTo(*keeper, std::move(*line), m_lineToKeepAt.get());
+            handItsLineTo(*keeper, std::move(*line), at);
         } else {
             markHandedOver(true);
             TranscriptMgr::get().addTranscriptEntry(*line);
@@ -662,8 +677,10 @@ void TranscriptTrigger::keepItsLineWith(TranscriptTrigger* keeper)
     } else {
         handKeptLinesOn(keeper);
         std::vector<std::wstring> held = std::exchange(m_heldLines, {});
-        if (keeper)
-            keeper->keepLinesAt(*m_lineToKeepAt, std::move(held));
+        if (keeper && at)
+            keeper->keepLinesAt(*at, std::move(held));
+        else if (keeper)
+            keeper->keep(std::move(held));
         else
             for (const std::wstring& each : held)
                 TranscriptMgr::get().addTranscriptEntry(each);

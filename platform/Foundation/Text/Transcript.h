@@ -350,16 +350,19 @@ public:
     /// asked before the work it stands for is done (a recorded text line's); a holder that goes
     /// first keeps it as it goes, as it would have kept it then, so that what that holder leaves
     /// holds it. Where that holder has left no line by then and passes on what it kept, it is
-    /// passed on among those lines, in the order they were made; where its holders have left no
-    /// line otherwise, it is kept by what holds them back, or written where nothing does, as a line
-    /// held back by nothing is. It is kept nowhere where a new script began since it was asked for,
-    /// or where a line made under it since stands for that work (`stoodForByALineMadeSince`): there
-    /// the lines it kept itself (`keepHeldLines`), of the work that line does not stand for, are
-    /// kept in its place; its line written on its own or dropped, it has no lines made under it to
-    /// keep, unless it passes them on (`passOnHeldLines`). A holder between them that it passed
-    /// over as it was asked for, having left no line, and that has handed its own line over by then
-    /// keeps it instead, as that line stands for its work. Off by default, when a trigger that
-    /// keeps held lines has its own kept as it is asked for.
+    /// passed on among those lines, in the order they were made; passed on to a holder further out
+    /// that stands, it waits there where it was asked for among those lines, and is kept there
+    /// where that one has left no line by the time its work is done, after its lines as they
+    /// reached it otherwise. Where its holders have left no line otherwise, it is kept by what
+    /// holds them back, or written where nothing does, as a line held back by nothing is. It is
+    /// kept nowhere where a new script began since it was asked for, or where a line made under it
+    /// since stands for that work (`stoodForByALineMadeSince`): there the lines it kept itself
+    /// (`keepHeldLines`), of the work that line does not stand for, are kept in its place; its line
+    /// written on its own or dropped, it has no lines made under it to keep, unless it passes them
+    /// on (`passOnHeldLines`). A holder between them that it passed over as it was asked for,
+    /// having left no line, and that has handed its own line over by then keeps it instead, as that
+    /// line stands for its work. Off by default, when a trigger that keeps held lines has its own
+    /// kept as it is asked for.
     void keepItsLineOnceItsWorkIsDone(bool value) { m_keepsItsLineOnceItsWorkIsDone = value; }
     /// Whether a line made under it, in the script being recorded, was held back past it by a holder
     /// further out whose work that line is (`heldBackBy`), or written past it in that one's place:
@@ -466,6 +469,10 @@ private:
     /// where it was asked for; made as it is asked for.
     std::optional<std::wstring> m_lineToKeep;
     std::shared_ptr<TranscriptPlace> m_lineToKeepAt;
+    /// Whether that place was taken as the holder it waited among went, among the lines of the
+    /// holder further out, which stood: that one keeps it there only where it has left no line by
+    /// then, and after its lines otherwise.
+    bool m_keptThereOnlyOnceItsKeeperLeftNoLine = false;
     /// Lives while its line waits to be kept once its work is done, and points at the trigger: its
     /// keeper, going first, keeps it as it goes.
     std::shared_ptr<TranscriptTrigger* const> m_waitsToBeKept;
