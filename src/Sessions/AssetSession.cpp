@@ -417,8 +417,11 @@ void AssetSession::activateEnvironment(EnvironmentDefinition* definition, bool s
             leftWent = !leaving.lives();
         }
         // A listener of the leaving that switched to another workspace has overtaken this switch,
-        // which stops there: one state stays active. One that destroyed the state left lets it go on.
-        if (!call.lives() || (!leftWent && m_environmentStates.front() != front))
+        // which stops there: one state stays active. One that destroyed the state left lets it go on,
+        // unless it then switched, which left a state active in front.
+        const bool overtaken = leftWent ? !m_environmentStates.empty() && m_environmentStates.front()->isActive()
+                                        : m_environmentStates.front() != front;
+        if (!call.lives() || overtaken)
             return;
         // One that removed the environment named, or destroyed its state, leaves the session in the
         // one it left, entered again; a state that was not active was left untold, and nobody could

@@ -802,6 +802,8 @@ TEST_F(SessionTest, AClientsStateDestroyedAsItEntersOrLeavesItsEnvironmentGoesOn
 // for that environment when it enters it again. Destroyed as the environment is named, it stops the
 // switch there; a state entered that a listener of the leaving before it destroys leaves the session
 // in the environment it left, entered again, as a removed one does, unless the one left went too.
+// A listener of the leaving that destroys the state left and switches to a third environment has
+// overtaken the switch, which stops there: the session is in the third alone.
 TEST_F(SessionTest, AStateItsSessionOwnsDestroyedByAClientLeavesTheSessionsStates)
 {
     enum class By {
@@ -811,36 +813,44 @@ TEST_F(SessionTest, AStateItsSessionOwnsDestroyedByAClientLeavesTheSessionsState
         AListenerOfItsEntering,
         AListenerOfItsLeaving,
         AListenerOfTheOneLeft,
-        AListenerOfItsLeavingWithTheOneEntered
+        AListenerOfItsLeavingWithTheOneEntered,
+        AListenerOfItsLeavingThatSwitchesToAThird
     };
     const struct {
         const char* name;
         By by;
-        /// Whether the session is in the first environment, or in the second, afterwards.
+        /// Whether the session is in the first environment, the second or the third, afterwards.
         bool inFirst;
         bool inSecond;
+        bool inThird;
         /// How often the second was left.
         int secondLeft;
     } roads[] = {
-        {"by a client, while the session is in its environment", By::AClientWhileIn, false, false, 0},
-        {"by a client, once the session left its environment", By::AClientOnceLeft, false, true, 0},
+        {"by a client, while the session is in its environment", By::AClientWhileIn, false, false, false, 0},
+        {"by a client, once the session left its environment", By::AClientOnceLeft, false, true, false, 0},
         {"by a listener of its environment's naming, as the session enters it", By::AListenerOfItsNaming, false, true,
-         0},
-        {"by a listener of its entering", By::AListenerOfItsEntering, false, false, 1},
-        {"by a listener of its leaving, as the session enters another", By::AListenerOfItsLeaving, false, true, 0},
-        {"the state entered, by a listener of the leaving of the one before", By::AListenerOfTheOneLeft, true, false,
-         0},
-        {"by a listener of its leaving, with the state entered", By::AListenerOfItsLeavingWithTheOneEntered, false,
          false, 0},
+        {"by a listener of its entering", By::AListenerOfItsEntering, false, false, false, 1},
+        {"by a listener of its leaving, as the session enters another", By::AListenerOfItsLeaving, false, true, false,
+         0},
+        {"the state entered, by a listener of the leaving of the one before", By::AListenerOfTheOneLeft, true, false,
+         false, 0},
+        {"by a listener of its leaving, with the state entered", By::AListenerOfItsLeavingWithTheOneEntered, false,
+         false, false, 0},
+        {"by a listener of its leaving, which then switches the session to a third environment",
+         By::AListenerOfItsLeavingThatSwitchesToAThird, false, false, true, 0},
     };
-    for (const auto& [name, by, inFirst, inSecond, secondLeft] : roads) {
+    for (const auto& [name, by, inFirst, inSecond, inThird, secondLeft] : roads) {
         SCOPED_TRACE(name);
         Command listedFirst(L"FirstListedCommand");
         Command listedSecond(L"SecondListedCommand");
+        Command listedThird(L"ThirdListedCommand");
         Workspace first(L"FirstEnvironment");
         Workspace second(L"SecondEnvironment");
+        Workspace third(L"ThirdEnvironment");
         first.addDefinition(L"FirstListedCommand");
         second.addDefinition(L"SecondListedCommand");
+        third.addDefinition(L"ThirdListedCommand");
         auto* session = activate(open(L"OwnsTheStateDestroyed"));
         Kv::EnvironmentState* destroyed = nullptr; // compared only, once it is freed
         const auto destroy = [&](Kv::EnvironmentState* state) {
@@ -866,6 +876,9 @@ TEST_F(SessionTest, AStateItsSessionOwnsDestroyedByAClientLeavesTheSessionsState
             else if (by == By::AListenerOfItsLeavingWithTheOneEntered && !entered && !destroyed) {
                 session->environmentState(&second)->destroy();
                 destroy(event->state());
+            } else if (by == By::AListenerOfItsLeavingThatSwitchesToAThird && !entered && !destroyed) {
+                destroy(event->state());
+                session->activateEnvironment(&third);
             }
         });
 
@@ -893,6 +906,7 @@ TEST_F(SessionTest, AStateItsSessionOwnsDestroyedByAClientLeavesTheSessionsState
         case By::AListenerOfItsLeaving:
         case By::AListenerOfTheOneLeft:
         case By::AListenerOfItsLeavingWithTheOneEntered:
+        case By::AListenerOfItsLeavingThatSwitchesToAThird:
             session->activateEnvironment(&first);
             session->activateEnvironment(&second);
             break;
@@ -903,17 +917,20 @@ TEST_F(SessionTest, AStateItsSessionOwnsDestroyedByAClientLeavesTheSessionsState
         const auto& states = session->environmentStates();
         EXPECT_EQ(std::count(states.begin(), states.end(), destroyed), 0) << "the session keeps the state that went";
         EXPECT_EQ(std::count_if(states.begin(), states.end(), [](auto* each) { return each->isActive(); }),
-                  inFirst || inSecond ? 1 : 0);
+                  inFirst || inSecond || inThird ? 1 : 0);
         EXPECT_EQ(listedFirst.blockCount(), inFirst ? 1 : 0);
         EXPECT_EQ(listedSecond.blockCount(), inSecond ? 1 : 0);
+        EXPECT_EQ(listedThird.blockCount(), inThird ? 1 : 0);
         EXPECT_EQ(first.facade()->isActive(), inFirst);
         EXPECT_EQ(second.facade()->isActive(), inSecond);
+        EXPECT_EQ(third.facade()->isActive(), inThird);
         EXPECT_EQ(leftSecond, secondLeft) << "the session left the environment it is in for a state that went";
         // Entered again, each environment blocks what it lists, once, and lifts that as it is left.
         for (Workspace* entered : {&first, &second, &first}) {
             session->activateEnvironment(entered);
             EXPECT_EQ(listedFirst.blockCount(), entered == &first ? 1 : 0);
             EXPECT_EQ(listedSecond.blockCount(), entered == &second ? 1 : 0);
+            EXPECT_EQ(listedThird.blockCount(), 0);
         }
         session->activeEnvironmentState()->deactivate();
         EXPECT_EQ(listedFirst.blockCount(), 0);
