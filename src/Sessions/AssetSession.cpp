@@ -126,7 +126,11 @@ AssetSession::~AssetSession()
     destroyManagers();
     if (m_idleTasks)
         std::exchange(m_idleTasks, nullptr)->destroy();
-    for (auto* state : std::exchange(m_environmentStates, {})) {
+    // A listener of a state's leaving may destroy it or another of them: each leaves the states as
+    // it goes, and is kept across its leaving.
+    while (!m_environmentStates.empty()) {
+        auto* state = m_environmentStates.front();
+        const Call kept(*state);
         state->deactivate();
         state->destroy();
     }

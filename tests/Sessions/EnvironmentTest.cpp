@@ -938,26 +938,62 @@ TEST_F(SessionTest, AStateItsSessionOwnsDestroyedByAClientLeavesTheSessionsState
 }
 
 // As its session ends, a state of the session that a listener of the leaving of the state in front
-// destroys goes once: the session's end reads nothing of it afterwards. A state that a client made
-// for the session outlives it, and reads nothing of it as it goes.
+// destroys goes once: the session's end reads nothing of it afterwards, nor does the session as it
+// goes where a listener of its end entered its environment again, which the session leaves as it goes;
+// and so does the state left, destroyed there. A state that a client made for the session outlives
+// it, and reads nothing of it as it goes.
 TEST_F(SessionTest, AStateThatAListenerDestroysAsItsSessionEndsGoesOnceAndAClientsOutlivesIt)
 {
-    Workspace first(L"FirstEnvironment");
-    Workspace second(L"SecondEnvironment");
-    Kr::Document* closing = open(L"EndsWithAStateDestroyed");
-    auto* session = activate(closing);
-    session->activateEnvironment(&second);
-    session->activateEnvironment(&first);
-    Kv::EnvironmentState* other = session->environmentState(&second);
-    Kv::EnvironmentState* clients = Kv::EnvironmentState::make(session, &second);
-    bool destroyed = false;
-    const Switched switched([&](Kv::EnvironmentStateEvent* event, bool entered) {
-        if (!entered && event->state()->environmentDefinition() == &first && !std::exchange(destroyed, true))
-            other->destroy();
-    });
-    Kr::DocumentMgr::get().closeDocument(closing);
-    EXPECT_TRUE(destroyed) << "the road was not reached";
-    clients->destroy();
+    struct EndListener final : Kv::SessionEventSite {
+        EndListener() { Kv::SessionEventSource::get().subscribe(this, true); }
+        ~EndListener() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+        void sessionEndForAsset(Kv::AssetSessionEvent* event) override
+        {
+            if (entered)
+                event->assetSession()->activateEnvironment(std::exchange(entered, nullptr));
+        }
+        Kv::EnvironmentDefinition* entered = nullptr;
+    };
+    const struct {
+        const char* name;
+        /// Whether a listener of the end enters the environment left again, which the session then
+        /// leaves as it goes.
+        bool enteredAgain;
+        /// Whether the listener of that leaving destroys the state left, or the other state.
+        bool theOneLeft;
+    } roads[] = {
+        {"another, as the session ends", false, false},
+        {"another, as the session goes, entered again by a listener of its end", true, false},
+        {"the one left, as the session goes, entered again by a listener of its end", true, true},
+    };
+    for (const auto& [name, enteredAgain, theOneLeft] : roads) {
+        SCOPED_TRACE(name);
+        Workspace first(L"FirstEnvironment");
+        Workspace second(L"SecondEnvironment");
+        Kr::Document* closing = open(L"EndsWithAStateDestroyed");
+        auto* session = activate(closing);
+        session->activateEnvironment(&second);
+        session->activateEnvironment(&first);
+        Kv::EnvironmentState* other = session->environmentState(&second);
+        Kv::EnvironmentState* clients = Kv::EnvironmentState::make(session, &second);
+        int leavings = 0;
+        bool destroyed = false;
+        const Switched switched([&, lastLeaving = enteredAgain ? 2 : 1,
+                                 theOneLeft = theOneLeft](Kv::EnvironmentStateEvent* event, bool entered) {
+            if (!entered && event->timing() == Kr::Event::Before && event->state()->environmentDefinition() == &first
+                && ++leavings == lastLeaving) {
+                (theOneLeft ? event->state() : other)->destroy();
+                destroyed = true;
+            }
+        });
+        EndListener ends;
+        if (enteredAgain)
+            ends.entered = &first;
+        Kr::DocumentMgr::get().closeDocument(closing);
+        EXPECT_TRUE(destroyed) << "the road was not reached";
+        EXPECT_FALSE(first.facade()->isActive()) << "the session went in its environment";
+        clients->destroy();
+    }
 }
 
 // An environment removed while a client's state is in it lifts its blocks once: a listener of its
