@@ -25,6 +25,7 @@
 #include <stdexcept>
 #include <string>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 using namespace DefinitionFixture;
@@ -283,6 +284,28 @@ TEST(CommandDefinitionTest, UpdatesByIdAreDeduplicated)
     EXPECT_EQ(queuedTasks("InvalidateCommandByIdTask"), 2u);
     Kr::Application::get()->tasks(false)->executeAll();
     EXPECT_EQ(definition.applicabilityAsked, 1);
+}
+
+// An update by id that a listener of the definition's notice throws out of leaves the id asked no
+// more: a later request by it queues a task of its own, which updates the definition.
+TEST(CommandDefinitionTest, AnUpdateByIdThatAListenerThrowsOutOfLeavesTheIdToBeAskedAgain)
+{
+    TestDefinition definition(L"ThrownOutOfById");
+    Kv::CommandDefinitionMgr::get()->clearInvalidated();
+    bool throws = true;
+    definition.enabledNotification()->subscribe(&throws, [&throws](bool, Kv::AssetSession*) {
+        if (std::exchange(throws, false))
+            throw std::runtime_error("a listener's own failure");
+    });
+    Kv::CommandDefinitionMgr::invalidateById(L"ThrownOutOfById", "a");
+    EXPECT_THROW(Kr::Application::get()->tasks(false)->executeAll(), std::runtime_error);
+    EXPECT_FALSE(throws) << "the road was not reached";
+
+    Kv::CommandDefinitionMgr::invalidateById(L"ThrownOutOfById", "b");
+    EXPECT_EQ(queuedTasks("InvalidateCommandByIdTask"), 1u) << "the id stayed asked after the throw";
+    Kr::Application::get()->tasks(false)->executeAll();
+    EXPECT_EQ(definition.applicabilityAsked, 2);
+    definition.enabledNotification()->unsubscribe(&throws);
 }
 
 TEST(CommandDefinitionTest, AProxyDefinitionIsNeverApplicableAndCreatesNothing)

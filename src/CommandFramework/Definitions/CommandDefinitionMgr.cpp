@@ -583,10 +583,15 @@ bool InvalidateCommandsTask::onExecute()
 
 bool InvalidateCommandByIdTask::onExecute()
 {
+    // The id is asked no more on every way out, a listener's throw included: left asked, it would
+    // have every later request by it dropped, and the validation check wait for it for ever.
+    struct Served {
+        const std::wstring& id;
+        ~Served() { pendingIds().erase(id); }
+    } const served{m_id};
     CommandDefinitionMgr& manager = *CommandDefinitionMgr::get();
     if (!manager.m_invalidationQueued)
         manager.updateInputControlById(m_id, m_caller);
-    pendingIds().erase(m_id);
     return true;
 }
 
