@@ -106,7 +106,8 @@ void CommandPreset::setInputValues(std::vector<CommandPresetInputValues> entries
 
 void CommandPreset::changeInputValues(std::vector<CommandPresetInputValues> entries, bool append, bool fireEvents)
 {
-    // A listener of the save may remove this preset; the change stops there.
+    // A listener of the save may remove this preset, or take its set back with it; the change stops
+    // there.
     const Call call(*this);
     if (fireEvents)
         fireSaved(Kr::Event::Before);

@@ -114,12 +114,16 @@ CommandPresets::CommandPresets(const boost::uuids::uuid& id, std::int32_t comman
     Kr::SkelvaneEventSource::get().subscribe(this);
 }
 
-CommandPresets::~CommandPresets()
+CommandPresets::~CommandPresets() = default;
+
+bool CommandPresets::onRetire(bool)
 {
+    endDeliveries();
     // Adaptors may outlive the set (their input set keeps them); they must not reach it then.
     for (const auto& held : m_adaptors)
         if (const auto adaptor = held.lock())
             adaptor->m_presets = nullptr;
+    return true;
 }
 
 std::unique_ptr<CommandPresets> CommandPresets::make(const boost::uuids::uuid& id,
@@ -221,6 +225,9 @@ bool CommandPresets::addPreset(const boost::uuids::uuid& id, const std::wstring&
                                bool save, bool load, bool overwrite, Kr::Status* status)
 {
     const auto transaction = Transaction::get(true);
+    // A listener may take the set back, which tells nothing more, and the operation answers false.
+    // Kept after the transaction, so that the set is freed before the transaction's end saves the sets.
+    const Call call(*this);
     const auto refuse = [status](std::wstring why, const char* code) {
         if (status)
             status->addError(std::move(why), code);
@@ -256,7 +263,7 @@ bool CommandPresets::addPreset(const boost::uuids::uuid& id, const std::wstring&
         return false;
     if (load)
         return loadPreset(id, false, {});
-    return true;
+    return call.lives();
 }
 
 bool CommandPresets::removePreset(boost::uuids::uuid id, bool fireEvents)
@@ -265,9 +272,11 @@ bool CommandPresets::removePreset(boost::uuids::uuid id, bool fireEvents)
     if (!removed)
         return false;
     const auto transaction = Transaction::get(true);
-    // A listener may remove the same preset: that removal ends it and tells it done, and this one
-    // stops. The coming removal was told already, so that the listener's own is not told again.
-    const Lifetime::Call call(*removed);
+    // A listener may take the set back, which ends the removal; or remove the same preset: that
+    // removal ends it and tells it done, and this one stops. The coming removal was told already,
+    // so that the listener's own is not told again.
+    const Call set(*this);
+    const Call call(*removed);
     if (fireEvents && !removed->m_removalTold) {
         removed->m_removalTold = true;
         CommandPresetsEvent before(id, Kr::Event::Before);
@@ -281,7 +290,7 @@ bool CommandPresets::removePreset(boost::uuids::uuid id, bool fireEvents)
         CommandPresetsEvent after(id, Kr::Event::After);
         fire_entryRemoved(&after);
     }
-    return true;
+    return set.lives();
 }
 
 void CommandPresets::erasePresets(const std::function<bool(const CommandPreset&)>& which)
@@ -298,11 +307,12 @@ void CommandPresets::erasePresets(const std::function<bool(const CommandPreset&)
 bool CommandPresets::renamePreset(const boost::uuids::uuid& id, const std::wstring& name)
 {
     const auto transaction = Transaction::get(true);
+    const Call call(*this);
     CommandPreset* renamed = preset(id);
     if (name.empty() || !renamed || renamed->readOnly() || preset(name))
         return false;
     renamed->displayName(name);
-    return true;
+    return call.lives();
 }
 
 bool CommandPresets::savePreset(const boost::uuids::uuid& id, bool makeLoaded)
@@ -322,21 +332,22 @@ bool CommandPresets::savePreset(const boost::uuids::uuid& id, bool makeLoaded)
     const bool captured = !serving().empty();
     if (!captured && !saved->allInputValues().empty())
         return false;
-    // A listener may remove the preset, or end the command whose inputs would be captured: the
-    // save stops, with nothing saved.
-    const Lifetime::Call call(*saved);
+    // A listener may take the set back, remove the preset, or end the command whose inputs would
+    // be captured: the save stops, with nothing saved.
+    const Call set(*this);
+    const Call call(*saved);
     CommandPresetsEvent before(id, Kr::Event::Before);
     fire_entrySaved(&before);
-    if (!call.lives())
+    if (!set.lives() || !call.lives())
         return false;
     const auto live = serving();
     if (captured && live.empty())
         return false;
     saved->clearInputValues();
     for (const auto& adaptor : live)
-        if (adaptor->serves() && call.lives())
+        if (adaptor->serves() && set.lives() && call.lives())
             adaptor->savePresetValues(id);
-    // What an adaptor tells its listeners may remove the preset too.
+    // What an adaptor tells its listeners may remove the preset, or take the set back, too.
     if (!call.lives())
         return false;
     saved->bumpModified();
@@ -344,26 +355,30 @@ bool CommandPresets::savePreset(const boost::uuids::uuid& id, bool makeLoaded)
         m_loadedPresetId = id;
     CommandPresetsEvent after(id, Kr::Event::After);
     fire_entrySaved(&after);
-    return true;
+    return set.lives();
 }
 
 bool CommandPresets::loadPreset(const boost::uuids::uuid& id, bool apply, const std::vector<std::wstring>& keys)
 {
     if (!preset(id))
         return false;
+    // A listener, or one that an adaptor's inputs tell, may take the set back: the load ends there.
+    const Call call(*this);
     CommandPresetsLoadPresetEvent before(id, m_commandInputsSchemaVersion, Kr::Event::Before);
     fire_entryLoaded(&before);
+    if (!call.lives())
+        return false;
     m_loadedPresetId = id;
     if (apply) {
         Kr::DisableNestedTranscriptTrigger quiet;
         forEachAdaptor([&](CommandPresetsAdaptor& adaptor) {
             adaptor.loadPresetValues(id, keys);
-            return true;
+            return call.lives();
         });
     }
     CommandPresetsLoadPresetEvent after(id, m_commandInputsSchemaVersion, Kr::Event::After);
     fire_entryLoaded(&after);
-    return true;
+    return call.lives();
 }
 
 std::wstring CommandPresets::refusalByInputs(const CommandPreset& chosen) const
@@ -405,12 +420,13 @@ bool CommandPresets::defaultPresetId(const boost::uuids::uuid& id)
     if (!isReservedId(id) && !preset(id))
         return false;
     const auto transaction = Transaction::get(true);
+    const Call call(*this);
     m_defaultPresetId = id;
     m_defaultChosen = true;
     markDirty();
     CommandPresetsEvent event(id, Kr::Event::Default);
     fire_defaultEntryChange(&event);
-    return true;
+    return call.lives();
 }
 
 bool CommandPresets::resetValue(const std::wstring& key)
@@ -466,6 +482,7 @@ bool CommandPresets::loadedPresetDirty() const
 
 void CommandPresets::notifyLoadedPresetDirty()
 {
+    const Call call(*this);
     CommandPresetsLoadedEntryDirtyEvent event(m_loadedPresetId, loadedPresetDirty());
     fire_loadedEntryDirtyChange(&event);
 }

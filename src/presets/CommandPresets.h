@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Common/Export.h"
+#include "Common/Lifetime.h"
 #include "presets/CommandPreset.h"
 #include "presets/CommandPresetsAdaptor.h"
 #include "presets/CommandPresetsEvents.h"
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -50,9 +52,20 @@ enum ECommandPresetsSorting : std::int32_t {
 /// preset transaction, so that the file is written once when the outermost one ends. Listens to sign-in to re-read the
 /// file. A set that a file listener destroys as its save keeps a damaged file aside, or tells that the file is not
 /// saved, ends that save there: it answers false and writes nothing.
-class KV_API CommandPresets : public Kr::OptionGroup, public CommandPresetsEventSource, public Kr::SkelvaneEventSite {
+///
+/// A listener of the set's own events may take it back from the registry, which destroys it (`Kv::Lifetime`): the set
+/// then tells no later listener and nothing more, and its adaptors let go of it. The set's operation that told goes no
+/// further on it, answers false and frees it as it returns; a preset's own change that told ends there, as the preset
+/// went with the set.
+class KV_API CommandPresets : public Kr::OptionGroup,
+                              public CommandPresetsEventSource,
+                              public Kr::SkelvaneEventSite,
+                              public Lifetime {
 public:
     using Filter = std::function<bool(const CommandPreset*)>;
+
+    /// Every `delete` of a set, its registry's and a client's, goes by `Lifetime::retire`.
+    void operator delete(CommandPresets* set, std::destroying_delete_t) { deleteByRetiring(*set); }
 
     /// Null for the nil uuid or a uuid already registered. Reads the file; a file that could not
     /// be read leaves the set empty. The caller registers the set.
@@ -147,6 +160,8 @@ protected:
     std::wstring onPersistFile(std::vector<std::wstring>& alternatives) override;
     void onReset(Kr::Status& status, bool all) override;
     void onAuthenticated(Kr::AuthenticationEvent* event) override;
+    /// Tells no more and lets its adaptors go, so that nothing reaches a set that went.
+    bool onRetire(bool deferred) override;
 
 private:
     friend class CommandPreset;

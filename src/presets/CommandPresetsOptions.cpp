@@ -72,12 +72,16 @@ void CommandPresetsOptions::sorting(ECommandPresetsSorting value)
         return;
     m_sorting = value;
     markDirty();
-    // A set's handler may register another set.
-    const auto registry = m_registry;
-    for (const auto& set : registry) {
+    // A set's handler may register another set, which hears nothing of this change, or take one
+    // back, which destroys it: the sets registered now are kept until each was told.
+    Lifetime::Walk<CommandPresets> walk;
+    walk.reserve(m_registry.size());
+    for (const auto& set : m_registry)
+        walk.keep(set.get());
+    walk.tell([value](CommandPresets* set) {
         CommandPresetsSortingChangeEvent event(value);
         set->fire_sortingChange(&event);
-    }
+    });
 }
 
 std::wstring CommandPresetsOptions::onPersistFile(std::vector<std::wstring>&)

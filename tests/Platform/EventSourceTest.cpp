@@ -498,3 +498,52 @@ TEST_F(EventSourceTest, ALiteralNullEventReachesTheUnfilteredSitesAsNull)
     EXPECT_EQ(log, std::vector<std::string>{"all"});
     EXPECT_EQ(received, nullptr);
 }
+
+// A source that is not a singleton may go with what one of its sites destroys. Its delivery stops
+// there, whether it stops at a throw or tells every site, touching nothing of the source: no later
+// site hears the event.
+TEST_F(EventSourceTest, ASourceDestroyedByOneOfItsSitesWhileItDeliversTellsNoLaterSite)
+{
+    struct Row {
+        const char* name;
+        void (PingSource::*fire)(PingEvent*);
+    };
+    for (const Row row :
+         {Row{"to the first throw", &PingSource::firePinged}, Row{"to each site", &PingSource::firePingedToEach}}) {
+        SCOPED_TRACE(row.name);
+        log.clear();
+        auto owned = std::make_unique<PingSource>();
+        auto first = listener("first"), second = listener("second");
+        owned->subscribe(first.get());
+        owned->subscribe(second.get());
+        first->onPing = [&](PingEvent*) { owned.reset(); };
+
+        PingEvent event;
+        ((*owned).*row.fire)(&event);
+        EXPECT_EQ(owned, nullptr);
+        EXPECT_EQ(log, std::vector<std::string>{"first"});
+    }
+}
+
+// An object kept while one of its calls runs, destroyed meanwhile, ends its source's deliveries:
+// the delivery under way tells no later site, and an event fired since, at once or queued, tells
+// nobody. The source stays out of the delivery as it ends.
+TEST_F(EventSourceTest, ASourceWhoseDeliveriesEndedTellsNoLaterSiteAndNothingSince)
+{
+    auto first = listener("first"), second = listener("second");
+    source.subscribe(first.get());
+    source.subscribe(second.get());
+    first->onPing = [&](PingEvent*) {
+        first->onPing = nullptr;
+        source.endDeliveries();
+        PingEvent again;
+        source.firePinged(&again);
+        Kr::DelayedEvent<PingSite, PingEvent> queued(source, &PingSite::pinged, std::make_unique<PingEvent>());
+        queued.fire();
+    };
+
+    PingEvent event;
+    source.firePinged(&event);
+    EXPECT_EQ(log, std::vector<std::string>{"first"});
+    EXPECT_FALSE(source.isNotifying());
+}

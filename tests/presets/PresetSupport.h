@@ -35,6 +35,8 @@ public:
     }
 
     double number;
+    /// How many times a preset was applied through it.
+    int loads = 0;
 
 private:
     NumberAdaptor(Kv::CommandPresets* presets, double value)
@@ -42,7 +44,11 @@ private:
         , number(value)
     {
     }
-    bool onLoadPresetValues(const boost::uuids::uuid&, const std::vector<std::wstring>&) override { return true; }
+    bool onLoadPresetValues(const boost::uuids::uuid&, const std::vector<std::wstring>&) override
+    {
+        ++loads;
+        return true;
+    }
     bool onResetValue(const std::wstring&) override { return false; }
     bool onSavePresetVaues(const boost::uuids::uuid& id) override
     {

@@ -69,17 +69,26 @@ private:
 namespace detail {
 
 /// Holds SOURCE's notifying bracket, opened by `EventSource::beginDelivery` once MADE sites were
-/// made, and closes it however the delivery ends.
+/// made, and closes it however the delivery ends, unless a site destroyed the source meanwhile.
 class NotifyingScope {
 public:
     NotifyingScope(EventSource& source, std::uint64_t made)
         : m_source(source)
+        , m_lifetime(source.lifetime())
         , m_made(made)
     {
     }
-    ~NotifyingScope() { m_source.decrementNotifying(); }
+    ~NotifyingScope()
+    {
+        if (!m_lifetime.expired())
+            m_source.decrementNotifying();
+    }
     NotifyingScope(const NotifyingScope&) = delete;
     NotifyingScope& operator=(const NotifyingScope&) = delete;
+
+    /// Whether the delivery ends here: a site destroyed the source, which is read no more, or the
+    /// source ended its deliveries.
+    bool sourceGone() const { return m_lifetime.expired() || m_source.deliveriesEnded(); }
 
     /// Whether the site must not be called: it has no subscription left, or another was made in its
     /// place during this delivery, or the object the event is about died during this delivery and
@@ -98,6 +107,7 @@ public:
 
 private:
     EventSource& m_source;
+    std::weak_ptr<const void> m_lifetime;
     std::uint64_t m_made;
 };
 
@@ -112,6 +122,8 @@ enum class SiteThrows {
 /// Calls HANDLER on each site of the snapshot, skipping those that left meanwhile, also where
 /// another came at the address of one. The delivery counts as under way from the moment the
 /// snapshot is taken, so a removal on another thread that follows the snapshot is never missed.
+/// It stops, touching nothing of the source, once a site destroyed the source or the source ended
+/// its deliveries; a source whose deliveries ended tells nothing.
 template <class Site, class Param, class Ev>
 void deliverNow(EventSource& source, void (Site::*handler)(Param*), Ev* event, const EventFilter& filter,
                 SiteThrows throws = SiteThrows::Stop)
@@ -123,6 +135,8 @@ void deliverNow(EventSource& source, void (Site::*handler)(Param*), Ev* event, c
     NotifyingScope notifying(source, made);
     FirstThrow thrown;
     for (EventSite* site : sites) {
+        if (notifying.sourceGone())
+            break;
         if (!site || notifying.siteLeft(site, filter))
             continue;
         if (throws == SiteThrows::Stop)

@@ -56,7 +56,8 @@ void deliver(EventSource& source, void (Site::*handler)(Param*), Ev* event, Site
 /// On the user-interface thread, or when the source or the event allows immediate firing, the
 /// handler is called at once on each site that the source lists for the event, in that order; a
 /// site whose subscriptions all ended during the delivery is skipped, and so is one made meanwhile
-/// at its address, which hears the next event; a site's throw ends the delivery there and goes on.
+/// at its address, which hears the next event; a site's throw ends the delivery there and goes on,
+/// and so does a site that destroys the source, as a listener may destroy the object that tells it.
 /// Elsewhere a copy of the event of its own class is queued and delivered on the user-interface
 /// thread later; the firer's event is left as it was, so answers given to the copy never reach the
 /// firer. A null event is never queued and reaches the unfiltered subscriptions as null.

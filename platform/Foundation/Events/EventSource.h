@@ -120,9 +120,14 @@ public:
     /// Records a subscription that is not in order in the application log.
     static void logSubscribeError(const std::string& text, int level, const std::string& title);
 
-    /// Alive exactly as long as the source; queued events hold it weakly and are dropped once the
-    /// source is gone.
+    /// Alive exactly as long as the source; queued events and deliveries under way hold it weakly:
+    /// a queued event is dropped once the source is gone, and a delivery stops at it.
     std::weak_ptr<const void> lifetime() const { return m_lifetime; }
+    /// Ends the source's deliveries ahead of its destruction, for an object that is marked as gone
+    /// while one of its calls runs and freed when that call returns: a delivery under way tells no
+    /// later site, and no event fired or queued since reaches any. For the source's own thread.
+    void endDeliveries() { m_deliveriesEnded.store(true, std::memory_order_relaxed); }
+    bool deliveriesEnded() const { return m_deliveriesEnded.load(std::memory_order_relaxed); }
 
 private:
     friend struct EventRegistry;
@@ -142,6 +147,7 @@ private:
     static constexpr unsigned kRecorded = 1;
     std::atomic<unsigned> m_notifying{0};
     std::atomic<bool> m_subscriptionRemoved{false};
+    std::atomic<bool> m_deliveriesEnded{false};
     std::shared_ptr<const void> m_lifetime;
 };
 

@@ -1,0 +1,235 @@
+// Whoever a preset set tells of one of its events may take the set back from the registry, which
+// destroys it, from inside the event. The telling stops there: no later listener hears that event
+// or any after it, and the operation that told ends without going on over the set, answering false
+// where it answers.
+
+#include "PresetSupport.h"
+
+#include "Common/Lifetime.h"
+
+#include "Foundation/Status.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+/// The events a set tells, by kind and timing.
+enum class Told {
+    Added,
+    RemovedBefore,
+    RemovedAfter,
+    SavedBefore,
+    SavedAfter,
+    LoadedBefore,
+    LoadedAfter,
+    Renamed,
+    DefaultChanged,
+    Sorting,
+    LoadedEntryDirty,
+};
+
+/// Writes what it hears into a shared log, and runs `act` on the event it waits for.
+class Heard : public Kv::CommandPresetsEventSite {
+public:
+    Heard(const char* name, std::vector<std::string>& log)
+        : m_name(name)
+        , m_log(log)
+    {
+    }
+
+    Told awaited = Told::Added;
+    std::function<void()> act;
+
+private:
+    void hear(Told told, const char* what)
+    {
+        m_log.push_back(m_name + ":" + what);
+        if (act && told == awaited)
+            std::exchange(act, {})();
+    }
+    static bool before(const Kv::CommandPresetsEvent* event) { return event->timing() == Kr::Event::Before; }
+
+    void onCommandPresetsDataEntryAdded(Kv::CommandPresetsEvent*) override { hear(Told::Added, "added"); }
+    void onCommandPresetsDataEntryRemoved(Kv::CommandPresetsEvent* event) override
+    {
+        hear(before(event) ? Told::RemovedBefore : Told::RemovedAfter, "removed");
+    }
+    void onCommandPresetsDataEntrySaved(Kv::CommandPresetsEvent* event) override
+    {
+        hear(before(event) ? Told::SavedBefore : Told::SavedAfter, "saved");
+    }
+    void onCommandPresetsDataEntryLoaded(Kv::CommandPresetsLoadPresetEvent* event) override
+    {
+        hear(before(event) ? Told::LoadedBefore : Told::LoadedAfter, "loaded");
+    }
+    void onCommandPresetsDataEntryRenamed(Kv::CommandPresetsEvent*) override { hear(Told::Renamed, "renamed"); }
+    void onCommandPresetsDataDefaultEntryChange(Kv::CommandPresetsEvent*) override
+    {
+        hear(Told::DefaultChanged, "default");
+    }
+    void onCommandPresetsDataSortingChange(Kv::CommandPresetsSortingChangeEvent*) override
+    {
+        hear(Told::Sorting, "sorting");
+    }
+    void onCommandPresetsDataLoadedEntryDirtyChange(Kv::CommandPresetsLoadedEntryDirtyEvent*) override
+    {
+        hear(Told::LoadedEntryDirty, "dirty");
+    }
+
+    std::string m_name;
+    std::vector<std::string>& m_log;
+};
+
+/// Tells that the loaded preset's values changed as it captures or applies them, as the inputs'
+/// adaptor does, before the adaptors after it have their turn.
+class TellingAdaptor final : public Kv::CommandPresetsAdaptor {
+public:
+    static std::shared_ptr<TellingAdaptor> attach(Kv::CommandPresets* presets)
+    {
+        std::shared_ptr<TellingAdaptor> adaptor(new TellingAdaptor(presets));
+        presets->addAdaptor(adaptor);
+        return adaptor;
+    }
+
+private:
+    explicit TellingAdaptor(Kv::CommandPresets* presets)
+        : Kv::CommandPresetsAdaptor(presets)
+    {
+    }
+    bool tell()
+    {
+        if (Kv::CommandPresets* presets = commandPresets())
+            presets->notifyLoadedPresetDirty();
+        return true;
+    }
+    bool onLoadPresetValues(const boost::uuids::uuid&, const std::vector<std::wstring>&) override { return tell(); }
+    bool onResetValue(const std::wstring&) override { return false; }
+    bool onSavePresetVaues(const boost::uuids::uuid&) override { return tell(); }
+    std::int32_t onCommandInputValuesSchemaVersion(const std::wstring&) const override { return -1; }
+    bool onLoadedPresetValuesDirty() const override { return true; }
+};
+
+/// The global sort order, put back as the test ends.
+struct SortingKept {
+    const Kv::ECommandPresetsSorting was = Kv::CommandPresets::sorting();
+    ~SortingKept() { Kv::CommandPresets::sorting(was); }
+};
+
+} // namespace
+
+TEST(ListenersThatRemoveTheSetTest, ASetTakenBackByWhoeverItTellsTellsNoMoreAndItsOperationEndsThere)
+{
+    using Operation = std::function<bool(Kv::CommandPresets&, const boost::uuids::uuid& played)>;
+    struct Row {
+        const char* name;
+        Told awaited;
+        Operation operation;
+        /// Whether the operation answers; one that does not is `true` here.
+        bool answers = true;
+    };
+    const auto fresh = [](Kv::CommandPresets& set, const boost::uuids::uuid&) {
+        return set.addPreset(set.newId(), L"Fresh", false, true, true, true, false);
+    };
+    const auto remove = [](Kv::CommandPresets& set, const boost::uuids::uuid& played) {
+        return set.removePreset(played, true);
+    };
+    const auto save = [](Kv::CommandPresets& set, const boost::uuids::uuid& played) {
+        return set.savePreset(played, true);
+    };
+    const auto load = [](Kv::CommandPresets& set, const boost::uuids::uuid& played) {
+        return set.loadPreset(played, true, {});
+    };
+    const Row rows[] = {
+        {"added", Told::Added, fresh},
+        {"saved before, of an added preset", Told::SavedBefore, fresh},
+        {"loaded before, of an added preset", Told::LoadedBefore, fresh},
+        {"removed before", Told::RemovedBefore, remove},
+        {"removed after", Told::RemovedAfter, remove},
+        {"saved before", Told::SavedBefore, save},
+        {"saved after", Told::SavedAfter, save},
+        {"saved before, of a preset's new values", Told::SavedBefore,
+         [](Kv::CommandPresets& set, const boost::uuids::uuid& played) {
+             set.preset(played)->setInputValues({{0, L"Distance", {{L"value", 4.0}}}}, true);
+             return true;
+         },
+         false},
+        {"loaded before", Told::LoadedBefore, load},
+        {"loaded after", Told::LoadedAfter, load},
+        {"loaded before, of the default", Told::LoadedBefore,
+         [](Kv::CommandPresets& set, const boost::uuids::uuid&) { return set.loadDefaultPreset(); }},
+        {"loaded before, of a reload", Told::LoadedBefore,
+         [](Kv::CommandPresets& set, const boost::uuids::uuid&) {
+             Kr::Status status;
+             set.reload(status);
+             return true;
+         },
+         false},
+        {"renamed", Told::Renamed,
+         [](Kv::CommandPresets& set, const boost::uuids::uuid& played) {
+             return set.renamePreset(played, L"Renamed");
+         }},
+        {"renamed, by the preset", Told::Renamed,
+         [](Kv::CommandPresets& set, const boost::uuids::uuid& played) {
+             set.preset(played)->displayName(L"Renamed");
+             return true;
+         },
+         false},
+        {"default changed", Told::DefaultChanged,
+         [](Kv::CommandPresets& set, const boost::uuids::uuid& played) { return set.defaultPresetId(played); }},
+        {"sorting", Told::Sorting,
+         [](Kv::CommandPresets&, const boost::uuids::uuid&) {
+             const auto other =
+                 Kv::CommandPresets::sorting() == Kv::eSortingName ? Kv::eSortingCreated : Kv::eSortingName;
+             Kv::CommandPresets::sorting(other);
+             return true;
+         },
+         false},
+        {"loaded entry dirty, told by an adaptor as a preset is saved", Told::LoadedEntryDirty, save},
+        {"loaded entry dirty, told by an adaptor as a preset is applied", Told::LoadedEntryDirty, load},
+        {"loaded entry dirty", Told::LoadedEntryDirty,
+         [](Kv::CommandPresets& set, const boost::uuids::uuid&) {
+             set.notifyLoadedPresetDirty();
+             return true;
+         },
+         false},
+    };
+    const SortingKept sorting;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Kv::CommandPresets* set = PresetTest::registerSet(Kr::UuidGenerator::generateRandomUuid());
+        ASSERT_NE(set, nullptr);
+        const boost::uuids::uuid id = set->id();
+        const auto telling = TellingAdaptor::attach(set);
+        const auto adaptor = PresetTest::NumberAdaptor::attach(set, 2.5);
+        ASSERT_TRUE(set->addPreset(Kv::CommandPresets::defaultValuesPresetId(),
+                                   Kv::CommandPresets::defaultValuesDisplayName(), true, false, true, false, false));
+        const boost::uuids::uuid played = set->newId();
+        ASSERT_TRUE(set->addPreset(played, L"Played", false, true, true, false, false));
+
+        std::vector<std::string> log;
+        Heard remover("remover", log), later("later", log);
+        set->subscribe(&remover);
+        set->subscribe(&later);
+        remover.awaited = row.awaited;
+        int loadsBefore = 0;
+        remover.act = [&] {
+            Kv::CommandPresetsOptions::get().removePresets(set);
+            log.push_back("taken back");
+            loadsBefore = adaptor->loads;
+        };
+
+        const bool answer = row.operation(*set, played);
+        EXPECT_EQ(answer, !row.answers) << "an operation whose set went answers false";
+        ASSERT_FALSE(remover.act) << "the awaited event was told";
+        EXPECT_EQ(Kv::CommandPresets::get(id), nullptr);
+        EXPECT_EQ(adaptor->commandPresets(), nullptr) << "the set let its adaptor go";
+        EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(set)) << "the set is freed once the operation returned";
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.back(), "taken back") << "nobody heard anything of the set once it went";
+        EXPECT_EQ(adaptor->loads, loadsBefore) << "nothing of the set was applied once it went";
+    }
+}
