@@ -1089,4 +1089,92 @@ TEST_F(ModelTest, AnAssetMadeInADocumentAsItIsDeletedIsClosedWithTheOthers)
     }
 }
 
+/// What a type's maker does once it has made its entity, and what it made, kept as a client's
+/// maker may keep it.
+std::function<void()> makerAct;
+Kr::StrongRef<Kr::Entity> keptByMaker;
+bool makerGivesNone = false;
+struct ClientFace : Kr::Entity {
+    ClientFace(Kr::Segment* segment, const Kr::EntityMetaType* type, unsigned id, Kr::Entity* parent)
+        : Kr::Entity(segment, type, id, parent)
+    {
+    }
+};
+
+struct MakerRoad {
+    const char* name;
+    enum class Act { GivesNone, ClosesTheDocument, DeletesTheParent, AbortsTheParentsMaking } act;
+};
+
+const MakerRoad makerRoads[] = {
+    {"gives none", MakerRoad::Act::GivesNone},
+    {"closes the document", MakerRoad::Act::ClosesTheDocument},
+    {"deletes the parent", MakerRoad::Act::DeletesTheParent},
+    {"aborts the transaction the parent was made in", MakerRoad::Act::AbortsTheParentsMaking}};
+
+// A type's maker is client code, run before the making is recorded: one that gives no entity,
+// closes the document, deletes the parent or lets it go has its making refused, as for a parent
+// being deleted, and what it made, kept, is out of the design; nothing freed is read, and no live
+// entity stays below a deleted parent, also after commit, undo and redo.
+TEST_F(ModelTest, AMakingWhoseTypesMakerClosesTheDocumentOrDeletesTheParentIsRefused)
+{
+    const auto* type = Kr::EntityMetaType::define(
+        "Client Face",
+        [](Kr::Segment* segment, const Kr::EntityMetaType* meta, unsigned id, Kr::Entity* parent) -> Kr::Entity* {
+            if (!makerGivesNone)
+                keptByMaker = new ClientFace(segment, meta, id, parent);
+            std::exchange(makerAct, nullptr)();
+            return keptByMaker.get();
+        });
+    auto& documents = Kr::DocumentMgr::get();
+    for (const MakerRoad& road : makerRoads) {
+        SCOPED_TRACE(road.name);
+        Kr::Document* making = documents.createDocument(L"Making");
+        Kr::Asset* design = making->createAsset(L"Making Design", "DesignAsset");
+        Kr::TransactionMgr* const steps = making->transactionMgr();
+        const bool bodyInTheStep = road.act == MakerRoad::Act::AbortsTheParentsMaking;
+        if (bodyInTheStep)
+            steps->start(L"Add", "AddCommand");
+        Kr::Entity* body = Kr::Design::createEntity<Kr::BREP::Bodies>(design).get();
+        const auto before = making->snapshot();
+        if (!bodyInTheStep)
+            steps->start(L"Add", "AddCommand");
+        makerGivesNone = road.act == MakerRoad::Act::GivesNone;
+        makerAct = [&] {
+            switch (road.act) {
+            case MakerRoad::Act::GivesNone: break;
+            case MakerRoad::Act::ClosesTheDocument: EXPECT_TRUE(documents.closeDocument(making)); break;
+            case MakerRoad::Act::DeletesTheParent: EXPECT_TRUE(design->deleteEntity(body)); break;
+            case MakerRoad::Act::AbortsTheParentsMaking: EXPECT_TRUE(steps->abort()); break;
+            }
+        };
+
+        EXPECT_FALSE(design->createEntity(type, body)) << "the making was not refused";
+        EXPECT_FALSE(makerAct) << "the maker did not act";
+        if (keptByMaker) {
+            EXPECT_FALSE(keptByMaker->isAlive()) << "what the maker made answered that it lives";
+            EXPECT_EQ(keptByMaker->asset(), nullptr);
+            keptByMaker = nullptr;
+        }
+        if (road.act == MakerRoad::Act::ClosesTheDocument) {
+            EXPECT_FALSE(documents.isValid(making));
+            continue;
+        }
+        if (road.act != MakerRoad::Act::AbortsTheParentsMaking) {
+            const auto committed = making->snapshot();
+            EXPECT_EQ(body->liveChildren(), std::vector<Kr::Entity*>{});
+            ASSERT_TRUE(steps->commit());
+            ASSERT_TRUE(steps->undo());
+            EXPECT_EQ(making->snapshot(), before);
+            EXPECT_EQ(body->liveChildren(), std::vector<Kr::Entity*>{});
+            ASSERT_TRUE(steps->redo());
+            EXPECT_EQ(making->snapshot(), committed);
+            EXPECT_EQ(body->liveChildren(), std::vector<Kr::Entity*>{});
+        }
+        EXPECT_TRUE(documents.closeDocument(making));
+    }
+    makerGivesNone = false;
+    Kr::EntityMetaType::define("Client Face", nullptr);
+}
+
 } // namespace

@@ -112,8 +112,22 @@ StrongRef<Entity> Asset::createEntity(const EntityMetaType* type, Entity* parent
             && (parent->asset() != this || !parent->isAlive() || parent->m_leaving || parent->m_walkedForDeletion)))
         return nullptr;
     const unsigned id = m_nextId++;
+    // The type's maker is client code: it may close the document, with this asset, or delete the
+    // parent or let it go. The making is then refused, and what it made is out of the design. In a
+    // document closed before the making began, as one being deleted is, it is made out of the
+    // design below.
+    const KeptDocument document(m_document);
+    const bool wasOpen = document.open();
+    const PassiveRef<Entity> above(parent);
     StrongRef<Entity> entity(type->maker() ? type->maker()(m_segment.get(), type, id, parent)
                                            : new SnapshotEntity(m_segment.get(), type, id, parent));
+    if (!entity)
+        return nullptr;
+    if ((wasOpen && !document.open()) || (parent && (!above || !parent->isAlive()))) {
+        entity->setAlive(false);
+        entity->m_segment = nullptr;
+        return nullptr;
+    }
     rememberMade(entity.get());
     // Made once the document has gone, the entity is out of the design, as those it closed are, and
     // must not reach back into this asset, which may go before it. Asked before the record, whose
