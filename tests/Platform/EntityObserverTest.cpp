@@ -665,13 +665,13 @@ TEST_F(ModelTest, ABodysDeletionEndsWhereAnObserverMakesAFaceInItAsEachFaceGoes)
 
 // An observer told that a face goes, as its body's deletion walks the faces, brings back a face
 // deleted before it: it aborts a step that an observer of an earlier face opened, which the face's
-// deletion went in, or it undoes and redoes the step that made the earlier face. The deletion is
+// deletion went in, or it commits that step and undoes it. The deletion is
 // taken back in part: it stops there and answers false, the body left in the design with the face
 // brought back, instead of deleting the body over a live face; the abort takes back the rest.
 TEST_F(ModelTest, ABodysDeletionStopsWhereAnObserverBringsBackAFaceItDeleted)
 {
     for (const bool replays : {false, true}) {
-        SCOPED_TRACE(replays ? "by an undo and a redo" : "by an abort of a step an observer opened");
+        SCOPED_TRACE(replays ? "by an undo of a step an observer opened" : "by an abort of a step an observer opened");
         auto* body = makeBody(1.0);
         const auto before = design();
         transactions->start(L"Delete", "DeleteCommand");
@@ -683,21 +683,19 @@ TEST_F(ModelTest, ABodysDeletionStopsWhereAnObserverBringsBackAFaceItDeleted)
         opener.onDeletion = [&](Kr::Entity*) { transactions->start(L"Preview", "DeleteCommand"); };
         bringer.onDeletion = [&](Kr::Entity*) {
             if (replays) {
+                EXPECT_TRUE(transactions->commit());
                 EXPECT_TRUE(transactions->undo());
-                EXPECT_TRUE(transactions->redo());
             } else {
                 EXPECT_TRUE(transactions->abort());
             }
         };
-        if (!replays)
-            earlier->subscribe(&opener);
+        earlier->subscribe(&opener);
         later->subscribe(&bringer);
-        Kr::Entity* const brought = replays ? earlier : later;
 
         EXPECT_FALSE(asset->deleteEntity(body)) << "a deletion taken back in part was told as done";
         EXPECT_TRUE(body->isAlive()) << "the body went over a live face";
-        EXPECT_TRUE(brought->isAlive());
-        EXPECT_NE(std::find(body->liveChildren().begin(), body->liveChildren().end(), brought),
+        EXPECT_TRUE(later->isAlive());
+        EXPECT_NE(std::find(body->liveChildren().begin(), body->liveChildren().end(), later),
                   body->liveChildren().end());
         ASSERT_TRUE(transactions->abort());
         EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction());

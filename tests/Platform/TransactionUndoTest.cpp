@@ -360,6 +360,35 @@ TEST_F(ModelTest, AChangeAfterAnUndoMakesTheRedoListSickUntilTrimmed)
     EXPECT_EQ(body->value("width"), Kr::EntityValue(1.0));
 }
 
+// A step undone inside the open transaction, under a change that transaction recorded after it,
+// is not redone beneath that change: the redo is refused and leaves the design as it is. The later
+// change deletes the face the step made, which the redo brought back alive, or sets again the
+// value the step set.
+TEST_F(ModelTest, AStepUndoneUnderALaterChangeOfTheOpenTransactionIsNotRedoneBeneathIt)
+{
+    for (const bool deletes : {true, false}) {
+        SCOPED_TRACE(deletes ? "a deletion of the face it made" : "a change of the value it set");
+        auto* body = makeBody(1.0);
+        transactions->start(L"Edit", "EditCommand");
+        transactions->start(L"Add Face", "EditCommand");
+        auto* face = asset->createEntity(faceType(), body).get();
+        body->setValue("width", 2.0);
+        ASSERT_TRUE(transactions->commit());
+        if (deletes)
+            ASSERT_TRUE(asset->deleteEntity(face));
+        else
+            body->setValue("width", 3.0);
+        ASSERT_TRUE(transactions->undo());
+        const auto undone = design();
+
+        EXPECT_FALSE(transactions->redo()) << "the step was redone beneath the later change";
+        EXPECT_TRUE(transactions->isRedoSick());
+        EXPECT_EQ(design(), undone);
+        EXPECT_FALSE(face->isAlive());
+        ASSERT_TRUE(transactions->abort());
+    }
+}
+
 TEST_F(ModelTest, AbortAndRestartDropsTheChangesAndKeepsNamesAndMarks)
 {
     auto* body = makeBody(1.0);

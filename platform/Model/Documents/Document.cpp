@@ -169,7 +169,7 @@ bool Asset::deleteEntity(Entity* entity)
         for (Entity* child : live) {
             if (std::none_of(asked.begin(), asked.end(), [child](const auto& met) { return met.get() == child; }))
                 children.emplace_back(child);
-            // Deleted already and back, by an abort of a step that an observer opened or by a redo,
+            // Deleted already and back, by an abort or an undo of a step that an observer opened,
             // and not on its way out: the deletion was taken back in part, and stops there.
             else if (!child->m_leaving)
                 return false;

@@ -538,12 +538,22 @@ bool TransactionMgr::stepThrough(Transaction* current, Transaction* target, bool
                     ++current->m_undoneSteps;
             }
     };
+    const auto recordedAfter = [current](const Transaction* step) {
+        const auto& entries = current->m_entries;
+        const auto at = std::find_if(entries.begin(), entries.end(),
+                                     [step](const auto& entry) { return entry.child.get() == step; });
+        return std::any_of(at, entries.end(), [](const auto& entry) { return entry.change != nullptr; });
+    };
     while (auto* step = forward ? current->transactionToRedo() : current->transactionToUndo()) {
         // A step brought back counts as done from before it is told, as each of its changes does:
         // a commit that an observer of the redo asks for keeps it. One taken back counts as done
         // until it is all out of the design.
         if (forward)
             changeSide(step);
+        // A change the transaction recorded after the step stands over it: a redo would replay the
+        // step beneath that change, giving a design the transaction never held.
+        else if (recordedAfter(step))
+            current->m_redoSick = true;
         if (!step->step(forward, document, *current))
             return false;
         if (!forward)
