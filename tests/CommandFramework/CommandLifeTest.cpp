@@ -3425,12 +3425,16 @@ TEST_F(CommandStepsTest, AMidCommandRedoMovesOnlyWhereItFindsAStepToRedo)
 // the command left. The listener's work stays, and the document's undo and redo of the command give
 // the design back as it was and as the command left it. A listener that only reads replays the step.
 // One that takes the command's levels back leaves nothing of the command's beside to undo: the edit
-// from before the command stays, and a lone step opens, as after any abort of the levels.
+// from before the command stays, and a lone step opens, as after any abort of the levels. A change
+// recorded straight into the level after the step to undo, by a listener of that step's end as it
+// commits or by the refused undo's, turns the undo of that step off: none is offered, and one asked
+// does nothing, the pending step left as it is, rather than take the step back from beneath it.
 TEST_F(CommandStepsTest, AMidCommandUndoWhosePendingStepsEndAListenerAnswersWithWorkInTheLevelReplaysNothing)
 {
-    enum class Listener { OnlyReads, Changes, CommitsATransaction, TakesTheLevelsBack };
+    enum class Listener { OnlyReads, Changes, CommitsATransaction, TakesTheLevelsBack, ChangesAsTheStepCommits };
     const std::vector<std::string> undone{"onPreStepAbort lclzUndoStep", "onStepEnd 4", "onStepUndo", "onStepBegin"};
     const std::vector<std::string> takenBackForNothing{"onPreStepAbort lclzUndoStep", "onStepEnd 4", "onStepBegin"};
+    const std::vector<std::string> nothing;
     const std::vector<std::string> levelsTakenBack{"onPreStepAbort lclzUndoStep", "onStepEnd 4",
                                                    "onPreCommandEnd abort", "onStepBegin"};
     const struct {
@@ -3442,14 +3446,22 @@ TEST_F(CommandStepsTest, AMidCommandUndoWhosePendingStepsEndAListenerAnswersWith
         double width;
         /// The command level and the fresh step, or the lone step.
         int depth = 2;
+        /// Whether an undo is offered once it was asked; unread where the step beside is a client's.
+        std::optional<bool> undoOffered = false;
+        /// An undo asked again once the first, with the fresh step's width set to 6.
+        bool undoneAgain = false;
     } cases[] = {
-        {"a listener that only reads", Listener::OnlyReads, "width", &undone, 2.0},
+        {"a listener that only reads", Listener::OnlyReads, "width", &undone, 2.0, 2, true},
         {"a change of what the step to undo changed", Listener::Changes, "width", &takenBackForNothing, 8.0},
         // Where the work of the step to undo stands beneath may not show in a value: the undo takes none
         // of it back from beneath what the listener did.
         {"a change of another value", Listener::Changes, "height", &takenBackForNothing, 3.0},
-        {"a transaction committed into the level", Listener::CommitsATransaction, "width", &takenBackForNothing, 8.0},
+        {"a transaction committed into the level", Listener::CommitsATransaction, "width", &takenBackForNothing, 8.0, 2,
+         std::nullopt},
         {"the command's levels taken back", Listener::TakesTheLevelsBack, "width", &levelsTakenBack, 1.0, 1},
+        {"a change of what the step to undo changed, then the undo asked again", Listener::Changes, "width",
+         &takenBackForNothing, 6.0, 2, false, true},
+        {"a change as the step to undo commits", Listener::ChangesAsTheStepCommits, "width", &nothing, 5.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.story);
@@ -3460,27 +3472,38 @@ TEST_F(CommandStepsTest, AMidCommandUndoWhosePendingStepsEndAListenerAnswersWith
         sketch->setValue("width", 2.0);
         command.beginStep(false, false);
         sketch->setValue("width", 3.0);
+        if (c.listener == Listener::ChangesAsTheStepCommits)
+            command.whileItsStepEndIsTold = [sketch = sketch] { sketch->setValue("width", 8.0); };
         command.beginStep(false, false); // the step to undo
+        ASSERT_FALSE(command.whileItsStepEndIsTold) << "the listener of the step's end ran";
         sketch->setValue("width", 5.0);
         journal().clear();
-        command.whileItsStepEndIsTold = [&c, &command, sketch = sketch, transactions = transactions] {
-            if (c.listener == Listener::OnlyReads) {
-                EXPECT_EQ(widthIn(sketch), 3.0) << "the pending step taken back";
-                return;
-            }
-            if (c.listener == Listener::TakesTheLevelsBack) {
-                command.abortCommandTransaction();
-                return;
-            }
-            if (c.listener == Listener::CommitsATransaction)
-                transactions->start(L"Client", "Client");
-            sketch->setValue(c.value, 8.0);
-            if (c.listener == Listener::CommitsATransaction) {
-                EXPECT_TRUE(transactions->commit());
-            }
-        };
+        if (c.listener != Listener::ChangesAsTheStepCommits)
+            command.whileItsStepEndIsTold = [&c, &command, sketch = sketch, transactions = transactions] {
+                if (c.listener == Listener::OnlyReads) {
+                    EXPECT_EQ(widthIn(sketch), 3.0) << "the pending step taken back";
+                    return;
+                }
+                if (c.listener == Listener::TakesTheLevelsBack) {
+                    command.abortCommandTransaction();
+                    return;
+                }
+                if (c.listener == Listener::CommitsATransaction)
+                    transactions->start(L"Client", "Client");
+                sketch->setValue(c.value, 8.0);
+                if (c.listener == Listener::CommitsATransaction) {
+                    EXPECT_TRUE(transactions->commit());
+                }
+            };
 
         command.undoStep();
+        if (c.undoneAgain) {
+            sketch->setValue("width", 6.0);
+            command.undoStep();
+        }
+        if (c.undoOffered) {
+            EXPECT_EQ(command.canUndoStep(), *c.undoOffered);
+        }
         EXPECT_EQ(journalOf("Steps."), *c.told);
         EXPECT_EQ(widthIn(sketch), c.width);
         EXPECT_EQ(openDepth(transactions), c.depth);
@@ -12615,10 +12638,20 @@ TEST_F(GlobalStepsTest, AMidCommandRedoOfAGlobalStepThatOneDocumentWouldNotRepla
 // by changing the design in the level, in either document, or by leaving a transaction of its own open
 // above the level in one, replays the step in neither and announces no undo: the documents stay alike,
 // and the document's undo and redo of the command give each back as it was and as the command left it.
-// One that closes the second document leaves the step to be undone in the command's, as ever.
+// One that closes the second document leaves the step to be undone in the command's, as ever. A change
+// that a listener of the step's end records in the second document's level as the step commits turns
+// its undo off in both: none is offered, and one asked does nothing.
 TEST_F(GlobalStepsTest, AMidCommandUndoOfAGlobalStepWhosePendingStepsEndAListenerAnswersReplaysItNowhere)
 {
-    enum class Listener { ChangesTheSecond, ChangesTheFirst, LeavesATransactionOpenInTheSecond, ClosesTheSecond };
+    enum class Listener {
+        ChangesTheSecond,
+        ChangesTheFirst,
+        LeavesATransactionOpenInTheSecond,
+        ClosesTheSecond,
+        ChangesTheSecondAsTheStepCommits,
+        ClosedTheSecondBeforeTheUndo
+    };
+    const std::vector<std::string> nothing;
     const std::vector<std::string> takenBackForNothing{"onPreStepAbort lclzUndoGlobalTxn", "onStepEnd 4",
                                                        "onStepBegin"};
     const std::vector<std::string> undone{"onPreStepAbort lclzUndoGlobalTxn", "onStepEnd 4", "onStepUndo",
@@ -12638,26 +12671,44 @@ TEST_F(GlobalStepsTest, AMidCommandUndoOfAGlobalStepWhosePendingStepsEndAListene
         {"a transaction of its own left open in the second document", false,
          Listener::LeavesATransactionOpenInTheSecond, 2.0, 2.0, 3, &takenBackForNothing},
         {"the second document closed", false, Listener::ClosesTheSecond, 0.0, 0.0, 0, &undone},
+        {"changed in the second document as the step to undo commits", false,
+         Listener::ChangesTheSecondAsTheStepCommits, 5.0, 5.0, 2, &nothing},
+        {"the second document closed before the undo", false, Listener::ClosedTheSecondBeforeTheUndo, 0.0, 0.0, 0,
+         &undone},
     };
     forEachRowOnAnOuterStep(L"NotUndone", cases, [&](const auto& c, const GlobalStage& staged, StepCommand& command) {
         const auto& [stage, far, farTransactions] = staged;
         Kr::Document* farDocument = farTransactions->document();
+        const bool asItCommits = c.listener == Listener::ChangesTheSecondAsTheStepCommits;
+        if (asItCommits)
+            command.whileItsStepEndIsTold = [far = far] { far->setValue("width", 8.0); };
         command.beginStep(false, false); // the step to undo commits into the level
+        ASSERT_FALSE(command.whileItsStepEndIsTold) << "the listener of the step's end ran";
         stage.sketch->setValue("width", 5.0);
         far->setValue("width", 5.0);
         journal().clear();
-        command.whileItsStepEndIsTold = [&c, farDocument, far = far, sketch = stage.sketch,
-                                         farTransactions = farTransactions] {
-            switch (c.listener) {
-            case Listener::ChangesTheFirst: sketch->setValue("width", 8.0); break;
-            case Listener::ChangesTheSecond: far->setValue("width", 8.0); break;
-            case Listener::LeavesATransactionOpenInTheSecond: farTransactions->start(L"Client", "Client"); break;
-            case Listener::ClosesTheSecond: EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(farDocument)); break;
-            }
-        };
+        if (!asItCommits)
+            command.whileItsStepEndIsTold = [&c, farDocument, far = far, sketch = stage.sketch,
+                                             farTransactions = farTransactions] {
+                switch (c.listener) {
+                case Listener::ChangesTheFirst: sketch->setValue("width", 8.0); break;
+                case Listener::ChangesTheSecond: far->setValue("width", 8.0); break;
+                case Listener::LeavesATransactionOpenInTheSecond: farTransactions->start(L"Client", "Client"); break;
+                case Listener::ClosesTheSecond: EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(farDocument)); break;
+                case Listener::ChangesTheSecondAsTheStepCommits:
+                case Listener::ClosedTheSecondBeforeTheUndo: break;
+                }
+            };
 
+        if (c.listener == Listener::ClosedTheSecondBeforeTheUndo) {
+            ASSERT_TRUE(Kr::DocumentMgr::get().closeDocument(farDocument));
+        }
+        if (asItCommits || c.listener == Listener::ClosedTheSecondBeforeTheUndo) {
+            EXPECT_EQ(command.canUndoStep(), !asItCommits) << "an undo offered";
+        }
         command.undoStep();
-        const bool closed = c.listener == Listener::ClosesTheSecond;
+        const bool closed =
+            c.listener == Listener::ClosesTheSecond || c.listener == Listener::ClosedTheSecondBeforeTheUndo;
         EXPECT_EQ(journalOf("Steps."), *c.told);
         EXPECT_EQ(widthIn(stage.sketch), c.mainWidth);
         EXPECT_EQ(openDepth(stage.transactions), 2) << "the command level and the fresh step";

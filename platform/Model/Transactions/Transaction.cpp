@@ -180,6 +180,17 @@ Transaction* Transaction::transactionToUndo(bool includeNonUndoable, bool) const
     return nullptr;
 }
 
+bool Transaction::changedAfter(const Transaction& step) const
+{
+    for (auto entry = m_entries.rbegin(); entry != m_entries.rend(); ++entry) {
+        if (entry->child.get() == &step)
+            return false;
+        if (entry->change)
+            return true;
+    }
+    return false;
+}
+
 std::vector<std::pair<const Transaction*, bool>> Transaction::steps() const
 {
     std::vector<std::pair<const Transaction*, bool>> out;

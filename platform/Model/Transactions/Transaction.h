@@ -146,6 +146,9 @@ public:
     /// How many changes and committed children it holds: each change recorded into it and each child
     /// committed into it adds one; only dropping its undone children takes any away.
     std::size_t entryCount() const { return m_entries.size(); }
+    /// Whether a change was recorded straight into it after STEP, one of its committed children: work
+    /// that may stand on that step's.
+    bool changedAfter(const Transaction& step) const;
     /// The committed children, oldest first, each with whether it is undone now.
     std::vector<std::pair<const Transaction*, bool>> steps() const;
     /// Asks VISIT (the child, whether it is undone now) of each committed child, the newest first,

@@ -269,7 +269,10 @@ public:
     void abortStep();
     bool hasAnyComittedSteps() const;
     /// Undo and redo of a step do nothing while the command is suspended under another command's
-    /// levels, which they would otherwise abort.
+    /// levels, which they would otherwise abort. A change recorded straight into the command's
+    /// level after a committed step (by a listener of that step's end, or of an abort) turns the
+    /// undo off for that step and the ones before it: `canUndoStep` answers false for them and
+    /// `undoStep` does nothing, rather than take them back from beneath that change.
     void undoStep();
     void redoStep();
     bool canUndoStep() const;

@@ -2582,6 +2582,27 @@ Kr::Transaction* CommandTransactionStack::stepToRedoIn(const Kr::Transaction& le
     return redo;
 }
 
+bool CommandTransactionStack::changedAfter(const Kr::Transaction& step)
+{
+    // STEP is a committed child of its level, as is each of its parts over several documents,
+    // which it is undone in too: a change after the part in another document's level stands on it
+    // there. The part of a document closed since is gone with it.
+    if (step.parent()->changedAfter(step))
+        return true;
+    if (const Kr::GlobalTransaction* global = step.globalTransaction())
+        for (const Kr::Document* document : global->documents())
+            if (const Kr::Transaction* part = global->documentTransaction(document);
+                part && part->parent()->changedAfter(*part))
+                return true;
+    return false;
+}
+
+Kr::Transaction* CommandTransactionStack::ownStepToUndo() const
+{
+    Kr::Transaction* step = ownStepBeside(StepDirection::Undo);
+    return step && !changedAfter(*step) ? step : nullptr;
+}
+
 bool CommandTransactionStack::isOwnStep(const Kr::Transaction* step) const
 {
     // Above the command's own level, every step beside the top is one of its steps. A lone level
@@ -2700,7 +2721,7 @@ CommandBase::EMidCommandUndoRedoContext CommandTransactionStack::undoContext() c
         return CommandBase::eNothingToUndoRedo;
     if (current->canDoMidStepUndo())
         return CommandBase::eUndoWithinStep;
-    if (ownStepBeside(StepDirection::Undo))
+    if (ownStepToUndo())
         return CommandBase::eUndoCommittedStep;
     return CommandBase::eNothingToUndoRedo;
 }
@@ -2795,8 +2816,10 @@ void CommandTransactionStack::moveStep(Kr::TransactionMgr* transactions, StepDir
     // Beside a lone level, the step that the manager would replay may be another's work, from
     // before the command began: the command leaves it alone. With no step beside, nothing would be
     // replayed: a top that holds steps the command committed is not taken back for nothing.
+    // Nor is a step undone from beneath a change recorded straight into its level since, in any
+    // document: the level's redo would replay that change over what the undo left.
     const Kr::Transaction* beside = stepBeside(direction);
-    if (beside ? !isOwnStep(beside) : holdsCommittedStep(*current))
+    if (beside ? !isOwnStep(beside) || (undo && changedAfter(*beside)) : holdsCommittedStep(*current))
         return;
     // The step replayed is the one beside: a command level that a global command committed is
     // replayed in every document it spans.

@@ -230,6 +230,10 @@ public:
     /// Where a listener of the end of the pending step taken back for it recorded work straight into
     /// the level, in any document, closed that level or left a transaction open above it, the step is
     /// replayed nowhere: the fresh step opens as it would, with no undo announced.
+    /// Nothing either for a step that a change recorded straight into its level follows, in any
+    /// document (one that a listener of a step's end or of an abort made there): such a step and
+    /// the steps before it are not undone within the command, and `canUndoStep` and the undo
+    /// context offer no undo of them; the document's undo of the command still takes it all back.
     void undoStep();
     /// As `undoStep`; nothing at all where nothing would be replayed, within the level or beside it.
     /// Where a listener of the end of the pending step taken back for it changed the design beside
@@ -600,6 +604,11 @@ private:
     static Kr::Transaction* stepToRedoIn(const Kr::Transaction& level);
     /// The step beside the top when it is the command's own, else null.
     Kr::Transaction* ownStepBeside(StepDirection direction) const;
+    /// Whether a change was recorded straight into STEP's level after it, in any document it spans.
+    static bool changedAfter(const Kr::Transaction& step);
+    /// The command's own step beside the top that an undo would take back: null where a change
+    /// follows it in its level.
+    Kr::Transaction* ownStepToUndo() const;
     /// Whether there is a step to redo, within the level that a redo acts on or beside it, its own.
     bool redoReplaysAStep() const;
     /// Whether HELD is still the open transaction of its serial in that manager.
