@@ -137,7 +137,18 @@ bool CommandPresets::saveToJSON(const std::wstring& path, Kr::Status& status, bo
     // listeners, which may destroy the set: its save ends there, with nothing written.
     const std::uint64_t serial = this->serial();
     const auto edit = CommandPresetsUtils::procSafeEditTextFile(
-        path, status, [&](const std::string& text) { return mergedFileText(text, inputs, removedElsewhere); },
+        path, status,
+        [&, edits = 0](const std::string& text) mutable {
+            // Edited again once the listeners were told: the marks the last edit took come back.
+            if (edits++ > 0) {
+                removedElsewhere.clear();
+                for (const Before& was : before) {
+                    was.preset->m_changes |= was.changes;
+                    was.preset->m_inFile = was.inFile;
+                }
+            }
+            return mergedFileText(text, inputs, removedElsewhere);
+        },
         [this, serial] { return lives(this, serial); });
     if (!lives(this, serial))
         return false;

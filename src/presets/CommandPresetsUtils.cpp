@@ -82,18 +82,32 @@ FileEdit procSafeEditTextFile(const std::wstring& path, Kr::Status& status, cons
                 reason = L"it could not be read (" + reason + L"), so it is not written over";
                 return FileEdit::ReadFailed;
             }
-            const std::optional<EditedText> wanted = edit(text);
+            std::optional<EditedText> wanted = edit(text);
             if (!wanted || wanted->text.empty())
                 return FileEdit::Unchanged;
             // What could not be read must outlive the new text: without a copy, nothing is written.
-            if (wanted->replacesDamaged && !text.empty()) {
+            // Keeping it aside tells the file listeners, which may change what the editor writes, or
+            // the file itself: the edit runs again over the file as it is then. Other damage that a
+            // listener wrote is kept aside too, and the listeners told once more, once.
+            for (int kept = 0; kept < 2 && wanted->replacesDamaged && !text.empty(); ++kept) {
                 if (Kr::FileUtil::keepDamaged(Kr::toPath(path), text).empty()) {
                     reason = Kr::SettingsFile::keepingFailed;
                     return FileEdit::WriteFailed;
                 }
-                // Keeping it aside told the file listeners.
                 if (goesOn && !goesOn())
                     return FileEdit::Unchanged;
+                std::string now;
+                if (Kr::FileUtil::readFile(Kr::toPath(path), now, &reason) == Kr::FileUtil::ReadResult::Unreadable) {
+                    reportFailedRead(path, reason, status);
+                    reason = L"it could not be read (" + reason + L"), so it is not written over";
+                    return FileEdit::ReadFailed;
+                }
+                wanted = edit(now);
+                if (!wanted || wanted->text.empty())
+                    return FileEdit::Unchanged;
+                if (now == text)
+                    break;
+                text = std::move(now);
             }
             return Kr::FileUtil::writeTextFile(Kr::toPath(path), wanted->text, &reason) ? FileEdit::Written
                                                                                         : FileEdit::WriteFailed;

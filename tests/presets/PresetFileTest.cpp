@@ -4,6 +4,9 @@
 #include "PresetSupport.h"
 #include "Support/FailingWrites.h"
 #include "Support/InstanceBodies.h"
+#include "Support/TestEnvironment.h"
+
+#include "presets/CommandPresetsUtils.h"
 
 #include "Foundation/Files/FileEvents.h"
 #include "Foundation/Files/PathInfo.h"
@@ -428,4 +431,108 @@ TEST_F(PresetFileTest, ASetThatAFileListenerDestroysEndsItsSave)
             std::filesystem::remove(folder);
         }
     }
+}
+
+// A file listener told as a save keeps the damaged file aside may change the set meanwhile, or
+// write the file itself: the save writes what the set holds once they were told, in its own save
+// or the manager's, rather than the text it made before and a set marked clean. Other damage that
+// a listener writes is kept aside too.
+TEST_F(PresetFileTest, WhatAFileListenerChangesWhileTheSaveKeepsTheDamagedFileAsideIsWritten)
+{
+    enum class Does { ChoosesDefault, Removes, WritesAFileOfTheSet, WritesOtherDamage };
+    struct Row {
+        const char* name;
+        Does does;
+        bool byManager;
+        int told;
+        std::vector<std::wstring> stored;
+    };
+    const std::vector<std::wstring> all{L"A", L"B2", L"C"};
+    for (const Row& row : {Row{"a default chosen, its own save", Does::ChoosesDefault, false, 1, all},
+                           Row{"a default chosen, the manager's save", Does::ChoosesDefault, true, 1, all},
+                           Row{"a preset removed, its own save", Does::Removes, false, 1, {L"B2", L"C"}},
+                           Row{"a preset removed, the manager's save", Does::Removes, true, 1, {L"B2", L"C"}},
+                           // A and B2 were read from the file, which no longer holds them; C was never written.
+                           Row{"a file of the set written", Does::WritesAFileOfTheSet, false, 1, {L"C"}},
+                           Row{"other damage written", Does::WritesOtherDamage, false, 2, all}}) {
+        SCOPED_TRACE(row.name);
+        useTheNextSetId();
+        open();
+        const boost::uuids::uuid a = add(L"A");
+        const boost::uuids::uuid b = add(L"B");
+        {
+            // Changes to write, none written yet.
+            const auto held = Kv::CommandPresetsUtils::CommandPresetsTransactionWrapper::get(false);
+            ASSERT_TRUE(set->renamePreset(b, L"B2"));
+            add(L"C");
+        }
+        ASSERT_TRUE(set->dirty());
+        const boost::uuids::uuid stock = set->defaultPresetId();
+        writeFile(path(), "not json");
+        int told = 0;
+        FileListener listener;
+        listener.heard = [&] {
+            if (++told > 1)
+                return;
+            switch (row.does) {
+            case Does::ChoosesDefault: EXPECT_TRUE(set->defaultPresetId(a)); break;
+            case Does::Removes: EXPECT_TRUE(set->removePreset(a, true)); break;
+            case Does::WritesAFileOfTheSet: writeFile(path(), file("[]")); break;
+            case Does::WritesOtherDamage: writeFile(path(), "not json either"); break;
+            }
+        };
+
+        Kr::Status status;
+        EXPECT_TRUE(row.byManager ? Kr::OptionMgr::get()->save(false, true, true) : set->save(status));
+        listener.heard = nullptr;
+        EXPECT_EQ(told, row.told);
+        EXPECT_FALSE(set->dirty());
+        EXPECT_EQ(stored(), row.stored);
+        const boost::uuids::uuid chosen = row.does == Does::ChoosesDefault ? a : stock;
+        EXPECT_EQ(set->defaultPresetId(), chosen);
+        const Kr::JSONNode document(fileText(path()));
+        EXPECT_EQ(document["CommandPresets"]["defaultPresetId"].asIString(), Kr::fromUtf8(Kr::HStringfromUuid(chosen)));
+    }
+}
+
+// The preset options' sort order, chosen by a file listener as the manager's save keeps their
+// damaged file aside, is written too.
+TEST_F(PresetFileTest, ASortOrderChosenWhileTheOptionsFileIsKeptAsideIsWritten)
+{
+    auto& options = Kv::CommandPresetsOptions::get();
+    std::vector<std::wstring> alternatives;
+    const std::wstring optionsFile = options.persistFile(alternatives);
+    const Kv::ECommandPresetsSorting before = options.sorting();
+    const bool existed = Kr::FileUtil::state(Kr::toPath(optionsFile)) == Kr::FileUtil::State::File;
+    const std::string was = fileText(optionsFile);
+    KvTest::restoreAfterThisTest([&options, before, existed, was, optionsFile] {
+        {
+            const auto held = Kv::CommandPresetsUtils::CommandPresetsTransactionWrapper::get(false);
+            options.sorting(before);
+        }
+        if (existed)
+            writeFile(optionsFile, was);
+        else
+            Kr::FileUtil::remove(Kr::toPath(optionsFile));
+    });
+    {
+        const auto held = Kv::CommandPresetsUtils::CommandPresetsTransactionWrapper::get(false);
+        options.sorting(Kv::eSortingCreated);
+    }
+    writeFile(optionsFile, "not json");
+    int told = 0;
+    FileListener listener;
+    listener.heard = [&] {
+        if (++told == 1)
+            options.sorting(Kv::eSortingApplied);
+    };
+
+    EXPECT_TRUE(Kr::OptionMgr::get()->save(false, true, true));
+    listener.heard = nullptr;
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(options.sorting(), Kv::eSortingApplied);
+    const Kr::JSONNode document(fileText(optionsFile));
+    int sorting = 0;
+    EXPECT_TRUE(document["CommandPresetsOptions"]["sorting"].get(sorting)) << fileText(optionsFile);
+    EXPECT_EQ(sorting, static_cast<int>(Kv::eSortingApplied));
 }
