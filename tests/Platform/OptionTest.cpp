@@ -585,16 +585,20 @@ TEST(OptionTest, AGroupDestroyedWhileItsDamagedFileIsKeptAsideEndsItsSave)
 // What a file listener does while the stock save keeps a damaged file aside is saved with the rest: a
 // change it makes to the group is written, and another group of the file that it saves meanwhile
 // keeps its entries, rather than the save writing what it had gathered before and marking the group
-// clean.
+// clean. A file of another kind that it writes there is written over with a fresh one.
 TEST(OptionTest, WhatAFileListenerChangesOrSavesWhileTheDamagedFileIsKeptAsideIsKept)
 {
+    enum class Does { Changes, SavesAnother, WritesAnotherKind };
     struct Row {
         const char* name;
-        bool savesAnother;
+        Does does;
+        const char* folder;
     };
-    for (const Row row : {Row{"a change to the group", false}, Row{"another group of the file saved", true}}) {
+    for (const Row row : {Row{"a change to the group", Does::Changes, "changed"},
+                          Row{"another group of the file saved", Does::SavesAnother, "saved"},
+                          Row{"a file of another kind written", Does::WritesAnotherKind, "other"}}) {
         SCOPED_TRACE(row.name);
-        const auto folder = KvTest::testRoot() / "KeptAside" / (row.savesAnother ? "saved" : "changed");
+        const auto folder = KvTest::testRoot() / "KeptAside" / row.folder;
         KvTest::restoreAfterThisTest([folder] {
             std::error_code ignored;
             std::filesystem::remove_all(folder, ignored);
@@ -609,12 +613,17 @@ TEST(OptionTest, WhatAFileListenerChangesOrSavesWhileTheDamagedFileIsKeptAsideIs
         other.markDirty();
         KeptListener listener;
         listener.heard = [&] {
-            if (!row.savesAnother) {
-                count->value(-42);
-                return;
+            switch (row.does) {
+            case Does::Changes: count->value(-42); break;
+            case Does::SavesAnother: {
+                Kr::Status saved;
+                EXPECT_TRUE(other.save(saved));
+                break;
             }
-            Kr::Status saved;
-            EXPECT_TRUE(other.save(saved));
+            case Does::WritesAnotherKind:
+                ASSERT_TRUE(Kr::FileUtil::writeTextFile(file, std::string("<Other><Thing/></Other>")));
+                break;
+            }
         };
 
         Kr::Status status;
@@ -624,12 +633,17 @@ TEST(OptionTest, WhatAFileListenerChangesOrSavesWhileTheDamagedFileIsKeptAsideIs
         ASSERT_TRUE(Kr::FileUtil::readTextFile(file, text));
         EXPECT_NE(text.find(R"(id="KeptGroup")"), std::string::npos) << text;
         EXPECT_FALSE(group.dirty());
-        if (row.savesAnother) {
+        switch (row.does) {
+        case Does::Changes: EXPECT_NE(text.find("\"-42\""), std::string::npos) << text; break;
+        case Does::SavesAnother:
             EXPECT_NE(text.find(R"(id="NeighbourGroup")"), std::string::npos) << text;
             EXPECT_NE(text.find("\"-7\""), std::string::npos) << text;
             EXPECT_FALSE(other.dirty());
-        } else {
-            EXPECT_NE(text.find("\"-42\""), std::string::npos) << text;
+            break;
+        case Does::WritesAnotherKind:
+            EXPECT_NE(text.find("<Options"), std::string::npos) << text;
+            EXPECT_EQ(text.find("<Other"), std::string::npos) << text;
+            break;
         }
     }
 }
