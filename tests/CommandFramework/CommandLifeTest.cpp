@@ -3431,7 +3431,15 @@ TEST_F(CommandStepsTest, AMidCommandRedoMovesOnlyWhereItFindsAStepToRedo)
 // does nothing, the pending step left as it is, rather than take the step back from beneath it.
 TEST_F(CommandStepsTest, AMidCommandUndoWhosePendingStepsEndAListenerAnswersWithWorkInTheLevelReplaysNothing)
 {
-    enum class Listener { OnlyReads, Changes, CommitsATransaction, TakesTheLevelsBack, ChangesAsTheStepCommits };
+    enum class Listener {
+        OnlyReads,
+        Changes,
+        CommitsATransaction,
+        TakesTheLevelsBack,
+        ChangesAsTheStepCommits,
+        ChangesAndDropsTheRedo,
+        UndoesTheStep
+    };
     const std::vector<std::string> undone{"onPreStepAbort lclzUndoStep", "onStepEnd 4", "onStepUndo", "onStepBegin"};
     const std::vector<std::string> takenBackForNothing{"onPreStepAbort lclzUndoStep", "onStepEnd 4", "onStepBegin"};
     const std::vector<std::string> nothing;
@@ -3462,6 +3470,12 @@ TEST_F(CommandStepsTest, AMidCommandUndoWhosePendingStepsEndAListenerAnswersWith
         {"a change of what the step to undo changed, then the undo asked again", Listener::Changes, "width",
          &takenBackForNothing, 6.0, 2, false, true},
         {"a change as the step to undo commits", Listener::ChangesAsTheStepCommits, "width", &nothing, 5.0},
+        // Dropping the step undone before leaves the level with as many entries as it held.
+        {"a change, with the step undone before dropped", Listener::ChangesAndDropsTheRedo, "width",
+         &takenBackForNothing, 8.0},
+        // The step it took back is the one asked for: the one before it stays.
+        {"the step to undo undone by the listener", Listener::UndoesTheStep, "width", &takenBackForNothing, 2.0, 2,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.story);
@@ -3476,6 +3490,11 @@ TEST_F(CommandStepsTest, AMidCommandUndoWhosePendingStepsEndAListenerAnswersWith
             command.whileItsStepEndIsTold = [sketch = sketch] { sketch->setValue("width", 8.0); };
         command.beginStep(false, false); // the step to undo
         ASSERT_FALSE(command.whileItsStepEndIsTold) << "the listener of the step's end ran";
+        if (c.listener == Listener::ChangesAndDropsTheRedo) {
+            sketch->setValue("width", 4.0);
+            command.beginStep(false, false);
+            command.undoStep();
+        }
         sketch->setValue("width", 5.0);
         journal().clear();
         if (c.listener != Listener::ChangesAsTheStepCommits)
@@ -3488,12 +3507,18 @@ TEST_F(CommandStepsTest, AMidCommandUndoWhosePendingStepsEndAListenerAnswersWith
                     command.abortCommandTransaction();
                     return;
                 }
+                if (c.listener == Listener::UndoesTheStep) {
+                    EXPECT_TRUE(transactions->undo());
+                    return;
+                }
                 if (c.listener == Listener::CommitsATransaction)
                     transactions->start(L"Client", "Client");
                 sketch->setValue(c.value, 8.0);
                 if (c.listener == Listener::CommitsATransaction) {
                     EXPECT_TRUE(transactions->commit());
                 }
+                if (c.listener == Listener::ChangesAndDropsTheRedo)
+                    transactions->trimRedo();
             };
 
         command.undoStep();

@@ -2841,11 +2841,18 @@ void CommandTransactionStack::moveStep(Kr::TransactionMgr* transactions, StepDir
         CommandOperation operation(named.id, named.defaultText, m_command);
         const DocumentWatch watch(transactions);
         const std::vector<LevelEntries> levels = undo ? levelsBeneath(*current) : std::vector<LevelEntries>{};
+        const std::uint64_t besideSerial = beside ? beside->serial() : 0;
         if (!abort() || watch.closed())
             return;
         level = topSerial();
         alone = m_held.empty();
         replays = undo ? standAsRead(levels) : stepToRedoIn(*transactions->currentTransaction()) == beside;
+        // A listener that dropped the level's undone steps as it recorded work there leaves as many
+        // entries as were read: the step to undo, read again by serial, is followed by that work.
+        if (replays && undo && besideSerial != 0) {
+            const Kr::Transaction* again = transactions->currentTransaction()->transactionToUndo(false, true);
+            replays = again && again->serial() == besideSerial && !changedAfter(*again);
+        }
         if (replays && global && undo)
             global->undo();
         else if (replays && global)
