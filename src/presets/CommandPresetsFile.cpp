@@ -165,10 +165,11 @@ bool CommandPresets::saveToJSON(const std::wstring& path, Kr::Status& status, bo
     case CommandPresetsUtils::FileEdit::WriteFailed: CommandPresetsUtils::reportFailedWrite(path, status); break;
     case CommandPresetsUtils::FileEdit::ReadFailed: break;
     }
+    // What a listener told that the file is not saved changed meanwhile stays to write, too.
     m_dirty = true;
-    m_defaultChosen = defaultChosen;
+    m_defaultChosen = m_defaultChosen || defaultChosen;
     for (const Before& was : before) {
-        was.preset->m_changes = was.changes;
+        was.preset->m_changes |= was.changes;
         was.preset->m_inFile = was.inFile;
     }
     return false;

@@ -536,3 +536,62 @@ TEST_F(PresetFileTest, ASortOrderChosenWhileTheOptionsFileIsKeptAsideIsWritten)
     EXPECT_TRUE(document["CommandPresetsOptions"]["sorting"].get(sorting)) << fileText(optionsFile);
     EXPECT_EQ(sorting, static_cast<int>(Kv::eSortingApplied));
 }
+
+// A file listener told that a save could not write the file may change the set meanwhile: the
+// failed save keeps that change to write, with the save's own, rather than putting back the marks
+// it had found, so that the next save writes it.
+TEST_F(PresetFileTest, WhatAFileListenerChangesWhileTheSaveReportsTheFileNotSavedIsKept)
+{
+    struct Row {
+        const char* name;
+        bool renames;
+        bool byManager;
+        std::vector<std::wstring> stored;
+    };
+    for (const Row& row : {Row{"a default chosen, its own save", false, false, {L"A", L"B2", L"C"}},
+                           Row{"a default chosen, the manager's save", false, true, {L"A", L"B2", L"C"}},
+                           Row{"a preset renamed, the manager's save", true, true, {L"B2", L"C", L"Renamed"}}}) {
+        SCOPED_TRACE(row.name);
+        useTheNextSetId();
+        open();
+        const boost::uuids::uuid a = add(L"A");
+        const boost::uuids::uuid b = add(L"B");
+        const std::string was = fileText(path());
+        {
+            // Changes to write, none written yet.
+            const auto held = Kv::CommandPresetsUtils::CommandPresetsTransactionWrapper::get(false);
+            ASSERT_TRUE(set->renamePreset(b, L"B2"));
+            add(L"C");
+        }
+        const boost::uuids::uuid stock = set->defaultPresetId();
+        const std::filesystem::path folder = Kr::toPath(path()).string();
+        std::filesystem::remove(folder);
+        std::filesystem::create_directory(folder);
+        int told = 0;
+        FileListener listener;
+        listener.heard = [&] {
+            if (++told > 1)
+                return;
+            if (row.renames)
+                EXPECT_TRUE(set->renamePreset(a, L"Renamed"));
+            else
+                EXPECT_TRUE(set->defaultPresetId(a));
+        };
+
+        Kr::Status status;
+        EXPECT_FALSE(row.byManager ? Kr::OptionMgr::get()->save(false, true, true) : set->save(status));
+        listener.heard = nullptr;
+        EXPECT_EQ(told, 1);
+        EXPECT_TRUE(set->dirty());
+        // The file is back as this instance last wrote it, and the next save writes the change.
+        std::filesystem::remove(folder);
+        writeFile(path(), was);
+        Kr::Status again;
+        EXPECT_TRUE(set->save(again));
+        EXPECT_EQ(stored(), row.stored);
+        const boost::uuids::uuid chosen = row.renames ? stock : a;
+        EXPECT_EQ(set->defaultPresetId(), chosen);
+        const Kr::JSONNode document(fileText(path()));
+        EXPECT_EQ(document["CommandPresets"]["defaultPresetId"].asIString(), Kr::fromUtf8(Kr::HStringfromUuid(chosen)));
+    }
+}
