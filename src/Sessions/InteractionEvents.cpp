@@ -102,12 +102,12 @@ void InteractionEventSource::unsubscribe(InteractionEventSite* site)
 
 void InteractionEventSource::fireStartInteraction(InteractionEvent* event)
 {
-    Kr::deliver(*this, &InteractionEventSite::startFor, event);
+    Kr::deliverToEach(*this, &InteractionEventSite::startFor, event);
 }
 
 void InteractionEventSource::fireEndInteraction(InteractionEvent* event)
 {
-    Kr::deliver(*this, &InteractionEventSite::endFor, event);
+    Kr::deliverToEach(*this, &InteractionEventSite::endFor, event);
 }
 
 } // namespace Kv

@@ -47,10 +47,11 @@ private:
     bool m_gesture;
 };
 
-/// Every subscriber hears both ends of every interaction, or neither: a start whose design a site
-/// destroyed (closing its document, say) reaches no later site, and an end of a design that went
-/// reaches a site once for each start of that design it heard, naming the design gone, and no other
-/// site; nothing reaches a site once its design was freed.
+/// Every subscriber hears both ends of every interaction, or neither, whatever another site throws
+/// out of them (`Kr::deliverToEach`): the first throw goes on once each site was told. A start whose
+/// design a site destroyed (closing its document, say) reaches no later site, and an end of a design
+/// that went reaches a site once for each start of that design it heard, naming the design gone, and
+/// no other site; nothing reaches a site once its design was freed.
 class KV_API InteractionEventSite : public Kr::EventSite {
 public:
     /// A copy is subscribed as the original is, and has heard no start.

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -615,6 +616,68 @@ TEST_F(SessionTest, AnInteractionOfADesignThatWentEndsForEachStartASiteHeardAndF
         EXPECT_EQ(after.heard, row.after);
         EXPECT_EQ(madeOnceItWent->heard, Heard{}) << "a site made once the design went heard of it";
     }
+}
+
+// A site throws out of an interaction's start or out of its end, the event fired at once or copies
+// queued for the user-interface thread. The sites after it hear both all the same, the design's own
+// session among them, subscribed after it, which is in the interaction once its start was told and
+// out of it once its end was; the throw reaches the caller, or the drain of the queue, once every
+// site was told.
+TEST_F(SessionTest, AThrowOutOfAnInteractionsStartOrEndKeepsNoLaterSiteFromHearingBoth)
+{
+    struct Told final : Kv::InteractionEventSite {
+        Told() { Kv::InteractionEventSource::get().subscribe(this); }
+        ~Told() override { Kv::InteractionEventSource::get().unsubscribe(this); }
+        void startInteraction(Kv::InteractionEvent* event) override { told("start", event); }
+        void endInteraction(Kv::InteractionEvent* event) override { told("end", event); }
+        /// Notes what it heard with the interaction its design is in as it hears it.
+        void told(const std::string& what, const Kv::InteractionEvent* event)
+        {
+            heard.push_back(what + " " + std::to_string(event->assetSession()->currentInteraction()));
+            if (what == throwsOutOf)
+                throw std::runtime_error(what);
+        }
+        std::string throwsOutOf;
+        std::vector<std::string> heard;
+    };
+    using Heard = std::vector<std::string>;
+    for (const bool queued : {false, true})
+        for (const bool outOfStart : {true, false}) {
+            SCOPED_TRACE(std::string(queued ? "queued" : "fired at once") + (outOfStart ? ", start" : ", end"));
+            Told throws;
+            throws.throwsOutOf = outOfStart ? "start" : "end";
+            Kr::Document* document = open(L"Thrown");
+            Kv::AssetSession* session = sessionOf(document);
+            Told after;
+            Kv::InteractionEvent start(session, Kv::InteractionEvent::eViewTransition);
+            Kv::InteractionEvent end(session, Kv::InteractionEvent::eViewTransition);
+            std::vector<std::string> caught;
+            const auto catches = [&caught](const std::function<void()>& step) {
+                try {
+                    step();
+                } catch (const std::runtime_error& thrown) {
+                    caught.emplace_back(thrown.what());
+                }
+            };
+            if (queued) {
+                std::thread([&start, &end] {
+                    Kv::InteractionEventSource::get().fireStartInteraction(&start);
+                    Kv::InteractionEventSource::get().fireEndInteraction(&end);
+                }).join();
+                // A throw out of the start leaves the end to the next drain.
+                for (int drain = 0; drain < 2 && Kr::DelayedEventMgr::get().pendingCount() > 0; ++drain)
+                    catches([] { Kr::DelayedEventMgr::get().fireQueuedEvents(); });
+                EXPECT_EQ(Kr::DelayedEventMgr::get().pendingCount(), 0U);
+            } else {
+                catches([&start] { Kv::InteractionEventSource::get().fireStartInteraction(&start); });
+                catches([&end] { Kv::InteractionEventSource::get().fireEndInteraction(&end); });
+            }
+            EXPECT_EQ(caught, Heard{throws.throwsOutOf});
+            EXPECT_EQ(throws.heard, (Heard{"start 0", "end 5"}));
+            EXPECT_EQ(after.heard, (Heard{"start 5", "end 0"})) << "a later site missed an end or a start";
+            EXPECT_EQ(session->currentInteraction(), Kv::InteractionEvent::eNone);
+            EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+        }
 }
 
 TEST_F(SessionTest, AnInactiveDesignLosesItsOccurrenceTreeAfterTheDelayUnlessActivatedAgain)
