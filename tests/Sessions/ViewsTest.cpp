@@ -61,10 +61,11 @@ private:
 
 struct TransitionListener : Kv::TransitionEventSite {
     explicit TransitionListener(Log& log, std::function<void()> afterAnimate = {},
-                                std::function<void()> afterBegin = {})
+                                std::function<void()> afterBegin = {}, std::function<void()> afterEnd = {})
         : log(log)
         , afterAnimate(std::move(afterAnimate))
         , afterBegin(std::move(afterBegin))
+        , afterEnd(std::move(afterEnd))
     {
         Kv::TransitionEventSource::get().subscribe(this);
     }
@@ -81,10 +82,16 @@ struct TransitionListener : Kv::TransitionEventSite {
         if (afterAnimate)
             afterAnimate();
     }
-    void onAnimationEnd(Kv::TransitionEvent*) override { log.lines.push_back("end event"); }
+    void onAnimationEnd(Kv::TransitionEvent*) override
+    {
+        log.lines.push_back("end event");
+        if (afterEnd)
+            afterEnd();
+    }
     Log& log;
     std::function<void()> afterAnimate;
     std::function<void()> afterBegin;
+    std::function<void()> afterEnd;
 };
 
 struct InteractionListener : Kv::InteractionEventSite {
@@ -233,21 +240,33 @@ TEST_F(SessionTest, ATransitionItsClientDestroyedBeforeItsEndPlaysNothingAndEnds
 }
 
 // A client may cut a transition short as it plays, from one of its tasks or from a listener of
-// the play, as it begins or as it steps: the play stops there, the end is told once, the tasks go
-// once, and the interaction ends as for a transition played to its end.
-TEST_F(SessionTest, ATransitionDestroyedAsItPlaysStopsThereAndEndsOnce)
+// the play, as it begins or as it steps, by destroying it or by a throw: the play stops there, the
+// end is told once, the tasks go once, and the interaction ends as for a transition played to its
+// end; a throw then reaches the close of the bracket. A throw out of a listener of the interaction's
+// start, or of the transition's end, cuts nothing short: the transition plays to its end, goes, and
+// its interaction ends, first; where the listener of the start throws out of the end too, the first
+// throw goes on.
+TEST_F(SessionTest, ATransitionDestroyedOrThrownOutOfAsItPlaysStopsThereAndEndsOnce)
 {
-    enum class By { Task, StepListener, BeginListener };
+    enum class By { Task, StepListener, BeginListener, StartListener, EndListener };
     struct Case {
         const char* name;
         By by;
+        bool throws;
+        /// Where it is cut short; empty where it plays whole.
         std::vector<std::string> played;
     };
+    const std::vector<std::string> toItsStep{"begin event", "task begin", "task step"};
+    const std::vector<std::string> toItsStepsListener{"begin event", "task begin", "task step", "animate event"};
     for (const Case& road :
-         {Case{"by its task", By::Task, {"begin event", "task begin", "task step"}},
-          Case{
-              "by a listener of a step", By::StepListener, {"begin event", "task begin", "task step", "animate event"}},
-          Case{"by a listener of its beginning", By::BeginListener, {"begin event"}}}) {
+         {Case{"destroyed by its task", By::Task, false, toItsStep},
+          Case{"destroyed by a listener of a step", By::StepListener, false, toItsStepsListener},
+          Case{"destroyed by a listener of its beginning", By::BeginListener, false, {"begin event"}},
+          Case{"its task throws", By::Task, true, toItsStep},
+          Case{"a listener of a step throws", By::StepListener, true, toItsStepsListener},
+          Case{"a listener of its beginning throws", By::BeginListener, true, {"begin event"}},
+          Case{"a listener of the interaction's start throws", By::StartListener, true, {}},
+          Case{"a listener of its end throws", By::EndListener, true, {}}}) {
         SCOPED_TRACE(road.name);
         Kr::Utility::ManualClock clock;
         Kr::Utility::ScopedClock inForce(clock);
@@ -255,23 +274,58 @@ TEST_F(SessionTest, ATransitionDestroyedAsItPlaysStopsThereAndEndsOnce)
         auto& manager = Kv::TransitionMgr::get();
         Log log;
         bool cutShort = false;
-        const std::function<void()> cut = [&manager, &cutShort] {
-            if (!std::exchange(cutShort, true))
-                manager.currentTransition()->destroy();
+        const std::function<void()> cut = [&manager, &cutShort, &road] {
+            if (std::exchange(cutShort, true))
+                return;
+            if (road.throws)
+                throw std::runtime_error("the listener failed");
+            manager.currentTransition()->destroy();
         };
         TransitionListener transitions(log, road.by == By::StepListener ? cut : nullptr,
-                                       road.by == By::BeginListener ? cut : nullptr);
+                                       road.by == By::BeginListener ? cut : nullptr,
+                                       road.by == By::EndListener ? cut : nullptr);
         InteractionListener interactions(log);
+        struct ThrowsAsItStartsAndEnds final : Kv::InteractionEventSite {
+            ThrowsAsItStartsAndEnds() { Kv::InteractionEventSource::get().subscribe(this); }
+            ~ThrowsAsItStartsAndEnds() override { Kv::InteractionEventSource::get().unsubscribe(this); }
+            void startInteraction(Kv::InteractionEvent*) override
+            {
+                if (throws)
+                    cut();
+            }
+            void endInteraction(Kv::InteractionEvent*) override
+            {
+                if (std::exchange(throws, false))
+                    throw std::runtime_error("the interaction's end");
+            }
+            bool throws = false;
+            std::function<void()> cut;
+        } interactionListener;
+        interactionListener.throws = road.by == By::StartListener;
+        interactionListener.cut = cut;
 
         Kv::Transition* transition = manager.beginTransition();
-        transition->add(new RecordingTask(transition, log, [&road](RecordingTask& task) {
+        transition->add(new RecordingTask(transition, log, [&road, &cut](RecordingTask&) {
             if (road.by == By::Task)
-                task.transition()->destroy();
+                cut();
         }));
-        manager.endTransition();
+        std::string caught;
+        try {
+            manager.endTransition();
+        } catch (const std::runtime_error& thrown) {
+            caught = thrown.what();
+        }
+        EXPECT_EQ(caught, road.throws ? "the listener failed" : "");
 
+        ASSERT_TRUE(cutShort) << "the road was reached";
         std::vector<std::string> expected{"start 5"};
         expected.insert(expected.end(), road.played.begin(), road.played.end());
+        if (road.played.empty()) {
+            EXPECT_GE(log.values.size(), 2U) << "the transition was not played";
+            expected.insert(expected.end(), {"begin event", "task begin"});
+            for (std::size_t step = 0; step < log.values.size(); ++step)
+                expected.insert(expected.end(), {"task step", "animate event"});
+        }
         for (const char* line : {"task end", "end event", "task deleted", "end 5"})
             expected.push_back(line);
         EXPECT_EQ(log.lines, expected);

@@ -5,6 +5,7 @@
 #include "Sessions/SessionMgr.h"
 
 #include "Foundation/Events/Deliver.h"
+#include "Foundation/FirstThrow.h"
 #include "Foundation/RaisedFlag.h"
 
 namespace Kv {
@@ -119,27 +120,36 @@ void TransitionMgr::endTransition()
     // A listener of the interaction, or a task of the play, may close the design's document: the
     // design is kept until the interaction's end is told, which names it gone rather than freed.
     const Lifetime::MaybeCall keptSession(session);
+    // Each step runs whatever a listener or a task threw out of an earlier one: the sites told of
+    // the start are told of the end, and the first throw goes on once the interaction ended.
+    Kr::FirstThrow thrown;
     if (session) {
-        InteractionEvent start(session, InteractionEvent::eViewTransition);
-        InteractionEventSource::get().fireStartInteraction(&start);
+        thrown.run([session] {
+            InteractionEvent start(session, InteractionEvent::eViewTransition);
+            InteractionEventSource::get().fireStartInteraction(&start);
+        });
     }
     // Still current while it plays and while it is destroyed; its destructor clears it. A client
     // that destroyed it before its end leaves nothing to play, but the interaction still ends; one
-    // that destroyed it as it played has ended it, and it is freed as the play returns.
+    // that destroyed it as it played has ended it, and it is freed as the play returns. A throw out
+    // of the play stops it there, and the transition goes as a destroyed one does.
     if (Transition* transition = m_currentTransition) {
-        bool played = false;
+        bool lives = false;
         {
             const Lifetime::Call call(*transition);
-            transition->executeUntilCompleted();
-            played = call.lives();
+            thrown.run([transition] { transition->executeUntilCompleted(); });
+            lives = call.lives();
         }
-        if (played)
-            transition->destroy();
+        if (lives)
+            thrown.run([transition] { transition->destroy(); });
     }
     if (session) {
-        InteractionEvent end(session, InteractionEvent::eViewTransition);
-        InteractionEventSource::get().fireEndInteraction(&end);
+        thrown.run([session] {
+            InteractionEvent end(session, InteractionEvent::eViewTransition);
+            InteractionEventSource::get().fireEndInteraction(&end);
+        });
     }
+    thrown.rethrow();
 }
 
 void TransitionMgr::forget(const Transition* transition)

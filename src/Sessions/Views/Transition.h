@@ -84,7 +84,10 @@ public:
 
     /// Null while a transition plays.
     Transition* beginTransition();
-    /// A surplus close, or one while a transition plays, does nothing.
+    /// A surplus close, or one while a transition plays, does nothing. A throw out of the play, of
+    /// a task or a listener, stops it as a destroy does; whatever a listener of the interaction or
+    /// of the play throws, the transition goes and the interaction ends before the first throw goes
+    /// on.
     void endTransition();
     /// The open transition, also while it plays and while it is destroyed; null once it is gone.
     Transition* currentTransition() const { return m_currentTransition; }
