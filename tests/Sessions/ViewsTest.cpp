@@ -4,6 +4,8 @@
 #include "Sessions/OccurrenceTreeCleanup.h"
 #include "Sessions/Views/Transition.h"
 #include "Sessions/Views/ViewUtility.h"
+#include "Support/InstanceBodies.h"
+#include "Support/OpenedWhereOneClosed.h"
 
 #include "Foundation/Events/DelayedEvent.h"
 #include "Foundation/Tasks/Application.h"
@@ -670,6 +672,41 @@ TEST_F(SessionTest, AnInteractionOfADesignThatWentEndsForEachStartASiteHeardAndF
         EXPECT_EQ(after.heard, row.after);
         EXPECT_EQ(madeOnceItWent->heard, Heard{}) << "a site made once the design went heard of it";
     }
+}
+
+// A site hears a start of a design whose document then closes with no end, which frees the design,
+// and a design made at its address, kept by its client as its own document closes, ends an
+// interaction: the site heard no start of that one, and hears no end of it, rather than take it for
+// the design it heard start. Only an allocator that hands freed memory straight back puts the
+// newcomer there: the body plays in an instance of its own whose allocator does.
+KV_TEST_F_IN_AN_INSTANCE_THAT_HANDS_FREED_MEMORY_BACK(SessionTest, ADesignMadeWhereOneFreedUnendedLayIsOwedNoEnd)
+{
+    struct Told final : Kv::InteractionEventSite {
+        Told() { Kv::InteractionEventSource::get().subscribe(this); }
+        ~Told() override { Kv::InteractionEventSource::get().unsubscribe(this); }
+        void startInteraction(Kv::InteractionEvent*) override { heard.emplace_back("start"); }
+        void endInteraction(Kv::InteractionEvent*) override { heard.emplace_back("end"); }
+        std::vector<std::string> heard;
+    } site;
+    Kr::Document* first = open(L"First");
+    const void* freedAt = sessionOf(first);
+    Kv::InteractionEvent start(sessionOf(first), Kv::InteractionEvent::eViewTransition);
+    Kv::InteractionEventSource::get().fireStartInteraction(&start);
+    ASSERT_TRUE(Kr::DocumentMgr::get().closeDocument(first));
+    ASSERT_TRUE(start.sessionFreed());
+    Kr::Document* second = nullptr;
+    Kv::AssetSession* newcomer = KvTest::madeWhereOneWent(freedAt, [&] {
+        second = open(L"Second");
+        return sessionOf(second);
+    });
+    ASSERT_NE(newcomer, nullptr) << "no design's session was made at the freed one's address";
+    {
+        const Kv::Lifetime::Call kept(*newcomer);
+        EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(second));
+        Kv::InteractionEvent end(newcomer, Kv::InteractionEvent::eViewTransition);
+        Kv::InteractionEventSource::get().fireEndInteraction(&end);
+    }
+    EXPECT_EQ(site.heard, std::vector<std::string>{"start"}) << "the newcomer was taken for the design freed";
 }
 
 // A site throws out of an interaction's start or out of its end, the event fired at once or copies
