@@ -2754,7 +2754,8 @@ TEST_F(CommandStepsTest, ACommitAndRestartOfAStepWithATransactionInsideCommitsDo
          "it committed, then the command cancelled",
          Asked::AsTheTransactionEndsThenTakenOverOnceItCommittedThenCancelled, nullptr, 8.0, 0,
          aStepWhoseBeginIsToldTo([](StepCommand& command) { command.commitTransaction(false, false); })},
-        // That step aborted in turn takes the levels over, as the step's abort does.
+        // That step aborted in turn takes the levels over, as the step's abort does, and so does one that
+        // a listener of its begin aborts.
         {"asked as the transaction's end is told, then a step begun and aborted once it committed, then the "
          "command cancelled",
          Asked::AsTheTransactionEndsThenTakenOverOnceItCommittedThenCancelled, nullptr, 0.0, 0,
@@ -2762,6 +2763,10 @@ TEST_F(CommandStepsTest, ACommitAndRestartOfAStepWithATransactionInsideCommitsDo
              command.beginStep(false, false);
              command.abortStep();
          }},
+        {"asked as the transaction's end is told, then a step begun and aborted as its begin is told once it "
+         "committed, then the command cancelled",
+         Asked::AsTheTransactionEndsThenTakenOverOnceItCommittedThenCancelled, nullptr, 0.0, 0,
+         aStepWhoseBeginIsToldTo([](StepCommand& command) { command.abortStep(); })},
         {"asked as the transaction's end is told, then an undo once it committed, then the command cancelled",
          Asked::AsTheTransactionEndsThenTakenOverOnceItCommittedThenCancelled, nullptr, 0.0, 0,
          [](StepCommand& command) { command.undoStep(); }},

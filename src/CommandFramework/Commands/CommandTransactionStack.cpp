@@ -851,6 +851,11 @@ void CommandTransactionStack::settleNested(const std::vector<Nested>& nested, bo
 
 Kr::Transaction* CommandTransactionStack::begin(bool innerStep)
 {
+    return begin(innerStep, nullptr);
+}
+
+Kr::Transaction* CommandTransactionStack::begin(bool innerStep, Closing* inPlaceOf)
+{
     // A listener told on the way here may have ended the command: one that went, or whose end
     // closed its levels already (a listener of its end, or of its post-end), opens nothing, which
     // nobody would close.
@@ -940,6 +945,8 @@ Kr::Transaction* CommandTransactionStack::begin(bool innerStep)
     m_held.back().told = told;
     m_held.back().listedAtBegin = spans.size();
     m_held.back().global = std::move(global);
+    if (inPlaceOf)
+        inPlaceOf->stepBegunInItsPlace = m_held.back().serial;
     if (told) {
         m_command.onStepBegin();
         m_command.m_requests->stepBegan();
@@ -1338,12 +1345,11 @@ void CommandTransactionStack::beginStep(bool notUndoable, bool nonCancellable)
     }
     if (watch.closed() || m_held.size() > below)
         return;
-    begin(true);
-    // The commit whose end is told lives on its caller's stack, beneath this call. A listener of the
-    // step's begin may have committed it at once, which leaves nothing in its place, or begun another
-    // inside it, which stands there instead.
-    if (toldEnd && m_held.size() == below + 1)
-        toldEnd->stepBegunInItsPlace = topSerial();
+    // The commit whose end is told lives on its caller's stack, beneath this call. The step is marked
+    // in its place before its begin is told: a listener there that aborts it leaves a fresh step that
+    // the mark is not on, one that commits it at once leaves nothing in its place that the mark is
+    // on, and one that begins another takes the place over for that one.
+    begin(true, toldEnd);
 }
 
 bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)

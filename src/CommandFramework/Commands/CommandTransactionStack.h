@@ -323,12 +323,16 @@ private:
         /// The serial of the step that a listener of the step's told end began in its place, where a
         /// commit-and-restart was asked of this commit, or 0: it commits further what the restart was
         /// to commit, which commits it too. A step begun in its turn in that one's place takes it
-        /// over; one that a listener of its begin committed at once stands nowhere.
+        /// over; one that a listener of its begin committed at once, or aborted, stands nowhere.
         std::uint64_t stepBegunInItsPlace = 0;
         /// The global transaction of the level, when it spans documents; only compared, but read while
         /// the transaction is closing, which holds it.
         const Kr::GlobalTransaction* global = nullptr;
     };
+    /// `begin`, where the level opened is a step in the place of INPLACEOF's level, whose restart is
+    /// still to come: the step is marked there before its begin is told, so that a listener there
+    /// that aborts it finds the mark, and gives the restart up as where it aborted it once begun.
+    Kr::Transaction* begin(bool innerStep, Closing* inPlaceOf);
     /// Whether an abort whose manager takes a level back is under way of the top also where the top
     /// is the fresh level that an entity observer of that restarted the level as.
     enum class Restarted { Excluded, Included };
