@@ -3433,7 +3433,8 @@ TEST_F(CommandStepsTest, AMidCommandRedoMovesOnlyWhereItFindsAStepToRedo)
 // from before the command stays, and a lone step opens, as after any abort of the levels. A change
 // recorded straight into the level after the step to undo, by a listener of that step's end as it
 // commits or by the refused undo's, turns the undo of that step off: none is offered, and one asked
-// does nothing, the pending step left as it is, rather than take the step back from beneath it.
+// does nothing, the pending step left as it is, rather than take the step back from beneath it. One
+// that undoes the step to undo itself leaves nothing more to replay.
 TEST_F(CommandStepsTest, AMidCommandUndoWhosePendingStepsEndAListenerAnswersWithWorkInTheLevelReplaysNothing)
 {
     enum class Listener {
@@ -3443,7 +3444,9 @@ TEST_F(CommandStepsTest, AMidCommandUndoWhosePendingStepsEndAListenerAnswersWith
         TakesTheLevelsBack,
         ChangesAsTheStepCommits,
         ChangesAndDropsTheRedo,
-        UndoesTheStep
+        UndoesTheStep,
+        UndoesTheOnlyStep,
+        UndoesTheStepThenChangesAndDropsIt
     };
     const std::vector<std::string> undone{"onPreStepAbort lclzUndoStep", "onStepEnd 4", "onStepUndo", "onStepBegin"};
     const std::vector<std::string> takenBackForNothing{"onPreStepAbort lclzUndoStep", "onStepEnd 4", "onStepBegin"};
@@ -3481,6 +3484,12 @@ TEST_F(CommandStepsTest, AMidCommandUndoWhosePendingStepsEndAListenerAnswersWith
         // The step it took back is the one asked for: the one before it stays.
         {"the step to undo undone by the listener", Listener::UndoesTheStep, "width", &takenBackForNothing, 2.0, 2,
          true},
+        // So too where it was the level's only step: nothing of the command's is left to undo.
+        {"the level's only step undone by the listener", Listener::UndoesTheOnlyStep, "width", &takenBackForNothing,
+         1.0},
+        // Or dropped once it undid it and changed the design: the step is gone from the level.
+        {"the step to undo undone by the listener, then a change that drops it",
+         Listener::UndoesTheStepThenChangesAndDropsIt, "width", &takenBackForNothing, 8.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.story);
@@ -3488,8 +3497,10 @@ TEST_F(CommandStepsTest, AMidCommandUndoWhosePendingStepsEndAListenerAnswersWith
         ASSERT_NE(made, nullptr);
         StepCommand& command = *made;
         command.midCmdStepCommitBehavior(0);
-        sketch->setValue("width", 2.0);
-        command.beginStep(false, false);
+        if (c.listener != Listener::UndoesTheOnlyStep) {
+            sketch->setValue("width", 2.0);
+            command.beginStep(false, false);
+        }
         sketch->setValue("width", 3.0);
         if (c.listener == Listener::ChangesAsTheStepCommits)
             command.whileItsStepEndIsTold = [sketch = sketch] { sketch->setValue("width", 8.0); };
@@ -3512,9 +3523,12 @@ TEST_F(CommandStepsTest, AMidCommandUndoWhosePendingStepsEndAListenerAnswersWith
                     command.abortCommandTransaction();
                     return;
                 }
-                if (c.listener == Listener::UndoesTheStep) {
+                if (c.listener == Listener::UndoesTheStep || c.listener == Listener::UndoesTheOnlyStep) {
                     EXPECT_TRUE(transactions->undo());
                     return;
+                }
+                if (c.listener == Listener::UndoesTheStepThenChangesAndDropsIt) {
+                    EXPECT_TRUE(transactions->undo());
                 }
                 if (c.listener == Listener::CommitsATransaction)
                     transactions->start(L"Client", "Client");
@@ -3522,7 +3536,8 @@ TEST_F(CommandStepsTest, AMidCommandUndoWhosePendingStepsEndAListenerAnswersWith
                 if (c.listener == Listener::CommitsATransaction) {
                     EXPECT_TRUE(transactions->commit());
                 }
-                if (c.listener == Listener::ChangesAndDropsTheRedo)
+                if (c.listener == Listener::ChangesAndDropsTheRedo
+                    || c.listener == Listener::UndoesTheStepThenChangesAndDropsIt)
                     transactions->trimRedo();
             };
 
@@ -3541,7 +3556,7 @@ TEST_F(CommandStepsTest, AMidCommandUndoWhosePendingStepsEndAListenerAnswersWith
         EXPECT_EQ(manager->activeCommand(), nullptr);
         EXPECT_EQ(widthIn(sketch), c.width);
         expectNothingLeftOpen(transactions);
-        if (c.listener == Listener::TakesTheLevelsBack) {
+        if (c.listener == Listener::TakesTheLevelsBack || c.listener == Listener::UndoesTheOnlyStep) {
             EXPECT_EQ(document->snapshot(), before) << "the design from before the command";
             continue;
         }
@@ -12670,7 +12685,9 @@ TEST_F(GlobalStepsTest, AMidCommandRedoOfAGlobalStepThatOneDocumentWouldNotRepla
 // and the document's undo and redo of the command give each back as it was and as the command left it.
 // One that closes the second document leaves the step to be undone in the command's, as ever. A change
 // that a listener of the step's end records in the second document's level as the step commits turns
-// its undo off in both: none is offered, and one asked does nothing.
+// its undo off in both: none is offered, and one asked does nothing. One that undoes the step's part in
+// either document has the undo take the rest back and announce it, so that the step is undone alike in
+// both; one that undoes the whole step leaves nothing to replay, and no undo is announced.
 TEST_F(GlobalStepsTest, AMidCommandUndoOfAGlobalStepWhosePendingStepsEndAListenerAnswersReplaysItNowhere)
 {
     enum class Listener {
@@ -12679,7 +12696,10 @@ TEST_F(GlobalStepsTest, AMidCommandUndoOfAGlobalStepWhosePendingStepsEndAListene
         LeavesATransactionOpenInTheSecond,
         ClosesTheSecond,
         ChangesTheSecondAsTheStepCommits,
-        ClosedTheSecondBeforeTheUndo
+        ClosedTheSecondBeforeTheUndo,
+        UndoesThePartInTheSecond,
+        UndoesThePartInTheFirst,
+        UndoesTheWholeStep
     };
     const std::vector<std::string> nothing;
     const std::vector<std::string> takenBackForNothing{"onPreStepAbort lclzUndoGlobalTxn", "onStepEnd 4",
@@ -12705,6 +12725,12 @@ TEST_F(GlobalStepsTest, AMidCommandUndoOfAGlobalStepWhosePendingStepsEndAListene
          Listener::ChangesTheSecondAsTheStepCommits, 5.0, 5.0, 2, &nothing},
         {"the second document closed before the undo", false, Listener::ClosedTheSecondBeforeTheUndo, 0.0, 0.0, 0,
          &undone},
+        {"the step's part in the second document undone", false, Listener::UndoesThePartInTheSecond, 0.0, 0.0, 2,
+         &undone},
+        {"the step's part in the command's document undone", false, Listener::UndoesThePartInTheFirst, 0.0, 0.0, 2,
+         &undone},
+        // The step it took back is the one asked for, as in a single document.
+        {"the whole step undone", false, Listener::UndoesTheWholeStep, 0.0, 0.0, 2, &takenBackForNothing},
     };
     forEachRowOnAnOuterStep(L"NotUndone", cases, [&](const auto& c, const GlobalStage& staged, StepCommand& command) {
         const auto& [stage, far, farTransactions] = staged;
@@ -12719,11 +12745,20 @@ TEST_F(GlobalStepsTest, AMidCommandUndoOfAGlobalStepWhosePendingStepsEndAListene
         journal().clear();
         if (!asItCommits)
             command.whileItsStepEndIsTold = [&c, farDocument, far = far, sketch = stage.sketch,
-                                             farTransactions = farTransactions] {
+                                             transactions = stage.transactions, farTransactions = farTransactions] {
                 switch (c.listener) {
                 case Listener::ChangesTheFirst: sketch->setValue("width", 8.0); break;
                 case Listener::ChangesTheSecond: far->setValue("width", 8.0); break;
                 case Listener::LeavesATransactionOpenInTheSecond: farTransactions->start(L"Client", "Client"); break;
+                case Listener::UndoesThePartInTheSecond: EXPECT_TRUE(farTransactions->undo()); break;
+                case Listener::UndoesThePartInTheFirst: EXPECT_TRUE(transactions->undo()); break;
+                case Listener::UndoesTheWholeStep: {
+                    const Kr::Transaction* step = transactions->currentTransaction()->transactionToUndo();
+                    ASSERT_NE(step, nullptr);
+                    ASSERT_NE(step->globalTransaction(), nullptr);
+                    EXPECT_TRUE(step->globalTransaction()->undo());
+                    break;
+                }
                 case Listener::ClosesTheSecond: EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(farDocument)); break;
                 case Listener::ChangesTheSecondAsTheStepCommits:
                 case Listener::ClosedTheSecondBeforeTheUndo: break;
@@ -12739,6 +12774,9 @@ TEST_F(GlobalStepsTest, AMidCommandUndoOfAGlobalStepWhosePendingStepsEndAListene
         command.undoStep();
         const bool closed =
             c.listener == Listener::ClosesTheSecond || c.listener == Listener::ClosedTheSecondBeforeTheUndo;
+        const bool partUndone = c.listener == Listener::UndoesThePartInTheSecond
+                             || c.listener == Listener::UndoesThePartInTheFirst
+                             || c.listener == Listener::UndoesTheWholeStep;
         EXPECT_EQ(journalOf("Steps."), *c.told);
         EXPECT_EQ(widthIn(stage.sketch), c.mainWidth);
         EXPECT_EQ(openDepth(stage.transactions), 2) << "the command level and the fresh step";
@@ -12746,11 +12784,25 @@ TEST_F(GlobalStepsTest, AMidCommandUndoOfAGlobalStepWhosePendingStepsEndAListene
             EXPECT_EQ(widthIn(far), c.farWidth) << "in the second document";
             EXPECT_EQ(openDepth(farTransactions), c.farDepth) << "in the second document";
         }
+        // The step undone, in whole or in part, by the listener stands undone alike in both documents:
+        // the command's redo and undo replay it in both.
+        if (partUndone) {
+            command.redoStep();
+            EXPECT_EQ(widthIn(stage.sketch), 2.0) << "redone";
+            EXPECT_EQ(widthIn(far), 2.0) << "redone in the second document";
+            command.undoStep();
+            EXPECT_EQ(widthIn(stage.sketch), 0.0) << "undone again";
+            EXPECT_EQ(widthIn(far), 0.0) << "undone again in the second document";
+        }
         run(L"CommitCommand");
         EXPECT_EQ(manager->activeCommand(), nullptr);
         expectNothingLeftOpen(stage.transactions);
-        if (closed) {
+        if (closed || partUndone) {
             EXPECT_EQ(document->snapshot(), stage.before) << "the step undone was the command's only work";
+            if (partUndone) {
+                expectNothingLeftOpen(farTransactions);
+                EXPECT_FALSE(farTransactions->canUndo()) << "the command left nothing in the second document";
+            }
             return;
         }
         expectNothingLeftOpen(farTransactions);

@@ -108,6 +108,33 @@ bool standAsRead(const std::vector<LevelEntries>& levels)
     });
 }
 
+/// The committed child of LEVEL held under SERIAL, or null.
+const Kr::Transaction* stepOf(const Kr::Transaction& level, std::uint64_t serial)
+{
+    const Kr::Transaction* found = nullptr;
+    level.anyStepNewestFirst([serial, &found](const Kr::Transaction& step, bool) {
+        found = step.serial() == serial ? &step : nullptr;
+        return found != nullptr;
+    });
+    return found;
+}
+
+/// Whether a part of STEP's global transaction, in any document, still stands done in its level;
+/// false for a step that spans one document.
+bool anyPartStands(const Kr::Transaction& step)
+{
+    const Kr::GlobalTransaction* global = step.globalTransaction();
+    if (!global)
+        return false;
+    for (const Kr::Document* document : global->documents())
+        if (const Kr::Transaction* part = global->documentTransaction(document);
+            part && part->parent()->anyStepNewestFirst([part](const Kr::Transaction& held, bool undone) {
+                return &held == part && !undone;
+            }))
+            return true;
+    return false;
+}
+
 /// The command that holds OPEN: its own mark, or that of the global transaction it is a part of;
 /// null for a transaction that nobody's level holds (a client's own).
 const void* holderOf(const Kr::Transaction& open)
@@ -2854,10 +2881,18 @@ void CommandTransactionStack::moveStep(Kr::TransactionMgr* transactions, StepDir
         alone = m_held.empty();
         replays = undo ? standAsRead(levels) : stepToRedoIn(*transactions->currentTransaction()) == beside;
         // A listener that dropped the level's undone steps as it recorded work there leaves as many
-        // entries as were read: the step to undo, read again by serial, is followed by that work.
+        // entries as were read: the step to undo, read again by serial, is followed by that work. One
+        // that undid the step to undo itself leaves it held there, undone: where it is a global step
+        // whose parts elsewhere stand, the rest is taken back, as where the listener undid a part
+        // elsewhere, so that the step stands alike in every document.
         if (replays && undo && besideSerial != 0) {
-            const Kr::Transaction* again = transactions->currentTransaction()->transactionToUndo(false, true);
-            replays = again && again->serial() == besideSerial && !changedAfter(*again);
+            const Kr::Transaction& here = *transactions->currentTransaction();
+            const Kr::Transaction* again = here.transactionToUndo(false, true);
+            if (!again || again->serial() != besideSerial) {
+                again = stepOf(here, besideSerial);
+                replays = again && anyPartStands(*again);
+            }
+            replays = replays && !changedAfter(*again);
         }
         if (replays && global && undo)
             global->undo();
