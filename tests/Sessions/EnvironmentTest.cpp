@@ -689,6 +689,22 @@ private:
     int& m_heardAfter;
 };
 
+/// Three workspaces, each listing a command of its own.
+struct ThreeWorkspaces {
+    ThreeWorkspaces()
+    {
+        first.addDefinition(L"FirstListedCommand");
+        second.addDefinition(L"SecondListedCommand");
+        third.addDefinition(L"ThirdListedCommand");
+    }
+    Command listedFirst{L"FirstListedCommand"};
+    Command listedSecond{L"SecondListedCommand"};
+    Command listedThird{L"ThirdListedCommand"};
+    Workspace first{L"FirstEnvironment"};
+    Workspace second{L"SecondEnvironment"};
+    Workspace third{L"ThirdEnvironment"};
+};
+
 /// Hands each entering and leaving of an environment that is told to the function given.
 struct Switched final : Kv::EnvironmentEventSite {
     explicit Switched(std::function<void(Kv::EnvironmentStateEvent*, bool entered)> heard)
@@ -842,15 +858,8 @@ TEST_F(SessionTest, AStateItsSessionOwnsDestroyedByAClientLeavesTheSessionsState
     };
     for (const auto& [name, by, inFirst, inSecond, inThird, secondLeft] : roads) {
         SCOPED_TRACE(name);
-        Command listedFirst(L"FirstListedCommand");
-        Command listedSecond(L"SecondListedCommand");
-        Command listedThird(L"ThirdListedCommand");
-        Workspace first(L"FirstEnvironment");
-        Workspace second(L"SecondEnvironment");
-        Workspace third(L"ThirdEnvironment");
-        first.addDefinition(L"FirstListedCommand");
-        second.addDefinition(L"SecondListedCommand");
-        third.addDefinition(L"ThirdListedCommand");
+        ThreeWorkspaces staged;
+        auto& [listedFirst, listedSecond, listedThird, first, second, third] = staged;
         auto* session = activate(open(L"OwnsTheStateDestroyed"));
         Kv::EnvironmentState* destroyed = nullptr; // compared only, once it is freed
         const auto destroy = [&](Kv::EnvironmentState* state) {
@@ -1064,15 +1073,8 @@ TEST_F(SessionTest, AWorkspaceEnteredAgainAsItIsLeftEndsLeftAndASwitchOvertakenS
                           Case{"a third workspace, once it was left for another", By::After, Asks::Third, true}}) {
         SCOPED_TRACE(c.what);
         auto* session = activate(open(L"ReEntered"));
-        Command listedFirst(L"FirstListedCommand");
-        Command listedSecond(L"SecondListedCommand");
-        Command listedThird(L"ThirdListedCommand");
-        Workspace first(L"FirstEnvironment");
-        Workspace second(L"SecondEnvironment");
-        Workspace third(L"ThirdEnvironment");
-        first.addDefinition(L"FirstListedCommand");
-        second.addDefinition(L"SecondListedCommand");
-        third.addDefinition(L"ThirdListedCommand");
+        ThreeWorkspaces staged;
+        auto& [listedFirst, listedSecond, listedThird, first, second, third] = staged;
         session->activateEnvironment(&first);
         Kv::EnvironmentState* state = session->activeEnvironmentState();
         ASSERT_TRUE(listedFirst.isBlocked());
