@@ -819,7 +819,8 @@ TEST_F(SessionTest, AClientsStateDestroyedAsItEntersOrLeavesItsEnvironmentGoesOn
 // switch there; a state entered that a listener of the leaving before it destroys leaves the session
 // in the environment it left, entered again, as a removed one does, unless the one left went too.
 // A listener of the leaving that destroys the state left and switches to a third environment has
-// overtaken the switch, which stops there: the session is in the third alone.
+// overtaken the switch, which stops there: the session is in the third alone; one that enters the
+// environment left again has the session in a fresh state of it, and the environment shown entered.
 TEST_F(SessionTest, AStateItsSessionOwnsDestroyedByAClientLeavesTheSessionsStates)
 {
     enum class By {
@@ -830,7 +831,8 @@ TEST_F(SessionTest, AStateItsSessionOwnsDestroyedByAClientLeavesTheSessionsState
         AListenerOfItsLeaving,
         AListenerOfTheOneLeft,
         AListenerOfItsLeavingWithTheOneEntered,
-        AListenerOfItsLeavingThatSwitchesToAThird
+        AListenerOfItsLeavingThatSwitchesToAThird,
+        AListenerOfItsLeavingThatEntersItAgain
     };
     const struct {
         const char* name;
@@ -855,6 +857,8 @@ TEST_F(SessionTest, AStateItsSessionOwnsDestroyedByAClientLeavesTheSessionsState
          false, false, 0},
         {"by a listener of its leaving, which then switches the session to a third environment",
          By::AListenerOfItsLeavingThatSwitchesToAThird, false, false, true, 0},
+        {"by a listener of its leaving, which then enters its environment again",
+         By::AListenerOfItsLeavingThatEntersItAgain, true, false, false, 0},
     };
     for (const auto& [name, by, inFirst, inSecond, inThird, secondLeft] : roads) {
         SCOPED_TRACE(name);
@@ -888,6 +892,9 @@ TEST_F(SessionTest, AStateItsSessionOwnsDestroyedByAClientLeavesTheSessionsState
             } else if (by == By::AListenerOfItsLeavingThatSwitchesToAThird && !entered && !destroyed) {
                 destroy(event->state());
                 session->activateEnvironment(&third);
+            } else if (by == By::AListenerOfItsLeavingThatEntersItAgain && !entered && !destroyed) {
+                destroy(event->state());
+                session->activateEnvironment(&first);
             }
         });
 
@@ -916,6 +923,7 @@ TEST_F(SessionTest, AStateItsSessionOwnsDestroyedByAClientLeavesTheSessionsState
         case By::AListenerOfTheOneLeft:
         case By::AListenerOfItsLeavingWithTheOneEntered:
         case By::AListenerOfItsLeavingThatSwitchesToAThird:
+        case By::AListenerOfItsLeavingThatEntersItAgain:
             session->activateEnvironment(&first);
             session->activateEnvironment(&second);
             break;
@@ -1051,11 +1059,12 @@ TEST_F(SessionTest, AStateDestroyedAsItsEnvironmentLeavesTheRegistryLiftsNothing
 // are still in place, the blocking pass would take one of each away, and the rest of the leaving
 // would leave the state active over commands nobody blocks; so the leaving runs out first: the
 // workspace is left, blocks nothing, and one state of the session is active. A listener that
-// switches to a third workspace instead overtakes the switch under way, which stops there.
+// switches to a third workspace instead overtakes the switch under way, which stops there. One that
+// has a client's state of it enter it leaves it shown entered by that state, whose blocks stand.
 TEST_F(SessionTest, AWorkspaceEnteredAgainAsItIsLeftEndsLeftAndASwitchOvertakenStops)
 {
     enum class By { Before, Face, Hook, After };
-    enum class Asks { State, Session, Third };
+    enum class Asks { State, Session, Third, Client };
     struct Case {
         const char* what;
         By by;
@@ -1070,7 +1079,8 @@ TEST_F(SessionTest, AWorkspaceEnteredAgainAsItIsLeftEndsLeftAndASwitchOvertakenS
                           Case{"the session, as it is left for another", By::Before, Asks::Session, true},
                           Case{"the session, once it was left for another", By::After, Asks::Session, true},
                           Case{"a third workspace, as it is left for another", By::Before, Asks::Third, true},
-                          Case{"a third workspace, once it was left for another", By::After, Asks::Third, true}}) {
+                          Case{"a third workspace, once it was left for another", By::After, Asks::Third, true},
+                          Case{"a client's state of it, as it is left for another", By::Before, Asks::Client, true}}) {
         SCOPED_TRACE(c.what);
         auto* session = activate(open(L"ReEntered"));
         ThreeWorkspaces staged;
@@ -1080,11 +1090,14 @@ TEST_F(SessionTest, AWorkspaceEnteredAgainAsItIsLeftEndsLeftAndASwitchOvertakenS
         ASSERT_TRUE(listedFirst.isBlocked());
 
         int asked = 0;
+        Kv::EnvironmentState* clients = nullptr;
         const auto enterAgain = [&] {
             if (asked++)
                 return;
             if (c.asks == Asks::State)
                 state->activate();
+            else if (c.asks == Asks::Client)
+                (clients = Kv::EnvironmentState::make(session, &first))->activate();
             else
                 session->activateEnvironment(c.asks == Asks::Session ? &first : &third);
         };
@@ -1118,8 +1131,10 @@ TEST_F(SessionTest, AWorkspaceEnteredAgainAsItIsLeftEndsLeftAndASwitchOvertakenS
 
         EXPECT_EQ(asked, 1);
         EXPECT_FALSE(state->isActive()) << "the workspace left is not entered again";
-        EXPECT_FALSE(first.facade()->isActive());
-        EXPECT_FALSE(listedFirst.isBlocked());
+        EXPECT_EQ(first.facade()->isActive(), clients != nullptr) << "the face disagrees with the states in it";
+        EXPECT_EQ(listedFirst.isBlocked(), clients != nullptr);
+        if (clients)
+            clients->destroy();
         const auto active = std::count_if(session->environmentStates().begin(), session->environmentStates().end(),
                                           [](const Kv::EnvironmentState* each) { return each->isActive(); });
         if (!c.switching) {

@@ -206,6 +206,7 @@ void EnvironmentDefinition::activate(EnvironmentState* state)
     onActivate(state);
     if (!goesOn())
         return;
+    ++m_timesShownEntered;
     m_facade->setActive(true);
     if (!goesOn())
         return;
@@ -218,6 +219,7 @@ void EnvironmentDefinition::deactivate(EnvironmentState* state)
 {
     static constexpr const char* caller = "Kv::EnvironmentDefinition::deactivate";
     const Call call(*this);
+    const auto shownEntered = m_timesShownEntered;
     EnvironmentStateEvent before(state, Kr::Event::Before);
     EnvironmentEventSource::get().fireDeactivate(&before);
     // Deleted by a listener as it is left, or by its own update of the status of its definitions, it
@@ -240,7 +242,11 @@ void EnvironmentDefinition::deactivate(EnvironmentState* state)
     onDeactivate(state);
     if (deleted())
         return;
-    m_facade->setActive(false);
+    // A listener that had a state enter the environment meanwhile (a fresh one of the session, in
+    // place of the state left, which it destroyed, or a client's) showed it entered last: the face
+    // shows the state in it.
+    if (m_timesShownEntered == shownEntered)
+        m_facade->setActive(false);
     if (deleted())
         return;
     EnvironmentStateEvent after(state, Kr::Event::After);

@@ -9,6 +9,7 @@
 
 #include "Foundation/Object.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -60,6 +61,8 @@ public:
     /// Never null.
     Info* info() const { return m_info; }
     std::wstring englishAnalyticsName() const { return m_englishAnalyticsName; }
+    /// Shows it entered or left by the latest state that entered or left it, of any session; one that
+    /// entered it while another was being left, by a listener of that leaving, is the latest.
     EnvironmentDefinitionFacade* facade() const { return m_facade.get(); }
 
     const std::vector<CommandDefinition*>& commandDefinitions() const { return m_commandDefinitions; }
@@ -154,6 +157,8 @@ private:
     /// The states that entered it and have not left it since, neither by a deactivation nor by a
     /// suspension: its blocks are theirs.
     std::vector<const EnvironmentState*> m_blockingStates;
+    /// How often an activation showed it entered, so that a leaving knows whether one came since.
+    std::uint64_t m_timesShownEntered = 0;
 };
 
 /// The registered environments by id and in their order; it owns none of them.
