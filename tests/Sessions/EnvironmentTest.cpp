@@ -821,10 +821,13 @@ TEST_F(SessionTest, AClientsStateDestroyedAsItEntersOrLeavesItsEnvironmentGoesOn
 // A listener of the leaving that destroys the state left and switches to a third environment has
 // overtaken the switch, which stops there: the session is in the third alone; one that enters the
 // environment left again has the session in a fresh state of it, and the environment shown entered.
+// A listener of the environment shown left as the state goes, which asks the session for the
+// environment's state, gets a fresh one, not the state going.
 TEST_F(SessionTest, AStateItsSessionOwnsDestroyedByAClientLeavesTheSessionsStates)
 {
     enum class By {
         AClientWhileIn,
+        AClientWhileInAskedAgainAsItIsShownLeft,
         AClientOnceLeft,
         AListenerOfItsNaming,
         AListenerOfItsEntering,
@@ -845,6 +848,8 @@ TEST_F(SessionTest, AStateItsSessionOwnsDestroyedByAClientLeavesTheSessionsState
         int secondLeft;
     } roads[] = {
         {"by a client, while the session is in its environment", By::AClientWhileIn, false, false, false, 0},
+        {"by a client, while the session is in its environment, which a listener of it shown left asks for",
+         By::AClientWhileInAskedAgainAsItIsShownLeft, false, false, false, 0},
         {"by a client, once the session left its environment", By::AClientOnceLeft, false, true, false, 0},
         {"by a listener of its environment's naming, as the session enters it", By::AListenerOfItsNaming, false, true,
          false, 0},
@@ -897,6 +902,13 @@ TEST_F(SessionTest, AStateItsSessionOwnsDestroyedByAClientLeavesTheSessionsState
                 session->activateEnvironment(&first);
             }
         });
+        // Whether the state the session handed out, asked once as the environment is shown left, was
+        // the one going.
+        std::optional<bool> handedTheOneGoing;
+        QObject::connect(first.facade(), &Kv::EnvironmentDefinitionFacade::activeChanged, [&, by = by](bool active) {
+            if (by == By::AClientWhileInAskedAgainAsItIsShownLeft && !active && !handedTheOneGoing)
+                handedTheOneGoing = session->environmentState(&first)->destroyed();
+        });
 
         int naming = 0;
         session->environmentIdNotification()->subscribe(&naming, [&, by = by](const std::wstring& id) {
@@ -906,6 +918,7 @@ TEST_F(SessionTest, AStateItsSessionOwnsDestroyedByAClientLeavesTheSessionsState
 
         switch (by) {
         case By::AClientWhileIn:
+        case By::AClientWhileInAskedAgainAsItIsShownLeft:
             session->activateEnvironment(&first);
             destroy(session->activeEnvironmentState());
             break;
@@ -942,6 +955,9 @@ TEST_F(SessionTest, AStateItsSessionOwnsDestroyedByAClientLeavesTheSessionsState
         EXPECT_EQ(second.facade()->isActive(), inSecond);
         EXPECT_EQ(third.facade()->isActive(), inThird);
         EXPECT_EQ(leftSecond, secondLeft) << "the session left the environment it is in for a state that went";
+        if (by == By::AClientWhileInAskedAgainAsItIsShownLeft) {
+            EXPECT_EQ(handedTheOneGoing, false) << "the session handed out the state going, or was not asked";
+        }
         // Entered again, each environment blocks what it lists, once, and lifts that as it is left.
         for (Workspace* entered : {&first, &second, &first}) {
             session->activateEnvironment(entered);
