@@ -196,13 +196,14 @@ CommandPresetsEventSuspender::CommandPresetsEventSuspender(CommandPresets* prese
 {
     if (!m_presets)
         return;
+    m_lifetime = m_presets->lifetime();
     m_previous = m_presets->commandPresetsEventsSuspended();
     m_presets->commandPresetsEventsSuspended(suspend);
 }
 
 CommandPresetsEventSuspender::~CommandPresetsEventSuspender()
 {
-    if (m_presets)
+    if (m_presets && !m_lifetime.expired())
         m_presets->commandPresetsEventsSuspended(m_previous);
 }
 

@@ -138,7 +138,8 @@ private:
 };
 
 /// For its scope, suspends (or with false lets through) the events of one preset set, then
-/// restores what it found. Events fired meanwhile are lost, not replayed. A null set is left alone.
+/// restores what it found. Events fired meanwhile are lost, not replayed. A null set is left alone,
+/// and so is a set that went within the scope.
 class KV_API CommandPresetsEventSuspender {
 public:
     CommandPresetsEventSuspender(CommandPresets* presets, bool suspend);
@@ -148,6 +149,8 @@ public:
 
 private:
     CommandPresets* m_presets;
+    /// The set's, as an event source: expired once the set is freed.
+    std::weak_ptr<const void> m_lifetime;
     bool m_previous = false;
 };
 

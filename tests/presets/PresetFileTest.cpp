@@ -6,6 +6,7 @@
 #include "Support/InstanceBodies.h"
 #include "Support/TestEnvironment.h"
 
+#include "Common/Lifetime.h"
 #include "presets/CommandPresetsUtils.h"
 
 #include "Foundation/Files/FileEvents.h"
@@ -363,6 +364,28 @@ TEST(PresetSetLifetime, AnAdaptorThatOutlivesItsSetNoLongerReachesIt)
     const auto adaptor = NumberAdaptor::attach(set.get(), 1.0);
     set.reset();
     EXPECT_EQ(adaptor->commandPresets(), nullptr);
+}
+
+// A suspender puts back what it found over the set it suspended, and leaves alone a set destroyed in
+// its scope.
+TEST(PresetSetLifetime, AnEventSuspenderRestoresItsSetAndLeavesOneThatWentAlone)
+{
+    Kv::CommandPresets* set = registerSet(Kr::UuidGenerator::generateRandomUuid());
+    ASSERT_NE(set, nullptr);
+    {
+        const Kv::CommandPresetsUtils::CommandPresetsEventSuspender outer(set, true);
+        {
+            const Kv::CommandPresetsUtils::CommandPresetsEventSuspender inner(set, false);
+            EXPECT_FALSE(set->commandPresetsEventsSuspended());
+        }
+        EXPECT_TRUE(set->commandPresetsEventsSuspended());
+    }
+    EXPECT_FALSE(set->commandPresetsEventsSuspended());
+    {
+        const Kv::CommandPresetsUtils::CommandPresetsEventSuspender quiet(set, true);
+        Kv::CommandPresetsOptions::get().removePresets(set);
+        ASSERT_FALSE(Kv::Lifetime::waitsToBeFreed(set)) << "the set was freed within the scope";
+    }
 }
 
 TEST_F(PresetFileTest, AFileThatIsNoJSONIsReportedInTheWordsOfOneThatCannotBeRead)
