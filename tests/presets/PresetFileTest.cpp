@@ -518,6 +518,70 @@ TEST_F(PresetFileTest, WhatAFileListenerChangesWhileTheSaveKeepsTheDamagedFileAs
     }
 }
 
+// What a file listener writes in the file's place as the save keeps the damaged file aside is read
+// again before anything is written: a file too large to read is left as it is and the file is not
+// saved, a newer schema's file is never written over, and damage written at every telling is kept
+// aside once more only, so that the save ends.
+TEST_F(PresetFileTest, WhatAFileListenerWritesWhileTheDamagedFileIsKeptAsideIsReadAgainBeforeItIsWrittenOver)
+{
+    enum class Writes { TooLargeAFile, ANewerFile, DamageEachTime };
+    struct Row {
+        const char* name;
+        Writes writes;
+        bool saved;
+        int told;
+    };
+    for (const Row& row : {Row{"a file too large to read", Writes::TooLargeAFile, false, 2},
+                           Row{"a file of a newer schema", Writes::ANewerFile, true, 1},
+                           Row{"damage written at every telling", Writes::DamageEachTime, true, 2}}) {
+        SCOPED_TRACE(row.name);
+        useTheNextSetId();
+        open();
+        const boost::uuids::uuid a = add(L"A");
+        {
+            // A change to write, not written yet.
+            const auto held = Kv::CommandPresetsUtils::CommandPresetsTransactionWrapper::get(false);
+            ASSERT_TRUE(set->renamePreset(a, L"A2"));
+        }
+        writeFile(path(), "not json");
+        const std::string newer = file("[]", "1");
+        int told = 0;
+        FileListener listener;
+        listener.heard = [&] {
+            // A bound of its own, so that a save that would keep it aside for ever fails here.
+            if (++told > 1 && (row.writes != Writes::DamageEachTime || told > 4))
+                return;
+            switch (row.writes) {
+            case Writes::TooLargeAFile:
+                writeFile(path(), "{");
+                std::filesystem::resize_file(Kr::toPath(path()).string(), Kr::FileUtil::maxReadBytes + 1);
+                break;
+            case Writes::ANewerFile: writeFile(path(), newer); break;
+            case Writes::DamageEachTime: writeFile(path(), "damage " + std::to_string(told)); break;
+            }
+        };
+
+        Kr::Status status;
+        EXPECT_EQ(set->save(status), row.saved);
+        listener.heard = nullptr;
+        EXPECT_EQ(told, row.told);
+        switch (row.writes) {
+        case Writes::TooLargeAFile:
+            EXPECT_EQ(std::filesystem::file_size(Kr::toPath(path()).string()), Kr::FileUtil::maxReadBytes + 1);
+            EXPECT_TRUE(set->dirty()) << "the preset is still to write";
+            break;
+        case Writes::ANewerFile:
+            EXPECT_EQ(fileText(path()), newer);
+            EXPECT_TRUE(set->disabledBySchemaVersion());
+            break;
+        case Writes::DamageEachTime: EXPECT_EQ(stored(), std::vector<std::wstring>{L"A2"}); break;
+        }
+        // A set left to write would reach the file listeners of every later save of the manager.
+        Kv::CommandPresetsOptions::get().removePresets(set);
+        Kr::FileUtil::remove(Kr::toPath(path()));
+    }
+}
+
 // The preset options' sort order, chosen by a file listener as the manager's save keeps their
 // damaged file aside, is written too.
 TEST_F(PresetFileTest, ASortOrderChosenWhileTheOptionsFileIsKeptAsideIsWritten)
