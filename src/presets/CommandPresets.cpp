@@ -397,6 +397,9 @@ std::wstring CommandPresets::refusalByInputs(const CommandPreset& chosen) const
 
 bool CommandPresets::loadDefaultPreset()
 {
+    // A listener of the warning may take the set back, which the load after it finds: the start
+    // ends there, applying nothing.
+    const Call call(*this);
     const CommandPreset* chosen = preset(m_defaultPresetId);
     if (chosen) {
         // Judged as the user's own load of it is: nothing of a preset that the inputs refuse is

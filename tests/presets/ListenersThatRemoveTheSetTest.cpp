@@ -6,6 +6,8 @@
 #include "PresetSupport.h"
 
 #include "Common/Lifetime.h"
+#include "Notifications/Message.h"
+#include "Notifications/MessageManager.h"
 
 #include "Foundation/Status.h"
 
@@ -30,6 +32,8 @@ enum class Told {
     DefaultChanged,
     Sorting,
     LoadedEntryDirty,
+    /// The warning that the default is refused, which the message manager tells.
+    DefaultRefusedWarning,
 };
 
 /// Writes what it hears into a shared log, and runs `act` on the event it waits for.
@@ -43,6 +47,8 @@ public:
 
     Told awaited = Told::Added;
     std::function<void()> act;
+
+    void heardDefaultRefused() { hear(Told::DefaultRefusedWarning, "warned"); }
 
 private:
     void hear(Told told, const char* what)
@@ -113,6 +119,28 @@ private:
     bool onLoadedPresetValuesDirty() const override { return true; }
 };
 
+/// Hands the warnings that a default is refused to one listener while it stands, and dismisses them
+/// as it ends.
+class RefusalWarnings {
+public:
+    explicit RefusalWarnings(Heard& heard)
+    {
+        Kv::MessageManager::get().messageAddedNotification->subscribe(this, [&heard](Kv::Message* message) {
+            if (message->key() == Kv::CommandPresets::defaultPresetRefusedKey)
+                heard.heardDefaultRefused();
+        });
+    }
+    ~RefusalWarnings()
+    {
+        Kv::MessageManager::get().messageAddedNotification->unsubscribe(this);
+        for (Kv::Message* message : Kv::MessageManager::get().messages())
+            if (message->key() == Kv::CommandPresets::defaultPresetRefusedKey)
+                message->dismiss(L"");
+    }
+    RefusalWarnings(const RefusalWarnings&) = delete;
+    RefusalWarnings& operator=(const RefusalWarnings&) = delete;
+};
+
 /// The global sort order, put back as the test ends.
 struct SortingKept {
     const Kv::ECommandPresetsSorting was = Kv::CommandPresets::sorting();
@@ -161,6 +189,13 @@ TEST(ListenersThatRemoveTheSetTest, ASetTakenBackByWhoeverItTellsTellsNoMoreAndI
         {"loaded after", Told::LoadedAfter, load},
         {"loaded before, of the default", Told::LoadedBefore,
          [](Kv::CommandPresets& set, const boost::uuids::uuid&) { return set.loadDefaultPreset(); }},
+        {"warned that the default is refused", Told::DefaultRefusedWarning,
+         [](Kv::CommandPresets& set, const boost::uuids::uuid& played) {
+             // A default without values is refused, and the default-values preset would be loaded.
+             set.defaultPresetId(played);
+             set.preset(played)->clearInputValues();
+             return set.loadDefaultPreset();
+         }},
         {"loaded before, of a reload", Told::LoadedBefore,
          [](Kv::CommandPresets& set, const boost::uuids::uuid&) {
              Kr::Status status;
@@ -214,6 +249,7 @@ TEST(ListenersThatRemoveTheSetTest, ASetTakenBackByWhoeverItTellsTellsNoMoreAndI
         Heard remover("remover", log), later("later", log);
         set->subscribe(&remover);
         set->subscribe(&later);
+        const RefusalWarnings warnings(remover);
         remover.awaited = row.awaited;
         int loadsBefore = 0;
         remover.act = [&] {
