@@ -47,6 +47,10 @@ bool CommandPresets::onSave(const std::wstring& path, Kr::Status& status)
 {
     if (Kr::Test::TestMgr::testing())
         return true;
+    // Taken back inside one of its own calls, the set stays registered until it is freed; it has
+    // nothing more to write, and a client may have let its file go with it.
+    if (destroyed())
+        return true;
     return saveToJSON(path, status, false, true);
 }
 

@@ -1,7 +1,7 @@
 // Whoever a preset set tells of one of its events may take the set back from the registry, which
 // destroys it, from inside the event. The telling stops there: no later listener hears that event
 // or any after it, and the operation that told ends without going on over the set, answering false
-// where it answers.
+// where it answers. Nor does a save of the options made meanwhile write the set's file again.
 
 #include "PresetSupport.h"
 
@@ -9,6 +9,7 @@
 #include "Notifications/Message.h"
 #include "Notifications/MessageManager.h"
 
+#include "Foundation/Options/OptionMgr.h"
 #include "Foundation/Status.h"
 
 #include <functional>
@@ -238,12 +239,14 @@ TEST(ListenersThatRemoveTheSetTest, ASetTakenBackByWhoeverItTellsTellsNoMoreAndI
         Kv::CommandPresets* set = PresetTest::registerSet(Kr::UuidGenerator::generateRandomUuid());
         ASSERT_NE(set, nullptr);
         const boost::uuids::uuid id = set->id();
+        const std::wstring file = PresetTest::fileOf(set);
         const auto telling = TellingAdaptor::attach(set);
         const auto adaptor = PresetTest::NumberAdaptor::attach(set, 2.5);
         ASSERT_TRUE(set->addPreset(Kv::CommandPresets::defaultValuesPresetId(),
                                    Kv::CommandPresets::defaultValuesDisplayName(), true, false, true, false, false));
         const boost::uuids::uuid played = set->newId();
         ASSERT_TRUE(set->addPreset(played, L"Played", false, true, true, false, false));
+        ASSERT_TRUE(Kr::FileUtil::exists(boost::filesystem::path(file)));
 
         std::vector<std::string> log;
         Heard remover("remover", log), later("later", log);
@@ -252,10 +255,14 @@ TEST(ListenersThatRemoveTheSetTest, ASetTakenBackByWhoeverItTellsTellsNoMoreAndI
         const RefusalWarnings warnings(remover);
         remover.awaited = row.awaited;
         int loadsBefore = 0;
+        bool savedMeanwhile = false;
         remover.act = [&] {
             Kv::CommandPresetsOptions::get().removePresets(set);
             log.push_back("taken back");
             loadsBefore = adaptor->loads;
+            // The client lets the set's file go with it, and the options are saved meanwhile.
+            Kr::FileUtil::remove(boost::filesystem::path(file));
+            savedMeanwhile = Kr::OptionMgr::get()->save(false, true, true);
         };
 
         const bool answer = row.operation(*set, played);
@@ -267,5 +274,7 @@ TEST(ListenersThatRemoveTheSetTest, ASetTakenBackByWhoeverItTellsTellsNoMoreAndI
         ASSERT_FALSE(log.empty());
         EXPECT_EQ(log.back(), "taken back") << "nobody heard anything of the set once it went";
         EXPECT_EQ(adaptor->loads, loadsBefore) << "nothing of the set was applied once it went";
+        EXPECT_FALSE(Kr::FileUtil::exists(boost::filesystem::path(file))) << "a set that went writes nothing more";
+        EXPECT_TRUE(savedMeanwhile) << "the save made meanwhile finds nothing of it to write";
     }
 }
