@@ -226,7 +226,6 @@ bool CommandPresets::addPreset(const boost::uuids::uuid& id, const std::wstring&
 {
     const auto transaction = Transaction::get(true);
     // A listener may take the set back, which tells nothing more, and the operation answers false.
-    // Kept after the transaction, so that the set is freed before the transaction's end saves the sets.
     const Call call(*this);
     const auto refuse = [status](std::wstring why, const char* code) {
         if (status)

@@ -159,6 +159,9 @@ TEST(ListenersThatRemoveTheSetTest, ASetTakenBackByWhoeverItTellsTellsNoMoreAndI
         Operation operation;
         /// Whether the operation answers; one that does not is `true` here.
         bool answers = true;
+        /// Whether the operation is one of the set's own calls, which keeps the set, marked, until
+        /// it returns; a preset's own change is not.
+        bool setsOwnCall = true;
     };
     const auto fresh = [](Kv::CommandPresets& set, const boost::uuids::uuid&) {
         return set.addPreset(set.newId(), L"Fresh", false, true, true, true, false);
@@ -174,6 +177,10 @@ TEST(ListenersThatRemoveTheSetTest, ASetTakenBackByWhoeverItTellsTellsNoMoreAndI
     };
     const Row rows[] = {
         {"added", Told::Added, fresh},
+        {"added, neither saved nor loaded", Told::Added,
+         [](Kv::CommandPresets& set, const boost::uuids::uuid&) {
+             return set.addPreset(set.newId(), L"Fresh", false, true, false, false, false);
+         }},
         {"saved before, of an added preset", Told::SavedBefore, fresh},
         {"loaded before, of an added preset", Told::LoadedBefore, fresh},
         {"removed before", Told::RemovedBefore, remove},
@@ -185,7 +192,7 @@ TEST(ListenersThatRemoveTheSetTest, ASetTakenBackByWhoeverItTellsTellsNoMoreAndI
              set.preset(played)->setInputValues({{0, L"Distance", {{L"value", 4.0}}}}, true);
              return true;
          },
-         false},
+         false, false},
         {"loaded before", Told::LoadedBefore, load},
         {"loaded after", Told::LoadedAfter, load},
         {"loaded before, of the default", Told::LoadedBefore,
@@ -213,7 +220,7 @@ TEST(ListenersThatRemoveTheSetTest, ASetTakenBackByWhoeverItTellsTellsNoMoreAndI
              set.preset(played)->displayName(L"Renamed");
              return true;
          },
-         false},
+         false, false},
         {"default changed", Told::DefaultChanged,
          [](Kv::CommandPresets& set, const boost::uuids::uuid& played) { return set.defaultPresetId(played); }},
         {"sorting", Told::Sorting,
@@ -240,8 +247,11 @@ TEST(ListenersThatRemoveTheSetTest, ASetTakenBackByWhoeverItTellsTellsNoMoreAndI
         ASSERT_NE(set, nullptr);
         const boost::uuids::uuid id = set->id();
         const std::wstring file = PresetTest::fileOf(set);
+        // Adaptors that apply the preset on either side of the one that tells as it does.
+        const auto first = PresetTest::NumberAdaptor::attach(set, 1.5);
         const auto telling = TellingAdaptor::attach(set);
         const auto adaptor = PresetTest::NumberAdaptor::attach(set, 2.5);
+        const auto loads = [&] { return first->loads + adaptor->loads; };
         ASSERT_TRUE(set->addPreset(Kv::CommandPresets::defaultValuesPresetId(),
                                    Kv::CommandPresets::defaultValuesDisplayName(), true, false, true, false, false));
         const boost::uuids::uuid played = set->newId();
@@ -255,11 +265,13 @@ TEST(ListenersThatRemoveTheSetTest, ASetTakenBackByWhoeverItTellsTellsNoMoreAndI
         const RefusalWarnings warnings(remover);
         remover.awaited = row.awaited;
         int loadsBefore = 0;
+        bool markedWhileTold = false;
         bool savedMeanwhile = false;
         remover.act = [&] {
             Kv::CommandPresetsOptions::get().removePresets(set);
             log.push_back("taken back");
-            loadsBefore = adaptor->loads;
+            markedWhileTold = Kv::Lifetime::waitsToBeFreed(set);
+            loadsBefore = loads();
             // The client lets the set's file go with it, and the options are saved meanwhile.
             Kr::FileUtil::remove(boost::filesystem::path(file));
             savedMeanwhile = Kr::OptionMgr::get()->save(false, true, true);
@@ -270,10 +282,11 @@ TEST(ListenersThatRemoveTheSetTest, ASetTakenBackByWhoeverItTellsTellsNoMoreAndI
         ASSERT_FALSE(remover.act) << "the awaited event was told";
         EXPECT_EQ(Kv::CommandPresets::get(id), nullptr);
         EXPECT_EQ(adaptor->commandPresets(), nullptr) << "the set let its adaptor go";
+        EXPECT_EQ(markedWhileTold, row.setsOwnCall) << "the set's own call keeps it until it returns";
         EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(set)) << "the set is freed once the operation returned";
         ASSERT_FALSE(log.empty());
         EXPECT_EQ(log.back(), "taken back") << "nobody heard anything of the set once it went";
-        EXPECT_EQ(adaptor->loads, loadsBefore) << "nothing of the set was applied once it went";
+        EXPECT_EQ(loads(), loadsBefore) << "nothing of the set was applied once it went";
         EXPECT_FALSE(Kr::FileUtil::exists(boost::filesystem::path(file))) << "a set that went writes nothing more";
         EXPECT_TRUE(savedMeanwhile) << "the save made meanwhile finds nothing of it to write";
     }
