@@ -1076,11 +1076,12 @@ TEST_F(SessionTest, AStateDestroyedAsItsEnvironmentLeavesTheRegistryLiftsNothing
 // would leave the state active over commands nobody blocks; so the leaving runs out first: the
 // workspace is left, blocks nothing, and one state of the session is active. A listener that
 // switches to a third workspace instead overtakes the switch under way, which stops there. One that
-// has a client's state of it enter it leaves it shown entered by that state, whose blocks stand.
+// has a client's state of it enter it leaves it shown entered by that state, whose blocks stand,
+// unless that state went as it entered it.
 TEST_F(SessionTest, AWorkspaceEnteredAgainAsItIsLeftEndsLeftAndASwitchOvertakenStops)
 {
     enum class By { Before, Face, Hook, After };
-    enum class Asks { State, Session, Third, Client };
+    enum class Asks { State, Session, Third, Client, ClientThatGoes };
     struct Case {
         const char* what;
         By by;
@@ -1096,7 +1097,9 @@ TEST_F(SessionTest, AWorkspaceEnteredAgainAsItIsLeftEndsLeftAndASwitchOvertakenS
                           Case{"the session, once it was left for another", By::After, Asks::Session, true},
                           Case{"a third workspace, as it is left for another", By::Before, Asks::Third, true},
                           Case{"a third workspace, once it was left for another", By::After, Asks::Third, true},
-                          Case{"a client's state of it, as it is left for another", By::Before, Asks::Client, true}}) {
+                          Case{"a client's state of it, as it is left for another", By::Before, Asks::Client, true},
+                          Case{"a client's state of it that goes as it enters, as it is left for another", By::Before,
+                               Asks::ClientThatGoes, true}}) {
         SCOPED_TRACE(c.what);
         auto* session = activate(open(L"ReEntered"));
         ThreeWorkspaces staged;
@@ -1112,7 +1115,7 @@ TEST_F(SessionTest, AWorkspaceEnteredAgainAsItIsLeftEndsLeftAndASwitchOvertakenS
                 return;
             if (c.asks == Asks::State)
                 state->activate();
-            else if (c.asks == Asks::Client)
+            else if (c.asks == Asks::Client || c.asks == Asks::ClientThatGoes)
                 (clients = Kv::EnvironmentState::make(session, &first))->activate();
             else
                 session->activateEnvironment(c.asks == Asks::Session ? &first : &third);
@@ -1138,6 +1141,8 @@ TEST_F(SessionTest, AWorkspaceEnteredAgainAsItIsLeftEndsLeftAndASwitchOvertakenS
         first.onSwitched = [&](bool entered) {
             if (c.by == By::Hook && !entered)
                 enterAgain();
+            if (c.asks == Asks::ClientThatGoes && entered && clients)
+                std::exchange(clients, nullptr)->destroy();
         };
 
         if (c.switching)
@@ -1147,6 +1152,7 @@ TEST_F(SessionTest, AWorkspaceEnteredAgainAsItIsLeftEndsLeftAndASwitchOvertakenS
 
         EXPECT_EQ(asked, 1);
         EXPECT_FALSE(state->isActive()) << "the workspace left is not entered again";
+        EXPECT_EQ(clients != nullptr, c.asks == Asks::Client) << "the client's state did not go as it entered";
         EXPECT_EQ(first.facade()->isActive(), clients != nullptr) << "the face disagrees with the states in it";
         EXPECT_EQ(listedFirst.isBlocked(), clients != nullptr);
         if (clients)
