@@ -452,8 +452,10 @@ TEST_F(TranscriptTest, AHolderWhoseLineWasNotRecordedHoldsBackNothing)
 // among its lines in the script that ended waits there for nothing. Gone while the holder further
 // out still stood, the first one has a line that outlives it wait among that one's lines where it
 // was asked: kept there where that one leaves no line before the line's work is done, and after
-// its lines as they reached it where that work is done first. A holder further out that keeps no
-// lines, or drops them, has them written, as nothing else holds them back.
+// its lines as they reached it where that work is done first, which puts what was asked or made
+// there after it after it too: the lines that wait there, passed on with it or asked among that
+// one's lines, and the lines of a holder made under that one since. A holder further out that
+// keeps no lines, or drops them, has them written, as nothing else holds them back.
 TEST_F(TranscriptTest, AHolderPassingOnUnderOneThatLeftNoLineHasItsLinesPassedOnInTheOrderMade)
 {
     enum class Outer { PassesOn, KeepsNone, Drops };
@@ -471,7 +473,14 @@ TEST_F(TranscriptTest, AHolderPassingOnUnderOneThatLeftNoLineHasItsLinesPassedOn
         ALineOfATriggerHoldingNothing,
         ALineOfATriggerHoldingNothingAmongNoOtherLineOfTheInnerOne,
         ALineOfATriggerHoldingNothingAmongTheLinesOfAHolderUnderTheInnerOneGoneBeforeIt,
-        ALineOfATriggerHoldingNothingAskedInTheScriptBefore
+        ALineOfATriggerHoldingNothingAskedInTheScriptBefore,
+        // Each asked after a line of the inner one's, after the first one's.
+        TwoLinesOfTriggersHoldingNothing,
+        ThreeLinesOfTriggersHoldingNothing,
+        // The second asked after a line of the holder's, held back past it by the inner one.
+        ALineOfAHolderThenOneHeldBackPastItByTheInnerOne,
+        // The second held back past the holder by the inner one, then one of the inner one's.
+        ALineOfAHolderHoldingNothingThenOneHeldBackPastItByTheInnerOne
     };
     // What is made last, before the outer one leaves no line.
     enum class Last {
@@ -479,7 +488,12 @@ TEST_F(TranscriptTest, AHolderPassingOnUnderOneThatLeftNoLineHasItsLinesPassedOn
         ALineOfTheInnerOne,
         AHolderUnderTheOuterOneOnceTheInnerOneLeftNoLine,
         ALineOfTheOuterOneOnceTheInnerOneWent,
-        ALineOfTheOuterOneOnceTheInnerOneWentThenTheWorkDone
+        ALineOfTheOuterOneOnceTheInnerOneWentThenTheWorkDone,
+        ALineOfTheOuterOneOnceTheInnerOneWentThenTheWorkDoneThenAnother,
+        ALineOfTheOuterOneOnceTheInnerOneWentThenTheSecondWorkDone,
+        ALineOfTheOuterOneOnceTheInnerOneWentThenALineWaitingAmongItsLinesThenTheWorkDone,
+        ALineOfTheOuterOneOnceTheInnerOneWentThenAHolderUnderItThenTheWorkDoneThenALineOfThatHolder,
+        TheWorkDoneOnceTheInnerOneWent
     };
     const std::vector<std::wstring> inOrder{L"Test.Pre", L"Test.Before"};
     const std::vector<std::wstring> withTheWork{L"Test.Pre", L"Test.Before", L"Test.Work"};
@@ -585,6 +599,89 @@ TEST_F(TranscriptTest, AHolderPassingOnUnderOneThatLeftNoLineHasItsLinesPassedOn
          true,
          {L"Test.Pre", L"Test.Before", L"Test.After", L"Test.Work"},
          Last::ALineOfTheOuterOneOnceTheInnerOneWentThenTheWorkDone},
+        {"the inner one gone before the outer one left no line, two lines waiting among its lines, which outlive "
+         "it, then one of the outer one's, then the first line's work done while the outer one stands, the second's "
+         "once it left no line, which keeps it after the first",
+         Outer::PassesOn,
+         Inner::MadeBeforeItLeftNoLine,
+         Waits::TwoLinesOfTriggersHoldingNothing,
+         false,
+         true,
+         {L"Test.Pre", L"Test.Before", L"Test.Mid", L"Test.After", L"Test.Work", L"Test.Work2"},
+         Last::ALineOfTheOuterOneOnceTheInnerOneWentThenTheWorkDone},
+        {"the inner one gone before the outer one left no line, two lines waiting among its lines, which outlive "
+         "it, then one of the outer one's, then the first line's work done while the outer one stands, then "
+         "another of the outer one's, the second's once it left no line, which keeps it after the first",
+         Outer::PassesOn,
+         Inner::MadeBeforeItLeftNoLine,
+         Waits::TwoLinesOfTriggersHoldingNothing,
+         false,
+         true,
+         {L"Test.Pre", L"Test.Before", L"Test.Mid", L"Test.After", L"Test.Work", L"Test.Work2", L"Test.After2"},
+         Last::ALineOfTheOuterOneOnceTheInnerOneWentThenTheWorkDoneThenAnother},
+        {"the inner one gone before the outer one left no line, two lines waiting among its lines, which outlive "
+         "it, then one of the outer one's, then the second line's work done while the outer one stands, the "
+         "first's once it left no line",
+         Outer::PassesOn,
+         Inner::MadeBeforeItLeftNoLine,
+         Waits::TwoLinesOfTriggersHoldingNothing,
+         false,
+         true,
+         {L"Test.Pre", L"Test.Before", L"Test.Work", L"Test.Mid", L"Test.After", L"Test.Work2"},
+         Last::ALineOfTheOuterOneOnceTheInnerOneWentThenTheSecondWorkDone},
+        {"the inner one gone before the outer one left no line, three lines waiting among its lines, which outlive "
+         "it, then one of the outer one's, then the second line's work done while the outer one stands, the "
+         "third's and then the first's once it left no line, which keeps the third after the second",
+         Outer::PassesOn,
+         Inner::MadeBeforeItLeftNoLine,
+         Waits::ThreeLinesOfTriggersHoldingNothing,
+         false,
+         true,
+         {L"Test.Pre", L"Test.Before", L"Test.Work", L"Test.Mid", L"Test.Mid2", L"Test.After", L"Test.Work2",
+          L"Test.Work3"},
+         Last::ALineOfTheOuterOneOnceTheInnerOneWentThenTheSecondWorkDone},
+        {"the inner one gone before the outer one left no line, a line waiting among its lines, which outlives it, "
+         "then one of the outer one's, then a line waiting among the outer one's lines, then the first line's work "
+         "done while the outer one stands, the other's once it left no line, which keeps it after the first",
+         Outer::PassesOn,
+         Inner::MadeBeforeItLeftNoLine,
+         Waits::ALineOfATriggerHoldingNothing,
+         false,
+         true,
+         {L"Test.Pre", L"Test.Before", L"Test.After", L"Test.Work", L"Test.Work2"},
+         Last::ALineOfTheOuterOneOnceTheInnerOneWentThenALineWaitingAmongItsLinesThenTheWorkDone},
+        {"the inner one gone before the outer one left no line, a line waiting among its lines, which outlives it, "
+         "then one of the outer one's, then a holder made under the outer one, then the line's work done while the "
+         "outer one stands, then a line of that holder's, which passes it on after the line",
+         Outer::PassesOn,
+         Inner::MadeBeforeItLeftNoLine,
+         Waits::ALineOfATriggerHoldingNothing,
+         false,
+         true,
+         {L"Test.Pre", L"Test.Before", L"Test.After", L"Test.Work", L"Test.Since"},
+         Last::ALineOfTheOuterOneOnceTheInnerOneWentThenAHolderUnderItThenTheWorkDoneThenALineOfThatHolder},
+        {"a holder's line waiting among the inner one's lines, then one held back past it by the inner one, which "
+         "stands for its work, waiting there too, then one of the inner one's, the holder holding none, both waiting "
+         "lines outliving the inner one, then its work done while the outer one stands, the other line's once it "
+         "left no line, which keeps that one where it was asked",
+         Outer::PassesOn,
+         Inner::MadeBeforeItLeftNoLine,
+         Waits::ALineOfAHolderHoldingNothingThenOneHeldBackPastItByTheInnerOne,
+         false,
+         true,
+         {L"Test.Pre", L"Test.Before", L"Test.Work2", L"Test.After"},
+         Last::TheWorkDoneOnceTheInnerOneWent},
+        {"a holder's line waiting among the inner one's lines, then one of the holder's, then one held back past it "
+         "by the inner one, which stands for its work, waiting there too, both outliving the inner one, then another "
+         "of the holder's, then its work done while the outer one stands, the other line's once it left no line, "
+         "which keeps that one after the holder's lines",
+         Outer::PassesOn,
+         Inner::MadeBeforeItLeftNoLine,
+         Waits::ALineOfAHolderThenOneHeldBackPastItByTheInnerOne,
+         false,
+         true,
+         {L"Test.Pre", L"Test.Before", L"Test.Mid", L"Test.After", L"Test.Work2"},
+         Last::ALineOfTheOuterOneOnceTheInnerOneWentThenTheWorkDone},
         {"the inner one made in the script before, a line held back past it since",
          Outer::PassesOn,
          Inner::MadeInTheScriptBefore,
@@ -650,6 +747,9 @@ TEST_F(TranscriptTest, AHolderPassingOnUnderOneThatLeftNoLineHasItsLinesPassedOn
         transcript.startRecording(true);
         {
             std::optional<CountingTrigger> further, outer, inner, work, later;
+            // The lines waiting after the work, whose work is done last where the road does not say,
+            // the last asked first.
+            std::optional<CountingTrigger> moreWork[2];
             if (road.inner == Inner::MadeOnceItLeftNoLineUnderOneFurtherOut
                 || road.inner == Inner::MadeBeforeItAndOneFurtherOutLeftNoLine)
                 kept(further.emplace(L"Test.Further"), true);
@@ -667,10 +767,17 @@ TEST_F(TranscriptTest, AHolderPassingOnUnderOneThatLeftNoLineHasItsLinesPassedOn
                 || road.inner == Inner::MadeOnceItLeftNoLineUnderOneFurtherOut)
                 leavesNoLine();
             kept(inner.emplace(L"Test.Inner"), true);
-            const auto asksTheWork = [&work, &road] {
-                kept(work.emplace(L"Test.Work", road.waits == Waits::ALineOfAHolder))
-                    .keepItsLineOnceItsWorkIsDone(true);
-                work->writeTranscriptEntry();
+            const auto asks = [](std::optional<CountingTrigger>& trigger, const wchar_t* line, bool aHolder = false,
+                                 const CountingTrigger* by = nullptr) {
+                kept(trigger.emplace(line, aHolder)).keepItsLineOnceItsWorkIsDone(true);
+                trigger->heldBackBy(by);
+                trigger->writeTranscriptEntry();
+            };
+            const auto asksTheWork = [&asks, &work, &road] {
+                asks(work, L"Test.Work",
+                     road.waits == Waits::ALineOfAHolder
+                         || road.waits == Waits::ALineOfAHolderThenOneHeldBackPastItByTheInnerOne
+                         || road.waits == Waits::ALineOfAHolderHoldingNothingThenOneHeldBackPastItByTheInnerOne);
             };
             if (road.inner == Inner::MadeInTheScriptBefore
                 || road.inner == Inner::MadeInTheScriptBeforeWhichItLeftNoLineIn) {
@@ -686,6 +793,28 @@ TEST_F(TranscriptTest, AHolderPassingOnUnderOneThatLeftNoLineHasItsLinesPassedOn
             if (road.waits == Waits::ALineOfAHolder || road.waits == Waits::ALineOfATriggerHoldingNothing
                 || road.waits == Waits::ALineOfATriggerHoldingNothingAmongNoOtherLineOfTheInnerOne)
                 asksTheWork();
+            if (road.waits == Waits::TwoLinesOfTriggersHoldingNothing
+                || road.waits == Waits::ThreeLinesOfTriggersHoldingNothing) {
+                asksTheWork();
+                heldLine(L"Test.Mid");
+                asks(moreWork[0], L"Test.Work2");
+            }
+            if (road.waits == Waits::ThreeLinesOfTriggersHoldingNothing) {
+                heldLine(L"Test.Mid2");
+                asks(moreWork[1], L"Test.Work3");
+            }
+            if (road.waits == Waits::ALineOfAHolderThenOneHeldBackPastItByTheInnerOne) {
+                asksTheWork();
+                heldLine(L"Test.Mid");
+                asks(moreWork[0], L"Test.Work2", false, &*inner);
+            }
+            if (road.waits == Waits::ALineOfAHolderHoldingNothingThenOneHeldBackPastItByTheInnerOne) {
+                asksTheWork();
+                asks(moreWork[0], L"Test.Work2", false, &*inner);
+                CountingTrigger after(L"Test.After");
+                kept(after).heldBackBy(&*inner);
+                after.writeTranscriptEntry();
+            }
             if (road.waits == Waits::ALineOfATriggerHoldingNothingAmongTheLinesOfAHolderUnderTheInnerOneGoneBeforeIt) {
                 CountingTrigger under(L"Test.Under");
                 kept(under, true);
@@ -700,12 +829,37 @@ TEST_F(TranscriptTest, AHolderPassingOnUnderOneThatLeftNoLineHasItsLinesPassedOn
             if (road.last == Last::ALineOfTheInnerOne)
                 heldLine(L"Test.After");
             if (road.last == Last::ALineOfTheOuterOneOnceTheInnerOneWent
-                || road.last == Last::ALineOfTheOuterOneOnceTheInnerOneWentThenTheWorkDone) {
+                || road.last == Last::ALineOfTheOuterOneOnceTheInnerOneWentThenTheWorkDone
+                || road.last == Last::ALineOfTheOuterOneOnceTheInnerOneWentThenTheWorkDoneThenAnother
+                || road.last == Last::ALineOfTheOuterOneOnceTheInnerOneWentThenTheSecondWorkDone) {
                 inner.reset();
                 heldLine(L"Test.After");
             }
-            if (road.last == Last::ALineOfTheOuterOneOnceTheInnerOneWentThenTheWorkDone)
+            if (road.last == Last::ALineOfTheOuterOneOnceTheInnerOneWentThenTheWorkDone
+                || road.last == Last::ALineOfTheOuterOneOnceTheInnerOneWentThenTheWorkDoneThenAnother)
                 work.reset();
+            if (road.last == Last::ALineOfTheOuterOneOnceTheInnerOneWentThenTheWorkDoneThenAnother)
+                heldLine(L"Test.After2");
+            if (road.last == Last::ALineOfTheOuterOneOnceTheInnerOneWentThenTheSecondWorkDone)
+                moreWork[0].reset();
+            if (road.last == Last::TheWorkDoneOnceTheInnerOneWent) {
+                inner.reset();
+                work.reset();
+            }
+            if (road.last
+                == Last::ALineOfTheOuterOneOnceTheInnerOneWentThenAHolderUnderItThenTheWorkDoneThenALineOfThatHolder) {
+                inner.reset();
+                heldLine(L"Test.After");
+                kept(later.emplace(L"Test.Later"), true);
+                work.reset();
+                heldLine(L"Test.Since");
+            }
+            if (road.last == Last::ALineOfTheOuterOneOnceTheInnerOneWentThenALineWaitingAmongItsLinesThenTheWorkDone) {
+                inner.reset();
+                heldLine(L"Test.After");
+                asks(moreWork[0], L"Test.Work2");
+                work.reset();
+            }
             if (road.last == Last::AHolderUnderTheOuterOneOnceTheInnerOneLeftNoLine) {
                 transcript.stopRecording();
                 inner->writeTranscriptEntry();
@@ -723,12 +877,44 @@ TEST_F(TranscriptTest, AHolderPassingOnUnderOneThatLeftNoLineHasItsLinesPassedOn
                 outer.reset();
             inner.reset();
             later.reset();
+            moreWork[1].reset();
+            moreWork[0].reset();
             work.reset();
             outer.reset();
         }
         transcript.stopRecording();
         EXPECT_EQ(transcript.lines(), road.lines);
     }
+}
+
+// A client's line kept once its work is done, passed on to a holder that stood and then left no
+// line but drops what it kept, is kept after the lines of what holds it back then: a line that
+// waits among those, asked before it, stands before it.
+TEST_F(TranscriptTest, ALineKeptAfterTheLinesOfAHolderFurtherOutStandsAfterOneAskedThereBeforeIt)
+{
+    transcript.startRecording(true);
+    {
+        std::optional<CountingTrigger> further, early, outer, inner, work;
+        kept(further.emplace(L"Test.Further"), true);
+        heldLine(L"Test.Pre");
+        kept(early.emplace(L"Test.Early", false)).keepItsLineOnceItsWorkIsDone(true);
+        early->writeTranscriptEntry();
+        kept(outer.emplace(L"Test.Outer"));
+        kept(inner.emplace(L"Test.Inner"), true);
+        heldLine(L"Test.Before");
+        kept(work.emplace(L"Test.Work", false)).keepItsLineOnceItsWorkIsDone(true);
+        work->writeTranscriptEntry();
+        inner.reset();
+        transcript.stopRecording();
+        outer->writeTranscriptEntry();
+        transcript.startRecording(false);
+        work.reset();
+        early.reset();
+        outer.reset();
+        further.reset();
+    }
+    transcript.stopRecording();
+    EXPECT_EQ(transcript.lines(), (std::vector<std::wstring>{L"Test.Pre", L"Test.Early", L"Test.Work"}));
 }
 
 // A failing text line whose command clears the transcript or begins a new script, held back by a

@@ -667,6 +667,9 @@ void TranscriptTrigger::keepItsLineWith(TranscriptTrigger* keeper)
         return;
     TranscriptPlace* const at =
         keeper && m_keptThereOnlyOnceItsKeeperLeftNoLine && !keeper->leftNoLine() ? nullptr : m_lineToKeepAt.get();
+    // Kept after its keeper's lines, what it keeps stands before what was asked for or made there
+    // since.
+    bool keptAfterThem = keeper && !at;
     if (!stoodForByALineMadeSince()) {
         if (keeper) {
             handItsLineTo(*keeper, std::move(*line), at);
@@ -677,6 +680,8 @@ void TranscriptTrigger::keepItsLineWith(TranscriptTrigger* keeper)
     } else {
         handKeptLinesOn(keeper);
         std::vector<std::wstring> held = std::exchange(m_heldLines, {});
+        // The line made since standing for all its work, it may keep nothing.
+        keptAfterThem = keptAfterThem && !held.empty();
         if (keeper && at)
             keeper->keepLinesAt(*at, std::move(held));
         else if (keeper)
@@ -685,6 +690,21 @@ void TranscriptTrigger::keepItsLineWith(TranscriptTrigger* keeper)
             for (const std::wstring& each : held)
                 TranscriptMgr::get().addTranscriptEntry(each);
     }
+    if (keptAfterThem)
+        keeper->placesTakenAfterMovePast(*m_lineToKeepAt);
+}
+
+void TranscriptTrigger::placesTakenAfterMovePast(const TranscriptPlace& asked)
+{
+    // Each trigger counts the places it takes on its own.
+    if (asked.m_in != this)
+        return;
+    // None of the script being recorded stands past its end; one of a script that has ended since
+    // is kept nowhere, wherever it stands.
+    const std::size_t end = m_heldLines.size();
+    for (const std::weak_ptr<TranscriptPlace>& each : m_places)
+        if (const std::shared_ptr<TranscriptPlace> place = each.lock(); place && place->m_taken > asked.m_taken)
+            place->m_index = end;
 }
 
 TranscriptTrigger* TranscriptTrigger::keeperOfItsLine() const

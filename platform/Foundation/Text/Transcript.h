@@ -353,16 +353,18 @@ public:
     /// passed on among those lines, in the order they were made; passed on to a holder further out
     /// that stands, it waits there where it was asked for among those lines, and is kept there
     /// where that one has left no line by the time its work is done, after its lines as they
-    /// reached it otherwise. Where its holders have left no line otherwise, it is kept by what
-    /// holds them back, or written where nothing does, as a line held back by nothing is. It is
-    /// kept nowhere where a new script began since it was asked for, or where a line made under it
-    /// since stands for that work (`stoodForByALineMadeSince`): there the lines it kept itself
-    /// (`keepHeldLines`), of the work that line does not stand for, are kept in its place; its line
-    /// written on its own or dropped, it has no lines made under it to keep, unless it passes them
-    /// on (`passOnHeldLines`). A holder between them that it passed over as it was asked for,
-    /// having left no line, and that has handed its own line over by then keeps it instead, as that
-    /// line stands for its work. Off by default, when a trigger that keeps held lines has its own
-    /// kept as it is asked for.
+    /// reached it otherwise, and so before what was asked for or made after it there: the lines
+    /// that wait there, passed on with it or asked among that one's lines, and the lines of the
+    /// holders made under that one since. Where its holders have left no line otherwise, it is kept
+    /// by what holds them back, or written where nothing does, as a line held back by nothing is.
+    /// It is kept nowhere where a new script began since it was asked for, or where a line made
+    /// under it since stands for that work (`stoodForByALineMadeSince`): there the lines it kept
+    /// itself (`keepHeldLines`), of the work that line does not stand for, are kept in its place;
+    /// its line written on its own or dropped, it has no lines made under it to keep, unless it
+    /// passes them on (`passOnHeldLines`). A holder between them that it passed over as it was
+    /// asked for, having left no line, and that has handed its own line over by then keeps it
+    /// instead, as that line stands for its work. Off by default, when a trigger that keeps held
+    /// lines has its own kept as it is asked for.
     void keepItsLineOnceItsWorkIsDone(bool value) { m_keepsItsLineOnceItsWorkIsDone = value; }
     /// Whether a line made under it, in the script being recorded, was held back past it by a holder
     /// further out whose work that line is (`heldBackBy`), or written past it in that one's place:
@@ -414,6 +416,10 @@ private:
     /// line waits among, on whatever thread it goes, where that one has not left its line or passes
     /// on what it keeps; what holds it back otherwise.
     TranscriptTrigger* keeperOfItsLine() const;
+    /// A line just kept after its held lines, asked for at ASKED, one of its own places, stands
+    /// before what was asked for or made among them since: the places taken after ASKED, of the
+    /// lines that wait there and of the holders made since, move on past it.
+    void placesTakenAfterMovePast(const TranscriptPlace& asked);
     /// What a line waiting among its held lines finds it by while it lives.
     std::weak_ptr<TranscriptTrigger* const> linesWaitHere();
     /// Has KEEPER keep LINE, its own, at AT, one of KEEPER's places, or after its held lines.
