@@ -559,13 +559,12 @@ TranscriptTrigger::~TranscriptTrigger()
     // holds each back, as they would be then: going first, it would leave them out of what it
     // leaves. Passing what it kept on, having left no line or none yet, it keeps them among what
     // it passes on, in the order they were asked for; passing it on to a holder that keeps lines,
-    // it has them wait there instead, where each was asked among what it passes on, or after that
-    // where it was asked elsewhere: a line made since may still stand for their work. Going on
-    // another thread, whose holders are not those of the one that made it, it keeps those that it
-    // holds back still, or passes on.
+    // it has them wait there instead, where each was asked among what it passes on: a line made
+    // since may still stand for their work. Going on another thread, whose holders are not those of
+    // the one that made it, it keeps those that it holds back still, or passes on.
     TranscriptTrigger* waitOn = nullptr;
     // The lines that wait on there, each with where it was asked among its held lines.
-    std::vector<std::pair<std::shared_ptr<TranscriptTrigger* const>, std::optional<std::size_t>>> waitingOn;
+    std::vector<std::pair<std::shared_ptr<TranscriptTrigger* const>, std::size_t>> waitingOn;
     if (!m_linesToKeep.empty()) {
         const bool goesWhereItWasMade = livesHere(this);
         const bool passesOn = !handedOver() && m_passesOnHeldLines;
@@ -581,10 +580,11 @@ TranscriptTrigger::~TranscriptTrigger()
             } else if (passesOn && next) {
                 (*waiting)->m_waitsIn = next->linesWaitHere();
                 // One asked in a script that has ended since is kept nowhere, and keeps its place in
-                // that one.
-                if ((*waiting)->m_lineToKeepAt->m_script == script) {
+                // that one; one of the script being recorded waits among its held lines, where it was
+                // asked or passed on to it.
+                if (const std::optional<std::size_t> asked = placeAmongHeldLines(*(*waiting)->m_lineToKeepAt)) {
                     waitOn = next;
-                    waitingOn.emplace_back(waiting, placeAmongHeldLines(*(*waiting)->m_lineToKeepAt));
+                    waitingOn.emplace_back(waiting, *asked);
                 }
                 next->m_linesToKeep.push_back(each);
             } else {
@@ -626,9 +626,9 @@ TranscriptTrigger::~TranscriptTrigger()
         }
     }
     // The lines that wait on stand there where each was asked among the lines put in, which stand
-    // before the place they were put in at, or after them where it was asked elsewhere. Among the
-    // lines of a holder that stands, they stand there only where it has left no line by the time
-    // their work is done, and after its lines otherwise, in the order they reach it.
+    // before the place they were put in at. Among the lines of a holder that stands, they stand
+    // there only where it has left no line by the time their work is done, and after its lines
+    // otherwise, in the order they reach it.
     for (const auto& [waiting, asked] : waitingOn) {
         const bool stands = !waitOn->leftNoLine();
         std::size_t from = 0;
@@ -638,8 +638,8 @@ TranscriptTrigger::~TranscriptTrigger()
             from = *passedOnFrom;
         else
             from = waitOn->m_keptIn == script ? waitOn->m_heldLines.size() : 0;
-        (*waiting)->m_lineToKeepAt = TranscriptPlace::take(waitOn->m_places, waitOn->m_placesTaken, waitOn, script,
-                                                           from + asked.value_or(passedOn));
+        (*waiting)->m_lineToKeepAt =
+            TranscriptPlace::take(waitOn->m_places, waitOn->m_placesTaken, waitOn, script, from + asked);
         (*waiting)->m_keptThereOnlyOnceItsKeeperLeftNoLine = stands;
     }
     if (m_holdsNestedLines)
