@@ -369,7 +369,7 @@ void SessionEventSource::fireSessionBeginForDocument(DocumentSessionEvent* event
 
 void SessionEventSource::fireSessionActivateForAsset(AssetSessionEvent* event)
 {
-    Kr::deliver(*this, &SessionEventSite::activateForAsset, event);
+    Kr::deliverToEach(*this, &SessionEventSite::activateForAsset, event);
 }
 
 void SessionEventSource::fireSessionPostActivateForAsset(AssetSessionEvent* event)
@@ -379,7 +379,7 @@ void SessionEventSource::fireSessionPostActivateForAsset(AssetSessionEvent* even
 
 void SessionEventSource::fireSessionDeactivateForAsset(AssetSessionEvent* event)
 {
-    Kr::deliver(*this, &SessionEventSite::deactivateForAsset, event);
+    Kr::deliverToEach(*this, &SessionEventSite::deactivateForAsset, event);
 }
 
 void SessionEventSource::fireSessionEndForAsset(AssetSessionEvent* event)

@@ -245,9 +245,9 @@ private:
 
 /// The one source of session events. Events fired off the user-interface thread reach the sites
 /// later there, as copies, unless their session went meanwhile. Every site hears a session's begin
-/// and its end, whatever another site throws out of them (`Kr::deliverToEach`): the first throw
-/// goes on once each site was told. A session destroyed as its begin is told begins for no site
-/// told after, nor ends for them.
+/// and its end, and each of its activations and leavings, whatever another site throws out of them
+/// (`Kr::deliverToEach`): the first throw goes on once each site was told. A session destroyed as its begin is told
+/// begins for no site told after, nor ends for them.
 class KV_API SessionEventSource : public Kr::EventSource {
 public:
     static SessionEventSource& get();

@@ -219,7 +219,8 @@ void expectOnlyTheShownActive(Kv::SessionMgr* window, Throws& listener, const st
 // where it came before; it announces the one it shows. That session alone is active, with its
 // document alone and its environment, and its commands alone run, also once the window is switched
 // on from there. Each session was heard activated as often as left, and once more when it is the one
-// shown.
+// shown, also by a listener told after the one that throws, which hears each activation and leaving
+// that one heard.
 TEST_F(SessionTest, AThrowOutOfASessionsActivationOrLeavingLeavesTheWindowOneActiveSession)
 {
     struct Case {
@@ -249,6 +250,7 @@ TEST_F(SessionTest, AThrowOutOfASessionsActivationOrLeavingLeavesTheWindowOneAct
         SCOPED_TRACE(std::string(roads[static_cast<int>(c.road)]) + " of " + names[static_cast<int>(c.told)]
                      + ", switches to " + names[static_cast<int>(c.switchesTo)]);
         Throws listener;
+        Throws later;
         Kr::Document* bDocument = open(L"B");
         Kv::AssetSession* b = activate(bDocument);
         Kr::Document* aDocument = open(L"A");
@@ -300,6 +302,12 @@ TEST_F(SessionTest, AThrowOutOfASessionsActivationOrLeavingLeavesTheWindowOneAct
         const auto expectOneActive = [&](Kv::AssetSession* shown, const std::string& after) {
             EXPECT_TRUE(primary()->active()) << after;
             expectOnlyTheShownActive(primary(), listener, sessions, shown, after);
+            for (const auto& [one, name] : sessions) {
+                EXPECT_EQ(later.activations[one], listener.activations[one])
+                    << after << ": a later listener heard " << name << " activated otherwise";
+                EXPECT_EQ(later.leavings[one], listener.leavings[one])
+                    << after << ": a later listener heard " << name << " left otherwise";
+            }
         };
         Kv::AssetSession* shown = session(c.shown);
         expectOneActive(shown, "after the throw");
@@ -870,18 +878,20 @@ TEST_F(SessionTest, ASecondThrowOutOfTheComingBackOrLeavingAgainPastAThrowLeaves
 // Session A is made current in an active window showing B, and a listener throws out of B's
 // leaving, so that the window shows B again; a listener of B's activation there makes a third session
 // C current and throws too. The first throw comes out of the switch, and the window shows C alone
-// active: B, whose activation was under way as C was shown, leaves again once it is active.
+// active: B, whose activation was under way as C was shown, leaves again once it is active. Each
+// listener heard each session activated as often as left, once more for C.
 TEST_F(SessionTest, AListenerThatSwitchesOnAndThrowsAsTheSessionShownComesBackLeavesItAlone)
 {
+    // Both hear B's first activation, so that each activation they hear pairs with a leaving.
+    Throws leaves;
+    Throws comesBack;
     Kv::AssetSession* b = activate(open(L"B"));
     Kv::AssetSession* a = sessionOf(open(L"A"));
     Kv::AssetSession* c = sessionOf(open(L"C"));
     ASSERT_TRUE(a && b && c && b->isActive());
-    Throws leaves;
     leaves.road = Road::Session;
     leaves.told = b;
     leaves.armed = true;
-    Throws comesBack;
     comesBack.road = Road::Session;
     comesBack.comes = true;
     comesBack.told = b;
@@ -891,6 +901,7 @@ TEST_F(SessionTest, AListenerThatSwitchesOnAndThrowsAsTheSessionShownComesBackLe
     EXPECT_THROW(primary()->currentAssetSession(a), std::runtime_error);
     EXPECT_FALSE(leaves.armed || comesBack.armed) << "both listeners were told";
     expectOnlyTheShownActive(primary(), comesBack, {{a, "A"}, {b, "B"}, {c, "C"}}, c, "after the switch");
+    expectOnlyTheShownActive(primary(), leaves, {{a, "A"}, {b, "B"}, {c, "C"}}, c, "heard by the first listener");
 }
 
 // Session A is made current in an active window showing B; a listener of A's activation makes a
