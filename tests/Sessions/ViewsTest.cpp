@@ -11,6 +11,7 @@
 #include "Foundation/Tasks/Application.h"
 #include "Foundation/Tasks/Clock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -338,6 +339,95 @@ TEST_F(SessionTest, ATransitionDestroyedOrThrownOutOfAsItPlaysStopsThereAndEndsO
         manager.endTransition();
         Kr::DocumentMgr::get().closeAll();
     }
+}
+
+// A task or a listener of a transition's end throws out of it, the first told or every one, the
+// transition played to its end as its bracket closes or destroyed by its client before that. Every
+// other task and listener is told the end all the same, once, the tasks go, the interaction ends,
+// and the first throw comes out of the close, or of the destroy.
+TEST_F(SessionTest, AThrowOutOfATransitionsEndKeepsNoOtherTaskNorListenerFromHearingIt)
+{
+    enum class Throws { FirstTask, FirstListener, Everyone };
+    /// Who was told the end, in turn, and who throws out of it.
+    struct Ends {
+        std::vector<std::string> told;
+        Throws throws;
+        int deleted = 0;
+        void tell(const std::string& who, bool isTask)
+        {
+            told.push_back(who);
+            const bool first =
+                std::count_if(told.begin(), told.end(),
+                              [isTask](const std::string& each) { return each.starts_with("task") == isTask; })
+                == 1;
+            if (throws == Throws::Everyone || (first && isTask == (throws == Throws::FirstTask)))
+                throw std::runtime_error(who);
+        }
+    };
+    struct EndingTask final : Kv::TransitionTask {
+        EndingTask(Kv::Transition* transition, Ends& ends, std::string name)
+            : Kv::TransitionTask(transition)
+            , ends(ends)
+            , name(std::move(name))
+        {
+        }
+        void onTransitionEnd() override { ends.tell(name, true); }
+        void onPreDelete() override { ++ends.deleted; }
+        Ends& ends;
+        std::string name;
+    };
+    struct EndListener final : Kv::TransitionEventSite {
+        EndListener(Ends& ends, std::string name)
+            : ends(ends)
+            , name(std::move(name))
+        {
+            Kv::TransitionEventSource::get().subscribe(this);
+        }
+        ~EndListener() override { Kv::TransitionEventSource::get().unsubscribe(this); }
+        void onAnimationEnd(Kv::TransitionEvent*) override { ends.tell(name, false); }
+        Ends& ends;
+        std::string name;
+    };
+    using Told = std::vector<std::string>;
+    for (const Throws throws : {Throws::FirstTask, Throws::FirstListener, Throws::Everyone})
+        for (const bool played : {true, false}) {
+            SCOPED_TRACE(std::string(throws == Throws::FirstTask       ? "the task told first throws"
+                                     : throws == Throws::FirstListener ? "the listener told first throws"
+                                                                       : "every one throws")
+                         + (played ? ", played" : ", destroyed by its client"));
+            Kr::Utility::ManualClock clock;
+            Kr::Utility::ScopedClock inForce(clock);
+            auto* session = activate(open(L"Ended"));
+            auto& manager = Kv::TransitionMgr::get();
+            Ends ends{{}, throws};
+            EndListener first(ends, "listener 1");
+            EndListener second(ends, "listener 2");
+            Kv::Transition* transition = manager.beginTransition();
+            transition->add(new EndingTask(transition, ends, "task a"));
+            transition->add(new EndingTask(transition, ends, "task b"));
+            std::vector<std::string> caught;
+            const auto catches = [&caught](const std::function<void()>& step) {
+                try {
+                    step();
+                } catch (const std::runtime_error& thrown) {
+                    caught.emplace_back(thrown.what());
+                }
+            };
+            if (!played)
+                catches([transition] { transition->destroy(); });
+            catches([&manager] { manager.endTransition(); });
+            ASSERT_FALSE(ends.told.empty());
+            EXPECT_EQ(caught, Told{throws == Throws::FirstListener ? "listener 1" : ends.told.front()})
+                << "the first throw, once";
+            Told told = ends.told;
+            std::sort(told.begin(), told.end());
+            EXPECT_EQ(told, (Told{"listener 1", "listener 2", "task a", "task b"})) << "each told the end once";
+            EXPECT_EQ(ends.deleted, 2) << "the tasks went";
+            EXPECT_EQ(manager.currentTransition(), nullptr);
+            EXPECT_FALSE(manager.isTransitioning());
+            EXPECT_EQ(session->currentInteraction(), Kv::InteractionEvent::eNone);
+            Kr::DocumentMgr::get().closeAll();
+        }
 }
 
 // A listener of the transition's interaction, or a task of its play, closes the document of the

@@ -86,10 +86,14 @@ void Transition::onAnimate(double t)
 
 void Transition::onAnimationEnd()
 {
+    // Each task and listener is told the end whatever another threw out of it; the first throw goes
+    // on once all were told.
+    Kr::FirstThrow thrown;
     for (auto* task : m_tasks)
-        task->transitionEnd();
+        thrown.run([task] { task->transitionEnd(); });
     TransitionEvent event;
-    TransitionEventSource::get().fireAnimationEnd(&event);
+    thrown.run([&event] { TransitionEventSource::get().fireAnimationEnd(&event); });
+    thrown.rethrow();
 }
 
 TransitionMgr& TransitionMgr::get()
@@ -191,7 +195,7 @@ void TransitionEventSource::fireAnimationBegin(TransitionEvent* event)
 
 void TransitionEventSource::fireAnimationEnd(TransitionEvent* event)
 {
-    Kr::deliver(*this, &TransitionEventSite::onAnimationEnd, event);
+    Kr::deliverToEach(*this, &TransitionEventSite::onAnimationEnd, event);
 }
 
 void TransitionEventSource::fireAnimate(TransitionEvent* event)

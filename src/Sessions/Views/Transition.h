@@ -49,7 +49,9 @@ private:
 /// The animation of one bracket of transitions: 500 ms, eased at both ends, played once.
 ///
 /// A task or a listener of the play may destroy the transition (`Kv::Lifetime`): its end is told
-/// then, once, the play stops there, and it is freed, with its tasks, as the play returns.
+/// then, once, the play stops there, and it is freed, with its tasks, as the play returns. Each task
+/// and each listener is told the end whatever another throws out of it; the first throw goes on once
+/// all were told.
 class KV_API Transition : public AnimatedTask, public Lifetime {
     KR_INTERFACE(Kv::Transition, Kv::AnimatedTask)
 
