@@ -115,6 +115,16 @@ struct InteractionListener : Kv::InteractionEventSite {
     Log& log;
 };
 
+/// Runs STEP and notes what it throws, so that a step after it still runs.
+void catchWhatThrows(std::vector<std::string>& caught, const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const std::runtime_error& thrown) {
+        caught.emplace_back(thrown.what());
+    }
+}
+
 } // namespace
 
 TEST_F(SessionTest, NestedTransitionsPlayOnceWhenTheOutermostBracketCloses)
@@ -406,13 +416,7 @@ TEST_F(SessionTest, AThrowOutOfATransitionsEndKeepsNoOtherTaskNorListenerFromHea
             transition->add(new EndingTask(transition, ends, "task a"));
             transition->add(new EndingTask(transition, ends, "task b"));
             std::vector<std::string> caught;
-            const auto catches = [&caught](const std::function<void()>& step) {
-                try {
-                    step();
-                } catch (const std::runtime_error& thrown) {
-                    caught.emplace_back(thrown.what());
-                }
-            };
+            const auto catches = [&caught](const std::function<void()>& step) { catchWhatThrows(caught, step); };
             if (!played)
                 catches([transition] { transition->destroy(); });
             catches([&manager] { manager.endTransition(); });
@@ -428,6 +432,76 @@ TEST_F(SessionTest, AThrowOutOfATransitionsEndKeepsNoOtherTaskNorListenerFromHea
             EXPECT_EQ(session->currentInteraction(), Kv::InteractionEvent::eNone);
             Kr::DocumentMgr::get().closeAll();
         }
+}
+
+// A task's goodbye throws as its transition goes with it: played to its end as the bracket closes,
+// destroyed by its client before that, also while the client keeps it, or destroyed by the task
+// itself as it plays. Every task goes all the same, the interaction ends, and the throw comes out of
+// the close, or of the destroy, rather than out of the transition's destructor.
+TEST_F(SessionTest, ATaskThatThrowsAsItGoesLeavesNoTaskOfItsTransitionAndEndsTheInteraction)
+{
+    enum class Goes { Played, DestroyedByItsClient, DestroyedWhileItsClientKeepsIt, DestroyedByItsTask };
+    struct Goodbyes {
+        int said = 0;
+        int gone = 0;
+        bool stepReturned = false;
+        Goes goes = Goes::Played;
+    };
+    struct ThrowsAsItGoes final : Kv::TransitionTask {
+        ThrowsAsItGoes(Kv::Transition* transition, Goodbyes& goodbyes)
+            : Kv::TransitionTask(transition)
+            , goodbyes(goodbyes)
+        {
+        }
+        ~ThrowsAsItGoes() override { ++goodbyes.gone; }
+        void onTransition(double) override
+        {
+            if (goodbyes.goes != Goes::DestroyedByItsTask || transition()->destroyed())
+                return;
+            transition()->destroy();
+            // The task whose step destroyed the transition lives until its step returns.
+            goodbyes.stepReturned = true;
+        }
+        void onPreDelete() override
+        {
+            if (++goodbyes.said == 1)
+                throw std::runtime_error("the goodbye failed");
+        }
+        Goodbyes& goodbyes;
+    };
+    for (const auto& [name, goes] :
+         {std::pair{"played", Goes::Played}, std::pair{"destroyed by its client", Goes::DestroyedByItsClient},
+          std::pair{"destroyed while its client keeps it", Goes::DestroyedWhileItsClientKeepsIt},
+          std::pair{"destroyed by its task", Goes::DestroyedByItsTask}}) {
+        SCOPED_TRACE(name);
+        Kr::Utility::ManualClock clock;
+        Kr::Utility::ScopedClock inForce(clock);
+        auto* session = activate(open(L"Left"));
+        auto& manager = Kv::TransitionMgr::get();
+        Goodbyes goodbyes;
+        goodbyes.goes = goes;
+        Kv::Transition* transition = manager.beginTransition();
+        transition->add(new ThrowsAsItGoes(transition, goodbyes));
+        transition->add(new ThrowsAsItGoes(transition, goodbyes));
+        std::vector<std::string> caught;
+        const auto catches = [&caught](const std::function<void()>& step) { catchWhatThrows(caught, step); };
+        if (goes == Goes::DestroyedByItsClient)
+            catches([transition] { transition->destroy(); });
+        if (goes == Goes::DestroyedWhileItsClientKeepsIt) {
+            const Kv::Lifetime::Call kept(*transition);
+            catches([transition] { transition->destroy(); });
+        }
+        catches([&manager] { manager.endTransition(); });
+        EXPECT_EQ(caught, std::vector<std::string>{"the goodbye failed"});
+        EXPECT_EQ(goodbyes.said, 2) << "every task said goodbye";
+        EXPECT_EQ(goodbyes.gone, 2) << "every task went";
+        EXPECT_EQ(goodbyes.stepReturned, goes == Goes::DestroyedByItsTask);
+        EXPECT_EQ(manager.currentTransition(), nullptr);
+        EXPECT_EQ(session->currentInteraction(), Kv::InteractionEvent::eNone);
+        EXPECT_NE(manager.beginTransition(), nullptr) << "a later transition still begins";
+        manager.endTransition();
+        Kr::DocumentMgr::get().closeAll();
+    }
 }
 
 // A listener of the transition's interaction, or a task of its play, closes the document of the
@@ -833,13 +907,7 @@ TEST_F(SessionTest, AThrowOutOfAnInteractionsStartOrEndKeepsNoLaterSiteFromHeari
             Kv::InteractionEvent start(session, Kv::InteractionEvent::eViewTransition);
             Kv::InteractionEvent end(session, Kv::InteractionEvent::eViewTransition);
             std::vector<std::string> caught;
-            const auto catches = [&caught](const std::function<void()>& step) {
-                try {
-                    step();
-                } catch (const std::runtime_error& thrown) {
-                    caught.emplace_back(thrown.what());
-                }
-            };
+            const auto catches = [&caught](const std::function<void()>& step) { catchWhatThrows(caught, step); };
             if (queued) {
                 std::thread([&start, &end] {
                     Kv::InteractionEventSource::get().fireStartInteraction(&start);

@@ -20,8 +20,12 @@ TransitionTask::~TransitionTask() = default;
 
 void TransitionTask::destroy()
 {
+    // Its goodbye is client code: the task goes whatever it throws, and the throw passes on.
+    struct Deletes {
+        TransitionTask* task;
+        ~Deletes() { delete task; }
+    } const deletes{this};
     onPreDelete();
-    delete this;
 }
 
 Transition::Transition()
@@ -45,9 +49,14 @@ void Transition::add(TransitionTask* task)
 
 bool Transition::onRetire(bool)
 {
-    // The end is told as the transition goes; the tasks go with its memory, since one of them may
-    // be the task whose step destroyed it.
-    onPreDelete();
+    // The end is told as the transition goes, and the tasks go too, unless it plays: then once the
+    // step that destroyed it has returned, since one of them may be the task whose step that is. A
+    // throw out of a goodbye goes on once all were said.
+    Kr::FirstThrow thrown;
+    thrown.run([this] { onPreDelete(); });
+    if (!m_playing)
+        thrown.run([this] { destroyTasks(); });
+    thrown.rethrow();
     return true;
 }
 
@@ -55,9 +64,28 @@ bool Transition::onExecute()
 {
     if (m_tasks.empty() || destroyed())
         return true;
-    // A task or a listener of the step may destroy the transition: the step stops there.
+    // A task or a listener of the step may destroy the transition: the step stops there, and the
+    // tasks go once it has returned, before the transition is freed.
     const Call call(*this);
-    return AnimatedTask::onExecute() || !call.lives();
+    Kr::FirstThrow thrown;
+    bool finished = false;
+    {
+        const Kr::RaisedFlag playing(m_playing, Kr::RaisedFlag::OnExit::Restore);
+        thrown.run([this, &finished] { finished = AnimatedTask::onExecute(); });
+    }
+    if (!call.lives())
+        thrown.run([this] { destroyTasks(); });
+    thrown.rethrow();
+    return finished || !call.lives();
+}
+
+void Transition::destroyTasks()
+{
+    // Each goes whatever the goodbye of another throws.
+    Kr::FirstThrow thrown;
+    for (auto* task : std::exchange(m_tasks, {}))
+        thrown.run([task] { task->destroy(); });
+    thrown.rethrow();
 }
 
 void Transition::onAnimationBegin()

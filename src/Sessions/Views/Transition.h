@@ -49,9 +49,10 @@ private:
 /// The animation of one bracket of transitions: 500 ms, eased at both ends, played once.
 ///
 /// A task or a listener of the play may destroy the transition (`Kv::Lifetime`): its end is told
-/// then, once, the play stops there, and it is freed, with its tasks, as the play returns. Each task
-/// and each listener is told the end whatever another throws out of it; the first throw goes on once
-/// all were told.
+/// then, once, the play stops there, and it is freed as the play returns. Each task and each
+/// listener is told the end whatever another throws out of it, and the tasks go as it goes (once the
+/// step that destroyed it returned), each whatever another's goodbye throws: the first throw goes on
+/// once all were told and went.
 class KV_API Transition : public AnimatedTask, public Lifetime {
     KR_INTERFACE(Kv::Transition, Kv::AnimatedTask)
 
@@ -74,8 +75,12 @@ protected:
 private:
     Transition();
     ~Transition() override;
+    /// Destroys the tasks; a throw out of a goodbye goes on once each task went.
+    void destroyTasks();
 
     std::set<TransitionTask*> m_tasks;
+    /// While a step of the play runs.
+    bool m_playing = false;
 };
 
 /// Brackets of view changes. Brackets nest; closing the outermost one plays the transition at
