@@ -399,19 +399,22 @@ bool CommandPresets::loadDefaultPreset()
     // A listener of the warning may take the set back, which the load after it finds: the start
     // ends there, applying nothing.
     const Call call(*this);
-    const CommandPreset* chosen = preset(m_defaultPresetId);
+    // The preset judged: what a listener of the warning makes of the default since (another
+    // chosen, this one removed) leaves the start as it was judged.
+    const boost::uuids::uuid chosenId = m_defaultPresetId;
+    const CommandPreset* chosen = preset(chosenId);
     if (chosen) {
         // Judged as the user's own load of it is: nothing of a preset that the inputs refuse is
         // applied, and the user, who did not ask for it this time, is told why.
         const std::wstring refused = refusalByInputs(*chosen);
         if (refused.empty())
-            return loadPreset(m_defaultPresetId, true, {});
+            return loadPreset(chosenId, true, {});
         MessageManager::get().addMessage(Message::make(
             localizedString("DefaultPresetRefused", "%1%. It is not applied; the command starts without it.", refused),
             defaultPresetRefusedKey, Message::Severity::Warning,
             localizedString("DefaultPresetRefusedTitle", "Default preset not applied"), Message::MaxImportance,
             Message::Sensitivity::Separate, {}, nullptr));
-        if (m_defaultPresetId == defaultValuesPresetId())
+        if (chosenId == defaultValuesPresetId())
             return false;
     }
     return loadPreset(defaultValuesPresetId(), true, {});

@@ -112,7 +112,8 @@ public:
     /// the inputs of an adaptor would refuse, as `presetRefusal` judges it (a newer version's, one
     /// without values, one holding a value the input refuses), is not applied: a warning message
     /// keyed `defaultPresetRefusedKey` says why, and the default-values preset is loaded instead,
-    /// unless it is the refused one, which gives false.
+    /// unless it is the refused one, which gives false. What a listener of the warning does to the
+    /// default meanwhile changes nothing of that.
     bool loadDefaultPreset();
     static constexpr const wchar_t* defaultPresetRefusedKey = L"DefaultPresetRefused";
     /// One input back to the loaded preset's value.

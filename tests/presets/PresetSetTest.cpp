@@ -2,7 +2,12 @@
 
 #include "PresetSupport.h"
 
+#include "Notifications/Message.h"
+#include "Notifications/MessageManager.h"
+
 #include "Foundation/Status.h"
+
+#include <functional>
 
 namespace {
 
@@ -58,6 +63,57 @@ TEST_F(PresetSetTest, APresetThatCannotBeAddedSaysWhy)
 
     // Without a status the answer alone says it, as before.
     EXPECT_FALSE(set->addPreset(set->newId(), L"Deep", false, true, false, false, false));
+}
+
+// A default that the inputs refuse is judged once, as the start asks for it: what a listener of the
+// warning does to the default since (chooses another, removes it) changes nothing of what the start
+// loads in its place, the default-values preset, or nothing when that was the refused one.
+TEST_F(PresetSetTest, WhatAListenerOfTheRefusalWarningDoesToTheDefaultLeavesTheStartAsItWasJudged)
+{
+    const auto adaptor = PresetTest::NumberAdaptor::attach(set, 2.5);
+    adaptor->valuesVersion = 0;
+    const boost::uuids::uuid defaults = Kv::CommandPresets::defaultValuesPresetId();
+    ASSERT_TRUE(
+        set->addPreset(defaults, Kv::CommandPresets::defaultValuesDisplayName(), true, false, true, false, false));
+    ASSERT_TRUE(set->savePreset(first, false));
+    struct Row {
+        const char* name;
+        boost::uuids::uuid refused;
+        std::function<void()> listener;
+        /// The preset loaded in the refused one's place; nil for none.
+        boost::uuids::uuid loaded;
+    };
+    const Row rows[] = {
+        {"the default-values preset refused, another chosen", defaults, [this] { set->defaultPresetId(first); }, {}},
+        {"a preset refused, the default-values preset chosen", first,
+         [this, defaults] { set->defaultPresetId(defaults); }, defaults},
+        {"a preset refused, then removed", first, [this] { set->removePreset(first, true); }, defaults},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NE(set->preset(row.refused), nullptr);
+        ASSERT_TRUE(set->savePreset(defaults, false));
+        // Values of a newer version than the input reads are refused.
+        set->preset(row.refused)->setInputValues({{1, L"Distance", {{L"value", 4.0}}}}, false);
+        ASSERT_TRUE(set->defaultPresetId(row.refused));
+        ASSERT_TRUE(set->loadPreset(second, false, {}));
+        adaptor->loads = 0;
+        int warned = 0;
+        int token = 0;
+        Kv::MessageManager::get().messageAddedNotification->subscribe(&token, [&](Kv::Message* message) {
+            if (message->key() != Kv::CommandPresets::defaultPresetRefusedKey)
+                return;
+            ++warned;
+            row.listener();
+            message->dismiss(L"");
+        });
+
+        EXPECT_EQ(set->loadDefaultPreset(), !row.loaded.is_nil());
+        Kv::MessageManager::get().messageAddedNotification->unsubscribe(&token);
+        EXPECT_EQ(warned, 1);
+        EXPECT_EQ(adaptor->loads, row.loaded.is_nil() ? 0 : 1) << "what the refusal judged is applied";
+        EXPECT_EQ(set->loadedPresetId(), row.loaded.is_nil() ? second : row.loaded);
+    }
 }
 
 TEST(PresetRegistry, OfTwoSetsOfOneIdMadeBeforeEitherIsRegisteredOnlyTheFirstIsAccepted)

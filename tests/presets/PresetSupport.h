@@ -35,6 +35,8 @@ public:
     }
 
     double number;
+    /// The schema version of the values its input stores; -1 when it has none to tell.
+    std::int32_t valuesVersion = -1;
     /// How many times a preset was applied through it.
     int loads = 0;
 
@@ -55,7 +57,7 @@ private:
         commandPresets()->preset(id)->addInputValues({{0, L"Distance", {{L"value", number}}}}, false);
         return true;
     }
-    std::int32_t onCommandInputValuesSchemaVersion(const std::wstring&) const override { return -1; }
+    std::int32_t onCommandInputValuesSchemaVersion(const std::wstring&) const override { return valuesVersion; }
     bool onLoadedPresetValuesDirty() const override { return false; }
 };
 
