@@ -40,6 +40,10 @@ bool CommandPresets::onLoad(const std::wstring& path, Kr::Status& status)
 {
     if (Kr::Test::TestMgr::testing())
         return true;
+    // Taken back inside one of its own calls, the set stays registered, and signed in, until it is
+    // freed: a reload or a sign-in meanwhile reads nothing into it, nor reports its file.
+    if (destroyed())
+        return false;
     return loadFromJSON(path, status);
 }
 

@@ -1,7 +1,8 @@
 // Whoever a preset set tells of one of its events may take the set back from the registry, which
 // destroys it, from inside the event. The telling stops there: no later listener hears that event
 // or any after it, and the operation that told ends without going on over the set, answering false
-// where it answers. Nor does a save of the options made meanwhile write the set's file again.
+// where it answers. Nor does a save of the options made meanwhile write the set's file again, nor a
+// reload read it.
 
 #include "PresetSupport.h"
 
@@ -267,14 +268,19 @@ TEST(ListenersThatRemoveTheSetTest, ASetTakenBackByWhoeverItTellsTellsNoMoreAndI
         int loadsBefore = 0;
         bool markedWhileTold = false;
         bool savedMeanwhile = false;
+        std::wstring reloadTold;
         remover.act = [&] {
             Kv::CommandPresetsOptions::get().removePresets(set);
             log.push_back("taken back");
             markedWhileTold = Kv::Lifetime::waitsToBeFreed(set);
             loadsBefore = loads();
-            // The client lets the set's file go with it, and the options are saved meanwhile.
+            // The client lets the set's file go with it, and the options are saved and read again
+            // meanwhile.
             Kr::FileUtil::remove(boost::filesystem::path(file));
             savedMeanwhile = Kr::OptionMgr::get()->save(false, true, true);
+            Kr::Status reloaded;
+            Kr::OptionMgr::get()->reload(reloaded);
+            reloadTold = reloaded.toString();
         };
 
         const bool answer = row.operation(*set, played);
@@ -289,5 +295,7 @@ TEST(ListenersThatRemoveTheSetTest, ASetTakenBackByWhoeverItTellsTellsNoMoreAndI
         EXPECT_EQ(loads(), loadsBefore) << "nothing of the set was applied once it went";
         EXPECT_FALSE(Kr::FileUtil::exists(boost::filesystem::path(file))) << "a set that went writes nothing more";
         EXPECT_TRUE(savedMeanwhile) << "the save made meanwhile finds nothing of it to write";
+        EXPECT_EQ(reloadTold.find(file), std::wstring::npos)
+            << "the reload made meanwhile reads nothing of it: " << Kr::toUtf8(reloadTold);
     }
 }
