@@ -106,12 +106,12 @@ void CommandPreset::setInputValues(std::vector<CommandPresetInputValues> entries
 
 void CommandPreset::changeInputValues(std::vector<CommandPresetInputValues> entries, bool append, bool fireEvents)
 {
-    // A listener of the save may remove this preset, or take its set back with it; the change stops
-    // there.
+    // A listener of the save may remove this preset, or take its set back: the change stops there.
+    // A set that a call further out keeps is only marked, and its presets with it stand.
     const Call call(*this);
     if (fireEvents)
         fireSaved(Kr::Event::Before);
-    if (!call.lives())
+    if (!call.lives() || m_owner->destroyed())
         return;
     if (!append)
         m_inputValues.clear();

@@ -280,6 +280,8 @@ bool CommandPresets::removePreset(boost::uuids::uuid id, bool fireEvents)
         removed->m_removalTold = true;
         CommandPresetsEvent before(id, Kr::Event::Before);
         fire_entryRemoved(&before);
+        if (!set.lives())
+            return false;
         if (!call.lives())
             return true;
     }
@@ -347,7 +349,7 @@ bool CommandPresets::savePreset(const boost::uuids::uuid& id, bool makeLoaded)
         if (adaptor->serves() && set.lives() && call.lives())
             adaptor->savePresetValues(id);
     // What an adaptor tells its listeners may remove the preset, or take the set back, too.
-    if (!call.lives())
+    if (!set.lives() || !call.lives())
         return false;
     saved->bumpModified();
     if (makeLoaded)

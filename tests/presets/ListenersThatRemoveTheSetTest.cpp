@@ -2,7 +2,7 @@
 // destroys it, from inside the event. The telling stops there: no later listener hears that event
 // or any after it, and the operation that told ends without going on over the set, answering false
 // where it answers. Nor does a save of the options made meanwhile write the set's file again, nor a
-// reload read it.
+// reload read it; and a set that a client's call further out keeps, marked, changes nothing more.
 
 #include "PresetSupport.h"
 
@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -143,6 +144,17 @@ public:
     RefusalWarnings& operator=(const RefusalWarnings&) = delete;
 };
 
+/// What a set holds, as its getters tell it: its loaded and default presets, and each preset's name,
+/// values and whether it is to be written.
+std::string seen(const Kv::CommandPresets& set)
+{
+    std::string held = Kr::HStringfromUuid(set.loadedPresetId()) + " " + Kr::HStringfromUuid(set.defaultPresetId());
+    for (const Kv::CommandPreset* preset : set.presets({}))
+        held += "; " + Kr::toUtf8(preset->displayName()) + " " + std::to_string(preset->allInputValues().size())
+              + (preset->dirty() ? " dirty" : "");
+    return held;
+}
+
 /// The global sort order, put back as the test ends.
 struct SortingKept {
     const Kv::ECommandPresetsSorting was = Kv::CommandPresets::sorting();
@@ -242,60 +254,77 @@ TEST(ListenersThatRemoveTheSetTest, ASetTakenBackByWhoeverItTellsTellsNoMoreAndI
          false},
     };
     const SortingKept sorting;
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        Kv::CommandPresets* set = PresetTest::registerSet(Kr::UuidGenerator::generateRandomUuid());
-        ASSERT_NE(set, nullptr);
-        const boost::uuids::uuid id = set->id();
-        const std::wstring file = PresetTest::fileOf(set);
-        // Adaptors that apply the preset on either side of the one that tells as it does.
-        const auto first = PresetTest::NumberAdaptor::attach(set, 1.5);
-        const auto telling = TellingAdaptor::attach(set);
-        const auto adaptor = PresetTest::NumberAdaptor::attach(set, 2.5);
-        const auto loads = [&] { return first->loads + adaptor->loads; };
-        ASSERT_TRUE(set->addPreset(Kv::CommandPresets::defaultValuesPresetId(),
-                                   Kv::CommandPresets::defaultValuesDisplayName(), true, false, true, false, false));
-        const boost::uuids::uuid played = set->newId();
-        ASSERT_TRUE(set->addPreset(played, L"Played", false, true, true, false, false));
-        ASSERT_TRUE(Kr::FileUtil::exists(boost::filesystem::path(file)));
+    // Kept by a call of a client further out, the set waits marked, and its getters tell what it
+    // holds: nothing changes there once it went.
+    for (const bool keptFurtherOut : {false, true}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            SCOPED_TRACE(keptFurtherOut ? "kept by a call further out" : "its own call the outermost");
+            Kv::CommandPresets* set = PresetTest::registerSet(Kr::UuidGenerator::generateRandomUuid());
+            ASSERT_NE(set, nullptr);
+            const boost::uuids::uuid id = set->id();
+            const std::wstring file = PresetTest::fileOf(set);
+            // Adaptors that apply the preset on either side of the one that tells as it does.
+            const auto first = PresetTest::NumberAdaptor::attach(set, 1.5);
+            const auto telling = TellingAdaptor::attach(set);
+            const auto adaptor = PresetTest::NumberAdaptor::attach(set, 2.5);
+            const auto loads = [&] { return first->loads + adaptor->loads; };
+            ASSERT_TRUE(set->addPreset(Kv::CommandPresets::defaultValuesPresetId(),
+                                       Kv::CommandPresets::defaultValuesDisplayName(), true, false, true, false,
+                                       false));
+            const boost::uuids::uuid played = set->newId();
+            ASSERT_TRUE(set->addPreset(played, L"Played", false, true, true, false, false));
+            ASSERT_TRUE(Kr::FileUtil::exists(boost::filesystem::path(file)));
 
-        std::vector<std::string> log;
-        Heard remover("remover", log), later("later", log);
-        set->subscribe(&remover);
-        set->subscribe(&later);
-        const RefusalWarnings warnings(remover);
-        remover.awaited = row.awaited;
-        int loadsBefore = 0;
-        bool markedWhileTold = false;
-        bool savedMeanwhile = false;
-        std::wstring reloadTold;
-        remover.act = [&] {
-            Kv::CommandPresetsOptions::get().removePresets(set);
-            log.push_back("taken back");
-            markedWhileTold = Kv::Lifetime::waitsToBeFreed(set);
-            loadsBefore = loads();
-            // The client lets the set's file go with it, and the options are saved and read again
-            // meanwhile.
-            Kr::FileUtil::remove(boost::filesystem::path(file));
-            savedMeanwhile = Kr::OptionMgr::get()->save(false, true, true);
-            Kr::Status reloaded;
-            Kr::OptionMgr::get()->reload(reloaded);
-            reloadTold = reloaded.toString();
-        };
+            std::vector<std::string> log;
+            Heard remover("remover", log), later("later", log);
+            set->subscribe(&remover);
+            set->subscribe(&later);
+            const RefusalWarnings warnings(remover);
+            remover.awaited = row.awaited;
+            int loadsBefore = 0;
+            bool markedWhileTold = false;
+            std::string heldAsItWent;
+            bool savedMeanwhile = false;
+            std::wstring reloadTold;
+            remover.act = [&] {
+                Kv::CommandPresetsOptions::get().removePresets(set);
+                log.push_back("taken back");
+                markedWhileTold = Kv::Lifetime::waitsToBeFreed(set);
+                if (markedWhileTold)
+                    heldAsItWent = seen(*set);
+                loadsBefore = loads();
+                // The client lets the set's file go with it, and the options are saved and read again
+                // meanwhile.
+                Kr::FileUtil::remove(boost::filesystem::path(file));
+                savedMeanwhile = Kr::OptionMgr::get()->save(false, true, true);
+                Kr::Status reloaded;
+                Kr::OptionMgr::get()->reload(reloaded);
+                reloadTold = reloaded.toString();
+            };
 
-        const bool answer = row.operation(*set, played);
-        EXPECT_EQ(answer, !row.answers) << "an operation whose set went answers false";
-        ASSERT_FALSE(remover.act) << "the awaited event was told";
-        EXPECT_EQ(Kv::CommandPresets::get(id), nullptr);
-        EXPECT_EQ(adaptor->commandPresets(), nullptr) << "the set let its adaptor go";
-        EXPECT_EQ(markedWhileTold, row.setsOwnCall) << "the set's own call keeps it until it returns";
-        EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(set)) << "the set is freed once the operation returned";
-        ASSERT_FALSE(log.empty());
-        EXPECT_EQ(log.back(), "taken back") << "nobody heard anything of the set once it went";
-        EXPECT_EQ(loads(), loadsBefore) << "nothing of the set was applied once it went";
-        EXPECT_FALSE(Kr::FileUtil::exists(boost::filesystem::path(file))) << "a set that went writes nothing more";
-        EXPECT_TRUE(savedMeanwhile) << "the save made meanwhile finds nothing of it to write";
-        EXPECT_EQ(reloadTold.find(file), std::wstring::npos)
-            << "the reload made meanwhile reads nothing of it: " << Kr::toUtf8(reloadTold);
+            std::optional<Kv::Lifetime::Call> further;
+            if (keptFurtherOut)
+                further.emplace(*set);
+            const bool answer = row.operation(*set, played);
+            EXPECT_EQ(answer, !row.answers) << "an operation whose set went answers false";
+            ASSERT_FALSE(remover.act) << "the awaited event was told";
+            if (keptFurtherOut) {
+                EXPECT_EQ(seen(*set), heldAsItWent) << "the set changed nothing more once it went";
+            }
+            further.reset();
+            EXPECT_EQ(Kv::CommandPresets::get(id), nullptr);
+            EXPECT_EQ(adaptor->commandPresets(), nullptr) << "the set let its adaptor go";
+            EXPECT_EQ(markedWhileTold, keptFurtherOut || row.setsOwnCall)
+                << "a call of the set keeps it until it returns";
+            EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(set)) << "the set is freed once the operation returned";
+            ASSERT_FALSE(log.empty());
+            EXPECT_EQ(log.back(), "taken back") << "nobody heard anything of the set once it went";
+            EXPECT_EQ(loads(), loadsBefore) << "nothing of the set was applied once it went";
+            EXPECT_FALSE(Kr::FileUtil::exists(boost::filesystem::path(file))) << "a set that went writes nothing more";
+            EXPECT_TRUE(savedMeanwhile) << "the save made meanwhile finds nothing of it to write";
+            EXPECT_EQ(reloadTold.find(file), std::wstring::npos)
+                << "the reload made meanwhile reads nothing of it: " << Kr::toUtf8(reloadTold);
+        }
     }
 }
