@@ -386,6 +386,27 @@ TEST(PresetSetLifetime, AnEventSuspenderRestoresItsSetAndLeavesOneThatWentAlone)
         Kv::CommandPresetsOptions::get().removePresets(set);
         ASSERT_FALSE(Kv::Lifetime::waitsToBeFreed(set)) << "the set was freed within the scope";
     }
+
+    // Another set registered under the id within the scopes of two, which may take the freed one's
+    // place in memory, keeps what its own client chose.
+    const boost::uuids::uuid id = Kr::UuidGenerator::generateRandomUuid();
+    set = registerSet(id);
+    ASSERT_NE(set, nullptr);
+    Kv::CommandPresets* again = nullptr;
+    {
+        const Kv::CommandPresetsUtils::CommandPresetsEventSuspender outer(set, true);
+        {
+            const Kv::CommandPresetsUtils::CommandPresetsEventSuspender inner(set, true);
+            Kv::CommandPresetsOptions::get().removePresets(set);
+            again = registerSet(id);
+            ASSERT_NE(again, nullptr);
+            again->commandPresetsEventsSuspended(false);
+        }
+        EXPECT_FALSE(again->commandPresetsEventsSuspended());
+        again->commandPresetsEventsSuspended(true);
+    }
+    EXPECT_TRUE(again->commandPresetsEventsSuspended());
+    Kv::CommandPresetsOptions::get().removePresets(again);
 }
 
 TEST_F(PresetFileTest, AFileThatIsNoJSONIsReportedInTheWordsOfOneThatCannotBeRead)
