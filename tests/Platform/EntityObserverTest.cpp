@@ -558,6 +558,22 @@ TEST_F(ModelTest, AnEntityWhoseDeletionIsUnderWayIsNotDeletedAgain)
     }
 }
 
+/// Checks that BODY, deleted in the open transaction, is out of the design with no live face in it,
+/// and that committing the transaction, undoing and redoing it bring back BEFORE and take the body
+/// out again.
+void expectGoneWithItsFacesThroughUndoAndRedo(Kr::TransactionMgr& transactions, const Kr::Document& document,
+                                              const Kr::Entity& body, const Kr::DesignSnapshot& before)
+{
+    EXPECT_FALSE(body.isAlive());
+    EXPECT_EQ(body.liveChildren(), std::vector<Kr::Entity*>{}) << "a live face was left in the deleted body";
+    ASSERT_TRUE(transactions.commit());
+    ASSERT_TRUE(transactions.undo());
+    EXPECT_EQ(document.snapshot(), before);
+    ASSERT_TRUE(transactions.redo());
+    EXPECT_FALSE(body.isAlive());
+    EXPECT_EQ(body.liveChildren(), std::vector<Kr::Entity*>{});
+}
+
 // An observer told that a body or one of its faces is being deleted makes a face in the body, or
 // undoes the step that deleted another of its faces: the body's deletion leaves no live face in
 // it, and undoing and redoing it bring back the design and take it out again.
@@ -594,15 +610,8 @@ TEST_F(ModelTest, ABodysDeletionLeavesNoLiveFaceInItThatAnObserverMadeOrBroughtB
         (road.observesBody ? body : older)->subscribe(&maker);
 
         EXPECT_TRUE(asset->deleteEntity(body));
-        EXPECT_FALSE(body->isAlive());
-        EXPECT_EQ(body->liveChildren(), std::vector<Kr::Entity*>{}) << "a live face was left in the deleted body";
         EXPECT_TRUE(!made || !made->isAlive());
-        ASSERT_TRUE(transactions->commit());
-        ASSERT_TRUE(transactions->undo());
-        EXPECT_EQ(design(), before);
-        ASSERT_TRUE(transactions->redo());
-        EXPECT_FALSE(body->isAlive());
-        EXPECT_EQ(body->liveChildren(), std::vector<Kr::Entity*>{});
+        expectGoneWithItsFacesThroughUndoAndRedo(*transactions, *document, *body, before);
     }
 }
 
@@ -652,14 +661,7 @@ TEST_F(ModelTest, ABodysDeletionEndsWhereAnObserverMakesAFaceInItAsEachFaceGoes)
         EXPECT_TRUE(asset->deleteEntity(body));
         EXPECT_EQ(maker.made.size(), 0u) << "a face was made below the body whose deletion walked its faces";
         EXPECT_EQ(maker.asked, 1);
-        EXPECT_FALSE(body->isAlive());
-        EXPECT_EQ(body->liveChildren(), std::vector<Kr::Entity*>{});
-        ASSERT_TRUE(transactions->commit());
-        ASSERT_TRUE(transactions->undo());
-        EXPECT_EQ(design(), before);
-        ASSERT_TRUE(transactions->redo());
-        EXPECT_FALSE(body->isAlive());
-        EXPECT_EQ(body->liveChildren(), std::vector<Kr::Entity*>{});
+        expectGoneWithItsFacesThroughUndoAndRedo(*transactions, *document, *body, before);
     }
 }
 
