@@ -123,21 +123,22 @@ StrongRef<Entity> Asset::createEntity(const EntityMetaType* type, Entity* parent
                                            : new SnapshotEntity(m_segment.get(), type, id, parent));
     if (!entity)
         return nullptr;
-    if ((wasOpen && !document.open()) || (parent && (!above || !parent->isAlive()))) {
+    // Out of the design, it must not reach back into this asset, which may go before it.
+    const auto leaveOut = [&entity] {
         entity->setAlive(false);
         entity->m_segment = nullptr;
+    };
+    if ((wasOpen && !document.open()) || (parent && (!above || !parent->isAlive()))) {
+        leaveOut();
         return nullptr;
     }
     rememberMade(entity.get());
-    // Made once the document has gone, the entity is out of the design, as those it closed are, and
-    // must not reach back into this asset, which may go before it. Asked before the record, whose
-    // observers may close the document, and this asset with it.
+    // Made once the document has gone, the entity is out of the design, as those it closed are.
+    // Asked before the record, whose observers may close the document, and this asset with it.
     const bool recorded = transactionMgr() != nullptr;
     TransactionMgr::record(this, Change::creation(entity.get()));
-    if (!recorded) {
-        entity->setAlive(false);
-        entity->m_segment = nullptr;
-    }
+    if (!recorded)
+        leaveOut();
     return entity;
 }
 
