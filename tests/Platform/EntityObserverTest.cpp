@@ -575,8 +575,9 @@ void expectGoneWithItsFacesThroughUndoAndRedo(Kr::TransactionMgr& transactions, 
 }
 
 // An observer told that a body or one of its faces is being deleted makes a face in the body, or
-// undoes the step that deleted another of its faces: the body's deletion leaves no live face in
-// it, and undoing and redoing it bring back the design and take it out again.
+// asks to undo the step that deleted another of its faces, which is refused beneath the deletion of
+// the older face recorded after it: the body's deletion leaves no live face in it, and undoing and
+// redoing it bring back the design and take it out again.
 TEST_F(ModelTest, ABodysDeletionLeavesNoLiveFaceInItThatAnObserverMadeOrBroughtBackMeanwhile)
 {
     struct Road {
@@ -587,7 +588,7 @@ TEST_F(ModelTest, ABodysDeletionLeavesNoLiveFaceInItThatAnObserverMadeOrBroughtB
     };
     for (const Road road :
          {Road{"a face made as the body goes", true, false}, Road{"a face made as an older one goes", false, false},
-          Road{"a face brought back by an undo as an older one goes", false, true}}) {
+          Road{"an undo that would bring a face back, asked as an older one goes", false, true}}) {
         SCOPED_TRACE(road.name);
         auto* body = makeBody(1.0);
         auto* older = asset->createEntity(faceType(), body).get();
@@ -601,7 +602,7 @@ TEST_F(ModelTest, ABodysDeletionLeavesNoLiveFaceInItThatAnObserverMadeOrBroughtB
         DeletionObserver maker;
         maker.onDeletion = [&](Kr::Entity*) {
             if (road.bringsBack) {
-                EXPECT_TRUE(transactions->undo());
+                EXPECT_FALSE(transactions->undo()) << "the step was undone beneath the walk's deletion";
                 made = deletedBefore;
             } else {
                 made = asset->createEntity(faceType(), body);
@@ -844,10 +845,10 @@ TEST_F(ModelTest, AChangeThatAnObserverAbortsAsItIsDoneGoesNoFurther)
     }
 }
 
-// An observer told that a face goes, as its body's deletion walks the body's faces, undoes the step
-// that made a later face and drops the redo list, which lets that face go: the walk passes it by
-// without reading it freed, and the body goes with the faces still there.
-TEST_F(ModelTest, ABodysDeletionPassesByAFaceThatAnObserverOfAnEarlierOneLetGo)
+// An observer told that a face goes, as its body's deletion walks the body's faces, asks to undo the
+// step that made a later face and drops the redo list, which would let that face go: the undo is
+// refused beneath the deletion recorded after the step, and the walk deletes that face too.
+TEST_F(ModelTest, ABodysDeletionDeletesAFaceWhoseStepAnObserverOfAnEarlierOneAsksToUndo)
 {
     auto* body = makeBody(1.0);
     auto* older = asset->createEntity(faceType(), body).get();
@@ -857,7 +858,7 @@ TEST_F(ModelTest, ABodysDeletionPassesByAFaceThatAnObserverOfAnEarlierOneLetGo)
     ASSERT_TRUE(transactions->commit());
     DeletionObserver undoer;
     undoer.onDeletion = [&](Kr::Entity*) {
-        EXPECT_TRUE(transactions->undo());
+        EXPECT_FALSE(transactions->undo());
         transactions->trimRedo();
     };
     older->subscribe(&undoer);

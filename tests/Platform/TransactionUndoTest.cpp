@@ -360,33 +360,69 @@ TEST_F(ModelTest, AChangeAfterAnUndoMakesTheRedoListSickUntilTrimmed)
     EXPECT_EQ(body->value("width"), Kr::EntityValue(1.0));
 }
 
-// A step undone inside the open transaction, under a change that transaction recorded after it,
-// is not redone beneath that change: the redo is refused and leaves the design as it is. The later
-// change deletes the face the step made, which the redo brought back alive, or sets again the
-// value the step set.
-TEST_F(ModelTest, AStepUndoneUnderALaterChangeOfTheOpenTransactionIsNotRedoneBeneathIt)
+// A step of the open transaction under a change that transaction recorded after it is not undone
+// beneath that change: the undo is refused, changes and tells nothing, and is not offered, also
+// one that steps back to an older step past a later one that it could take alone. The later
+// change deletes the face the step made, whose observer would hear it go again, or sets again the
+// value the step set. Once the transaction is committed, undo and redo give back the design before
+// it and the one committed.
+TEST_F(ModelTest, AStepOfTheOpenTransactionUnderALaterChangeOfItIsNotUndoneBeneathIt)
 {
-    for (const bool deletes : {true, false}) {
-        SCOPED_TRACE(deletes ? "a deletion of the face it made" : "a change of the value it set");
-        auto* body = makeBody(1.0);
-        transactions->start(L"Edit", "EditCommand");
-        transactions->start(L"Add Face", "EditCommand");
-        auto* face = asset->createEntity(faceType(), body).get();
-        body->setValue("width", 2.0);
-        ASSERT_TRUE(transactions->commit());
-        if (deletes)
-            ASSERT_TRUE(asset->deleteEntity(face));
-        else
-            body->setValue("width", 3.0);
-        ASSERT_TRUE(transactions->undo());
-        const auto undone = design();
+    /// Counts what it hears of the entities it observes.
+    struct Heard final : Kr::INonTxdEntityObserver {
+        int count = 0;
+        void onObservedEntityPostChange(Kr::StrongRef<Kr::Entity>, Kr::DataChange::ETransact,
+                                        const Kr::DataChange::EChangeType&, Kr::DataChange*) override
+        {
+            ++count;
+        }
+        void onObservedEntityPreDeletion(Kr::StrongRef<Kr::Entity>, Kr::DataChange::ETransact) override { ++count; }
+    };
+    for (const bool deletes : {true, false})
+        for (const bool toAnOlderStep : {false, true}) {
+            SCOPED_TRACE(deletes ? "a deletion of the face it made" : "a change of the value it set");
+            SCOPED_TRACE(toAnOlderStep ? "stepping back to it past a later step" : "as the latest step");
+            transactions->trimRedo();
+            auto* body = makeBody(1.0);
+            const auto before = design();
+            transactions->start(L"Edit", "EditCommand");
+            Kr::Transaction* step = transactions->start(L"Add Face", "EditCommand");
+            auto* face = asset->createEntity(faceType(), body).get();
+            body->setValue("width", 2.0);
+            ASSERT_TRUE(transactions->commit());
+            if (deletes)
+                ASSERT_TRUE(asset->deleteEntity(face));
+            else
+                body->setValue("width", 3.0);
+            if (toAnOlderStep) {
+                transactions->start(L"Later", "EditCommand");
+                asset->createEntity(faceType(), body);
+                ASSERT_TRUE(transactions->commit());
+            }
+            const auto changed = design();
+            Heard heard;
+            face->subscribe(&heard);
+            body->subscribe(&heard);
 
-        EXPECT_FALSE(transactions->redo()) << "the step was redone beneath the later change";
-        EXPECT_TRUE(transactions->isRedoSick());
-        EXPECT_EQ(design(), undone);
-        EXPECT_FALSE(face->isAlive());
-        ASSERT_TRUE(transactions->abort());
-    }
+            EXPECT_EQ(transactions->canUndo(), toAnOlderStep);
+            EXPECT_FALSE(transactions->undo(toAnOlderStep ? step : nullptr))
+                << "the step was undone beneath the later change";
+            EXPECT_EQ(design(), changed);
+            EXPECT_EQ(heard.count, 0);
+            if (toAnOlderStep) {
+                ASSERT_TRUE(transactions->undo()) << "the later step stands on nothing done since";
+                EXPECT_FALSE(transactions->canUndo());
+                EXPECT_FALSE(transactions->undo());
+                ASSERT_TRUE(transactions->redo());
+                EXPECT_EQ(design(), changed);
+            }
+            EXPECT_EQ(face->isAlive(), !deletes);
+            ASSERT_TRUE(transactions->commit());
+            ASSERT_TRUE(transactions->undo());
+            EXPECT_EQ(design(), before);
+            ASSERT_TRUE(transactions->redo());
+            EXPECT_EQ(design(), changed) << "the redo lost the design committed";
+        }
 }
 
 TEST_F(ModelTest, AbortAndRestartDropsTheChangesAndKeepsNamesAndMarks)

@@ -475,6 +475,10 @@ bool TransactionMgr::undo(Transaction* target)
     // A target that is already undone is reached: stepping on would undo older, unrelated work.
     if (target && !current->holdsStep(target, false))
         return false;
+    // A change recorded after the oldest step the undo takes stands on the steps from there on.
+    if (const Transaction* oldest = target ? target : current->transactionToUndo();
+        oldest && current->changedAfter(*oldest))
+        return false;
     return stepThrough(current, target, false);
 }
 
@@ -549,12 +553,6 @@ bool TransactionMgr::stepThrough(Transaction* current, Transaction* target, bool
                     ++current->m_undoneSteps;
             }
     };
-    const auto recordedAfter = [current](const Transaction* step) {
-        const auto& entries = current->m_entries;
-        const auto at = std::find_if(entries.begin(), entries.end(),
-                                     [step](const auto& entry) { return entry.child.get() == step; });
-        return std::any_of(at, entries.end(), [](const auto& entry) { return entry.change != nullptr; });
-    };
     while (auto* step = forward ? current->transactionToRedo() : current->transactionToUndo()) {
         // A step brought back counts as done from before it is told, as each of its changes does:
         // a commit that an observer of the redo asks for keeps it. One taken back counts as done
@@ -563,7 +561,7 @@ bool TransactionMgr::stepThrough(Transaction* current, Transaction* target, bool
             changeSide(step);
         // A change the transaction recorded after the step stands over it: a redo would replay the
         // step beneath that change, giving a design the transaction never held.
-        else if (recordedAfter(step))
+        else if (current->changedAfter(*step))
             current->m_redoSick = true;
         if (!step->step(forward, document, *current))
             return false;

@@ -285,14 +285,21 @@ public:
 
     /// Undoes the latest step of the current transaction; with a target, steps back until that
     /// one is undone. False when there is nothing to undo, or when the target is no step of the
-    /// current transaction that is still done. Refused, as a redo is, while an undo or a redo of
-    /// this manager is replaying its steps: an observer of a change there would replay the same
-    /// step again, or another under the one that is half replayed.
+    /// current transaction that is still done. Refused, changing and telling nothing, where a
+    /// change recorded straight into the current transaction after a step it would take stands on
+    /// that step: its redo would replay the step beneath that change. Refused, as a redo is, while
+    /// an undo or a redo of this manager is replaying its steps: an observer of a change there would
+    /// replay the same step again, or another under the one that is half replayed.
     bool undo(Transaction* target = nullptr);
     /// Redoes the next undone step; with a target, until that one is redone. Refused while the
     /// redo list is sick, and for a target that is no undone step of the current transaction.
     bool redo(Transaction* target = nullptr);
-    bool canUndo() const { return currentTransaction()->transactionToUndo() != nullptr; }
+    /// Whether there is a step to undo that `undo` does not refuse beneath a later change.
+    bool canUndo() const
+    {
+        const Transaction* step = currentTransaction()->transactionToUndo();
+        return step && !currentTransaction()->changedAfter(*step);
+    }
     bool canRedo() const { return !isRedoSick() && currentTransaction()->transactionToRedo() != nullptr; }
     /// True when the design changed after an undo, or while it took a step back (an entity
     /// observer's edit), so that redoing would replay stale steps.
