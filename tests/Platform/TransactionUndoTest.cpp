@@ -425,6 +425,40 @@ TEST_F(ModelTest, AStepOfTheOpenTransactionUnderALaterChangeOfItIsNotUndoneBenea
         }
 }
 
+// An observer told that a step of the open transaction is taken back records a change straight into
+// that transaction and drops its redo list: the change stands after the step, whose redo stays
+// refused once the undo ends, also one that steps back to the step past a later one.
+TEST_F(ModelTest, AStepWhoseUndoAnObserverMeetsWithAChangeAndADroppedRedoListIsNotRedoneBeneathIt)
+{
+    for (const bool pastALaterStep : {false, true}) {
+        SCOPED_TRACE(pastALaterStep ? "stepping back to it past a later step" : "as the latest step");
+        transactions->trimRedo();
+        auto* body = makeBody(1.0);
+        transactions->start(L"Edit", "EditCommand");
+        Kr::Transaction* step = transactions->start(L"Widen", "EditCommand");
+        body->setValue("width", 2.0);
+        ASSERT_TRUE(transactions->commit());
+        if (pastALaterStep) {
+            transactions->start(L"Label", "EditCommand");
+            body->setValue("label", std::wstring(L"lid"));
+            ASSERT_TRUE(transactions->commit());
+        }
+        OnUndo editor;
+        editor.work = [&] {
+            body->setValue("width", 3.0);
+            transactions->trimRedo();
+        };
+        body->subscribe(&editor);
+
+        ASSERT_TRUE(transactions->undo(step));
+        const auto undone = design();
+        EXPECT_FALSE(transactions->redo()) << "the step was redone beneath the change";
+        EXPECT_TRUE(transactions->isRedoSick());
+        EXPECT_EQ(design(), undone);
+        ASSERT_TRUE(transactions->abort());
+    }
+}
+
 TEST_F(ModelTest, AbortAndRestartDropsTheChangesAndKeepsNamesAndMarks)
 {
     auto* body = makeBody(1.0);

@@ -559,14 +559,17 @@ bool TransactionMgr::stepThrough(Transaction* current, Transaction* target, bool
         // until it is all out of the design.
         if (forward)
             changeSide(step);
-        // A change the transaction recorded after the step stands over it: a redo would replay the
-        // step beneath that change, giving a design the transaction never held.
-        else if (current->changedAfter(*step))
-            current->m_redoSick = true;
         if (!step->step(forward, document, *current))
             return false;
-        if (!forward)
+        if (!forward) {
+            // A change that an observer recorded into the transaction as the step went stands after
+            // it: a redo would replay the step beneath that change, giving a design the transaction
+            // never held. The change made the redo refused, but the observer may then have dropped
+            // the redo list, which found the step still done.
+            if (current->changedAfter(*step))
+                current->m_redoSick = true;
             changeSide(step);
+        }
         stepped = true;
         if (!target || step == target)
             break;
