@@ -454,8 +454,10 @@ TEST_F(TranscriptTest, AHolderWhoseLineWasNotRecordedHoldsBackNothing)
 // was asked: kept there where that one leaves no line before the line's work is done, and after
 // its lines as they reached it where that work is done first, which puts what was asked or made
 // there after it after it too: the lines that wait there, passed on with it or asked among that
-// one's lines, and the lines of a holder made under that one since. A holder further out that
-// keeps no lines, or drops them, has them written, as nothing else holds them back.
+// one's lines, and the lines of a holder made under that one since, also where those were asked
+// before the first one went. So too where that one drops its lines, having left no line, and the
+// line is kept after the lines of what holds it back then. A holder further out that keeps no
+// lines, or drops them, has them written, as nothing else holds them back.
 TEST_F(TranscriptTest, AHolderPassingOnUnderOneThatLeftNoLineHasItsLinesPassedOnInTheOrderMade)
 {
     enum class Outer { PassesOn, KeepsNone, Drops };
@@ -463,6 +465,7 @@ TEST_F(TranscriptTest, AHolderPassingOnUnderOneThatLeftNoLineHasItsLinesPassedOn
         MadeBeforeItLeftNoLine,
         MadeOnceItLeftNoLine,
         MadeOnceItLeftNoLineUnderOneFurtherOut,
+        MadeBeforeItLeftNoLineUnderOneFurtherOut,
         MadeBeforeItAndOneFurtherOutLeftNoLine,
         MadeInTheScriptBefore,
         MadeInTheScriptBeforeWhichItLeftNoLineIn
@@ -480,7 +483,10 @@ TEST_F(TranscriptTest, AHolderPassingOnUnderOneThatLeftNoLineHasItsLinesPassedOn
         // The second asked after a line of the holder's, held back past it by the inner one.
         ALineOfAHolderThenOneHeldBackPastItByTheInnerOne,
         // The second held back past the holder by the inner one, then one of the inner one's.
-        ALineOfAHolderHoldingNothingThenOneHeldBackPastItByTheInnerOne
+        ALineOfAHolderHoldingNothingThenOneHeldBackPastItByTheInnerOne,
+        // The second held back past the inner one by the outer one, and waiting among the lines of
+        // what holds it back then.
+        ALineOfATriggerHoldingNothingThenOneHeldBackPastTheInnerOne
     };
     // What is made last, before the outer one leaves no line.
     enum class Last {
@@ -493,7 +499,9 @@ TEST_F(TranscriptTest, AHolderPassingOnUnderOneThatLeftNoLineHasItsLinesPassedOn
         ALineOfTheOuterOneOnceTheInnerOneWentThenTheSecondWorkDone,
         ALineOfTheOuterOneOnceTheInnerOneWentThenALineWaitingAmongItsLinesThenTheWorkDone,
         ALineOfTheOuterOneOnceTheInnerOneWentThenAHolderUnderItThenTheWorkDoneThenALineOfThatHolder,
-        TheWorkDoneOnceTheInnerOneWent
+        TheWorkDoneOnceTheInnerOneWent,
+        // The work done once the outer one left no line, after a line asked then.
+        TheInnerOneGoneThenALineAskedOnceTheOuterOneLeftNoLineThenTheWorkDone
     };
     const std::vector<std::wstring> inOrder{L"Test.Pre", L"Test.Before"};
     const std::vector<std::wstring> withTheWork{L"Test.Pre", L"Test.Before", L"Test.Work"};
@@ -682,6 +690,37 @@ TEST_F(TranscriptTest, AHolderPassingOnUnderOneThatLeftNoLineHasItsLinesPassedOn
          true,
          {L"Test.Pre", L"Test.Before", L"Test.Mid", L"Test.After", L"Test.Work2"},
          Last::ALineOfTheOuterOneOnceTheInnerOneWentThenTheWorkDone},
+        {"the inner one gone while the outer one stood, a line waiting among its lines, which outlives it, the outer "
+         "one leaving no line and dropping its lines, then a line asked among those of the one further out, then the "
+         "first line's work done, which that one keeps after its lines, and so before the line asked since",
+         Outer::Drops,
+         Inner::MadeBeforeItLeftNoLineUnderOneFurtherOut,
+         Waits::ALineOfATriggerHoldingNothing,
+         false,
+         true,
+         {L"Test.Work", L"Test.Late"},
+         Last::TheInnerOneGoneThenALineAskedOnceTheOuterOneLeftNoLineThenTheWorkDone},
+        {"a line waiting among the inner one's lines, then one held back past it among the outer one's, both "
+         "outliving the inner one, then the first line's work done while the outer one stands, which keeps it after "
+         "its lines as they reached it, and so before the line asked since",
+         Outer::PassesOn,
+         Inner::MadeBeforeItLeftNoLine,
+         Waits::ALineOfATriggerHoldingNothingThenOneHeldBackPastTheInnerOne,
+         false,
+         true,
+         {L"Test.Pre", L"Test.Before", L"Test.Work", L"Test.Late"},
+         Last::TheWorkDoneOnceTheInnerOneWent},
+        {"the inner one made once the outer one left no line and drops its lines, under one further out, a line "
+         "waiting among its lines, then one held back past it among the lines of the one further out, both "
+         "outliving the inner one, then the first line's work done, which that one keeps after its lines as they "
+         "reached it, and so before the line asked since",
+         Outer::Drops,
+         Inner::MadeOnceItLeftNoLineUnderOneFurtherOut,
+         Waits::ALineOfATriggerHoldingNothingThenOneHeldBackPastTheInnerOne,
+         false,
+         true,
+         {L"Test.Before", L"Test.Work", L"Test.Late"},
+         Last::TheWorkDoneOnceTheInnerOneWent},
         {"the inner one made in the script before, a line held back past it since",
          Outer::PassesOn,
          Inner::MadeInTheScriptBefore,
@@ -751,6 +790,7 @@ TEST_F(TranscriptTest, AHolderPassingOnUnderOneThatLeftNoLineHasItsLinesPassedOn
             // the last asked first.
             std::optional<CountingTrigger> moreWork[2];
             if (road.inner == Inner::MadeOnceItLeftNoLineUnderOneFurtherOut
+                || road.inner == Inner::MadeBeforeItLeftNoLineUnderOneFurtherOut
                 || road.inner == Inner::MadeBeforeItAndOneFurtherOutLeftNoLine)
                 kept(further.emplace(L"Test.Further"), true);
             outer.emplace(L"Test.Outer").keepHeldLines(road.outer != Outer::KeepsNone);
@@ -791,8 +831,11 @@ TEST_F(TranscriptTest, AHolderPassingOnUnderOneThatLeftNoLineHasItsLinesPassedOn
             if (road.waits != Waits::ALineOfATriggerHoldingNothingAmongNoOtherLineOfTheInnerOne)
                 heldLine(L"Test.Before");
             if (road.waits == Waits::ALineOfAHolder || road.waits == Waits::ALineOfATriggerHoldingNothing
-                || road.waits == Waits::ALineOfATriggerHoldingNothingAmongNoOtherLineOfTheInnerOne)
+                || road.waits == Waits::ALineOfATriggerHoldingNothingAmongNoOtherLineOfTheInnerOne
+                || road.waits == Waits::ALineOfATriggerHoldingNothingThenOneHeldBackPastTheInnerOne)
                 asksTheWork();
+            if (road.waits == Waits::ALineOfATriggerHoldingNothingThenOneHeldBackPastTheInnerOne)
+                asks(moreWork[0], L"Test.Late", false, &*outer);
             if (road.waits == Waits::TwoLinesOfTriggersHoldingNothing
                 || road.waits == Waits::ThreeLinesOfTriggersHoldingNothing) {
                 asksTheWork();
@@ -846,6 +889,8 @@ TEST_F(TranscriptTest, AHolderPassingOnUnderOneThatLeftNoLineHasItsLinesPassedOn
                 inner.reset();
                 work.reset();
             }
+            if (road.last == Last::TheInnerOneGoneThenALineAskedOnceTheOuterOneLeftNoLineThenTheWorkDone)
+                inner.reset();
             if (road.last
                 == Last::ALineOfTheOuterOneOnceTheInnerOneWentThenAHolderUnderItThenTheWorkDoneThenALineOfThatHolder) {
                 inner.reset();
@@ -868,9 +913,14 @@ TEST_F(TranscriptTest, AHolderPassingOnUnderOneThatLeftNoLineHasItsLinesPassedOn
                 heldLine(L"Test.Since");
             }
             if (road.inner == Inner::MadeBeforeItLeftNoLine || road.inner == Inner::MadeInTheScriptBefore
+                || road.inner == Inner::MadeBeforeItLeftNoLineUnderOneFurtherOut
                 || road.inner == Inner::MadeBeforeItAndOneFurtherOutLeftNoLine)
                 leavesNoLine();
             EXPECT_TRUE(outer->leftNoLine());
+            if (road.last == Last::TheInnerOneGoneThenALineAskedOnceTheOuterOneLeftNoLineThenTheWorkDone) {
+                asks(moreWork[0], L"Test.Late");
+                work.reset();
+            }
             if (road.innerGoesFirst)
                 inner.reset();
             else

@@ -131,6 +131,8 @@ std::shared_ptr<TranscriptPlace> TranscriptPlace::take(Places& places, std::uint
     place->m_script = script;
     place->m_index = index;
     place->m_taken = ++taken;
+    static std::atomic<std::uint64_t> asked{0};
+    place->m_asked = ++asked;
     places.push_back(place);
     return place;
 }
@@ -638,8 +640,10 @@ TranscriptTrigger::~TranscriptTrigger()
             from = *passedOnFrom;
         else
             from = waitOn->m_keptIn == script ? waitOn->m_heldLines.size() : 0;
+        const std::uint64_t askedThen = (*waiting)->m_lineToKeepAt->m_asked;
         (*waiting)->m_lineToKeepAt =
             TranscriptPlace::take(waitOn->m_places, waitOn->m_placesTaken, waitOn, script, from + asked);
+        (*waiting)->m_lineToKeepAt->m_asked = askedThen;
         (*waiting)->m_keptThereOnlyOnceItsKeeperLeftNoLine = stands;
     }
     if (m_holdsNestedLines)
@@ -696,14 +700,11 @@ void TranscriptTrigger::keepItsLineWith(TranscriptTrigger* keeper)
 
 void TranscriptTrigger::placesTakenAfterMovePast(const TranscriptPlace& asked)
 {
-    // Each trigger counts the places it takes on its own.
-    if (asked.m_in != this)
-        return;
     // None of the script being recorded stands past its end; one of a script that has ended since
     // is kept nowhere, wherever it stands.
     const std::size_t end = m_heldLines.size();
     for (const std::weak_ptr<TranscriptPlace>& each : m_places)
-        if (const std::shared_ptr<TranscriptPlace> place = each.lock(); place && place->m_taken > asked.m_taken)
+        if (const std::shared_ptr<TranscriptPlace> place = each.lock(); place && place->m_asked > asked.m_asked)
             place->m_index = end;
 }
 

@@ -46,6 +46,9 @@ private:
     std::uint64_t m_script = 0;
     std::size_t m_index = 0;
     std::uint64_t m_taken = 0;
+    /// When the line or holder it stands for was asked for or made, counted across the transcript
+    /// and every trigger, and kept where that line moves on to wait elsewhere.
+    std::uint64_t m_asked = 0;
 };
 
 /// Where a replay stands. `stepLine` is the 1-based line at which the replay began, 0 for a
@@ -355,8 +358,10 @@ public:
     /// where that one has left no line by the time its work is done, after its lines as they
     /// reached it otherwise, and so before what was asked for or made after it there: the lines
     /// that wait there, passed on with it or asked among that one's lines, and the lines of the
-    /// holders made under that one since. Where its holders have left no line otherwise, it is kept
-    /// by what holds them back, or written where nothing does, as a line held back by nothing is.
+    /// holders made under that one since, whenever those were asked for or made, there or where it
+    /// waited before. Where its holders have left no line otherwise, it is kept by what holds them
+    /// back, after its lines and so before what was asked for or made there after it, or written
+    /// where nothing does, as a line held back by nothing is.
     /// It is kept nowhere where a new script began since it was asked for, or where a line made
     /// under it since stands for that work (`stoodForByALineMadeSince`): there the lines it kept
     /// itself (`keepHeldLines`), of the work that line does not stand for, are kept in its place;
@@ -416,9 +421,9 @@ private:
     /// line waits among, on whatever thread it goes, where that one has not left its line or passes
     /// on what it keeps; what holds it back otherwise.
     TranscriptTrigger* keeperOfItsLine() const;
-    /// A line just kept after its held lines, asked for at ASKED, one of its own places, stands
-    /// before what was asked for or made among them since: the places taken after ASKED, of the
-    /// lines that wait there and of the holders made since, move on past it.
+    /// A line just kept after its held lines, asked for at ASKED, stands before what was asked for or
+    /// made among them since, wherever it was asked: the places taken for those, of the lines that
+    /// wait there and of the holders made since, move on past it.
     void placesTakenAfterMovePast(const TranscriptPlace& asked);
     /// What a line waiting among its held lines finds it by while it lives.
     std::weak_ptr<TranscriptTrigger* const> linesWaitHere();
