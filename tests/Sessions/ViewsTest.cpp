@@ -258,7 +258,7 @@ TEST_F(SessionTest, ATransitionItsClientDestroyedBeforeItsEndPlaysNothingAndEnds
 // end; a throw then reaches the close of the bracket. A throw out of a listener of the interaction's
 // start, or of the transition's end, cuts nothing short: the transition plays to its end, goes, and
 // its interaction ends, first; where the listener of the start throws out of the end too, the first
-// throw goes on.
+// throw goes on. A listener of the end that destroys the transition again changes nothing of that.
 TEST_F(SessionTest, ATransitionDestroyedOrThrownOutOfAsItPlaysStopsThereAndEndsOnce)
 {
     enum class By { Task, StepListener, BeginListener, StartListener, EndListener };
@@ -279,7 +279,8 @@ TEST_F(SessionTest, ATransitionDestroyedOrThrownOutOfAsItPlaysStopsThereAndEndsO
           Case{"a listener of a step throws", By::StepListener, true, toItsStepsListener},
           Case{"a listener of its beginning throws", By::BeginListener, true, {"begin event"}},
           Case{"a listener of the interaction's start throws", By::StartListener, true, {}},
-          Case{"a listener of its end throws", By::EndListener, true, {}}}) {
+          Case{"a listener of its end throws", By::EndListener, true, {}},
+          Case{"destroyed again by a listener of its end", By::EndListener, false, {}}}) {
         SCOPED_TRACE(road.name);
         Kr::Utility::ManualClock clock;
         Kr::Utility::ScopedClock inForce(clock);
@@ -500,6 +501,93 @@ TEST_F(SessionTest, ATaskThatThrowsAsItGoesLeavesNoTaskOfItsTransitionAndEndsThe
         EXPECT_EQ(session->currentInteraction(), Kv::InteractionEvent::eNone);
         EXPECT_NE(manager.beginTransition(), nullptr) << "a later transition still begins";
         manager.endTransition();
+        Kr::DocumentMgr::get().closeAll();
+    }
+}
+
+// A task is added to a transition that was destroyed: by its client, which keeps it, by a listener of
+// its end, by the goodbye of one of its tasks, or by the step of a task that destroyed it as it
+// plays. The task added goes as the others went, or go, and its goodbye's throw comes out of the
+// add, or out of what destroyed the transition, rather than out of the transition's destructor.
+TEST_F(SessionTest, ATaskAddedToATransitionThatWasDestroyedGoesWithIt)
+{
+    enum class Adds { ItsClientKeepingIt, AListenerOfItsEnd, ATasksGoodbye, TheStepThatDestroyedIt };
+    struct Goodbyes {
+        int said = 0;
+        int gone = 0;
+    };
+    struct Task final : Kv::TransitionTask {
+        Task(Kv::Transition* transition, Goodbyes& goodbyes, std::function<void(Task&)> onStep = {},
+             std::function<void(Task&)> onGoodbye = {})
+            : Kv::TransitionTask(transition)
+            , goodbyes(goodbyes)
+            , onStep(std::move(onStep))
+            , onGoodbye(std::move(onGoodbye))
+        {
+        }
+        ~Task() override { ++goodbyes.gone; }
+        void onTransition(double) override
+        {
+            if (onStep)
+                std::exchange(onStep, nullptr)(*this);
+        }
+        void onPreDelete() override
+        {
+            ++goodbyes.said;
+            if (onGoodbye)
+                onGoodbye(*this);
+        }
+        Goodbyes& goodbyes;
+        std::function<void(Task&)> onStep;
+        std::function<void(Task&)> onGoodbye;
+    };
+    auto& manager = Kv::TransitionMgr::get();
+    for (const auto& [name, adds] :
+         {std::pair{"by its client, which keeps it", Adds::ItsClientKeepingIt},
+          std::pair{"by a listener of its end", Adds::AListenerOfItsEnd},
+          std::pair{"by the goodbye of one of its tasks", Adds::ATasksGoodbye},
+          std::pair{"by the step of a task that destroyed it", Adds::TheStepThatDestroyedIt}}) {
+        SCOPED_TRACE(name);
+        Goodbyes goodbyes;
+        Kr::Utility::ManualClock clock;
+        Kr::Utility::ScopedClock inForce(clock);
+        auto* session = activate(open(L"Late"));
+        // The task added late throws out of its goodbye.
+        const auto addLate = [&goodbyes](Kv::Transition* transition) {
+            transition->add(
+                new Task(transition, goodbyes, {}, [](Task&) { throw std::runtime_error("the late goodbye failed"); }));
+        };
+        Kv::Transition* transition = manager.beginTransition();
+        transition->add(new Task(
+            transition, goodbyes,
+            [adds, &addLate](Task& task) {
+                if (adds != Adds::TheStepThatDestroyedIt)
+                    return;
+                task.transition()->destroy();
+                addLate(task.transition());
+            },
+            [adds, &addLate](Task& task) {
+                if (adds == Adds::ATasksGoodbye)
+                    addLate(task.transition());
+            }));
+        Log log;
+        TransitionListener transitions(log, {}, {}, [adds, &manager, &addLate] {
+            if (adds == Adds::AListenerOfItsEnd)
+                addLate(manager.currentTransition());
+        });
+        std::vector<std::string> caught;
+        const auto catches = [&caught](const std::function<void()>& step) { catchWhatThrows(caught, step); };
+        if (adds == Adds::ItsClientKeepingIt) {
+            const Kv::Lifetime::Call kept(*transition);
+            catches([transition] { transition->destroy(); });
+            catches([transition, &addLate] { addLate(transition); });
+        }
+        catches([&manager] { manager.endTransition(); });
+        EXPECT_EQ(caught, std::vector<std::string>{"the late goodbye failed"});
+        EXPECT_EQ(goodbyes.said, 2) << "every task said goodbye";
+        EXPECT_EQ(goodbyes.gone, 2) << "every task went";
+        EXPECT_EQ(manager.currentTransition(), nullptr);
+        EXPECT_EQ(session->currentInteraction(), Kv::InteractionEvent::eNone);
         Kr::DocumentMgr::get().closeAll();
     }
 }

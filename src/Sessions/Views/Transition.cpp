@@ -33,18 +33,24 @@ Transition::Transition()
 {
 }
 
+// Its tasks are gone by now: those it held went as it was destroyed, or once the step that destroyed
+// it returned, and one added since went as it was added.
 Transition::~Transition()
 {
-    for (auto* task : std::exchange(m_tasks, {}))
-        task->destroy();
     // The manager names the transition until it is gone, and never after.
     TransitionMgr::get().forget(this);
 }
 
 void Transition::add(TransitionTask* task)
 {
-    if (task)
-        m_tasks.insert(task);
+    if (!task || m_tasks.contains(task))
+        return;
+    // A destroyed transition plays nothing more and its tasks go, or went: one added now goes at once.
+    if (destroyed()) {
+        task->destroy();
+        return;
+    }
+    m_tasks.insert(task);
 }
 
 bool Transition::onRetire(bool)

@@ -58,7 +58,8 @@ class KV_API Transition : public AnimatedTask, public Lifetime {
 
 public:
     static Transition* make() { return new Transition; }
-    /// Takes the task over; a task already added is not added again.
+    /// Takes the task over; a task already added is not added again. A transition that was destroyed
+    /// destroys a task added to it at once, and a throw out of the task's goodbye comes out of the add.
     void add(TransitionTask* task);
     const std::set<TransitionTask*>& tasks() const { return m_tasks; }
 
