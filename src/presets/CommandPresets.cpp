@@ -374,7 +374,7 @@ bool CommandPresets::loadPreset(const boost::uuids::uuid& id, bool apply, const 
         Kr::DisableNestedTranscriptTrigger quiet;
         forEachAdaptor([&](CommandPresetsAdaptor& adaptor) {
             adaptor.loadPresetValues(id, keys);
-            return call.lives();
+            return true;
         });
     }
     CommandPresetsLoadPresetEvent after(id, m_commandInputsSchemaVersion, Kr::Event::After);
@@ -469,11 +469,13 @@ void CommandPresets::removeAdaptor(const CommandPresetsAdaptor* adaptor)
 
 void CommandPresets::forEachAdaptor(const std::function<bool(CommandPresetsAdaptor&)>& visit) const
 {
-    // A snapshot: an adaptor may add or remove adaptors while it is called.
+    // A snapshot: an adaptor may add or remove adaptors while it is called. What one tells may take
+    // the set back: the walk tells no adaptor after it.
+    const Call call(*this);
     const auto adaptors = m_adaptors;
     for (const auto& held : adaptors)
         if (const auto adaptor = held.lock())
-            if (!visit(*adaptor))
+            if (!visit(*adaptor) || !call.lives())
                 return;
 }
 

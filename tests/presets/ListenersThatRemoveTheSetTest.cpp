@@ -93,8 +93,8 @@ private:
     std::vector<std::string>& m_log;
 };
 
-/// Tells that the loaded preset's values changed as it captures or applies them, as the inputs'
-/// adaptor does, before the adaptors after it have their turn.
+/// Tells that the loaded preset's values changed as it captures, applies or resets them, or hears a
+/// preset loaded, as the inputs' adaptor does, before the adaptors after it have their turn.
 class TellingAdaptor final : public Kv::CommandPresetsAdaptor {
 public:
     static std::shared_ptr<TellingAdaptor> attach(Kv::CommandPresets* presets)
@@ -116,7 +116,10 @@ private:
         return true;
     }
     bool onLoadPresetValues(const boost::uuids::uuid&, const std::vector<std::wstring>&) override { return tell(); }
-    bool onResetValue(const std::wstring&) override { return false; }
+    /// Resets nothing, so that the adaptors after it are asked.
+    bool onResetValue(const std::wstring&) override { return !tell(); }
+    void onHandlePostPresetLoaded(const boost::uuids::uuid&) override { tell(); }
+    void onClearCurrentPresetSessionData() override { tell(); }
     bool onSavePresetVaues(const boost::uuids::uuid&) override { return tell(); }
     std::int32_t onCommandInputValuesSchemaVersion(const std::wstring&) const override { return -1; }
     bool onLoadedPresetValuesDirty() const override { return true; }
@@ -246,6 +249,20 @@ TEST(ListenersThatRemoveTheSetTest, ASetTakenBackByWhoeverItTellsTellsNoMoreAndI
          false},
         {"loaded entry dirty, told by an adaptor as a preset is saved", Told::LoadedEntryDirty, save},
         {"loaded entry dirty, told by an adaptor as a preset is applied", Told::LoadedEntryDirty, load},
+        {"loaded entry dirty, told by an adaptor as a loaded preset is handled", Told::LoadedEntryDirty,
+         [](Kv::CommandPresets& set, const boost::uuids::uuid& played) {
+             set.notifyPresetLoaded(played);
+             return true;
+         },
+         false},
+        {"loaded entry dirty, told by an adaptor as a value is reset", Told::LoadedEntryDirty,
+         [](Kv::CommandPresets& set, const boost::uuids::uuid&) { return set.resetValue(L"Distance"); }},
+        {"loaded entry dirty, told by an adaptor as the session's data is cleared", Told::LoadedEntryDirty,
+         [](Kv::CommandPresets& set, const boost::uuids::uuid&) {
+             set.clearCurrentPresetSessionData();
+             return true;
+         },
+         false},
         {"loaded entry dirty", Told::LoadedEntryDirty,
          [](Kv::CommandPresets& set, const boost::uuids::uuid&) {
              set.notifyLoadedPresetDirty();
@@ -268,7 +285,7 @@ TEST(ListenersThatRemoveTheSetTest, ASetTakenBackByWhoeverItTellsTellsNoMoreAndI
             const auto first = PresetTest::NumberAdaptor::attach(set, 1.5);
             const auto telling = TellingAdaptor::attach(set);
             const auto adaptor = PresetTest::NumberAdaptor::attach(set, 2.5);
-            const auto loads = [&] { return first->loads + adaptor->loads; };
+            const auto loads = [&] { return first->loads + first->told + adaptor->loads + adaptor->told; };
             ASSERT_TRUE(set->addPreset(Kv::CommandPresets::defaultValuesPresetId(),
                                        Kv::CommandPresets::defaultValuesDisplayName(), true, false, true, false,
                                        false));
@@ -320,7 +337,7 @@ TEST(ListenersThatRemoveTheSetTest, ASetTakenBackByWhoeverItTellsTellsNoMoreAndI
             EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(set)) << "the set is freed once the operation returned";
             ASSERT_FALSE(log.empty());
             EXPECT_EQ(log.back(), "taken back") << "nobody heard anything of the set once it went";
-            EXPECT_EQ(loads(), loadsBefore) << "nothing of the set was applied once it went";
+            EXPECT_EQ(loads(), loadsBefore) << "nothing of the set was applied, nor any adaptor told, once it went";
             EXPECT_FALSE(Kr::FileUtil::exists(boost::filesystem::path(file))) << "a set that went writes nothing more";
             EXPECT_TRUE(savedMeanwhile) << "the save made meanwhile finds nothing of it to write";
             EXPECT_EQ(reloadTold.find(file), std::wstring::npos)

@@ -39,6 +39,9 @@ public:
     std::int32_t valuesVersion = -1;
     /// How many times a preset was applied through it.
     int loads = 0;
+    /// How many times it was told anything else: a preset loaded, a value to reset, the session's
+    /// data to clear.
+    int told = 0;
 
 private:
     NumberAdaptor(Kv::CommandPresets* presets, double value)
@@ -51,7 +54,13 @@ private:
         ++loads;
         return true;
     }
-    bool onResetValue(const std::wstring&) override { return false; }
+    bool onResetValue(const std::wstring&) override
+    {
+        ++told;
+        return false;
+    }
+    void onHandlePostPresetLoaded(const boost::uuids::uuid&) override { ++told; }
+    void onClearCurrentPresetSessionData() override { ++told; }
     bool onSavePresetVaues(const boost::uuids::uuid& id) override
     {
         commandPresets()->preset(id)->addInputValues({{0, L"Distance", {{L"value", number}}}}, false);
