@@ -2755,7 +2755,7 @@ TEST_F(CommandStepsTest, ACommitAndRestartOfAStepWithATransactionInsideCommitsDo
          Asked::AsTheTransactionEndsThenTakenOverOnceItCommittedThenCancelled, nullptr, 8.0, 0,
          aStepWhoseBeginIsToldTo([](StepCommand& command) { command.commitTransaction(false, false); })},
         // That step aborted in turn takes the levels over, as the step's abort does, and so does one that
-        // a listener of its begin aborts.
+        // a listener of its begin aborts, restarts or undoes.
         {"asked as the transaction's end is told, then a step begun and aborted once it committed, then the "
          "command cancelled",
          Asked::AsTheTransactionEndsThenTakenOverOnceItCommittedThenCancelled, nullptr, 0.0, 0,
@@ -2767,6 +2767,14 @@ TEST_F(CommandStepsTest, ACommitAndRestartOfAStepWithATransactionInsideCommitsDo
          "committed, then the command cancelled",
          Asked::AsTheTransactionEndsThenTakenOverOnceItCommittedThenCancelled, nullptr, 0.0, 0,
          aStepWhoseBeginIsToldTo([](StepCommand& command) { command.abortStep(); })},
+        {"asked as the transaction's end is told, then a step begun and restarted as its begin is told once it "
+         "committed, then the command cancelled",
+         Asked::AsTheTransactionEndsThenTakenOverOnceItCommittedThenCancelled, nullptr, 0.0, 0,
+         aStepWhoseBeginIsToldTo([](StepCommand& command) { command.abortStepAndRestart(); })},
+        {"asked as the transaction's end is told, then a step begun and an undo asked as its begin is told once it "
+         "committed, then the command cancelled",
+         Asked::AsTheTransactionEndsThenTakenOverOnceItCommittedThenCancelled, nullptr, 0.0, 0,
+         aStepWhoseBeginIsToldTo([](StepCommand& command) { command.undoStep(); })},
         {"asked as the transaction's end is told, then an undo once it committed, then the command cancelled",
          Asked::AsTheTransactionEndsThenTakenOverOnceItCommittedThenCancelled, nullptr, 0.0, 0,
          [](StepCommand& command) { command.undoStep(); }},
