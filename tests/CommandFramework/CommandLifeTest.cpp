@@ -12707,7 +12707,8 @@ TEST_F(GlobalStepsTest, AMidCommandUndoOfAGlobalStepWhosePendingStepsEndAListene
         ClosedTheSecondBeforeTheUndo,
         UndoesThePartInTheSecond,
         UndoesThePartInTheFirst,
-        UndoesTheWholeStep
+        UndoesTheWholeStep,
+        UndoesThePartInTheFirstThenChangesTheSecondDroppingItsRedo
     };
     const std::vector<std::string> nothing;
     const std::vector<std::string> takenBackForNothing{"onPreStepAbort lclzUndoGlobalTxn", "onStepEnd 4",
@@ -12739,6 +12740,11 @@ TEST_F(GlobalStepsTest, AMidCommandUndoOfAGlobalStepWhosePendingStepsEndAListene
          &undone},
         // The step it took back is the one asked for, as in a single document.
         {"the whole step undone", false, Listener::UndoesTheWholeStep, 0.0, 0.0, 2, &takenBackForNothing},
+        // A change it recorded over the step's part in the second document, where it dropped the step
+        // undone before so that the level holds as many entries as were read, stands on that part: the
+        // part is not taken back from beneath it.
+        {"the step's part in the command's document undone, then a change in the second that drops its redo", false,
+         Listener::UndoesThePartInTheFirstThenChangesTheSecondDroppingItsRedo, 0.0, 8.0, 2, &takenBackForNothing},
     };
     forEachRowOnAnOuterStep(L"NotUndone", cases, [&](const auto& c, const GlobalStage& staged, StepCommand& command) {
         const auto& [stage, far, farTransactions] = staged;
@@ -12748,6 +12754,12 @@ TEST_F(GlobalStepsTest, AMidCommandUndoOfAGlobalStepWhosePendingStepsEndAListene
             command.whileItsStepEndIsTold = [far = far] { far->setValue("width", 8.0); };
         command.beginStep(false, false); // the step to undo commits into the level
         ASSERT_FALSE(command.whileItsStepEndIsTold) << "the listener of the step's end ran";
+        if (c.listener == Listener::UndoesThePartInTheFirstThenChangesTheSecondDroppingItsRedo) {
+            stage.sketch->setValue("width", 3.0);
+            far->setValue("width", 3.0);
+            command.beginStep(false, false);
+            command.undoStep(); // a step undone before, beside the step to undo
+        }
         stage.sketch->setValue("width", 5.0);
         far->setValue("width", 5.0);
         journal().clear();
@@ -12760,6 +12772,11 @@ TEST_F(GlobalStepsTest, AMidCommandUndoOfAGlobalStepWhosePendingStepsEndAListene
                 case Listener::LeavesATransactionOpenInTheSecond: farTransactions->start(L"Client", "Client"); break;
                 case Listener::UndoesThePartInTheSecond: EXPECT_TRUE(farTransactions->undo()); break;
                 case Listener::UndoesThePartInTheFirst: EXPECT_TRUE(transactions->undo()); break;
+                case Listener::UndoesThePartInTheFirstThenChangesTheSecondDroppingItsRedo:
+                    EXPECT_TRUE(transactions->undo());
+                    far->setValue("width", 8.0);
+                    farTransactions->trimRedo();
+                    break;
                 case Listener::UndoesTheWholeStep: {
                     const Kr::Transaction* step = transactions->currentTransaction()->transactionToUndo();
                     ASSERT_NE(step, nullptr);
@@ -12824,6 +12841,71 @@ TEST_F(GlobalStepsTest, AMidCommandUndoOfAGlobalStepWhosePendingStepsEndAListene
         ASSERT_TRUE(farTransactions->redo());
         EXPECT_EQ(widthIn(far), c.farWidth) << "its redo there, as the command left it";
     });
+}
+
+// A mid-command undo of a global step over three documents whose part a listener of the pending step's
+// end undoes in some of them, the command's own among them or not, takes the step back in the others,
+// where its part still stands, and announces the undo once: the step stands undone alike in every
+// document, and the command's redo and undo replay it in all three.
+TEST_F(GlobalStepsTest, AMidCommandUndoOfAStepOverThreeDocumentsThatAListenerUndidInSomeTakesTheRestBack)
+{
+    const std::vector<std::string> undone{"onPreStepAbort lclzUndoGlobalTxn", "onStepEnd 4", "onStepUndo",
+                                          "onStepBegin"};
+    const struct {
+        const char* story;
+        /// Whether the listener undoes the step's part in the command's document.
+        bool inTheCommands;
+    } cases[] = {
+        {"its part undone in the second document", false},
+        {"its parts undone in the command's document and in the second", true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        const auto [stage, far, farTransactions] = stageAGlobalCase(L"UndoneInSome" + std::to_wstring(n));
+        Kr::Asset* thirdAsset = open(L"UndoneInSomeThird" + std::to_wstring(n++))->assets().front().get();
+        Kr::Entity* third = thirdAsset->createEntity(sketchType()).get();
+        ASSERT_NE(stage.command, nullptr);
+        ASSERT_NE(far, nullptr);
+        ASSERT_NE(third, nullptr);
+        StepCommand& command = *stage.command;
+        command.addAssetForEdit(thirdAsset);
+        const std::vector<Kr::Entity*> sketches{stage.sketch, far, third};
+        const auto widthsAre = [&sketches](double width, const char* what) {
+            for (Kr::Entity* sketch : sketches)
+                EXPECT_EQ(widthIn(sketch), width) << what;
+        };
+        const auto widen = [&sketches](double width) {
+            for (Kr::Entity* sketch : sketches)
+                sketch->setValue("width", width);
+        };
+        command.beginStep(false, false);
+        widen(2.0);
+        command.beginStep(false, false); // the step to undo commits into the level
+        widen(5.0);
+        journal().clear();
+        command.whileItsStepEndIsTold = [&c, transactions = stage.transactions, farTransactions = farTransactions] {
+            if (c.inTheCommands) {
+                EXPECT_TRUE(transactions->undo());
+            }
+            EXPECT_TRUE(farTransactions->undo());
+        };
+
+        command.undoStep();
+        EXPECT_EQ(journalOf("Steps."), undone);
+        widthsAre(0.0, "undone");
+        command.redoStep();
+        widthsAre(2.0, "redone");
+        command.undoStep();
+        widthsAre(0.0, "undone again");
+        run(L"CommitCommand");
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(document->snapshot(), stage.before) << "the step undone was the command's only work";
+        for (Kr::TransactionMgr* transactions : {stage.transactions, farTransactions, thirdAsset->transactionMgr()})
+            expectNothingLeftOpen(transactions);
+        EXPECT_FALSE(farTransactions->canUndo()) << "the command left nothing in the second document";
+        EXPECT_FALSE(thirdAsset->transactionMgr()->canUndo()) << "nor in the third";
+    }
 }
 
 // An entity observer told as a mid-command undo or redo of a global command's step replays the
