@@ -4441,6 +4441,41 @@ protected:
         }
     }
 
+    /// What a mid-command undo, or where not UNDO a redo, of a global step tells the command once it
+    /// took the pending step back: the step's end, the replay where REPLAYED, and the fresh step's begin.
+    static std::vector<std::string> toldOfAReplay(bool undo, bool replayed)
+    {
+        std::vector<std::string> told{undo ? "onPreStepAbort lclzUndoGlobalTxn" : "onPreStepAbort lclzRedoGlobalTxn",
+                                      "onStepEnd 4"};
+        if (replayed)
+            told.emplace_back(undo ? "onStepUndo" : "onStepRedo");
+        told.emplace_back("onStepBegin");
+        return told;
+    }
+
+    /// Has COMMAND redo its step and undo it again, or where not REDOFIRST undo it and redo it again,
+    /// and expects the sketch of each document, SKETCH and FAR, at the width each replay leaves: 0
+    /// undone, REDONE redone.
+    static void expectReplayedAlike(StepCommand& command, Kr::Entity* sketch, Kr::Entity* far, bool redoFirst,
+                                    double redone)
+    {
+        const auto inBoth = [sketch, far](double width, const char* what) {
+            EXPECT_EQ(widthIn(sketch), width) << what;
+            EXPECT_EQ(widthIn(far), width) << what << " in the second document";
+        };
+        if (redoFirst) {
+            command.redoStep();
+            inBoth(redone, "redone");
+            command.undoStep();
+            inBoth(0.0, "undone again");
+        } else {
+            command.undoStep();
+            inBoth(0.0, "undone");
+            command.redoStep();
+            inBoth(redone, "redone again");
+        }
+    }
+
     /// Cancels the outer of a case, the command on top, and expects both documents as they were before
     /// it began (FAR the second one's sketch), with nothing left open.
     void cancelTheOuter(const Stage& stage, Kr::Entity* far, Kr::TransactionMgr* farTransactions)
@@ -12811,14 +12846,8 @@ TEST_F(GlobalStepsTest, AMidCommandUndoOfAGlobalStepWhosePendingStepsEndAListene
         }
         // The step undone, in whole or in part, by the listener stands undone alike in both documents:
         // the command's redo and undo replay it in both.
-        if (partUndone) {
-            command.redoStep();
-            EXPECT_EQ(widthIn(stage.sketch), 2.0) << "redone";
-            EXPECT_EQ(widthIn(far), 2.0) << "redone in the second document";
-            command.undoStep();
-            EXPECT_EQ(widthIn(stage.sketch), 0.0) << "undone again";
-            EXPECT_EQ(widthIn(far), 0.0) << "undone again in the second document";
-        }
+        if (partUndone)
+            expectReplayedAlike(command, stage.sketch, far, true, 2.0);
         run(L"CommitCommand");
         EXPECT_EQ(manager->activeCommand(), nullptr);
         expectNothingLeftOpen(stage.transactions);
@@ -12843,14 +12872,116 @@ TEST_F(GlobalStepsTest, AMidCommandUndoOfAGlobalStepWhosePendingStepsEndAListene
     });
 }
 
+// A mid-command redo of a global step whose pending step a listener of that step's end answers by
+// redoing the step's part in either document has the redo bring the rest back and announce it, so that
+// the step is redone alike in both, as the undo does with a part undone there; one that redoes the whole
+// step leaves nothing to replay, and no redo is announced. One that leaves a transaction of its own open
+// above the level in the second document, also once it redid the part in the command's, has the step
+// replayed no further, as the undo does, and so does one that undoes an earlier step in the command's
+// document, or drops the step to redo there as it changes the design: the step to redo is no longer the one its manager
+// would redo there.
+TEST_F(GlobalStepsTest, AMidCommandRedoOfAGlobalStepWhosePendingStepsEndAListenerAnswersReplaysItAlike)
+{
+    enum class Listener {
+        RedoesThePartInTheSecond,
+        RedoesThePartInTheFirst,
+        RedoesTheWholeStep,
+        LeavesATransactionOpenInTheSecond,
+        RedoesThePartInTheFirstAndLeavesATransactionOpenInTheSecond,
+        UndoesAnEarlierStepInTheFirst,
+        DropsTheRedoInTheFirstThenChangesIt
+    };
+    const struct {
+        const char* story;
+        Listener listener;
+        double mainWidth;
+        double farWidth;
+        int farDepth;
+        /// Whether the redo is announced.
+        bool redone;
+    } cases[] = {
+        {"the step's part in the second document redone", Listener::RedoesThePartInTheSecond, 3.0, 3.0, 2, true},
+        {"the step's part in the command's document redone", Listener::RedoesThePartInTheFirst, 3.0, 3.0, 2, true},
+        {"the whole step redone", Listener::RedoesTheWholeStep, 3.0, 3.0, 2, false},
+        {"a transaction of its own left open in the second document", Listener::LeavesATransactionOpenInTheSecond, 0.0,
+         0.0, 3, false},
+        {"the step's part in the command's document redone, and a transaction of its own left open in the second",
+         Listener::RedoesThePartInTheFirstAndLeavesATransactionOpenInTheSecond, 3.0, 0.0, 3, false},
+        {"an earlier step undone in the command's document", Listener::UndoesAnEarlierStepInTheFirst, 0.0, 2.0, 2,
+         false},
+        // There the level holds as many entries as were read.
+        {"the step to redo dropped in the command's document, then a change there",
+         Listener::DropsTheRedoInTheFirstThenChangesIt, 8.0, 0.0, 2, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        const auto [stage, far, farTransactions] = stageAGlobalCase(L"RedoneAlike" + std::to_wstring(n++));
+        ASSERT_NE(stage.command, nullptr);
+        ASSERT_NE(far, nullptr);
+        StepCommand& command = *stage.command;
+        command.beginStep(false, false);
+        if (c.listener == Listener::UndoesAnEarlierStepInTheFirst) {
+            stage.sketch->setValue("width", 2.0);
+            far->setValue("width", 2.0);
+            command.beginStep(false, false); // the earlier step
+        }
+        stage.sketch->setValue("width", 3.0);
+        far->setValue("width", 3.0);
+        command.beginStep(false, false); // the step to redo commits into the level
+        command.undoStep();
+        stage.sketch->setValue("width", 5.0);
+        far->setValue("width", 5.0);
+        journal().clear();
+        command.whileItsStepEndIsTold = [&c, sketch = stage.sketch, transactions = stage.transactions,
+                                         farTransactions = farTransactions] {
+            switch (c.listener) {
+            case Listener::RedoesThePartInTheSecond: EXPECT_TRUE(farTransactions->redo()); break;
+            case Listener::RedoesThePartInTheFirst: EXPECT_TRUE(transactions->redo()); break;
+            case Listener::RedoesTheWholeStep: {
+                const Kr::Transaction* step = transactions->currentTransaction()->transactionToRedo();
+                ASSERT_NE(step, nullptr);
+                ASSERT_NE(step->globalTransaction(), nullptr);
+                EXPECT_TRUE(step->globalTransaction()->redo());
+                break;
+            }
+            case Listener::RedoesThePartInTheFirstAndLeavesATransactionOpenInTheSecond:
+                EXPECT_TRUE(transactions->redo());
+                [[fallthrough]];
+            case Listener::LeavesATransactionOpenInTheSecond: farTransactions->start(L"Client", "Client"); break;
+            case Listener::UndoesAnEarlierStepInTheFirst: EXPECT_TRUE(transactions->undo()); break;
+            case Listener::DropsTheRedoInTheFirstThenChangesIt:
+                transactions->trimRedo();
+                sketch->setValue("width", 8.0);
+                break;
+            }
+        };
+
+        command.redoStep();
+        EXPECT_EQ(journalOf("Steps."), toldOfAReplay(false, c.redone));
+        EXPECT_EQ(widthIn(stage.sketch), c.mainWidth);
+        EXPECT_EQ(widthIn(far), c.farWidth) << "in the second document";
+        EXPECT_EQ(openDepth(stage.transactions), 2) << "the command level and the fresh step";
+        EXPECT_EQ(openDepth(farTransactions), c.farDepth) << "in the second document";
+        // The step redone, in whole or in part, by the listener stands redone alike in both documents:
+        // the command's undo and redo replay it in both.
+        if (c.redone || c.listener == Listener::RedoesTheWholeStep)
+            expectReplayedAlike(command, stage.sketch, far, false, 3.0);
+        run(L"CommitCommand");
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(widthIn(stage.sketch), c.mainWidth) << "as the command completed";
+        EXPECT_EQ(widthIn(far), c.farWidth) << "as the command completed, in the second document";
+        expectNothingLeftOpen(stage.transactions);
+        expectNothingLeftOpen(farTransactions);
+    }
+}
+
 // A mid-command undo of a global step over three documents whose part a listener of the pending step's
 // end undoes in some of them, the command's own among them or not, takes the step back in the others,
 // where its part still stands, and announces the undo once: the step stands undone alike in every
 // document, and the command's redo and undo replay it in all three.
 TEST_F(GlobalStepsTest, AMidCommandUndoOfAStepOverThreeDocumentsThatAListenerUndidInSomeTakesTheRestBack)
 {
-    const std::vector<std::string> undone{"onPreStepAbort lclzUndoGlobalTxn", "onStepEnd 4", "onStepUndo",
-                                          "onStepBegin"};
     const struct {
         const char* story;
         /// Whether the listener undoes the step's part in the command's document.
@@ -12892,7 +13023,7 @@ TEST_F(GlobalStepsTest, AMidCommandUndoOfAStepOverThreeDocumentsThatAListenerUnd
         };
 
         command.undoStep();
-        EXPECT_EQ(journalOf("Steps."), undone);
+        EXPECT_EQ(journalOf("Steps."), toldOfAReplay(true, true));
         widthsAre(0.0, "undone");
         command.redoStep();
         widthsAre(2.0, "redone");

@@ -119,6 +119,13 @@ const Kr::Transaction* stepOf(const Kr::Transaction& level, std::uint64_t serial
     return found;
 }
 
+/// Whether STEP, a committed child of its level, stands done there.
+bool standsDone(const Kr::Transaction& step)
+{
+    return step.parent()->anyStepNewestFirst(
+        [&step](const Kr::Transaction& held, bool undone) { return &held == &step && !undone; });
+}
+
 /// Whether a part of STEP's global transaction, in any document, still stands done in its level;
 /// false for a step that spans one document.
 bool anyPartStands(const Kr::Transaction& step)
@@ -127,10 +134,7 @@ bool anyPartStands(const Kr::Transaction& step)
     if (!global)
         return false;
     for (const Kr::Document* document : global->documents())
-        if (const Kr::Transaction* part = global->documentTransaction(document);
-            part && part->parent()->anyStepNewestFirst([part](const Kr::Transaction& held, bool undone) {
-                return &held == part && !undone;
-            }))
+        if (const Kr::Transaction* part = global->documentTransaction(document); part && standsDone(*part))
             return true;
     return false;
 }
@@ -2615,6 +2619,18 @@ Kr::Transaction* CommandTransactionStack::stepToRedoIn(const Kr::Transaction& le
     return redo;
 }
 
+bool CommandTransactionStack::anyPartToRedo(const Kr::Transaction& step)
+{
+    const Kr::GlobalTransaction* global = step.globalTransaction();
+    if (!global)
+        return false;
+    for (const Kr::Document* document : global->documents())
+        if (const Kr::Transaction* part = global->documentTransaction(document);
+            part && stepToRedoIn(*part->parent()) == part)
+            return true;
+    return false;
+}
+
 bool CommandTransactionStack::changedAfter(const Kr::Transaction& step)
 {
     // STEP is a committed child of its level, as is each of its parts over several documents,
@@ -2873,26 +2889,35 @@ void CommandTransactionStack::moveStep(Kr::TransactionMgr* transactions, StepDir
         const StepOperation& named = stepOperations[undo ? 0 : 1][global ? 1 : 0];
         CommandOperation operation(named.id, named.defaultText, m_command);
         const DocumentWatch watch(transactions);
-        const std::vector<LevelEntries> levels = undo ? levelsBeneath(*current) : std::vector<LevelEntries>{};
+        const std::vector<LevelEntries> levels = undo || global ? levelsBeneath(*current) : std::vector<LevelEntries>{};
         const std::uint64_t besideSerial = beside ? beside->serial() : 0;
         if (!abort() || watch.closed())
             return;
         level = topSerial();
         alone = m_held.empty();
-        replays = undo ? standAsRead(levels) : stepToRedoIn(*transactions->currentTransaction()) == beside;
+        const Kr::Transaction& here = *transactions->currentTransaction();
+        // A redo reads the level open now in the command's document; where the step spans others, a
+        // transaction that the listener left open above the level in one of them is read there too.
+        replays = standAsRead(levels) && (undo || stepToRedoIn(here) == beside);
         // A listener that dropped the level's undone steps as it recorded work there leaves as many
         // entries as were read: the step to undo, read again by serial, is followed by that work. One
         // that undid the step to undo itself leaves it held there, undone: where it is a global step
         // whose parts elsewhere stand, the rest is taken back, as where the listener undid a part
         // elsewhere, so that the step stands alike in every document.
         if (replays && undo && besideSerial != 0) {
-            const Kr::Transaction& here = *transactions->currentTransaction();
             const Kr::Transaction* again = here.transactionToUndo(false, true);
             if (!again || again->serial() != besideSerial) {
                 again = stepOf(here, besideSerial);
                 replays = again && anyPartStands(*again);
             }
             replays = replays && !changedAfter(*again);
+        }
+        // So too a listener that redid the step's part in the command's document, where the parts
+        // elsewhere are still to be redone: the rest is brought back, as where it redid a part
+        // elsewhere.
+        if (!replays && !undo && standAsRead(levels)) {
+            const Kr::Transaction* again = stepOf(here, besideSerial);
+            replays = again && standsDone(*again) && anyPartToRedo(*again);
         }
         if (replays && global && undo)
             global->undo();

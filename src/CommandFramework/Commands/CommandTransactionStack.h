@@ -606,6 +606,9 @@ private:
     /// The step that LEVEL's manager would redo among its children, or null; null too for a step over
     /// several documents that the manager of one of them would not redo there.
     static Kr::Transaction* stepToRedoIn(const Kr::Transaction& level);
+    /// Whether a part of STEP's global transaction, in any document, is the step that its level's
+    /// manager would redo there; false for a step that spans one document.
+    static bool anyPartToRedo(const Kr::Transaction& step);
     /// The step beside the top when it is the command's own, else null.
     Kr::Transaction* ownStepBeside(StepDirection direction) const;
     /// Whether a change was recorded straight into STEP's level after it, in any document it spans.
