@@ -526,8 +526,8 @@ TEST_F(SessionTest, AnEnvironmentRemovedWhileItsBlocksStandLiftsThemForTheNextOn
 // An environment's blocks are lifted once for each time they were put on: a state suspended and
 // then left lifts nothing more as it is left, and of two sessions in the same environment, in two
 // windows, the second that enters it blocks nothing again and the first that leaves it lifts nothing
-// while the other is still in it. A block that a client put on a command it lists, once the
-// environment blocked it or meanwhile, stays.
+// while the other is still in it, though it shows the environment left, the latest call. A block that
+// a client put on a command it lists, once the environment blocked it or meanwhile, stays.
 TEST_F(SessionTest, AnEnvironmentLiftsItsBlocksOnceWhateverLeavesItAndWhenever)
 {
     enum class Road { SuspendedThenLeft, TwoWindows };
@@ -572,6 +572,7 @@ TEST_F(SessionTest, AnEnvironmentLiftsItsBlocksOnceWhateverLeavesItAndWhenever)
             listed.block();
         EXPECT_EQ(listed.blockCount(), road == Road::TwoWindows ? 2 : 1)
             << "the first leaving lifted the block of a session still in it, or a client's";
+        EXPECT_FALSE(workspace.facade()->isActive()) << "the face counts the states in it, not the latest leaving";
         if (road == Road::SuspendedThenLeft)
             first->deactivate();
         else
@@ -1077,11 +1078,11 @@ TEST_F(SessionTest, AStateDestroyedAsItsEnvironmentLeavesTheRegistryLiftsNothing
 // workspace is left, blocks nothing, and one state of the session is active. A listener that
 // switches to a third workspace instead overtakes the switch under way, which stops there. One that
 // has a client's state of it enter it leaves it shown entered by that state, whose blocks stand,
-// unless that state went as it entered it.
+// unless that state went as it entered it, or once it entered it within that leaving.
 TEST_F(SessionTest, AWorkspaceEnteredAgainAsItIsLeftEndsLeftAndASwitchOvertakenStops)
 {
     enum class By { Before, Face, Hook, After };
-    enum class Asks { State, Session, Third, Client, ClientThatGoes };
+    enum class Asks { State, Session, Third, Client, ClientThatGoes, ClientThatGoesOnceIn };
     struct Case {
         const char* what;
         By by;
@@ -1099,7 +1100,9 @@ TEST_F(SessionTest, AWorkspaceEnteredAgainAsItIsLeftEndsLeftAndASwitchOvertakenS
                           Case{"a third workspace, once it was left for another", By::After, Asks::Third, true},
                           Case{"a client's state of it, as it is left for another", By::Before, Asks::Client, true},
                           Case{"a client's state of it that goes as it enters, as it is left for another", By::Before,
-                               Asks::ClientThatGoes, true}}) {
+                               Asks::ClientThatGoes, true},
+                          Case{"a client's state of it that goes once it entered, as it is left for another",
+                               By::Before, Asks::ClientThatGoesOnceIn, true}}) {
         SCOPED_TRACE(c.what);
         auto* session = activate(open(L"ReEntered"));
         ThreeWorkspaces staged;
@@ -1113,12 +1116,18 @@ TEST_F(SessionTest, AWorkspaceEnteredAgainAsItIsLeftEndsLeftAndASwitchOvertakenS
         const auto enterAgain = [&] {
             if (asked++)
                 return;
-            if (c.asks == Asks::State)
+            if (c.asks == Asks::State) {
                 state->activate();
-            else if (c.asks == Asks::Client || c.asks == Asks::ClientThatGoes)
+            } else if (c.asks == Asks::Client || c.asks == Asks::ClientThatGoes) {
                 (clients = Kv::EnvironmentState::make(session, &first))->activate();
-            else
+            } else if (c.asks == Asks::ClientThatGoesOnceIn) {
+                Kv::EnvironmentState* const goes = Kv::EnvironmentState::make(session, &first);
+                goes->activate();
+                ASSERT_TRUE(first.facade()->isActive()) << "the client's state did not enter";
+                goes->destroy();
+            } else {
                 session->activateEnvironment(c.asks == Asks::Session ? &first : &third);
+            }
         };
         struct Leaving : Kv::EnvironmentEventSite {
             explicit Leaving(std::function<void(Kr::Event::ETiming)> heard)

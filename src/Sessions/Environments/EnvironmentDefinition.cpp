@@ -207,6 +207,7 @@ void EnvironmentDefinition::activate(EnvironmentState* state)
     if (!goesOn())
         return;
     ++m_timesShownEntered;
+    m_lastShownEntered = state;
     m_facade->setActive(true);
     if (!goesOn())
         return;
@@ -244,8 +245,12 @@ void EnvironmentDefinition::deactivate(EnvironmentState* state)
         return;
     // A listener that had a state enter the environment meanwhile (a fresh one of the session, in
     // place of the state left, which it destroyed, or a client's) showed it entered last: the face
-    // shows the state in it.
-    if (m_timesShownEntered == shownEntered)
+    // shows the state in it, unless that state went again within the telling: its going showed
+    // nothing, as the state left still stood in it then.
+    const bool enteredSince =
+        m_timesShownEntered != shownEntered
+        && std::find(m_blockingStates.begin(), m_blockingStates.end(), m_lastShownEntered) != m_blockingStates.end();
+    if (!enteredSince)
         m_facade->setActive(false);
     if (deleted())
         return;

@@ -62,7 +62,8 @@ public:
     Info* info() const { return m_info; }
     std::wstring englishAnalyticsName() const { return m_englishAnalyticsName; }
     /// Shows it entered or left by the latest state that entered or left it, of any session; one that
-    /// entered it while another was being left, by a listener of that leaving, is the latest.
+    /// entered it while another was being left, by a listener of that leaving, is the latest while it
+    /// stays in it.
     EnvironmentDefinitionFacade* facade() const { return m_facade.get(); }
 
     const std::vector<CommandDefinition*>& commandDefinitions() const { return m_commandDefinitions; }
@@ -157,8 +158,10 @@ private:
     /// The states that entered it and have not left it since, neither by a deactivation nor by a
     /// suspension: its blocks are theirs.
     std::vector<const EnvironmentState*> m_blockingStates;
-    /// How often an activation showed it entered, so that a leaving knows whether one came since.
+    /// How often an activation showed it entered, and for which state last, so that a leaving knows
+    /// whether one came since that still stands in it. The state is compared only: it may be freed.
     std::uint64_t m_timesShownEntered = 0;
+    const EnvironmentState* m_lastShownEntered = nullptr;
 };
 
 /// The registered environments by id and in their order; it owns none of them.
