@@ -1268,36 +1268,42 @@ TEST_F(SessionTest, TheCopyCameraPreferenceSpreadsAlongReturnStatesAndStopsAtALo
     EXPECT_EQ(first->previousState(), nullptr);
 }
 
+namespace {
+
+/// A definition that hands each question whether it applies, as a pass updates it, to the function given.
+class Asked final : public Kv::CommandDefinition {
+public:
+    Asked(const std::wstring& id, std::function<void()> asked)
+        : Kv::CommandDefinition(infoFor(id), true)
+        , m_asked(std::move(asked))
+    {
+    }
+
+protected:
+    bool onIsApplicable(Kv::CommandContext*) override
+    {
+        m_asked();
+        return true;
+    }
+    Kv::CommandBase* onCreateCommand(Kv::CommandContext*) override { return nullptr; }
+
+private:
+    std::function<void()> m_asked;
+};
+
+} // namespace
+
 TEST_F(SessionTest, AFullPassSkipsADefinitionThatAnEarlierOneDestroyedDuringIt)
 {
-    class Hook final : public Kv::CommandDefinition {
-    public:
-        explicit Hook(std::function<void()> work)
-            : Kv::CommandDefinition(infoFor(L"HookCommand"), true)
-            , m_work(std::move(work))
-        {
-        }
-
-    protected:
-        bool onIsApplicable(Kv::CommandContext*) override
-        {
-            if (m_work)
-                std::exchange(m_work, {})();
-            return true;
-        }
-        Kv::CommandBase* onCreateCommand(Kv::CommandContext*) override { return nullptr; }
-
-    private:
-        std::function<void()> m_work;
-    };
-
     Workspace workspace(L"PassEnvironment");
     auto* session = activate(open(L"Pass"));
     session->activateEnvironment(&workspace);
     std::unique_ptr<Command> victim;
     std::unique_ptr<Command> late;
     // The hook is registered first, so the pass reaches it before the victim it destroys.
-    Hook hook([&] {
+    Asked hook(L"HookCommand", [&, done = false]() mutable {
+        if (std::exchange(done, true))
+            return;
         victim.reset();
         late = std::make_unique<Command>(L"LateCommand");
     });
@@ -1307,6 +1313,36 @@ TEST_F(SessionTest, AFullPassSkipsADefinitionThatAnEarlierOneDestroyedDuringIt)
     EXPECT_EQ(victim, nullptr);
     ASSERT_NE(late, nullptr);
     EXPECT_EQ(Kv::CommandDefinitionMgr::get()->findCommandDefinitionById(L"VictimCommand"), nullptr);
+}
+
+// A definition listed twice, one of whose listings an earlier definition's update takes away
+// during a full pass, is still registered: that pass updates it, and so does the next.
+TEST_F(SessionTest, AFullPassUpdatesADefinitionThatLostOneOfItsTwoListingsDuringIt)
+{
+    Workspace workspace(L"PassEnvironment");
+    auto* session = activate(open(L"Pass"));
+    session->activateEnvironment(&workspace);
+    auto* manager = Kv::CommandDefinitionMgr::get();
+    Kv::CommandDefinition* listedTwice = nullptr;
+    bool tookAListing = false;
+    // Registered first, so the pass reaches it before the definition whose listing it takes away.
+    Asked taking(L"TakesAListingCommand", [&] {
+        if (listedTwice && !std::exchange(tookAListing, true))
+            manager->unregisterCommandDefinition(listedTwice);
+    });
+    int asked = 0;
+    Asked twice(L"ListedTwiceCommand", [&] { ++asked; });
+    manager->registerCommandDefinition(&twice);
+    listedTwice = &twice;
+
+    for (const char* pass : {"the pass that takes a listing away", "the next pass"}) {
+        SCOPED_TRACE(pass);
+        const int before = asked;
+        manager->updateInputControls("test", true);
+        EXPECT_TRUE(tookAListing) << "the road was not reached";
+        EXPECT_GT(asked, before) << "the pass skipped a definition still registered";
+    }
+    EXPECT_EQ(manager->findCommandDefinitionById(L"ListedTwiceCommand"), &twice);
 }
 
 TEST(EnvironmentStateLifetimeTest, ADefinitionMadeBeforeTheFirstStateAndAStateAliveAtExitEndTheProcessCleanly)

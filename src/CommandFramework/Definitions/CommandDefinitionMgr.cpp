@@ -143,6 +143,8 @@ public:
             m_manager.m_freshPassAsked = true;
         if (--m_manager.m_passDepth > 0)
             return;
+        // Only definitions no longer listed are in it, and a listing takes its address out: emptied,
+        // it does not grow by every definition that ever left during a pass.
         m_manager.m_leftDuringPass.clear();
         if (std::exchange(m_manager.m_freshPassAsked, false))
             invalidate(m_caller);
@@ -231,7 +233,8 @@ void CommandDefinitionMgr::unregisterCommandDefinition(CommandDefinition* defini
         else
             m_registry.erase(entry);
     }
-    if (m_passDepth > 0)
+    // One listed twice that lost one listing is still registered: the pass updates it.
+    if (m_passDepth > 0 && std::find(m_definitions.begin(), m_definitions.end(), definition) == m_definitions.end())
         m_leftDuringPass.insert(definition);
 }
 

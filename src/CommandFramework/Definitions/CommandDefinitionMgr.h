@@ -126,7 +126,8 @@ private:
     bool m_fullPassTaskQueued = false;
     /// The passes under way, full or by ids, one inside another.
     int m_passDepth = 0;
-    /// While a pass runs: the definitions that left the registry since the outermost started.
+    /// While a pass runs: the definitions whose last listing left the registry since the outermost
+    /// started.
     std::unordered_set<const CommandDefinition*> m_leftDuringPass;
     /// A pass stopped by the close of its session's document asked for a fresh full one, which the
     /// outermost pass queues as it ends.
