@@ -474,6 +474,8 @@ TEST_F(TranscriptTest, AHolderPassingOnUnderOneThatLeftNoLineHasItsLinesPassedOn
         Nothing,
         ALineOfAHolder,
         ALineOfATriggerHoldingNothing,
+        // Asked among the outer one's lines, held back past the inner one by the outer one.
+        ALineOfATriggerHoldingNothingHeldBackPastTheInnerOne,
         ALineOfATriggerHoldingNothingAmongNoOtherLineOfTheInnerOne,
         ALineOfATriggerHoldingNothingAmongTheLinesOfAHolderUnderTheInnerOneGoneBeforeIt,
         ALineOfATriggerHoldingNothingAskedInTheScriptBefore,
@@ -700,6 +702,16 @@ TEST_F(TranscriptTest, AHolderPassingOnUnderOneThatLeftNoLineHasItsLinesPassedOn
          true,
          {L"Test.Work", L"Test.Late"},
          Last::TheInnerOneGoneThenALineAskedOnceTheOuterOneLeftNoLineThenTheWorkDone},
+        {"a line waiting among the outer one's lines, held back past the inner one, the outer one leaving no line "
+         "and dropping its lines, then a line asked among those of the one further out, then the first line's work "
+         "done, which that one keeps after its lines, and so before the line asked since",
+         Outer::Drops,
+         Inner::MadeBeforeItLeftNoLineUnderOneFurtherOut,
+         Waits::ALineOfATriggerHoldingNothingHeldBackPastTheInnerOne,
+         false,
+         true,
+         {L"Test.Work", L"Test.Late"},
+         Last::TheInnerOneGoneThenALineAskedOnceTheOuterOneLeftNoLineThenTheWorkDone},
         {"a line waiting among the inner one's lines, then one held back past it among the outer one's, both "
          "outliving the inner one, then the first line's work done while the outer one stands, which keeps it after "
          "its lines as they reached it, and so before the line asked since",
@@ -813,11 +825,12 @@ TEST_F(TranscriptTest, AHolderPassingOnUnderOneThatLeftNoLineHasItsLinesPassedOn
                 trigger->heldBackBy(by);
                 trigger->writeTranscriptEntry();
             };
-            const auto asksTheWork = [&asks, &work, &road] {
+            const auto asksTheWork = [&asks, &work, &outer, &road] {
                 asks(work, L"Test.Work",
                      road.waits == Waits::ALineOfAHolder
                          || road.waits == Waits::ALineOfAHolderThenOneHeldBackPastItByTheInnerOne
-                         || road.waits == Waits::ALineOfAHolderHoldingNothingThenOneHeldBackPastItByTheInnerOne);
+                         || road.waits == Waits::ALineOfAHolderHoldingNothingThenOneHeldBackPastItByTheInnerOne,
+                     road.waits == Waits::ALineOfATriggerHoldingNothingHeldBackPastTheInnerOne ? &*outer : nullptr);
             };
             if (road.inner == Inner::MadeInTheScriptBefore
                 || road.inner == Inner::MadeInTheScriptBeforeWhichItLeftNoLineIn) {
@@ -831,6 +844,7 @@ TEST_F(TranscriptTest, AHolderPassingOnUnderOneThatLeftNoLineHasItsLinesPassedOn
             if (road.waits != Waits::ALineOfATriggerHoldingNothingAmongNoOtherLineOfTheInnerOne)
                 heldLine(L"Test.Before");
             if (road.waits == Waits::ALineOfAHolder || road.waits == Waits::ALineOfATriggerHoldingNothing
+                || road.waits == Waits::ALineOfATriggerHoldingNothingHeldBackPastTheInnerOne
                 || road.waits == Waits::ALineOfATriggerHoldingNothingAmongNoOtherLineOfTheInnerOne
                 || road.waits == Waits::ALineOfATriggerHoldingNothingThenOneHeldBackPastTheInnerOne)
                 asksTheWork();

@@ -671,9 +671,9 @@ void TranscriptTrigger::keepItsLineWith(TranscriptTrigger* keeper)
         return;
     TranscriptPlace* const at =
         keeper && m_keptThereOnlyOnceItsKeeperLeftNoLine && !keeper->leftNoLine() ? nullptr : m_lineToKeepAt.get();
-    // Kept after its keeper's lines, what it keeps stands before what was asked for or made there
-    // since.
-    bool keptAfterThem = keeper && !at;
+    // Kept after its keeper's lines, also at a place among another's, what it keeps stands before
+    // what was asked for or made there since.
+    bool keptAfterThem = keeper && (!at || at->m_in != keeper);
     if (!stoodForByALineMadeSince()) {
         if (keeper) {
             handItsLineTo(*keeper, std::move(*line), at);
