@@ -31,7 +31,8 @@ private:
 };
 
 /// Re-applies a set's loaded preset to every input but those of the keys, which keep their
-/// values; finishes in one run, also when the set is gone.
+/// values; finishes in one run, also when the set is gone, or goes as its adaptors let go of the
+/// session's data, which applies nothing.
 class KV_API ResetCurrentCommandPresetTask : public Kr::Task {
     KR_INTERFACE(Kv::ResetCurrentCommandPresetTask, Kr::Task)
 

@@ -9,6 +9,7 @@
 #include "Common/Lifetime.h"
 #include "Notifications/Message.h"
 #include "Notifications/MessageManager.h"
+#include "presets/CommandPresetTasks.h"
 
 #include "Foundation/Options/OptionMgr.h"
 #include "Foundation/Status.h"
@@ -261,6 +262,11 @@ TEST(ListenersThatRemoveTheSetTest, ASetTakenBackByWhoeverItTellsTellsNoMoreAndI
          [](Kv::CommandPresets& set, const boost::uuids::uuid&) {
              set.clearCurrentPresetSessionData();
              return true;
+         },
+         false},
+        {"loaded entry dirty, told by an adaptor as a reset task clears the session's data", Told::LoadedEntryDirty,
+         [](Kv::CommandPresets& set, const boost::uuids::uuid&) {
+             return Kv::ResetCurrentCommandPresetTask(set.id(), false, {}).onExecute();
          },
          false},
         {"loaded entry dirty", Told::LoadedEntryDirty,
