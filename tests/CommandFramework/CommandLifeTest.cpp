@@ -12844,6 +12844,16 @@ TEST_F(GlobalStepsTest, AMidCommandUndoOfAGlobalStepWhosePendingStepsEndAListene
             EXPECT_EQ(widthIn(far), c.farWidth) << "in the second document";
             EXPECT_EQ(openDepth(farTransactions), c.farDepth) << "in the second document";
         }
+        // The transaction left open stays above the level, over the step's part in the second document,
+        // which no undo then takes back there: none is offered, and one asked again replays nothing.
+        if (c.listener == Listener::LeavesATransactionOpenInTheSecond) {
+            EXPECT_FALSE(command.canUndoStep()) << "an undo offered";
+            journal().clear();
+            command.undoStep();
+            EXPECT_EQ(journalOf("Steps."), nothing) << "an undo asked again";
+            EXPECT_EQ(widthIn(stage.sketch), c.mainWidth) << "an undo asked again";
+            EXPECT_EQ(widthIn(far), c.farWidth) << "an undo asked again, in the second document";
+        }
         // The step undone, in whole or in part, by the listener stands undone alike in both documents:
         // the command's redo and undo replay it in both.
         if (partUndone)
@@ -12967,9 +12977,28 @@ TEST_F(GlobalStepsTest, AMidCommandRedoOfAGlobalStepWhosePendingStepsEndAListene
         // the command's undo and redo replay it in both.
         if (c.redone || c.listener == Listener::RedoesTheWholeStep)
             expectReplayedAlike(command, stage.sketch, far, false, 3.0);
+        // The transaction left open stays above the level, over the step's part in the second document,
+        // which no redo then brings back there: none is offered, and one asked again replays nothing.
+        // Where the listener redid the part in the command's document, the command's undo takes it
+        // back there, as the part elsewhere stands undone.
+        double completed = c.mainWidth;
+        if (c.listener == Listener::LeavesATransactionOpenInTheSecond
+            || c.listener == Listener::RedoesThePartInTheFirstAndLeavesATransactionOpenInTheSecond) {
+            if (c.mainWidth != c.farWidth) {
+                command.undoStep();
+                EXPECT_EQ(widthIn(stage.sketch), c.farWidth) << "undone where it was redone";
+                completed = c.farWidth;
+            }
+            EXPECT_FALSE(command.canRedoStep()) << "a redo offered";
+            journal().clear();
+            command.redoStep();
+            EXPECT_EQ(journalOf("Steps."), std::vector<std::string>{}) << "a redo asked again";
+            EXPECT_EQ(widthIn(stage.sketch), completed) << "a redo asked again";
+            EXPECT_EQ(widthIn(far), c.farWidth) << "a redo asked again, in the second document";
+        }
         run(L"CommitCommand");
         EXPECT_EQ(manager->activeCommand(), nullptr);
-        EXPECT_EQ(widthIn(stage.sketch), c.mainWidth) << "as the command completed";
+        EXPECT_EQ(widthIn(stage.sketch), completed) << "as the command completed";
         EXPECT_EQ(widthIn(far), c.farWidth) << "as the command completed, in the second document";
         expectNothingLeftOpen(stage.transactions);
         expectNothingLeftOpen(farTransactions);

@@ -126,6 +126,23 @@ bool standsDone(const Kr::Transaction& step)
         [&step](const Kr::Transaction& held, bool undone) { return &held == &step && !undone; });
 }
 
+/// Whether each part of STEP, a step over several documents, that a replay would move, one that stands
+/// done for an UNDO and one undone for a redo, lies in the level that TOP, the pending step, stands on
+/// in its document: beneath a transaction left open above the level there, the part's manager would
+/// not replay it, and the step would be replayed in the others alone. True for a step over one document.
+bool movesBeneath(const Kr::Transaction& step, Kr::Transaction& top, bool undo)
+{
+    const Kr::GlobalTransaction* global = step.globalTransaction();
+    if (!global)
+        return true;
+    bool lies = true;
+    markEveryPart(top, [global, undo, &lies](const Kr::Transaction& pending) {
+        const Kr::Transaction* part = global->documentTransaction(Kr::TransactionMgr::of(&pending)->document());
+        lies = lies && (!part || standsDone(*part) != undo || part->parent() == pending.parent());
+    });
+    return lies;
+}
+
 /// Whether a part of STEP's global transaction, in any document, still stands done in its level;
 /// false for a step that spans one document.
 bool anyPartStands(const Kr::Transaction& step)
@@ -2649,7 +2666,7 @@ bool CommandTransactionStack::changedAfter(const Kr::Transaction& step)
 Kr::Transaction* CommandTransactionStack::ownStepToUndo() const
 {
     Kr::Transaction* step = ownStepBeside(StepDirection::Undo);
-    return step && !changedAfter(*step) ? step : nullptr;
+    return step && !changedAfter(*step) && movesBeneath(*step, *readableTop(), true) ? step : nullptr;
 }
 
 bool CommandTransactionStack::isOwnStep(const Kr::Transaction* step) const
@@ -2723,6 +2740,12 @@ Kr::Transaction* CommandTransactionStack::ownStepBeside(StepDirection direction)
     return step && isOwnStep(step) ? step : nullptr;
 }
 
+Kr::Transaction* CommandTransactionStack::ownStepToRedo() const
+{
+    Kr::Transaction* step = ownStepBeside(StepDirection::Redo);
+    return step && movesBeneath(*step, *readableTop(), false) ? step : nullptr;
+}
+
 bool CommandTransactionStack::hasAnyCommittedSteps() const
 {
     return ownStepBeside(StepDirection::Undo) != nullptr;
@@ -2760,7 +2783,7 @@ bool CommandTransactionStack::canRedoStep() const
         return false;
     if (current->canDoMidStepRedo())
         return true;
-    return ownStepBeside(StepDirection::Redo) != nullptr;
+    return ownStepToRedo() != nullptr;
 }
 
 CommandBase::EMidCommandUndoRedoContext CommandTransactionStack::undoContext() const
@@ -2782,7 +2805,7 @@ CommandBase::EMidCommandUndoRedoContext CommandTransactionStack::redoContext() c
         return CommandBase::eNothingToUndoRedo;
     if (current->canDoMidStepRedo())
         return CommandBase::eRedoWithinStep;
-    if (ownStepBeside(StepDirection::Redo))
+    if (ownStepToRedo())
         return CommandBase::eRedoStep;
     return CommandBase::eNothingToUndoRedo;
 }
@@ -2866,9 +2889,12 @@ void CommandTransactionStack::moveStep(Kr::TransactionMgr* transactions, StepDir
     // before the command began: the command leaves it alone. With no step beside, nothing would be
     // replayed: a top that holds steps the command committed is not taken back for nothing.
     // Nor is a step undone from beneath a change recorded straight into its level since, in any
-    // document: the level's redo would replay that change over what the undo left.
+    // document: the level's redo would replay that change over what the undo left. Nor is a step over
+    // several documents replayed where a transaction left open above the level in one of them covers
+    // its part there: it would be replayed in the others alone.
     const Kr::Transaction* beside = stepBeside(direction);
-    if (beside ? !isOwnStep(beside) || (undo && changedAfter(*beside)) : holdsCommittedStep(*current))
+    if (beside ? !isOwnStep(beside) || (undo && changedAfter(*beside)) || !movesBeneath(*beside, *current, undo)
+               : holdsCommittedStep(*current))
         return;
     // The step replayed is the one beside: a command level that a global command committed is
     // replayed in every document it spans.

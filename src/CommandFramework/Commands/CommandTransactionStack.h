@@ -614,8 +614,12 @@ private:
     /// Whether a change was recorded straight into STEP's level after it, in any document it spans.
     static bool changedAfter(const Kr::Transaction& step);
     /// The command's own step beside the top that an undo would take back: null where a change
-    /// follows it in its level.
+    /// follows it in its level, or where a transaction left open above the level in another document
+    /// covers a part of it that stands done there.
     Kr::Transaction* ownStepToUndo() const;
+    /// The command's own step beside the top that a redo would bring back: null where a transaction
+    /// left open above the level in another document covers a part of it still undone there.
+    Kr::Transaction* ownStepToRedo() const;
     /// Whether there is a step to redo, within the level that a redo acts on or beside it, its own.
     bool redoReplaysAStep() const;
     /// Whether HELD is still the open transaction of its serial in that manager.
