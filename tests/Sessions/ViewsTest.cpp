@@ -592,6 +592,166 @@ TEST_F(SessionTest, ATaskAddedToATransitionThatWasDestroyedGoesWithIt)
     }
 }
 
+// A task of three is destroyed as its transition tells them they begin, step, end or go: by its own
+// telling, by that of the task told before it or after it, or by a listener of the play; or before
+// the play, by its client or by a step its client tells it. It leaves the transition's tasks at once,
+// is told nothing more, says goodbye and is freed once, not before its own telling returned, and
+// each other task hears the whole play.
+TEST_F(SessionTest, ATaskDestroyedAsItsTransitionTellsItsTasksIsToldNothingMoreAndGoesOnce)
+{
+    enum class Phase { Begin, Step, End, Goodbye, BeforeThePlay };
+    enum class By { Itself, TheTaskBefore, TheTaskAfter, AListener, ItsClient, ItsStepToldByItsClient };
+    struct Told {
+        std::vector<std::string> lines;
+        int freed = 0;
+        bool destroyedInItsTelling = false;
+    };
+    struct Task final : Kv::TransitionTask {
+        Task(Kv::Transition* transition, Told& told)
+            : Kv::TransitionTask(transition)
+            , told(told)
+        {
+        }
+        ~Task() override { ++told.freed; }
+        void onTransitionBegin() override { note("begin", Phase::Begin); }
+        void onTransition(double) override { note("step", Phase::Step); }
+        void onTransitionEnd() override { note("end", Phase::End); }
+        void onPreDelete() override { note("goodbye", Phase::Goodbye); }
+        void note(const char* line, Phase phase)
+        {
+            told.lines.emplace_back(line);
+            if (phase == destroysIn && destroys) {
+                std::exchange(destroys, nullptr)();
+                told.destroyedInItsTelling = destroyed();
+            }
+        }
+        Told& told;
+        Phase destroysIn = Phase::BeforeThePlay;
+        std::function<void()> destroys;
+    };
+    struct Row {
+        Phase phase;
+        By by;
+    };
+    std::vector<Row> rows;
+    for (const Phase phase : {Phase::Begin, Phase::Step, Phase::End, Phase::Goodbye})
+        for (const By by : {By::Itself, By::TheTaskBefore, By::TheTaskAfter, By::AListener})
+            if (phase != Phase::Goodbye || by != By::AListener)
+                rows.push_back({phase, by});
+    rows.push_back({Phase::BeforeThePlay, By::ItsClient});
+    rows.push_back({Phase::BeforeThePlay, By::ItsStepToldByItsClient});
+    const char* const phases[] = {"begin", "step", "end", "goodbye", "before the play"};
+    const char* const bys[] = {"itself",     "the task before it", "the task after it",
+                               "a listener", "its client",         "a step its client tells it"};
+    auto& manager = Kv::TransitionMgr::get();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string("in its ") + phases[static_cast<int>(row.phase)] + ", by "
+                     + bys[static_cast<int>(row.by)]);
+        Kr::Utility::ManualClock clock;
+        Kr::Utility::ScopedClock inForce(clock);
+        auto* session = activate(open(L"Walked"));
+        Kv::Transition* transition = manager.beginTransition();
+        Told told[3];
+        for (Told& each : told)
+            transition->add(new Task(transition, each));
+        // The tasks in the order the transition tells them.
+        std::vector<Task*> tasks;
+        for (auto* task : transition->tasks())
+            tasks.push_back(static_cast<Task*>(task));
+        ASSERT_EQ(tasks.size(), 3U);
+        Task* const victim = tasks[row.by == By::TheTaskBefore ? 0 : row.by == By::TheTaskAfter ? 2 : 1];
+        Told& victimTold = victim->told;
+        bool destroyed = false;
+        const std::function<void()> destroy = [transition, victim, &destroyed] {
+            if (std::exchange(destroyed, true))
+                return;
+            victim->destroy();
+            EXPECT_FALSE(transition->tasks().contains(victim)) << "it left the tasks at once";
+        };
+        if (row.by != By::AListener && row.by != By::ItsClient) {
+            tasks[1]->destroysIn = row.by == By::ItsStepToldByItsClient ? Phase::Step : row.phase;
+            tasks[1]->destroys = destroy;
+        }
+        Log log;
+        const auto listenerIn = [&row, &destroy](Phase phase) {
+            return row.by == By::AListener && row.phase == phase ? destroy : nullptr;
+        };
+        TransitionListener transitions(log, listenerIn(Phase::Step), listenerIn(Phase::Begin), listenerIn(Phase::End));
+        if (row.by == By::ItsClient)
+            destroy();
+        if (row.by == By::ItsStepToldByItsClient)
+            victim->transition(0.5);
+        if (row.phase == Phase::BeforeThePlay) {
+            EXPECT_EQ(victimTold.freed, 1) << "destroyed outside the transition's tellings, it goes at once";
+        }
+
+        std::vector<Told*> others;
+        for (Task* task : tasks)
+            if (task != victim)
+                others.push_back(&task->told);
+
+        manager.endTransition();
+
+        ASSERT_GE(std::count(others[0]->lines.begin(), others[0]->lines.end(), "step"), 2) << "it was played";
+        std::vector<std::string> whole = others[0]->lines;
+        for (const Told* each : others) {
+            EXPECT_EQ(each->lines, whole) << "each other task heard the whole play";
+            EXPECT_EQ(each->freed, 1);
+        }
+        whole.pop_back();
+        // The victim heard the play up to where it was destroyed, then its goodbye, and nothing more.
+        std::vector<std::string> heard;
+        if (row.phase == Phase::Goodbye) {
+            heard = whole;
+        } else if (row.by == By::ItsStepToldByItsClient) {
+            heard.emplace_back("step");
+        } else if (row.phase != Phase::BeforeThePlay) {
+            const auto at = std::find(whole.begin(), whole.end(), phases[static_cast<int>(row.phase)]);
+            const bool toldItsTurn = row.by == By::Itself || row.by == By::TheTaskBefore
+                                  || (row.by == By::AListener && row.phase != Phase::Begin);
+            heard.assign(whole.begin(), at + (toldItsTurn ? 1 : 0));
+        }
+        heard.emplace_back("goodbye");
+        EXPECT_EQ(victimTold.lines, heard);
+        EXPECT_EQ(victimTold.freed, 1);
+        if (row.by == By::Itself || row.by == By::ItsStepToldByItsClient) {
+            EXPECT_TRUE(victimTold.destroyedInItsTelling) << "kept until its telling returned";
+        }
+        EXPECT_EQ(manager.currentTransition(), nullptr);
+        EXPECT_EQ(session->currentInteraction(), Kv::InteractionEvent::eNone);
+        Kr::DocumentMgr::get().closeAll();
+    }
+}
+
+// A copy of a task that a transition holds, made or assigned, is another task: it stands among no
+// transition's tasks, and destroyed once that transition went, it leaves nothing.
+TEST_F(SessionTest, ACopyOfATransitionsTaskIsAmongNoTransitionsTasks)
+{
+    struct Task final : Kv::TransitionTask {
+        explicit Task(Kv::Transition* transition)
+            : Kv::TransitionTask(transition)
+        {
+        }
+        Task(const Task&) = default;
+        Task& operator=(const Task&) = default;
+    };
+    Kr::Utility::ManualClock clock;
+    Kr::Utility::ScopedClock inForce(clock);
+    activate(open(L"Copied"));
+    auto& manager = Kv::TransitionMgr::get();
+    Kv::Transition* transition = manager.beginTransition();
+    auto* task = new Task(transition);
+    transition->add(task);
+    auto* copy = new Task(*task);
+    auto* assigned = new Task(nullptr);
+    *assigned = *task;
+    EXPECT_EQ(transition->tasks(), std::set<Kv::TransitionTask*>{task});
+    manager.endTransition();
+    EXPECT_EQ(manager.currentTransition(), nullptr);
+    copy->destroy();
+    assigned->destroy();
+}
+
 // A listener of the transition's interaction, or a task of its play, closes the document of the
 // design it names: a listener told the interaction's end reads that design, which went, and nothing
 // reads it freed; each listener told of the start hears the end once.

@@ -8,6 +8,9 @@
 #include "Foundation/FirstThrow.h"
 #include "Foundation/RaisedFlag.h"
 
+#include <optional>
+#include <utility>
+
 namespace Kv {
 
 namespace {
@@ -18,14 +21,32 @@ constexpr std::uint32_t kTransitionPeriodMs = 500;
 
 TransitionTask::~TransitionTask() = default;
 
-void TransitionTask::destroy()
+void TransitionTask::transitionBegin()
 {
-    // Its goodbye is client code: the task goes whatever it throws, and the throw passes on.
-    struct Deletes {
-        TransitionTask* task;
-        ~Deletes() { delete task; }
-    } const deletes{this};
+    const Call call(*this);
+    onTransitionBegin();
+}
+
+void TransitionTask::transition(double t)
+{
+    const Call call(*this);
+    onTransition(t);
+}
+
+void TransitionTask::transitionEnd()
+{
+    const Call call(*this);
+    onTransitionEnd();
+}
+
+bool TransitionTask::onRetire(bool)
+{
+    // It leaves its transition first, so that nothing tells it again; its goodbye is client code,
+    // and the task goes whatever it throws, the throw passing on.
+    if (Transition* const holder = std::exchange(m_heldBy, nullptr))
+        holder->m_tasks.erase(this);
     onPreDelete();
+    return true;
 }
 
 Transition::Transition()
@@ -51,6 +72,7 @@ void Transition::add(TransitionTask* task)
         return;
     }
     m_tasks.insert(task);
+    task->m_heldBy = this;
 }
 
 bool Transition::onRetire(bool)
@@ -85,12 +107,27 @@ bool Transition::onExecute()
     return finished || !call.lives();
 }
 
+template <class Tell>
+void Transition::tellTasks(bool untilDestroyed, Tell&& tell)
+{
+    // A task, a listener or another task may destroy any of them as it is told: it leaves the tasks
+    // at once, and the walk keeps it till the walk ends.
+    std::optional<Walk<TransitionTask>> walk;
+    if (untilDestroyed)
+        walk.emplace(*this);
+    else
+        walk.emplace();
+    walk->reserve(m_tasks.size());
+    for (auto* task : m_tasks)
+        walk->keep(task);
+    walk->tell(tell);
+}
+
 void Transition::destroyTasks()
 {
     // Each goes whatever the goodbye of another throws.
     Kr::FirstThrow thrown;
-    for (auto* task : std::exchange(m_tasks, {}))
-        thrown.run([task] { task->destroy(); });
+    tellTasks(false, [&thrown](TransitionTask* task) { thrown.run([task] { task->destroy(); }); });
     thrown.rethrow();
 }
 
@@ -98,20 +135,12 @@ void Transition::onAnimationBegin()
 {
     TransitionEvent event;
     TransitionEventSource::get().fireAnimationBegin(&event);
-    for (auto* task : m_tasks) {
-        if (destroyed())
-            return;
-        task->transitionBegin();
-    }
+    tellTasks(true, [](TransitionTask* task) { task->transitionBegin(); });
 }
 
 void Transition::onAnimate(double t)
 {
-    for (auto* task : m_tasks) {
-        if (destroyed())
-            return;
-        task->transition(t);
-    }
+    tellTasks(true, [t](TransitionTask* task) { task->transition(t); });
     if (destroyed())
         return;
     TransitionEvent event;
@@ -123,8 +152,7 @@ void Transition::onAnimationEnd()
     // Each task and listener is told the end whatever another threw out of it; the first throw goes
     // on once all were told.
     Kr::FirstThrow thrown;
-    for (auto* task : m_tasks)
-        thrown.run([task] { task->transitionEnd(); });
+    tellTasks(false, [&thrown](TransitionTask* task) { thrown.run([task] { task->transitionEnd(); }); });
     TransitionEvent event;
     thrown.run([&event] { TransitionEventSource::get().fireAnimationEnd(&event); });
     thrown.rethrow();

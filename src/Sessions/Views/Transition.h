@@ -18,17 +18,33 @@ class Transition;
 
 /// A share of a transition's work, written by the code that opens the transition; owned by the
 /// transition it is added to.
-class KV_API TransitionTask : public Kr::Object {
+///
+/// Anyone may destroy it, also its own step, another task or a listener of the play (`Kv::Lifetime`):
+/// it says goodbye and leaves its transition's tasks at once, is told nothing more, and is freed once
+/// the telling under way has returned.
+class KV_API TransitionTask : public Kr::Object, public Lifetime {
 public:
-    TransitionTask(const TransitionTask&) = default;
-    TransitionTask& operator=(const TransitionTask&) = default;
+    /// A copy is another task, among no transition's tasks yet.
+    TransitionTask(const TransitionTask& other)
+        : Kr::Object(other)
+        , Lifetime(other)
+        , m_transition(other.m_transition)
+    {
+    }
+    TransitionTask& operator=(const TransitionTask& other)
+    {
+        Kr::Object::operator=(other);
+        m_transition = other.m_transition;
+        return *this;
+    }
 
     Transition* transition() const { return m_transition; }
-    void transitionBegin() { onTransitionBegin(); }
-    void transition(double t) { onTransition(t); }
-    void transitionEnd() { onTransitionEnd(); }
-    /// Runs the pre-delete hook, then deletes the task.
-    void destroy();
+    void transitionBegin();
+    void transition(double t);
+    void transitionEnd();
+    /// Leaves its transition and runs the pre-delete hook; the task is freed then, or once the
+    /// telling under way has returned.
+    void destroy() { retire(); }
 
 protected:
     explicit TransitionTask(Transition* transition)
@@ -43,7 +59,13 @@ protected:
     virtual void onPreDelete() {}
 
 private:
+    friend class Transition;
+
+    bool onRetire(bool deferred) override;
+
     Transition* m_transition;
+    /// The transition whose tasks it stands among, until it goes.
+    Transition* m_heldBy = nullptr;
 };
 
 /// The animation of one bracket of transitions: 500 ms, eased at both ends, played once.
@@ -74,10 +96,16 @@ protected:
     void onAnimationEnd() override;
 
 private:
+    friend class TransitionTask;
+
     Transition();
     ~Transition() override;
     /// Destroys the tasks; a throw out of a goodbye goes on once each task went.
     void destroyTasks();
+    /// Tells its tasks in turn, each that no telling destroyed meanwhile (`Lifetime::Walk`), and
+    /// stops once the transition was destroyed where `untilDestroyed`.
+    template <class Tell>
+    void tellTasks(bool untilDestroyed, Tell&& tell);
 
     std::set<TransitionTask*> m_tasks;
     /// While a step of the play runs.
