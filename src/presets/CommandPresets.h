@@ -51,7 +51,8 @@ enum ECommandPresetsSorting : std::int32_t {
 /// the file holds it, so that a preset another instance removed is let go of here too. Changing operations hold a
 /// preset transaction, so that the file is written once when the outermost one ends. Listens to sign-in to re-read the
 /// file. A set that a file listener destroys as its save keeps a damaged file aside, or tells that the file is not
-/// saved, ends that save there: it answers false and writes nothing.
+/// saved, or that an adaptor destroys as it is asked what version an input's values are of while the records are
+/// written, ends that save there: it answers false and writes nothing.
 ///
 /// A listener of the set's own events may take it back from the registry, which destroys it (`Kv::Lifetime`): the set
 /// then tells no later listener and nothing more, and its adaptors let go of it. The set's operation that told goes no

@@ -130,6 +130,9 @@ bool CommandPresets::saveToJSON(const std::wstring& path, Kr::Status& status, bo
         return saveSnapshot(path, status, inputs);
     if (disabledBySchemaVersion())
         return true;
+    // An adaptor asked what version an input's values are of, as a preset's record is written, may
+    // take the set back: the write ends there, and the set is freed once it returned.
+    const Call call(*this);
     // Written presets forget what changed here; a failed write must leave every change to come.
     struct Before {
         std::shared_ptr<CommandPreset> preset;
@@ -143,7 +146,6 @@ bool CommandPresets::saveToJSON(const std::wstring& path, Kr::Status& status, bo
     IdSet removedElsewhere;
     // Keeping a damaged file aside, or telling that the file is not saved, reaches the file
     // listeners, which may destroy the set: its save ends there, with nothing written.
-    const std::uint64_t serial = this->serial();
     const auto edit = CommandPresetsUtils::procSafeEditTextFile(
         path, status,
         [&, edits = 0](const std::string& text) mutable {
@@ -157,8 +159,8 @@ bool CommandPresets::saveToJSON(const std::wstring& path, Kr::Status& status, bo
             }
             return mergedFileText(text, inputs, removedElsewhere);
         },
-        [this, serial] { return lives(this, serial); });
-    if (!lives(this, serial))
+        [&call] { return call.lives(); });
+    if (!call.lives())
         return false;
     switch (edit) {
     case CommandPresetsUtils::FileEdit::Written:
@@ -236,6 +238,8 @@ std::optional<CommandPresetsUtils::EditedText> CommandPresets::mergedFileText(co
                 index.emplace(p->id(), at);
             }
             p->save(records[at], known, false, inputs);
+            if (destroyed())
+                return std::nullopt;
         }
         // Only what was removed here leaves the file; records another instance added stay.
         const IdSet removed(m_removedIds.begin(), m_removedIds.end());

@@ -351,3 +351,65 @@ TEST(ListenersThatRemoveTheSetTest, ASetTakenBackByWhoeverItTellsTellsNoMoreAndI
         }
     }
 }
+
+namespace {
+
+/// Captures nothing, and runs `act` once as the set asks it what version an input's values are of.
+class AskedAdaptor final : public Kv::CommandPresetsAdaptor {
+public:
+    static std::shared_ptr<AskedAdaptor> attach(Kv::CommandPresets* presets)
+    {
+        std::shared_ptr<AskedAdaptor> adaptor(new AskedAdaptor(presets));
+        presets->addAdaptor(adaptor);
+        return adaptor;
+    }
+
+    mutable std::function<void()> act;
+
+private:
+    explicit AskedAdaptor(Kv::CommandPresets* presets)
+        : Kv::CommandPresetsAdaptor(presets)
+    {
+    }
+    bool onLoadPresetValues(const boost::uuids::uuid&, const std::vector<std::wstring>&) override { return true; }
+    bool onResetValue(const std::wstring&) override { return false; }
+    bool onSavePresetVaues(const boost::uuids::uuid&) override { return true; }
+    std::int32_t onCommandInputValuesSchemaVersion(const std::wstring&) const override
+    {
+        if (act)
+            std::exchange(act, {})();
+        return -1;
+    }
+    bool onLoadedPresetValuesDirty() const override { return false; }
+};
+
+} // namespace
+
+TEST(ListenersThatRemoveTheSetTest, ASetTakenBackByAnAdaptorAskedAVersionAsItIsWrittenWritesNothingMore)
+{
+    Kv::CommandPresets* set = PresetTest::registerSet(Kr::UuidGenerator::generateRandomUuid());
+    ASSERT_NE(set, nullptr);
+    const boost::uuids::uuid id = set->id();
+    const std::wstring file = PresetTest::fileOf(set);
+    const auto number = PresetTest::NumberAdaptor::attach(set, 1.5);
+    const auto asked = AskedAdaptor::attach(set);
+    const boost::uuids::uuid played = set->newId();
+    ASSERT_TRUE(set->addPreset(played, L"Played", false, true, true, false, false));
+    ASSERT_TRUE(Kr::FileUtil::exists(boost::filesystem::path(file)));
+
+    // Asked as the rename's save writes the preset's record, the adaptor has the set taken back and
+    // its file let go.
+    bool markedWhileAsked = false;
+    asked->act = [&] {
+        Kv::CommandPresetsOptions::get().removePresets(set);
+        markedWhileAsked = Kv::Lifetime::waitsToBeFreed(set);
+        Kr::FileUtil::remove(boost::filesystem::path(file));
+    };
+    EXPECT_TRUE(set->renamePreset(played, L"Renamed"));
+    ASSERT_FALSE(asked->act) << "the adaptor was asked as the set was written";
+    EXPECT_TRUE(markedWhileAsked) << "the write keeps the set until it ends";
+    EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(set)) << "the set is freed once the write ended";
+    EXPECT_EQ(Kv::CommandPresets::get(id), nullptr);
+    EXPECT_EQ(number->commandPresets(), nullptr) << "the set let its adaptor go";
+    EXPECT_FALSE(Kr::FileUtil::exists(boost::filesystem::path(file))) << "a set that went writes nothing more";
+}
