@@ -67,6 +67,9 @@ CommandPreset::Owned CommandPreset::make(CommandPresets* owner, const boost::uui
 
 void CommandPreset::displayName(const std::wstring& name)
 {
+    // The preset of a set that went, kept by a call further out, changes nothing more.
+    if (m_owner->destroyed())
+        return;
     m_displayName = name;
     m_modified = secondsNow();
     m_changes |= eNamed;

@@ -224,6 +224,9 @@ std::vector<CommandPreset*> CommandPresets::sortedUserPresets() const
 bool CommandPresets::addPreset(const boost::uuids::uuid& id, const std::wstring& name, bool readOnly, bool persistent,
                                bool save, bool load, bool overwrite, Kr::Status* status)
 {
+    // A set that went, kept by a call further out, changes nothing more.
+    if (destroyed())
+        return false;
     const auto transaction = Transaction::get(true);
     // A listener may take the set back, which tells nothing more, and the operation answers false.
     const Call call(*this);
@@ -424,7 +427,7 @@ bool CommandPresets::loadDefaultPreset()
 
 bool CommandPresets::defaultPresetId(const boost::uuids::uuid& id)
 {
-    if (!isReservedId(id) && !preset(id))
+    if (destroyed() || (!isReservedId(id) && !preset(id)))
         return false;
     const auto transaction = Transaction::get(true);
     const Call call(*this);
@@ -448,6 +451,8 @@ bool CommandPresets::resetValue(const std::wstring& key)
 
 void CommandPresets::clear(const Filter& filter)
 {
+    if (destroyed())
+        return;
     const auto transaction = Transaction::get(true);
     bool persistentGone = false;
     erasePresets([&](const CommandPreset& p) {
@@ -470,13 +475,16 @@ void CommandPresets::removeAdaptor(const CommandPresetsAdaptor* adaptor)
 void CommandPresets::forEachAdaptor(const std::function<bool(CommandPresetsAdaptor&)>& visit) const
 {
     // A snapshot: an adaptor may add or remove adaptors while it is called. What one tells may take
-    // the set back: the walk tells no adaptor after it.
+    // the set back: the walk tells no adaptor after it, and a set that went tells none.
     const Call call(*this);
     const auto adaptors = m_adaptors;
-    for (const auto& held : adaptors)
+    for (const auto& held : adaptors) {
+        if (!call.lives())
+            return;
         if (const auto adaptor = held.lock())
-            if (!visit(*adaptor) || !call.lives())
+            if (!visit(*adaptor))
                 return;
+    }
 }
 
 bool CommandPresets::loadedPresetDirty() const

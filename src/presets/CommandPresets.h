@@ -57,8 +57,8 @@ enum ECommandPresetsSorting : std::int32_t {
 /// A listener of the set's own events may take it back from the registry, which destroys it (`Kv::Lifetime`): the set
 /// then tells no later listener and nothing more, and its adaptors let go of it. The set's operation that told goes no
 /// further on it, answers false and frees it as it returns; a preset's own change that told ends there too. Kept by a
-/// call further out, the marked set changes nothing more. A save or a reload of the options, or a sign-in, made
-/// meanwhile writes and reads nothing of a set that went.
+/// call further out, the marked set changes nothing more, and tells its adaptors nothing. A save or a reload of the
+/// options, or a sign-in, made meanwhile writes and reads nothing of a set that went.
 class KV_API CommandPresets : public Kr::OptionGroup,
                               public CommandPresetsEventSource,
                               public Kr::SkelvaneEventSite,

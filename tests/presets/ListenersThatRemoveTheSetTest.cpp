@@ -413,3 +413,77 @@ TEST(ListenersThatRemoveTheSetTest, ASetTakenBackByAnAdaptorAskedAVersionAsItIsW
     EXPECT_EQ(number->commandPresets(), nullptr) << "the set let its adaptor go";
     EXPECT_FALSE(Kr::FileUtil::exists(boost::filesystem::path(file))) << "a set that went writes nothing more";
 }
+
+TEST(ListenersThatRemoveTheSetTest, ASetThatWentKeptByACallFurtherOutChangesAndTellsNothingMore)
+{
+    using Operation = std::function<bool(Kv::CommandPresets&, const boost::uuids::uuid& played)>;
+    const std::pair<const char*, Operation> rows[] = {
+        {"added", [](Kv::CommandPresets& set,
+                     const boost::uuids::uuid&) { return set.addPreset(set.newId(), L"Fresh", false, true, false, false, false); }},
+        {"added, saved and loaded", [](Kv::CommandPresets& set,
+                                       const boost::uuids::uuid&) { return set.addPreset(set.newId(), L"Fresh", false, true, true, true, false); }},
+        {"overwritten", [](Kv::CommandPresets& set,
+                           const boost::uuids::uuid& played) { return set.addPreset(played, L"Played", false, true, false, false, true); }},
+        {"removed", [](Kv::CommandPresets& set, const boost::uuids::uuid& played) { return set.removePreset(played, true); }},
+        {"renamed", [](Kv::CommandPresets& set, const boost::uuids::uuid& played) { return set.renamePreset(played, L"Renamed"); }},
+        {"renamed, by the preset",
+         [](Kv::CommandPresets& set, const boost::uuids::uuid& played) {
+             set.preset(played)->displayName(L"Renamed");
+             return false;
+         }},
+        {"saved", [](Kv::CommandPresets& set, const boost::uuids::uuid& played) { return set.savePreset(played, true); }},
+        {"given new values, by the preset",
+         [](Kv::CommandPresets& set, const boost::uuids::uuid& played) {
+             set.preset(played)->setInputValues({{0, L"Distance", {{L"value", 4.0}}}}, true);
+             return false;
+         }},
+        {"loaded", [](Kv::CommandPresets& set, const boost::uuids::uuid& played) { return set.loadPreset(played, true, {}); }},
+        {"loaded, of the default", [](Kv::CommandPresets& set, const boost::uuids::uuid&) { return set.loadDefaultPreset(); }},
+        {"default changed", [](Kv::CommandPresets& set, const boost::uuids::uuid& played) { return set.defaultPresetId(played); }},
+        {"cleared",
+         [](Kv::CommandPresets& set, const boost::uuids::uuid&) {
+             set.clear({});
+             return false;
+         }},
+        {"a value reset", [](Kv::CommandPresets& set, const boost::uuids::uuid&) { return set.resetValue(L"Distance"); }},
+        {"a loaded preset handled",
+         [](Kv::CommandPresets& set, const boost::uuids::uuid& played) {
+             set.notifyPresetLoaded(played);
+             return false;
+         }},
+        {"the session's data cleared",
+         [](Kv::CommandPresets& set, const boost::uuids::uuid&) {
+             set.clearCurrentPresetSessionData();
+             return false;
+         }},
+    };
+    for (const auto& [name, operation] : rows) {
+        SCOPED_TRACE(name);
+        Kv::CommandPresets* set = PresetTest::registerSet(Kr::UuidGenerator::generateRandomUuid());
+        ASSERT_NE(set, nullptr);
+        const std::wstring file = PresetTest::fileOf(set);
+        const auto adaptor = PresetTest::NumberAdaptor::attach(set, 1.5);
+        ASSERT_TRUE(set->addPreset(Kv::CommandPresets::defaultValuesPresetId(),
+                                   Kv::CommandPresets::defaultValuesDisplayName(), true, false, true, false, false));
+        const boost::uuids::uuid played = set->newId();
+        ASSERT_TRUE(set->addPreset(played, L"Played", false, true, true, false, false));
+        std::vector<std::string> log;
+        Heard heard("heard", log);
+        set->subscribe(&heard);
+
+        // A client's call keeps the set it took back, marked, and goes on with it.
+        std::optional<Kv::Lifetime::Call> further(std::in_place, *set);
+        Kv::CommandPresetsOptions::get().removePresets(set);
+        ASSERT_TRUE(Kv::Lifetime::waitsToBeFreed(set));
+        Kr::FileUtil::remove(boost::filesystem::path(file));
+        const std::string held = seen(*set);
+        const int told = adaptor->loads + adaptor->told;
+        EXPECT_FALSE(operation(*set, played)) << "an operation of a set that went answers false";
+        EXPECT_EQ(seen(*set), held) << "the set changed nothing more once it went";
+        EXPECT_EQ(adaptor->loads + adaptor->told, told) << "no adaptor was told anything of a set that went";
+        EXPECT_TRUE(log.empty()) << "nobody heard anything of a set that went";
+        further.reset();
+        EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(set));
+        EXPECT_FALSE(Kr::FileUtil::exists(boost::filesystem::path(file))) << "a set that went writes nothing more";
+    }
+}
