@@ -349,7 +349,7 @@ bool CommandPresets::savePreset(const boost::uuids::uuid& id, bool makeLoaded)
         return false;
     saved->clearInputValues();
     for (const auto& adaptor : live)
-        if (adaptor->serves() && set.lives() && call.lives())
+        if (adaptor->serves() && set.lives() && call.lives() && holds(*adaptor))
             adaptor->savePresetValues(id);
     // What an adaptor tells its listeners may remove the preset, or take the set back, too.
     if (!set.lives() || !call.lives())
@@ -472,16 +472,24 @@ void CommandPresets::removeAdaptor(const CommandPresetsAdaptor* adaptor)
     });
 }
 
+bool CommandPresets::holds(const CommandPresetsAdaptor& adaptor) const
+{
+    return std::any_of(
+        m_adaptors.begin(), m_adaptors.end(),
+        [&adaptor](const std::weak_ptr<CommandPresetsAdaptor>& held) { return held.lock().get() == &adaptor; });
+}
+
 void CommandPresets::forEachAdaptor(const std::function<bool(CommandPresetsAdaptor&)>& visit) const
 {
-    // A snapshot: an adaptor may add or remove adaptors while it is called. What one tells may take
-    // the set back: the walk tells no adaptor after it, and a set that went tells none.
+    // A snapshot: an adaptor may add or remove adaptors while it is called, and one the set let go
+    // of meanwhile is told nothing more. What one tells may take the set back: the walk tells no
+    // adaptor after it, and a set that went tells none.
     const Call call(*this);
     const auto adaptors = m_adaptors;
     for (const auto& held : adaptors) {
         if (!call.lives())
             return;
-        if (const auto adaptor = held.lock())
+        if (const auto adaptor = held.lock(); adaptor && holds(*adaptor))
             if (!visit(*adaptor))
                 return;
     }

@@ -188,8 +188,11 @@ private:
     void dropRemovedElsewhere(const IdSet& inFile);
     /// Removes the presets WHICH accepts; remembers the persistent ones' ids for the file.
     void erasePresets(const std::function<bool(const CommandPreset&)>& which);
-    /// Visits the live adaptors until VISIT answers false, or the set was taken back meanwhile.
+    /// Visits the live adaptors until VISIT answers false, or the set was taken back meanwhile; one
+    /// that the set let go of meanwhile is left out.
     void forEachAdaptor(const std::function<bool(CommandPresetsAdaptor&)>& visit) const;
+    /// Whether ADAPTOR is still one of the set's.
+    bool holds(const CommandPresetsAdaptor& adaptor) const;
     /// Why the inputs of the live inputs adaptors would refuse the preset, or empty.
     std::wstring refusalByInputs(const CommandPreset& chosen) const;
 

@@ -1,4 +1,4 @@
-// What a preset set answers about its presets, and how it says why it refuses one.
+// What a preset set answers about its presets, how it says why it refuses one, and which adaptors it tells.
 
 #include "PresetSupport.h"
 
@@ -131,4 +131,57 @@ TEST(PresetRegistry, OfTwoSetsOfOneIdMadeBeforeEitherIsRegisteredOnlyTheFirstIsA
     EXPECT_EQ(Kv::CommandPresets::get(id), accepted);
     EXPECT_EQ(refused.use_count(), 1) << "the registry keeps no hold on the refused set";
     Kv::CommandPresetsOptions::get().removePresets(accepted);
+}
+
+namespace {
+
+/// Lets every adaptor of its set go as it applies or captures a preset, or is told the session's
+/// data to clear, as a command that starts meanwhile does.
+class DetachingAdaptor final : public Kv::CommandPresetsAdaptor {
+public:
+    static std::shared_ptr<DetachingAdaptor> attach(Kv::CommandPresets* presets)
+    {
+        std::shared_ptr<DetachingAdaptor> adaptor(new DetachingAdaptor(presets));
+        presets->addAdaptor(adaptor);
+        return adaptor;
+    }
+
+private:
+    explicit DetachingAdaptor(Kv::CommandPresets* presets)
+        : Kv::CommandPresetsAdaptor(presets)
+    {
+    }
+    bool detach()
+    {
+        commandPresets()->clearAdaptors();
+        return true;
+    }
+    bool onLoadPresetValues(const boost::uuids::uuid&, const std::vector<std::wstring>&) override { return detach(); }
+    bool onResetValue(const std::wstring&) override { return !detach(); }
+    bool onSavePresetVaues(const boost::uuids::uuid&) override { return detach(); }
+    void onClearCurrentPresetSessionData() override { detach(); }
+    std::int32_t onCommandInputValuesSchemaVersion(const std::wstring&) const override { return -1; }
+    bool onLoadedPresetValuesDirty() const override { return false; }
+};
+
+} // namespace
+
+TEST_F(PresetSetTest, AnAdaptorLetGoOfWhileTheSetTellsItsAdaptorsIsToldNothingMore)
+{
+    const std::pair<const char*, std::function<void()>> rows[] = {
+        {"applied", [this] { EXPECT_TRUE(set->loadPreset(first, true, {})); }},
+        {"saved", [this] { EXPECT_TRUE(set->savePreset(first, false)); }},
+        {"reset", [this] { EXPECT_FALSE(set->resetValue(L"Distance")); }},
+        {"the session's data cleared", [this] { set->clearCurrentPresetSessionData(); }},
+    };
+    for (const auto& [name, operation] : rows) {
+        SCOPED_TRACE(name);
+        set->clearAdaptors();
+        set->preset(first)->clearInputValues();
+        const auto detaching = DetachingAdaptor::attach(set);
+        const auto number = PresetTest::NumberAdaptor::attach(set, 1.5);
+        operation();
+        EXPECT_EQ(number->loads + number->told, 0) << "an adaptor the set let go of is told nothing";
+        EXPECT_TRUE(set->preset(first)->allInputValues().empty()) << "nothing captured by an adaptor let go of";
+    }
 }
