@@ -12730,7 +12730,9 @@ TEST_F(GlobalStepsTest, AMidCommandRedoOfAGlobalStepThatOneDocumentWouldNotRepla
 // that a listener of the step's end records in the second document's level as the step commits turns
 // its undo off in both: none is offered, and one asked does nothing. One that undoes the step's part in
 // either document has the undo take the rest back and announce it, so that the step is undone alike in
-// both; one that undoes the whole step leaves nothing to replay, and no undo is announced.
+// both; one that undoes the whole step leaves nothing to replay, and no undo is announced. While the
+// transaction left open covers the step's part in the second document, no undo is offered, and one asked
+// again replays nothing.
 TEST_F(GlobalStepsTest, AMidCommandUndoOfAGlobalStepWhosePendingStepsEndAListenerAnswersReplaysItNowhere)
 {
     enum class Listener {
@@ -12889,7 +12891,10 @@ TEST_F(GlobalStepsTest, AMidCommandUndoOfAGlobalStepWhosePendingStepsEndAListene
 // above the level in the second document, also once it redid the part in the command's, has the step
 // replayed no further, as the undo does, and so does one that undoes an earlier step in the command's
 // document, or drops the step to redo there as it changes the design: the step to redo is no longer the one its manager
-// would redo there.
+// would redo there. So too one that drops the step's part in the second document as it changes the design
+// there, where the step would be redone in the command's document alone; one that closes the second
+// document has it redone in the command's, as ever. While the transaction left open covers the step's part
+// in the second document, no redo is offered, and one asked again replays nothing.
 TEST_F(GlobalStepsTest, AMidCommandRedoOfAGlobalStepWhosePendingStepsEndAListenerAnswersReplaysItAlike)
 {
     enum class Listener {
@@ -12899,7 +12904,9 @@ TEST_F(GlobalStepsTest, AMidCommandRedoOfAGlobalStepWhosePendingStepsEndAListene
         LeavesATransactionOpenInTheSecond,
         RedoesThePartInTheFirstAndLeavesATransactionOpenInTheSecond,
         UndoesAnEarlierStepInTheFirst,
-        DropsTheRedoInTheFirstThenChangesIt
+        DropsTheRedoInTheFirstThenChangesIt,
+        DropsTheRedoInTheSecondThenChangesIt,
+        ClosesTheSecond
     };
     const struct {
         const char* story;
@@ -12922,6 +12929,13 @@ TEST_F(GlobalStepsTest, AMidCommandRedoOfAGlobalStepWhosePendingStepsEndAListene
         // There the level holds as many entries as were read.
         {"the step to redo dropped in the command's document, then a change there",
          Listener::DropsTheRedoInTheFirstThenChangesIt, 8.0, 0.0, 2, false},
+        // So too in the second: the step's part there is gone, and the step would be redone in the
+        // command's document alone.
+        {"the step to redo dropped in the second document, then a change there",
+         Listener::DropsTheRedoInTheSecondThenChangesIt, 0.0, 8.0, 2, false},
+        // Its part there went with the second document, which is not read after: the step is redone in
+        // the command's, as ever.
+        {"the second document closed", Listener::ClosesTheSecond, 3.0, 0.0, 0, true},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -12943,7 +12957,7 @@ TEST_F(GlobalStepsTest, AMidCommandRedoOfAGlobalStepWhosePendingStepsEndAListene
         stage.sketch->setValue("width", 5.0);
         far->setValue("width", 5.0);
         journal().clear();
-        command.whileItsStepEndIsTold = [&c, sketch = stage.sketch, transactions = stage.transactions,
+        command.whileItsStepEndIsTold = [&c, sketch = stage.sketch, far = far, transactions = stage.transactions,
                                          farTransactions = farTransactions] {
             switch (c.listener) {
             case Listener::RedoesThePartInTheSecond: EXPECT_TRUE(farTransactions->redo()); break;
@@ -12964,14 +12978,28 @@ TEST_F(GlobalStepsTest, AMidCommandRedoOfAGlobalStepWhosePendingStepsEndAListene
                 transactions->trimRedo();
                 sketch->setValue("width", 8.0);
                 break;
+            case Listener::DropsTheRedoInTheSecondThenChangesIt:
+                farTransactions->trimRedo();
+                far->setValue("width", 8.0);
+                break;
+            case Listener::ClosesTheSecond:
+                EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(farTransactions->document()));
+                break;
             }
         };
 
         command.redoStep();
         EXPECT_EQ(journalOf("Steps."), toldOfAReplay(false, c.redone));
         EXPECT_EQ(widthIn(stage.sketch), c.mainWidth);
-        EXPECT_EQ(widthIn(far), c.farWidth) << "in the second document";
         EXPECT_EQ(openDepth(stage.transactions), 2) << "the command level and the fresh step";
+        if (c.listener == Listener::ClosesTheSecond) {
+            run(L"CommitCommand");
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+            EXPECT_EQ(widthIn(stage.sketch), c.mainWidth) << "as the command completed";
+            expectNothingLeftOpen(stage.transactions);
+            continue;
+        }
+        EXPECT_EQ(widthIn(far), c.farWidth) << "in the second document";
         EXPECT_EQ(openDepth(farTransactions), c.farDepth) << "in the second document";
         // The step redone, in whole or in part, by the listener stands redone alike in both documents:
         // the command's undo and redo replay it in both.

@@ -2627,12 +2627,14 @@ Kr::Transaction* CommandTransactionStack::stepToRedoIn(const Kr::Transaction& le
         return nullptr;
     Kr::Transaction* redo = level.transactionToRedo();
     // A step over several documents is replayed in each: one whose level in another document is
-    // left so would be replayed in the others alone.
+    // left so, or whose part in a document still open was dropped there, would be replayed in the
+    // others alone.
     if (const Kr::GlobalTransaction* global = redo ? redo->globalTransaction() : nullptr)
-        for (const Kr::Document* document : global->documents())
-            if (const Kr::Transaction* part = document ? global->documentTransaction(document) : nullptr;
-                part && part->parent() && part->parent()->refusesRedo())
+        for (const Kr::Document* document : global->documents()) {
+            const Kr::Transaction* part = document ? global->documentTransaction(document) : nullptr;
+            if (part ? part->parent() && part->parent()->refusesRedo() : Kr::DocumentMgr::get().isValid(document))
                 return nullptr;
+        }
     return redo;
 }
 
