@@ -4808,12 +4808,14 @@ TEST(TheHostsEndTest, ADesignShownAgainPastTheBoundIsLeftWholePastAThrowOfItsEnv
             Kv::EnvironmentEventSource::get().subscribe(this);
         }
         ~ThrowsAsTheEnvironmentIsLeftAfter() override { Kv::EnvironmentEventSource::get().unsubscribe(this); }
-        void environmentDeactivate(Kv::EnvironmentStateEvent*) override
+        void environmentDeactivate(Kv::EnvironmentStateEvent* event) override
         {
             if (!after)
                 return;
             threw = hushed = true;
-            ++throws;
+            // Once a leaving: it goes on past the throw and tells its after event, which throws too.
+            if (event->timing() == Kr::Event::Before)
+                ++throws;
             throw std::runtime_error("a failure as the environment is left");
         }
         const bool& after;

@@ -1218,6 +1218,83 @@ TEST_F(SessionTest, AWorkspaceWhoseLeavingAListenerThrewOutOfMayBeEnteredAgain)
     EXPECT_EQ(listener.heard, (std::vector<std::string>{"activate 1", "activate 2", "deactivate 1", "deactivate 2"}));
 }
 
+// A listener told first throws out of a workspace's entering or its leaving, before or after: the
+// throw passes to whoever asked, and a listener told after it hears what the first heard, each
+// entering it heard followed by a leaving. The leaving lifts the workspace's blocks and shows it left.
+TEST_F(SessionTest, AThrowOutOfAWorkspacesEnteringOrLeavingKeepsNoLaterListenerFromHearingIt)
+{
+    struct Thrower : Listener {
+        bool ofLeaving = false;
+        Kr::Event::ETiming timing = Kr::Event::Before;
+        bool armed = true;
+        void throwAt(bool leaving, Kr::Event::ETiming at)
+        {
+            if (leaving == ofLeaving && at == timing && std::exchange(armed, false))
+                throw std::runtime_error("a listener's own failure");
+        }
+        void environmentActivate(Kv::EnvironmentStateEvent* event) override
+        {
+            Listener::environmentActivate(event);
+            throwAt(false, event->timing());
+        }
+        void environmentDeactivate(Kv::EnvironmentStateEvent* event) override
+        {
+            Listener::environmentDeactivate(event);
+            throwAt(true, event->timing());
+        }
+    };
+    const struct {
+        const char* name;
+        bool ofLeaving;
+        Kr::Event::ETiming timing;
+    } rows[] = {
+        {"before it is entered", false, Kr::Event::Before},
+        {"after it was entered", false, Kr::Event::After},
+        {"before it is left", true, Kr::Event::Before},
+        {"after it was left", true, Kr::Event::After},
+    };
+    auto* session = activate(open(L"ThrownToEach"));
+    int index = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::wstring id = L"ThrownToEach" + std::to_wstring(++index);
+        Command listed(id + L"Command");
+        Workspace workspace(id);
+        workspace.addDefinition(id + L"Command");
+        session->activateEnvironment(&workspace);
+        Kv::EnvironmentState* state = session->activeEnvironmentState();
+        ASSERT_EQ(state->environmentDefinition(), &workspace);
+        state->deactivate();
+        Thrower first;
+        first.ofLeaving = row.ofLeaving;
+        first.timing = row.timing;
+        Listener later;
+
+        EXPECT_EQ(!row.ofLeaving, [&] {
+            try {
+                state->activate();
+            } catch (const std::runtime_error&) {
+                return true;
+            }
+            return false;
+        }()) << "the entering passes the throw on";
+        EXPECT_EQ(row.ofLeaving, [&] {
+            try {
+                state->deactivate();
+            } catch (const std::runtime_error&) {
+                return true;
+            }
+            return false;
+        }()) << "the leaving passes the throw on";
+        EXPECT_FALSE(first.armed);
+        EXPECT_EQ(later.heard, first.heard) << "the later listener heard otherwise";
+        EXPECT_EQ(later.heard.back(), "deactivate 2") << "heard left last";
+        EXPECT_FALSE(state->isActive());
+        EXPECT_FALSE(listed.isBlocked()) << "the leaving lifted the blocks";
+        EXPECT_FALSE(workspace.facade()->isActive()) << "shown left";
+    }
+}
+
 TEST_F(SessionTest, AStateOutlivesItsDefinitionAndChangesOnlyItsFlags)
 {
     auto* session = activate(open(L"Orphan"));

@@ -16,6 +16,7 @@
 #include "Model/Documents/DocumentServices.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace Kv {
 
@@ -219,44 +220,59 @@ void EnvironmentDefinition::activate(EnvironmentState* state)
 void EnvironmentDefinition::deactivate(EnvironmentState* state)
 {
     static constexpr const char* caller = "Kv::EnvironmentDefinition::deactivate";
-    const Call call(*this);
-    const auto shownEntered = m_timesShownEntered;
-    EnvironmentStateEvent before(state, Kr::Event::Before);
-    EnvironmentEventSource::get().fireDeactivate(&before);
-    // Deleted by a listener as it is left, or by its own update of the status of its definitions, it
-    // tells nothing more; what the commands it governed show is brought up to date all the same.
-    // Deleted before it lifted its blocks, its removal lifted them and asked for that. Neither the
-    // blocking pass nor the refresh reaches a listener or the workspace, which left the registry as
-    // it was deleted.
-    const auto deleted = [&call] {
-        if (call.lives())
-            return false;
-        SessionCommands::get().invalidateDefinitionStates(caller);
-        return true;
+    // A listener's throw does not keep the state in it: the leaving lifts its blocks, shows it left
+    // and tells the rest, and the first throw goes on once it is done.
+    std::exception_ptr thrown;
+    const auto tell = [&thrown](EnvironmentStateEvent* event) {
+        try {
+            EnvironmentEventSource::get().fireDeactivate(event);
+        } catch (...) {
+            if (!thrown)
+                thrown = std::current_exception();
+        }
     };
-    if (!call.lives())
-        return;
-    onUpdateStatusOfDefinitions();
-    if (!call.lives())
-        return;
-    liftFor(state);
-    onDeactivate(state);
-    if (deleted())
-        return;
-    // A listener that had a state enter the environment meanwhile (a fresh one of the session, in
-    // place of the state left, which it destroyed, or a client's) showed it entered last: the face
-    // shows the state in it, unless that state went again within the telling: its going showed
-    // nothing, as the state left still stood in it then.
-    const bool enteredSince =
-        m_timesShownEntered != shownEntered
-        && std::find(m_blockingStates.begin(), m_blockingStates.end(), m_lastShownEntered) != m_blockingStates.end();
-    if (!enteredSince)
-        m_facade->setActive(false);
-    if (deleted())
-        return;
-    EnvironmentStateEvent after(state, Kr::Event::After);
-    EnvironmentEventSource::get().fireDeactivate(&after);
-    SessionCommands::get().invalidateDefinitionStates(caller);
+    [&] {
+        const Call call(*this);
+        const auto shownEntered = m_timesShownEntered;
+        EnvironmentStateEvent before(state, Kr::Event::Before);
+        tell(&before);
+        // Deleted by a listener as it is left, or by its own update of the status of its definitions,
+        // it tells nothing more; what the commands it governed show is brought up to date all the
+        // same. Deleted before it lifted its blocks, its removal lifted them and asked for that.
+        // Neither the blocking pass nor the refresh reaches a listener or the workspace, which left
+        // the registry as it was deleted.
+        const auto deleted = [&call] {
+            if (call.lives())
+                return false;
+            SessionCommands::get().invalidateDefinitionStates(caller);
+            return true;
+        };
+        if (!call.lives())
+            return;
+        onUpdateStatusOfDefinitions();
+        if (!call.lives())
+            return;
+        liftFor(state);
+        onDeactivate(state);
+        if (deleted())
+            return;
+        // A listener that had a state enter the environment meanwhile (a fresh one of the session,
+        // in place of the state left, which it destroyed, or a client's) showed it entered last: the
+        // face shows the state in it, unless that state went again within the telling: its going
+        // showed nothing, as the state left still stood in it then.
+        const bool enteredSince = m_timesShownEntered != shownEntered
+                               && std::find(m_blockingStates.begin(), m_blockingStates.end(), m_lastShownEntered)
+                                      != m_blockingStates.end();
+        if (!enteredSince)
+            m_facade->setActive(false);
+        if (deleted())
+            return;
+        EnvironmentStateEvent after(state, Kr::Event::After);
+        tell(&after);
+        SessionCommands::get().invalidateDefinitionStates(caller);
+    }();
+    if (thrown)
+        std::rethrow_exception(thrown);
 }
 
 void EnvironmentDefinition::updateStatusOfDefinitions(bool active)

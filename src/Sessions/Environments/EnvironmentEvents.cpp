@@ -147,13 +147,13 @@ void EnvironmentEventSource::fireActivate(EnvironmentStateEvent* event)
     if (s_firingDepth.load() != 0)
         return;
     const Firing firing(*this, event);
-    Kr::deliver(*this, &EnvironmentEventSite::environmentActivate, event);
+    Kr::deliverToEach(*this, &EnvironmentEventSite::environmentActivate, event);
 }
 
 void EnvironmentEventSource::fireDeactivate(EnvironmentStateEvent* event)
 {
     const Firing firing(*this, event);
-    Kr::deliver(*this, &EnvironmentEventSite::environmentDeactivate, event);
+    Kr::deliverToEach(*this, &EnvironmentEventSite::environmentDeactivate, event);
 }
 
 void EnvironmentEventSource::fireRegisterEnvironment(EnvironmentEvent* event)
