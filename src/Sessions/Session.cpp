@@ -276,6 +276,16 @@ bool freed(const SessionEvent* event)
     return event && event->sessionFreed();
 }
 
+/// A session that went as an earlier site heard it come or go (it closed its document) has told its
+/// end by then: a later site hears it come or go no more, as for the close of a session shown.
+bool went(const SessionEvent* event)
+{
+    if (freed(event))
+        return true;
+    Session* session = event ? event->session() : nullptr;
+    return session && session->destroyed();
+}
+
 } // namespace
 
 void SessionEventSite::beginForAsset(AssetSessionEvent* event)
@@ -304,7 +314,7 @@ void SessionEventSite::endForDocument(DocumentSessionEvent* event)
 
 void SessionEventSite::activateForAsset(AssetSessionEvent* event)
 {
-    if (!freed(event))
+    if (!went(event))
         sessionActivateForAsset(event);
 }
 
@@ -316,7 +326,7 @@ void SessionEventSite::postActivateForAsset(AssetSessionEvent* event)
 
 void SessionEventSite::deactivateForAsset(AssetSessionEvent* event)
 {
-    if (!freed(event))
+    if (!went(event))
         sessionDeactivateForAsset(event);
 }
 

@@ -21,6 +21,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -1393,5 +1394,61 @@ TEST_F(ListenersThatCloseTest, ADesignDestroyedAsItsOwnNoticeIsToldIsKeptToTheEn
         EXPECT_TRUE(wentAsTold) << "the session destroyed is not told as gone";
         EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
         expectSound();
+    }
+}
+
+// A listener of a session's activation, or of its leaving, closes its document: the listeners after
+// it, told of the end before their turn comes, hear that the session came where they heard it come
+// before, and never that it came or went once it ended, as for a close of the session shown.
+TEST_F(ListenersThatCloseTest, ASessionClosedAsItComesOrGoesIsToldToTheLaterListenersAsEndedOnly)
+{
+    struct Heard final : Kv::SessionEventSite {
+        explicit Heard(Road closesIn)
+            : closesIn(closesIn)
+        {
+            Kv::SessionEventSource::get().subscribe(this, true);
+        }
+        ~Heard() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+        void hear(Kv::AssetSessionEvent* event, Road road, const char* line)
+        {
+            if (event->assetSession() != watched)
+                return;
+            lines.emplace_back(line);
+            if (road == closesIn && !std::exchange(closed, true))
+                Kr::DocumentMgr::get().closeDocument(document);
+        }
+        void sessionActivateForAsset(Kv::AssetSessionEvent* event) override { hear(event, Road::Activate, "came"); }
+        void sessionDeactivateForAsset(Kv::AssetSessionEvent* event) override { hear(event, Road::Deactivate, "went"); }
+        void sessionEndForAsset(Kv::AssetSessionEvent* event) override { hear(event, Road::End, "ended"); }
+        Road closesIn;
+        bool closed = false;
+        Kr::Document* document = nullptr;
+        const Kv::AssetSession* watched = nullptr;
+        std::vector<std::string> lines;
+    };
+    using Lines = std::vector<std::string>;
+    for (const auto& [name, road, closes, later] :
+         {std::tuple{"as it comes", Road::Activate, Lines{"came", "ended"}, Lines{"ended"}},
+          std::tuple{"as it goes", Road::Deactivate, Lines{"came", "went", "ended"}, Lines{"came", "ended"}}}) {
+        SCOPED_TRACE(name);
+        Kr::Document* first = open(L"Shown");
+        Kr::Document* second = open(L"Closed");
+        activate(first);
+        Heard closer(road);
+        Heard afterIt(Road::End);
+        afterIt.closed = true;
+        for (Heard* each : {&closer, &afterIt}) {
+            each->document = second;
+            each->watched = sessionOf(second);
+        }
+        primary()->currentAssetSession(sessionOf(second));
+        if (road == Road::Deactivate)
+            primary()->currentAssetSession(sessionOf(first));
+
+        ASSERT_TRUE(closer.closed) << "the road was reached";
+        EXPECT_EQ(closer.lines, closes);
+        EXPECT_EQ(afterIt.lines, later);
+        expectSound();
+        Kr::DocumentMgr::get().closeAll();
     }
 }
