@@ -503,7 +503,10 @@ TEST_F(TranscriptTest, AHolderPassingOnUnderOneThatLeftNoLineHasItsLinesPassedOn
         ALineOfTheOuterOneOnceTheInnerOneWentThenAHolderUnderItThenTheWorkDoneThenALineOfThatHolder,
         TheWorkDoneOnceTheInnerOneWent,
         // The work done once the outer one left no line, after a line asked then.
-        TheInnerOneGoneThenALineAskedOnceTheOuterOneLeftNoLineThenTheWorkDone
+        TheInnerOneGoneThenALineAskedOnceTheOuterOneLeftNoLineThenTheWorkDone,
+        // A line held back past the inner one by the outer one once that one left no line, then the
+        // inner one gone, then the work done.
+        ALineHeldBackPastTheInnerOneOnceTheOuterOneLeftNoLineThenTheWorkDoneOnceTheInnerOneWent
     };
     const std::vector<std::wstring> inOrder{L"Test.Pre", L"Test.Before"};
     const std::vector<std::wstring> withTheWork{L"Test.Pre", L"Test.Before", L"Test.Work"};
@@ -712,6 +715,17 @@ TEST_F(TranscriptTest, AHolderPassingOnUnderOneThatLeftNoLineHasItsLinesPassedOn
          true,
          {L"Test.Work", L"Test.Late"},
          Last::TheInnerOneGoneThenALineAskedOnceTheOuterOneLeftNoLineThenTheWorkDone},
+        {"the inner one gone once the outer one, which passes its lines on, left no line under one further out that "
+         "stands, a line waiting among its lines, which outlives it, a line held back past it by the outer one asked "
+         "then among the lines of the one further out, then the first line's work done among the outer one's lines, "
+         "which it passes on before the line asked since",
+         Outer::PassesOn,
+         Inner::MadeBeforeItLeftNoLineUnderOneFurtherOut,
+         Waits::ALineOfATriggerHoldingNothing,
+         false,
+         true,
+         {L"Test.Pre", L"Test.Before", L"Test.Work", L"Test.Late"},
+         Last::ALineHeldBackPastTheInnerOneOnceTheOuterOneLeftNoLineThenTheWorkDoneOnceTheInnerOneWent},
         {"a line waiting among the inner one's lines, then one held back past it among the outer one's, both "
          "outliving the inner one, then the first line's work done while the outer one stands, which keeps it after "
          "its lines as they reached it, and so before the line asked since",
@@ -935,6 +949,12 @@ TEST_F(TranscriptTest, AHolderPassingOnUnderOneThatLeftNoLineHasItsLinesPassedOn
                 asks(moreWork[0], L"Test.Late");
                 work.reset();
             }
+            if (road.last
+                == Last::ALineHeldBackPastTheInnerOneOnceTheOuterOneLeftNoLineThenTheWorkDoneOnceTheInnerOneWent) {
+                asks(moreWork[0], L"Test.Late", false, &*outer);
+                inner.reset();
+                work.reset();
+            }
             if (road.innerGoesFirst)
                 inner.reset();
             else
@@ -979,6 +999,87 @@ TEST_F(TranscriptTest, ALineKeptAfterTheLinesOfAHolderFurtherOutStandsAfterOneAs
     }
     transcript.stopRecording();
     EXPECT_EQ(transcript.lines(), (std::vector<std::wstring>{L"Test.Pre", L"Test.Early", L"Test.Work"}));
+}
+
+// A holder passing on what it kept to one further out that stands passes it on after that one's
+// lines as they reached it, also those that reached it after the holder was made, and before the
+// clients' lines asked for there since it was made and kept at their places, also where a line made
+// since that stood for a client's work left that client nothing to keep. A line waiting among its
+// lines waits on there among them, and is kept there where that one leaves no line before its work
+// is done. Made in a script that has ended since, it was made before all the lines of the one being
+// recorded.
+TEST_F(TranscriptTest, AHolderPassingOnToOneThatStandsPassesItsLinesOnBeforeTheLinesAskedThereSinceItWasMade)
+{
+    const struct {
+        const char* name;
+        bool aLineReachesItSince;
+        bool aLineWaitsAmongItsLines;
+        bool madeInTheScriptBefore;
+        std::vector<std::wstring> lines;
+    } roads[] = {
+        {"no line reaching it since", false, false, false, {L"Test.Pre", L"Test.Mid", L"Test.Late", L"Test.Since"}},
+        {"a line reaching it since, before the clients' lines were asked for",
+         true,
+         false,
+         false,
+         {L"Test.Pre", L"Test.Reached", L"Test.Mid", L"Test.Late", L"Test.Since"}},
+        {"a line waiting among its lines, whose work is done once the one further out left no line",
+         false,
+         true,
+         false,
+         {L"Test.Pre", L"Test.Mid", L"Test.Waiting", L"Test.Late", L"Test.Since"}},
+        {"made in the script before, a line reaching it in the one begun since",
+         true,
+         false,
+         true,
+         {L"Test.Reached", L"Test.Mid", L"Test.Late", L"Test.Since"}},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        transcript.startRecording(true);
+        {
+            std::optional<CountingTrigger> further, outer, waiting, late, work, since;
+            const auto asks = [](std::optional<CountingTrigger>& trigger, const wchar_t* line, bool aHolder,
+                                 const CountingTrigger* by) {
+                kept(trigger.emplace(line, aHolder)).keepItsLineOnceItsWorkIsDone(true);
+                trigger->heldBackBy(by);
+                trigger->writeTranscriptEntry();
+            };
+            kept(further.emplace(L"Test.Further"), true);
+            heldLine(L"Test.Pre");
+            kept(outer.emplace(L"Test.Outer"), true);
+            if (road.madeInTheScriptBefore)
+                transcript.startRecording(true);
+            heldLine(L"Test.Mid");
+            if (road.aLineWaitsAmongItsLines)
+                asks(waiting, L"Test.Waiting", false, nullptr);
+            if (road.aLineReachesItSince) {
+                CountingTrigger reached(L"Test.Reached");
+                kept(reached).heldBackBy(&*further);
+                reached.writeTranscriptEntry();
+            }
+            asks(late, L"Test.Late", false, &*further);
+            late.reset();
+            // The line made under it stands for its work, which leaves it nothing to keep.
+            asks(work, L"Test.Work", true, &*further);
+            asks(since, L"Test.Since", false, &*further);
+            since.reset();
+            work.reset();
+            transcript.stopRecording();
+            outer->writeTranscriptEntry();
+            transcript.startRecording(false);
+            outer.reset();
+            if (road.aLineWaitsAmongItsLines) {
+                transcript.stopRecording();
+                further->writeTranscriptEntry();
+                transcript.startRecording(false);
+                waiting.reset();
+            }
+            further.reset();
+        }
+        transcript.stopRecording();
+        EXPECT_EQ(transcript.lines(), road.lines);
+    }
 }
 
 // A failing text line whose command clears the transcript or begins a new script, held back by a

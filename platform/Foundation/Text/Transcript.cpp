@@ -545,14 +545,18 @@ TranscriptTrigger::~TranscriptTrigger()
     };
     const std::uint64_t script = TranscriptMgr::get().m_script.load();
     std::shared_ptr<TranscriptPlace> passedOnAt;
-    const auto placeAmongTheLinesOf = [this, &passedOnAt, script](TranscriptTrigger& next) -> TranscriptPlace& {
+    const auto madeInThisScript = [this, script] {
+        if (m_passOnAt && m_passOnAt->m_script != script) {
+            // Made in a script that has ended since, it was made before all the lines of the one
+            // being recorded, and before the places taken among them since.
+            m_passOnAt->m_script = script;
+            m_passOnAt->m_index = 0;
+        }
+    };
+    const auto placeAmongTheLinesOf = [this, &passedOnAt,
+                                       &madeInThisScript](TranscriptTrigger& next) -> TranscriptPlace& {
         if (!passedOnAt) {
-            if (m_passOnAt && m_passOnAt->m_script != script) {
-                // Made in a script that has ended since, it was made before all the lines of the one
-                // being recorded, and before the places taken among them since.
-                m_passOnAt->m_script = script;
-                m_passOnAt->m_index = 0;
-            }
+            madeInThisScript();
             passedOnAt = m_passOnAt && next.placeAmongHeldLines(*m_passOnAt) ? m_passOnAt : next.placeAfterHeldLines();
         }
         return *passedOnAt;
@@ -614,9 +618,22 @@ TranscriptTrigger::~TranscriptTrigger()
                     passedOn = m_heldLines.size();
                     next->keepLinesAt(placeAmongTheLinesOf(*next), std::move(m_heldLines));
                 } else {
+                    // Made there, it passes them on after the lines as they reached that one, yet
+                    // before what was asked for there since it was made and kept at its place.
                     passedOn = m_heldLines.size();
-                    passedOnFrom = next->m_keptIn == script ? next->m_heldLines.size() : 0;
-                    next->keep(std::move(m_heldLines));
+                    madeInThisScript();
+                    const std::optional<std::size_t> made =
+                        m_passOnAt ? next->placeAmongHeldLines(*m_passOnAt) : std::nullopt;
+                    const std::optional<std::size_t> reached =
+                        next->m_reachedTo ? next->placeAmongHeldLines(*next->m_reachedTo) : std::nullopt;
+                    if (made) {
+                        TranscriptPlace& at = reached && *reached > *made ? *next->m_reachedTo : *m_passOnAt;
+                        passedOnFrom = std::max(*made, reached.value_or(0));
+                        next->keepLinesAt(at, std::move(m_heldLines));
+                    } else {
+                        passedOnFrom = next->m_keptIn == script ? next->m_heldLines.size() : 0;
+                        next->keep(std::move(m_heldLines));
+                    }
                 }
             } else {
                 handKeptLinesOn(nullptr);
@@ -748,7 +765,14 @@ void TranscriptTrigger::keep(std::vector<std::wstring> lines)
         m_heldLines.clear();
         m_keptHandOvers.clear();
     }
+    // Nothing reaching it, the lines put in since they last did stay past where they reached.
+    if (lines.empty())
+        return;
     m_heldLines.insert(m_heldLines.end(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
+    if (!m_reachedTo)
+        m_reachedTo = TranscriptPlace::take(m_places, m_placesTaken, this, script, m_heldLines.size());
+    m_reachedTo->m_script = script;
+    m_reachedTo->m_index = m_heldLines.size();
 }
 
 void TranscriptTrigger::handItsLineTo(TranscriptTrigger& keeper, std::wstring line, TranscriptPlace* at)

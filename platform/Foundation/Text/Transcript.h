@@ -380,7 +380,9 @@ public:
     /// when no trigger or guard holds it back; its work went, and theirs stands. A nearest holder
     /// that has left no line but keeps and passes on lines too takes them all the same, among its
     /// own where this one was made, before all of them where it was made in a script that has ended
-    /// since, to pass them all on in the order made.
+    /// since, to pass them all on in the order made. A holder that stands takes them after its lines
+    /// as they reached it, yet before the lines asked for among its own since this one was made,
+    /// kept there once their work was done (`keepItsLineOnceItsWorkIsDone`).
     void passOnHeldLines(bool value) { m_passesOnHeldLines = value; }
     /// Whether it passes on the lines it kept as it goes, having written no line of its own.
     bool passesOnHeldLines() const { return m_passesOnHeldLines; }
@@ -494,6 +496,10 @@ private:
     /// What `linesWaitHere` answers: made once first needed, it points at the trigger.
     std::shared_ptr<TranscriptTrigger* const> m_linesWaitHere;
     std::vector<std::wstring> m_heldLines;
+    /// The place after the held lines as they last reached it, moved on by what is put in before it
+    /// since: a holder made under it before then passes its lines on after them, and one made since
+    /// at the place it took as made. Made once lines first reach it.
+    std::shared_ptr<TranscriptPlace> m_reachedTo;
     /// The hand-overs of the triggers whose lines are among the held lines, which stand as its own
     /// line does until it hands them on.
     std::vector<std::weak_ptr<HandOver>> m_keptHandOvers;
