@@ -1219,18 +1219,21 @@ TEST_F(SessionTest, AWorkspaceWhoseLeavingAListenerThrewOutOfMayBeEnteredAgain)
 }
 
 // A listener told first throws out of a workspace's entering or its leaving, before or after: the
-// throw passes to whoever asked, and a listener told after it hears what the first heard, each
-// entering it heard followed by a leaving. The leaving lifts the workspace's blocks and shows it left.
+// throw passes to whoever asked (the first, where it throws out of both halves of a leaving), and a
+// listener told after it hears what the first heard, each entering it heard followed by a leaving.
+// The leaving lifts the workspace's blocks and shows it left.
 TEST_F(SessionTest, AThrowOutOfAWorkspacesEnteringOrLeavingKeepsNoLaterListenerFromHearingIt)
 {
     struct Thrower : Listener {
         bool ofLeaving = false;
-        Kr::Event::ETiming timing = Kr::Event::Before;
-        bool armed = true;
-        void throwAt(bool leaving, Kr::Event::ETiming at)
+        std::vector<Kr::Event::ETiming> at;
+        void throwAt(bool leaving, Kr::Event::ETiming timing)
         {
-            if (leaving == ofLeaving && at == timing && std::exchange(armed, false))
-                throw std::runtime_error("a listener's own failure");
+            const auto found = std::find(at.begin(), at.end(), timing);
+            if (leaving != ofLeaving || found == at.end())
+                return;
+            at.erase(found);
+            throw std::runtime_error(timing == Kr::Event::Before ? "before" : "after");
         }
         void environmentActivate(Kv::EnvironmentStateEvent* event) override
         {
@@ -1246,12 +1249,22 @@ TEST_F(SessionTest, AThrowOutOfAWorkspacesEnteringOrLeavingKeepsNoLaterListenerF
     const struct {
         const char* name;
         bool ofLeaving;
-        Kr::Event::ETiming timing;
+        std::vector<Kr::Event::ETiming> at;
+        const char* passedOn;
     } rows[] = {
-        {"before it is entered", false, Kr::Event::Before},
-        {"after it was entered", false, Kr::Event::After},
-        {"before it is left", true, Kr::Event::Before},
-        {"after it was left", true, Kr::Event::After},
+        {"before it is entered", false, {Kr::Event::Before}, "before"},
+        {"after it was entered", false, {Kr::Event::After}, "after"},
+        {"before it is left", true, {Kr::Event::Before}, "before"},
+        {"after it was left", true, {Kr::Event::After}, "after"},
+        {"before and after it is left", true, {Kr::Event::Before, Kr::Event::After}, "before"},
+    };
+    const auto passedOn = [](const std::function<void()>& step) -> std::string {
+        try {
+            step();
+        } catch (const std::runtime_error& thrown) {
+            return thrown.what();
+        }
+        return {};
     };
     auto* session = activate(open(L"ThrownToEach"));
     int index = 0;
@@ -1267,26 +1280,14 @@ TEST_F(SessionTest, AThrowOutOfAWorkspacesEnteringOrLeavingKeepsNoLaterListenerF
         state->deactivate();
         Thrower first;
         first.ofLeaving = row.ofLeaving;
-        first.timing = row.timing;
+        first.at = row.at;
         Listener later;
 
-        EXPECT_EQ(!row.ofLeaving, [&] {
-            try {
-                state->activate();
-            } catch (const std::runtime_error&) {
-                return true;
-            }
-            return false;
-        }()) << "the entering passes the throw on";
-        EXPECT_EQ(row.ofLeaving, [&] {
-            try {
-                state->deactivate();
-            } catch (const std::runtime_error&) {
-                return true;
-            }
-            return false;
-        }()) << "the leaving passes the throw on";
-        EXPECT_FALSE(first.armed);
+        EXPECT_EQ(passedOn([&] { state->activate(); }), row.ofLeaving ? "" : row.passedOn)
+            << "the entering passes the throw on";
+        EXPECT_EQ(passedOn([&] { state->deactivate(); }), row.ofLeaving ? row.passedOn : "")
+            << "the leaving passes the first throw on";
+        EXPECT_TRUE(first.at.empty()) << "the listener threw each time";
         EXPECT_EQ(later.heard, first.heard) << "the later listener heard otherwise";
         EXPECT_EQ(later.heard.back(), "deactivate 2") << "heard left last";
         EXPECT_FALSE(state->isActive());
@@ -1393,33 +1394,55 @@ TEST_F(SessionTest, AFullPassSkipsADefinitionThatAnEarlierOneDestroyedDuringIt)
 }
 
 // A definition listed twice, one of whose listings an earlier definition's update takes away
-// during a full pass, is still registered: that pass updates it, and so does the next.
+// during a full pass, is still registered: that pass updates it, and so does the next. So does one
+// that loses both listings and is listed again there; one that loses both and stays out is
+// updated by neither.
 TEST_F(SessionTest, AFullPassUpdatesADefinitionThatLostOneOfItsTwoListingsDuringIt)
 {
+    const struct {
+        const char* name;
+        int takes;
+        bool listsAgain;
+    } rows[] = {
+        {"one listing taken away", 1, false},
+        {"both listings taken away, listed again", 2, true},
+        {"both listings taken away", 2, false},
+    };
     Workspace workspace(L"PassEnvironment");
     auto* session = activate(open(L"Pass"));
     session->activateEnvironment(&workspace);
     auto* manager = Kv::CommandDefinitionMgr::get();
-    Kv::CommandDefinition* listedTwice = nullptr;
-    bool tookAListing = false;
-    // Registered first, so the pass reaches it before the definition whose listing it takes away.
-    Asked taking(L"TakesAListingCommand", [&] {
-        if (listedTwice && !std::exchange(tookAListing, true))
-            manager->unregisterCommandDefinition(listedTwice);
-    });
-    int asked = 0;
-    Asked twice(L"ListedTwiceCommand", [&] { ++asked; });
-    manager->registerCommandDefinition(&twice);
-    listedTwice = &twice;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Kv::CommandDefinition* listedTwice = nullptr;
+        bool tookListings = false;
+        // Registered first, so the pass reaches it before the definition whose listings it takes.
+        Asked taking(L"TakesAListingCommand", [&] {
+            if (!listedTwice || std::exchange(tookListings, true))
+                return;
+            for (int i = 0; i < row.takes; ++i)
+                manager->unregisterCommandDefinition(listedTwice);
+            if (row.listsAgain)
+                manager->registerCommandDefinition(listedTwice);
+        });
+        int asked = 0;
+        Asked twice(L"ListedTwiceCommand", [&] { ++asked; });
+        manager->registerCommandDefinition(&twice);
+        listedTwice = &twice;
+        const bool listed = row.takes == 1 || row.listsAgain;
 
-    for (const char* pass : {"the pass that takes a listing away", "the next pass"}) {
-        SCOPED_TRACE(pass);
-        const int before = asked;
-        manager->updateInputControls("test", true);
-        EXPECT_TRUE(tookAListing) << "the road was not reached";
-        EXPECT_GT(asked, before) << "the pass skipped a definition still registered";
+        for (const char* pass : {"the pass that takes listings away", "the next pass"}) {
+            SCOPED_TRACE(pass);
+            const int before = asked;
+            manager->updateInputControls("test", true);
+            EXPECT_TRUE(tookListings) << "the road was not reached";
+            if (listed)
+                EXPECT_GT(asked, before) << "the pass skipped a definition still registered";
+            else
+                EXPECT_EQ(asked, before) << "the pass updated a definition no longer registered";
+        }
+        EXPECT_EQ(manager->findCommandDefinitionById(L"ListedTwiceCommand"), listed ? &twice : nullptr);
     }
-    EXPECT_EQ(manager->findCommandDefinitionById(L"ListedTwiceCommand"), &twice);
 }
 
 TEST(EnvironmentStateLifetimeTest, ADefinitionMadeBeforeTheFirstStateAndAStateAliveAtExitEndTheProcessCleanly)
