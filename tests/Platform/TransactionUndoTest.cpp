@@ -434,13 +434,15 @@ TEST_F(ModelTest, AStepWhoseUndoAnObserverMeetsWithAChangeAndADroppedRedoListIsN
         SCOPED_TRACE(pastALaterStep ? "stepping back to it past a later step" : "as the latest step");
         transactions->trimRedo();
         auto* body = makeBody(1.0);
+        // The later step labels another body, whose undo the observer does not hear.
+        auto* lid = makeBody(1.0);
         transactions->start(L"Edit", "EditCommand");
         Kr::Transaction* step = transactions->start(L"Widen", "EditCommand");
         body->setValue("width", 2.0);
         ASSERT_TRUE(transactions->commit());
         if (pastALaterStep) {
             transactions->start(L"Label", "EditCommand");
-            body->setValue("label", std::wstring(L"lid"));
+            lid->setValue("label", std::wstring(L"lid"));
             ASSERT_TRUE(transactions->commit());
         }
         OnUndo editor;
@@ -457,6 +459,119 @@ TEST_F(ModelTest, AStepWhoseUndoAnObserverMeetsWithAChangeAndADroppedRedoListIsN
         EXPECT_EQ(design(), undone);
         ASSERT_TRUE(transactions->abort());
     }
+}
+
+// An undo that steps back to an older step past later ones stops where an observer told that a
+// later one is taken back works straight in the open transaction: it deletes the face the older
+// step made or sets again the value it set, or commits a transaction of its own there, and may drop
+// the redo list as well. That work stands on the older step, which is not undone beneath it: the
+// face is not erased again, the redo stays refused, and once the transaction is committed, undo and
+// redo give back the design before it and the one left.
+TEST_F(ModelTest, AnUndoPastLaterStepsStopsWhereAnObserverOfOneWorksOnTheStepsStillToTake)
+{
+    /// Counts the deletions it hears of the entities it observes.
+    struct Deletions final : Kr::INonTxdEntityObserver {
+        int count = 0;
+        void onObservedEntityPreDeletion(Kr::StrongRef<Kr::Entity>, Kr::DataChange::ETransact) override { ++count; }
+    };
+    /// Runs its work as it hears the AT-th undo of the entities it observes.
+    struct AtUndo final : Kr::INonTxdEntityObserver {
+        int at = 0;
+        std::function<void()> work;
+        void onObservedEntityPostChange(Kr::StrongRef<Kr::Entity>, Kr::DataChange::ETransact transact,
+                                        const Kr::DataChange::EChangeType&, Kr::DataChange*) override
+        {
+            if (Kr::DataChange::test(transact, Kr::DataChange::eUndo) && --at == 0)
+                work();
+        }
+    };
+    enum class Work { DeletesTheFace, SetsTheValueAgain, CommitsAStep };
+    for (const Work work : {Work::DeletesTheFace, Work::SetsTheValueAgain, Work::CommitsAStep})
+        for (const bool trims : {false, true}) {
+            SCOPED_TRACE(work == Work::DeletesTheFace      ? "a deletion of the face the older step made"
+                         : work == Work::SetsTheValueAgain ? "the value the older step set, set again"
+                                                           : "a transaction committed there");
+            SCOPED_TRACE(trims ? "dropping the redo list" : "keeping the redo list");
+            transactions->trimRedo();
+            auto* body = makeBody(1.0);
+            auto* lid = makeBody(1.0);
+            const auto before = design();
+            transactions->start(L"Edit", "EditCommand");
+            Kr::Transaction* older = transactions->start(L"Add Face", "EditCommand");
+            auto* face = asset->createEntity(faceType(), body).get();
+            body->setValue("width", 2.0);
+            ASSERT_TRUE(transactions->commit());
+            for (const wchar_t* label : {L"second", L"third"}) {
+                transactions->start(label, "EditCommand");
+                lid->setValue("label", std::wstring(label));
+                ASSERT_TRUE(transactions->commit());
+            }
+            Deletions deletions;
+            face->subscribe(&deletions);
+            AtUndo editor;
+            editor.at = 2; // as the second of the three steps goes, the third one undone already
+            editor.work = [&] {
+                if (work == Work::DeletesTheFace) {
+                    asset->deleteEntity(face);
+                } else if (work == Work::SetsTheValueAgain) {
+                    body->setValue("width", 3.0);
+                } else {
+                    transactions->start(L"Observer", "ObserverCommand");
+                    body->setValue("width", 3.0);
+                    transactions->commit();
+                }
+                if (trims)
+                    transactions->trimRedo();
+            };
+            lid->subscribe(&editor);
+
+            EXPECT_FALSE(transactions->undo(older)) << "the undo went on past the observer's work";
+            lid->unsubscribe(&editor);
+            EXPECT_TRUE(face->isAlive() || work == Work::DeletesTheFace) << "the older step was undone";
+            EXPECT_EQ(deletions.count, work == Work::DeletesTheFace ? 1 : 0);
+            const auto left = design();
+            EXPECT_FALSE(transactions->canRedo());
+            EXPECT_FALSE(transactions->redo()) << "a step was redone beneath the observer's work";
+            EXPECT_EQ(design(), left);
+            ASSERT_TRUE(transactions->commit());
+            ASSERT_TRUE(transactions->undo());
+            EXPECT_EQ(design(), before);
+            ASSERT_TRUE(transactions->redo());
+            EXPECT_EQ(design(), left) << "the redo lost the design committed";
+            face->unsubscribe(&deletions);
+        }
+}
+
+// A redo that steps on to a later step past older ones stops where an observer told that an older
+// one is brought back changes the design in the open transaction: the later steps are not redone
+// beneath that change, and once the transaction is committed, undo and redo give back the design
+// before it and the one left.
+TEST_F(ModelTest, ARedoPastOlderStepsStopsWhereAnObserverOfOneChangesTheDesign)
+{
+    auto* body = makeBody(1.0);
+    const auto before = design();
+    transactions->start(L"Edit", "EditCommand");
+    Kr::Transaction* later = nullptr;
+    for (const double width : {2.0, 4.0}) {
+        later = transactions->start(L"Widen", "EditCommand");
+        body->setValue("width", width);
+        ASSERT_TRUE(transactions->commit());
+    }
+    ASSERT_TRUE(transactions->undo());
+    ASSERT_TRUE(transactions->undo());
+    EveryReplay editor;
+    editor.work = [&] { body->setValue("width", 3.0); };
+    body->subscribe(&editor);
+
+    EXPECT_FALSE(transactions->redo(later)) << "the redo went on past the observer's change";
+    EXPECT_EQ(body->value("width"), Kr::EntityValue(3.0)) << "the later step was redone beneath the change";
+    const auto left = design();
+    EXPECT_FALSE(transactions->redo());
+    ASSERT_TRUE(transactions->commit());
+    ASSERT_TRUE(transactions->undo());
+    EXPECT_EQ(design(), before);
+    ASSERT_TRUE(transactions->redo());
+    EXPECT_EQ(design(), left) << "the redo lost the design committed";
 }
 
 TEST_F(ModelTest, AbortAndRestartDropsTheChangesAndKeepsNamesAndMarks)

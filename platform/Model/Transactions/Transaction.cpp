@@ -553,6 +553,16 @@ bool TransactionMgr::stepThrough(Transaction* current, Transaction* target, bool
                     ++current->m_undoneSteps;
             }
     };
+    // Before the step changes side, what follows it in the transaction is either undone, or was done
+    // or committed there as it went.
+    const auto workedAfter = [current](const Transaction* step) {
+        const auto& entries = current->m_entries;
+        const auto at = std::find_if(entries.begin(), entries.end(),
+                                     [step](const auto& entry) { return entry.child.get() == step; });
+        return at != entries.end() && std::any_of(std::next(at), entries.end(), [](const auto& entry) {
+                   return entry.change || !entry.undone;
+               });
+    };
     while (auto* step = forward ? current->transactionToRedo() : current->transactionToUndo()) {
         // A step brought back counts as done from before it is told, as each of its changes does:
         // a commit that an observer of the redo asks for keeps it. One taken back counts as done
@@ -561,18 +571,25 @@ bool TransactionMgr::stepThrough(Transaction* current, Transaction* target, bool
             changeSide(step);
         if (!step->step(forward, document, *current))
             return false;
+        // Work that an observer did in the transaction as the step went, a change or a transaction
+        // it committed there, stands on the steps still to take: the replay stops there.
+        bool workedOn = false;
         if (!forward) {
-            // A change that an observer recorded into the transaction as the step went stands after
-            // it: a redo would replay the step beneath that change, giving a design the transaction
-            // never held. The change made the redo refused, but the observer may then have dropped
-            // the redo list, which found the step still done.
-            if (current->changedAfter(*step))
+            // That work stands after the step too: a redo would replay the step beneath it, giving a
+            // design the transaction never held. It made the redo refused, but the observer may then
+            // have dropped the redo list, which found the step still done.
+            workedOn = workedAfter(step);
+            if (workedOn)
                 current->m_redoSick = true;
             changeSide(step);
+        } else {
+            workedOn = current->m_redoSick;
         }
         stepped = true;
         if (!target || step == target)
             break;
+        if (workedOn)
+            return false;
     }
     return stepped;
 }

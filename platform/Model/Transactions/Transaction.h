@@ -289,10 +289,14 @@ public:
     /// change recorded straight into the current transaction after a step it would take stands on
     /// that step: its redo would replay the step beneath that change. Refused, as a redo is, while
     /// an undo or a redo of this manager is replaying its steps: an observer of a change there would
-    /// replay the same step again, or another under the one that is half replayed.
+    /// replay the same step again, or another under the one that is half replayed. One that steps
+    /// back to a target stops, answering false, once a step whose observer did work straight in the
+    /// current transaction is taken: that work stands on the older steps.
     bool undo(Transaction* target = nullptr);
     /// Redoes the next undone step; with a target, until that one is redone. Refused while the
-    /// redo list is sick, and for a target that is no undone step of the current transaction.
+    /// redo list is sick, and for a target that is no undone step of the current transaction. One
+    /// that steps on to a target stops, answering false, once a step whose observer made the redo
+    /// list sick is brought back.
     bool redo(Transaction* target = nullptr);
     /// Whether there is a step to undo that `undo` does not refuse beneath a later change.
     bool canUndo() const
@@ -319,7 +323,8 @@ private:
     /// Redoes (`forward`) or undoes the steps of CURRENT one by one, up to and including TARGET
     /// (all of them when null). False when there was no step to take, and when an observer closed
     /// the document or aborted CURRENT on the way: the replay stops there, and the document or
-    /// CURRENT is deleted as it ends.
+    /// CURRENT is deleted as it ends. False too where an observer did work in CURRENT as a step went,
+    /// which stands on the steps still to take: the replay stops once that step is taken.
     bool stepThrough(Transaction* current, Transaction* target, bool forward);
     /// Closes TRANSACTION, open beneath others, into its parent, or when not KEEP drops it, which
     /// must hold nothing in the design: those opened above it stand on that parent from then on, and
