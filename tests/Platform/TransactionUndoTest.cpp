@@ -677,6 +677,42 @@ TEST_F(ModelTest, ANonUndoableStepIsABarrierForUndo)
     EXPECT_EQ(body->value("width"), Kr::EntityValue(3.0));
 }
 
+// An undo asked to step back to a step beyond one that may not be undone, or to a step that may not
+// be undone itself, cannot reach it: it is refused whole, changing nothing, rather than taking back
+// the later steps for nothing and answering true, also where a change of the open transaction stands
+// between the target and that step. The later step can still be undone alone.
+TEST_F(ModelTest, AnUndoToAStepBeyondOneThatMayNotBeUndoneIsRefusedWhole)
+{
+    enum class Target { BeyondIt, BeyondItAndAChange, ItSelf };
+    for (const Target target : {Target::BeyondIt, Target::BeyondItAndAChange, Target::ItSelf}) {
+        SCOPED_TRACE(target == Target::BeyondIt             ? "a step beyond it"
+                     : target == Target::BeyondItAndAChange ? "a step beyond it and a change"
+                                                            : "the step that may not be undone");
+        transactions->trimRedo();
+        auto* body = makeBody(1.0);
+        transactions->start(L"Edit", "EditCommand");
+        Kr::Transaction* older = transactions->start(L"Widen", "EditCommand");
+        body->setValue("width", 2.0);
+        ASSERT_TRUE(transactions->commit());
+        if (target == Target::BeyondItAndAChange)
+            body->setValue("label", std::wstring(L"between"));
+        Kr::Transaction* locked = transactions->start(L"Lock", "EditCommand");
+        locked->undoable(false);
+        body->setValue("width", 3.0);
+        ASSERT_TRUE(transactions->commit());
+        transactions->start(L"Latest", "EditCommand");
+        body->setValue("width", 4.0);
+        ASSERT_TRUE(transactions->commit());
+        const auto changed = design();
+
+        EXPECT_FALSE(transactions->undo(target == Target::ItSelf ? locked : older));
+        EXPECT_EQ(design(), changed) << "the later step was taken back for nothing";
+        EXPECT_TRUE(transactions->undo()) << "the later step alone";
+        EXPECT_EQ(body->value("width"), Kr::EntityValue(3.0));
+        ASSERT_TRUE(transactions->abort());
+    }
+}
+
 TEST_F(ModelTest, TheSessionTransactionStaysOpen)
 {
     KvTest::expectBugAlerts();

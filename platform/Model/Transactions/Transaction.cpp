@@ -475,6 +475,18 @@ bool TransactionMgr::undo(Transaction* target)
     // A target that is already undone is reached: stepping on would undo older, unrelated work.
     if (target && !current->holdsStep(target, false))
         return false;
+    // A target that may not be undone, or lies beyond a step that may not, is out of reach: the undo
+    // would stop at that step, having taken the later ones back for nothing.
+    bool barred = false;
+    if (target)
+        current->anyStepNewestFirst([target, &barred](const Transaction& step, bool undone) {
+            if (undone)
+                return false;
+            barred = !step.isUndoable();
+            return barred || &step == target;
+        });
+    if (barred)
+        return false;
     // A change recorded after the oldest step the undo takes stands on the steps from there on.
     if (const Transaction* oldest = target ? target : current->transactionToUndo();
         oldest && current->changedAfter(*oldest))

@@ -285,9 +285,10 @@ public:
 
     /// Undoes the latest step of the current transaction; with a target, steps back until that
     /// one is undone. False when there is nothing to undo, or when the target is no step of the
-    /// current transaction that is still done. Refused, changing and telling nothing, where a
-    /// change recorded straight into the current transaction after a step it would take stands on
-    /// that step: its redo would replay the step beneath that change. Refused, as a redo is, while
+    /// current transaction that is still done, or one that may not be undone or lies beyond such a
+    /// step: refused whole, as the undo could not reach it. Refused, changing and telling nothing,
+    /// where a change recorded straight into the current transaction after a step it would take
+    /// stands on that step: its redo would replay the step beneath that change. Refused, as a redo is, while
     /// an undo or a redo of this manager is replaying its steps: an observer of a change there would
     /// replay the same step again, or another under the one that is half replayed. One that steps
     /// back to a target stops, answering false, once a step whose observer did work straight in the
