@@ -594,13 +594,13 @@ TEST_F(SessionTest, ATaskAddedToATransitionThatWasDestroyedGoesWithIt)
 
 // A task of three is destroyed as its transition tells them they begin, step, end or go: by its own
 // telling, by that of the task told before it or after it, or by a listener of the play; or before
-// the play, by its client or by a step its client tells it. It leaves the transition's tasks at once,
-// is told nothing more, says goodbye and is freed once, not before its own telling returned, and
-// each other task hears the whole play.
+// the play, by its client or by a begin, step or end its client tells it. It leaves the transition's
+// tasks at once, is told nothing more, says goodbye and is freed once, not before its own telling
+// returned, and each other task hears the whole play.
 TEST_F(SessionTest, ATaskDestroyedAsItsTransitionTellsItsTasksIsToldNothingMoreAndGoesOnce)
 {
     enum class Phase { Begin, Step, End, Goodbye, BeforeThePlay };
-    enum class By { Itself, TheTaskBefore, TheTaskAfter, AListener, ItsClient, ItsStepToldByItsClient };
+    enum class By { Itself, TheTaskBefore, TheTaskAfter, AListener, ItsClient, ATellingItsClientGivesIt };
     struct Told {
         std::vector<std::string> lines;
         int freed = 0;
@@ -639,10 +639,11 @@ TEST_F(SessionTest, ATaskDestroyedAsItsTransitionTellsItsTasksIsToldNothingMoreA
             if (phase != Phase::Goodbye || by != By::AListener)
                 rows.push_back({phase, by});
     rows.push_back({Phase::BeforeThePlay, By::ItsClient});
-    rows.push_back({Phase::BeforeThePlay, By::ItsStepToldByItsClient});
+    for (const Phase phase : {Phase::Begin, Phase::Step, Phase::End})
+        rows.push_back({phase, By::ATellingItsClientGivesIt});
     const char* const phases[] = {"begin", "step", "end", "goodbye", "before the play"};
     const char* const bys[] = {"itself",     "the task before it", "the task after it",
-                               "a listener", "its client",         "a step its client tells it"};
+                               "a listener", "its client",         "a telling its client gives it"};
     auto& manager = Kv::TransitionMgr::get();
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string("in its ") + phases[static_cast<int>(row.phase)] + ", by "
@@ -669,7 +670,7 @@ TEST_F(SessionTest, ATaskDestroyedAsItsTransitionTellsItsTasksIsToldNothingMoreA
             EXPECT_FALSE(transition->tasks().contains(victim)) << "it left the tasks at once";
         };
         if (row.by != By::AListener && row.by != By::ItsClient) {
-            tasks[1]->destroysIn = row.by == By::ItsStepToldByItsClient ? Phase::Step : row.phase;
+            tasks[1]->destroysIn = row.phase;
             tasks[1]->destroys = destroy;
         }
         Log log;
@@ -679,9 +680,15 @@ TEST_F(SessionTest, ATaskDestroyedAsItsTransitionTellsItsTasksIsToldNothingMoreA
         TransitionListener transitions(log, listenerIn(Phase::Step), listenerIn(Phase::Begin), listenerIn(Phase::End));
         if (row.by == By::ItsClient)
             destroy();
-        if (row.by == By::ItsStepToldByItsClient)
-            victim->transition(0.5);
-        if (row.phase == Phase::BeforeThePlay) {
+        if (row.by == By::ATellingItsClientGivesIt) {
+            if (row.phase == Phase::Begin)
+                victim->transitionBegin();
+            else if (row.phase == Phase::Step)
+                victim->transition(0.5);
+            else
+                victim->transitionEnd();
+        }
+        if (row.by == By::ItsClient || row.by == By::ATellingItsClientGivesIt) {
             EXPECT_EQ(victimTold.freed, 1) << "destroyed outside the transition's tellings, it goes at once";
         }
 
@@ -703,8 +710,8 @@ TEST_F(SessionTest, ATaskDestroyedAsItsTransitionTellsItsTasksIsToldNothingMoreA
         std::vector<std::string> heard;
         if (row.phase == Phase::Goodbye) {
             heard = whole;
-        } else if (row.by == By::ItsStepToldByItsClient) {
-            heard.emplace_back("step");
+        } else if (row.by == By::ATellingItsClientGivesIt) {
+            heard.emplace_back(phases[static_cast<int>(row.phase)]);
         } else if (row.phase != Phase::BeforeThePlay) {
             const auto at = std::find(whole.begin(), whole.end(), phases[static_cast<int>(row.phase)]);
             const bool toldItsTurn = row.by == By::Itself || row.by == By::TheTaskBefore
@@ -714,7 +721,7 @@ TEST_F(SessionTest, ATaskDestroyedAsItsTransitionTellsItsTasksIsToldNothingMoreA
         heard.emplace_back("goodbye");
         EXPECT_EQ(victimTold.lines, heard);
         EXPECT_EQ(victimTold.freed, 1);
-        if (row.by == By::Itself || row.by == By::ItsStepToldByItsClient) {
+        if (row.by == By::Itself || row.by == By::ATellingItsClientGivesIt) {
             EXPECT_TRUE(victimTold.destroyedInItsTelling) << "kept until its telling returned";
         }
         EXPECT_EQ(manager.currentTransition(), nullptr);
