@@ -596,11 +596,13 @@ TEST_F(SessionTest, ATaskAddedToATransitionThatWasDestroyedGoesWithIt)
 // telling, by that of the task told before it or after it, or by a listener of the play; or before
 // the play, by its client or by a begin, step or end its client tells it. It leaves the transition's
 // tasks at once, is told nothing more, says goodbye and is freed once, not before its own telling
-// returned, and each other task hears the whole play.
+// returned, and each other task hears the whole play. Added back to its transition then, or to
+// another, it is taken by neither.
 TEST_F(SessionTest, ATaskDestroyedAsItsTransitionTellsItsTasksIsToldNothingMoreAndGoesOnce)
 {
     enum class Phase { Begin, Step, End, Goodbye, BeforeThePlay };
     enum class By { Itself, TheTaskBefore, TheTaskAfter, AListener, ItsClient, ATellingItsClientGivesIt };
+    enum class Then { LeavesIt, AddsItBack, AddsItToAnotherTransition };
     struct Told {
         std::vector<std::string> lines;
         int freed = 0;
@@ -632,6 +634,7 @@ TEST_F(SessionTest, ATaskDestroyedAsItsTransitionTellsItsTasksIsToldNothingMoreA
     struct Row {
         Phase phase;
         By by;
+        Then then = Then::LeavesIt;
     };
     std::vector<Row> rows;
     for (const Phase phase : {Phase::Begin, Phase::Step, Phase::End, Phase::Goodbye})
@@ -641,13 +644,19 @@ TEST_F(SessionTest, ATaskDestroyedAsItsTransitionTellsItsTasksIsToldNothingMoreA
     rows.push_back({Phase::BeforeThePlay, By::ItsClient});
     for (const Phase phase : {Phase::Begin, Phase::Step, Phase::End})
         rows.push_back({phase, By::ATellingItsClientGivesIt});
+    for (const Phase phase : {Phase::Begin, Phase::Step})
+        rows.push_back({phase, By::Itself, Then::AddsItBack});
+    rows.push_back({Phase::Step, By::TheTaskBefore, Then::AddsItBack});
+    rows.push_back({Phase::Step, By::ATellingItsClientGivesIt, Then::AddsItBack});
+    rows.push_back({Phase::Step, By::Itself, Then::AddsItToAnotherTransition});
     const char* const phases[] = {"begin", "step", "end", "goodbye", "before the play"};
     const char* const bys[] = {"itself",     "the task before it", "the task after it",
                                "a listener", "its client",         "a telling its client gives it"};
+    const char* const thens[] = {"", ", which adds it back", ", which adds it to another transition"};
     auto& manager = Kv::TransitionMgr::get();
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string("in its ") + phases[static_cast<int>(row.phase)] + ", by "
-                     + bys[static_cast<int>(row.by)]);
+                     + bys[static_cast<int>(row.by)] + thens[static_cast<int>(row.then)]);
         Kr::Utility::ManualClock clock;
         Kr::Utility::ScopedClock inForce(clock);
         auto* session = activate(open(L"Walked"));
@@ -662,12 +671,20 @@ TEST_F(SessionTest, ATaskDestroyedAsItsTransitionTellsItsTasksIsToldNothingMoreA
         ASSERT_EQ(tasks.size(), 3U);
         Task* const victim = tasks[row.by == By::TheTaskBefore ? 0 : row.by == By::TheTaskAfter ? 2 : 1];
         Told& victimTold = victim->told;
+        Kv::Transition* const another = row.then == Then::AddsItToAnotherTransition ? Kv::Transition::make() : nullptr;
         bool destroyed = false;
-        const std::function<void()> destroy = [transition, victim, &destroyed] {
+        const std::function<void()> destroy = [transition, another, victim, &row, &destroyed] {
             if (std::exchange(destroyed, true))
                 return;
             victim->destroy();
             EXPECT_FALSE(transition->tasks().contains(victim)) << "it left the tasks at once";
+            if (row.then == Then::LeavesIt)
+                return;
+            (another ? another : transition)->add(victim);
+            EXPECT_FALSE(transition->tasks().contains(victim)) << "it is not taken back";
+            if (another) {
+                EXPECT_TRUE(another->tasks().empty()) << "nor taken by another";
+            }
         };
         if (row.by != By::AListener && row.by != By::ItsClient) {
             tasks[1]->destroysIn = row.phase;
@@ -726,6 +743,8 @@ TEST_F(SessionTest, ATaskDestroyedAsItsTransitionTellsItsTasksIsToldNothingMoreA
         }
         EXPECT_EQ(manager.currentTransition(), nullptr);
         EXPECT_EQ(session->currentInteraction(), Kv::InteractionEvent::eNone);
+        if (another)
+            another->destroy();
         Kr::DocumentMgr::get().closeAll();
     }
 }

@@ -64,7 +64,9 @@ Transition::~Transition()
 
 void Transition::add(TransitionTask* task)
 {
-    if (!task || m_tasks.contains(task))
+    // A task destroyed already is freed once what keeps it (the telling under way) returns: no
+    // transition may hold it then.
+    if (!task || task->destroyed() || m_tasks.contains(task))
         return;
     // A destroyed transition plays nothing more and its tasks go, or went: one added now goes at once.
     if (destroyed()) {

@@ -80,8 +80,10 @@ class KV_API Transition : public AnimatedTask, public Lifetime {
 
 public:
     static Transition* make() { return new Transition; }
-    /// Takes the task over; a task already added is not added again. A transition that was destroyed
-    /// destroys a task added to it at once, and a throw out of the task's goodbye comes out of the add.
+    /// Takes the task over; a task already added is not added again, and one that was destroyed, still
+    /// kept by a telling under way, is not added at all: it tells and changes nothing more, and is
+    /// freed once that telling returns. A transition that was destroyed destroys a task added to it at
+    /// once, and a throw out of the task's goodbye comes out of the add.
     void add(TransitionTask* task);
     const std::set<TransitionTask*>& tasks() const { return m_tasks; }
 
