@@ -276,8 +276,9 @@ bool freed(const SessionEvent* event)
     return event && event->sessionFreed();
 }
 
-/// A session that went as an earlier site heard it come or go (it closed its document) has told its
-/// end by then: a later site hears it come or go no more, as for the close of a session shown.
+/// A session that went as an earlier site heard it come, be post-activated or go (it closed its
+/// document) has told its end by then: a later site hears it come, be post-activated or go no more,
+/// as for the close of a session shown.
 bool went(const SessionEvent* event)
 {
     if (freed(event))
@@ -320,7 +321,7 @@ void SessionEventSite::activateForAsset(AssetSessionEvent* event)
 
 void SessionEventSite::postActivateForAsset(AssetSessionEvent* event)
 {
-    if (!freed(event))
+    if (!went(event))
         sessionPostActivateForAsset(event);
 }
 

@@ -235,7 +235,8 @@ private:
     /// Whether the site must not hear the event's end: its session was freed, or its begin passed
     /// this site over.
     bool endPassesOver(const SessionEvent* event) const;
-    /// A queued copy whose session an earlier site freed reaches no later site.
+    /// An event whose session an earlier site destroyed (it closed its document), and a queued copy
+    /// whose session was freed, reach no later site.
     void activateForAsset(AssetSessionEvent* event);
     void postActivateForAsset(AssetSessionEvent* event);
     void deactivateForAsset(AssetSessionEvent* event);

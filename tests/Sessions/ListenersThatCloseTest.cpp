@@ -1397,19 +1397,21 @@ TEST_F(ListenersThatCloseTest, ADesignDestroyedAsItsOwnNoticeIsToldIsKeptToTheEn
     }
 }
 
-// A listener of a session's activation, or of its leaving, closes its document: the listeners after
-// it, told of the end before their turn comes, hear that the session came where they heard it come
-// before, and never that it came or went once it ended, as for a close of the session shown.
+// A listener of a session's activation, of its post-activation or of its leaving, closes its
+// document: the listeners after it, told of the end before their turn comes, hear that the session
+// came where they heard it come before, and never that it came, was post-activated or went once it
+// ended, as for a close of the session shown.
 TEST_F(ListenersThatCloseTest, ASessionClosedAsItComesOrGoesIsToldToTheLaterListenersAsEndedOnly)
 {
+    enum class Told { Activation, PostActivation, Leaving, End };
     struct Heard final : Kv::SessionEventSite {
-        explicit Heard(Road closesIn)
+        explicit Heard(Told closesIn)
             : closesIn(closesIn)
         {
             Kv::SessionEventSource::get().subscribe(this, true);
         }
         ~Heard() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
-        void hear(Kv::AssetSessionEvent* event, Road road, const char* line)
+        void hear(Kv::AssetSessionEvent* event, Told road, const char* line)
         {
             if (event->assetSession() != watched)
                 return;
@@ -1417,10 +1419,14 @@ TEST_F(ListenersThatCloseTest, ASessionClosedAsItComesOrGoesIsToldToTheLaterList
             if (road == closesIn && !std::exchange(closed, true))
                 Kr::DocumentMgr::get().closeDocument(document);
         }
-        void sessionActivateForAsset(Kv::AssetSessionEvent* event) override { hear(event, Road::Activate, "came"); }
-        void sessionDeactivateForAsset(Kv::AssetSessionEvent* event) override { hear(event, Road::Deactivate, "went"); }
-        void sessionEndForAsset(Kv::AssetSessionEvent* event) override { hear(event, Road::End, "ended"); }
-        Road closesIn;
+        void sessionActivateForAsset(Kv::AssetSessionEvent* event) override { hear(event, Told::Activation, "came"); }
+        void sessionPostActivateForAsset(Kv::AssetSessionEvent* event) override
+        {
+            hear(event, Told::PostActivation, "post");
+        }
+        void sessionDeactivateForAsset(Kv::AssetSessionEvent* event) override { hear(event, Told::Leaving, "went"); }
+        void sessionEndForAsset(Kv::AssetSessionEvent* event) override { hear(event, Told::End, "ended"); }
+        Told closesIn;
         bool closed = false;
         Kr::Document* document = nullptr;
         const Kv::AssetSession* watched = nullptr;
@@ -1428,21 +1434,25 @@ TEST_F(ListenersThatCloseTest, ASessionClosedAsItComesOrGoesIsToldToTheLaterList
     };
     using Lines = std::vector<std::string>;
     for (const auto& [name, road, closes, later] :
-         {std::tuple{"as it comes", Road::Activate, Lines{"came", "ended"}, Lines{"ended"}},
-          std::tuple{"as it goes", Road::Deactivate, Lines{"came", "went", "ended"}, Lines{"came", "ended"}}}) {
+         {std::tuple{"as it comes", Told::Activation, Lines{"came", "ended"}, Lines{"ended"}},
+          std::tuple{"as it is post-activated", Told::PostActivation, Lines{"came", "post", "ended"},
+                     Lines{"came", "ended"}},
+          std::tuple{"as it goes", Told::Leaving, Lines{"came", "went", "ended"}, Lines{"came", "ended"}}}) {
         SCOPED_TRACE(name);
         Kr::Document* first = open(L"Shown");
         Kr::Document* second = open(L"Closed");
         activate(first);
         Heard closer(road);
-        Heard afterIt(Road::End);
+        Heard afterIt(Told::End);
         afterIt.closed = true;
         for (Heard* each : {&closer, &afterIt}) {
             each->document = second;
             each->watched = sessionOf(second);
         }
         primary()->currentAssetSession(sessionOf(second));
-        if (road == Road::Deactivate)
+        if (road == Told::PostActivation)
+            primary()->postActivate(nullptr);
+        if (road == Told::Leaving)
             primary()->currentAssetSession(sessionOf(first));
 
         ASSERT_TRUE(closer.closed) << "the road was reached";
