@@ -152,7 +152,9 @@ void SelectionEventSource::fireUnhighlighted(SelectionEvent* event)
 
 void SelectionEventSource::fireSelectedSetChanged(SelectionSetEvent* event)
 {
-    Kr::deliver(*this, &SelectionEventSite::selectionSelectedSetChanged, event);
+    // The set closes every change it began, a listener's throw included: each listener hears the
+    // change begin and end, and the first throw goes on once all were told.
+    Kr::deliverToEach(*this, &SelectionEventSite::selectionSelectedSetChanged, event);
 }
 
 void SelectionEventSource::fireSelectionDragStarted(SelectionCommandStartEvent* event)

@@ -81,7 +81,9 @@ private:
     SelectionSession* m_session = nullptr;
 };
 
-/// The selected set has changed (timing 1 before, 2 after); SENDER is who asked for the change.
+/// The selected set has changed (timing 1 before, 2 after); SENDER is who asked for the change. Each
+/// listener hears both, whatever another throws out of either (`Kr::deliverToEach`); the other
+/// selection events stop at a listener's throw, which goes on.
 class KV_API SelectionSetEvent : public Kr::Event {
 public:
     SelectionSetEvent(SelectionMgr* manager, Kr::SelectionSet* set, const Kr::Object* sender);

@@ -30,6 +30,15 @@ void redrawHighlights()
 /// not a pick of the user, and is not recorded.
 int s_setChangedNesting = 0;
 
+/// Counts one delivery of a set-changed event for as long as it runs, so that a listener's throw
+/// leaves no later pick of the user taken for a reaction.
+struct SetChangedDelivery {
+    SetChangedDelivery() { ++s_setChangedNesting; }
+    ~SetChangedDelivery() { --s_setChangedNesting; }
+    SetChangedDelivery(const SetChangedDelivery&) = delete;
+    SetChangedDelivery& operator=(const SetChangedDelivery&) = delete;
+};
+
 const Kr::StrongRef<Kr::LogicalSelection> asLogical(const Kr::StrongRef<Kr::Selection>& selection)
 {
     return Kr::StrongRef<Kr::LogicalSelection>(Kr::queryInterface<Kr::LogicalSelection>(selection.get()));
@@ -173,9 +182,8 @@ private:
     {
         SelectionSetEvent event(m_manager, set, sender);
         event.setTiming(timing);
-        ++s_setChangedNesting;
+        const SetChangedDelivery delivery;
         SelectionEventSource::get().fireSelectedSetChanged(&event);
-        --s_setChangedNesting;
     }
 
     void recordPick(const Kr::StrongRef<Kr::Selection>& selection, bool selected)

@@ -9,6 +9,8 @@
 
 #include "Foundation/Text/Transcript.h"
 
+#include <stdexcept>
+
 namespace {
 
 /// Writes down the selection events of one manager, or of every manager.
@@ -226,6 +228,38 @@ TEST_F(SelectionTest, APickLineCarriesThePicksRayStartIntoTheWorldAndNamesItsVie
                                                              L"Commands.Pick (11,-18,3.5) (0,0,800,600)"}))
         << "the view was let go after the pick; the selection keeps its rectangle";
     EXPECT_EQ(logical->hitPoint(), OvGePoint3d(11, -18, 3.5)) << "other readers of the pick agree";
+}
+
+// A listener throws out of the announcement that the selected set is about to change: the change is
+// not made, and the throw comes out of it once every listener heard the change begin, and end as the
+// set closes it. The user's next pick is still a pick, recorded as such, rather than taken for a
+// listener's reaction for the rest of the process.
+TEST_F(SelectionTest, AThrowOutOfASetChangeKeepsNoLaterListenerFromHearingItAndLeavesTheNextPickRecorded)
+{
+    const bool throughPaths = Kr::TranscriptMgr::get().selectThroughOnk();
+    Kr::TranscriptMgr::get().selectThroughOnk(false);
+    {
+        Recording recording;
+        EventLog thrower(manager);
+        thrower.onSetChanged = [](Kv::SelectionSetEvent* e) {
+            if (e->timing() == Kr::Event::Before)
+                throw std::runtime_error("the change was refused");
+        };
+        EventLog later(manager);
+        const auto refused = newPick();
+        EXPECT_THROW(selected().add(refused), std::runtime_error);
+        EXPECT_FALSE(selected().contains(refused));
+        const std::vector<std::string> bracket = {"<changed", ">changed"};
+        EXPECT_EQ(thrower.heard, bracket);
+        EXPECT_EQ(later.heard, bracket);
+        thrower.onSetChanged = nullptr;
+
+        const auto picked = newPick();
+        Kr::queryInterface<Kr::LogicalSelection>(picked.get())->setHitPoint(Kr::HitInfoKind::Picked, {1, 2.5, -3});
+        selected().add(picked);
+        EXPECT_EQ(Recording::lines(), (std::vector<std::wstring>{L"Commands.Pick (1,2.5,-3) (0,0,0,0)"}));
+    }
+    Kr::TranscriptMgr::get().selectThroughOnk(throughPaths);
 }
 
 TEST_F(SelectionTest, AStateThatInheritsFiltersNarrowsBothSetsAtOnce)
