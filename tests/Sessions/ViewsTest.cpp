@@ -245,6 +245,8 @@ TEST_F(SessionTest, ATransitionItsClientDestroyedBeforeItsEndPlaysNothingAndEnds
     auto& manager = Kv::TransitionMgr::get();
     manager.beginTransition()->destroy();
     EXPECT_EQ(manager.currentTransition(), nullptr);
+    EXPECT_EQ(manager.beginTransition(), nullptr) << "a bracket inside it has no transition to add to";
+    manager.endTransition();
 
     manager.endTransition();
     EXPECT_EQ(session->currentInteraction(), Kv::InteractionEvent::eNone);

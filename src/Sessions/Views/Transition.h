@@ -120,7 +120,8 @@ class KV_API TransitionMgr {
 public:
     static TransitionMgr& get();
 
-    /// Null while a transition plays.
+    /// Null while a transition plays, and inside a bracket whose transition is gone, destroyed by its
+    /// client: that bracket plays nothing more.
     Transition* beginTransition();
     /// A surplus close, or one while a transition plays, does nothing. A throw out of the play, of
     /// a task or a listener, stops it as a destroy does; whatever a listener of the interaction or
