@@ -112,6 +112,14 @@ protected:
         kept(nested).writeTranscriptEntry();
     }
 
+    /// Asks TRIGGER for its line while nothing records, so that it leaves none.
+    void leavesNoLine(Kr::TranscriptTrigger& trigger)
+    {
+        transcript.stopRecording();
+        trigger.writeTranscriptEntry();
+        transcript.startRecording(false);
+    }
+
     /// Writes A, B, C and D through WRITE, takes places between them through TAKE and puts lines in
     /// at those places through PUT, out of order: in the order of their places they read A, F1, F2,
     /// S, B, T, C, D.
@@ -1007,38 +1015,83 @@ TEST_F(TranscriptTest, ALineKeptAfterTheLinesOfAHolderFurtherOutStandsAfterOneAs
 // since that stood for a client's work left that client nothing to keep. A line waiting among its
 // lines waits on there among them, and is kept there where that one leaves no line before its work
 // is done. Made in a script that has ended since, it was made before all the lines of the one being
-// recorded.
+// recorded. Made under a holder that went first, having left no line, or under a guard gone since,
+// it was made there among that one's lines all the same.
 TEST_F(TranscriptTest, AHolderPassingOnToOneThatStandsPassesItsLinesOnBeforeTheLinesAskedThereSinceItWasMade)
 {
+    enum class Under { TheOneFurtherOut, AHolderThatGoesFirst, AGuardGoneSince };
     const struct {
         const char* name;
+        Under under;
+        bool theLineAskedBeforeItWasMade;
         bool aLineReachesItSince;
         bool aLineWaitsAmongItsLines;
         bool madeInTheScriptBefore;
         std::vector<std::wstring> lines;
     } roads[] = {
-        {"no line reaching it since", false, false, false, {L"Test.Pre", L"Test.Mid", L"Test.Late", L"Test.Since"}},
+        {"no line reaching it since",
+         Under::TheOneFurtherOut,
+         false,
+         false,
+         false,
+         false,
+         {L"Test.Pre", L"Test.Mid", L"Test.Late", L"Test.Since"}},
         {"a line reaching it since, before the clients' lines were asked for",
+         Under::TheOneFurtherOut,
+         false,
          true,
          false,
          false,
          {L"Test.Pre", L"Test.Reached", L"Test.Mid", L"Test.Late", L"Test.Since"}},
         {"a line waiting among its lines, whose work is done once the one further out left no line",
+         Under::TheOneFurtherOut,
+         false,
          false,
          true,
          false,
          {L"Test.Pre", L"Test.Mid", L"Test.Waiting", L"Test.Late", L"Test.Since"}},
         {"made in the script before, a line reaching it in the one begun since",
+         Under::TheOneFurtherOut,
+         false,
          true,
          false,
          true,
          {L"Test.Reached", L"Test.Mid", L"Test.Late", L"Test.Since"}},
+        {"made under a holder that passes on, which goes first having left no line and kept none",
+         Under::AHolderThatGoesFirst,
+         false,
+         false,
+         false,
+         false,
+         {L"Test.Pre", L"Test.Mid", L"Test.Late", L"Test.Since"}},
+        {"made under a guard gone since",
+         Under::AGuardGoneSince,
+         false,
+         false,
+         false,
+         false,
+         {L"Test.Pre", L"Test.Mid", L"Test.Late", L"Test.Since"}},
+        {"a client's line asked for before it was made under a holder that goes first",
+         Under::AHolderThatGoesFirst,
+         true,
+         false,
+         false,
+         false,
+         {L"Test.Pre", L"Test.Late", L"Test.Mid", L"Test.Since"}},
+        {"a client's line asked for before it was made under a guard gone since",
+         Under::AGuardGoneSince,
+         true,
+         false,
+         false,
+         false,
+         {L"Test.Pre", L"Test.Late", L"Test.Mid", L"Test.Since"}},
     };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.name);
         transcript.startRecording(true);
         {
-            std::optional<CountingTrigger> further, outer, waiting, late, work, since;
+            std::optional<CountingTrigger> further, first, outer, waiting, late, work, since;
+            std::optional<Kr::DisableNestedTranscriptTrigger> guard;
             const auto asks = [](std::optional<CountingTrigger>& trigger, const wchar_t* line, bool aHolder,
                                  const CountingTrigger* by) {
                 kept(trigger.emplace(line, aHolder)).keepItsLineOnceItsWorkIsDone(true);
@@ -1047,7 +1100,16 @@ TEST_F(TranscriptTest, AHolderPassingOnToOneThatStandsPassesItsLinesOnBeforeTheL
             };
             kept(further.emplace(L"Test.Further"), true);
             heldLine(L"Test.Pre");
+            if (road.theLineAskedBeforeItWasMade) {
+                asks(late, L"Test.Late", false, &*further);
+                late.reset();
+            }
+            if (road.under == Under::AHolderThatGoesFirst)
+                kept(first.emplace(L"Test.First"), true);
+            else if (road.under == Under::AGuardGoneSince)
+                guard.emplace();
             kept(outer.emplace(L"Test.Outer"), true);
+            guard.reset();
             if (road.madeInTheScriptBefore)
                 transcript.startRecording(true);
             heldLine(L"Test.Mid");
@@ -1058,22 +1120,109 @@ TEST_F(TranscriptTest, AHolderPassingOnToOneThatStandsPassesItsLinesOnBeforeTheL
                 kept(reached).heldBackBy(&*further);
                 reached.writeTranscriptEntry();
             }
-            asks(late, L"Test.Late", false, &*further);
-            late.reset();
+            if (!road.theLineAskedBeforeItWasMade) {
+                asks(late, L"Test.Late", false, &*further);
+                late.reset();
+            }
             // The line made under it stands for its work, which leaves it nothing to keep.
             asks(work, L"Test.Work", true, &*further);
             asks(since, L"Test.Since", false, &*further);
             since.reset();
             work.reset();
-            transcript.stopRecording();
-            outer->writeTranscriptEntry();
-            transcript.startRecording(false);
+            if (first) {
+                leavesNoLine(*first);
+                first.reset();
+            }
+            leavesNoLine(*outer);
             outer.reset();
             if (road.aLineWaitsAmongItsLines) {
-                transcript.stopRecording();
-                further->writeTranscriptEntry();
-                transcript.startRecording(false);
+                leavesNoLine(*further);
                 waiting.reset();
+            }
+            further.reset();
+        }
+        transcript.stopRecording();
+        EXPECT_EQ(transcript.lines(), road.lines);
+    }
+}
+
+// A holder made under one that passes on what it kept, and goes first having left no line, stands
+// where that one's lines went, where it was made among them: among the lines of the one further
+// out, whether that one stands or has left no line too, before the lines asked for there since and
+// the holders made there after it, also through a holder between that went first in turn.
+TEST_F(TranscriptTest, AHolderMadeUnderOneThatWentFirstPassesItsLinesOnWhereThatOnesLinesWent)
+{
+    const struct {
+        const char* name;
+        std::vector<std::wstring> lines;
+        bool aLineOfThatOnesOwnMadeBeforeIt;
+        bool madeUnderAHolderUnderThatOne;
+        bool theClientsLineAskedOnceThatOneWent;
+        bool theOneFurtherOutLeftNoLine;
+    } roads[] = {
+        {"a line of that one's own made before it",
+         {L"Test.Pre", L"Test.First", L"Test.Mid"},
+         true,
+         false,
+         false,
+         false},
+        {"made under a holder under that one, which went first too, a holder made under that one after it",
+         {L"Test.Pre", L"Test.Mid", L"Test.After"},
+         false,
+         true,
+         false,
+         false},
+        {"a client's line asked for once that one went, its work done once it passed its lines on",
+         {L"Test.Pre", L"Test.Mid", L"Test.Late"},
+         false,
+         false,
+         true,
+         false},
+        {"the one further out left no line", {L"Test.Pre", L"Test.Mid", L"Test.Late"}, false, false, false, true},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        transcript.startRecording(true);
+        {
+            std::optional<CountingTrigger> further, first, between, outer, after, late;
+            const auto asksLate = [&late, &further] {
+                kept(late.emplace(L"Test.Late", false)).keepItsLineOnceItsWorkIsDone(true);
+                late->heldBackBy(&*further);
+                late->writeTranscriptEntry();
+            };
+            kept(further.emplace(L"Test.Further"), true);
+            heldLine(L"Test.Pre");
+            kept(first.emplace(L"Test.First"), true);
+            if (road.aLineOfThatOnesOwnMadeBeforeIt)
+                heldLine(L"Test.First");
+            if (road.madeUnderAHolderUnderThatOne)
+                kept(between.emplace(L"Test.Between"), true);
+            kept(outer.emplace(L"Test.Outer"), true);
+            heldLine(L"Test.Mid");
+            if (road.theOneFurtherOutLeftNoLine) {
+                asksLate();
+                late.reset();
+            }
+            if (road.madeUnderAHolderUnderThatOne) {
+                // Both having left no line, the holder made now is made under the first one.
+                leavesNoLine(*outer);
+                leavesNoLine(*between);
+                kept(after.emplace(L"Test.After"), true);
+                heldLine(L"Test.After");
+                between.reset();
+            }
+            if (road.theOneFurtherOutLeftNoLine)
+                leavesNoLine(*further);
+            leavesNoLine(*first);
+            first.reset();
+            if (road.theClientsLineAskedOnceThatOneWent)
+                asksLate();
+            leavesNoLine(*outer);
+            outer.reset();
+            late.reset();
+            if (after) {
+                leavesNoLine(*after);
+                after.reset();
             }
             further.reset();
         }

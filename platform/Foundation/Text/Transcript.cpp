@@ -156,6 +156,33 @@ void TranscriptPlace::sendToTheStart(const Places& places)
             place->m_index = 0;
 }
 
+void TranscriptPlace::carryOn(const Places& from, Places& to, std::uint64_t& taken, const void* in, std::size_t at,
+                              std::size_t count, const TranscriptPlace* after)
+{
+    std::vector<std::shared_ptr<TranscriptPlace>> carried;
+    for (const std::weak_ptr<TranscriptPlace>& each : from)
+        if (std::shared_ptr<TranscriptPlace> place = each.lock())
+            carried.push_back(std::move(place));
+    std::sort(carried.begin(), carried.end(),
+              [](const auto& one, const auto& other) { return one->m_taken < other->m_taken; });
+    // Lines put in at AFTER later stand before those put in at them, and those put in at the places
+    // taken after AFTER, after them.
+    const std::uint64_t before = after ? after->m_taken : taken;
+    for (const std::weak_ptr<TranscriptPlace>& each : to)
+        if (const std::shared_ptr<TranscriptPlace> place = each.lock(); place && place->m_taken > before)
+            place->m_taken += carried.size();
+    taken += carried.size();
+    std::uint64_t next = before;
+    for (const std::shared_ptr<TranscriptPlace>& place : carried) {
+        place->m_in = in;
+        place->m_taken = ++next;
+        // One of a script that has ended since stands nowhere among the lines of the one being
+        // recorded, wherever it stands.
+        place->m_index = at + std::min(place->m_index, count);
+        to.push_back(place);
+    }
+}
+
 std::shared_ptr<TranscriptPlace> TranscriptMgr::placeAfterTheLines()
 {
     std::lock_guard lock(m_mutex);
@@ -525,6 +552,9 @@ TranscriptTrigger::TranscriptTrigger(bool holdsNestedLines)
             m_passOnAt = by->trigger->placeAfterHeldLines();
         } else {
             m_madeUnderAGuard = by != nullptr;
+            // Once the guard has gone, it passes on what it kept to the first trigger past it.
+            if (const Holder* past = pastGuards(held, by))
+                m_passOnAt = past->trigger->placeAfterHeldLines();
         }
     }
     if (m_holdsNestedLines)
@@ -608,41 +638,50 @@ TranscriptTrigger::~TranscriptTrigger()
     std::optional<std::size_t> passedOnFrom;
     // What it kept in a script that has ended since is no line of the one being recorded.
     // Going on another thread, it is held back by none of that one's holders, which hold back only
-    // the lines made under them.
-    if (!handedOver() && m_passesOnHeldLines && !m_heldLines.empty() && m_keptIn == script) {
-        if (const Holder* holder = !m_holdsNestedLines || livesHere(this) ? passesTo() : nullptr) {
-            // A guard silences what it holds back.
-            if (TranscriptTrigger* const next = holder->trigger) {
+    // the lines made under them. Passing on none, it passes on where its lines would stand all the
+    // same: the places among them, of the holders made under it, stand there.
+    const bool passesOn = !handedOver() && m_passesOnHeldLines;
+    const bool passesLinesOn = passesOn && !m_heldLines.empty() && m_keptIn == script;
+    if (const Holder* holder = passesOn && (!m_holdsNestedLines || livesHere(this)) ? passesTo() : nullptr) {
+        // A guard silences what it holds back.
+        if (TranscriptTrigger* const next = holder->trigger) {
+            if (passesLinesOn)
                 handKeptLinesOn(next);
-                if (next->leftNoLine()) {
-                    passedOn = m_heldLines.size();
-                    next->keepLinesAt(placeAmongTheLinesOf(*next), std::move(m_heldLines));
-                } else {
-                    // Made there, it passes them on after the lines as they reached that one, yet
-                    // before what was asked for there since it was made and kept at its place.
-                    passedOn = m_heldLines.size();
-                    madeInThisScript();
-                    const std::optional<std::size_t> made =
-                        m_passOnAt ? next->placeAmongHeldLines(*m_passOnAt) : std::nullopt;
-                    const std::optional<std::size_t> reached =
-                        next->m_reachedTo ? next->placeAmongHeldLines(*next->m_reachedTo) : std::nullopt;
-                    if (made) {
-                        TranscriptPlace& at = reached && *reached > *made ? *next->m_reachedTo : *m_passOnAt;
-                        passedOnFrom = std::max(*made, reached.value_or(0));
-                        next->keepLinesAt(at, std::move(m_heldLines));
-                    } else {
-                        passedOnFrom = next->m_keptIn == script ? next->m_heldLines.size() : 0;
-                        next->keep(std::move(m_heldLines));
-                    }
-                }
+            TranscriptPlace* at = nullptr;
+            std::size_t from = 0;
+            if (next->leftNoLine()) {
+                at = &placeAmongTheLinesOf(*next);
+                from = next->placeAmongHeldLines(*at).value_or(0);
             } else {
-                handKeptLinesOn(nullptr);
+                // Made there, it passes them on after the lines as they reached that one, yet
+                // before what was asked for there since it was made and kept at its place.
+                madeInThisScript();
+                const std::optional<std::size_t> made =
+                    m_passOnAt ? next->placeAmongHeldLines(*m_passOnAt) : std::nullopt;
+                const std::optional<std::size_t> reached =
+                    next->m_reachedTo ? next->placeAmongHeldLines(*next->m_reachedTo) : std::nullopt;
+                if (made)
+                    at = reached && *reached > *made ? next->m_reachedTo.get() : m_passOnAt.get();
+                from = made ? std::max(*made, reached.value_or(0))
+                            : (next->m_keptIn == script ? next->m_heldLines.size() : 0);
+                if (passesLinesOn)
+                    passedOnFrom = from;
             }
-        } else {
+            if (passesLinesOn) {
+                passedOn = m_heldLines.size();
+                if (at)
+                    next->keepLinesAt(*at, std::move(m_heldLines));
+                else
+                    next->keep(std::move(m_heldLines));
+            }
+            TranscriptPlace::carryOn(m_places, next->m_places, next->m_placesTaken, next, from, passedOn, at);
+        } else if (passesLinesOn) {
             handKeptLinesOn(nullptr);
-            for (const std::wstring& line : m_heldLines)
-                TranscriptMgr::get().addTranscriptEntry(line);
         }
+    } else if (passesLinesOn) {
+        handKeptLinesOn(nullptr);
+        for (const std::wstring& line : m_heldLines)
+            TranscriptMgr::get().addTranscriptEntry(line);
     }
     // The lines that wait on stand there where each was asked among the lines put in, which stand
     // before the place they were put in at. Among the lines of a holder that stands, they stand

@@ -39,9 +39,15 @@ private:
     static void putIn(const Places& places, TranscriptPlace& place, std::size_t at, std::size_t count);
     /// The lines before the places of PLACES went: each stands at the start again.
     static void sendToTheStart(const Places& places);
+    /// The lines among which the places of FROM stand went IN, COUNT of them put in at AT through
+    /// AFTER, one of the places of TO, or after them all where AFTER is null: each stands where it
+    /// stood among them, taken after AFTER, in the order they were, and before the places of TO taken
+    /// since. TO keeps them; TAKEN counts its places.
+    static void carryOn(const Places& from, Places& to, std::uint64_t& taken, const void* in, std::size_t at,
+                        std::size_t count, const TranscriptPlace* after);
 
     /// The trigger among whose held lines it stands, null for the transcript's own lines and once
-    /// that trigger has gone.
+    /// that trigger has gone, unless it passed them on to another, among whose lines it stands then.
     const void* m_in = nullptr;
     std::uint64_t m_script = 0;
     std::size_t m_index = 0;
@@ -460,9 +466,11 @@ private:
     /// The hand-over of the line that held back its line as it was made, or the guard that did.
     std::shared_ptr<const HandOver> m_madeUnder;
     bool m_madeUnderAGuard = false;
-    /// The place after the held lines of the trigger that held back its line as it was made, taken
-    /// then: should that one have left no line by the time this one passes on what it kept, and pass
-    /// on what it keeps, it takes them there, so that it passes them all on in the order made.
+    /// The place after the held lines of the trigger that held back its line as it was made, or of
+    /// the first one past the guard that did, taken then: should that one have left no line by the
+    /// time this one passes on what it kept, and pass on what it keeps, it takes them there, so that
+    /// it passes them all on in the order made. Where that one went first, passing on what it kept,
+    /// the place stands where its lines went.
     std::shared_ptr<TranscriptPlace> m_passOnAt;
     bool m_heldBack = false;
     /// Whether its line was asked for.
