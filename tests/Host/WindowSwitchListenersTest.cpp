@@ -11,6 +11,7 @@
 #include "Common/Info/Info.h"
 #include "Common/Workspace/WorkspaceUIActions.h"
 #include "Sessions/AssetSession.h"
+#include "Sessions/Environments/EnvironmentDefinitionFacade.h"
 #include "Sessions/Environments/EnvironmentEvents.h"
 #include "Sessions/Environments/EnvironmentState.h"
 #include "Sessions/Session.h"
@@ -886,7 +887,7 @@ TEST_F(HostTest, ListenersThatAnswerEveryWindowSwitchWithAnotherAreStoppedInTheE
 // left, a command suspended) or on the side come to (the commands resumed or activated, the
 // environment entered). The throw comes out of the switch, which was made all the same: the window
 // asked for is the active one, and its design alone runs its commands and stands in its environment,
-// its top command the active one, also once the windows are switched on from there.
+// shown entered, its top command the active one, also once the windows are switched on from there.
 TEST_F(HostTest, AListenerThatThrowsOutOfAWindowSwitchLeavesTheWindowComeToAloneRunning)
 {
     const auto expectTopsActiveIn = [](int running) {
@@ -917,12 +918,14 @@ TEST_F(HostTest, AListenerThatThrowsOutOfAWindowSwitchLeavesTheWindowComeToAlone
         EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 1);
         expectOnlyWindowRunning(1);
         expectTopsActiveIn(1);
+        EXPECT_TRUE(workspace.facade()->isActive()) << "the environment come to is shown entered";
         for (const int next : {2, 0, 1}) {
             host().switchWindow(next);
             SCOPED_TRACE("switched to window " + std::to_string(next));
             EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), next);
             expectOnlyWindowRunning(next);
             expectTopsActiveIn(next);
+            EXPECT_TRUE(workspace.facade()->isActive()) << "the environment come to is shown entered";
         }
         closeTheDesigns(host(), documents);
     }

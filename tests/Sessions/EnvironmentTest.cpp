@@ -1219,9 +1219,10 @@ TEST_F(SessionTest, AWorkspaceWhoseLeavingAListenerThrewOutOfMayBeEnteredAgain)
 }
 
 // A listener told first throws out of a workspace's entering or its leaving, before or after: the
-// throw passes to whoever asked (the first, where it throws out of both halves of a leaving), and a
-// listener told after it hears what the first heard, each entering it heard followed by a leaving.
-// The leaving lifts the workspace's blocks and shows it left.
+// throw passes to whoever asked (the first, where it throws out of both halves), and a listener
+// told after it hears what the first heard, each entering it heard followed by a leaving. Neither
+// stops at the throw: the entering blocks what the workspace lists and shows it entered, the
+// leaving lifts the blocks and shows it left, and each brings what the commands show up to date.
 TEST_F(SessionTest, AThrowOutOfAWorkspacesEnteringOrLeavingKeepsNoLaterListenerFromHearingIt)
 {
     struct Thrower : Listener {
@@ -1246,17 +1247,20 @@ TEST_F(SessionTest, AThrowOutOfAWorkspacesEnteringOrLeavingKeepsNoLaterListenerF
             throwAt(true, event->timing());
         }
     };
+    const auto before = Kr::Event::Before;
+    const auto after = Kr::Event::After;
     const struct {
         const char* name;
         bool ofLeaving;
         std::vector<Kr::Event::ETiming> at;
         const char* passedOn;
     } rows[] = {
-        {"before it is entered", false, {Kr::Event::Before}, "before"},
-        {"after it was entered", false, {Kr::Event::After}, "after"},
-        {"before it is left", true, {Kr::Event::Before}, "before"},
-        {"after it was left", true, {Kr::Event::After}, "after"},
-        {"before and after it is left", true, {Kr::Event::Before, Kr::Event::After}, "before"},
+        {"before it is entered", false, {before}, "before"},
+        {"after it was entered", false, {after}, "after"},
+        {"before and after it is entered", false, {before, after}, "before"},
+        {"before it is left", true, {before}, "before"},
+        {"after it was left", true, {after}, "after"},
+        {"before and after it is left", true, {before, after}, "before"},
     };
     const auto passedOn = [](const std::function<void()>& step) -> std::string {
         try {
@@ -1277,22 +1281,35 @@ TEST_F(SessionTest, AThrowOutOfAWorkspacesEnteringOrLeavingKeepsNoLaterListenerF
         session->activateEnvironment(&workspace);
         Kv::EnvironmentState* state = session->activeEnvironmentState();
         ASSERT_EQ(state->environmentDefinition(), &workspace);
-        state->deactivate();
+        const auto enter = [&] { state->activate(); };
+        const auto leave = [&] { state->deactivate(); };
+        leave();
         Thrower first;
         first.ofLeaving = row.ofLeaving;
         first.at = row.at;
         Listener later;
+        std::map<std::string, int> refreshes;
+        const Kv::HookInstallation<CountedRefreshes, Kv::SessionCommands> counting(refreshes);
 
-        EXPECT_EQ(passedOn([&] { state->activate(); }), row.ofLeaving ? "" : row.passedOn)
-            << "the entering passes the throw on";
-        EXPECT_EQ(passedOn([&] { state->deactivate(); }), row.ofLeaving ? row.passedOn : "")
-            << "the leaving passes the first throw on";
-        EXPECT_TRUE(first.at.empty()) << "the listener threw each time";
-        EXPECT_EQ(later.heard, first.heard) << "the later listener heard otherwise";
-        EXPECT_EQ(later.heard.back(), "deactivate 2") << "heard left last";
-        EXPECT_FALSE(state->isActive());
+        EXPECT_EQ(passedOn(enter), row.ofLeaving ? "" : row.passedOn) << "the entering passes the first throw on";
+        EXPECT_TRUE(state->isActive()) << "entered";
+        EXPECT_TRUE(listed.isBlocked()) << "the entering blocked what it lists";
+        EXPECT_TRUE(workspace.facade()->isActive()) << "shown entered";
+        EXPECT_EQ(refreshes["Kv::EnvironmentDefinition::activate"], 1) << "the commands shown as they stand";
+        EXPECT_EQ(passedOn(leave), row.ofLeaving ? row.passedOn : "") << "the leaving passes the first throw on";
+        EXPECT_FALSE(state->isActive()) << "left";
         EXPECT_FALSE(listed.isBlocked()) << "the leaving lifted the blocks";
         EXPECT_FALSE(workspace.facade()->isActive()) << "shown left";
+        EXPECT_EQ(refreshes["Kv::EnvironmentDefinition::deactivate"], 1) << "the commands shown as they stand";
+        EXPECT_TRUE(first.at.empty()) << "the listener threw each time";
+
+        EXPECT_EQ(passedOn(enter), "");
+        EXPECT_TRUE(listed.isBlocked()) << "entered again";
+        EXPECT_EQ(passedOn(leave), "");
+        EXPECT_FALSE(listed.isBlocked()) << "left again";
+        EXPECT_EQ(later.heard, first.heard) << "the later listener heard otherwise";
+        EXPECT_EQ(later.heard, (std::vector<std::string>{"activate 1", "activate 2", "deactivate 1", "deactivate 2",
+                                                         "activate 1", "activate 2", "deactivate 1", "deactivate 2"}));
     }
 }
 

@@ -11,12 +11,12 @@
 #include "Sessions/SessionCommands.h"
 #include "Sessions/SessionMgr.h"
 
+#include "Foundation/FirstThrow.h"
 #include "Foundation/TextConversion.h"
 #include "Model/Documents/Document.h"
 #include "Model/Documents/DocumentServices.h"
 
 #include <algorithm>
-#include <exception>
 
 namespace Kv {
 
@@ -158,7 +158,7 @@ void EnvironmentDefinition::blockFor(const EnvironmentState* state)
     // Entered by a state of another session while one is in it already (two windows showing it), or
     // by one entering it again that never left it, it blocks nothing again: as the pass toggles, a
     // second pass would lift the blocks that stand.
-    if (std::find(m_blockingStates.begin(), m_blockingStates.end(), state) != m_blockingStates.end())
+    if (blocksStandFor(state))
         return;
     m_blockingStates.push_back(state);
     if (m_blockingStates.size() == 1)
@@ -180,41 +180,56 @@ bool EnvironmentDefinition::liftFor(const EnvironmentState* state)
     return true;
 }
 
+bool EnvironmentDefinition::blocksStandFor(const EnvironmentState* state) const
+{
+    return std::find(m_blockingStates.begin(), m_blockingStates.end(), state) != m_blockingStates.end();
+}
+
 void EnvironmentDefinition::activate(EnvironmentState* state)
 {
     if (!state)
         return;
-    // A listener of the activation, the definition itself or its face may leave the state again
-    // (its document closing ends its session), or destroy it, which the state's switch keeps till
-    // it returns: the activation stops there, so that nothing stays blocked or shown active by a
-    // state that left. Its owner may delete the definition from a listener too: it tells nothing
-    // more then.
-    const Call call(*this);
-    const bool wasActive = state->isActive();
-    const auto goesOn = [&call, state, wasActive] {
-        return call.lives() && !state->destroyed() && !(wasActive && !state->isActive());
+    // A listener's throw does not keep the state out of it: the entering blocks what it governs,
+    // shows it entered and tells the rest, and the first throw goes on once it is done, so that the
+    // state flagged in it stands in it.
+    Kr::FirstThrow thrown;
+    const auto tell = [&thrown](EnvironmentStateEvent* event) {
+        thrown.run([event] { EnvironmentEventSource::get().fireActivate(event); });
     };
-    EnvironmentStateEvent before(state, Kr::Event::Before);
-    EnvironmentEventSource::get().fireActivate(&before);
-    if (!goesOn())
-        return;
-    // So may its own update of the status of its definitions, before it blocked anything.
-    onUpdateStatusOfDefinitions();
-    if (!goesOn())
-        return;
-    EnvironmentCommands::get().environmentChanged();
-    blockFor(state);
-    onActivate(state);
-    if (!goesOn())
-        return;
-    ++m_timesShownEntered;
-    m_lastShownEntered = state;
-    m_facade->setActive(true);
-    if (!goesOn())
-        return;
-    EnvironmentStateEvent after(state, Kr::Event::After);
-    EnvironmentEventSource::get().fireActivate(&after);
-    SessionCommands::get().invalidateDefinitionStates("Kv::EnvironmentDefinition::activate");
+    [&] {
+        // A listener of the activation, the definition itself or its face may leave the state again
+        // (its document closing ends its session), or destroy it, which the state's switch keeps till
+        // it returns: the activation stops there, so that nothing stays blocked or shown active by a
+        // state that left. Its owner may delete the definition from a listener too: it tells nothing
+        // more then.
+        const Call call(*this);
+        const bool wasActive = state->isActive();
+        const auto goesOn = [&call, state, wasActive] {
+            return call.lives() && !state->destroyed() && !(wasActive && !state->isActive());
+        };
+        EnvironmentStateEvent before(state, Kr::Event::Before);
+        tell(&before);
+        if (!goesOn())
+            return;
+        // So may its own update of the status of its definitions, before it blocked anything.
+        onUpdateStatusOfDefinitions();
+        if (!goesOn())
+            return;
+        EnvironmentCommands::get().environmentChanged();
+        blockFor(state);
+        onActivate(state);
+        if (!goesOn())
+            return;
+        ++m_timesShownEntered;
+        m_lastShownEntered = state;
+        m_facade->setActive(true);
+        if (!goesOn())
+            return;
+        EnvironmentStateEvent after(state, Kr::Event::After);
+        tell(&after);
+        SessionCommands::get().invalidateDefinitionStates("Kv::EnvironmentDefinition::activate");
+    }();
+    thrown.rethrow();
 }
 
 void EnvironmentDefinition::deactivate(EnvironmentState* state)
@@ -222,14 +237,9 @@ void EnvironmentDefinition::deactivate(EnvironmentState* state)
     static constexpr const char* caller = "Kv::EnvironmentDefinition::deactivate";
     // A listener's throw does not keep the state in it: the leaving lifts its blocks, shows it left
     // and tells the rest, and the first throw goes on once it is done.
-    std::exception_ptr thrown;
+    Kr::FirstThrow thrown;
     const auto tell = [&thrown](EnvironmentStateEvent* event) {
-        try {
-            EnvironmentEventSource::get().fireDeactivate(event);
-        } catch (...) {
-            if (!thrown)
-                thrown = std::current_exception();
-        }
+        thrown.run([event] { EnvironmentEventSource::get().fireDeactivate(event); });
     };
     [&] {
         const Call call(*this);
@@ -260,9 +270,7 @@ void EnvironmentDefinition::deactivate(EnvironmentState* state)
         // in place of the state left, which it destroyed, or a client's) showed it entered last: the
         // face shows the state in it, unless that state went again within the telling: its going
         // showed nothing, as the state left still stood in it then.
-        const bool enteredSince = m_timesShownEntered != shownEntered
-                               && std::find(m_blockingStates.begin(), m_blockingStates.end(), m_lastShownEntered)
-                                      != m_blockingStates.end();
+        const bool enteredSince = m_timesShownEntered != shownEntered && blocksStandFor(m_lastShownEntered);
         if (!enteredSince)
             m_facade->setActive(false);
         if (deleted())
@@ -271,8 +279,7 @@ void EnvironmentDefinition::deactivate(EnvironmentState* state)
         tell(&after);
         SessionCommands::get().invalidateDefinitionStates(caller);
     }();
-    if (thrown)
-        std::rethrow_exception(thrown);
+    thrown.rethrow();
 }
 
 void EnvironmentDefinition::updateStatusOfDefinitions(bool active)

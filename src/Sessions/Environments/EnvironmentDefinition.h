@@ -141,6 +141,8 @@ private:
     /// Lifts those blocks as the last of its states in it leaves it, or goes; answers whether it
     /// lifted them.
     bool liftFor(const EnvironmentState* state);
+    /// Whether STATE entered it and has not left it since: some of its blocks are that state's.
+    bool blocksStandFor(const EnvironmentState* state) const;
     bool governs(const CommandDefinition* definition, const std::unordered_set<const CommandDefinition*>& listed) const;
 
     bool m_enforceSingleView = true;
