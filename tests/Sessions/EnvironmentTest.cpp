@@ -13,6 +13,7 @@
 #include "Support/Workspace.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <map>
@@ -706,6 +707,36 @@ struct ThreeWorkspaces {
     Workspace third{L"ThirdEnvironment"};
 };
 
+/// A workspace named ID, listing a command of its own, which SESSION enters through its state.
+struct EnteredWorkspace {
+    EnteredWorkspace(Kv::AssetSession* session, const std::wstring& id)
+        : listed(id + L"Command")
+        , workspace(id)
+    {
+        workspace.addDefinition(id + L"Command");
+        session->activateEnvironment(&workspace);
+        state = session->activeEnvironmentState();
+    }
+    Command listed;
+    Workspace workspace;
+    Kv::EnvironmentState* state = nullptr;
+};
+
+/// Runs CHECK with each of ROWS, under its name, in a workspace of its own named NAME and the row's
+/// number, which SESSION enters first.
+template <class Row, std::size_t count, class Check>
+void eachInAWorkspaceOfItsOwn(Kv::AssetSession* session, const std::wstring& name, const Row (&rows)[count],
+                              const Check& check)
+{
+    int index = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EnteredWorkspace staged(session, name + std::to_wstring(++index));
+        ASSERT_EQ(staged.state->environmentDefinition(), &staged.workspace);
+        check(row, staged.listed, staged.workspace, staged.state);
+    }
+}
+
 /// Hands each entering and leaving of an environment that is told to the function given.
 struct Switched final : Kv::EnvironmentEventSite {
     explicit Switched(std::function<void(Kv::EnvironmentStateEvent*, bool entered)> heard)
@@ -1218,11 +1249,13 @@ TEST_F(SessionTest, AWorkspaceWhoseLeavingAListenerThrewOutOfMayBeEnteredAgain)
     EXPECT_EQ(listener.heard, (std::vector<std::string>{"activate 1", "activate 2", "deactivate 1", "deactivate 2"}));
 }
 
-// A listener told first throws out of a workspace's entering or its leaving, before or after: the
-// throw passes to whoever asked (the first, where it throws out of both halves), and a listener
-// told after it hears what the first heard, each entering it heard followed by a leaving. Neither
-// stops at the throw: the entering blocks what the workspace lists and shows it entered, the
-// leaving lifts the blocks and shows it left, and each brings what the commands show up to date.
+// A listener told first throws out of a workspace's entering or its leaving, before or after, as a
+// state enters or leaves it, or resumes or is suspended: the throw passes to whoever asked (the
+// first, where it throws out of both halves), and a listener told after it hears what the first
+// heard, each entering it heard followed by a leaving. Neither stops at the throw: the entering
+// blocks what the workspace lists and shows it entered, the leaving lifts the blocks and shows it
+// left, and each brings what the commands show up to date; a state resumed so counts as resumed,
+// and one suspended so as suspended, so that the next call enters again, or leaves.
 TEST_F(SessionTest, AThrowOutOfAWorkspacesEnteringOrLeavingKeepsNoLaterListenerFromHearingIt)
 {
     struct Thrower : Listener {
@@ -1251,16 +1284,21 @@ TEST_F(SessionTest, AThrowOutOfAWorkspacesEnteringOrLeavingKeepsNoLaterListenerF
     const auto after = Kr::Event::After;
     const struct {
         const char* name;
+        bool suspension;
         bool ofLeaving;
         std::vector<Kr::Event::ETiming> at;
         const char* passedOn;
     } rows[] = {
-        {"before it is entered", false, {before}, "before"},
-        {"after it was entered", false, {after}, "after"},
-        {"before and after it is entered", false, {before, after}, "before"},
-        {"before it is left", true, {before}, "before"},
-        {"after it was left", true, {after}, "after"},
-        {"before and after it is left", true, {before, after}, "before"},
+        {"before it is entered", false, false, {before}, "before"},
+        {"after it was entered", false, false, {after}, "after"},
+        {"before and after it is entered", false, false, {before, after}, "before"},
+        {"before it is left", false, true, {before}, "before"},
+        {"after it was left", false, true, {after}, "after"},
+        {"before and after it is left", false, true, {before, after}, "before"},
+        {"before it is resumed", true, false, {before}, "before"},
+        {"after it was resumed", true, false, {after}, "after"},
+        {"before it is suspended", true, true, {before}, "before"},
+        {"after it was suspended", true, true, {after}, "after"},
     };
     const auto passedOn = [](const std::function<void()>& step) -> std::string {
         try {
@@ -1270,19 +1308,10 @@ TEST_F(SessionTest, AThrowOutOfAWorkspacesEnteringOrLeavingKeepsNoLaterListenerF
         }
         return {};
     };
-    auto* session = activate(open(L"ThrownToEach"));
-    int index = 0;
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        const std::wstring id = L"ThrownToEach" + std::to_wstring(++index);
-        Command listed(id + L"Command");
-        Workspace workspace(id);
-        workspace.addDefinition(id + L"Command");
-        session->activateEnvironment(&workspace);
-        Kv::EnvironmentState* state = session->activeEnvironmentState();
-        ASSERT_EQ(state->environmentDefinition(), &workspace);
-        const auto enter = [&] { state->activate(); };
-        const auto leave = [&] { state->deactivate(); };
+    const auto check = [&](const auto& row, Command& listed, Workspace& workspace, Kv::EnvironmentState* state) {
+        const auto enter = [&] { row.suspension ? state->resume() : state->activate(); };
+        const auto leave = [&] { row.suspension ? state->suspend() : state->deactivate(); };
+        const auto inIt = [&] { return row.suspension ? !state->isSuspended() : state->isActive(); };
         leave();
         Thrower first;
         first.ofLeaving = row.ofLeaving;
@@ -1292,12 +1321,12 @@ TEST_F(SessionTest, AThrowOutOfAWorkspacesEnteringOrLeavingKeepsNoLaterListenerF
         const Kv::HookInstallation<CountedRefreshes, Kv::SessionCommands> counting(refreshes);
 
         EXPECT_EQ(passedOn(enter), row.ofLeaving ? "" : row.passedOn) << "the entering passes the first throw on";
-        EXPECT_TRUE(state->isActive()) << "entered";
+        EXPECT_TRUE(inIt()) << "entered";
         EXPECT_TRUE(listed.isBlocked()) << "the entering blocked what it lists";
         EXPECT_TRUE(workspace.facade()->isActive()) << "shown entered";
         EXPECT_EQ(refreshes["Kv::EnvironmentDefinition::activate"], 1) << "the commands shown as they stand";
         EXPECT_EQ(passedOn(leave), row.ofLeaving ? row.passedOn : "") << "the leaving passes the first throw on";
-        EXPECT_FALSE(state->isActive()) << "left";
+        EXPECT_FALSE(inIt()) << "left";
         EXPECT_FALSE(listed.isBlocked()) << "the leaving lifted the blocks";
         EXPECT_FALSE(workspace.facade()->isActive()) << "shown left";
         EXPECT_EQ(refreshes["Kv::EnvironmentDefinition::deactivate"], 1) << "the commands shown as they stand";
@@ -1310,7 +1339,48 @@ TEST_F(SessionTest, AThrowOutOfAWorkspacesEnteringOrLeavingKeepsNoLaterListenerF
         EXPECT_EQ(later.heard, first.heard) << "the later listener heard otherwise";
         EXPECT_EQ(later.heard, (std::vector<std::string>{"activate 1", "activate 2", "deactivate 1", "deactivate 2",
                                                          "activate 1", "activate 2", "deactivate 1", "deactivate 2"}));
-    }
+    };
+    eachInAWorkspaceOfItsOwn(activate(open(L"ThrownToEach")), L"ThrownToEach", rows, check);
+}
+
+// A workspace whose own update of the status of its definitions throws as a state resumes or is
+// suspended, before it blocked or lifted anything, leaves the state as it was: still suspended,
+// its commands free, or not suspended, its commands blocked while it is in it, so that the next
+// call goes through.
+TEST_F(SessionTest, AWorkspaceWhoseOwnUpdateThrowsAsAStateResumesOrIsSuspendedLeavesTheStateAsItWas)
+{
+    const struct {
+        const char* name;
+        bool suspending;
+        bool leftFirst;
+    } rows[] = {
+        {"resumed", false, false},
+        {"suspended", true, false},
+        {"suspended once it left", true, true},
+    };
+    const auto check = [&](const auto& row, Command& listed, Workspace& workspace, Kv::EnvironmentState* state) {
+        if (row.leftFirst)
+            state->deactivate();
+        if (!row.suspending)
+            state->suspend();
+        const bool blocked = listed.isBlocked();
+        bool throws = true;
+        workspace.onUpdatingStatus = [&throws] {
+            if (std::exchange(throws, false))
+                throw std::runtime_error("the workspace's own failure");
+        };
+        const auto call = [&] { row.suspending ? state->suspend() : state->resume(); };
+
+        EXPECT_THROW(call(), std::runtime_error);
+        EXPECT_EQ(state->isSuspended(), !row.suspending) << "the state counts as it was";
+        EXPECT_EQ(listed.isBlocked(), blocked) << "the blocks are as they were";
+        call();
+        EXPECT_EQ(state->isSuspended(), row.suspending) << "the next call went through";
+        EXPECT_EQ(listed.isBlocked(), !row.suspending);
+        state->deactivate();
+        EXPECT_FALSE(listed.isBlocked());
+    };
+    eachInAWorkspaceOfItsOwn(activate(open(L"UpdateThrows")), L"UpdateThrows", rows, check);
 }
 
 TEST_F(SessionTest, AStateOutlivesItsDefinitionAndChangesOnlyItsFlags)

@@ -134,7 +134,7 @@ void EnvironmentState::suspend()
     const Lifetime::MaybeCall session(m_assetSession);
     const Call call(*this);
     if (m_definition)
-        m_definition->deactivate(this);
+        suspendOrResume(&EnvironmentDefinition::deactivate);
     if (!call.lives())
         return;
     onSuspend();
@@ -148,11 +148,33 @@ void EnvironmentState::resume()
     const Lifetime::MaybeCall session(m_assetSession);
     const Call call(*this);
     if (m_definition)
-        m_definition->activate(this);
+        suspendOrResume(&EnvironmentDefinition::activate);
     if (!call.lives())
         return;
     onResume();
     m_suspended = false;
+}
+
+void EnvironmentState::suspendOrResume(void (EnvironmentDefinition::*step)(EnvironmentState*))
+{
+    const bool stood = blocksStand();
+    try {
+        (m_definition->*step)(this);
+    } catch (...) {
+        // A listener's throw does not stop the leaving or the entering, which lifts the state's
+        // blocks, or puts them on, before it passes the throw on: the state counts as suspended, or
+        // resumed, so that the next call enters again, or leaves. A throw that comes before them (the
+        // environment's own update of the status of its definitions), or out of the suspension of a
+        // state that left already, which lifts nothing, leaves it as it was.
+        if (blocksStand() != stood)
+            m_suspended = stood;
+        throw;
+    }
+}
+
+bool EnvironmentState::blocksStand() const
+{
+    return m_definition && m_definition->blocksStandFor(this);
 }
 
 void EnvironmentState::returnState(EnvironmentState* state)

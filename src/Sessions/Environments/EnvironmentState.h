@@ -32,7 +32,8 @@ public:
     /// Each call that changes a flag calls the definition once; the others do nothing.
     void activate();
     void deactivate();
-    /// Independent of the active flag.
+    /// Independent of the active flag. A throw out of the environment's leaving, or entering, passes
+    /// on; the state counts as suspended, or resumed, once its blocks were lifted, or put on.
     void suspend();
     void resume();
 
@@ -73,6 +74,10 @@ private:
     bool onRetire(bool deferred) override;
     /// Lifts its environment's blocks where it is in it, and leaves the states that name it.
     void leave();
+    /// Has the definition enter or leave it as it resumes or is suspended.
+    void suspendOrResume(void (EnvironmentDefinition::*step)(EnvironmentState*));
+    /// Whether it is in its environment, its blocks standing.
+    bool blocksStand() const;
     virtual void onPreDelete() { onTerminate(); }
     virtual void onTerminate() {}
 
