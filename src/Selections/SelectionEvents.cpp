@@ -6,6 +6,23 @@
 
 namespace Kv {
 
+namespace {
+
+/// The news that a selection was selected, unselected, highlighted or unhighlighted (timing after)
+/// is of a change made, which each listener that heard it coming hears whatever another throws out
+/// of it; the announcement before the change stops at a throw, which keeps the change from being
+/// made.
+template <class Handler>
+void deliverByTiming(SelectionEventSource& source, Handler handler, SelectionEvent* event)
+{
+    if (event && event->timing() == Kr::Event::After)
+        Kr::deliverToEach(source, handler, event);
+    else
+        Kr::deliver(source, handler, event);
+}
+
+} // namespace
+
 SelectionEvent::SelectionEvent(SelectionMgr* manager, const Kr::StrongRef<Kr::Selection>& selection)
     : m_manager(manager)
     , m_selection(&selection)
@@ -127,12 +144,12 @@ void SelectionEventSource::fireSelectionSession(SelectionSessionEvent* event)
 
 void SelectionEventSource::fireSelected(SelectionEvent* event)
 {
-    Kr::deliver(*this, &SelectionEventSite::selectionSelected, event);
+    deliverByTiming(*this, &SelectionEventSite::selectionSelected, event);
 }
 
 void SelectionEventSource::fireUnselected(SelectionEvent* event)
 {
-    Kr::deliver(*this, &SelectionEventSite::selectionUnselected, event);
+    deliverByTiming(*this, &SelectionEventSite::selectionUnselected, event);
 }
 
 void SelectionEventSource::fireUnselectPermitted(SelectionPermittedQueryEvent* event)
@@ -142,12 +159,12 @@ void SelectionEventSource::fireUnselectPermitted(SelectionPermittedQueryEvent* e
 
 void SelectionEventSource::fireHighlighted(SelectionEvent* event)
 {
-    Kr::deliver(*this, &SelectionEventSite::selectionHighlighted, event);
+    deliverByTiming(*this, &SelectionEventSite::selectionHighlighted, event);
 }
 
 void SelectionEventSource::fireUnhighlighted(SelectionEvent* event)
 {
-    Kr::deliver(*this, &SelectionEventSite::selectionUnhighlighted, event);
+    deliverByTiming(*this, &SelectionEventSite::selectionUnhighlighted, event);
 }
 
 void SelectionEventSource::fireSelectedSetChanged(SelectionSetEvent* event)

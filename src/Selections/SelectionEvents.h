@@ -82,8 +82,10 @@ private:
 };
 
 /// The selected set has changed (timing 1 before, 2 after); SENDER is who asked for the change. Each
-/// listener hears both, whatever another throws out of either (`Kr::deliverToEach`); the other
-/// selection events stop at a listener's throw, which goes on.
+/// listener hears both, whatever another throws out of either (`Kr::deliverToEach`), as it hears the
+/// news that a selection was selected, unselected, highlighted or unhighlighted (timing after); the
+/// other selection events, and those before a selection's change, stop at a listener's throw, which
+/// goes on.
 class KV_API SelectionSetEvent : public Kr::Event {
 public:
     SelectionSetEvent(SelectionMgr* manager, Kr::SelectionSet* set, const Kr::Object* sender);

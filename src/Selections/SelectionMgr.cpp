@@ -2,6 +2,7 @@
 
 #include "Common/CompanionClassFactoryImpl.h"
 #include "Common/Workspace/WorkspaceUIActions.h"
+#include "Foundation/FirstThrow.h"
 #include "Foundation/RaisedFlag.h"
 #include "Model/Selections/SelectionSet.h"
 #include "Selections/SelectionEvents.h"
@@ -82,6 +83,17 @@ void SelectionMgr::tell(const Steps&... steps)
     (void)((telling.goesOn() && (steps(), true)) && ...);
 }
 
+template <class... Steps>
+void SelectionMgr::tellPastThrows(const Steps&... steps)
+{
+    Kr::FirstThrow thrown;
+    {
+        const Telling telling(*this);
+        (void)((telling.goesOn() && (thrown.run(steps), true)) && ...);
+    }
+    thrown.rethrow();
+}
+
 /// The highlight set tells the user interface what to draw highlighted.
 class HighlightSetHandler : public Kr::ISelectionSetHandler {
 public:
@@ -97,9 +109,9 @@ public:
     }
     void onPostAddSelection(Kr::SelectionSet*, const Kr::StrongRef<Kr::Selection>& selection) override
     {
-        m_manager->tell([&] { m_manager->highlightBegin(selection); },
-                        [&] { fire(&SelectionEventSource::fireHighlighted, selection, Kr::Event::After); },
-                        [] { redrawHighlights(); });
+        m_manager->tellPastThrows([&] { m_manager->highlightBegin(selection); },
+                                  [&] { fire(&SelectionEventSource::fireHighlighted, selection, Kr::Event::After); },
+                                  [] { redrawHighlights(); });
     }
     void onPreRemoveSelection(Kr::SelectionSet*, const Kr::StrongRef<Kr::Selection>& selection) override
     {
@@ -108,8 +120,8 @@ public:
     }
     void onPostRemoveSelection(Kr::SelectionSet*, const Kr::StrongRef<Kr::Selection>& selection) override
     {
-        m_manager->tell([&] { fire(&SelectionEventSource::fireUnhighlighted, selection, Kr::Event::After); },
-                        [] { redrawHighlights(); });
+        m_manager->tellPastThrows([&] { fire(&SelectionEventSource::fireUnhighlighted, selection, Kr::Event::After); },
+                                  [] { redrawHighlights(); });
     }
 
 private:
@@ -145,9 +157,9 @@ public:
     }
     void onPostAddSelection(Kr::SelectionSet*, const Kr::StrongRef<Kr::Selection>& selection) override
     {
-        m_manager->tell([&] { m_manager->selectionBegin(selection); },
-                        [&] { fire(&SelectionEventSource::fireSelected, selection, Kr::Event::After); },
-                        [&] { recordPick(selection, true); });
+        m_manager->tellPastThrows([&] { m_manager->selectionBegin(selection); },
+                                  [&] { fire(&SelectionEventSource::fireSelected, selection, Kr::Event::After); },
+                                  [&] { recordPick(selection, true); });
     }
     void onPreRemoveSelection(Kr::SelectionSet*, const Kr::StrongRef<Kr::Selection>& selection) override
     {
@@ -156,8 +168,8 @@ public:
     }
     void onPostRemoveSelection(Kr::SelectionSet*, const Kr::StrongRef<Kr::Selection>& selection) override
     {
-        m_manager->tell([&] { fire(&SelectionEventSource::fireUnselected, selection, Kr::Event::After); },
-                        [&] { recordPick(selection, false); });
+        m_manager->tellPastThrows([&] { fire(&SelectionEventSource::fireUnselected, selection, Kr::Event::After); },
+                                  [&] { recordPick(selection, false); });
     }
     /// A manager that tells nothing more keeps nothing either.
     bool onMayRemoveSelection(Kr::SelectionSet*, const Kr::StrongRef<Kr::Selection>& selection) override

@@ -129,6 +129,10 @@ private:
     /// Runs the steps in order while the manager goes on telling.
     template <class... Steps>
     void tell(const Steps&... steps);
+    /// The same for what follows a change that was made: each step runs whatever an earlier one
+    /// threw, and the first throw goes on once they ran.
+    template <class... Steps>
+    void tellPastThrows(const Steps&... steps);
 
     std::shared_ptr<SelectionNotification> m_selectionBegin;
     std::shared_ptr<SelectionNotification> m_selectionEnd;

@@ -1,11 +1,13 @@
 #include "SelectionFixture.h"
 
+#include "Common/Workspace/WorkspaceUIActions.h"
 #include "Selections/SelectionEvents.h"
 #include "Selections/SelectionMgrUIData.h"
 #include "Selections/SelectionState.h"
 #include "Support/CompanionCreatorForATest.h"
 #include "Support/GoingWithItsNotifier.h"
 #include "Support/InstanceBodies.h"
+#include "Support/ToldAsMade.h"
 
 #include "Foundation/Text/Transcript.h"
 
@@ -258,6 +260,66 @@ TEST_F(SelectionTest, AThrowOutOfASetChangeKeepsNoLaterListenerFromHearingItAndL
         Kr::queryInterface<Kr::LogicalSelection>(picked.get())->setHitPoint(Kr::HitInfoKind::Picked, {1, 2.5, -3});
         selected().add(picked);
         EXPECT_EQ(Recording::lines(), (std::vector<std::wstring>{L"Commands.Pick (1,2.5,-3) (0,0,0,0)"}));
+    }
+    Kr::TranscriptMgr::get().selectThroughOnk(throughPaths);
+}
+
+// A listener throws out of the news that a selection was selected, unselected, highlighted or
+// unhighlighted: the change stands, the listener after it hears it too, the pick or unpick is
+// recorded, the highlight is drawn again, and the throw comes out of the change once all of that
+// was done.
+TEST_F(SelectionTest, AThrowOutOfTheNewsOfAChangeMadeStopsNothingThatFollowsTheChange)
+{
+    struct Thrower final : EventLog {
+        explicit Thrower(Kv::SelectionMgr* manager)
+            : EventLog(manager)
+        {
+        }
+        void selectionSelected(Kv::SelectionEvent* e) override { throwAfter(e, "selected"); }
+        void selectionUnselected(Kv::SelectionEvent* e) override { throwAfter(e, "unselected"); }
+        void selectionHighlighted(Kv::SelectionEvent* e) override { throwAfter(e, "highlighted"); }
+        void selectionUnhighlighted(Kv::SelectionEvent* e) override { throwAfter(e, "unhighlighted"); }
+        void throwAfter(const Kr::Event* e, const std::string& what)
+        {
+            if (what == throwsOutOf && e->timing() == Kr::Event::After)
+                throw std::runtime_error(what);
+        }
+        std::string throwsOutOf;
+    };
+    std::function<void(Kv::WorkspaceWindowUIAction*)>& drawingAsked =
+        KvTest::tellMadeForThisTest<Kv::WorkspaceWindowUIAction>();
+    const bool throughPaths = Kr::TranscriptMgr::get().selectThroughOnk();
+    Kr::TranscriptMgr::get().selectThroughOnk(false);
+    for (const char* news : {"selected", "unselected", "highlighted", "unhighlighted"}) {
+        SCOPED_TRACE(news);
+        const std::string what = news;
+        const bool ofTheHighlight = what.ends_with("highlighted");
+        const bool adds = !what.starts_with("un");
+        Kr::SelectionSet& set = ofTheHighlight ? *manager->highlightSet() : selected();
+        const auto face = newPick();
+        Kr::queryInterface<Kr::LogicalSelection>(face.get())->setHitPoint(Kr::HitInfoKind::Picked, {1, 2.5, -3});
+        if (!adds)
+            set.add(face);
+        Recording recording;
+        Thrower thrower(manager);
+        thrower.throwsOutOf = what;
+        EventLog later(manager);
+        bool redrawn = false;
+        drawingAsked = [&redrawn](Kv::WorkspaceWindowUIAction*) { redrawn = true; };
+
+        EXPECT_THROW(adds ? set.add(face) : set.remove(face), std::runtime_error);
+        EXPECT_EQ(set.contains(face), adds) << "the change stands";
+        std::vector<std::string> heard = {"<" + what, ">" + what};
+        if (!ofTheHighlight)
+            heard = {"<changed", heard[0], heard[1], ">changed"};
+        EXPECT_EQ(later.heard, heard);
+        if (ofTheHighlight) {
+            EXPECT_TRUE(redrawn) << "the highlight is drawn again";
+        } else {
+            EXPECT_EQ(Recording::lines().size(), 1U) << "the pick or the unpick is recorded";
+        }
+        drawingAsked = {};
+        set.clear();
     }
     Kr::TranscriptMgr::get().selectThroughOnk(throughPaths);
 }
