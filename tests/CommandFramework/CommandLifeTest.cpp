@@ -3212,8 +3212,10 @@ TEST_F(CommandStepsTest, AMidCommandRedoWhoseObserverCompletesTheCommandKeepsThe
 // A mid-command undo or redo with no step beside to replay: a top that holds steps the command
 // committed is not taken back for nothing, whether it is the lone command level or a step with its
 // committed inner step; nor is a top for a redo, which replays nothing, whatever it holds, also where a
-// listener of the lone command level's commit asks for it.
-TEST_F(CommandStepsTest, ARedoWithNothingBesideKeepsTheStepsTheCommandCommitted)
+// listener of the lone command level's commit asks for it. An undo beside a step undone before replays
+// nothing: a fresh step is left as it is, untold, and one with work of its own is taken back, the undo
+// told, and a fresh step opens.
+TEST_F(CommandStepsTest, AnUndoOrRedoWithNothingBesideKeepsTheStepsTheCommandCommitted)
 {
     enum class Top {
         TheLoneCommandLevel,
@@ -3221,11 +3223,19 @@ TEST_F(CommandStepsTest, ARedoWithNothingBesideKeepsTheStepsTheCommandCommitted)
         AStepThatStandsAlone,
         TheLoneCommandLevelWithWorkInIt,
         AStepWithWorkInIt,
-        TheLoneCommandLevelAsItCommits
+        TheLoneCommandLevelAsItCommits,
+        AStepBesideAStepUndone,
+        AStepWithWorkInItBesideAStepUndone
     };
+    const std::vector<std::string> nothing;
+    const std::vector<std::string> undone{"onPreStepAbort lclzUndoStep", "onStepEnd 4", "onStepUndo", "onStepBegin"};
     const struct {
         const char* story;
         Top top;
+        bool undo = false;
+        const std::vector<std::string>* told = nullptr;
+        /// The sketch's width once the move was asked.
+        double width = 2.0;
     } cases[] = {
         {"the lone command level", Top::TheLoneCommandLevel},
         {"a step above the command level, with a committed inner step", Top::AStepAboveTheLevel},
@@ -3233,6 +3243,9 @@ TEST_F(CommandStepsTest, ARedoWithNothingBesideKeepsTheStepsTheCommandCommitted)
         {"the lone command level, with work of its own", Top::TheLoneCommandLevelWithWorkInIt},
         {"a step above the command level, with work of its own", Top::AStepWithWorkInIt},
         {"the lone command level, asked as it commits", Top::TheLoneCommandLevelAsItCommits},
+        {"an undo of a step beside a step undone before", Top::AStepBesideAStepUndone, true, &nothing, 0.0},
+        {"an undo of a step with work of its own beside a step undone before", Top::AStepWithWorkInItBesideAStepUndone,
+         true, &undone, 0.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.story);
@@ -3252,15 +3265,29 @@ TEST_F(CommandStepsTest, ARedoWithNothingBesideKeepsTheStepsTheCommandCommitted)
         } else if (c.top == Top::AStepAboveTheLevel || c.top == Top::AStepThatStandsAlone) {
             runWidthRequest(command, sketch, 2.0, Kv::eNewInnerStep);
             command.commitTransaction(false, false); // the inner step, into the step
+        } else if (c.undo) {
+            sketch->setValue("width", 2.0);
+            command.beginStep(false, false);
+            command.undoStep(); // the step undone before, and a fresh step beside it
+            ASSERT_EQ(widthIn(sketch), 0.0);
+            if (c.top == Top::AStepWithWorkInItBesideAStepUndone)
+                sketch->setValue("width", 8.0);
         } else {
             if (c.top != Top::AStepWithWorkInIt)
                 command.abortTransaction(); // the command level alone is left
             sketch->setValue("width", 2.0);
         }
         const int depth = openDepth(transactions);
-        ASSERT_EQ(transactions->currentTransaction()->transactionToRedo(), nullptr);
-        ASSERT_EQ(transactions->currentTransaction()->parent()->transactionToRedo(), nullptr) << "nothing beside";
-        EXPECT_FALSE(command.canRedoStep());
+        const Kr::Transaction* top = transactions->currentTransaction();
+        if (c.undo) {
+            ASSERT_EQ(top->transactionToUndo(false, true), nullptr);
+            ASSERT_EQ(top->parent()->transactionToUndo(false, true), nullptr) << "nothing beside";
+            EXPECT_FALSE(command.canUndoStep());
+        } else {
+            ASSERT_EQ(top->transactionToRedo(), nullptr);
+            ASSERT_EQ(top->parent()->transactionToRedo(), nullptr) << "nothing beside";
+            EXPECT_FALSE(command.canRedoStep());
+        }
         journal().clear();
 
         if (c.top == Top::TheLoneCommandLevelAsItCommits) {
@@ -3271,9 +3298,22 @@ TEST_F(CommandStepsTest, ARedoWithNothingBesideKeepsTheStepsTheCommandCommitted)
             expectNothingLeftOpen(transactions);
             continue;
         }
+        if (c.undo) {
+            command.undoStep();
+            EXPECT_EQ(journalOf("Steps."), *c.told);
+            EXPECT_EQ(widthIn(sketch), c.width);
+            EXPECT_EQ(openDepth(transactions), depth);
+            // The step undone before is still the one to redo.
+            command.redoStep();
+            EXPECT_EQ(widthIn(sketch), 2.0) << "redone";
+            run(L"CommitCommand");
+            EXPECT_EQ(widthIn(sketch), 2.0) << "kept as the command completed";
+            expectNothingLeftOpen(transactions);
+            continue;
+        }
         command.redoStep();
 
-        EXPECT_EQ(widthIn(sketch), 2.0) << "the command's work stays";
+        EXPECT_EQ(widthIn(sketch), c.width) << "the command's work stays";
         EXPECT_EQ(startingWith(journalOf("Steps."), "onPreCommandEnd"), 0) << "the level was not closed";
         EXPECT_EQ(startingWith(journalOf("Steps."), "onStepEnd"), 0) << "the step was not closed";
         EXPECT_EQ(openDepth(transactions), depth);
@@ -3442,7 +3482,9 @@ TEST_F(CommandStepsTest, AMidCommandRedoMovesOnlyWhereItFindsAStepToRedo)
 // recorded straight into the level after the step to undo, by a listener of that step's end as it
 // commits or by the refused undo's, turns the undo of that step off: none is offered, and one asked
 // does nothing, the pending step left as it is, rather than take the step back from beneath it. One
-// that undoes the step to undo itself leaves nothing more to replay.
+// that undoes the step to undo itself leaves nothing more to replay. With nothing beside to undo, the
+// pending work's taking back is the undo, told as one, and a transaction that the listener committed
+// into the level is not undone for it.
 TEST_F(CommandStepsTest, AMidCommandUndoWhosePendingStepsEndAListenerAnswersWithWorkInTheLevelReplaysNothing)
 {
     enum class Listener {
@@ -3454,7 +3496,8 @@ TEST_F(CommandStepsTest, AMidCommandUndoWhosePendingStepsEndAListenerAnswersWith
         ChangesAndDropsTheRedo,
         UndoesTheStep,
         UndoesTheOnlyStep,
-        UndoesTheStepThenChangesAndDropsIt
+        UndoesTheStepThenChangesAndDropsIt,
+        CommitsATransactionWithNothingBeside
     };
     const std::vector<std::string> undone{"onPreStepAbort lclzUndoStep", "onStepEnd 4", "onStepUndo", "onStepBegin"};
     const std::vector<std::string> takenBackForNothing{"onPreStepAbort lclzUndoStep", "onStepEnd 4", "onStepBegin"};
@@ -3498,6 +3541,9 @@ TEST_F(CommandStepsTest, AMidCommandUndoWhosePendingStepsEndAListenerAnswersWith
         // Or dropped once it undid it and changed the design: the step is gone from the level.
         {"the step to undo undone by the listener, then a change that drops it",
          Listener::UndoesTheStepThenChangesAndDropsIt, "width", &takenBackForNothing, 8.0},
+        // The level's only step was undone before.
+        {"a transaction committed into the level, with nothing beside to undo",
+         Listener::CommitsATransactionWithNothingBeside, "width", &undone, 8.0, 2, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.story);
@@ -3505,7 +3551,9 @@ TEST_F(CommandStepsTest, AMidCommandUndoWhosePendingStepsEndAListenerAnswersWith
         ASSERT_NE(made, nullptr);
         StepCommand& command = *made;
         command.midCmdStepCommitBehavior(0);
-        if (c.listener != Listener::UndoesTheOnlyStep) {
+        const bool oneStep =
+            c.listener == Listener::UndoesTheOnlyStep || c.listener == Listener::CommitsATransactionWithNothingBeside;
+        if (!oneStep) {
             sketch->setValue("width", 2.0);
             command.beginStep(false, false);
         }
@@ -3519,6 +3567,8 @@ TEST_F(CommandStepsTest, AMidCommandUndoWhosePendingStepsEndAListenerAnswersWith
             command.beginStep(false, false);
             command.undoStep();
         }
+        if (c.listener == Listener::CommitsATransactionWithNothingBeside)
+            command.undoStep();
         sketch->setValue("width", 5.0);
         journal().clear();
         if (c.listener != Listener::ChangesAsTheStepCommits)
@@ -3538,10 +3588,12 @@ TEST_F(CommandStepsTest, AMidCommandUndoWhosePendingStepsEndAListenerAnswersWith
                 if (c.listener == Listener::UndoesTheStepThenChangesAndDropsIt) {
                     EXPECT_TRUE(transactions->undo());
                 }
-                if (c.listener == Listener::CommitsATransaction)
+                const bool commits = c.listener == Listener::CommitsATransaction
+                                  || c.listener == Listener::CommitsATransactionWithNothingBeside;
+                if (commits)
                     transactions->start(L"Client", "Client");
                 sketch->setValue(c.value, 8.0);
-                if (c.listener == Listener::CommitsATransaction) {
+                if (commits) {
                     EXPECT_TRUE(transactions->commit());
                 }
                 if (c.listener == Listener::ChangesAndDropsTheRedo
@@ -12732,7 +12784,9 @@ TEST_F(GlobalStepsTest, AMidCommandRedoOfAGlobalStepThatOneDocumentWouldNotRepla
 // either document has the undo take the rest back and announce it, so that the step is undone alike in
 // both; one that undoes the whole step leaves nothing to replay, and no undo is announced. While the
 // transaction left open covers the step's part in the second document, no undo is offered, and one asked
-// again replays nothing.
+// again replays nothing; so too where nothing of the command's is left to undo in its own document, once
+// the listener undid the step there alone, or the whole step: a fresh step is left as it is, untold, and
+// one with work of its own in either document is taken back, the undo told.
 TEST_F(GlobalStepsTest, AMidCommandUndoOfAGlobalStepWhosePendingStepsEndAListenerAnswersReplaysItNowhere)
 {
     enum class Listener {
@@ -12745,7 +12799,8 @@ TEST_F(GlobalStepsTest, AMidCommandUndoOfAGlobalStepWhosePendingStepsEndAListene
         UndoesThePartInTheSecond,
         UndoesThePartInTheFirst,
         UndoesTheWholeStep,
-        UndoesThePartInTheFirstThenChangesTheSecondDroppingItsRedo
+        UndoesThePartInTheFirstThenChangesTheSecondDroppingItsRedo,
+        UndoesThePartInTheFirstThenChangesIt
     };
     const std::vector<std::string> nothing;
     const std::vector<std::string> takenBackForNothing{"onPreStepAbort lclzUndoGlobalTxn", "onStepEnd 4",
@@ -12761,11 +12816,14 @@ TEST_F(GlobalStepsTest, AMidCommandUndoOfAGlobalStepWhosePendingStepsEndAListene
         double farWidth;
         int farDepth;
         const std::vector<std::string>* told;
+        /// An undo asked again once the first, the fresh step given this width in the second document
+        /// where it is not 0.
+        std::optional<double> askedAgain = std::nullopt;
     } cases[] = {
         {"changed in the second document", false, Listener::ChangesTheSecond, 2.0, 8.0, 2, &takenBackForNothing},
         {"changed in the command's document", false, Listener::ChangesTheFirst, 8.0, 2.0, 2, &takenBackForNothing},
         {"a transaction of its own left open in the second document", false,
-         Listener::LeavesATransactionOpenInTheSecond, 2.0, 2.0, 3, &takenBackForNothing},
+         Listener::LeavesATransactionOpenInTheSecond, 2.0, 2.0, 3, &takenBackForNothing, 0.0},
         {"the second document closed", false, Listener::ClosesTheSecond, 0.0, 0.0, 0, &undone},
         {"changed in the second document as the step to undo commits", false,
          Listener::ChangesTheSecondAsTheStepCommits, 5.0, 5.0, 2, &nothing},
@@ -12777,11 +12835,20 @@ TEST_F(GlobalStepsTest, AMidCommandUndoOfAGlobalStepWhosePendingStepsEndAListene
          &undone},
         // The step it took back is the one asked for, as in a single document.
         {"the whole step undone", false, Listener::UndoesTheWholeStep, 0.0, 0.0, 2, &takenBackForNothing},
+        {"the whole step undone, then the undo asked again", false, Listener::UndoesTheWholeStep, 0.0, 0.0, 2,
+         &takenBackForNothing, 0.0},
         // A change it recorded over the step's part in the second document, where it dropped the step
         // undone before so that the level holds as many entries as were read, stands on that part: the
         // part is not taken back from beneath it.
         {"the step's part in the command's document undone, then a change in the second that drops its redo", false,
          Listener::UndoesThePartInTheFirstThenChangesTheSecondDroppingItsRedo, 0.0, 8.0, 2, &takenBackForNothing},
+        // A change it recorded over the part it undid in the command's document stands there: the step is
+        // replayed nowhere, and nothing of the command's is left to undo there.
+        {"the step's part in the command's document undone, then a change there, then the undo asked again", false,
+         Listener::UndoesThePartInTheFirstThenChangesIt, 8.0, 2.0, 2, &takenBackForNothing, 0.0},
+        {"the step's part in the command's document undone, then a change there, then work in the second and the "
+         "undo asked again",
+         false, Listener::UndoesThePartInTheFirstThenChangesIt, 8.0, 2.0, 2, &takenBackForNothing, 6.0},
     };
     forEachRowOnAnOuterStep(L"NotUndone", cases, [&](const auto& c, const GlobalStage& staged, StepCommand& command) {
         const auto& [stage, far, farTransactions] = staged;
@@ -12813,6 +12880,10 @@ TEST_F(GlobalStepsTest, AMidCommandUndoOfAGlobalStepWhosePendingStepsEndAListene
                     EXPECT_TRUE(transactions->undo());
                     far->setValue("width", 8.0);
                     farTransactions->trimRedo();
+                    break;
+                case Listener::UndoesThePartInTheFirstThenChangesIt:
+                    EXPECT_TRUE(transactions->undo());
+                    sketch->setValue("width", 8.0);
                     break;
                 case Listener::UndoesTheWholeStep: {
                     const Kr::Transaction* step = transactions->currentTransaction()->transactionToUndo();
@@ -12847,12 +12918,16 @@ TEST_F(GlobalStepsTest, AMidCommandUndoOfAGlobalStepWhosePendingStepsEndAListene
             EXPECT_EQ(openDepth(farTransactions), c.farDepth) << "in the second document";
         }
         // The transaction left open stays above the level, over the step's part in the second document,
-        // which no undo then takes back there: none is offered, and one asked again replays nothing.
-        if (c.listener == Listener::LeavesATransactionOpenInTheSecond) {
+        // which no undo then takes back there: none is offered, and one asked again replays nothing. So too
+        // with nothing of the command's left to undo in its own document, where the fresh step's work, if
+        // any, is all that goes.
+        if (c.askedAgain) {
+            if (*c.askedAgain != 0.0)
+                far->setValue("width", *c.askedAgain);
             EXPECT_FALSE(command.canUndoStep()) << "an undo offered";
             journal().clear();
             command.undoStep();
-            EXPECT_EQ(journalOf("Steps."), nothing) << "an undo asked again";
+            EXPECT_EQ(journalOf("Steps."), *c.askedAgain != 0.0 ? undone : nothing) << "an undo asked again";
             EXPECT_EQ(widthIn(stage.sketch), c.mainWidth) << "an undo asked again";
             EXPECT_EQ(widthIn(far), c.farWidth) << "an undo asked again, in the second document";
         }

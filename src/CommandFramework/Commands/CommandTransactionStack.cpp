@@ -143,6 +143,13 @@ bool movesBeneath(const Kr::Transaction& step, Kr::Transaction& top, bool undo)
     return lies;
 }
 
+/// Whether STEP, the command's top, holds work of its own, in any document it spans.
+bool holdsWork(const Kr::Transaction& step)
+{
+    const Kr::GlobalTransaction* global = step.globalTransaction();
+    return global ? global->isChanged() : step.isChanged();
+}
+
 /// Whether a part of STEP's global transaction, in any document, still stands done in its level;
 /// false for a step that spans one document.
 bool anyPartStands(const Kr::Transaction& step)
@@ -2888,18 +2895,20 @@ void CommandTransactionStack::moveStep(Kr::TransactionMgr* transactions, StepDir
         return;
     }
     // Beside a lone level, the step that the manager would replay may be another's work, from
-    // before the command began: the command leaves it alone. With no step beside, nothing would be
-    // replayed: a top that holds steps the command committed is not taken back for nothing.
-    // Nor is a step undone from beneath a change recorded straight into its level since, in any
-    // document: the level's redo would replay that change over what the undo left. Nor is a step over
-    // several documents replayed where a transaction left open above the level in one of them covers
-    // its part there: it would be replayed in the others alone.
+    // before the command began: the command leaves it alone. With no step beside, nothing is
+    // replayed, in any document: the undo takes back the pending step's own work, and a top that
+    // holds none, or holds steps the command committed, is not taken back for nothing; nor is any
+    // top for a redo, which would bring nothing back. Nor is a step undone from beneath a change
+    // recorded straight into its level since, in any document: the level's redo would replay that
+    // change over what the undo left. Nor is a step over several documents replayed where a
+    // transaction left open above the level in one of them covers its part there: it would be
+    // replayed in the others alone.
     const Kr::Transaction* beside = stepBeside(direction);
     if (beside ? !isOwnStep(beside) || (undo && changedAfter(*beside)) || !movesBeneath(*beside, *current, undo)
-               : holdsCommittedStep(*current))
+               : !undo || holdsCommittedStep(*current) || !holdsWork(*current))
         return;
     // The step replayed is the one beside: a command level that a global command committed is
-    // replayed in every document it spans.
+    // replayed in every document it spans. Without one, the pending step names the undo.
     Kr::StrongRef<Kr::GlobalTransaction> global(beside ? beside->globalTransaction() : current->globalTransaction());
     // The level that the step is replayed in, once the pending step went; none where the step
     // stood alone, on the session's transaction.
@@ -2911,7 +2920,7 @@ void CommandTransactionStack::moveStep(Kr::TransactionMgr* transactions, StepDir
     // from beneath that work, the step would leave a level whose redo replays that work over what
     // the undo left, and it is replayed nowhere. So too where it closed that level, or left a
     // transaction of its own open above it: what stands beside the transaction open now is not the
-    // command's step.
+    // command's step. With no step beside, whether the pending work's taking back is told as the undo.
     bool replays = true;
     {
         const StepOperation& named = stepOperations[undo ? 0 : 1][global ? 1 : 0];
@@ -2926,7 +2935,9 @@ void CommandTransactionStack::moveStep(Kr::TransactionMgr* transactions, StepDir
         const Kr::Transaction& here = *transactions->currentTransaction();
         // A redo reads the level open now in the command's document; where the step spans others, a
         // transaction that the listener left open above the level in one of them is read there too.
-        replays = standAsRead(levels) && (undo || stepToRedoIn(here) == beside);
+        // Without a step beside, the undo is the pending work's taking back, done whatever the
+        // listener did in the level since.
+        replays = besideSerial == 0 || (standAsRead(levels) && (undo || stepToRedoIn(here) == beside));
         // A listener that dropped the level's undone steps as it recorded work there leaves as many
         // entries as were read: the step to undo, read again by serial, is followed by that work. One
         // that undid the step to undo itself leaves it held there, undone: where it is a global step
@@ -2947,14 +2958,16 @@ void CommandTransactionStack::moveStep(Kr::TransactionMgr* transactions, StepDir
             const Kr::Transaction* again = stepOf(here, besideSerial);
             replays = again && standsDone(*again) && anyPartToRedo(*again);
         }
-        if (replays && global && undo)
-            global->undo();
-        else if (replays && global)
-            global->redo();
-        else if (replays && undo)
-            transactions->undo(nullptr);
-        else if (replays)
-            transactions->redo(nullptr);
+        if (replays && besideSerial != 0) {
+            if (global && undo)
+                global->undo();
+            else if (global)
+                global->redo();
+            else if (undo)
+                transactions->undo(nullptr);
+            else
+                transactions->redo(nullptr);
+        }
         if (watch.closed())
             return;
     }

@@ -224,10 +224,12 @@ public:
     bool canRedoStep() const;
     CommandBase::EMidCommandUndoRedoContext undoContext() const;
     CommandBase::EMidCommandUndoRedoContext redoContext() const;
-    /// Nothing, when there is no step beside to replay and the top holds steps the command
-    /// committed: taking the top back would lose them for nothing. Asked as `abortStep` is once
+    /// With no step beside to replay, nothing is replayed, in any document: the top's own work is
+    /// taken back and the undo told, whatever a listener of its end did in the level, and nothing at
+    /// all is done where the top holds no work, or holds steps the command committed, which taking it
+    /// back would lose for nothing. Asked as `abortStep` is once
     /// requests ran in a step of their own, that step goes back first, and the level is undone or redone.
-    /// Where a listener of the end of the pending step taken back for it recorded work straight into
+    /// Where a listener of the end of the pending step taken back for the step beside recorded work straight into
     /// the level, in any document, closed that level or left a transaction open above it, the step is
     /// replayed nowhere: the fresh step opens as it would, with no undo announced.
     /// Nothing either for a step that a change recorded straight into its level follows, in any
