@@ -12215,6 +12215,47 @@ TEST_F(GlobalStepsTest, ADocumentAClientJoinsToAGlobalCommandsStepStaysInTheComm
     }
 }
 
+// A step that a client joined a third document to, taken back, leaves a fresh step standing alone
+// there, which a step the command committed before spans no part of: the undo of that step, and its
+// redo, are offered and replay it where it stands, as beside any fresh step.
+TEST_F(GlobalStepsTest, AGlobalStepBesideAFreshStepInADocumentAClientJoinedSinceIsUndoneAndRedoneWhereItStands)
+{
+    const auto [stage, far, farTransactions] = stageAnOuterStep(L"JoinedSince");
+    ASSERT_NE(stage.command, nullptr);
+    ASSERT_NE(far, nullptr);
+    StepCommand& command = *stage.command;
+    command.beginStep(false, false); // the step to undo commits into the level
+    const auto [joined, joinedSketch, joinedTransactions] = joinToTheStep(L"JoinedSinceThird", stage.transactions);
+    ASSERT_NE(joinedSketch, nullptr);
+    ASSERT_EQ(openDepth(joinedTransactions), 1) << "the client's part of the step, in the third document";
+    joinedSketch->setValue("width", 3.0);
+    command.abortStep();
+    ASSERT_EQ(openDepth(joinedTransactions), 1) << "the fresh step, alone in the third document";
+
+    for (const bool undo : {true, false}) {
+        SCOPED_TRACE(undo ? "undone" : "redone");
+        EXPECT_TRUE(undo ? command.canUndoStep() : command.canRedoStep()) << "offered";
+        journal().clear();
+        if (undo)
+            command.undoStep();
+        else
+            command.redoStep();
+        EXPECT_EQ(journalOf("Steps."), toldOfAReplay(undo, true));
+        EXPECT_EQ(widthIn(stage.sketch), undo ? 0.0 : 2.0);
+        EXPECT_EQ(widthIn(far), undo ? 0.0 : 2.0) << "in the second document";
+        EXPECT_EQ(openDepth(joinedTransactions), 1) << "the fresh step, alone in the third document";
+    }
+
+    run(L"CommitCommand");
+    EXPECT_EQ(manager->activeCommand(), nullptr);
+    EXPECT_EQ(widthIn(stage.sketch), 2.0) << "as the command completed";
+    EXPECT_EQ(widthIn(far), 2.0) << "as the command completed, in the second document";
+    EXPECT_EQ(widthIn(joinedSketch), 0.0) << "the work taken back with the step the client joined";
+    expectNothingLeftOpen(stage.transactions);
+    expectNothingLeftOpen(farTransactions);
+    expectNothingLeftOpen(joinedTransactions);
+}
+
 // The document that a client joined to a global command's step goes to the level as the step
 // commits; an entity observer there, told as the command's work there is taken back (by a restart of
 // the step after it, or by a cancel), may close that document, close the command's own, end the
