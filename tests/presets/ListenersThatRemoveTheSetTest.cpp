@@ -96,20 +96,10 @@ private:
 
 /// Tells that the loaded preset's values changed as it captures, applies or resets them, or hears a
 /// preset loaded, as the inputs' adaptor does, before the adaptors after it have their turn.
-class TellingAdaptor final : public Kv::CommandPresetsAdaptor {
-public:
-    static std::shared_ptr<TellingAdaptor> attach(Kv::CommandPresets* presets)
-    {
-        std::shared_ptr<TellingAdaptor> adaptor(new TellingAdaptor(presets));
-        presets->addAdaptor(adaptor);
-        return adaptor;
-    }
+class TellingAdaptor final : public KvTest::AttachedAdaptor<TellingAdaptor> {
+    friend AttachedAdaptor;
+    using AttachedAdaptor::AttachedAdaptor;
 
-private:
-    explicit TellingAdaptor(Kv::CommandPresets* presets)
-        : Kv::CommandPresetsAdaptor(presets)
-    {
-    }
     bool tell()
     {
         if (Kv::CommandPresets* presets = commandPresets())
@@ -122,7 +112,6 @@ private:
     void onHandlePostPresetLoaded(const boost::uuids::uuid&) override { tell(); }
     void onClearCurrentPresetSessionData() override { tell(); }
     bool onSavePresetVaues(const boost::uuids::uuid&) override { return tell(); }
-    std::int32_t onCommandInputValuesSchemaVersion(const std::wstring&) const override { return -1; }
     bool onLoadedPresetValuesDirty() const override { return true; }
 };
 
@@ -355,32 +344,20 @@ TEST(ListenersThatRemoveTheSetTest, ASetTakenBackByWhoeverItTellsTellsNoMoreAndI
 namespace {
 
 /// Captures nothing, and runs `act` once as the set asks it what version an input's values are of.
-class AskedAdaptor final : public Kv::CommandPresetsAdaptor {
+class AskedAdaptor final : public KvTest::AttachedAdaptor<AskedAdaptor> {
 public:
-    static std::shared_ptr<AskedAdaptor> attach(Kv::CommandPresets* presets)
-    {
-        std::shared_ptr<AskedAdaptor> adaptor(new AskedAdaptor(presets));
-        presets->addAdaptor(adaptor);
-        return adaptor;
-    }
-
     mutable std::function<void()> act;
 
 private:
-    explicit AskedAdaptor(Kv::CommandPresets* presets)
-        : Kv::CommandPresetsAdaptor(presets)
-    {
-    }
-    bool onLoadPresetValues(const boost::uuids::uuid&, const std::vector<std::wstring>&) override { return true; }
-    bool onResetValue(const std::wstring&) override { return false; }
-    bool onSavePresetVaues(const boost::uuids::uuid&) override { return true; }
+    friend AttachedAdaptor;
+    using AttachedAdaptor::AttachedAdaptor;
+
     std::int32_t onCommandInputValuesSchemaVersion(const std::wstring&) const override
     {
         if (act)
             std::exchange(act, {})();
         return -1;
     }
-    bool onLoadedPresetValuesDirty() const override { return false; }
 };
 
 } // namespace

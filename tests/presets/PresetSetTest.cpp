@@ -137,20 +137,10 @@ namespace {
 
 /// Lets every adaptor of its set go as it applies or captures a preset, or is told the session's
 /// data to clear, as a command that starts meanwhile does.
-class DetachingAdaptor final : public Kv::CommandPresetsAdaptor {
-public:
-    static std::shared_ptr<DetachingAdaptor> attach(Kv::CommandPresets* presets)
-    {
-        std::shared_ptr<DetachingAdaptor> adaptor(new DetachingAdaptor(presets));
-        presets->addAdaptor(adaptor);
-        return adaptor;
-    }
+class DetachingAdaptor final : public KvTest::AttachedAdaptor<DetachingAdaptor> {
+    friend AttachedAdaptor;
+    using AttachedAdaptor::AttachedAdaptor;
 
-private:
-    explicit DetachingAdaptor(Kv::CommandPresets* presets)
-        : Kv::CommandPresetsAdaptor(presets)
-    {
-    }
     bool detach()
     {
         commandPresets()->clearAdaptors();
@@ -160,8 +150,6 @@ private:
     bool onResetValue(const std::wstring&) override { return !detach(); }
     bool onSavePresetVaues(const boost::uuids::uuid&) override { return detach(); }
     void onClearCurrentPresetSessionData() override { detach(); }
-    std::int32_t onCommandInputValuesSchemaVersion(const std::wstring&) const override { return -1; }
-    bool onLoadedPresetValuesDirty() const override { return false; }
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 // for a command's inputs, and the test program restarted as another instance of the application.
 
 #include "Support/InstanceBodies.h"
+#include "Support/PresetValuesAdaptor.h"
 #include "presets/CommandPresetValueJSON.h"
 #include "presets/CommandPresets.h"
 #include "presets/CommandPresetsOptions.h"
@@ -25,15 +26,8 @@
 namespace PresetTest {
 
 /// Captures one input "Distance" holding the number it is given.
-class NumberAdaptor final : public Kv::CommandPresetsAdaptor {
+class NumberAdaptor final : public KvTest::AttachedAdaptor<NumberAdaptor> {
 public:
-    static std::shared_ptr<NumberAdaptor> attach(Kv::CommandPresets* presets, double number)
-    {
-        std::shared_ptr<NumberAdaptor> adaptor(new NumberAdaptor(presets, number));
-        presets->addAdaptor(adaptor);
-        return adaptor;
-    }
-
     double number;
     /// The schema version of the values its input stores; -1 when it has none to tell.
     std::int32_t valuesVersion = -1;
@@ -44,8 +38,10 @@ public:
     int told = 0;
 
 private:
+    friend AttachedAdaptor;
+
     NumberAdaptor(Kv::CommandPresets* presets, double value)
-        : Kv::CommandPresetsAdaptor(presets)
+        : AttachedAdaptor(presets)
         , number(value)
     {
     }
@@ -67,7 +63,6 @@ private:
         return true;
     }
     std::int32_t onCommandInputValuesSchemaVersion(const std::wstring&) const override { return valuesVersion; }
-    bool onLoadedPresetValuesDirty() const override { return false; }
 };
 
 /// Makes and registers the set of that uuid, reading its file.
