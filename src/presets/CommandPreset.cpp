@@ -158,10 +158,23 @@ bool CommandPreset::disabledBySchemaVer() const
 {
     if (m_newerFormat || m_owner->commandInputsSchemaVersion() < m_loadedSchemaVersion)
         return true;
-    return std::any_of(m_inputValues.begin(), m_inputValues.end(), [this](const CommandPresetInputValues& entry) {
-        const std::int32_t current = m_owner->commandInputValuesSchemaVersion(entry.inputKey);
-        return current != -1 && current < entry.schemaVersion;
-    });
+    // Each question reaches the set's adaptors, which may give the preset new values, remove it or
+    // take the set back: the questions are of the entries it held, and end once it is no longer its
+    // set's. A set that went asks no adaptor.
+    std::vector<std::pair<std::wstring, std::int32_t>> held;
+    held.reserve(m_inputValues.size());
+    for (const CommandPresetInputValues& entry : m_inputValues)
+        held.emplace_back(entry.inputKey, entry.schemaVersion);
+    const Call call(*this);
+    const Call set(*m_owner);
+    for (const auto& [key, version] : held) {
+        if (m_owner->preset(m_id) != this)
+            return false;
+        const std::int32_t current = m_owner->commandInputValuesSchemaVersion(key);
+        if (current != -1 && current < version)
+            return true;
+    }
+    return false;
 }
 
 CommandPresetDisplayInfo CommandPreset::queryDisplayInfo() const

@@ -86,7 +86,8 @@ public:
     /// A non-nil id, a name and at least one entry.
     bool valid() const;
     /// Written by a newer schema, as the record or the set's consumers tell: such a preset is
-    /// not written back, so that its newer record survives.
+    /// not written back, so that its newer record survives. The consumers are asked of the entries
+    /// the preset holds as the question starts, and no more once an adaptor asked removed it.
     bool disabledBySchemaVer() const;
     CommandPresetDisplayInfo queryDisplayInfo() const;
 

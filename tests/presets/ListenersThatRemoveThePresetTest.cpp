@@ -1,9 +1,13 @@
-// Whoever a preset set tells of one of its presets may remove that preset from inside the event.
-// What the set was doing with the preset stops there: nothing freed is used, and the removal is
-// told once.
+// Whoever a preset set tells of one of its presets, or an adaptor that the set asks what version an
+// input's values are of, may remove that preset from inside the event or the question. What the set
+// was doing with the preset stops there: nothing freed is used, the removal is told once and the
+// preset's record leaves the file.
 
 #include "PresetSupport.h"
 
+#include "presets/PresetRefusal.h"
+
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -22,6 +26,8 @@ enum class Road {
     LoadedAfter,
     Renamed,
     DefaultChanged,
+    /// An adaptor asked as a client asks whether the preset is of a newer version.
+    AskedAsItsVersionIsJudged,
 };
 
 const char* nameOf(Road road)
@@ -36,7 +42,8 @@ const char* nameOf(Road road)
                                      "LoadedBefore",
                                      "LoadedAfter",
                                      "Renamed",
-                                     "DefaultChanged"};
+                                     "DefaultChanged",
+                                     "AskedAsItsVersionIsJudged"};
     return names[static_cast<int>(road)];
 }
 
@@ -104,14 +111,25 @@ protected:
     {
         Kv::CommandPresets* set = PresetTest::registerSet(Kr::UuidGenerator::generateRandomUuid());
         ASSERT_NE(set, nullptr);
+        const std::wstring file = PresetTest::fileOf(set);
         const auto adaptor = PresetTest::NumberAdaptor::attach(set, 2.5);
+        const auto asked = PresetTest::AskedAdaptor::attach(set);
         const boost::uuids::uuid played = set->newId();
         const bool adding = road == Road::Added || road == Road::SavedBeforeOfAddWithSave;
         if (!adding) {
             ASSERT_TRUE(set->addPreset(played, L"Played", false, true, true, false, false));
+            // A second input's values, which the adaptors are asked of after the first's.
+            set->preset(played)->addInputValues({{0, L"Later", {{L"value", 1.0}}}}, false);
         }
 
         Remover remover(set, road, played);
+        const auto removeWhenAsked = [&] {
+            asked->keys.clear();
+            asked->act = [&] {
+                remover.acted = true;
+                set->removePreset(played, true);
+            };
+        };
         switch (road) {
         case Road::Added: set->addPreset(played, L"Played", false, true, false, false, false); break;
         case Road::SavedBeforeOfAddWithSave: set->addPreset(played, L"Played", false, true, true, false, false); break;
@@ -126,12 +144,24 @@ protected:
         case Road::LoadedAfter: set->loadPreset(played, true, {}); break;
         case Road::Renamed: set->renamePreset(played, L"Renamed"); break;
         case Road::DefaultChanged: set->defaultPresetId(played); break;
+        case Road::AskedAsItsVersionIsJudged:
+            removeWhenAsked();
+            EXPECT_FALSE(set->preset(played)->disabledBySchemaVer());
+            break;
         }
 
+        if (road >= Road::AskedAsItsVersionIsJudged) {
+            EXPECT_EQ(std::count(asked->keys.begin(), asked->keys.end(), L"Later"), 0)
+                << "the adaptors are asked nothing more of a preset that went";
+        }
         EXPECT_TRUE(remover.acted) << "the road was reached";
         EXPECT_EQ(set->preset(played), nullptr) << "the preset is gone";
         EXPECT_EQ(remover.removedBefore, 1) << "the coming removal is told once";
         EXPECT_EQ(remover.removedAfter, 1) << "the removal is told once";
+        const auto names = PresetTest::recordNames(file);
+        EXPECT_EQ(
+            std::count(names.begin(), names.end(), L"Played") + std::count(names.begin(), names.end(), L"Renamed"), 0)
+            << "the preset's record left the file";
         // The set goes on: another preset saves the adaptor's values.
         const boost::uuids::uuid next = set->newId();
         ASSERT_TRUE(set->addPreset(next, L"Next", false, true, true, false, false));
@@ -153,11 +183,56 @@ TEST_F(ListenersThatRemoveThePresetTest, APresetRemovedByWhoeverItsSetTellsOfItI
                           Road::LoadedBefore,
                           Road::LoadedAfter,
                           Road::Renamed,
-                          Road::DefaultChanged};
+                          Road::DefaultChanged,
+                          Road::AskedAsItsVersionIsJudged};
     for (const Road road : roads) {
         SCOPED_TRACE(nameOf(road));
         play(road);
         if (HasFatalFailure())
             return;
+    }
+}
+
+TEST(ListenersThatGiveThePresetNewValuesTest, AnAdaptorAskedAVersionThatGivesThePresetNewValuesIsAskedOfTheValuesItHeld)
+{
+    using Judged = std::function<void(Kv::CommandPresets&, const boost::uuids::uuid& played)>;
+    const std::pair<const char*, Judged> rows[] = {
+        {"as it is written",
+         [](Kv::CommandPresets& set, const boost::uuids::uuid& played) {
+             EXPECT_TRUE(set.renamePreset(played, L"Renamed"));
+         }},
+        {"as the default is judged",
+         [](Kv::CommandPresets& set, const boost::uuids::uuid&) { EXPECT_TRUE(set.loadDefaultPreset()); }},
+        {"as the user's load is judged",
+         [](Kv::CommandPresets& set, const boost::uuids::uuid& played) {
+             EXPECT_EQ(Kv::presetRefusal(*set.preset(played), nullptr), L"");
+         }},
+        {"as a client asks whether it is of a newer version",
+         [](Kv::CommandPresets& set, const boost::uuids::uuid& played) {
+             EXPECT_FALSE(set.preset(played)->disabledBySchemaVer());
+         }},
+    };
+    for (const auto& [name, judged] : rows) {
+        SCOPED_TRACE(name);
+        const PresetTest::SharedSet shared(Kr::UuidGenerator::generateRandomUuid());
+        Kv::CommandPresets* set = shared.get();
+        const auto asked = PresetTest::AskedAdaptor::attach(set);
+        const boost::uuids::uuid played = set->newId();
+        ASSERT_TRUE(set->addPreset(played, L"Played", false, true, false, false, false));
+        ASSERT_TRUE(set->defaultPresetId(played));
+        set->preset(played)->setInputValues({{0, L"X", {{L"value", 1.0}}}, {0, L"Y", {{L"value", 2.0}}}}, false);
+        asked->keys.clear();
+        // More values than the preset held, so that they take other memory.
+        asked->act = [&] {
+            set->preset(played)->setInputValues({{0, L"A", {{L"value", 1.0}}},
+                                                 {0, L"B", {{L"value", 2.0}}},
+                                                 {0, L"C", {{L"value", 3.0}}},
+                                                 {0, L"D", {{L"value", 4.0}}},
+                                                 {0, L"E", {{L"value", 5.0}}}},
+                                                false);
+        };
+        judged(*set, played);
+        EXPECT_EQ(asked->keys, (std::vector<std::wstring>{L"X", L"Y"})) << "asked of the values the preset held";
+        EXPECT_EQ(set->preset(played)->allInputValues().size(), 5u) << "the preset holds its new values";
     }
 }

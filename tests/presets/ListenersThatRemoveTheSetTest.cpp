@@ -341,27 +341,6 @@ TEST(ListenersThatRemoveTheSetTest, ASetTakenBackByWhoeverItTellsTellsNoMoreAndI
     }
 }
 
-namespace {
-
-/// Captures nothing, and runs `act` once as the set asks it what version an input's values are of.
-class AskedAdaptor final : public KvTest::AttachedAdaptor<AskedAdaptor> {
-public:
-    mutable std::function<void()> act;
-
-private:
-    friend AttachedAdaptor;
-    using AttachedAdaptor::AttachedAdaptor;
-
-    std::int32_t onCommandInputValuesSchemaVersion(const std::wstring&) const override
-    {
-        if (act)
-            std::exchange(act, {})();
-        return -1;
-    }
-};
-
-} // namespace
-
 TEST(ListenersThatRemoveTheSetTest, ASetTakenBackByAnAdaptorAskedAVersionAsItIsWrittenWritesNothingMore)
 {
     Kv::CommandPresets* set = PresetTest::registerSet(Kr::UuidGenerator::generateRandomUuid());
@@ -369,7 +348,7 @@ TEST(ListenersThatRemoveTheSetTest, ASetTakenBackByAnAdaptorAskedAVersionAsItIsW
     const boost::uuids::uuid id = set->id();
     const std::wstring file = PresetTest::fileOf(set);
     const auto number = PresetTest::NumberAdaptor::attach(set, 1.5);
-    const auto asked = AskedAdaptor::attach(set);
+    const auto asked = PresetTest::AskedAdaptor::attach(set);
     const boost::uuids::uuid played = set->newId();
     ASSERT_TRUE(set->addPreset(played, L"Played", false, true, true, false, false));
     ASSERT_TRUE(Kr::FileUtil::exists(boost::filesystem::path(file)));

@@ -19,8 +19,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace PresetTest {
@@ -63,6 +65,27 @@ private:
         return true;
     }
     std::int32_t onCommandInputValuesSchemaVersion(const std::wstring&) const override { return valuesVersion; }
+};
+
+/// Captures nothing, notes the key of every input it is asked what version its values are of, as
+/// the inputs' adaptor reads it to find its input, and runs `act` once as it is asked.
+class AskedAdaptor final : public KvTest::AttachedAdaptor<AskedAdaptor> {
+public:
+    mutable std::function<void()> act;
+    /// The keys asked of, in order.
+    mutable std::vector<std::wstring> keys;
+
+private:
+    friend AttachedAdaptor;
+    using AttachedAdaptor::AttachedAdaptor;
+
+    std::int32_t onCommandInputValuesSchemaVersion(const std::wstring& key) const override
+    {
+        keys.push_back(key);
+        if (act)
+            std::exchange(act, {})();
+        return -1;
+    }
 };
 
 /// Makes and registers the set of that uuid, reading its file.
