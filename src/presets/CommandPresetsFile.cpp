@@ -222,7 +222,11 @@ std::optional<CommandPresetsUtils::EditedText> CommandPresets::mergedFileText(co
         for (std::size_t i = 0; i < records.size(); ++i)
             if (const auto id = CommandPresetsUtils::uuidFromJSON(records[i]["id"]))
                 index.emplace(*id, i);
-        for (const auto& p : m_presets) {
+        // A preset's record asks the adaptors, which may remove presets meanwhile: the walk keeps the
+        // presets it found. A removed one is asked nothing more, and its record leaves below with the
+        // others removed here.
+        const std::vector<std::shared_ptr<CommandPreset>> written = m_presets;
+        for (const auto& p : written) {
             if (!p->persistent())
                 continue;
             const auto found = index.find(p->id());

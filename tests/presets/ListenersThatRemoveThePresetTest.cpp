@@ -26,6 +26,8 @@ enum class Road {
     LoadedAfter,
     Renamed,
     DefaultChanged,
+    /// An adaptor asked as the set writes the preset's record.
+    AskedAsWritten,
     /// An adaptor asked as a client asks whether the preset is of a newer version.
     AskedAsItsVersionIsJudged,
 };
@@ -43,6 +45,7 @@ const char* nameOf(Road road)
                                      "LoadedAfter",
                                      "Renamed",
                                      "DefaultChanged",
+                                     "AskedAsWritten",
                                      "AskedAsItsVersionIsJudged"};
     return names[static_cast<int>(road)];
 }
@@ -144,13 +147,21 @@ protected:
         case Road::LoadedAfter: set->loadPreset(played, true, {}); break;
         case Road::Renamed: set->renamePreset(played, L"Renamed"); break;
         case Road::DefaultChanged: set->defaultPresetId(played); break;
+        case Road::AskedAsWritten: {
+            // A preset written after it, whose record the write goes on to keep.
+            ASSERT_TRUE(set->addPreset(set->newId(), L"Kept", false, true, true, false, false));
+            removeWhenAsked();
+            EXPECT_TRUE(set->renamePreset(played, L"Renamed"));
+            EXPECT_EQ(PresetTest::recordNames(file), std::vector<std::wstring>{L"Kept"});
+            break;
+        }
         case Road::AskedAsItsVersionIsJudged:
             removeWhenAsked();
             EXPECT_FALSE(set->preset(played)->disabledBySchemaVer());
             break;
         }
 
-        if (road >= Road::AskedAsItsVersionIsJudged) {
+        if (road >= Road::AskedAsWritten) {
             EXPECT_EQ(std::count(asked->keys.begin(), asked->keys.end(), L"Later"), 0)
                 << "the adaptors are asked nothing more of a preset that went";
         }
@@ -184,6 +195,7 @@ TEST_F(ListenersThatRemoveThePresetTest, APresetRemovedByWhoeverItsSetTellsOfItI
                           Road::LoadedAfter,
                           Road::Renamed,
                           Road::DefaultChanged,
+                          Road::AskedAsWritten,
                           Road::AskedAsItsVersionIsJudged};
     for (const Road road : roads) {
         SCOPED_TRACE(nameOf(road));
