@@ -408,10 +408,12 @@ bool CommandPresets::loadDefaultPreset()
     // chosen, this one removed) leaves the start as it was judged.
     const boost::uuids::uuid chosenId = m_defaultPresetId;
     const CommandPreset* chosen = preset(chosenId);
-    if (chosen) {
-        // Judged as the user's own load of it is: nothing of a preset that the inputs refuse is
-        // applied, and the user, who did not ask for it this time, is told why.
-        const std::wstring refused = refusalByInputs(*chosen);
+    // Judged as the user's own load of it is: nothing of a preset that the inputs refuse is applied,
+    // and the user, who did not ask for it this time, is told why. The adaptors asked meanwhile may
+    // remove it: the start then goes on as where it is not there.
+    const MaybeCall kept(chosen);
+    const std::wstring refused = chosen ? refusalByInputs(*chosen) : std::wstring();
+    if (chosen && preset(chosenId) == chosen) {
         if (refused.empty())
             return loadPreset(chosenId, true, {});
         MessageManager::get().addMessage(Message::make(

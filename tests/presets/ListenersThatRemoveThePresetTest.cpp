@@ -5,6 +5,8 @@
 
 #include "PresetSupport.h"
 
+#include "Notifications/Message.h"
+#include "Notifications/MessageManager.h"
 #include "presets/PresetRefusal.h"
 
 #include <algorithm>
@@ -28,6 +30,10 @@ enum class Road {
     DefaultChanged,
     /// An adaptor asked as the set writes the preset's record.
     AskedAsWritten,
+    /// An adaptor asked as a command's start judges the preset, its default.
+    AskedAsTheDefaultIsJudged,
+    /// An adaptor asked as the user's load of the preset is judged.
+    AskedAsItsLoadIsJudged,
     /// An adaptor asked as a client asks whether the preset is of a newer version.
     AskedAsItsVersionIsJudged,
 };
@@ -46,6 +52,8 @@ const char* nameOf(Road road)
                                      "Renamed",
                                      "DefaultChanged",
                                      "AskedAsWritten",
+                                     "AskedAsTheDefaultIsJudged",
+                                     "AskedAsItsLoadIsJudged",
                                      "AskedAsItsVersionIsJudged"};
     return names[static_cast<int>(road)];
 }
@@ -155,6 +163,25 @@ protected:
             EXPECT_EQ(PresetTest::recordNames(file), std::vector<std::wstring>{L"Kept"});
             break;
         }
+        case Road::AskedAsTheDefaultIsJudged:
+            ASSERT_TRUE(set->addPreset(Kv::CommandPresets::defaultValuesPresetId(),
+                                       Kv::CommandPresets::defaultValuesDisplayName(), true, false, true, false,
+                                       false));
+            ASSERT_TRUE(set->defaultPresetId(played));
+            removeWhenAsked();
+            // The start goes on as where the chosen default is not there: with the default values, and
+            // no warning.
+            EXPECT_TRUE(set->loadDefaultPreset());
+            EXPECT_EQ(set->loadedPresetId(), Kv::CommandPresets::defaultValuesPresetId());
+            for (Kv::Message* message : Kv::MessageManager::get().messages())
+                EXPECT_NE(message->key(), Kv::CommandPresets::defaultPresetRefusedKey);
+            // And so does the next start, which finds the default gone.
+            EXPECT_TRUE(set->loadDefaultPreset());
+            break;
+        case Road::AskedAsItsLoadIsJudged:
+            removeWhenAsked();
+            Kv::presetRefusal(*set->preset(played), nullptr);
+            break;
         case Road::AskedAsItsVersionIsJudged:
             removeWhenAsked();
             EXPECT_FALSE(set->preset(played)->disabledBySchemaVer());
@@ -196,6 +223,8 @@ TEST_F(ListenersThatRemoveThePresetTest, APresetRemovedByWhoeverItsSetTellsOfItI
                           Road::Renamed,
                           Road::DefaultChanged,
                           Road::AskedAsWritten,
+                          Road::AskedAsTheDefaultIsJudged,
+                          Road::AskedAsItsLoadIsJudged,
                           Road::AskedAsItsVersionIsJudged};
     for (const Road road : roads) {
         SCOPED_TRACE(nameOf(road));

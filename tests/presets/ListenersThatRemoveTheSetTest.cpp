@@ -10,6 +10,7 @@
 #include "Notifications/Message.h"
 #include "Notifications/MessageManager.h"
 #include "presets/CommandPresetTasks.h"
+#include "presets/PresetRefusal.h"
 
 #include "Foundation/Options/OptionMgr.h"
 #include "Foundation/Status.h"
@@ -341,33 +342,58 @@ TEST(ListenersThatRemoveTheSetTest, ASetTakenBackByWhoeverItTellsTellsNoMoreAndI
     }
 }
 
-TEST(ListenersThatRemoveTheSetTest, ASetTakenBackByAnAdaptorAskedAVersionAsItIsWrittenWritesNothingMore)
+TEST(ListenersThatRemoveTheSetTest, ASetTakenBackByAnAdaptorAskedAVersionGoesNoFurtherAndWritesNothingMore)
 {
-    Kv::CommandPresets* set = PresetTest::registerSet(Kr::UuidGenerator::generateRandomUuid());
-    ASSERT_NE(set, nullptr);
-    const boost::uuids::uuid id = set->id();
-    const std::wstring file = PresetTest::fileOf(set);
-    const auto number = PresetTest::NumberAdaptor::attach(set, 1.5);
-    const auto asked = PresetTest::AskedAdaptor::attach(set);
-    const boost::uuids::uuid played = set->newId();
-    ASSERT_TRUE(set->addPreset(played, L"Played", false, true, true, false, false));
-    ASSERT_TRUE(Kr::FileUtil::exists(boost::filesystem::path(file)));
-
-    // Asked as the rename's save writes the preset's record, the adaptor has the set taken back and
-    // its file let go.
-    bool markedWhileAsked = false;
-    asked->act = [&] {
-        Kv::CommandPresetsOptions::get().removePresets(set);
-        markedWhileAsked = Kv::Lifetime::waitsToBeFreed(set);
-        Kr::FileUtil::remove(boost::filesystem::path(file));
+    using Asking = std::function<void(Kv::CommandPresets&, const boost::uuids::uuid& played)>;
+    const std::pair<const char*, Asking> rows[] = {
+        {"as it is written",
+         [](Kv::CommandPresets& set, const boost::uuids::uuid& played) {
+             EXPECT_TRUE(set.renamePreset(played, L"Renamed")) << "renamed before the write";
+         }},
+        {"as the default is judged",
+         [](Kv::CommandPresets& set, const boost::uuids::uuid&) { EXPECT_FALSE(set.loadDefaultPreset()); }},
+        {"as the user's load is judged",
+         [](Kv::CommandPresets& set, const boost::uuids::uuid& played) {
+             Kv::presetRefusal(*set.preset(played), nullptr);
+         }},
+        {"as a client asks whether it is of a newer version",
+         [](Kv::CommandPresets& set, const boost::uuids::uuid& played) {
+             EXPECT_FALSE(set.preset(played)->disabledBySchemaVer());
+         }},
     };
-    EXPECT_TRUE(set->renamePreset(played, L"Renamed"));
-    ASSERT_FALSE(asked->act) << "the adaptor was asked as the set was written";
-    EXPECT_TRUE(markedWhileAsked) << "the write keeps the set until it ends";
-    EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(set)) << "the set is freed once the write ended";
-    EXPECT_EQ(Kv::CommandPresets::get(id), nullptr);
-    EXPECT_EQ(number->commandPresets(), nullptr) << "the set let its adaptor go";
-    EXPECT_FALSE(Kr::FileUtil::exists(boost::filesystem::path(file))) << "a set that went writes nothing more";
+    for (const auto& [name, asking] : rows) {
+        SCOPED_TRACE(name);
+        Kv::CommandPresets* set = PresetTest::registerSet(Kr::UuidGenerator::generateRandomUuid());
+        ASSERT_NE(set, nullptr);
+        const boost::uuids::uuid id = set->id();
+        const std::wstring file = PresetTest::fileOf(set);
+        const auto number = PresetTest::NumberAdaptor::attach(set, 1.5);
+        const auto asked = PresetTest::AskedAdaptor::attach(set);
+        const boost::uuids::uuid played = set->newId();
+        ASSERT_TRUE(set->addPreset(played, L"Played", false, true, true, false, false));
+        ASSERT_TRUE(set->defaultPresetId(played));
+        // A second input's values, which the adaptors would be asked of after the first's.
+        set->preset(played)->addInputValues({{0, L"Later", {{L"value", 1.0}}}}, false);
+        ASSERT_TRUE(Kr::FileUtil::exists(boost::filesystem::path(file)));
+
+        // Asked of the preset's values, the adaptor has the set taken back and its file let go.
+        asked->keys.clear();
+        bool markedWhileAsked = false;
+        asked->act = [&] {
+            Kv::CommandPresetsOptions::get().removePresets(set);
+            markedWhileAsked = Kv::Lifetime::waitsToBeFreed(set);
+            Kr::FileUtil::remove(boost::filesystem::path(file));
+        };
+        asking(*set, played);
+        ASSERT_FALSE(asked->act) << "the adaptor was asked";
+        EXPECT_TRUE(markedWhileAsked) << "the question keeps the set until it ends";
+        EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(set)) << "the set is freed once the question ended";
+        EXPECT_EQ(Kv::CommandPresets::get(id), nullptr);
+        EXPECT_EQ(number->commandPresets(), nullptr) << "the set let its adaptor go";
+        EXPECT_EQ(asked->keys, std::vector<std::wstring>{L"Distance"}) << "nothing more is asked of a set that went";
+        EXPECT_EQ(number->loads, 0) << "nothing of a set that went is applied";
+        EXPECT_FALSE(Kr::FileUtil::exists(boost::filesystem::path(file))) << "a set that went writes nothing more";
+    }
 }
 
 TEST(ListenersThatRemoveTheSetTest, ASetThatWentKeptByACallFurtherOutChangesAndTellsNothingMore)

@@ -18,6 +18,7 @@
 #include "Inputs/Values/RealValueCommandInput.h"
 #include "Notifications/Message.h"
 #include "Notifications/MessageManager.h"
+#include "presets/CommandPresetsInputsAdaptor.h"
 #include "presets/CommandPresetsTranscriptingWrapper.h"
 
 #include "Foundation/Text/Transcript.h"
@@ -90,8 +91,9 @@ protected:
         return entries;
     }
 
-private:
     Kv::CommandInputSet* m_other = nullptr;
+
+private:
     std::vector<boost::uuids::uuid> m_userPresetsBefore;
 };
 
@@ -201,6 +203,29 @@ TEST_F(PresetAdaptorTest, ADefaultPresetThatTheInputsRefuseIsNotAppliedAtTheStar
     for (Kv::Message* message : Kv::MessageManager::get().messages())
         if (message->key() == Kv::CommandPresets::defaultPresetRefusedKey)
             message->dismiss(L"");
+}
+
+TEST_F(PresetAdaptorTest, ADefaultThatAnAdaptorRemovesAsTheInputsJudgeItIsJudgedNoFurtherAndNotApplied)
+{
+    // Another command's inputs judge the default after this one's; an adaptor asked what version a
+    // value no input knows is of removes the default as the first inputs judge it.
+    otherDistance();
+    const auto other = Kv::CommandPresetsInputsAdaptor::make(presets(), m_other);
+    ASSERT_NE(other, nullptr);
+    const auto asked = AskedAdaptor::attach(presets());
+    const boost::uuids::uuid removed = presets()->newId();
+    ASSERT_TRUE(presets()->addPreset(removed, L"Removed", false, true, true, false, false));
+    presets()->preset(removed)->addInputValues({{0, L"Unknown", {{L"value", 1.0}}}}, false);
+    ASSERT_TRUE(presets()->defaultPresetId(removed));
+    asked->act = [&] { presets()->removePreset(removed, true); };
+    run(L"Commands.SetDouble Distance 0 (4 mm) ()");
+
+    presets()->loadDefaultPreset();
+    ASSERT_FALSE(asked->act) << "the adaptor was asked as the default was judged";
+    EXPECT_EQ(presets()->preset(removed), nullptr);
+    EXPECT_NE(presets()->loadedPresetId(), removed);
+    EXPECT_DOUBLE_EQ(distance()->value(), 0.4) << "nothing of the removed default is applied";
+    ASSERT_TRUE(presets()->defaultPresetId(Kv::CommandPresets::defaultValuesPresetId()));
 }
 
 TEST_F(PresetAdaptorTest, ALoadGoesOnOverWhatAListenerOfAnInputsChangeDestroysAndStopsWhereItEndsTheCommand)
