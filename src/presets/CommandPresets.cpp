@@ -401,8 +401,9 @@ std::wstring CommandPresets::refusalByInputs(const CommandPreset& chosen) const
 
 bool CommandPresets::loadDefaultPreset()
 {
-    // A listener of the warning may take the set back, which the load after it finds: the start
-    // ends there, applying nothing.
+    // An adaptor asked as the default is judged, or a listener of the warning, may take the set back:
+    // the start ends there, applying nothing and warning of nothing, as for a set that went before
+    // and that a call further out keeps.
     const Call call(*this);
     // The preset judged: what a listener of the warning makes of the default since (another
     // chosen, this one removed) leaves the start as it was judged.
@@ -413,6 +414,8 @@ bool CommandPresets::loadDefaultPreset()
     // remove it: the start then goes on as where it is not there.
     const MaybeCall kept(chosen);
     const std::wstring refused = chosen ? refusalByInputs(*chosen) : std::wstring();
+    if (!call.lives())
+        return false;
     if (chosen && preset(chosenId) == chosen) {
         if (refused.empty())
             return loadPreset(chosenId, true, {});

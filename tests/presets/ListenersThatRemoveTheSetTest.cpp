@@ -399,7 +399,13 @@ TEST(ListenersThatRemoveTheSetTest, ASetTakenBackByAnAdaptorAskedAVersionGoesNoF
 TEST(ListenersThatRemoveTheSetTest, ASetThatWentKeptByACallFurtherOutChangesAndTellsNothingMore)
 {
     using Operation = std::function<bool(Kv::CommandPresets&, const boost::uuids::uuid& played)>;
-    const std::pair<const char*, Operation> rows[] = {
+    struct Row {
+        const char* name;
+        Operation operation;
+        /// What the set is made to hold before it went, when the row needs more.
+        std::function<void(Kv::CommandPresets&, const boost::uuids::uuid& played)> staged = {};
+    };
+    const Row rows[] = {
         {"added", [](Kv::CommandPresets& set,
                      const boost::uuids::uuid&) { return set.addPreset(set.newId(), L"Fresh", false, true, false, false, false); }},
         {"added, saved and loaded", [](Kv::CommandPresets& set,
@@ -421,6 +427,13 @@ TEST(ListenersThatRemoveTheSetTest, ASetThatWentKeptByACallFurtherOutChangesAndT
          }},
         {"loaded", [](Kv::CommandPresets& set, const boost::uuids::uuid& played) { return set.loadPreset(played, true, {}); }},
         {"loaded, of the default", [](Kv::CommandPresets& set, const boost::uuids::uuid&) { return set.loadDefaultPreset(); }},
+        {"loaded, of a default that is refused",
+         [](Kv::CommandPresets& set, const boost::uuids::uuid&) { return set.loadDefaultPreset(); },
+         [](Kv::CommandPresets& set, const boost::uuids::uuid& played) {
+             // A default without values is refused.
+             ASSERT_TRUE(set.defaultPresetId(played));
+             set.preset(played)->clearInputValues();
+         }},
         {"default changed", [](Kv::CommandPresets& set, const boost::uuids::uuid& played) { return set.defaultPresetId(played); }},
         {"cleared",
          [](Kv::CommandPresets& set, const boost::uuids::uuid&) {
@@ -439,7 +452,7 @@ TEST(ListenersThatRemoveTheSetTest, ASetThatWentKeptByACallFurtherOutChangesAndT
              return false;
          }},
     };
-    for (const auto& [name, operation] : rows) {
+    for (const auto& [name, operation, staged] : rows) {
         SCOPED_TRACE(name);
         Kv::CommandPresets* set = PresetTest::registerSet(Kr::UuidGenerator::generateRandomUuid());
         ASSERT_NE(set, nullptr);
@@ -449,9 +462,12 @@ TEST(ListenersThatRemoveTheSetTest, ASetThatWentKeptByACallFurtherOutChangesAndT
                                    Kv::CommandPresets::defaultValuesDisplayName(), true, false, true, false, false));
         const boost::uuids::uuid played = set->newId();
         ASSERT_TRUE(set->addPreset(played, L"Played", false, true, true, false, false));
+        if (staged)
+            staged(*set, played);
         std::vector<std::string> log;
         Heard heard("heard", log);
         set->subscribe(&heard);
+        const RefusalWarnings warnings(heard);
 
         // A client's call keeps the set it took back, marked, and goes on with it.
         std::optional<Kv::Lifetime::Call> further(std::in_place, *set);
