@@ -77,20 +77,32 @@ void CommandPreset::displayName(const std::wstring& name)
     m_owner->fire_entryRenamed(&event);
 }
 
+void CommandPreset::markDirty()
+{
+    if (!m_owner->destroyed())
+        m_changes = eWhole;
+}
+
 void CommandPreset::bumpApplied()
 {
+    if (m_owner->destroyed())
+        return;
     m_applied = secondsNow();
     m_changes |= eApplied;
 }
 
 void CommandPreset::bumpModified()
 {
+    if (m_owner->destroyed())
+        return;
     m_modified = secondsNow();
     m_changes |= eValued;
 }
 
 void CommandPreset::timestamps(std::uint64_t created, std::uint64_t modified, std::uint64_t applied)
 {
+    if (m_owner->destroyed())
+        return;
     m_created = created;
     m_modified = modified;
     m_applied = applied;
@@ -124,6 +136,12 @@ void CommandPreset::changeInputValues(std::vector<CommandPresetInputValues> entr
     bumpModified();
     if (fireEvents)
         fireSaved(Kr::Event::After);
+}
+
+void CommandPreset::clearInputValues()
+{
+    if (!m_owner->destroyed())
+        m_inputValues.clear();
 }
 
 void CommandPreset::fireSaved(int timing)

@@ -32,7 +32,9 @@ struct CommandPresetInputValues {
 /// 1970-01-01 UTC, 0 for none.
 ///
 /// A listener of the preset's own saved event may remove the preset (`Kv::Lifetime`): the set
-/// then lets go of it at once, and it is freed when the save that told the listener returns.
+/// then lets go of it at once, and it is freed when the save that told the listener returns. The
+/// preset of a set that went, kept by a call further out, changes nothing more: its setters leave it
+/// as it is.
 class KV_API CommandPreset : public Lifetime {
 public:
     /// Deletes through `destroy`, so that a preset removed inside one of its own calls waits for it.
@@ -62,7 +64,7 @@ public:
     /// Changed since last read or written; a preset that is not persistent is never dirty.
     bool dirty() const { return m_persistent && m_changes != 0; }
     /// The whole preset is written at the next save, over what the file holds of it.
-    void markDirty() { m_changes = eWhole; }
+    void markDirty();
     void bumpApplied();
     void bumpModified();
     /// Sets the three times at once and marks the preset dirty, for whoever puts a preset back as
@@ -75,7 +77,7 @@ public:
     void addInputValues(std::vector<CommandPresetInputValues> entries, bool fireEvents);
     void setInputValues(std::vector<CommandPresetInputValues> entries, bool fireEvents);
     /// Flags and timestamps stay.
-    void clearInputValues() { m_inputValues.clear(); }
+    void clearInputValues();
     /// A copy of the entry of that key; version -1 and no values when there is none.
     CommandPresetInputValues inputValues(const std::wstring& key) const { return inputValues(m_inputValues, key); }
     /// The same lookup among entries taken from a preset (`allInputValues`), kept as they were.

@@ -139,13 +139,14 @@ public:
 };
 
 /// What a set holds, as its getters tell it: its loaded and default presets, and each preset's name,
-/// values and whether it is to be written.
+/// values, times and whether it is to be written.
 std::string seen(const Kv::CommandPresets& set)
 {
     std::string held = Kr::HStringfromUuid(set.loadedPresetId()) + " " + Kr::HStringfromUuid(set.defaultPresetId());
     for (const Kv::CommandPreset* preset : set.presets({}))
-        held += "; " + Kr::toUtf8(preset->displayName()) + " " + std::to_string(preset->allInputValues().size())
-              + (preset->dirty() ? " dirty" : "");
+        held += "; " + Kr::toUtf8(preset->displayName()) + " " + std::to_string(preset->allInputValues().size()) + " "
+              + std::to_string(preset->created()) + "/" + std::to_string(preset->modified()) + "/"
+              + std::to_string(preset->applied()) + (preset->dirty() ? " dirty" : "");
     return held;
 }
 
@@ -405,6 +406,13 @@ TEST(ListenersThatRemoveTheSetTest, ASetThatWentKeptByACallFurtherOutChangesAndT
         /// What the set is made to hold before it went, when the row needs more.
         std::function<void(Kv::CommandPresets&, const boost::uuids::uuid& played)> staged = {};
     };
+    // A preset's own change, which answers nothing, is `false` here.
+    const auto byThePreset = [](void (*change)(Kv::CommandPreset&)) {
+        return [change](Kv::CommandPresets& set, const boost::uuids::uuid& played) {
+            change(*set.preset(played));
+            return false;
+        };
+    };
     const Row rows[] = {
         {"added", [](Kv::CommandPresets& set,
                      const boost::uuids::uuid&) { return set.addPreset(set.newId(), L"Fresh", false, true, false, false, false); }},
@@ -451,6 +459,11 @@ TEST(ListenersThatRemoveTheSetTest, ASetThatWentKeptByACallFurtherOutChangesAndT
              set.clearCurrentPresetSessionData();
              return false;
          }},
+        {"values cleared, by the preset", byThePreset([](Kv::CommandPreset& p) { p.clearInputValues(); })},
+        {"marked dirty, by the preset", byThePreset([](Kv::CommandPreset& p) { p.markDirty(); })},
+        {"applied, by the preset", byThePreset([](Kv::CommandPreset& p) { p.bumpApplied(); })},
+        {"modified, by the preset", byThePreset([](Kv::CommandPreset& p) { p.bumpModified(); })},
+        {"given its times, by the preset", byThePreset([](Kv::CommandPreset& p) { p.timestamps(1, 2, 3); })},
     };
     for (const auto& [name, operation, staged] : rows) {
         SCOPED_TRACE(name);
