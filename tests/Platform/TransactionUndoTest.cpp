@@ -55,6 +55,19 @@ public:
     }
 };
 
+/// Commits every transaction open above the session's, then undoes that and redoes it: the undo gives
+/// back the design BEFORE them and the redo the one they LEFT.
+void expectCommittedWhole(Kr::Document& document, const Kr::DesignSnapshot& before, const Kr::DesignSnapshot& left)
+{
+    Kr::TransactionMgr& transactions = *document.transactionMgr();
+    while (transactions.currentTransaction() != transactions.sessionTransaction())
+        ASSERT_TRUE(transactions.commit());
+    ASSERT_TRUE(transactions.undo());
+    EXPECT_EQ(document.snapshot(), before);
+    ASSERT_TRUE(transactions.redo());
+    EXPECT_EQ(document.snapshot(), left) << "the redo lost the design committed";
+}
+
 /// Three documents, each with a body 1 wide and an earlier step undone, which set it to 5, under one
 /// global transaction started over the three in that order, whose work set each width to 2. Its parts
 /// stand on the session's transactions, or, given ON_LEVELS, on a transaction "Level" that each
@@ -417,11 +430,7 @@ TEST_F(ModelTest, AStepOfTheOpenTransactionUnderALaterChangeOfItIsNotUndoneBenea
                 EXPECT_EQ(design(), changed);
             }
             EXPECT_EQ(face->isAlive(), !deletes);
-            ASSERT_TRUE(transactions->commit());
-            ASSERT_TRUE(transactions->undo());
-            EXPECT_EQ(design(), before);
-            ASSERT_TRUE(transactions->redo());
-            EXPECT_EQ(design(), changed) << "the redo lost the design committed";
+            expectCommittedWhole(*document, before, changed);
         }
 }
 
@@ -464,9 +473,11 @@ TEST_F(ModelTest, AStepWhoseUndoAnObserverMeetsWithAChangeAndADroppedRedoListIsN
 // An undo that steps back to an older step past later ones stops where an observer told that a
 // later one is taken back works straight in the open transaction: it deletes the face the older
 // step made or sets again the value it set, or commits a transaction of its own there, and may drop
-// the redo list as well. That work stands on the older step, which is not undone beneath it: the
-// face is not erased again, the redo stays refused, and once the transaction is committed, undo and
-// redo give back the design before it and the one left.
+// the redo list as well. So too where it works beside that transaction: it commits the transaction
+// replayed and sets the value again in the one that took it in, or opens a transaction above it,
+// left open, and sets the value there. That work stands on the older step, which is not undone
+// beneath it: the face is not erased again, no redo is offered, and once the transactions are
+// committed, undo and redo give back the design before them and the one left.
 TEST_F(ModelTest, AnUndoPastLaterStepsStopsWhereAnObserverOfOneWorksOnTheStepsStillToTake)
 {
     /// Counts the deletions it hears of the entities it observes.
@@ -485,17 +496,22 @@ TEST_F(ModelTest, AnUndoPastLaterStepsStopsWhereAnObserverOfOneWorksOnTheStepsSt
                 work();
         }
     };
-    enum class Work { DeletesTheFace, SetsTheValueAgain, CommitsAStep };
-    for (const Work work : {Work::DeletesTheFace, Work::SetsTheValueAgain, Work::CommitsAStep})
+    enum class Work { DeletesTheFace, SetsTheValueAgain, CommitsAStep, CommitsTheReplayed, OpensAbove };
+    for (const Work work : {Work::DeletesTheFace, Work::SetsTheValueAgain, Work::CommitsAStep, Work::CommitsTheReplayed,
+                            Work::OpensAbove})
         for (const bool trims : {false, true}) {
             SCOPED_TRACE(work == Work::DeletesTheFace      ? "a deletion of the face the older step made"
                          : work == Work::SetsTheValueAgain ? "the value the older step set, set again"
-                                                           : "a transaction committed there");
+                         : work == Work::CommitsAStep      ? "a transaction committed there"
+                         : work == Work::CommitsTheReplayed
+                             ? "the transaction replayed committed, the value set in its parent"
+                             : "a transaction opened above, left open, the value set there");
             SCOPED_TRACE(trims ? "dropping the redo list" : "keeping the redo list");
             transactions->trimRedo();
             auto* body = makeBody(1.0);
             auto* lid = makeBody(1.0);
             const auto before = design();
+            transactions->start(L"Command", "EditCommand");
             transactions->start(L"Edit", "EditCommand");
             Kr::Transaction* older = transactions->start(L"Add Face", "EditCommand");
             auto* face = asset->createEntity(faceType(), body).get();
@@ -515,10 +531,16 @@ TEST_F(ModelTest, AnUndoPastLaterStepsStopsWhereAnObserverOfOneWorksOnTheStepsSt
                     asset->deleteEntity(face);
                 } else if (work == Work::SetsTheValueAgain) {
                     body->setValue("width", 3.0);
-                } else {
+                } else if (work == Work::CommitsAStep) {
                     transactions->start(L"Observer", "ObserverCommand");
                     body->setValue("width", 3.0);
                     transactions->commit();
+                } else {
+                    if (work == Work::CommitsTheReplayed)
+                        transactions->commit();
+                    else
+                        transactions->start(L"Above", "ObserverCommand");
+                    body->setValue("width", 3.0);
                 }
                 if (trims)
                     transactions->trimRedo();
@@ -533,45 +555,53 @@ TEST_F(ModelTest, AnUndoPastLaterStepsStopsWhereAnObserverOfOneWorksOnTheStepsSt
             EXPECT_FALSE(transactions->canRedo());
             EXPECT_FALSE(transactions->redo()) << "a step was redone beneath the observer's work";
             EXPECT_EQ(design(), left);
-            ASSERT_TRUE(transactions->commit());
-            ASSERT_TRUE(transactions->undo());
-            EXPECT_EQ(design(), before);
-            ASSERT_TRUE(transactions->redo());
-            EXPECT_EQ(design(), left) << "the redo lost the design committed";
+            expectCommittedWhole(*document, before, left);
             face->unsubscribe(&deletions);
         }
 }
 
 // A redo that steps on to a later step past older ones stops where an observer told that an older
-// one is brought back changes the design in the open transaction: the later steps are not redone
-// beneath that change, and once the transaction is committed, undo and redo give back the design
-// before it and the one left.
+// one is brought back changes the design in the open transaction, or beside it: in the one that
+// took it in, once it committed the transaction replayed, or in a transaction it opened above it
+// and left open. The later steps are not redone beneath that change, and once the transactions are
+// committed, undo and redo give back the design before them and the one left.
 TEST_F(ModelTest, ARedoPastOlderStepsStopsWhereAnObserverOfOneChangesTheDesign)
 {
-    auto* body = makeBody(1.0);
-    const auto before = design();
-    transactions->start(L"Edit", "EditCommand");
-    Kr::Transaction* later = nullptr;
-    for (const double width : {2.0, 4.0}) {
-        later = transactions->start(L"Widen", "EditCommand");
-        body->setValue("width", width);
-        ASSERT_TRUE(transactions->commit());
-    }
-    ASSERT_TRUE(transactions->undo());
-    ASSERT_TRUE(transactions->undo());
-    EveryReplay editor;
-    editor.work = [&] { body->setValue("width", 3.0); };
-    body->subscribe(&editor);
+    enum class Where { InTheReplayed, InItsParent, Above };
+    for (const Where where : {Where::InTheReplayed, Where::InItsParent, Where::Above}) {
+        SCOPED_TRACE(where == Where::InTheReplayed ? "in the transaction replayed"
+                     : where == Where::InItsParent ? "in its parent, once it is committed"
+                                                   : "in a transaction opened above it");
+        transactions->trimRedo();
+        auto* body = makeBody(1.0);
+        const auto before = design();
+        transactions->start(L"Command", "EditCommand");
+        transactions->start(L"Edit", "EditCommand");
+        Kr::Transaction* later = nullptr;
+        for (const double width : {2.0, 4.0}) {
+            later = transactions->start(L"Widen", "EditCommand");
+            body->setValue("width", width);
+            ASSERT_TRUE(transactions->commit());
+        }
+        ASSERT_TRUE(transactions->undo());
+        ASSERT_TRUE(transactions->undo());
+        EveryReplay editor;
+        editor.work = [&] {
+            if (where == Where::InItsParent)
+                transactions->commit();
+            else if (where == Where::Above)
+                transactions->start(L"Above", "ObserverCommand");
+            body->setValue("width", 3.0);
+        };
+        body->subscribe(&editor);
 
-    EXPECT_FALSE(transactions->redo(later)) << "the redo went on past the observer's change";
-    EXPECT_EQ(body->value("width"), Kr::EntityValue(3.0)) << "the later step was redone beneath the change";
-    const auto left = design();
-    EXPECT_FALSE(transactions->redo());
-    ASSERT_TRUE(transactions->commit());
-    ASSERT_TRUE(transactions->undo());
-    EXPECT_EQ(design(), before);
-    ASSERT_TRUE(transactions->redo());
-    EXPECT_EQ(design(), left) << "the redo lost the design committed";
+        EXPECT_FALSE(transactions->redo(later)) << "the redo went on past the observer's change";
+        body->unsubscribe(&editor);
+        EXPECT_EQ(body->value("width"), Kr::EntityValue(3.0)) << "the later step was redone beneath the change";
+        const auto left = design();
+        EXPECT_FALSE(transactions->redo());
+        expectCommittedWhole(*document, before, left);
+    }
 }
 
 TEST_F(ModelTest, AbortAndRestartDropsTheChangesAndKeepsNamesAndMarks)

@@ -583,19 +583,24 @@ bool TransactionMgr::stepThrough(Transaction* current, Transaction* target, bool
             changeSide(step);
         if (!step->step(forward, document, *current))
             return false;
-        // Work that an observer did in the transaction as the step went, a change or a transaction
-        // it committed there, stands on the steps still to take: the replay stops there.
-        bool workedOn = false;
+        // Work that an observer did as the step went stands on the steps still to take: the replay
+        // stops there. So does work beside the transaction: an observer that committed it, or opened
+        // a transaction above it, worked in the one current now, after the steps taken so far.
+        bool workedOn = currentTransaction() != current;
         if (!forward) {
-            // That work stands after the step too: a redo would replay the step beneath it, giving a
-            // design the transaction never held. It made the redo refused, but the observer may then
-            // have dropped the redo list, which found the step still done.
-            workedOn = workedAfter(step);
-            if (workedOn)
+            // Work in the transaction itself, a change or a transaction committed there, stands after
+            // the step too: a redo would replay the step beneath it, giving a design the transaction
+            // never held. It made the redo refused, but the observer may then have dropped the redo
+            // list, which found the step still done. Work beside it needs no mark: a transaction
+            // committed redoes no more, and one opened above makes the redo refused once it is
+            // committed into this one, or stands on nothing once it is aborted.
+            if (workedAfter(step)) {
                 current->m_redoSick = true;
+                workedOn = true;
+            }
             changeSide(step);
         } else {
-            workedOn = current->m_redoSick;
+            workedOn = workedOn || current->m_redoSick;
         }
         stepped = true;
         if (!target || step == target)

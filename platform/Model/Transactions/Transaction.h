@@ -292,12 +292,14 @@ public:
     /// an undo or a redo of this manager is replaying its steps: an observer of a change there would
     /// replay the same step again, or another under the one that is half replayed. One that steps
     /// back to a target stops, answering false, once a step whose observer did work straight in the
-    /// current transaction is taken: that work stands on the older steps.
+    /// current transaction is taken, or beside it, having committed it or opened a transaction above
+    /// it: that work stands on the older steps.
     bool undo(Transaction* target = nullptr);
     /// Redoes the next undone step; with a target, until that one is redone. Refused while the
     /// redo list is sick, and for a target that is no undone step of the current transaction. One
     /// that steps on to a target stops, answering false, once a step whose observer made the redo
-    /// list sick is brought back.
+    /// list sick is brought back, or whose observer committed the current transaction or opened a
+    /// transaction above it.
     bool redo(Transaction* target = nullptr);
     /// Whether there is a step to undo that `undo` does not refuse beneath a later change.
     bool canUndo() const
@@ -325,6 +327,7 @@ private:
     /// (all of them when null). False when there was no step to take, and when an observer closed
     /// the document or aborted CURRENT on the way: the replay stops there, and the document or
     /// CURRENT is deleted as it ends. False too where an observer did work in CURRENT as a step went,
+    /// or in the transaction current in its place once it committed CURRENT or opened one above it,
     /// which stands on the steps still to take: the replay stops once that step is taken.
     bool stepThrough(Transaction* current, Transaction* target, bool forward);
     /// Closes TRANSACTION, open beneath others, into its parent, or when not KEEP drops it, which
