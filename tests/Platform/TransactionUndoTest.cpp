@@ -604,6 +604,44 @@ TEST_F(ModelTest, ARedoPastOlderStepsStopsWhereAnObserverOfOneChangesTheDesign)
     }
 }
 
+// An observer told as an undo or a redo replays a step, with steps on either side of it, is offered
+// neither an undo nor a redo, which are both refused while the replay goes on.
+TEST_F(ModelTest, AnObserverOfAnUndoOrARedoIsOfferedNoReplayInsideIt)
+{
+    for (const bool forward : {false, true}) {
+        SCOPED_TRACE(forward ? "a redo" : "an undo");
+        auto* body = makeBody(1.0);
+        transactions->start(L"Edit", "EditCommand");
+        for (const double width : {2.0, 3.0, 4.0, 5.0}) {
+            transactions->start(L"Widen", "EditCommand");
+            body->setValue("width", width);
+            ASSERT_TRUE(transactions->commit());
+        }
+        ASSERT_TRUE(transactions->undo());
+        ASSERT_TRUE(transactions->undo());
+        struct Answers {
+            bool offered = false;
+            bool done = false;
+        } undo, redo;
+        EveryReplay asker;
+        asker.work = [&] {
+            undo = {transactions->canUndo(), transactions->undo()};
+            redo = {transactions->canRedo(), transactions->redo()};
+        };
+        body->subscribe(&asker);
+
+        ASSERT_TRUE(forward ? transactions->redo() : transactions->undo());
+        body->unsubscribe(&asker);
+        ASSERT_EQ(asker.work, nullptr) << "the observer was told";
+        EXPECT_FALSE(undo.done);
+        EXPECT_FALSE(redo.done);
+        EXPECT_FALSE(undo.offered) << "an undo offered that is refused";
+        EXPECT_FALSE(redo.offered) << "a redo offered that is refused";
+        EXPECT_EQ(body->value("width"), Kr::EntityValue(forward ? 4.0 : 2.0)) << "one step replayed";
+        ASSERT_TRUE(transactions->abort());
+    }
+}
+
 TEST_F(ModelTest, AbortAndRestartDropsTheChangesAndKeepsNamesAndMarks)
 {
     auto* body = makeBody(1.0);

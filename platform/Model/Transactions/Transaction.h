@@ -301,13 +301,19 @@ public:
     /// list sick is brought back, or whose observer committed the current transaction or opened a
     /// transaction above it.
     bool redo(Transaction* target = nullptr);
-    /// Whether there is a step to undo that `undo` does not refuse beneath a later change.
+    /// Whether there is a step to undo that `undo` does not refuse beneath a later change, nor as
+    /// it refuses every step while a replay of this manager goes on.
     bool canUndo() const
     {
         const Transaction* step = currentTransaction()->transactionToUndo();
-        return step && !currentTransaction()->changedAfter(*step);
+        return !m_replaying && step && !currentTransaction()->changedAfter(*step);
     }
-    bool canRedo() const { return !isRedoSick() && currentTransaction()->transactionToRedo() != nullptr; }
+    /// Whether there is a step to redo that `redo` does not refuse, as it does while the redo list
+    /// is sick and while a replay of this manager goes on.
+    bool canRedo() const
+    {
+        return !m_replaying && !isRedoSick() && currentTransaction()->transactionToRedo() != nullptr;
+    }
     /// True when the design changed after an undo, or while it took a step back (an entity
     /// observer's edit), so that redoing would replay stale steps.
     bool isRedoSick() const;
