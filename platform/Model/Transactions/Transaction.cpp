@@ -182,10 +182,15 @@ Transaction* Transaction::transactionToUndo(bool includeNonUndoable, bool) const
 
 bool Transaction::changedAfter(const Transaction& step) const
 {
+    return recordedAfter(step, After::Changes);
+}
+
+bool Transaction::recordedAfter(const Transaction& step, After what) const
+{
     for (auto entry = m_entries.rbegin(); entry != m_entries.rend(); ++entry) {
         if (entry->child.get() == &step)
             return false;
-        if (entry->change)
+        if (entry->change || (what == After::ChangesAndDoneSteps && !entry->undone))
             return true;
     }
     return false;
@@ -565,16 +570,6 @@ bool TransactionMgr::stepThrough(Transaction* current, Transaction* target, bool
                     ++current->m_undoneSteps;
             }
     };
-    // Before the step changes side, what follows it in the transaction is either undone, or was done
-    // or committed there as it went.
-    const auto workedAfter = [current](const Transaction* step) {
-        const auto& entries = current->m_entries;
-        const auto at = std::find_if(entries.begin(), entries.end(),
-                                     [step](const auto& entry) { return entry.child.get() == step; });
-        return at != entries.end() && std::any_of(std::next(at), entries.end(), [](const auto& entry) {
-                   return entry.change || !entry.undone;
-               });
-    };
     while (auto* step = forward ? current->transactionToRedo() : current->transactionToUndo()) {
         // A step brought back counts as done from before it is told, as each of its changes does:
         // a commit that an observer of the redo asks for keeps it. One taken back counts as done
@@ -588,13 +583,14 @@ bool TransactionMgr::stepThrough(Transaction* current, Transaction* target, bool
         // a transaction above it, worked in the one current now, after the steps taken so far.
         bool workedOn = currentTransaction() != current;
         if (!forward) {
-            // Work in the transaction itself, a change or a transaction committed there, stands after
-            // the step too: a redo would replay the step beneath it, giving a design the transaction
-            // never held. It made the redo refused, but the observer may then have dropped the redo
-            // list, which found the step still done. Work beside it needs no mark: a transaction
-            // committed redoes no more, and one opened above makes the redo refused once it is
-            // committed into this one, or stands on nothing once it is aborted.
-            if (workedAfter(step)) {
+            // Work in the transaction itself, a change or a transaction committed there (the steps
+            // after this one are undone, but for one committed as it went), stands after the step
+            // too: a redo would replay the step beneath it, giving a design the transaction never
+            // held. It made the redo refused, but the observer may then have dropped the redo list,
+            // which found the step still done. Work beside it needs no mark: a transaction committed
+            // redoes no more, and one opened above makes the redo refused once it is committed into
+            // this one, or stands on nothing once it is aborted.
+            if (current->recordedAfter(*step, Transaction::After::ChangesAndDoneSteps)) {
                 current->m_redoSick = true;
                 workedOn = true;
             }

@@ -209,6 +209,11 @@ private:
     /// REPLAYED, the transaction whose steps are replayed.
     bool step(bool forward, const KeptDocument& document, const Transaction& replayed);
     bool hasRedo() const;
+    /// What recorded straight into it after a step may stand on that step: changes alone, or the
+    /// committed children that are still done as well.
+    enum class After { Changes, ChangesAndDoneSteps };
+    /// Whether anything of WHAT was recorded into it after STEP, one of its committed children.
+    bool recordedAfter(const Transaction& step, After what) const;
     /// Whether STEP is a committed child of this one that is undone, or not, as asked.
     bool holdsStep(const Transaction* step, bool undone) const;
     void dropRedo();
