@@ -1016,10 +1016,18 @@ TEST_F(TranscriptTest, ALineKeptAfterTheLinesOfAHolderFurtherOutStandsAfterOneAs
 // lines waits on there among them, and is kept there where that one leaves no line before its work
 // is done. Made in a script that has ended since, it was made before all the lines of the one being
 // recorded. Made under a holder that went first, having left no line, or under a guard gone since,
-// it was made there among that one's lines all the same.
+// it was made there among that one's lines all the same, and so too where it passes them on past the
+// holder it was made under, which has left no line and passes nothing on, or stands while this one
+// is the work of the one further out.
 TEST_F(TranscriptTest, AHolderPassingOnToOneThatStandsPassesItsLinesOnBeforeTheLinesAskedThereSinceItWasMade)
 {
-    enum class Under { TheOneFurtherOut, AHolderThatGoesFirst, AGuardGoneSince };
+    enum class Under {
+        TheOneFurtherOut,
+        AHolderThatGoesFirst,
+        AHolderThatLeftNoLinePassingNothingOn,
+        AHolderWhileItIsTheWorkOfTheOneFurtherOut,
+        AGuardGoneSince
+    };
     const struct {
         const char* name;
         Under under;
@@ -1085,6 +1093,34 @@ TEST_F(TranscriptTest, AHolderPassingOnToOneThatStandsPassesItsLinesOnBeforeTheL
          false,
          false,
          {L"Test.Pre", L"Test.Late", L"Test.Mid", L"Test.Since"}},
+        {"made under a holder that has left no line since and passes nothing on",
+         Under::AHolderThatLeftNoLinePassingNothingOn,
+         false,
+         false,
+         false,
+         false,
+         {L"Test.Pre", L"Test.Mid", L"Test.Late", L"Test.Since"}},
+        {"made under a holder that stands, as the work of the one further out",
+         Under::AHolderWhileItIsTheWorkOfTheOneFurtherOut,
+         false,
+         false,
+         false,
+         false,
+         {L"Test.Pre", L"Test.Mid", L"Test.Late", L"Test.Since"}},
+        {"a client's line asked for before it was made under a holder that has left no line since",
+         Under::AHolderThatLeftNoLinePassingNothingOn,
+         true,
+         false,
+         false,
+         false,
+         {L"Test.Pre", L"Test.Late", L"Test.Mid", L"Test.Since"}},
+        {"a client's line asked for before it was made as the work of the one further out",
+         Under::AHolderWhileItIsTheWorkOfTheOneFurtherOut,
+         true,
+         false,
+         false,
+         false,
+         {L"Test.Pre", L"Test.Late", L"Test.Mid", L"Test.Since"}},
     };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.name);
@@ -1104,11 +1140,13 @@ TEST_F(TranscriptTest, AHolderPassingOnToOneThatStandsPassesItsLinesOnBeforeTheL
                 asks(late, L"Test.Late", false, &*further);
                 late.reset();
             }
-            if (road.under == Under::AHolderThatGoesFirst)
-                kept(first.emplace(L"Test.First"), true);
-            else if (road.under == Under::AGuardGoneSince)
+            if (road.under == Under::AGuardGoneSince)
                 guard.emplace();
+            else if (road.under != Under::TheOneFurtherOut)
+                kept(first.emplace(L"Test.First"), road.under == Under::AHolderThatGoesFirst);
             kept(outer.emplace(L"Test.Outer"), true);
+            if (road.under == Under::AHolderWhileItIsTheWorkOfTheOneFurtherOut)
+                outer->heldBackBy(&*further);
             guard.reset();
             if (road.madeInTheScriptBefore)
                 transcript.startRecording(true);
@@ -1129,12 +1167,15 @@ TEST_F(TranscriptTest, AHolderPassingOnToOneThatStandsPassesItsLinesOnBeforeTheL
             asks(since, L"Test.Since", false, &*further);
             since.reset();
             work.reset();
-            if (first) {
+            if (road.under == Under::AHolderThatGoesFirst) {
                 leavesNoLine(*first);
                 first.reset();
+            } else if (road.under == Under::AHolderThatLeftNoLinePassingNothingOn) {
+                leavesNoLine(*first);
             }
             leavesNoLine(*outer);
             outer.reset();
+            first.reset();
             if (road.aLineWaitsAmongItsLines) {
                 leavesNoLine(*further);
                 waiting.reset();
@@ -1147,9 +1188,10 @@ TEST_F(TranscriptTest, AHolderPassingOnToOneThatStandsPassesItsLinesOnBeforeTheL
 }
 
 // A holder made under one that passes on what it kept, and goes first having left no line, stands
-// where that one's lines went, where it was made among them: among the lines of the one further
-// out, whether that one stands or has left no line too, before the lines asked for there since and
-// the holders made there after it, also through a holder between that went first in turn.
+// where that one's lines went, where it was made among them, before those made there since, as it
+// would had it gone first: among the lines of the one further out, whether that one stands or has
+// left no line too, before the lines asked for there since that one was made and the holders made
+// there after it, also through a holder between that went first in turn.
 TEST_F(TranscriptTest, AHolderMadeUnderOneThatWentFirstPassesItsLinesOnWhereThatOnesLinesWent)
 {
     const struct {
@@ -1157,12 +1199,16 @@ TEST_F(TranscriptTest, AHolderMadeUnderOneThatWentFirstPassesItsLinesOnWhereThat
         std::vector<std::wstring> lines;
         bool aLineOfThatOnesOwnMadeBeforeIt;
         bool madeUnderAHolderUnderThatOne;
+        bool theClientsLineAskedBeforeItWasMade;
         bool theClientsLineAskedOnceThatOneWent;
+        bool itsWorkDoneOnceItPassedItsLinesOn;
         bool theOneFurtherOutLeftNoLine;
     } roads[] = {
-        {"a line of that one's own made before it",
-         {L"Test.Pre", L"Test.First", L"Test.Mid"},
+        {"a line of that one's own made before it, and one made once it left no line",
+         {L"Test.Pre", L"Test.First", L"Test.Mid", L"Test.Then"},
          true,
+         false,
+         false,
          false,
          false,
          false},
@@ -1171,14 +1217,41 @@ TEST_F(TranscriptTest, AHolderMadeUnderOneThatWentFirstPassesItsLinesOnWhereThat
          false,
          true,
          false,
+         false,
+         false,
+         false},
+        {"a client's line asked for once that one was made and before it, its work done once that one went",
+         {L"Test.Pre", L"Test.Mid", L"Test.Late"},
+         false,
+         false,
+         true,
+         false,
+         false,
+         false},
+        {"a client's line asked for once that one was made and before it, its work done once it passed its lines on",
+         {L"Test.Pre", L"Test.Mid", L"Test.Late"},
+         false,
+         false,
+         true,
+         false,
+         true,
          false},
         {"a client's line asked for once that one went, its work done once it passed its lines on",
          {L"Test.Pre", L"Test.Mid", L"Test.Late"},
          false,
          false,
+         false,
+         true,
          true,
          false},
-        {"the one further out left no line", {L"Test.Pre", L"Test.Mid", L"Test.Late"}, false, false, false, true},
+        {"the one further out left no line",
+         {L"Test.Pre", L"Test.Mid", L"Test.Late"},
+         false,
+         false,
+         false,
+         false,
+         false,
+         true},
     };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.name);
@@ -1197,8 +1270,14 @@ TEST_F(TranscriptTest, AHolderMadeUnderOneThatWentFirstPassesItsLinesOnWhereThat
                 heldLine(L"Test.First");
             if (road.madeUnderAHolderUnderThatOne)
                 kept(between.emplace(L"Test.Between"), true);
+            if (road.theClientsLineAskedBeforeItWasMade)
+                asksLate();
             kept(outer.emplace(L"Test.Outer"), true);
             heldLine(L"Test.Mid");
+            if (road.aLineOfThatOnesOwnMadeBeforeIt) {
+                leavesNoLine(*outer);
+                heldLine(L"Test.Then");
+            }
             if (road.theOneFurtherOutLeftNoLine) {
                 asksLate();
                 late.reset();
@@ -1217,6 +1296,8 @@ TEST_F(TranscriptTest, AHolderMadeUnderOneThatWentFirstPassesItsLinesOnWhereThat
             first.reset();
             if (road.theClientsLineAskedOnceThatOneWent)
                 asksLate();
+            if (!road.itsWorkDoneOnceItPassedItsLinesOn)
+                late.reset();
             leavesNoLine(*outer);
             outer.reset();
             late.reset();

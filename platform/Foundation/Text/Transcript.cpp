@@ -547,15 +547,14 @@ TranscriptTrigger::TranscriptTrigger(bool holdsNestedLines)
     // What holds back its line as it is made, should that go before its line is asked for.
     if (m_nested) {
         const auto& held = holders();
-        if (const Holder* by = holderOf(held, &held.back()); by && by->trigger) {
+        if (const Holder* by = holderOf(held, &held.back()); by && by->trigger)
             m_madeUnder = by->trigger->handOver();
-            m_passOnAt = by->trigger->placeAfterHeldLines();
-        } else {
+        else
             m_madeUnderAGuard = by != nullptr;
-            // Once the guard has gone, it passes on what it kept to the first trigger past it.
-            if (const Holder* past = pastGuards(held, by))
-                m_passOnAt = past->trigger->placeAfterHeldLines();
-        }
+        // Whichever of them it passes on what it kept to as it goes, it was made there among its lines.
+        for (auto each = held.rbegin(); each != held.rend(); ++each)
+            if (each->trigger)
+                m_madeAt.push_back(each->trigger->placeAfterHeldLines());
     }
     if (m_holdsNestedLines)
         m_goneElsewhere = enter(this, this);
@@ -575,20 +574,27 @@ TranscriptTrigger::~TranscriptTrigger()
     };
     const std::uint64_t script = TranscriptMgr::get().m_script.load();
     std::shared_ptr<TranscriptPlace> passedOnAt;
-    const auto madeInThisScript = [this, script] {
-        if (m_passOnAt && m_passOnAt->m_script != script) {
-            // Made in a script that has ended since, it was made before all the lines of the one
-            // being recorded, and before the places taken among them since.
-            m_passOnAt->m_script = script;
-            m_passOnAt->m_index = 0;
+    const auto madeAmongTheLinesOf = [this, script](const TranscriptTrigger& next) -> std::shared_ptr<TranscriptPlace> {
+        // The innermost first: one carried there as the holder it stood among went stands where
+        // that one's lines went.
+        for (const std::shared_ptr<TranscriptPlace>& place : m_madeAt) {
+            if (place->m_in != &next)
+                continue;
+            if (place->m_script != script) {
+                // Made in a script that has ended since, it was made before all the lines of the one
+                // being recorded, and before the places taken among them since.
+                place->m_script = script;
+                place->m_index = 0;
+            }
+            return place;
         }
+        return nullptr;
     };
-    const auto placeAmongTheLinesOf = [this, &passedOnAt,
-                                       &madeInThisScript](TranscriptTrigger& next) -> TranscriptPlace& {
-        if (!passedOnAt) {
-            madeInThisScript();
-            passedOnAt = m_passOnAt && next.placeAmongHeldLines(*m_passOnAt) ? m_passOnAt : next.placeAfterHeldLines();
-        }
+    const auto placeAmongTheLinesOf = [&passedOnAt, &madeAmongTheLinesOf](TranscriptTrigger& next) -> TranscriptPlace& {
+        if (!passedOnAt)
+            passedOnAt = madeAmongTheLinesOf(next);
+        if (!passedOnAt)
+            passedOnAt = next.placeAfterHeldLines();
         return *passedOnAt;
     };
     // The lines that wait among its held lines for their work to be done are kept now, by what
@@ -647,6 +653,7 @@ TranscriptTrigger::~TranscriptTrigger()
         if (TranscriptTrigger* const next = holder->trigger) {
             if (passesLinesOn)
                 handKeptLinesOn(next);
+            std::shared_ptr<TranscriptPlace> madeAt;
             TranscriptPlace* at = nullptr;
             std::size_t from = 0;
             if (next->leftNoLine()) {
@@ -654,14 +661,14 @@ TranscriptTrigger::~TranscriptTrigger()
                 from = next->placeAmongHeldLines(*at).value_or(0);
             } else {
                 // Made there, it passes them on after the lines as they reached that one, yet
-                // before what was asked for there since it was made and kept at its place.
-                madeInThisScript();
-                const std::optional<std::size_t> made =
-                    m_passOnAt ? next->placeAmongHeldLines(*m_passOnAt) : std::nullopt;
+                // before what was asked for there since it was made and kept at its place; made
+                // before that one, which holds nothing back, or on another thread, after its lines.
+                madeAt = madeAmongTheLinesOf(*next);
+                const std::optional<std::size_t> made = madeAt ? next->placeAmongHeldLines(*madeAt) : std::nullopt;
                 const std::optional<std::size_t> reached =
                     next->m_reachedTo ? next->placeAmongHeldLines(*next->m_reachedTo) : std::nullopt;
                 if (made)
-                    at = reached && *reached > *made ? next->m_reachedTo.get() : m_passOnAt.get();
+                    at = reached && *reached > *made ? next->m_reachedTo.get() : madeAt.get();
                 from = made ? std::max(*made, reached.value_or(0))
                             : (next->m_keptIn == script ? next->m_heldLines.size() : 0);
                 if (passesLinesOn)

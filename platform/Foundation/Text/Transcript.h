@@ -388,7 +388,10 @@ public:
     /// own where this one was made, before all of them where it was made in a script that has ended
     /// since, to pass them all on in the order made. A holder that stands takes them after its lines
     /// as they reached it, yet before the lines asked for among its own since this one was made,
-    /// kept there once their work was done (`keepItsLineOnceItsWorkIsDone`).
+    /// kept there once their work was done (`keepItsLineOnceItsWorkIsDone`). So too a holder further
+    /// out than the one it was made under, which has left no line and passes nothing on, or past a
+    /// guard, or whose work it is (`heldBackBy`); where the one it was made under went first, having
+    /// passed on what it kept, it stands where that one's lines went, as it would had it gone first.
     void passOnHeldLines(bool value) { m_passesOnHeldLines = value; }
     /// Whether it passes on the lines it kept as it goes, having written no line of its own.
     bool passesOnHeldLines() const { return m_passesOnHeldLines; }
@@ -466,12 +469,12 @@ private:
     /// The hand-over of the line that held back its line as it was made, or the guard that did.
     std::shared_ptr<const HandOver> m_madeUnder;
     bool m_madeUnderAGuard = false;
-    /// The place after the held lines of the trigger that held back its line as it was made, or of
-    /// the first one past the guard that did, taken then: should that one have left no line by the
-    /// time this one passes on what it kept, and pass on what it keeps, it takes them there, so that
-    /// it passes them all on in the order made. Where that one went first, passing on what it kept,
-    /// the place stands where its lines went.
-    std::shared_ptr<TranscriptPlace> m_passOnAt;
+    /// The places after the held lines of the triggers that held back its line as it was made, the
+    /// innermost first, taken then: the one it passes on what it kept to as it goes takes them at
+    /// its place, so that they stand where it was made there, and where that one has left no line
+    /// but passes on what it keeps, it passes them all on in the order made. Where one of them went
+    /// first, passing on what it kept, the place stands where its lines went.
+    std::vector<std::shared_ptr<TranscriptPlace>> m_madeAt;
     bool m_heldBack = false;
     /// Whether its line was asked for.
     bool m_asked = false;
