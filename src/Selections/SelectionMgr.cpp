@@ -369,19 +369,26 @@ void SelectionMgr::popSelectionSet()
     top->clear(Kr::SelectionSetClearMode::Notify);
     top.reset();
 
+    // The permission lasts this pop, also one that a listener's throw cuts short.
+    Kr::FirstThrow thrown;
     if (Kr::SelectionSet* current = telling.goesOn() ? selectionSet() : nullptr) {
-        // The restored set announces its content again, without what has become invalid.
-        Kr::SelectionSetChangeBatcher batch(current);
-        const Kr::SelectionList selections = current->selections();
-        current->clear(Kr::SelectionSetClearMode::Notify);
-        for (const auto& selection : selections) {
-            if (!batch.continueBatching() || !telling.goesOn())
-                break;
-            if (m_allowInvalidSelection || selection->isValid())
-                current->add(selection, false);
-        }
+        thrown.run([&] {
+            // The restored set announces its content again, without what has become invalid; a
+            // throw out of that announcement's end goes on from here.
+            Kr::SelectionSetChangeBatcher batch(current);
+            const Kr::SelectionList selections = current->selections();
+            current->clear(Kr::SelectionSetClearMode::Notify);
+            for (const auto& selection : selections) {
+                if (!batch.continueBatching() || !telling.goesOn())
+                    break;
+                if (m_allowInvalidSelection || selection->isValid())
+                    current->add(selection, false);
+            }
+            batch.end();
+        });
     }
     m_allowInvalidSelection = false;
+    thrown.rethrow();
 }
 
 SelectionState* SelectionMgr::pushSelectionState(bool inheritFilters)

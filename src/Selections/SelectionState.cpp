@@ -125,6 +125,7 @@ void SelectionState::removeInvalidSelections(Kr::SelectionSet* set)
             return;
         set->remove(selection, true);
     }
+    batch.end();
 }
 
 CommandSelectionState::CommandSelectionState(SelectionMgr* manager)

@@ -1,7 +1,9 @@
 #include "SelectionFixture.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -266,6 +268,108 @@ TEST_F(SelectionTest, AHandlerMayDestroyTheSetThatCallsIt)
     }
     EXPECT_EQ(set, nullptr);
     EXPECT_EQ(handler.calls.back(), ">+Body:1");
+}
+
+/// Throws as a change ends, and also as it begins when asked to.
+class EndThrowingHandler : public RecordingHandler {
+public:
+    bool throwsAtBegin = false;
+    void onSelectionSetChangeBegin(Kr::SelectionSet* set, const Kr::Object* sender) override
+    {
+        RecordingHandler::onSelectionSetChangeBegin(set, sender);
+        if (throwsAtBegin)
+            throw std::runtime_error("begin");
+    }
+    void onSelectionSetChangeEnd(Kr::SelectionSet* set, const Kr::Object* sender) override
+    {
+        RecordingHandler::onSelectionSetChangeEnd(set, sender);
+        throw std::runtime_error("end");
+    }
+};
+
+/// What CHANGE throws, or "" when it throws nothing.
+template <class Change>
+std::string thrownBy(const Change& change)
+{
+    try {
+        change();
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return {};
+}
+
+TEST_F(SelectionTest, AHandlerThatThrowsAsAChangeEndsHasTheChangeMadeAndTheThrowComeOutOfItsCall)
+{
+    using Selection = Kr::StrongRef<Kr::Selection>;
+    struct Case {
+        const char* what;
+        std::function<void(Kr::SelectionSet&, const Selection& held, const Selection& fresh)> change;
+        bool freshIn;
+        bool heldIn;
+    };
+    const Case cases[] = {
+        {"an addition", [](auto& set, auto&, auto& fresh) { set.add(fresh); }, true, true},
+        {"a removal", [](auto& set, auto& held, auto&) { set.remove(held); }, false, false},
+        {"a clearing", [](auto& set, auto&, auto&) { set.clear(); }, false, false},
+        {"a batch of changes",
+         [](auto& set, auto& held, auto& fresh) {
+             const Kr::SelectionList adds{fresh};
+             set.batchChange(adds, {held});
+         },
+         true, false},
+        {"a handed-over batch of changes",
+         [](auto& set, auto& held, auto& fresh) { set.batchChange(Kr::SelectionList{fresh}, {held}); }, true, false},
+        {"a batcher ended by its client",
+         [](auto& set, auto& held, auto& fresh) {
+             Kr::SelectionSetChangeBatcher batch(set);
+             set.remove(held);
+             set.add(fresh);
+             batch.end();
+             EXPECT_FALSE(batch.continueBatching()) << "an ended batch stands no more";
+         },
+         true, false},
+    };
+    const auto held = pick(makeBody(1.0));
+    const auto fresh = pick(makeBody(2.0));
+    const auto next = pick(makeBody(3.0));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EndThrowingHandler handler;
+        Kr::SelectionSet set(&handler);
+        EXPECT_EQ(thrownBy([&] { set.add(held); }), "end");
+        handler.calls.clear();
+
+        EXPECT_EQ(thrownBy([&] { c.change(set, held, fresh); }), "end");
+        EXPECT_EQ(set.contains(fresh), c.freshIn);
+        EXPECT_EQ(set.contains(held), c.heldIn);
+        EXPECT_EQ(handler.calls.back(), "end");
+
+        handler.calls.clear();
+        EXPECT_EQ(thrownBy([&] { set.add(next); }), "end");
+        EXPECT_EQ(handler.calls, (Calls{"begin", "<+Body:3", ">+Body:3", "end"})) << "the next change is its own";
+    }
+}
+
+TEST_F(SelectionTest, AThrowAsAChangeEndsGoesNoFurtherOutOfTheEndOfAScopeOrOfAnUnwinding)
+{
+    EndThrowingHandler handler;
+    Kr::SelectionSet set(&handler);
+    auto* bodyEntity = makeBody(1.0);
+    const auto body = pick(bodyEntity);
+    EXPECT_EQ(thrownBy([&] {
+                  Kr::SelectionSetChangeBatcher batch(set);
+                  set.add(body);
+              }),
+              "");
+    EXPECT_EQ(handler.calls, (Calls{"begin", "<+Body:1", ">+Body:1", "end"})) << "the scope's end still tells it";
+
+    handler.calls.clear();
+    handler.throwsAtBegin = true;
+    const auto face = pick(makeFace(bodyEntity));
+    EXPECT_EQ(thrownBy([&] { set.add(face); }), "begin") << "the first throw goes on";
+    EXPECT_EQ(handler.calls, (Calls{"begin", "end"}));
+    EXPECT_FALSE(set.contains(face));
 }
 
 TEST_F(SelectionTest, AThousandSelectionsMoveInAndOutInOneChange)

@@ -11,6 +11,8 @@
 
 #include "Foundation/Text/Transcript.h"
 
+#include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -260,6 +262,74 @@ TEST_F(SelectionTest, AThrowOutOfASetChangeKeepsNoLaterListenerFromHearingItAndL
         Kr::queryInterface<Kr::LogicalSelection>(picked.get())->setHitPoint(Kr::HitInfoKind::Picked, {1, 2.5, -3});
         selected().add(picked);
         EXPECT_EQ(Recording::lines(), (std::vector<std::wstring>{L"Commands.Pick (1,2.5,-3) (0,0,0,0)"}));
+    }
+    Kr::TranscriptMgr::get().selectThroughOnk(throughPaths);
+}
+
+// A listener throws out of the announcement that the selected set has changed: the later listener
+// hears it too, the throw comes out of what changed the set, a pick as well as the manager's own
+// batches, and the user's next pick is recorded.
+TEST_F(SelectionTest, AThrowOutOfTheEndOfASetChangeComesOutOfWhatChangedTheSetAfterEveryListenerHeardIt)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const Kr::StrongRef<Kr::Selection>& held)> change;
+        std::function<void()> then;
+    };
+    const Case cases[] = {
+        {"a pick", [this](const auto&) { selected().add(newPick()); }, {}},
+        {"a set popped, the one below announcing its content again",
+         [this](const auto&) {
+             manager->allowInvalidselection(true);
+             manager->pushSelectionSet();
+             manager->popSelectionSet();
+         },
+         [this] {
+             const auto broken = newPick();
+             selected().add(broken);
+             broken->markValid(false);
+             manager->pushSelectionSet();
+             manager->popSelectionSet();
+             EXPECT_FALSE(selected().contains(broken)) << "the permission lasted the pop that threw";
+         }},
+        {"a state's filters taking a selection out",
+         [this](const auto& held) {
+             auto others = FunctionFilter::only({newPick()});
+             manager->selectionState()->replaceActiveSelectionFilters({&others}, true);
+             EXPECT_FALSE(selected().contains(held));
+         },
+         {}},
+    };
+    Kr::SelectionFilterList filters;
+    manager->selectionState()->activeSelectionFilters(filters);
+    const bool throughPaths = Kr::TranscriptMgr::get().selectThroughOnk();
+    Kr::TranscriptMgr::get().selectThroughOnk(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto held = newPick();
+        selected().add(held);
+        EventLog thrower(manager);
+        thrower.onSetChanged = [](Kv::SelectionSetEvent* e) {
+            if (e->timing() == Kr::Event::After)
+                throw std::runtime_error("told too late");
+        };
+        EventLog later(manager);
+
+        EXPECT_THROW(c.change(held), std::runtime_error);
+        ASSERT_FALSE(later.heard.empty());
+        EXPECT_EQ(later.heard.back(), ">changed");
+        EXPECT_EQ(std::count(later.heard.begin(), later.heard.end(), "<changed"), 1);
+        thrower.onSetChanged = nullptr;
+        manager->selectionState()->replaceActiveSelectionFilters(filters, false);
+        if (c.then)
+            c.then();
+
+        Recording recording;
+        const auto picked = newPick();
+        Kr::queryInterface<Kr::LogicalSelection>(picked.get())->setHitPoint(Kr::HitInfoKind::Picked, {1, 2.5, -3});
+        selected().add(picked);
+        EXPECT_EQ(Recording::lines(), (std::vector<std::wstring>{L"Commands.Pick (1,2.5,-3) (0,0,0,0)"}));
+        selected().clear();
     }
     Kr::TranscriptMgr::get().selectThroughOnk(throughPaths);
 }

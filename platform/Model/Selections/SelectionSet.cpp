@@ -1,5 +1,7 @@
 #include "Model/Selections/SelectionSet.h"
 
+#include "Foundation/FirstThrow.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -174,42 +176,46 @@ bool SelectionSet::add(const StrongRef<Selection>& selection, bool replace)
     const StrongRef<Selection> held = slot == npos ? StrongRef<Selection>() : m_slots[slot];
 
     // A batch of its own, so that nested changes made by the handler join it and the notice pair
-    // is sent once.
+    // is sent once; it ends before the answer, so that a throw out of the change end goes on.
     SelectionSetChangeBatcher batch(*this);
-    auto alive = m_alive;
-    beginChangeIfNeeded();
-    if (!*alive)
-        return false;
-
-    // The handler may have changed the set as the change began: the held one may have gone or moved.
-    slot = m_slots.size();
-    if (held && slotOf(*held) != npos && m_slots[slotOf(*held)] == held) {
-        if (m_handler)
-            m_handler->onPreRemoveSelection(this, held);
+    const bool added = [&] {
+        auto alive = m_alive;
+        beginChangeIfNeeded();
         if (!*alive)
             return false;
-        // And again while it was told of the removal.
-        if (const std::size_t again = slotOf(*held); again != npos && m_slots[again] == held) {
-            slot = again;
-            eraseSlot(slot);
+
+        // The handler may have changed the set as the change began: the held one may have gone or moved.
+        slot = m_slots.size();
+        if (held && slotOf(*held) != npos && m_slots[slotOf(*held)] == held) {
             if (m_handler)
-                m_handler->onPostRemoveSelection(this, held);
+                m_handler->onPreRemoveSelection(this, held);
             if (!*alive)
                 return false;
+            // And again while it was told of the removal.
+            if (const std::size_t again = slotOf(*held); again != npos && m_slots[again] == held) {
+                slot = again;
+                eraseSlot(slot);
+                if (m_handler)
+                    m_handler->onPostRemoveSelection(this, held);
+                if (!*alive)
+                    return false;
+            }
         }
-    }
 
-    if (m_handler)
-        m_handler->onPreAddSelection(this, selection);
-    if (!*alive || slotOf(*selection) != npos)
-        return false;
-    // The handler may have filled the freed slot or squeezed the list shorter meanwhile.
-    if (slot >= m_slots.size() || m_slots[slot])
-        slot = m_slots.size();
-    insertAt(selection, slot);
-    if (m_handler)
-        m_handler->onPostAddSelection(this, selection);
-    return true;
+        if (m_handler)
+            m_handler->onPreAddSelection(this, selection);
+        if (!*alive || slotOf(*selection) != npos)
+            return false;
+        // The handler may have filled the freed slot or squeezed the list shorter meanwhile.
+        if (slot >= m_slots.size() || m_slots[slot])
+            slot = m_slots.size();
+        insertAt(selection, slot);
+        if (m_handler)
+            m_handler->onPostAddSelection(this, selection);
+        return true;
+    }();
+    batch.end();
+    return added;
 }
 
 bool SelectionSet::remove(const StrongRef<Selection>& selection, bool force)
@@ -222,27 +228,31 @@ bool SelectionSet::remove(const StrongRef<Selection>& selection, bool force)
     const auto held = m_slots[slot];
 
     SelectionSetChangeBatcher batch(*this);
-    auto alive = m_alive;
-    if (!force && m_handler && m_forceDepth == 0 && !m_handler->onMayRemoveSelection(this, held))
-        return false;
-    if (!*alive)
-        return false;
-    beginChangeIfNeeded();
-    if (!*alive)
-        return false;
-    if (m_handler)
-        m_handler->onPreRemoveSelection(this, held);
-    if (!*alive)
-        return false;
-    const std::size_t again = slotOf(*held);
-    if (again == npos || m_slots[again] != held)
-        return false;
-    eraseSlot(again);
-    if (m_handler)
-        m_handler->onPostRemoveSelection(this, held);
-    if (*alive && m_holes > 32 && m_holes > m_index.size())
-        compact();
-    return true;
+    const bool removed = [&] {
+        auto alive = m_alive;
+        if (!force && m_handler && m_forceDepth == 0 && !m_handler->onMayRemoveSelection(this, held))
+            return false;
+        if (!*alive)
+            return false;
+        beginChangeIfNeeded();
+        if (!*alive)
+            return false;
+        if (m_handler)
+            m_handler->onPreRemoveSelection(this, held);
+        if (!*alive)
+            return false;
+        const std::size_t again = slotOf(*held);
+        if (again == npos || m_slots[again] != held)
+            return false;
+        eraseSlot(again);
+        if (m_handler)
+            m_handler->onPostRemoveSelection(this, held);
+        if (*alive && m_holes > 32 && m_holes > m_index.size())
+            compact();
+        return true;
+    }();
+    batch.end();
+    return removed;
 }
 
 void SelectionSet::clear(SelectionSetClearMode mode)
@@ -262,6 +272,7 @@ void SelectionSet::clear(SelectionSetClearMode mode)
             return;
         remove(selection, true);
     }
+    batch.end();
 }
 
 void SelectionSet::batchChange(const SelectionList& toAdd, const SelectionList& toRemove, const Object* sender)
@@ -278,6 +289,7 @@ void SelectionSet::batchChange(const SelectionList& toAdd, const SelectionList& 
             return;
         add(selection);
     }
+    batch.end();
 }
 
 void SelectionSet::batchChange(SelectionList&& toAdd, const SelectionList& toRemove, const Object* sender)
@@ -296,6 +308,7 @@ void SelectionSet::batchChange(SelectionList&& toAdd, const SelectionList& toRem
         selection.reset();
     }
     toAdd.clear();
+    batch.end();
 }
 
 std::wstring SelectionSet::toText() const
@@ -351,11 +364,20 @@ SelectionSetChangeBatcher::SelectionSetChangeBatcher(SelectionSet* set, bool for
 
 SelectionSetChangeBatcher::~SelectionSetChangeBatcher()
 {
-    if (!continueBatching())
+    // No throw may come out of here: a handler's throw out of the change end, sent as a throw
+    // unwinds the batch or as a client's scope ends, goes no further.
+    FirstThrow dropped;
+    dropped.run([this] { end(); });
+}
+
+void SelectionSetChangeBatcher::end()
+{
+    SelectionSet* set = std::exchange(m_set, nullptr);
+    if (!set || !*m_alive)
         return;
     if (m_force)
-        --m_set->m_forceDepth;
-    m_set->closeBatch();
+        --set->m_forceDepth;
+    set->closeBatch();
 }
 
 } // namespace Kr

@@ -143,6 +143,10 @@ KR_PLATFORM_API bool operator==(const SelectionSet& a, const SelectionSet& b);
 /// change begin before the first of them and one change end at the end, and no notices at all
 /// when nothing changed. Batchers nest; the outermost sender is the one reported. With FORCE,
 /// removals inside the scope are not put to the handler's may-remove query.
+///
+/// A handler's throw out of the change end comes out of `end`, which the set's own changes call
+/// before they return; a scope left without `end` (a throw on its way, or a client's scope) still
+/// sends the change end there, but what the handler throws then goes no further.
 class KR_PLATFORM_API SelectionSetChangeBatcher {
 public:
     /// A null set makes a scope that does nothing.
@@ -155,9 +159,13 @@ public:
     SelectionSetChangeBatcher(const SelectionSetChangeBatcher&) = delete;
     SelectionSetChangeBatcher& operator=(const SelectionSetChangeBatcher&) = delete;
 
-    /// Whether the batch still stands: false once a handler has destroyed the set. Callers ask it
-    /// before each further change.
+    /// Whether the batch still stands: false once it was ended or a handler has destroyed the set.
+    /// Callers ask it before each further change.
     bool continueBatching() const { return m_set && *m_alive; }
+    /// Ends the scope now: the change end, when this is the outermost batch and something changed,
+    /// and what the handler throws out of it goes on to the caller. The scope's end does nothing
+    /// more then.
+    void end();
 
 private:
     SelectionSet* m_set;
