@@ -2803,6 +2803,29 @@ TEST_F(TranscriptTest, ATriggerThatHoldsNothingBackPassesTheLinesItKeptOnToItsHo
     EXPECT_EQ(transcript.lines(), std::vector<std::wstring>{L"Test.Holder"});
 }
 
+// A trigger that holds nothing back, made before the holder it passes the lines it kept on to,
+// passes them on after that one's lines as they stand, also after a client's line kept there.
+TEST_F(TranscriptTest, ATriggerThatHoldsNothingBackMadeBeforeItsHolderPassesItsLinesOnAfterThatOnesLines)
+{
+    transcript.startRecording(true);
+    {
+        std::optional<CountingTrigger> given, holder, late;
+        kept(given.emplace(L"Test.Given", false), true);
+        kept(holder.emplace(L"Test.Holder"), true);
+        heldLine(L"Test.Pre");
+        kept(late.emplace(L"Test.Late", false)).keepItsLineOnceItsWorkIsDone(true);
+        late->writeTranscriptEntry();
+        late.reset();
+        given->keepLines({L"Test.Kept"});
+        given.reset();
+        heldLine(L"Test.Post");
+        leavesNoLine(*holder);
+        holder.reset();
+    }
+    transcript.stopRecording();
+    EXPECT_EQ(transcript.lines(), (std::vector<std::wstring>{L"Test.Pre", L"Test.Late", L"Test.Kept", L"Test.Post"}));
+}
+
 TEST_F(TranscriptTest, AnEntryWithLineBreaksStaysOneLineThatReadsBackTheSame)
 {
     const std::wstring value = L"a\r\nCommands.Start Evil";
