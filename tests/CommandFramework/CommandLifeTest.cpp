@@ -12815,6 +12815,55 @@ TEST_F(GlobalStepsTest, AMidCommandRedoOfAGlobalStepThatOneDocumentWouldNotRepla
     }
 }
 
+// A mid-command redo asked by a listener of the pending step's end once it ran requests there, in a step
+// of their own, whose going back an entity observer answers by taking the pending step's part in the
+// second document back and changing the design in the level there: the step to redo, which that
+// document's manager would replay no more, is replayed nowhere, and with nothing beside to redo, the
+// redo takes nothing more back and announces nothing, the pending work kept for the commit under way.
+TEST_F(GlobalStepsTest, AMidCommandRedoWhoseStepAnObserverOfTheRequestsOwnStepGoingBackStalesDoesNothingMore)
+{
+    const GlobalStage staged = stageAnOuterStep(L"StaledAsTheOwnStepGoes");
+    const auto& [stage, far, farTransactions] = staged;
+    ASSERT_NE(stage.command, nullptr);
+    ASSERT_NE(far, nullptr);
+    StepCommand& command = *stage.command;
+    command.beginStep(false, false);
+    command.undoStep(); // the step to redo
+    stage.sketch->setValue("width", 5.0);
+    ASSERT_TRUE(command.canRedoStep());
+    EveryChangeObserver observer;
+    bool heard = false;
+    observer.heard = [&heard, far = far, farTransactions = farTransactions](Kr::DataChange::ETransact transact) {
+        if (!(transact & Kr::DataChange::eAbort) || std::exchange(heard, true))
+            return;
+        ASSERT_EQ(openDepth(farTransactions), 2) << "the command level and the pending step's part";
+        EXPECT_TRUE(farTransactions->abort());
+        far->setValue("width", 9.0);
+        EXPECT_TRUE(farTransactions->currentTransaction()->refusesRedo()) << "the level's redo refused there";
+    };
+    std::vector<std::string> toldAsItWasAsked;
+    command.whileItsStepEnds = [&] {
+        runWidthRequest(command, stage.sketch, 6.0, Kv::eNewInnerStep);
+        stage.sketch->subscribe(&observer);
+        journal().clear();
+        command.redoStep();
+        toldAsItWasAsked = journalOf("Steps.");
+    };
+
+    command.beginStep(false, false);
+    stage.sketch->unsubscribe(&observer);
+
+    EXPECT_TRUE(heard) << "the observer heard the requests' step go";
+    EXPECT_EQ(toldAsItWasAsked, std::vector<std::string>{}) << "no redo is announced";
+    EXPECT_EQ(journalOf("Steps."), (std::vector<std::string>{"onStepEnd 0", "onStepBegin"}));
+    EXPECT_EQ(widthIn(stage.sketch), 5.0) << "the pending work, committed";
+    EXPECT_EQ(widthIn(far), 9.0) << "the change in the second document";
+    run(L"CancelCommand");
+    EXPECT_EQ(manager->activeCommand(), nullptr);
+    expectNothingLeftOpen(stage.transactions);
+    expectNothingLeftOpen(farTransactions);
+}
+
 // A mid-command undo of a global command's step whose pending step a listener of that step's end answers
 // by changing the design in the level, in either document, or by leaving a transaction of its own open
 // above the level in one, replays the step in neither and announces no undo: the documents stay alike,

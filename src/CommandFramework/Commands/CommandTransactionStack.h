@@ -237,7 +237,9 @@ public:
     /// the steps before it are not undone within the command, and `canUndoStep` and the undo
     /// context offer no undo of them; the document's undo of the command still takes it all back.
     void undoStep();
-    /// As `undoStep`; nothing at all where nothing would be replayed, within the level or beside it.
+    /// As `undoStep`; nothing at all where nothing would be replayed, within the level or beside it,
+    /// also where the step beside is replayed no more once what requests did in a step of their own
+    /// went back.
     /// Where a listener of the end of the pending step taken back for it changed the design beside
     /// the step, which is then replayed nowhere, the fresh step opens with no redo announced.
     void redoStep();
