@@ -3629,6 +3629,32 @@ TEST_F(CommandStepsTest, AMidCommandUndoWhosePendingStepsEndAListenerAnswersWith
     }
 }
 
+// A mid-command undo with nothing beside to undo whose pending step's end a listener answers by closing
+// the command's document ends the command there: the pending work went with the document, and no undo
+// is told after the command's end, nor a fresh step begun.
+TEST_F(CommandStepsTest, AMidCommandUndoWithNothingBesideWhosePendingStepsEndAListenerClosesTheDocumentEndsTheCommand)
+{
+    const auto [sketch, before, made, transactions] = stageAnEarlierEdit(false);
+    ASSERT_NE(made, nullptr);
+    StepCommand& command = *made;
+    const Kv::Lifetime* life = &command;
+    Kr::Document* closing = document;
+    sketch->setValue("width", 2.0);
+    command.beginStep(false, false);
+    command.undoStep(); // the level's only step undone before
+    ASSERT_EQ(widthIn(sketch), 1.0) << "the earlier edit";
+    sketch->setValue("width", 3.0);
+    ASSERT_FALSE(command.canUndoStep()) << "nothing beside";
+    journal().clear();
+    command.whileItsStepEndIsTold = [closing] { EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(closing)); };
+
+    command.undoStep();
+
+    EXPECT_FALSE(Kr::DocumentMgr::get().isValid(closing));
+    expectEndedWithItsDocument(life);
+    EXPECT_EQ(startingWith(journalOf("Steps."), "onStepUndo"), 0);
+}
+
 // A hook of a level's closing that starts another command, which opens its own levels above ours:
 // that command's levels are its own, and the closing neither commits nor aborts them; our level is
 // left as it stood, not told cancelled, and the command's cancel takes it back once the other
@@ -13047,6 +13073,94 @@ TEST_F(GlobalStepsTest, AMidCommandUndoOfAGlobalStepWhosePendingStepsEndAListene
         ASSERT_TRUE(farTransactions->redo());
         EXPECT_EQ(widthIn(far), c.farWidth) << "its redo there, as the command left it";
     });
+}
+
+// A mid-command undo of a global command's fresh step with nothing of the command's beside to undo, the
+// step undone before, takes back the pending work, here in the second document only, and is told as
+// the undo whatever a listener of the pending step's end did there: a transaction it committed into the
+// level, in either document, stays, as does one it left open above the level in the second, beneath the
+// fresh step's part there, and the second document closed leaves the fresh step in the command's. One
+// that it left open above the level in the command's document takes the level over: the command goes no
+// further, telling no undo and opening no fresh step, and its completion takes that transaction in.
+TEST_F(GlobalStepsTest, AMidCommandUndoWithNothingBesideWhosePendingStepsEndAListenerAnswersTakesItsWorkBack)
+{
+    enum class Listener {
+        CommitsInTheCommandsDocument,
+        CommitsInTheSecond,
+        LeavesATransactionOpenInTheCommandsDocument,
+        LeavesATransactionOpenInTheSecond,
+        ClosesTheSecond
+    };
+    const std::vector<std::string> undone{"onPreStepAbort lclzUndoGlobalTxn", "onStepEnd 4", "onStepUndo",
+                                          "onStepBegin"};
+    const std::vector<std::string> takenOver{"onPreStepAbort lclzUndoGlobalTxn", "onStepEnd 4"};
+    const struct {
+        const char* story;
+        bool alone;
+        Listener listener;
+        const std::vector<std::string>* told;
+        double mainWidth;
+        /// In the second document; unread where it closed.
+        double farWidth;
+        int mainDepth;
+        int farDepth;
+    } cases[] = {
+        {"a transaction committed into the level in the command's document", false,
+         Listener::CommitsInTheCommandsDocument, &undone, 8.0, 0.0, 2, 2},
+        {"a transaction committed into the level in the second document", false, Listener::CommitsInTheSecond, &undone,
+         0.0, 8.0, 2, 2},
+        {"a transaction left open in the command's document", false,
+         Listener::LeavesATransactionOpenInTheCommandsDocument, &takenOver, 0.0, 0.0, 2, 1},
+        {"a transaction left open in the second document", false, Listener::LeavesATransactionOpenInTheSecond, &undone,
+         0.0, 0.0, 2, 3},
+        {"the second document closed", false, Listener::ClosesTheSecond, &undone, 0.0, 0.0, 2, 0},
+    };
+    forEachRowOnAnOuterStep(
+        L"NothingBeside", cases, [&](const auto& c, const GlobalStage& staged, StepCommand& command) {
+            const auto& [stage, far, farTransactions] = staged;
+            Kr::Document* farDocument = farTransactions->document();
+            command.beginStep(false, false);
+            command.undoStep(); // the step undone before, and a fresh step beside it
+            far->setValue("width", 6.0);
+            ASSERT_FALSE(command.canUndoStep()) << "nothing beside";
+            journal().clear();
+            command.whileItsStepEndIsTold = [&c, farDocument, far = far, sketch = stage.sketch,
+                                             transactions = stage.transactions, farTransactions = farTransactions] {
+                const bool inTheSecond = c.listener == Listener::CommitsInTheSecond
+                                      || c.listener == Listener::LeavesATransactionOpenInTheSecond;
+                Kr::TransactionMgr* into = inTheSecond ? farTransactions : transactions;
+                switch (c.listener) {
+                case Listener::CommitsInTheCommandsDocument:
+                case Listener::CommitsInTheSecond:
+                    into->start(L"Client", "Client");
+                    (inTheSecond ? far : sketch)->setValue("width", 8.0);
+                    EXPECT_TRUE(into->commit());
+                    break;
+                case Listener::LeavesATransactionOpenInTheCommandsDocument:
+                case Listener::LeavesATransactionOpenInTheSecond: into->start(L"Client", "Client"); break;
+                case Listener::ClosesTheSecond: EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(farDocument)); break;
+                }
+            };
+
+            command.undoStep();
+
+            const bool closed = c.listener == Listener::ClosesTheSecond;
+            EXPECT_EQ(journalOf("Steps."), *c.told);
+            EXPECT_EQ(widthIn(stage.sketch), c.mainWidth);
+            EXPECT_EQ(openDepth(stage.transactions), c.mainDepth);
+            if (!closed) {
+                EXPECT_EQ(widthIn(far), c.farWidth) << "in the second document";
+                EXPECT_EQ(openDepth(farTransactions), c.farDepth) << "in the second document";
+            }
+            run(L"CommitCommand");
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+            EXPECT_EQ(widthIn(stage.sketch), c.mainWidth) << "as the command completed";
+            expectNothingLeftOpen(stage.transactions);
+            if (!closed) {
+                EXPECT_EQ(widthIn(far), c.farWidth) << "as the command completed, in the second document";
+                expectNothingLeftOpen(farTransactions);
+            }
+        });
 }
 
 // A mid-command redo of a global step whose pending step a listener of that step's end answers by

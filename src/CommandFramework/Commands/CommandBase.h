@@ -272,7 +272,10 @@ public:
     /// levels, which they would otherwise abort. A change recorded straight into the command's
     /// level after a committed step (by a listener of that step's end, or of an abort) turns the
     /// undo off for that step and the ones before it: `canUndoStep` answers false for them and
-    /// `undoStep` does nothing, rather than take them back from beneath that change.
+    /// `undoStep` does nothing, rather than take them back from beneath that change. With no step of
+    /// the command's beside to undo, `undoStep` replays nothing, in any document: it takes back the
+    /// pending step's own work, wherever it stands, and tells that as the undo, and changes and tells
+    /// nothing where the pending step holds no work.
     void undoStep();
     void redoStep();
     bool canUndoStep() const;

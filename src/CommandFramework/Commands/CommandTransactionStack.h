@@ -225,13 +225,16 @@ public:
     CommandBase::EMidCommandUndoRedoContext undoContext() const;
     CommandBase::EMidCommandUndoRedoContext redoContext() const;
     /// With no step beside to replay, nothing is replayed, in any document: the top's own work is
-    /// taken back and the undo told, whatever a listener of its end did in the level, and nothing at
-    /// all is done where the top holds no work, or holds steps the command committed, which taking it
-    /// back would lose for nothing. Asked as `abortStep` is once
-    /// requests ran in a step of their own, that step goes back first, and the level is undone or redone.
-    /// Where a listener of the end of the pending step taken back for the step beside recorded work straight into
-    /// the level, in any document, closed that level or left a transaction open above it, the step is
-    /// replayed nowhere: the fresh step opens as it would, with no undo announced.
+    /// taken back and the undo told, whatever a listener of its end recorded in the level, in any
+    /// document, and nothing at all is done where the top holds no work, or holds steps the command
+    /// committed, which taking it back would lose for nothing. Asked as `abortStep` is once requests
+    /// ran in a step of their own, that step goes back first, and the level is undone or redone.
+    /// Where a listener of the end of the pending step taken back for the step beside recorded work
+    /// straight into the level, in any document, closed that level or left a transaction open above
+    /// it, the step is replayed nowhere: the fresh step opens as it would, with no undo announced.
+    /// A listener that takes the level over, leaving a transaction open above it in the command's
+    /// document, ending the command or closing its document, has the command go no further, with or
+    /// without a step beside: no undo is announced and no fresh step opens.
     /// Nothing either for a step that a change recorded straight into its level follows, in any
     /// document (one that a listener of a step's end or of an abort made there): such a step and
     /// the steps before it are not undone within the command, and `canUndoStep` and the undo
