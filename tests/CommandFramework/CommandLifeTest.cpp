@@ -12243,43 +12243,72 @@ TEST_F(GlobalStepsTest, ADocumentAClientJoinsToAGlobalCommandsStepStaysInTheComm
 
 // A step that a client joined a third document to, taken back, leaves a fresh step standing alone
 // there, which a step the command committed before spans no part of: the undo of that step, and its
-// redo, are offered and replay it where it stands, as beside any fresh step.
+// redo, are offered and replay it where it stands, as beside any fresh step. The fresh step's work in
+// the third document is the command's to the end: kept as the command completes or commits and
+// restarts, taken back with the rest as it is cancelled.
 TEST_F(GlobalStepsTest, AGlobalStepBesideAFreshStepInADocumentAClientJoinedSinceIsUndoneAndRedoneWhereItStands)
 {
-    const auto [stage, far, farTransactions] = stageAnOuterStep(L"JoinedSince");
-    ASSERT_NE(stage.command, nullptr);
-    ASSERT_NE(far, nullptr);
-    StepCommand& command = *stage.command;
-    command.beginStep(false, false); // the step to undo commits into the level
-    const auto [joined, joinedSketch, joinedTransactions] = joinToTheStep(L"JoinedSinceThird", stage.transactions);
-    ASSERT_NE(joinedSketch, nullptr);
-    ASSERT_EQ(openDepth(joinedTransactions), 1) << "the client's part of the step, in the third document";
-    joinedSketch->setValue("width", 3.0);
-    command.abortStep();
-    ASSERT_EQ(openDepth(joinedTransactions), 1) << "the fresh step, alone in the third document";
+    enum class End { Completes, CommitsAndRestarts, IsCancelled };
+    const struct {
+        const char* story;
+        End end;
+        /// The sketch's width in each document once the command ended; the third's is the fresh step's.
+        double width;
+        double joinedWidth;
+    } cases[] = {
+        {"completed", End::Completes, 2.0, 4.0},
+        {"committed and restarted", End::CommitsAndRestarts, 2.0, 4.0},
+        {"cancelled", End::IsCancelled, 0.0, 0.0},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        const std::wstring name = L"JoinedSince" + std::to_wstring(n++);
+        const auto [stage, far, farTransactions] = stageAnOuterStep(name);
+        ASSERT_NE(stage.command, nullptr);
+        ASSERT_NE(far, nullptr);
+        StepCommand& command = *stage.command;
+        command.beginStep(false, false); // the step to undo commits into the level
+        const auto [joined, joinedSketch, joinedTransactions] = joinToTheStep(name + L"Third", stage.transactions);
+        ASSERT_NE(joinedSketch, nullptr);
+        ASSERT_EQ(openDepth(joinedTransactions), 1) << "the client's part of the step, in the third document";
+        joinedSketch->setValue("width", 3.0);
+        command.abortStep();
+        ASSERT_EQ(openDepth(joinedTransactions), 1) << "the fresh step, alone in the third document";
 
-    for (const bool undo : {true, false}) {
-        SCOPED_TRACE(undo ? "undone" : "redone");
-        EXPECT_TRUE(undo ? command.canUndoStep() : command.canRedoStep()) << "offered";
-        journal().clear();
-        if (undo)
-            command.undoStep();
-        else
-            command.redoStep();
-        EXPECT_EQ(journalOf("Steps."), toldOfAReplay(undo, true));
-        EXPECT_EQ(widthIn(stage.sketch), undo ? 0.0 : 2.0);
-        EXPECT_EQ(widthIn(far), undo ? 0.0 : 2.0) << "in the second document";
-        EXPECT_EQ(openDepth(joinedTransactions), 1) << "the fresh step, alone in the third document";
+        for (const bool undo : {true, false}) {
+            SCOPED_TRACE(undo ? "undone" : "redone");
+            EXPECT_TRUE(undo ? command.canUndoStep() : command.canRedoStep()) << "offered";
+            EXPECT_EQ(undo ? command.getPossibleMidCommandUndoContext() : command.getPossibleMidCommandRedoContext(),
+                      undo ? Kv::CommandBase::eUndoCommittedStep : Kv::CommandBase::eRedoStep);
+            journal().clear();
+            if (undo)
+                command.undoStep();
+            else
+                command.redoStep();
+            EXPECT_EQ(journalOf("Steps."), toldOfAReplay(undo, true));
+            EXPECT_EQ(widthIn(stage.sketch), undo ? 0.0 : 2.0);
+            EXPECT_EQ(widthIn(far), undo ? 0.0 : 2.0) << "in the second document";
+            EXPECT_EQ(openDepth(joinedTransactions), 1) << "the fresh step, alone in the third document";
+        }
+        EXPECT_EQ(widthIn(joinedSketch), 0.0) << "the work taken back with the step the client joined";
+        joinedSketch->setValue("width", 4.0);
+
+        if (c.end == End::CommitsAndRestarts) {
+            command.commitCommandAndRestart();
+            EXPECT_EQ(manager->activeCommand(), &command);
+            EXPECT_EQ(openDepth(joinedTransactions), openDepth(stage.transactions)) << "the fresh level spans it";
+            EXPECT_FALSE(command.canUndoStep()) << "nothing of the level before is offered";
+        }
+        run(c.end == End::IsCancelled ? L"CancelCommand" : L"CommitCommand");
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(widthIn(stage.sketch), c.width);
+        EXPECT_EQ(widthIn(far), c.width) << "in the second document";
+        EXPECT_EQ(widthIn(joinedSketch), c.joinedWidth) << "in the third document";
+        expectNothingLeftOpen(stage.transactions);
+        expectNothingLeftOpen(farTransactions);
+        expectNothingLeftOpen(joinedTransactions);
     }
-
-    run(L"CommitCommand");
-    EXPECT_EQ(manager->activeCommand(), nullptr);
-    EXPECT_EQ(widthIn(stage.sketch), 2.0) << "as the command completed";
-    EXPECT_EQ(widthIn(far), 2.0) << "as the command completed, in the second document";
-    EXPECT_EQ(widthIn(joinedSketch), 0.0) << "the work taken back with the step the client joined";
-    expectNothingLeftOpen(stage.transactions);
-    expectNothingLeftOpen(farTransactions);
-    expectNothingLeftOpen(joinedTransactions);
 }
 
 // The document that a client joined to a global command's step goes to the level as the step
