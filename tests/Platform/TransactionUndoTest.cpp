@@ -604,6 +604,87 @@ TEST_F(ModelTest, ARedoPastOlderStepsStopsWhereAnObserverOfOneChangesTheDesign)
     }
 }
 
+// A global undo or redo replays its step in each document as a walk to the part there, past a later
+// step of that document's own (an undo) or an older one undone with it (a redo). An observer told as
+// that step is replayed commits the transaction the part stands in and sets the width in the one that
+// took it in, or opens a transaction above it, left open, and sets the width there; the part stands
+// in a transaction "Edit" inside one "Command", or in the session's transaction. The part there is
+// not replayed beneath that work, the other document's is. Once the transactions are committed, undo
+// and redo give back the design before them and the one left; the session's, once the transaction
+// above it is aborted, still holds the part as it was.
+TEST_F(ModelTest, AGlobalReplayStopsInADocumentWhereAnObserverWorksBesideThePartStillToReplay)
+{
+    enum class Work { CommitsTheReplayed, OpensAbove, OpensAboveTheSession };
+    for (const Work work : {Work::CommitsTheReplayed, Work::OpensAbove, Work::OpensAboveTheSession})
+        for (const bool forward : {false, true}) {
+            SCOPED_TRACE(work == Work::CommitsTheReplayed
+                             ? "the transaction replayed committed, the width set in its parent"
+                         : work == Work::OpensAbove ? "a transaction opened above the one replayed"
+                                                    : "a transaction opened above the session's");
+            SCOPED_TRACE(forward ? "a redo past an older step" : "an undo past a later step");
+            transactions->trimRedo();
+            Kr::Document* lid = Kr::DocumentMgr::get().createDocument(L"Lid");
+            Kr::TransactionMgr& there = *lid->transactionMgr();
+            Kr::Asset* lidAsset = lid->createAsset(L"Lid Design", "DesignAsset");
+            Kr::Entity* here = makeBody(1.0);
+            Kr::Entity* body = lidAsset->createEntity(bodyType()).get();
+            body->setValue("width", 1.0);
+            Kr::Entity* hinge = lidAsset->createEntity(bodyType()).get();
+            const auto before = lid->snapshot();
+            const bool onTheSession = work == Work::OpensAboveTheSession;
+            if (!onTheSession) {
+                transactions->start(L"Level", "LevelCommand");
+                there.start(L"Command", "EditCommand");
+                there.start(L"Edit", "EditCommand");
+            }
+            // The lid's own step, replayed before its part: one undone with it, or one done after it.
+            const auto ownStep = [&] {
+                there.start(L"Hinge", "HingeCommand");
+                hinge->setValue("label", std::wstring(L"hinge"));
+                ASSERT_TRUE(there.commit());
+            };
+            if (forward)
+                ownStep();
+            Kr::StrongRef<Kr::GlobalTransaction> global = Kr::GlobalTransaction::make(L"Edit in place", "EIPCommand");
+            global->addDocument(document);
+            global->addDocument(lid);
+            global->start();
+            here->setValue("width", 2.0);
+            body->setValue("width", 2.0);
+            ASSERT_TRUE(global->commit());
+            if (forward) {
+                ASSERT_TRUE(global->undo());
+                ASSERT_TRUE(there.undo());
+            } else {
+                ownStep();
+            }
+            EveryReplay editor;
+            editor.work = [&] {
+                if (work == Work::CommitsTheReplayed)
+                    there.commit();
+                else
+                    there.start(L"Above", "ObserverCommand");
+                body->setValue("width", 3.0);
+            };
+            hinge->subscribe(&editor);
+
+            EXPECT_TRUE(forward ? global->redo() : global->undo()) << "replayed in the other document";
+            hinge->unsubscribe(&editor);
+            ASSERT_EQ(editor.work, nullptr) << "the observer was told";
+            EXPECT_EQ(here->value("width"), Kr::EntityValue(forward ? 2.0 : 1.0));
+            EXPECT_EQ(body->value("width"), Kr::EntityValue(3.0)) << "the part was replayed beneath the work";
+            if (onTheSession) {
+                ASSERT_TRUE(there.abort());
+                EXPECT_EQ(body->value("width"), Kr::EntityValue(forward ? 1.0 : 2.0));
+            } else {
+                expectCommittedWhole(*lid, before, lid->snapshot());
+            }
+            Kr::DocumentMgr::get().closeDocument(lid);
+            while (transactions->currentTransaction() != transactions->sessionTransaction())
+                ASSERT_TRUE(transactions->abort());
+        }
+}
+
 // An observer told as an undo or a redo replays a step, with steps on either side of it, is offered
 // neither an undo nor a redo, which are both refused while the replay goes on.
 TEST_F(ModelTest, AnObserverOfAnUndoOrARedoIsOfferedNoReplayInsideIt)
