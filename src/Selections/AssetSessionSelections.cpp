@@ -4,6 +4,7 @@
 #include "Selections/SelectionMgr.h"
 #include "Sessions/AssetSession.h"
 
+#include "Foundation/FirstThrow.h"
 #include "Model/Selections/SelectionSet.h"
 
 #include <utility>
@@ -33,10 +34,13 @@ void AssetSessionSelections::clearSets(SelectionMgr* selections)
     if (!selections)
         return;
     const Lifetime::Call call(*selections);
+    // Each set is emptied whatever a listener throws out of the other's; the first throw goes on.
+    Kr::FirstThrow thrown;
     if (auto* highlights = selections->highlightSet())
-        highlights->clear(Kr::SelectionSetClearMode::Notify);
+        thrown.run([highlights] { highlights->clear(Kr::SelectionSetClearMode::Notify); });
     if (auto* current = call.lives() ? selections->selectionSet() : nullptr)
-        current->clear(Kr::SelectionSetClearMode::Notify);
+        thrown.run([current] { current->clear(Kr::SelectionSetClearMode::Notify); });
+    thrown.rethrow();
 }
 
 Kr::SelectionSet* AssetSessionSelections::selectionSet(SelectionMgr* selections)

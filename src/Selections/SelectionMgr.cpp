@@ -366,11 +366,12 @@ void SelectionMgr::popSelectionSet()
     const Telling telling(*this);
     std::unique_ptr<Kr::SelectionSet> top = std::move(m_setStack.back());
     m_setStack.pop_back();
-    top->clear(Kr::SelectionSetClearMode::Notify);
+    // The set below is restored whatever a listener throws out of the top's emptying, and the
+    // permission lasts this pop, also one that such a throw cuts short; the first throw goes on.
+    Kr::FirstThrow thrown;
+    thrown.run([&top] { top->clear(Kr::SelectionSetClearMode::Notify); });
     top.reset();
 
-    // The permission lasts this pop, also one that a listener's throw cuts short.
-    Kr::FirstThrow thrown;
     if (Kr::SelectionSet* current = telling.goesOn() ? selectionSet() : nullptr) {
         thrown.run([&] {
             // The restored set announces its content again, without what has become invalid; a
@@ -447,9 +448,12 @@ void SelectionMgr::invalidate()
 {
     const Telling telling(*this);
     const Kr::RaisedFlag invalidating(m_invalidating);
-    m_highlightSet->clear(Kr::SelectionSetClearMode::Notify);
+    // Each set is emptied whatever a listener throws out of the other's; the first throw goes on.
+    Kr::FirstThrow thrown;
+    thrown.run([this] { m_highlightSet->clear(Kr::SelectionSetClearMode::Notify); });
     if (Kr::SelectionSet* current = telling.goesOn() ? selectionSet() : nullptr)
-        current->clear(Kr::SelectionSetClearMode::Notify);
+        thrown.run([current] { current->clear(Kr::SelectionSetClearMode::Notify); });
+    thrown.rethrow();
 }
 
 void SelectionMgr::createResilientSelections()

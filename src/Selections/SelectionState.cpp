@@ -1,5 +1,6 @@
 #include "Selections/SelectionState.h"
 
+#include "Foundation/FirstThrow.h"
 #include "Model/Selections/SelectionSet.h"
 #include "Selections/CommandSelectionFilter.h"
 #include "Selections/SelectionCommands.h"
@@ -98,10 +99,13 @@ void SelectionState::filterSets()
         return;
     // A listener of a removal may close the session's document: the manager, and this state
     // that it owns, are kept until the filtering stops.
+    // Each set is filtered whatever a listener throws out of the other's; the first throw goes on.
     const Lifetime::Call call(*m_manager);
-    removeInvalidSelections(m_manager->highlightSet());
+    Kr::FirstThrow thrown;
+    thrown.run([this] { removeInvalidSelections(m_manager->highlightSet()); });
     if (call.lives())
-        removeInvalidSelections(m_manager->selectionSet());
+        thrown.run([this] { removeInvalidSelections(m_manager->selectionSet()); });
+    thrown.rethrow();
 }
 
 void SelectionState::removeInvalidSelections(Kr::SelectionSet* set)

@@ -4,6 +4,7 @@
 #include "Selections/SelectionEvents.h"
 #include "Selections/SelectionMgrUIData.h"
 #include "Selections/SelectionState.h"
+#include "Sessions/SelectionManagers.h"
 #include "Support/CompanionCreatorForATest.h"
 #include "Support/GoingWithItsNotifier.h"
 #include "Support/InstanceBodies.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <functional>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -392,6 +394,78 @@ TEST_F(SelectionTest, AThrowOutOfTheNewsOfAChangeMadeStopsNothingThatFollowsTheC
         set.clear();
     }
     Kr::TranscriptMgr::get().selectThroughOnk(throughPaths);
+}
+
+// A listener throws out of the news that a selection left one of the manager's sets: what empties,
+// filters or restores the sets does so for the other set all the same, and the throw goes on.
+TEST_F(SelectionTest, AThrowOutOfTheNewsOfARemovalFromOneSetKeepsTheOtherFromNothingThatFollows)
+{
+    struct Thrower final : EventLog {
+        using EventLog::EventLog;
+        void selectionUnselected(Kv::SelectionEvent* e) override { throwAfter(e, "unselected"); }
+        void selectionUnhighlighted(Kv::SelectionEvent* e) override { throwAfter(e, "unhighlighted"); }
+        /// Throws once.
+        void throwAfter(const Kr::Event* e, const char* what)
+        {
+            if (throwsOutOf == what && e->timing() == Kr::Event::After) {
+                throwsOutOf.clear();
+                throw std::runtime_error(what);
+            }
+        }
+        std::string throwsOutOf;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Thrower&)> change;
+        bool highlightEmpties;
+    };
+    auto refuseAll = FunctionFilter::refuseAll();
+    const Case cases[] = {
+        {"the manager's invalidation",
+         [this](Thrower& thrower) {
+             thrower.throwsOutOf = "unhighlighted";
+             manager->invalidate();
+         },
+         true},
+        {"the session's sets emptied",
+         [this](Thrower& thrower) {
+             thrower.throwsOutOf = "unhighlighted";
+             Kv::SelectionManagers::get().clearSets(manager);
+         },
+         true},
+        {"a state's filters refusing all",
+         [this, &refuseAll](Thrower& thrower) {
+             thrower.throwsOutOf = "unhighlighted";
+             manager->selectionState()->replaceActiveSelectionFilters({&refuseAll}, true);
+         },
+         true},
+        {"a set popped, whose emptying is thrown out of",
+         [this](Thrower& thrower) {
+             manager->pushSelectionSet();
+             selected().add(newPick());
+             thrower.throwsOutOf = "unselected";
+             manager->popSelectionSet();
+         },
+         false},
+    };
+    Kr::SelectionFilterList filters;
+    manager->selectionState()->activeSelectionFilters(filters);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto highlighted = newPick();
+        manager->highlightSet()->add(highlighted);
+        const auto broken = newPick();
+        selected().add(broken);
+        broken->markValid(false);
+        Thrower thrower(manager);
+
+        EXPECT_THROW(c.change(thrower), std::runtime_error);
+        EXPECT_EQ(manager->highlightSet()->empty(), c.highlightEmpties);
+        EXPECT_FALSE(selected().contains(broken)) << "the selected set was emptied, filtered or restored";
+        manager->selectionState()->replaceActiveSelectionFilters(filters, false);
+        manager->highlightSet()->clear();
+        selected().clear();
+    }
 }
 
 TEST_F(SelectionTest, AStateThatInheritsFiltersNarrowsBothSetsAtOnce)
