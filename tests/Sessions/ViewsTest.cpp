@@ -354,6 +354,27 @@ TEST_F(SessionTest, ATransitionDestroyedOrThrownOutOfAsItPlaysStopsThereAndEndsO
     }
 }
 
+// A listener throws out of a transition's begin: the play stops there, and a listener after it
+// hears the begin as it hears the end.
+TEST_F(SessionTest, AThrowOutOfATransitionsBeginKeepsNoLaterListenerFromHearingItBeforeItsEnd)
+{
+    Kr::Utility::ManualClock clock;
+    Kr::Utility::ScopedClock inForce(clock);
+    activate(open(L"Begun"));
+    auto& manager = Kv::TransitionMgr::get();
+    Log log;
+    TransitionListener thrower(log, nullptr, [] { throw std::runtime_error("the listener failed"); });
+    Log later;
+    TransitionListener laterListener(later);
+    Kv::Transition* transition = manager.beginTransition();
+    transition->add(new RecordingTask(transition, log));
+
+    EXPECT_THROW(manager.endTransition(), std::runtime_error);
+    EXPECT_EQ(later.lines, (std::vector<std::string>{"begin event", "end event"}));
+    EXPECT_EQ(manager.currentTransition(), nullptr);
+    Kr::DocumentMgr::get().closeAll();
+}
+
 // A task or a listener of a transition's end throws out of it, the first told or every one, the
 // transition played to its end as its bracket closes or destroyed by its client before that. Every
 // other task and listener is told the end all the same, once, the tasks go, the interaction ends,

@@ -254,7 +254,8 @@ void TransitionEventSource::unsubscribe(TransitionEventSite* site)
 
 void TransitionEventSource::fireAnimationBegin(TransitionEvent* event)
 {
-    Kr::deliver(*this, &TransitionEventSite::onAnimationBegin, event);
+    // Each listener hears the begin, as it hears the end, whatever another throws out of it.
+    Kr::deliverToEach(*this, &TransitionEventSite::onAnimationBegin, event);
 }
 
 void TransitionEventSource::fireAnimationEnd(TransitionEvent* event)

@@ -71,8 +71,9 @@ private:
 /// The animation of one bracket of transitions: 500 ms, eased at both ends, played once.
 ///
 /// A task or a listener of the play may destroy the transition (`Kv::Lifetime`): its end is told
-/// then, once, the play stops there, and it is freed as the play returns. Each task and each
-/// listener is told the end whatever another throws out of it, and the tasks go as it goes (once the
+/// then, once, the play stops there, and it is freed as the play returns. Each listener is told the
+/// begin, and each task and each listener the end, whatever another throws out of it (a throw out
+/// of the begin stops the play once every listener heard it), and the tasks go as it goes (once the
 /// step that destroyed it returned), each whatever another's goodbye throws: the first throw goes on
 /// once all were told and went.
 class KV_API Transition : public AnimatedTask, public Lifetime {
