@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace {
@@ -737,6 +738,17 @@ void eachInAWorkspaceOfItsOwn(Kv::AssetSession* session, const std::wstring& nam
     }
 }
 
+/// What STEP throws, as its text; empty where it throws nothing.
+std::string passedOn(const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const std::runtime_error& thrown) {
+        return thrown.what();
+    }
+    return {};
+}
+
 /// Hands each entering and leaving of an environment that is told to the function given.
 struct Switched final : Kv::EnvironmentEventSite {
     explicit Switched(std::function<void(Kv::EnvironmentStateEvent*, bool entered)> heard)
@@ -1300,14 +1312,6 @@ TEST_F(SessionTest, AThrowOutOfAWorkspacesEnteringOrLeavingKeepsNoLaterListenerF
         {"before it is suspended", true, true, {before}, "before"},
         {"after it was suspended", true, true, {after}, "after"},
     };
-    const auto passedOn = [](const std::function<void()>& step) -> std::string {
-        try {
-            step();
-        } catch (const std::runtime_error& thrown) {
-            return thrown.what();
-        }
-        return {};
-    };
     const auto check = [&](const auto& row, Command& listed, Workspace& workspace, Kv::EnvironmentState* state) {
         const auto enter = [&] { row.suspension ? state->resume() : state->activate(); };
         const auto leave = [&] { row.suspension ? state->suspend() : state->deactivate(); };
@@ -1346,33 +1350,50 @@ TEST_F(SessionTest, AThrowOutOfAWorkspacesEnteringOrLeavingKeepsNoLaterListenerF
 // A workspace whose own update of the status of its definitions throws as a state resumes or is
 // suspended, before it blocked or lifted anything, leaves the state as it was: still suspended,
 // its commands free, or not suspended, its commands blocked while it is in it, so that the next
-// call goes through.
+// call goes through. What a listener threw before it goes on in its place. An update that has the
+// state leave the workspace before it throws lifted its blocks, as the suspension would have: the
+// state counts as suspended.
 TEST_F(SessionTest, AWorkspaceWhoseOwnUpdateThrowsAsAStateResumesOrIsSuspendedLeavesTheStateAsItWas)
 {
     const struct {
         const char* name;
         bool suspending;
         bool leftFirst;
+        bool listenerThrowsFirst;
+        bool updateLeaves;
     } rows[] = {
-        {"resumed", false, false},
-        {"suspended", true, false},
-        {"suspended once it left", true, true},
+        {"resumed", false, false, false, false},
+        {"suspended", true, false, false, false},
+        {"suspended once it left", true, true, false, false},
+        {"resumed, a listener throwing first", false, false, true, false},
+        {"suspended, a listener throwing first", true, false, true, false},
+        {"suspended, the update leaving it", true, false, false, true},
     };
     const auto check = [&](const auto& row, Command& listed, Workspace& workspace, Kv::EnvironmentState* state) {
         if (row.leftFirst)
             state->deactivate();
         if (!row.suspending)
             state->suspend();
-        const bool blocked = listed.isBlocked();
+        const bool blocked = listed.isBlocked() && !row.updateLeaves;
         bool throws = true;
-        workspace.onUpdatingStatus = [&throws] {
-            if (std::exchange(throws, false))
-                throw std::runtime_error("the workspace's own failure");
+        workspace.onUpdatingStatus = [&] {
+            if (!std::exchange(throws, false))
+                return;
+            if (row.updateLeaves)
+                state->deactivate();
+            throw std::runtime_error("the workspace's own failure");
         };
+        bool listenerThrows = row.listenerThrowsFirst;
+        Switched first([&listenerThrows](Kv::EnvironmentStateEvent*, bool) {
+            if (std::exchange(listenerThrows, false))
+                throw std::runtime_error("the listener's");
+        });
         const auto call = [&] { row.suspending ? state->suspend() : state->resume(); };
 
-        EXPECT_THROW(call(), std::runtime_error);
-        EXPECT_EQ(state->isSuspended(), !row.suspending) << "the state counts as it was";
+        EXPECT_EQ(passedOn(call), row.listenerThrowsFirst ? "the listener's" : "the workspace's own failure")
+            << "the first throw passes on";
+        EXPECT_EQ(state->isSuspended(), row.updateLeaves ? row.suspending : !row.suspending)
+            << "the state counts as it was, or as its blocks are";
         EXPECT_EQ(listed.isBlocked(), blocked) << "the blocks are as they were";
         call();
         EXPECT_EQ(state->isSuspended(), row.suspending) << "the next call went through";
@@ -1381,6 +1402,161 @@ TEST_F(SessionTest, AWorkspaceWhoseOwnUpdateThrowsAsAStateResumesOrIsSuspendedLe
         EXPECT_FALSE(listed.isBlocked());
     };
     eachInAWorkspaceOfItsOwn(activate(open(L"UpdateThrows")), L"UpdateThrows", rows, check);
+}
+
+namespace {
+
+/// A client's state that notes each of its own hooks as it hears it.
+class NotesItsHooks final : public Kv::EnvironmentState {
+public:
+    NotesItsHooks(Kv::AssetSession* session, Kv::EnvironmentDefinition* definition, std::vector<std::string>& heard)
+        : Kv::EnvironmentState(session, definition)
+        , m_heard(heard)
+    {
+    }
+    ~NotesItsHooks() override = default;
+
+protected:
+    void onActivate() override { m_heard.push_back("its activation"); }
+    void onDeactivate() override { m_heard.push_back("its deactivation"); }
+    void onSuspend() override { m_heard.push_back("its suspension"); }
+    void onResume() override { m_heard.push_back("its resumption"); }
+
+private:
+    void onTerminate() override { m_heard.push_back("its goodbye"); }
+
+    std::vector<std::string>& m_heard;
+};
+
+} // namespace
+
+// A throw out of a workspace's switch, by a listener before or after it or by the workspace's own
+// hook, as a client's state enters or leaves it, or resumes or is suspended, alone in it or beside
+// another session's state, changes nothing but passing on, also where the one that throws leaves
+// the state, destroys it or removes the workspace on the way: the state hears its own hook and
+// counts as switched, the blocks, the face and what a later listener heard are as where nothing
+// throws, and so is the next switch.
+TEST_F(SessionTest, AThrowOutOfAWorkspacesSwitchChangesNothingButPassingItOn)
+{
+    enum class Switch { Enter, Leave, Resume, Suspend };
+    enum class By { Before, After, Hook };
+    enum class Also { Nothing, Leaves, Destroys, Removes };
+    const struct Row {
+        const char* name;
+        Switch road;
+        By by;
+        Also also;
+        bool beside = false;
+    } rows[] = {
+        {"entered, before", Switch::Enter, By::Before, Also::Nothing},
+        {"entered, after", Switch::Enter, By::After, Also::Nothing},
+        {"entered, by its hook", Switch::Enter, By::Hook, Also::Nothing},
+        {"left, before", Switch::Leave, By::Before, Also::Nothing},
+        {"left, after", Switch::Leave, By::After, Also::Nothing},
+        {"left, by its hook", Switch::Leave, By::Hook, Also::Nothing},
+        {"resumed, before", Switch::Resume, By::Before, Also::Nothing},
+        {"resumed, after", Switch::Resume, By::After, Also::Nothing},
+        {"resumed, by its hook", Switch::Resume, By::Hook, Also::Nothing},
+        {"suspended, before", Switch::Suspend, By::Before, Also::Nothing},
+        {"suspended, after", Switch::Suspend, By::After, Also::Nothing},
+        {"suspended, by its hook", Switch::Suspend, By::Hook, Also::Nothing},
+        {"entered, before, leaving it", Switch::Enter, By::Before, Also::Leaves},
+        {"resumed, before, leaving it", Switch::Resume, By::Before, Also::Leaves},
+        {"resumed, by its hook, leaving it", Switch::Resume, By::Hook, Also::Leaves},
+        {"entered, before, destroying it", Switch::Enter, By::Before, Also::Destroys},
+        {"resumed, before, destroying it", Switch::Resume, By::Before, Also::Destroys},
+        {"suspended, before, destroying it", Switch::Suspend, By::Before, Also::Destroys},
+        {"entered, before, removing the workspace", Switch::Enter, By::Before, Also::Removes},
+        {"resumed, before, removing the workspace", Switch::Resume, By::Before, Also::Removes},
+        {"suspended, before, removing the workspace", Switch::Suspend, By::Before, Also::Removes},
+        {"suspended, by its hook, removing the workspace", Switch::Suspend, By::Hook, Also::Removes},
+        {"entered beside another session, before", Switch::Enter, By::Before, Also::Nothing, true},
+        {"left beside another session, after", Switch::Leave, By::After, Also::Nothing, true},
+        {"resumed beside another session, by its hook", Switch::Resume, By::Hook, Also::Nothing, true},
+        {"suspended beside another session, before", Switch::Suspend, By::Before, Also::Nothing, true},
+    };
+    auto* besideSession = activate(open(L"SwitchThrowsBeside"));
+    auto* session = activate(open(L"SwitchThrows"));
+    int index = 0;
+    // What the state, the blocks, the face and a later listener show after the switch and after
+    // the next, and what passed on out of the switch.
+    const auto run = [&](const Row& row, bool throws) {
+        const std::wstring id = L"SwitchThrows" + std::to_wstring(++index);
+        Command listed(id + L"Command");
+        auto workspace = std::make_unique<Workspace>(id);
+        workspace->addDefinition(id + L"Command");
+        std::vector<std::string> seen;
+        Kv::EnvironmentState* beside =
+            row.beside ? Kv::EnvironmentState::make(besideSession, workspace.get()) : nullptr;
+        if (beside)
+            beside->activate();
+        Kv::EnvironmentState* state = new NotesItsHooks(session, workspace.get(), seen);
+        if (row.road != Switch::Enter)
+            state->activate();
+        if (row.road == Switch::Resume)
+            state->suspend();
+        seen.clear();
+        bool armed = true;
+        const auto act = [&] {
+            if (!std::exchange(armed, false))
+                return;
+            if (row.also == Also::Leaves)
+                state->deactivate();
+            if (row.also == Also::Destroys)
+                std::exchange(state, nullptr)->destroy();
+            if (row.also == Also::Removes)
+                workspace.reset();
+            if (throws)
+                throw std::runtime_error("thrown");
+        };
+        const Kr::Event::ETiming timing = row.by == By::After ? Kr::Event::After : Kr::Event::Before;
+        const bool entering = row.road == Switch::Enter || row.road == Switch::Resume;
+        Switched first([&](Kv::EnvironmentStateEvent* event, bool entered) {
+            if (row.by != By::Hook && entered == entering && event->timing() == timing)
+                act();
+        });
+        workspace->onSwitched = [&](bool entered) {
+            if (row.by == By::Hook && entered == entering)
+                act();
+        };
+        Listener later;
+        const auto show = [&] {
+            if (state)
+                seen.push_back(std::string(state->isActive() ? "active" : "inactive") + ", "
+                               + (state->isSuspended() ? "suspended" : "not suspended"));
+            seen.push_back("blocks " + std::to_string(listed.blockCount()));
+            if (workspace)
+                seen.push_back(workspace->facade()->isActive() ? "shown entered" : "shown left");
+            for (const std::string& told : std::exchange(later.heard, {}))
+                seen.push_back("told " + told);
+        };
+        // The switch of the row, and then the one back.
+        const auto go = [&](bool back) {
+            const bool enter = entering != back;
+            if (row.road == Switch::Resume || row.road == Switch::Suspend)
+                enter ? state->resume() : state->suspend();
+            else
+                enter ? state->activate() : state->deactivate();
+        };
+        const std::string thrownOut = passedOn([&] { go(false); });
+        show();
+        if (state) {
+            go(true);
+            show();
+            state->destroy();
+        }
+        if (beside)
+            beside->destroy();
+        return std::make_pair(thrownOut, seen);
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto [cleanThrownOut, clean] = run(row, false);
+        const auto [thrownOut, thrown] = run(row, true);
+        EXPECT_EQ(cleanThrownOut, "");
+        EXPECT_EQ(thrownOut, "thrown") << "the throw passes on";
+        EXPECT_EQ(thrown, clean) << "the throw changed more than passing on";
+    }
 }
 
 TEST_F(SessionTest, AStateOutlivesItsDefinitionAndChangesOnlyItsFlags)

@@ -185,101 +185,104 @@ bool EnvironmentDefinition::blocksStandFor(const EnvironmentState* state) const
     return std::find(m_blockingStates.begin(), m_blockingStates.end(), state) != m_blockingStates.end();
 }
 
-void EnvironmentDefinition::activate(EnvironmentState* state)
+void EnvironmentDefinition::activate(EnvironmentState* state, Kr::FirstThrow& thrown)
 {
     if (!state)
         return;
-    // A listener's throw does not keep the state out of it: the entering blocks what it governs,
-    // shows it entered and tells the rest, and the first throw goes on once it is done, so that the
-    // state flagged in it stands in it.
-    Kr::FirstThrow thrown;
+    // A listener's throw, or one out of its own hook once it blocked what it governs, does not keep
+    // the state out of it: the entering shows it entered and tells the rest, and the state passes the
+    // first throw on once its switch is done, so that the state flagged in it stands in it.
     const auto tell = [&thrown](EnvironmentStateEvent* event) {
         thrown.run([event] { EnvironmentEventSource::get().fireActivate(event); });
     };
-    [&] {
-        // A listener of the activation, the definition itself or its face may leave the state again
-        // (its document closing ends its session), or destroy it, which the state's switch keeps till
-        // it returns: the activation stops there, so that nothing stays blocked or shown active by a
-        // state that left. Its owner may delete the definition from a listener too: it tells nothing
-        // more then.
-        const Call call(*this);
-        const bool wasActive = state->isActive();
-        const auto goesOn = [&call, state, wasActive] {
-            return call.lives() && !state->destroyed() && !(wasActive && !state->isActive());
-        };
-        EnvironmentStateEvent before(state, Kr::Event::Before);
-        tell(&before);
-        if (!goesOn())
-            return;
-        // So may its own update of the status of its definitions, before it blocked anything.
-        onUpdateStatusOfDefinitions();
-        if (!goesOn())
-            return;
-        EnvironmentCommands::get().environmentChanged();
-        blockFor(state);
-        onActivate(state);
-        if (!goesOn())
-            return;
-        ++m_timesShownEntered;
-        m_lastShownEntered = state;
-        m_facade->setActive(true);
-        if (!goesOn())
-            return;
-        EnvironmentStateEvent after(state, Kr::Event::After);
-        tell(&after);
-        SessionCommands::get().invalidateDefinitionStates("Kv::EnvironmentDefinition::activate");
-    }();
-    thrown.rethrow();
+    // A listener of the activation, the definition itself or its face may leave the state again (its
+    // document closing ends its session), or destroy it, which the state's switch keeps till it
+    // returns: the activation stops there, so that nothing stays blocked or shown active by a state
+    // that left. Its owner may delete the definition from a listener too: it tells nothing more then.
+    const Call call(*this);
+    const bool wasActive = state->isActive();
+    const auto goesOn = [&call, state, wasActive] {
+        return call.lives() && !state->destroyed() && !(wasActive && !state->isActive());
+    };
+    EnvironmentStateEvent before(state, Kr::Event::Before);
+    tell(&before);
+    if (!goesOn())
+        return;
+    // So may its own update of the status of its definitions, before it blocked anything; what that
+    // throws passes on at once, after what a listener threw first.
+    updateStatusPassingOn(thrown);
+    if (!goesOn())
+        return;
+    EnvironmentCommands::get().environmentChanged();
+    blockFor(state);
+    thrown.run([this, state] { onActivate(state); });
+    if (!goesOn())
+        return;
+    ++m_timesShownEntered;
+    m_lastShownEntered = state;
+    m_facade->setActive(true);
+    if (!goesOn())
+        return;
+    EnvironmentStateEvent after(state, Kr::Event::After);
+    tell(&after);
+    SessionCommands::get().invalidateDefinitionStates("Kv::EnvironmentDefinition::activate");
 }
 
-void EnvironmentDefinition::deactivate(EnvironmentState* state)
+void EnvironmentDefinition::deactivate(EnvironmentState* state, Kr::FirstThrow& thrown)
 {
     static constexpr const char* caller = "Kv::EnvironmentDefinition::deactivate";
-    // A listener's throw does not keep the state in it: the leaving lifts its blocks, shows it left
-    // and tells the rest, and the first throw goes on once it is done.
-    Kr::FirstThrow thrown;
+    // A listener's throw, or one out of its own hook once it lifted the blocks, does not keep the
+    // state in it: the leaving shows it left and tells the rest, and the state passes the first throw
+    // on once its switch is done.
     const auto tell = [&thrown](EnvironmentStateEvent* event) {
         thrown.run([event] { EnvironmentEventSource::get().fireDeactivate(event); });
     };
-    [&] {
-        const Call call(*this);
-        const auto shownEntered = m_timesShownEntered;
-        EnvironmentStateEvent before(state, Kr::Event::Before);
-        tell(&before);
-        // Deleted by a listener as it is left, or by its own update of the status of its definitions,
-        // it tells nothing more; what the commands it governed show is brought up to date all the
-        // same. Deleted before it lifted its blocks, its removal lifted them and asked for that.
-        // Neither the blocking pass nor the refresh reaches a listener or the workspace, which left
-        // the registry as it was deleted.
-        const auto deleted = [&call] {
-            if (call.lives())
-                return false;
-            SessionCommands::get().invalidateDefinitionStates(caller);
-            return true;
-        };
-        if (!call.lives())
-            return;
-        onUpdateStatusOfDefinitions();
-        if (!call.lives())
-            return;
-        liftFor(state);
-        onDeactivate(state);
-        if (deleted())
-            return;
-        // A listener that had a state enter the environment meanwhile (a fresh one of the session,
-        // in place of the state left, which it destroyed, or a client's) showed it entered last: the
-        // face shows the state in it, unless that state went again within the telling: its going
-        // showed nothing, as the state left still stood in it then.
-        const bool enteredSince = m_timesShownEntered != shownEntered && blocksStandFor(m_lastShownEntered);
-        if (!enteredSince)
-            m_facade->setActive(false);
-        if (deleted())
-            return;
-        EnvironmentStateEvent after(state, Kr::Event::After);
-        tell(&after);
+    const Call call(*this);
+    const auto shownEntered = m_timesShownEntered;
+    EnvironmentStateEvent before(state, Kr::Event::Before);
+    tell(&before);
+    // Deleted by a listener as it is left, or by its own update of the status of its definitions, it
+    // tells nothing more; what the commands it governed show is brought up to date all the same.
+    // Deleted before it lifted its blocks, its removal lifted them and asked for that. Neither the
+    // blocking pass nor the refresh reaches a listener or the workspace, which left the registry as it
+    // was deleted.
+    const auto deleted = [&call] {
+        if (call.lives())
+            return false;
         SessionCommands::get().invalidateDefinitionStates(caller);
-    }();
-    thrown.rethrow();
+        return true;
+    };
+    if (!call.lives())
+        return;
+    updateStatusPassingOn(thrown);
+    if (!call.lives())
+        return;
+    liftFor(state);
+    thrown.run([this, state] { onDeactivate(state); });
+    if (deleted())
+        return;
+    // A listener that had a state enter the environment meanwhile (a fresh one of the session, in
+    // place of the state left, which it destroyed, or a client's) showed it entered last: the face
+    // shows the state in it, unless that state went again within the telling: its going showed
+    // nothing, as the state left still stood in it then.
+    const bool enteredSince = m_timesShownEntered != shownEntered && blocksStandFor(m_lastShownEntered);
+    if (!enteredSince)
+        m_facade->setActive(false);
+    if (deleted())
+        return;
+    EnvironmentStateEvent after(state, Kr::Event::After);
+    tell(&after);
+    SessionCommands::get().invalidateDefinitionStates(caller);
+}
+
+void EnvironmentDefinition::updateStatusPassingOn(Kr::FirstThrow& thrown)
+{
+    try {
+        onUpdateStatusOfDefinitions();
+    } catch (...) {
+        thrown.keepCurrent();
+        thrown.rethrow();
+    }
 }
 
 void EnvironmentDefinition::updateStatusOfDefinitions(bool active)

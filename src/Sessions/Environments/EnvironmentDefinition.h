@@ -16,6 +16,10 @@
 #include <unordered_set>
 #include <vector>
 
+namespace Kr {
+class FirstThrow;
+} // namespace Kr
+
 namespace Kv {
 
 class AssetSession;
@@ -130,8 +134,14 @@ private:
     friend class EnvironmentState;
 
     bool onRetire(bool deferred) override;
-    void activate(EnvironmentState* state);
-    void deactivate(EnvironmentState* state);
+    /// Enter or leave it for STATE, keeping in THROWN what a listener, or its own `onActivate` or
+    /// `onDeactivate`, throws, for the state to pass on once its switch is done. What its own update
+    /// of the status of its definitions throws, before anything is blocked or lifted, passes on at
+    /// once, after what was kept.
+    void activate(EnvironmentState* state, Kr::FirstThrow& thrown);
+    void deactivate(EnvironmentState* state, Kr::FirstThrow& thrown);
+    /// Its own update of the status of its definitions, passing on what THROWN kept first.
+    void updateStatusPassingOn(Kr::FirstThrow& thrown);
     /// Blocks or lifts the blocks of every governed definition.
     void applyBlocking(bool activating);
     /// Lifts the blocks of the last activation, where no deactivation lifted them yet.

@@ -5,6 +5,7 @@
 #include "Sessions/Environments/EnvironmentDefinitionFacade.h"
 #include "Sessions/SessionCommands.h"
 
+#include "Foundation/FirstThrow.h"
 #include "Foundation/RaisedFlag.h"
 
 #include <set>
@@ -105,10 +106,13 @@ void EnvironmentState::activate()
     // with it, is freed once the telling has returned. So is a state that a listener destroys.
     const Lifetime::MaybeCall session(m_assetSession);
     const Call call(*this);
+    // A throw out of the entering, which goes on past it, passes on once the state heard it too.
+    Kr::FirstThrow thrown;
     if (m_definition)
-        m_definition->activate(this);
+        m_definition->activate(this, thrown);
     if (call.lives())
-        onActivate();
+        thrown.run([this] { onActivate(); });
+    thrown.rethrow();
 }
 
 void EnvironmentState::deactivate()
@@ -118,13 +122,15 @@ void EnvironmentState::deactivate()
     m_active = false;
     const Lifetime::MaybeCall session(m_assetSession);
     const Call call(*this);
+    Kr::FirstThrow thrown;
     if (m_definition) {
-        // Lowered on every way out: a listener's throw must not leave the state refusing entry.
+        // Lowered on every way out: a throw must not leave the state refusing entry.
         const Kr::RaisedFlag leaving(m_leaving);
-        m_definition->deactivate(this);
+        m_definition->deactivate(this, thrown);
     }
     if (call.lives())
-        onDeactivate();
+        thrown.run([this] { onDeactivate(); });
+    thrown.rethrow();
 }
 
 void EnvironmentState::suspend()
@@ -133,12 +139,14 @@ void EnvironmentState::suspend()
         return;
     const Lifetime::MaybeCall session(m_assetSession);
     const Call call(*this);
+    Kr::FirstThrow thrown;
     if (m_definition)
-        suspendOrResume(&EnvironmentDefinition::deactivate);
-    if (!call.lives())
-        return;
-    onSuspend();
-    m_suspended = true;
+        suspendOrResume(&EnvironmentDefinition::deactivate, thrown);
+    if (call.lives()) {
+        thrown.run([this] { onSuspend(); });
+        m_suspended = true;
+    }
+    thrown.rethrow();
 }
 
 void EnvironmentState::resume()
@@ -147,25 +155,29 @@ void EnvironmentState::resume()
         return;
     const Lifetime::MaybeCall session(m_assetSession);
     const Call call(*this);
+    Kr::FirstThrow thrown;
     if (m_definition)
-        suspendOrResume(&EnvironmentDefinition::activate);
-    if (!call.lives())
-        return;
-    onResume();
-    m_suspended = false;
+        suspendOrResume(&EnvironmentDefinition::activate, thrown);
+    if (call.lives()) {
+        thrown.run([this] { onResume(); });
+        m_suspended = false;
+    }
+    thrown.rethrow();
 }
 
-void EnvironmentState::suspendOrResume(void (EnvironmentDefinition::*step)(EnvironmentState*))
+void EnvironmentState::suspendOrResume(void (EnvironmentDefinition::*step)(EnvironmentState*, Kr::FirstThrow&),
+                                       Kr::FirstThrow& thrown)
 {
+    // A throw out of the leaving or the entering, which goes on past it, is the state's to pass on
+    // once it counts as suspended, or resumed. Only the environment's own update of the status of
+    // its definitions throws out of it at once, before it lifted or put on anything: the state
+    // counts as it was then (also one that left already, whose suspension lifts nothing), unless the
+    // update itself changed its blocks (it had the state leave or enter, or removed the
+    // environment): it counts as suspended once they are gone, or resumed once they stand.
     const bool stood = blocksStand();
     try {
-        (m_definition->*step)(this);
+        (m_definition->*step)(this, thrown);
     } catch (...) {
-        // A listener's throw does not stop the leaving or the entering, which lifts the state's
-        // blocks, or puts them on, before it passes the throw on: the state counts as suspended, or
-        // resumed, so that the next call enters again, or leaves. A throw that comes before them (the
-        // environment's own update of the status of its definitions), or out of the suspension of a
-        // state that left already, which lifts nothing, leaves it as it was.
         if (blocksStand() != stood)
             m_suspended = stood;
         throw;

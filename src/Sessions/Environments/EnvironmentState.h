@@ -7,6 +7,10 @@
 
 #include <set>
 
+namespace Kr {
+class FirstThrow;
+} // namespace Kr
+
 namespace Kv {
 
 class AssetSession;
@@ -29,11 +33,14 @@ public:
     /// Runs the pre-delete hook, then deletes the state.
     void destroy();
 
-    /// Each call that changes a flag calls the definition once; the others do nothing.
+    /// Each call that changes a flag calls the definition once; the others do nothing. A throw out of
+    /// the environment's entering or leaving (a listener's, or the environment's own hook's) passes
+    /// on once the switch is done, the state's own hook told and its flag changed; one out of the
+    /// environment's own update of the status of its definitions, before anything was blocked or
+    /// lifted, passes on at once, and leaves a state resumed or suspended as it was.
     void activate();
     void deactivate();
-    /// Independent of the active flag. A throw out of the environment's leaving, or entering, passes
-    /// on; the state counts as suspended, or resumed, once its blocks were lifted, or put on.
+    /// Independent of the active flag.
     void suspend();
     void resume();
 
@@ -74,8 +81,10 @@ private:
     bool onRetire(bool deferred) override;
     /// Lifts its environment's blocks where it is in it, and leaves the states that name it.
     void leave();
-    /// Has the definition enter or leave it as it resumes or is suspended.
-    void suspendOrResume(void (EnvironmentDefinition::*step)(EnvironmentState*));
+    /// Has the definition enter or leave it as it resumes or is suspended, keeping in THROWN what
+    /// the switch, which goes on past it, throws.
+    void suspendOrResume(void (EnvironmentDefinition::*step)(EnvironmentState*, Kr::FirstThrow&),
+                         Kr::FirstThrow& thrown);
     /// Whether it is in its environment, its blocks standing.
     bool blocksStand() const;
     virtual void onPreDelete() { onTerminate(); }
