@@ -1559,6 +1559,57 @@ TEST_F(SessionTest, AThrowOutOfAWorkspacesSwitchChangesNothingButPassingItOn)
     }
 }
 
+// A resumption, or a suspension, that a listener asks for again as the state's resumption, or
+// suspension, is told does nothing: the one under way enters, or leaves, the workspace once, the
+// workspace and the state hear their hooks once and a later listener hears one entering, or
+// leaving.
+TEST_F(SessionTest, AResumptionOrSuspensionAskedAgainWhileItIsToldDoesNothing)
+{
+    const struct {
+        const char* name;
+        bool suspending;
+        std::vector<std::string> hooks;
+        std::vector<std::string> told;
+        int blocks;
+    } rows[] = {
+        {"resumed", false, {"its resumption"}, {"activate 1", "activate 2"}, 1},
+        {"suspended", true, {"its suspension"}, {"deactivate 1", "deactivate 2"}, 0},
+    };
+    auto* session = activate(open(L"AskedAgain"));
+    int index = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::wstring id = L"AskedAgain" + std::to_wstring(++index);
+        Command listed(id + L"Command");
+        Workspace workspace(id);
+        workspace.addDefinition(id + L"Command");
+        std::vector<std::string> hooks;
+        Kv::EnvironmentState* state = new NotesItsHooks(session, &workspace, hooks);
+        state->activate();
+        if (!row.suspending)
+            state->suspend();
+        hooks.clear();
+        const auto call = [&] { row.suspending ? state->suspend() : state->resume(); };
+        int switched = 0;
+        workspace.onSwitched = [&switched](bool) { ++switched; };
+        bool again = true;
+        Switched first([&](Kv::EnvironmentStateEvent* event, bool) {
+            if (event->timing() == Kr::Event::Before && std::exchange(again, false))
+                call();
+        });
+        Listener later;
+
+        call();
+        EXPECT_FALSE(again) << "asked again";
+        EXPECT_EQ(switched, 1) << "the workspace heard its hook once";
+        EXPECT_EQ(hooks, row.hooks) << "the state heard its hook once";
+        EXPECT_EQ(later.heard, row.told);
+        EXPECT_EQ(state->isSuspended(), row.suspending);
+        EXPECT_EQ(listed.blockCount(), row.blocks);
+        state->destroy();
+    }
+}
+
 TEST_F(SessionTest, AStateOutlivesItsDefinitionAndChangesOnlyItsFlags)
 {
     auto* session = activate(open(L"Orphan"));

@@ -135,10 +135,13 @@ void EnvironmentState::deactivate()
 
 void EnvironmentState::suspend()
 {
-    if (m_suspended || destroyed())
+    // Its flag changes only once the environment was left, or entered: the same call from a listener
+    // meanwhile would switch it, and tell every hook, a second time.
+    if (m_suspended || m_suspensionChanging || destroyed())
         return;
     const Lifetime::MaybeCall session(m_assetSession);
     const Call call(*this);
+    const Kr::RaisedFlag changing(m_suspensionChanging);
     Kr::FirstThrow thrown;
     if (m_definition)
         suspendOrResume(&EnvironmentDefinition::deactivate, thrown);
@@ -151,10 +154,11 @@ void EnvironmentState::suspend()
 
 void EnvironmentState::resume()
 {
-    if (!m_suspended || destroyed())
+    if (!m_suspended || m_suspensionChanging || destroyed())
         return;
     const Lifetime::MaybeCall session(m_assetSession);
     const Call call(*this);
+    const Kr::RaisedFlag changing(m_suspensionChanging);
     Kr::FirstThrow thrown;
     if (m_definition)
         suspendOrResume(&EnvironmentDefinition::activate, thrown);

@@ -40,7 +40,8 @@ public:
     /// lifted, passes on at once, and leaves a state resumed or suspended as it was.
     void activate();
     void deactivate();
-    /// Independent of the active flag.
+    /// Independent of the active flag. One asked while the state is being suspended, or resumed,
+    /// does nothing.
     void suspend();
     void resume();
 
@@ -100,6 +101,8 @@ private:
     bool m_copyCameraOnLeave = true;
     /// While the definition is told that the state is left; it cannot be entered meanwhile.
     bool m_leaving = false;
+    /// While it is suspended or resumed; the same call asked meanwhile does nothing.
+    bool m_suspensionChanging = false;
     /// Made by its session, in whose states it stands until it retires.
     bool m_ownedBySession = false;
 };
