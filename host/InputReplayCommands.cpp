@@ -889,9 +889,18 @@ Kr::TextCommandResult loadPreset(Kr::LineReader& line)
         Kv::AssetSession* session = activeSession();
         auto* command = dynamic_cast<Kv::InteractiveCommand*>(
             session && session->commandManager() ? session->commandManager()->activeCommand() : nullptr);
+        // The judging asks the set's adaptors, a client's among them, what version the preset's values
+        // are of, which may take the set back, end the command or remove the preset: the line then
+        // fails as where they are not there.
+        const Kv::Lifetime::MaybeCall set(presets);
+        const Kv::Lifetime::MaybeCall running(command);
         const std::wstring refused =
             Kv::presetRefusal(*presets->preset(id), command ? command->commandInputSet() : nullptr);
-        if (!refused.empty())
+        if (set.destroyed() || running.destroyed())
+            presets = runningPresets(line);
+        if (presets && !presets->preset(id))
+            line.fail(L"There is no preset " + Kr::fromUuid(id));
+        else if (presets && !refused.empty())
             line.fail(refused);
     }
     return applyPreset(

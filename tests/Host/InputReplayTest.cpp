@@ -3,6 +3,7 @@
 // in a fresh host, and a line the host cannot apply is refused with its reason.
 
 #include "Support/HostFixture.h"
+#include "Support/PresetValuesAdaptor.h"
 #include "Support/ProbeResultCommand.h"
 #include "Support/RefusedPresetValues.h"
 #include "Support/TestEnvironment.h"
@@ -1192,6 +1193,76 @@ TEST(InputReplayTest, APresetLineIsFailedOnlyByItsOwnSaveNotByWhatOtherFilesOrTh
         }
     }
     fresh.host.cancelRunningCommand();
+}
+
+namespace {
+
+/// A client's adaptor of a command's presets that, asked what version an input's values are of,
+/// runs `act` once; it knows no input.
+class AskedPresetsAdaptor final : public KvTest::AttachedAdaptor<AskedPresetsAdaptor> {
+public:
+    mutable std::function<void()> act;
+
+private:
+    friend AttachedAdaptor;
+    using AttachedAdaptor::AttachedAdaptor;
+
+    std::int32_t onCommandInputValuesSchemaVersion(const std::wstring&) const override
+    {
+        if (act)
+            std::exchange(act, {})();
+        return -1;
+    }
+};
+
+} // namespace
+
+TEST(InputReplayTest, APresetLoadWhoseJudgingHasAnAdaptorTakeItsPresetSetOrCommandAwayFailsAsWhereTheyAreNotThere)
+{
+    const SortingKept sorting;
+    using Act = std::function<void(KvHost::Host&, Kv::CommandPresets*, const boost::uuids::uuid& deep)>;
+    const struct {
+        const char* kind;
+        Act act;
+        /// The reason of the line, which the preset's id ends when it names the preset.
+        std::wstring reason;
+        bool namesThePreset = false;
+    } rows[] = {
+        {"the preset removed",
+         [](KvHost::Host&, Kv::CommandPresets* set, const boost::uuids::uuid& deep) { set->removePreset(deep, true); },
+         L"There is no preset ", true},
+        {"the set taken back",
+         [](KvHost::Host&, Kv::CommandPresets* set, const boost::uuids::uuid&) {
+             Kv::CommandPresetsOptions::get().removePresets(set);
+         },
+         L"The presets of PresetCommand are not registered"},
+        {"the command ended",
+         [](KvHost::Host& host, Kv::CommandPresets*, const boost::uuids::uuid&) { host.cancelRunningCommand(); },
+         L"There is no running command with presets"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.kind);
+        PresetHost fresh;
+        PresetCommand& command = fresh.start();
+        Kv::CommandPresets* set = command.commandPresets();
+        Kv::CommandPresetsTranscriptingWrapper user(set);
+        const boost::uuids::uuid deep = addDeep(command, user);
+        // A value of an input the command lacks: its inputs tell no version of it, and the client's
+        // adaptor is asked.
+        set->preset(deep)->addInputValues({{0, L"Depth", {{L"value", 1.0}}}}, false);
+        const auto asked = AskedPresetsAdaptor::attach(set);
+        asked->act = [&] { row.act(fresh.host, set, deep); };
+        Kv::RealValueCommandInput* distance = command.distance;
+
+        const Kr::TextCommandResult result = fresh.host.run(L"CommandPresets.Load " + Kr::fromUuid(deep));
+        EXPECT_FALSE(asked->act) << "the adaptor was asked";
+        EXPECT_FALSE(result.succeeded());
+        EXPECT_EQ(result.message(), row.namesThePreset ? row.reason + Kr::fromUuid(deep) : row.reason);
+        if (PresetCommand::running) {
+            EXPECT_DOUBLE_EQ(distance->value(), 1.2) << "nothing of the preset was applied";
+            fresh.host.cancelRunningCommand();
+        }
+    }
 }
 
 TEST(InputReplayTest, APresetLineTheHostCannotApplyIsRefusedWithItsReasonAndChangesNothing)
