@@ -469,6 +469,17 @@ void CommandPresets::clear(const Filter& filter)
         markDirty();
 }
 
+void CommandPresets::addAdaptor(std::weak_ptr<CommandPresetsAdaptor> adaptor)
+{
+    // Made of the set as it waits to be freed, the adaptor must not reach it after.
+    if (destroyed()) {
+        if (const auto made = adaptor.lock(); made && made->m_presets == this)
+            made->m_presets = nullptr;
+        return;
+    }
+    m_adaptors.push_back(std::move(adaptor));
+}
+
 void CommandPresets::removeAdaptor(const CommandPresetsAdaptor* adaptor)
 {
     std::erase_if(m_adaptors, [adaptor](const std::weak_ptr<CommandPresetsAdaptor>& held) {

@@ -123,7 +123,9 @@ public:
     /// Removes the presets the filter accepts; every one with an empty filter. Fires nothing.
     void clear(const Filter& filter);
 
-    void addAdaptor(std::weak_ptr<CommandPresetsAdaptor> adaptor) { m_adaptors.push_back(std::move(adaptor)); }
+    /// A set that went, kept by a call further out, takes no adaptor: one made of it is let go of at
+    /// once, as its others were.
+    void addAdaptor(std::weak_ptr<CommandPresetsAdaptor> adaptor);
     void removeAdaptor(const CommandPresetsAdaptor* adaptor);
     void clearAdaptors() { m_adaptors.clear(); }
     const std::vector<std::weak_ptr<CommandPresetsAdaptor>>& adaptors() const { return m_adaptors; }

@@ -498,3 +498,23 @@ TEST(ListenersThatRemoveTheSetTest, ASetThatWentKeptByACallFurtherOutChangesAndT
         EXPECT_FALSE(Kr::FileUtil::exists(boost::filesystem::path(file))) << "a set that went writes nothing more";
     }
 }
+
+TEST(ListenersThatRemoveTheSetTest, AnAdaptorAddedToASetThatWentKeptByACallFurtherOutIsLetGoOfAsItsOthersWere)
+{
+    Kv::CommandPresets* set = PresetTest::registerSet(Kr::UuidGenerator::generateRandomUuid());
+    ASSERT_NE(set, nullptr);
+    const auto held = PresetTest::NumberAdaptor::attach(set, 1.5);
+    std::optional<Kv::Lifetime::Call> further(std::in_place, *set);
+    Kv::CommandPresetsOptions::get().removePresets(set);
+    ASSERT_TRUE(Kv::Lifetime::waitsToBeFreed(set));
+    ASSERT_EQ(held->commandPresets(), nullptr);
+
+    // A client's call made inside the one that keeps the set makes an adaptor of it, as a command's
+    // inputs do: the adaptor never reaches the set, which is freed as the call further out returns.
+    const auto late = PresetTest::NumberAdaptor::attach(set, 2.5);
+    EXPECT_EQ(late->commandPresets(), nullptr) << "the set let its adaptor go";
+    EXPECT_EQ(set->adaptors().size(), 1u) << "the set took no adaptor";
+    further.reset();
+    EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(set));
+    EXPECT_EQ(late->commandPresets(), nullptr) << "nothing is left to reach the freed set";
+}
