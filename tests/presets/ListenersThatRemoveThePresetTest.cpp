@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -234,10 +236,14 @@ TEST_F(ListenersThatRemoveThePresetTest, APresetRemovedByWhoeverItsSetTellsOfItI
     }
 }
 
-TEST(ListenersThatGiveThePresetNewValuesTest, AnAdaptorAskedAVersionThatGivesThePresetNewValuesIsAskedOfTheValuesItHeld)
+namespace {
+
+/// Each caller that asks the set's adaptors what version the preset's values are of, on the preset
+/// "Played", the set's default.
+using Judged = std::function<void(Kv::CommandPresets&, const boost::uuids::uuid& played)>;
+const std::vector<std::pair<const char*, Judged>>& judgings()
 {
-    using Judged = std::function<void(Kv::CommandPresets&, const boost::uuids::uuid& played)>;
-    const std::pair<const char*, Judged> rows[] = {
+    static const std::vector<std::pair<const char*, Judged>> rows = {
         {"as it is written",
          [](Kv::CommandPresets& set, const boost::uuids::uuid& played) {
              EXPECT_TRUE(set.renamePreset(played, L"Renamed"));
@@ -253,7 +259,14 @@ TEST(ListenersThatGiveThePresetNewValuesTest, AnAdaptorAskedAVersionThatGivesThe
              EXPECT_FALSE(set.preset(played)->disabledBySchemaVer());
          }},
     };
-    for (const auto& [name, judged] : rows) {
+    return rows;
+}
+
+} // namespace
+
+TEST(ListenersThatGiveThePresetNewValuesTest, AnAdaptorAskedAVersionThatGivesThePresetNewValuesIsAskedOfTheValuesItHeld)
+{
+    for (const auto& [name, judged] : judgings()) {
         SCOPED_TRACE(name);
         const PresetTest::SharedSet shared(Kr::UuidGenerator::generateRandomUuid());
         Kv::CommandPresets* set = shared.get();
@@ -275,5 +288,37 @@ TEST(ListenersThatGiveThePresetNewValuesTest, AnAdaptorAskedAVersionThatGivesThe
         judged(*set, played);
         EXPECT_EQ(asked->keys, (std::vector<std::wstring>{L"X", L"Y"})) << "asked of the values the preset held";
         EXPECT_EQ(set->preset(played)->allInputValues().size(), 5u) << "the preset holds its new values";
+    }
+}
+
+TEST_F(ListenersThatRemoveThePresetTest,
+       AnAdaptorAskedAVersionThatRemovesAnotherPresetLeavesThePresetAskedOfAllItsValues)
+{
+    for (const auto& [name, judged] : judgings()) {
+        SCOPED_TRACE(name);
+        const PresetTest::SharedSet shared(Kr::UuidGenerator::generateRandomUuid());
+        Kv::CommandPresets* set = shared.get();
+        const auto asked = PresetTest::AskedAdaptor::attach(set);
+        const boost::uuids::uuid played = set->newId();
+        ASSERT_TRUE(set->addPreset(played, L"Played", false, true, false, false, false));
+        ASSERT_TRUE(set->defaultPresetId(played));
+        set->preset(played)->setInputValues({{0, L"X", {{L"value", 1.0}}}, {0, L"Y", {{L"value", 2.0}}}}, false);
+        // Another preset after it, whose record a write would come to.
+        const boost::uuids::uuid other = set->newId();
+        ASSERT_TRUE(set->addPreset(other, L"Other", false, true, false, false, false));
+        set->preset(other)->setInputValues({{0, L"O", {{L"value", 3.0}}}}, false);
+        asked->keys.clear();
+        asked->act = [&] { EXPECT_TRUE(set->removePreset(other, true)); };
+        judged(*set, played);
+        ASSERT_FALSE(asked->act) << "the adaptor was asked";
+        // The removal's own write asks of the preset too; the question that removed it goes on.
+        const auto asks = [&](const wchar_t* key) { return std::count(asked->keys.begin(), asked->keys.end(), key); };
+        EXPECT_GE(asks(L"X"), 1);
+        EXPECT_EQ(asks(L"Y"), asks(L"X")) << "the preset is still its set's, and asked of all it holds";
+        EXPECT_EQ(asks(L"O"), 0) << "the removed one is asked nothing";
+        EXPECT_NE(set->preset(played), nullptr);
+        EXPECT_EQ(set->preset(other), nullptr);
+        const auto names = PresetTest::recordNames(PresetTest::fileOf(set));
+        EXPECT_EQ(std::count(names.begin(), names.end(), L"Other"), 0) << "the other one's record left the file";
     }
 }
