@@ -77,6 +77,8 @@ std::wstring presetRefusal(const CommandPreset& preset, CommandInputSet* inputs)
     // An adaptor asked what version an input's values are of may remove the preset, or give it new
     // values: what is judged after is the preset as it then stands, over live memory.
     const Lifetime::Call call(preset);
+    // It may end the command too: the set of its inputs, kept till the judging ends, then holds none.
+    const Lifetime::MaybeCall judging(inputs);
     const std::wstring named = L"The preset \"" + preset.displayName() + L"\"";
     if (preset.disabledBySchemaVer())
         return named + L" was written by a newer version, whose values cannot be applied";

@@ -228,6 +228,28 @@ TEST_F(PresetAdaptorTest, ADefaultThatAnAdaptorRemovesAsTheInputsJudgeItIsJudged
     ASSERT_TRUE(presets()->defaultPresetId(Kv::CommandPresets::defaultValuesPresetId()));
 }
 
+TEST_F(PresetAdaptorTest, ADefaultWhoseJudgingHasAnAdaptorEndTheCommandIsJudgedWithoutItsInputs)
+{
+    // An adaptor asked what version a value that no input knows is of ends the command as its inputs
+    // judge the default, whose distance the input would refuse.
+    const auto asked = AskedAdaptor::attach(presets());
+    const boost::uuids::uuid ending = presets()->newId();
+    ASSERT_TRUE(presets()->addPreset(ending, L"Ending", false, true, true, false, false));
+    presets()->preset(ending)->setInputValues(
+        {{0, L"Distance", {{L"value", std::wstring(L"-3 mm")}}}, {0, L"Unknown", {{L"value", 1.0}}}}, false);
+    ASSERT_TRUE(presets()->defaultPresetId(ending));
+    Kv::CommandBase* command = activeCommand();
+    asked->act = [command] { command->destroy(Kv::CommandBase::eCancelled); };
+
+    presets()->loadDefaultPreset();
+    ASSERT_FALSE(asked->act) << "the adaptor was asked as the default was judged";
+    EXPECT_NE(activeCommand(), command) << "the command ended";
+    for (const Kv::Message* message : Kv::MessageManager::get().messages())
+        EXPECT_NE(message->key(), Kv::CommandPresets::defaultPresetRefusedKey)
+            << "the inputs of a command that ended judge nothing";
+    ASSERT_TRUE(presets()->defaultPresetId(Kv::CommandPresets::defaultValuesPresetId()));
+}
+
 TEST_F(PresetAdaptorTest, ALoadGoesOnOverWhatAListenerOfAnInputsChangeDestroysAndStopsWhereItEndsTheCommand)
 {
     // The load sets each input in turn and then previews the command once; a listener of the
