@@ -270,7 +270,8 @@ bool CommandPresets::addPreset(const boost::uuids::uuid& id, const std::wstring&
 
 bool CommandPresets::removePreset(boost::uuids::uuid id, bool fireEvents)
 {
-    CommandPreset* removed = preset(id);
+    // A set that went, kept by a call further out, changes nothing more, though it tells nobody.
+    CommandPreset* removed = destroyed() ? nullptr : preset(id);
     if (!removed)
         return false;
     const auto transaction = Transaction::get(true);

@@ -421,6 +421,7 @@ TEST(ListenersThatRemoveTheSetTest, ASetThatWentKeptByACallFurtherOutChangesAndT
         {"overwritten", [](Kv::CommandPresets& set,
                            const boost::uuids::uuid& played) { return set.addPreset(played, L"Played", false, true, false, false, true); }},
         {"removed", [](Kv::CommandPresets& set, const boost::uuids::uuid& played) { return set.removePreset(played, true); }},
+        {"removed, silently", [](Kv::CommandPresets& set, const boost::uuids::uuid& played) { return set.removePreset(played, false); }},
         {"renamed", [](Kv::CommandPresets& set, const boost::uuids::uuid& played) { return set.renamePreset(played, L"Renamed"); }},
         {"renamed, by the preset",
          [](Kv::CommandPresets& set, const boost::uuids::uuid& played) {
