@@ -822,12 +822,14 @@ Kr::TextCommandResult applyPreset(const Kr::LineReader& line, Kv::CommandPresets
 {
     if (std::optional<Kr::TextCommandResult> refusal = line.refusal())
         return *refusal;
+    // Named before the operation, whose listeners may take the set back.
+    std::vector<std::wstring> alternatives;
+    const std::wstring files[] = {presets->persistFile(alternatives),
+                                  Kv::CommandPresetsOptions::get().persistFile(alternatives)};
     const Kr::FileUtil::NotSavedWatch watch;
     if (!operation())
         return Kr::TextCommandResult(1, refused);
-    std::vector<std::wstring> alternatives;
-    for (const std::wstring& file :
-         {presets->persistFile(alternatives), Kv::CommandPresetsOptions::get().persistFile(alternatives)})
+    for (const std::wstring& file : files)
         if (const Kr::FileUtil::NotSavedWatch::Failure* failure = watch.failureOf(Kr::toPath(file)))
             return Kr::TextCommandResult(1, L"The change is not saved: the file " + Kr::toWidePath(failure->path)
                                                 + L" cannot be written: " + failure->reason);

@@ -1265,6 +1265,63 @@ TEST(InputReplayTest, APresetLoadWhoseJudgingHasAnAdaptorTakeItsPresetSetOrComma
     }
 }
 
+TEST(InputReplayTest, APresetLineWhoseSetAListenerTakesBackOnceItsWorkIsDonePassesWithoutReadingTheFreedSet)
+{
+    const SortingKept sorting;
+    /// Takes the set back from the registry on the notice it waits for.
+    struct TakesBack final : Kv::CommandPresetsEventSite {
+        explicit TakesBack(Kv::CommandPresets* presets)
+            : set(presets)
+        {
+            set->subscribe(this);
+        }
+        ~TakesBack() override
+        {
+            if (!acted)
+                set->unsubscribe(this);
+        }
+        void act()
+        {
+            if (std::exchange(acted, true))
+                return;
+            set->unsubscribe(this);
+            Kv::CommandPresetsOptions::get().removePresets(set);
+        }
+        void onCommandPresetsDataSortingChange(Kv::CommandPresetsSortingChangeEvent*) override { act(); }
+        void onCommandPresetsDataLoadedEntryDirtyChange(Kv::CommandPresetsLoadedEntryDirtyEvent*) override { act(); }
+        Kv::CommandPresets* set;
+        bool acted = false;
+    };
+    const struct {
+        const char* kind;
+        std::wstring line;
+    } rows[] = {
+        // The order is every command's; the listener hears it once it is set.
+        {"the order of the presets", L"CommandPresets.Sorting \"1\""},
+        // The distance goes back to the loaded preset's, which then tells that the preset is no
+        // longer changed.
+        {"a value reset", L"CommandPresets.ResetValue \"Distance\""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.kind);
+        PresetHost fresh;
+        PresetCommand& command = fresh.start();
+        Kv::CommandPresets* set = command.commandPresets();
+        Kv::CommandPresetsTranscriptingWrapper user(set);
+        addDeep(command, user);
+        // Only the distance differs from the loaded preset.
+        command.through->value(false);
+        const boost::uuids::uuid id = fresh.presetsId;
+        TakesBack listener(set);
+
+        const Kr::TextCommandResult result = fresh.host.run(row.line);
+        EXPECT_TRUE(listener.acted) << "the listener took the set back";
+        EXPECT_EQ(Kv::CommandPresets::get(id), nullptr);
+        EXPECT_TRUE(result.succeeded()) << "the line's work was done as the set went: " << Kr::toUtf8(result.message());
+        fresh.host.cancelRunningCommand();
+    }
+}
+
 TEST(InputReplayTest, APresetLineTheHostCannotApplyIsRefusedWithItsReasonAndChangesNothing)
 {
     const SortingKept sorting;
