@@ -1215,6 +1215,15 @@ private:
     }
 };
 
+/// "PresetCommand" running in a fresh host with "Deep" loaded, and the distance changed since.
+struct DeepLoaded {
+    PresetHost fresh;
+    PresetCommand& command = fresh.start();
+    Kv::CommandPresets* set = command.commandPresets();
+    Kv::CommandPresetsTranscriptingWrapper user{set};
+    boost::uuids::uuid deep = addDeep(command, user);
+};
+
 } // namespace
 
 TEST(InputReplayTest, APresetLoadWhoseJudgingHasAnAdaptorTakeItsPresetSetOrCommandAwayFailsAsWhereTheyAreNotThere)
@@ -1242,11 +1251,8 @@ TEST(InputReplayTest, APresetLoadWhoseJudgingHasAnAdaptorTakeItsPresetSetOrComma
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.kind);
-        PresetHost fresh;
-        PresetCommand& command = fresh.start();
-        Kv::CommandPresets* set = command.commandPresets();
-        Kv::CommandPresetsTranscriptingWrapper user(set);
-        const boost::uuids::uuid deep = addDeep(command, user);
+        DeepLoaded loaded;
+        auto& [fresh, command, set, user, deep] = loaded;
         // A value of an input the command lacks: its inputs tell no version of it, and the client's
         // adaptor is asked.
         set->preset(deep)->addInputValues({{0, L"Depth", {{L"value", 1.0}}}}, false);
@@ -1304,11 +1310,8 @@ TEST(InputReplayTest, APresetLineWhoseSetAListenerTakesBackOnceItsWorkIsDonePass
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.kind);
-        PresetHost fresh;
-        PresetCommand& command = fresh.start();
-        Kv::CommandPresets* set = command.commandPresets();
-        Kv::CommandPresetsTranscriptingWrapper user(set);
-        addDeep(command, user);
+        DeepLoaded loaded;
+        auto& [fresh, command, set, user, deep] = loaded;
         // Only the distance differs from the loaded preset.
         command.through->value(false);
         const boost::uuids::uuid id = fresh.presetsId;

@@ -262,9 +262,12 @@ const std::vector<std::pair<const char*, Judged>>& judgings()
     return rows;
 }
 
-} // namespace
-
-TEST(ListenersThatGiveThePresetNewValuesTest, AnAdaptorAskedAVersionThatGivesThePresetNewValuesIsAskedOfTheValuesItHeld)
+/// Runs BODY for each caller of the version question, on a set of its own holding "Played", its
+/// default, of the values of X and Y, and an adaptor to ask; BODY stages what the adaptor does and
+/// has the caller judge.
+using Staged = std::function<void(Kv::CommandPresets& set, PresetTest::AskedAdaptor& asked,
+                                  const boost::uuids::uuid& played, const Judged& judged)>;
+void forEachJudging(const Staged& body)
 {
     for (const auto& [name, judged] : judgings()) {
         SCOPED_TRACE(name);
@@ -275,50 +278,53 @@ TEST(ListenersThatGiveThePresetNewValuesTest, AnAdaptorAskedAVersionThatGivesThe
         ASSERT_TRUE(set->addPreset(played, L"Played", false, true, false, false, false));
         ASSERT_TRUE(set->defaultPresetId(played));
         set->preset(played)->setInputValues({{0, L"X", {{L"value", 1.0}}}, {0, L"Y", {{L"value", 2.0}}}}, false);
-        asked->keys.clear();
-        // More values than the preset held, so that they take other memory.
-        asked->act = [&] {
-            set->preset(played)->setInputValues({{0, L"A", {{L"value", 1.0}}},
-                                                 {0, L"B", {{L"value", 2.0}}},
-                                                 {0, L"C", {{L"value", 3.0}}},
-                                                 {0, L"D", {{L"value", 4.0}}},
-                                                 {0, L"E", {{L"value", 5.0}}}},
-                                                false);
-        };
-        judged(*set, played);
-        EXPECT_EQ(asked->keys, (std::vector<std::wstring>{L"X", L"Y"})) << "asked of the values the preset held";
-        EXPECT_EQ(set->preset(played)->allInputValues().size(), 5u) << "the preset holds its new values";
+        body(*set, *asked, played, judged);
     }
+}
+
+} // namespace
+
+TEST(ListenersThatGiveThePresetNewValuesTest, AnAdaptorAskedAVersionThatGivesThePresetNewValuesIsAskedOfTheValuesItHeld)
+{
+    forEachJudging([](Kv::CommandPresets& set, PresetTest::AskedAdaptor& asked, const boost::uuids::uuid& played,
+                      const Judged& judged) {
+        asked.keys.clear();
+        // More values than the preset held, so that they take other memory.
+        asked.act = [&] {
+            set.preset(played)->setInputValues({{0, L"A", {{L"value", 1.0}}},
+                                                {0, L"B", {{L"value", 2.0}}},
+                                                {0, L"C", {{L"value", 3.0}}},
+                                                {0, L"D", {{L"value", 4.0}}},
+                                                {0, L"E", {{L"value", 5.0}}}},
+                                               false);
+        };
+        judged(set, played);
+        EXPECT_EQ(asked.keys, (std::vector<std::wstring>{L"X", L"Y"})) << "asked of the values the preset held";
+        EXPECT_EQ(set.preset(played)->allInputValues().size(), 5u) << "the preset holds its new values";
+    });
 }
 
 TEST_F(ListenersThatRemoveThePresetTest,
        AnAdaptorAskedAVersionThatRemovesAnotherPresetLeavesThePresetAskedOfAllItsValues)
 {
-    for (const auto& [name, judged] : judgings()) {
-        SCOPED_TRACE(name);
-        const PresetTest::SharedSet shared(Kr::UuidGenerator::generateRandomUuid());
-        Kv::CommandPresets* set = shared.get();
-        const auto asked = PresetTest::AskedAdaptor::attach(set);
-        const boost::uuids::uuid played = set->newId();
-        ASSERT_TRUE(set->addPreset(played, L"Played", false, true, false, false, false));
-        ASSERT_TRUE(set->defaultPresetId(played));
-        set->preset(played)->setInputValues({{0, L"X", {{L"value", 1.0}}}, {0, L"Y", {{L"value", 2.0}}}}, false);
+    forEachJudging([](Kv::CommandPresets& set, PresetTest::AskedAdaptor& asked, const boost::uuids::uuid& played,
+                      const Judged& judged) {
         // Another preset after it, whose record a write would come to.
-        const boost::uuids::uuid other = set->newId();
-        ASSERT_TRUE(set->addPreset(other, L"Other", false, true, false, false, false));
-        set->preset(other)->setInputValues({{0, L"O", {{L"value", 3.0}}}}, false);
-        asked->keys.clear();
-        asked->act = [&] { EXPECT_TRUE(set->removePreset(other, true)); };
-        judged(*set, played);
-        ASSERT_FALSE(asked->act) << "the adaptor was asked";
+        const boost::uuids::uuid other = set.newId();
+        ASSERT_TRUE(set.addPreset(other, L"Other", false, true, false, false, false));
+        set.preset(other)->setInputValues({{0, L"O", {{L"value", 3.0}}}}, false);
+        asked.keys.clear();
+        asked.act = [&] { EXPECT_TRUE(set.removePreset(other, true)); };
+        judged(set, played);
+        ASSERT_FALSE(asked.act) << "the adaptor was asked";
         // The removal's own write asks of the preset too; the question that removed it goes on.
-        const auto asks = [&](const wchar_t* key) { return std::count(asked->keys.begin(), asked->keys.end(), key); };
+        const auto asks = [&](const wchar_t* key) { return std::count(asked.keys.begin(), asked.keys.end(), key); };
         EXPECT_GE(asks(L"X"), 1);
         EXPECT_EQ(asks(L"Y"), asks(L"X")) << "the preset is still its set's, and asked of all it holds";
         EXPECT_EQ(asks(L"O"), 0) << "the removed one is asked nothing";
-        EXPECT_NE(set->preset(played), nullptr);
-        EXPECT_EQ(set->preset(other), nullptr);
-        const auto names = PresetTest::recordNames(PresetTest::fileOf(set));
+        EXPECT_NE(set.preset(played), nullptr);
+        EXPECT_EQ(set.preset(other), nullptr);
+        const auto names = PresetTest::recordNames(PresetTest::fileOf(&set));
         EXPECT_EQ(std::count(names.begin(), names.end(), L"Other"), 0) << "the other one's record left the file";
-    }
+    });
 }
