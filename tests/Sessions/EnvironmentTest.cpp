@@ -1406,7 +1406,7 @@ TEST_F(SessionTest, AWorkspaceWhoseOwnUpdateThrowsAsAStateResumesOrIsSuspendedLe
 
 namespace {
 
-/// A client's state that notes each of its own hooks as it hears it.
+/// A client's state that notes each of its own hooks as it hears it, and then does what it is given.
 class NotesItsHooks final : public Kv::EnvironmentState {
 public:
     NotesItsHooks(Kv::AssetSession* session, Kv::EnvironmentDefinition* definition, std::vector<std::string>& heard)
@@ -1416,22 +1416,31 @@ public:
     }
     ~NotesItsHooks() override = default;
 
+    /// Handed the name of each hook heard, once it was noted.
+    std::function<void(const std::string& hook)> afterHook;
+
 protected:
-    void onActivate() override { m_heard.push_back("its activation"); }
-    void onDeactivate() override { m_heard.push_back("its deactivation"); }
-    void onSuspend() override { m_heard.push_back("its suspension"); }
-    void onResume() override { m_heard.push_back("its resumption"); }
+    void onActivate() override { heard("its activation"); }
+    void onDeactivate() override { heard("its deactivation"); }
+    void onSuspend() override { heard("its suspension"); }
+    void onResume() override { heard("its resumption"); }
 
 private:
     void onTerminate() override { m_heard.push_back("its goodbye"); }
+    void heard(const std::string& hook)
+    {
+        m_heard.push_back(hook);
+        if (afterHook)
+            afterHook(hook);
+    }
 
     std::vector<std::string>& m_heard;
 };
 
 } // namespace
 
-// A throw out of a workspace's switch, by a listener before or after it or by the workspace's own
-// hook, as a client's state enters or leaves it, or resumes or is suspended, alone in it or beside
+// A throw out of a workspace's switch, by a listener before or after it, by the workspace's own
+// hook or by the state's, as a client's state enters or leaves it, or resumes or is suspended, alone in it or beside
 // another session's state, changes nothing but passing on, also where the one that throws leaves
 // the state, destroys it or removes the workspace on the way: the state hears its own hook and
 // counts as switched, the blocks, the face and what a later listener heard are as where nothing
@@ -1439,7 +1448,7 @@ private:
 TEST_F(SessionTest, AThrowOutOfAWorkspacesSwitchChangesNothingButPassingItOn)
 {
     enum class Switch { Enter, Leave, Resume, Suspend };
-    enum class By { Before, After, Hook };
+    enum class By { Before, After, Hook, StatesHook };
     enum class Also { Nothing, Leaves, Destroys, Removes };
     const struct Row {
         const char* name;
@@ -1460,6 +1469,10 @@ TEST_F(SessionTest, AThrowOutOfAWorkspacesSwitchChangesNothingButPassingItOn)
         {"suspended, before", Switch::Suspend, By::Before, Also::Nothing},
         {"suspended, after", Switch::Suspend, By::After, Also::Nothing},
         {"suspended, by its hook", Switch::Suspend, By::Hook, Also::Nothing},
+        {"entered, by the state's own hook", Switch::Enter, By::StatesHook, Also::Nothing},
+        {"left, by the state's own hook", Switch::Leave, By::StatesHook, Also::Nothing},
+        {"resumed, by the state's own hook", Switch::Resume, By::StatesHook, Also::Nothing},
+        {"suspended, by the state's own hook", Switch::Suspend, By::StatesHook, Also::Nothing},
         {"entered, before, leaving it", Switch::Enter, By::Before, Also::Leaves},
         {"resumed, before, leaving it", Switch::Resume, By::Before, Also::Leaves},
         {"resumed, by its hook, leaving it", Switch::Resume, By::Hook, Also::Leaves},
@@ -1490,7 +1503,8 @@ TEST_F(SessionTest, AThrowOutOfAWorkspacesSwitchChangesNothingButPassingItOn)
             row.beside ? Kv::EnvironmentState::make(besideSession, workspace.get()) : nullptr;
         if (beside)
             beside->activate();
-        Kv::EnvironmentState* state = new NotesItsHooks(session, workspace.get(), seen);
+        auto* client = new NotesItsHooks(session, workspace.get(), seen);
+        Kv::EnvironmentState* state = client;
         if (row.road != Switch::Enter)
             state->activate();
         if (row.road == Switch::Resume)
@@ -1512,11 +1526,16 @@ TEST_F(SessionTest, AThrowOutOfAWorkspacesSwitchChangesNothingButPassingItOn)
         const Kr::Event::ETiming timing = row.by == By::After ? Kr::Event::After : Kr::Event::Before;
         const bool entering = row.road == Switch::Enter || row.road == Switch::Resume;
         Switched first([&](Kv::EnvironmentStateEvent* event, bool entered) {
-            if (row.by != By::Hook && entered == entering && event->timing() == timing)
+            if ((row.by == By::Before || row.by == By::After) && entered == entering && event->timing() == timing)
                 act();
         });
         workspace->onSwitched = [&](bool entered) {
             if (row.by == By::Hook && entered == entering)
+                act();
+        };
+        const char* const ownHook[] = {"its activation", "its deactivation", "its resumption", "its suspension"};
+        client->afterHook = [&](const std::string& hook) {
+            if (row.by == By::StatesHook && hook == ownHook[static_cast<int>(row.road)])
                 act();
         };
         Listener later;
