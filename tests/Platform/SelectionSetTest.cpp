@@ -372,6 +372,68 @@ TEST_F(SelectionTest, AThrowAsAChangeEndsGoesNoFurtherOutOfTheEndOfAScopeOrOfAnU
     EXPECT_FALSE(set.contains(face));
 }
 
+/// Throws once as a selection has left the set, having destroyed the set first when given it, and
+/// as the change ends when asked to.
+class RemovalThrowingHandler : public RecordingHandler {
+public:
+    bool throws = true;
+    bool throwsAtEnd = false;
+    std::unique_ptr<Kr::SelectionSet> owned;
+    void onSelectionSetChangeEnd(Kr::SelectionSet* set, const Kr::Object* sender) override
+    {
+        RecordingHandler::onSelectionSetChangeEnd(set, sender);
+        if (throwsAtEnd)
+            throw std::runtime_error("end");
+    }
+    void onPostRemoveSelection(Kr::SelectionSet* set, const Kr::StrongRef<Kr::Selection>& s) override
+    {
+        RecordingHandler::onPostRemoveSelection(set, s);
+        if (!std::exchange(throws, false))
+            return;
+        owned.reset();
+        throw std::runtime_error("removed");
+    }
+};
+
+TEST_F(SelectionTest, AClearingTakesEverySelectionOutWhateverTheHandlerThrowsAsOneLeaves)
+{
+    struct Case {
+        const char* name;
+        bool destroysTheSet;
+        bool throwsAtEnd;
+        Calls calls;
+    };
+    const Case cases[] = {
+        {"the set stays",
+         false,
+         false,
+         {"begin", "<-Body:1", ">-Body:1", "<-Face:2", ">-Face:2", "<-Body:3", ">-Body:3", "end"}},
+        {"the end throws too",
+         false,
+         true,
+         {"begin", "<-Body:1", ">-Body:1", "<-Face:2", ">-Face:2", "<-Body:3", ">-Body:3", "end"}},
+        {"the thrower destroys the set", true, false, {"begin", "<-Body:1", ">-Body:1"}},
+    };
+    auto* body = makeBody(1.0);
+    auto* face = makeFace(body);
+    auto* other = makeBody(2.0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemovalThrowingHandler handler;
+        auto set = std::make_unique<Kr::SelectionSet>(&handler);
+        set->batchChange(Kr::SelectionList{pick(body), pick(face), pick(other)}, {});
+        handler.calls.clear();
+        handler.throwsAtEnd = c.throwsAtEnd;
+        Kr::SelectionSet* cleared = set.get();
+        if (c.destroysTheSet)
+            handler.owned = std::move(set);
+
+        EXPECT_EQ(thrownBy([&] { cleared->clear(); }), "removed") << "the first throw goes on";
+        EXPECT_TRUE(!set || set->empty()) << "every selection left the set that stays";
+        EXPECT_EQ(handler.calls, c.calls);
+    }
+}
+
 TEST_F(SelectionTest, AThousandSelectionsMoveInAndOutInOneChange)
 {
     RecordingHandler handler;

@@ -267,12 +267,16 @@ void SelectionSet::clear(SelectionSetClearMode mode)
         return;
     const auto held = selections();
     SelectionSetChangeBatcher batch(*this, true);
+    // Each selection leaves whatever the handler throws as another leaves; the first throw goes on
+    // once the change ended.
+    FirstThrow thrown;
     for (const auto& selection : held) {
         if (!batch.continueBatching())
-            return;
-        remove(selection, true);
+            break;
+        thrown.run([this, &selection] { remove(selection, true); });
     }
-    batch.end();
+    thrown.run([&batch] { batch.end(); });
+    thrown.rethrow();
 }
 
 void SelectionSet::batchChange(const SelectionList& toAdd, const SelectionList& toRemove, const Object* sender)

@@ -81,6 +81,8 @@ public:
     /// may-remove query keeps it. FORCE, `clear` and batches opened with their force flag do not
     /// ask that query.
     bool remove(const StrongRef<Selection>& selection, bool force = false);
+    /// Every selection leaves whatever the handler throws as another leaves, and the first throw
+    /// goes on once the change ended.
     void clear(SelectionSetClearMode mode = SelectionSetClearMode::Notify);
     /// Removes, then adds, inside one change bracket.
     void batchChange(const SelectionList& toAdd, const SelectionList& toRemove, const Object* sender = nullptr);
