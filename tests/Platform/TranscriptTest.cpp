@@ -1312,6 +1312,45 @@ TEST_F(TranscriptTest, AHolderMadeUnderOneThatWentFirstPassesItsLinesOnWhereThat
     }
 }
 
+// A holder made under one that went first, having left no line and passed on what it kept, stands
+// where that one's lines went among the lines of the holder further out, before the places a client
+// took there once it was made, also one taken once that one went, the clients' lines kept there
+// standing in the order their places were taken: while that holder stands, and once it went in turn,
+// having passed them on to the one further out still.
+TEST_F(TranscriptTest, AHolderCarriedOnByOneThatWentFirstStandsBeforeTheClientsPlacesTakenSinceInTheOrderTaken)
+{
+    for (const bool keptOnceItsHolderWent : {false, true}) {
+        SCOPED_TRACE(keptOnceItsHolderWent ? "kept once the holder went" : "kept while the holder stands");
+        transcript.startRecording(true);
+        {
+            CountingTrigger further(L"Test.Further");
+            kept(further, true);
+            heldLine(L"Test.Pre");
+            std::optional<CountingTrigger> holder, gone, inner;
+            kept(holder.emplace(L"Test.Holder"), true);
+            kept(gone.emplace(L"Test.Gone"), true);
+            kept(inner.emplace(L"Test.Inner"), true);
+            heldLine(L"Test.Mid");
+            const std::shared_ptr<Kr::TranscriptPlace> early = holder->placeAfterHeldLines();
+            gone.reset();
+            const std::shared_ptr<Kr::TranscriptPlace> later = holder->placeAfterHeldLines();
+            Kr::TranscriptTrigger* keeper = &*holder;
+            if (keptOnceItsHolderWent) {
+                holder.reset();
+                keeper = &further;
+            }
+            keeper->keepLinesAt(*early, {L"Test.Early"});
+            keeper->keepLinesAt(*later, {L"Test.Later"});
+            inner.reset();
+            holder.reset();
+            leavesNoLine(further);
+        }
+        transcript.stopRecording();
+        EXPECT_EQ(transcript.lines(),
+                  (std::vector<std::wstring>{L"Test.Pre", L"Test.Mid", L"Test.Early", L"Test.Later"}));
+    }
+}
+
 // A failing text line whose command clears the transcript or begins a new script, held back by a
 // client's line still to be asked for through a line held back between them, or through a guard,
 // counts as recorded: the client's line, written once its work is done, stands for both, so that
