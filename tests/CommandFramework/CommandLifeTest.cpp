@@ -25,8 +25,11 @@
 #include "Foundation/Test/FaultInjection.h"
 #include "Model/Documents/DocumentEvents.h"
 #include "Model/Documents/DocumentServices.h"
+#include "Model/Selections/Selection.h"
+#include "Model/Selections/SelectionSet.h"
 #include "Model/Transactions/GlobalTransaction.h"
 #include "Model/Transactions/RequestEvents.h"
+#include "Selections/SelectionEvents.h"
 #include "Support/CompanionCreatorForATest.h"
 #include "Support/GoingWithItsNotifier.h"
 #include "Support/InstanceBodies.h"
@@ -122,6 +125,42 @@ TEST_F(CommandLifeTest, OneCommandBeginsActivatesAndEndsInOrder)
                 ElementsAre("preBegin event", "onPreBegin", "onBegin", "onPostBegin", "begin event", "onActivate",
                             "onDestroy", "onDeactivate", "onEnd 0", "end event 0/0"));
     EXPECT_EQ(session->selectionManager()->selectionState(), sessionState);
+}
+
+// A listener throws out of the news that the selected set changed as the ending command takes the
+// invalid selections out of it: the highlight set loses its invalid one all the same, and the
+// throw comes out of the end.
+TEST_F(CommandLifeTest, AThrowAsTheEndingCommandFiltersTheSelectedSetLeavesTheHighlightFilteredToo)
+{
+    ProbeCommand* const* probe = defineProbe(L"Probe");
+    ASSERT_TRUE(run(L"Probe").isOk());
+    Kv::SelectionMgr* selections = session->selectionManager();
+    const auto invalid = [this] {
+        Kr::StrongRef<Kr::Selection> made(Kr::StrongRef<Kr::LogicalSelection>(Kr::LogicalSelection::make(
+            Kr::ObjectPath::make(document->activeAsset()->createEntity(Kr::EntityMetaType::find("Face")).get()))));
+        return made;
+    };
+    const auto selected = invalid();
+    const auto highlighted = invalid();
+    selections->selectionSet()->add(selected);
+    selections->highlightSet()->add(highlighted);
+    selected->markValid(false);
+    highlighted->markValid(false);
+
+    struct Thrower : Kv::SelectionEventSite {
+        void selectionSelectedSetChanged(Kv::SelectionSetEvent* e) override
+        {
+            if (e->timing() == Kr::Event::After)
+                throw std::runtime_error("told too late");
+        }
+    } thrower;
+    Kv::SelectionEventSource::get().subscribe(&thrower, selections);
+    EXPECT_THROW((*probe)->destroy(Kv::CommandBase::eCancelled), std::runtime_error);
+    Kv::SelectionEventSource::get().unsubscribe(&thrower);
+
+    EXPECT_FALSE(selections->selectionSet()->contains(selected));
+    EXPECT_FALSE(selections->highlightSet()->contains(highlighted));
+    EXPECT_EQ(manager->activeCommand(), nullptr);
 }
 
 TEST_F(CommandLifeTest, ANestedCommandSuspendsTheTopAndItsEndResumesIt)

@@ -20,6 +20,7 @@
 #include "Selections/SelectionState.h"
 
 #include <functional>
+#include <stdexcept>
 
 using namespace InteractiveFixture;
 
@@ -333,6 +334,69 @@ TEST_F(SelectionCommandInputTest, AHandlerRewritesTheShownTextUntilTheContextIsD
     profile->enableSelectionContext(Kv::SelectionContextCount, nullptr);
     profile->addSelections({pick()});
     EXPECT_EQ(profile->selectionCIText(), L"2 selected") << "disabling the context dropped the handler";
+}
+
+// A listener throws out of the news that the session's set has changed, as an input takes its
+// selections out of it: the throw comes out of the input's call, once the session and the input's
+// value are as they would be without it.
+TEST_F(SelectionCommandInputTest, AThrowOutOfTheEndOfTheSessionsChangeComesOutOfTheInputsCallThatMadeIt)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Picker&, const Kr::StrongRef<Kr::Selection>&)> call;
+        bool valueEmptied;
+    };
+    const Case cases[] = {
+        {"its selection removed", [](Picker& c, const auto& face) { c.profile->removeSelections({face}); }, true},
+        {"a disabled input cleared",
+         [](Picker& c, const auto&) {
+             c.profile->disable();
+             c.profile->clearSelections();
+         },
+         true},
+        {"its selections taken out of the session",
+         [](Picker& c, const auto&) { c.profile->clearInputSelectionsFromDefaultSessionSelSet(); }, false},
+        {"its highlight cleared", [](Picker& c, const auto&) { c.profile->clearHighlightSelections(); }, true},
+        {"it is deactivated",
+         [](Picker& c, const auto&) {
+             c.profile->disableBehavior(Kv::DisableRemoveSelectionsFromSession | Kv::DisableClearValue);
+             c.profile->disable();
+         },
+         true},
+    };
+    Picker* command = start();
+    ASSERT_NE(command, nullptr);
+    const std::uint32_t behavior = command->profile->disableBehavior();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        command->profile->disableBehavior(behavior);
+        command->profile->enable();
+        ASSERT_TRUE(command->profile->active());
+        const auto face = pick();
+        command->profile->addSelections({face});
+        ASSERT_TRUE(sessionSet().contains(face));
+
+        struct Thrower : Kv::SelectionEventSite {
+            void selectionSelectedSetChanged(Kv::SelectionSetEvent* e) override
+            {
+                if (e->timing() == Kr::Event::After)
+                    throw std::runtime_error("told too late");
+            }
+        } thrower;
+        int deactivations = 0;
+        KvTest::EventLog log(command->profile);
+        log.onEvent = [&deactivations](Kv::CommandInputEvent* event) {
+            const auto* state = Kr::queryInterface<Kv::SelectionInputStateChangeEvent>(event);
+            deactivations += state && state->eventContext() == Kv::SelectionInputStateChangeEvent::Deactivated;
+        };
+        Kv::SelectionEventSource::get().subscribe(&thrower, session->selectionManager());
+        EXPECT_THROW(c.call(*command, face), std::runtime_error);
+        Kv::SelectionEventSource::get().unsubscribe(&thrower);
+        EXPECT_EQ(deactivations, command->profile->active() ? 0 : 1);
+
+        EXPECT_FALSE(sessionSet().contains(face));
+        EXPECT_EQ(command->profile->hasAnySelections(), !c.valueEmptied);
+    }
 }
 
 TEST_F(SelectionCommandInputTest, ToggleKeepsTheLastOfSeveralPicksAndDeactivationMayEmptyTheValue)

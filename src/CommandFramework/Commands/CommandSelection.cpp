@@ -2,6 +2,7 @@
 
 #include "CommandFramework/Commands/CommandBase.h"
 #include "CommandFramework/Commands/CommandContext.h"
+#include "Foundation/FirstThrow.h"
 #include "Foundation/Status.h"
 #include "Model/Selections/Selection.h"
 #include "Model/Selections/SelectionMorpher.h"
@@ -30,7 +31,8 @@ bool holdsInvalidSelection(const Kr::SelectionSet& set)
     return false;
 }
 
-// One change batch for the whole set; a handler may destroy the set under the batch.
+// One change batch for the whole set; a handler may destroy the set under the batch, and what it
+// throws as the change ends comes out of here.
 void removeInvalidSelectionsFrom(Kr::SelectionSet* set)
 {
     if (!set || set->selections().empty())
@@ -43,6 +45,7 @@ void removeInvalidSelectionsFrom(Kr::SelectionSet* set)
         if (selection && !selection->isValid())
             set->remove(selection, false);
     }
+    batch.end();
 }
 
 } // namespace
@@ -143,8 +146,11 @@ void CommandSelection::removeInvalidSelections()
     SelectionMgr* selections = manager();
     if (!selections || !selections->selectionSet())
         return;
-    removeInvalidSelectionsFrom(selections->selectionSet());
-    removeInvalidSelectionsFrom(selections->highlightSet());
+    // The highlight set is filtered whatever a listener throws out of the selected set's change.
+    Kr::FirstThrow thrown;
+    thrown.run([selections] { removeInvalidSelectionsFrom(selections->selectionSet()); });
+    thrown.run([selections] { removeInvalidSelectionsFrom(selections->highlightSet()); });
+    thrown.rethrow();
 }
 
 void CommandSelection::clearHighlightSet()

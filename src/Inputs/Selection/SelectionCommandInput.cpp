@@ -5,6 +5,7 @@
 #include "Common/CompanionClassFactoryImpl.h"
 #include "Common/Info/Info.h"
 #include "Common/Resources/Resources.h"
+#include "Foundation/FirstThrow.h"
 #include "Foundation/RaisedFlag.h"
 #include "Foundation/Text/Transcript.h"
 #include "Inputs/CommandInputEvents.h"
@@ -211,8 +212,11 @@ void SelectionCommandInput::clearSelections()
 
 void SelectionCommandInput::clearHighlightSelections()
 {
-    m_mirror.takeOutOfSession();
-    value(Kr::SelectionSet());
+    // The value empties whatever a listener throws as the session's change ends.
+    Kr::FirstThrow thrown;
+    thrown.run([this] { m_mirror.takeOutOfSession(); });
+    thrown.run([this] { value(Kr::SelectionSet()); });
+    thrown.rethrow();
 }
 
 void SelectionCommandInput::clearInputSelectionsFromDefaultSessionSelSet()

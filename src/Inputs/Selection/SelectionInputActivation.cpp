@@ -1,5 +1,6 @@
 #include "Inputs/Selection/SelectionInputActivation.h"
 
+#include "Foundation/FirstThrow.h"
 #include "Inputs/CommandInputSet.h"
 #include "Inputs/Selection/SelectionCommandInput.h"
 #include "Inputs/Selection/SelectionInputEvents.h"
@@ -56,12 +57,16 @@ void SelectionInputActivation::deactivate()
     const Lifetime::Call call(m_input);
     stopListening();
     m_active.set(false);
+    // The value empties and the listeners hear the deactivation whatever a listener throws as the
+    // session's change ends; the first throw goes on after.
+    Kr::FirstThrow thrown;
     if (call.lives() && (m_input.disableBehavior() & DisableRemoveSelectionsFromSession))
-        m_mirror.takeOutOfSession();
+        thrown.run([this] { m_mirror.takeOutOfSession(); });
     if (call.lives() && (m_input.disableBehavior() & DisableClearValue))
-        m_mirror.assignIgnoringSession(Kr::SelectionSet());
+        thrown.run([this] { m_mirror.assignIgnoringSession(Kr::SelectionSet()); });
     if (call.lives())
-        fireStateChange(m_input, SelectionInputStateChangeEvent::Deactivated);
+        thrown.run([this] { fireStateChange(m_input, SelectionInputStateChangeEvent::Deactivated); });
+    thrown.rethrow();
 }
 
 void SelectionInputActivation::listen()

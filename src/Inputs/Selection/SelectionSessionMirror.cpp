@@ -1,5 +1,6 @@
 #include "Inputs/Selection/SelectionSessionMirror.h"
 
+#include "Foundation/FirstThrow.h"
 #include "Foundation/RaisedFlag.h"
 #include "Foundation/Text/Transcript.h"
 #include "Inputs/Selection/SelectionAdmission.h"
@@ -74,6 +75,8 @@ void SelectionSessionMirror::remove(const Kr::SelectionList& selections)
     const Kr::RaisedFlag ignoring(m_ignoring);
     m_pendingRemoves.clear();
 
+    // What a listener throws as the session's change ends goes on once the value followed it.
+    Kr::FirstThrow thrown;
     Kr::SelectionSet* session = this->session();
     if (!selections.empty() && session) {
         Kr::SelectionSetChangeBatcher batch(session, false, nullptr);
@@ -84,19 +87,21 @@ void SelectionSessionMirror::remove(const Kr::SelectionList& selections)
             if (!session->contains(selection))
                 m_pendingRemoves.push_back(selection);
         }
+        thrown.run([&batch] { batch.end(); });
     }
 
-    if (!call.lives() || m_pendingRemoves.empty() || m_handling)
-        return;
-
-    Kr::SelectionSet next(m_input.value());
-    if (!next.empty()) {
-        Kr::SelectionSetChangeBatcher batch(next);
-        for (const auto& selection : m_pendingRemoves)
-            next.remove(selection, true);
+    if (call.lives() && !m_pendingRemoves.empty() && !m_handling) {
+        // The value's own copy has no handler: its batch tells no one.
+        Kr::SelectionSet next(m_input.value());
+        if (!next.empty()) {
+            Kr::SelectionSetChangeBatcher batch(next);
+            for (const auto& selection : m_pendingRemoves)
+                next.remove(selection, true);
+        }
+        m_pendingRemoves.clear();
+        thrown.run([this, &next] { m_input.value(std::move(next)); });
     }
-    m_pendingRemoves.clear();
-    m_input.value(std::move(next));
+    thrown.rethrow();
 }
 
 void SelectionSessionMirror::clear()
@@ -107,6 +112,7 @@ void SelectionSessionMirror::clear()
         return;
     }
     const Kr::RaisedFlag ignoring(m_ignoring);
+    Kr::FirstThrow thrown;
     Kr::SelectionSet* session = this->session();
     if (!m_input.value().empty() && session) {
         // A disabled input's clear is the command's decision: no may-remove query applies.
@@ -115,9 +121,11 @@ void SelectionSessionMirror::clear()
         for (const auto& selection : held)
             if (batch.continueBatching() && session->contains(selection))
                 session->remove(selection, true);
+        thrown.run([&batch] { batch.end(); });
     }
     if (call.lives())
-        m_input.value(Kr::SelectionSet());
+        thrown.run([this] { m_input.value(Kr::SelectionSet()); });
+    thrown.rethrow();
 }
 
 void SelectionSessionMirror::takeOutOfSession()
@@ -132,6 +140,7 @@ void SelectionSessionMirror::takeOutOfSession()
     for (const auto& selection : held)
         if (session->contains(selection) && batch.continueBatching())
             session->remove(selection, false);
+    batch.end();
 }
 
 void SelectionSessionMirror::copyToSession()
