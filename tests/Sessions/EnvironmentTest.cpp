@@ -1629,6 +1629,41 @@ TEST_F(SessionTest, AResumptionOrSuspensionAskedAgainWhileItIsToldDoesNothing)
     }
 }
 
+// Where a listener of the switch throws first and the state's own hook throws after it, as the
+// state enters or leaves its workspace, or resumes or is suspended, the listener's throw passes on.
+TEST_F(SessionTest, AListenersThrowPassesOnBeforeTheStatesOwnHooks)
+{
+    const struct {
+        const char* name;
+        void (Kv::EnvironmentState::*step)();
+        const char* hook;
+    } rows[] = {
+        {"entered", &Kv::EnvironmentState::activate, "its activation"},
+        {"left", &Kv::EnvironmentState::deactivate, "its deactivation"},
+        {"suspended", &Kv::EnvironmentState::suspend, "its suspension"},
+        {"resumed", &Kv::EnvironmentState::resume, "its resumption"},
+    };
+    auto* session = activate(open(L"BothThrow"));
+    Workspace workspace(L"BothThrow");
+    std::vector<std::string> hooks;
+    auto* state = new NotesItsHooks(session, &workspace, hooks);
+    state->afterHook = [](const std::string& hook) { throw std::runtime_error("the state's " + hook); };
+    bool armed = false;
+    Switched first([&armed](Kv::EnvironmentStateEvent*, bool) {
+        if (std::exchange(armed, false))
+            throw std::runtime_error("the listener's");
+    });
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        hooks.clear();
+        armed = true;
+        EXPECT_EQ(passedOn([&] { (state->*row.step)(); }), "the listener's");
+        EXPECT_EQ(hooks, std::vector<std::string>{row.hook}) << "the state heard its hook all the same";
+    }
+    state->afterHook = nullptr;
+    state->destroy();
+}
+
 TEST_F(SessionTest, AStateOutlivesItsDefinitionAndChangesOnlyItsFlags)
 {
     auto* session = activate(open(L"Orphan"));
