@@ -1664,6 +1664,49 @@ TEST_F(SessionTest, AListenersThrowPassesOnBeforeTheStatesOwnHooks)
     state->destroy();
 }
 
+// A listener that has a client's state leave its workspace, or leave and enter it again, as its
+// entering is told keeps the state's own hooks paired: the state hears its deactivation only once
+// it heard its activation, and each once, however the switches nest.
+TEST_F(SessionTest, AStateLeftOrEnteredAgainAsItsEnteringIsToldHearsItsOwnHooksInPairs)
+{
+    const struct {
+        const char* name;
+        bool entersAgain;
+        std::vector<std::string> entered;
+        std::vector<std::string> left;
+    } rows[] = {
+        {"left", false, {}, {}},
+        {"left and entered again", true, {"its activation"}, {"its activation", "its deactivation"}},
+    };
+    auto* session = activate(open(L"HooksPair"));
+    int index = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::wstring id = L"HooksPair" + std::to_wstring(++index);
+        Command listed(id + L"Command");
+        Workspace workspace(id);
+        workspace.addDefinition(id + L"Command");
+        std::vector<std::string> hooks;
+        Kv::EnvironmentState* state = new NotesItsHooks(session, &workspace, hooks);
+        bool armed = true;
+        Switched first([&](Kv::EnvironmentStateEvent* event, bool entered) {
+            if (!entered || event->timing() != Kr::Event::Before || !std::exchange(armed, false))
+                return;
+            state->deactivate();
+            if (row.entersAgain)
+                state->activate();
+        });
+        state->activate();
+        EXPECT_EQ(hooks, row.entered);
+        EXPECT_EQ(state->isActive(), row.entersAgain);
+        EXPECT_EQ(listed.blockCount(), row.entersAgain ? 1 : 0);
+        state->deactivate();
+        EXPECT_EQ(hooks, row.left);
+        EXPECT_EQ(listed.blockCount(), 0);
+        state->destroy();
+    }
+}
+
 TEST_F(SessionTest, AStateOutlivesItsDefinitionAndChangesOnlyItsFlags)
 {
     auto* session = activate(open(L"Orphan"));

@@ -9,6 +9,7 @@
 #include "Foundation/RaisedFlag.h"
 
 #include <set>
+#include <utility>
 
 namespace Kv {
 
@@ -110,7 +111,9 @@ void EnvironmentState::activate()
     Kr::FirstThrow thrown;
     if (m_definition)
         m_definition->activate(this, thrown);
-    if (call.lives())
+    // Its own hooks pair whatever a listener switched meanwhile: it hears its activation once it
+    // still stands in the environment, unless an entering within the telling told it already.
+    if (call.lives() && m_active && !std::exchange(m_heardActivation, true))
         thrown.run([this] { onActivate(); });
     thrown.rethrow();
 }
@@ -128,7 +131,9 @@ void EnvironmentState::deactivate()
         const Kr::RaisedFlag leaving(m_leaving);
         m_definition->deactivate(this, thrown);
     }
-    if (call.lives())
+    // Left by a listener of its own entering before it heard its activation, it hears no
+    // deactivation either.
+    if (call.lives() && std::exchange(m_heardActivation, false))
         thrown.run([this] { onDeactivate(); });
     thrown.rethrow();
 }

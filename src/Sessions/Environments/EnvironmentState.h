@@ -103,6 +103,8 @@ private:
     bool m_leaving = false;
     /// While it is suspended or resumed; the same call asked meanwhile does nothing.
     bool m_suspensionChanging = false;
+    /// Once it heard its own activation, till it hears its deactivation.
+    bool m_heardActivation = false;
     /// Made by its session, in whose states it stands until it retires.
     bool m_ownedBySession = false;
 };
