@@ -434,9 +434,12 @@ void SelectionMgr::suspendSelection()
     auto* state = new SelectionState(this);
     state->initializeSelectionState();
     m_stateStack.push_back(state);
-    state->filterSets();
+    // Selection is suspended whatever a listener throws out of the filtering; the throw goes on.
+    Kr::FirstThrow thrown;
+    thrown.run([state] { state->filterSets(); });
     state->filtersRetroactive(false);
     state->replaceActiveSelectionFilters({}, false);
+    thrown.rethrow();
 }
 
 void SelectionMgr::resumeSelection()

@@ -163,6 +163,64 @@ TEST_F(CommandLifeTest, AThrowAsTheEndingCommandFiltersTheSelectedSetLeavesTheHi
     EXPECT_EQ(manager->activeCommand(), nullptr);
 }
 
+/// A probe whose word on a selection refuses the one it is given.
+class RefusingProbe final : public ProbeCommand {
+public:
+    RefusingProbe(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
+        : ProbeCommand(definition, context, true)
+    {
+    }
+    Kr::Selection* refused = nullptr;
+
+protected:
+    Kr::StrongRef<Kr::Selection> onFilterSelection(Kr::Selection* selection,
+                                                   const Kr::SelectionFilterContext* context) override
+    {
+        if (selection == refused)
+            return {};
+        return ProbeCommand::onFilterSelection(selection, context);
+    }
+};
+
+// A listener throws out of the news that the selected set changed as a suspension of selection
+// takes out what the running command refuses: the suspension still lets nothing be picked and
+// filters no more, and the throw comes out of the suspension.
+TEST_F(CommandLifeTest, AThrowAsTheSuspensionOfSelectionFiltersTheSetsLeavesSelectionSuspended)
+{
+    RefusingProbe* made = nullptr;
+    const ProbeDefinition definition(L"Refusing",
+                                     [&made](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+                                         return made = new RefusingProbe(definition, context);
+                                     });
+    ASSERT_TRUE(run(L"Refusing").isOk());
+    ASSERT_NE(made, nullptr);
+    Kv::SelectionMgr* selections = session->selectionManager();
+    const Kr::StrongRef<Kr::Selection> refused(Kr::StrongRef<Kr::LogicalSelection>(Kr::LogicalSelection::make(
+        Kr::ObjectPath::make(document->activeAsset()->createEntity(Kr::EntityMetaType::find("Face")).get()))));
+    selections->selectionSet()->add(refused);
+    made->refused = refused.get();
+    Kv::SelectionState* before = selections->selectionState();
+
+    struct Thrower : Kv::SelectionEventSite {
+        void selectionSelectedSetChanged(Kv::SelectionSetEvent* e) override
+        {
+            if (e->timing() == Kr::Event::After)
+                throw std::runtime_error("told too late");
+        }
+    } thrower;
+    Kv::SelectionEventSource::get().subscribe(&thrower, selections);
+    EXPECT_THROW(selections->suspendSelection(), std::runtime_error);
+    Kv::SelectionEventSource::get().unsubscribe(&thrower);
+
+    Kv::SelectionState* suspended = selections->selectionState();
+    ASSERT_NE(suspended, before);
+    EXPECT_FALSE(selections->selectionSet()->contains(refused));
+    EXPECT_FALSE(suspended->selectionEnabled());
+    EXPECT_FALSE(suspended->filtersRetroactive());
+    selections->resumeSelection();
+    EXPECT_EQ(selections->selectionState(), before);
+}
+
 TEST_F(CommandLifeTest, ANestedCommandSuspendsTheTopAndItsEndResumesIt)
 {
     ProbeCommand* const* outer = defineProbe(L"Outer");
