@@ -42,6 +42,14 @@ public:
     }
 };
 
+/// Counts the deletions it hears of the entities it observes.
+class Deletions final : public Kr::INonTxdEntityObserver {
+public:
+    int count = 0;
+
+    void onObservedEntityPreDeletion(Kr::StrongRef<Kr::Entity>, Kr::DataChange::ETransact) override { ++count; }
+};
+
 /// Runs its work once, as a change of an entity it observes is undone or redone.
 class EveryReplay final : public Kr::INonTxdEntityObserver {
 public:
@@ -480,11 +488,6 @@ TEST_F(ModelTest, AStepWhoseUndoAnObserverMeetsWithAChangeAndADroppedRedoListIsN
 // committed, undo and redo give back the design before them and the one left.
 TEST_F(ModelTest, AnUndoPastLaterStepsStopsWhereAnObserverOfOneWorksOnTheStepsStillToTake)
 {
-    /// Counts the deletions it hears of the entities it observes.
-    struct Deletions final : Kr::INonTxdEntityObserver {
-        int count = 0;
-        void onObservedEntityPreDeletion(Kr::StrongRef<Kr::Entity>, Kr::DataChange::ETransact) override { ++count; }
-    };
     /// Runs its work as it hears the AT-th undo of the entities it observes.
     struct AtUndo final : Kr::INonTxdEntityObserver {
         int at = 0;
@@ -720,6 +723,54 @@ TEST_F(ModelTest, AnObserverOfAnUndoOrARedoIsOfferedNoReplayInsideIt)
         EXPECT_FALSE(redo.offered) << "a redo offered that is refused";
         EXPECT_EQ(body->value("width"), Kr::EntityValue(forward ? 4.0 : 2.0)) << "one step replayed";
         ASSERT_TRUE(transactions->abort());
+    }
+}
+
+// An observer told as the open transaction's abort takes back one of its steps asks there for an
+// undo or a redo: neither is offered, and both are refused, as its commit then goes on as the abort.
+// The undo would take back again the later step that the abort took back already, its face heard
+// to go a second time; the redo would bring back the later step, undone, that the abort passed, and
+// its face would stay in the design once the transaction went.
+TEST_F(ModelTest, AnObserverOfAnAbortOfTheOpenTransactionIsOfferedNoReplayOfItsSteps)
+{
+    for (const bool forward : {false, true}) {
+        SCOPED_TRACE(forward ? "a redo" : "an undo");
+        auto* body = makeBody(1.0);
+        auto* base = makeBody(1.0);
+        const auto before = design();
+        transactions->start(L"Edit", "EditCommand");
+        transactions->start(L"Widen", "EditCommand");
+        body->setValue("width", 2.0);
+        ASSERT_TRUE(transactions->commit());
+        transactions->start(L"Add Face", "EditCommand");
+        // Kept: the abort lets go of the face it made.
+        const Kr::StrongRef<Kr::Entity> face = asset->createEntity(faceType(), base);
+        ASSERT_TRUE(transactions->commit());
+        if (forward) {
+            ASSERT_TRUE(transactions->undo());
+        }
+        Deletions deletions;
+        face->subscribe(&deletions);
+        struct {
+            bool offered = true;
+            bool done = true;
+        } replay;
+        OnAbort asker;
+        asker.work = [&] {
+            replay = forward ? decltype(replay){transactions->canRedo(), transactions->redo()}
+                             : decltype(replay){transactions->canUndo(), transactions->undo()};
+        };
+        body->subscribe(&asker);
+
+        ASSERT_TRUE(transactions->abort());
+        body->unsubscribe(&asker);
+        ASSERT_EQ(asker.work, nullptr) << "the observer was told";
+        EXPECT_FALSE(replay.offered) << "a replay offered that is refused";
+        EXPECT_FALSE(replay.done) << "a step replayed inside the abort";
+        EXPECT_EQ(deletions.count, forward ? 0 : 1);
+        EXPECT_FALSE(face->isAlive()) << "the face stays in the design";
+        EXPECT_EQ(design(), before);
+        face->unsubscribe(&deletions);
     }
 }
 

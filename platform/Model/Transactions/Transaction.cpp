@@ -474,7 +474,7 @@ Transaction* TransactionMgr::abortAndRestart()
 
 bool TransactionMgr::undo(Transaction* target)
 {
-    if (m_replaying)
+    if (!mayReplay())
         return false;
     auto* current = currentTransaction();
     // A target that is already undone is reached: stepping on would undo older, unrelated work.
@@ -501,7 +501,7 @@ bool TransactionMgr::undo(Transaction* target)
 
 bool TransactionMgr::redo(Transaction* target)
 {
-    if (m_replaying)
+    if (!mayReplay())
         return false;
     auto* current = currentTransaction();
     if (current->m_redoSick || (target && !current->holdsStep(target, true)))

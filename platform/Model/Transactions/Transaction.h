@@ -295,7 +295,10 @@ public:
     /// where a change recorded straight into the current transaction after a step it would take
     /// stands on that step: its redo would replay the step beneath that change. Refused, as a redo is, while
     /// an undo or a redo of this manager is replaying its steps: an observer of a change there would
-    /// replay the same step again, or another under the one that is half replayed. One that steps
+    /// replay the same step again, or another under the one that is half replayed. Refused too, as a
+    /// redo is, while the current transaction's abort is under way: the abort takes every step back,
+    /// and a replay would take back again one that it took back already, or bring back one that it
+    /// passed, which would stay in the design once the transaction went. One that steps
     /// back to a target stops, answering false, once a step whose observer did work straight in the
     /// current transaction is taken, or beside it, having committed it or opened a transaction above
     /// it: that work stands on the older steps.
@@ -307,17 +310,17 @@ public:
     /// transaction above it.
     bool redo(Transaction* target = nullptr);
     /// Whether there is a step to undo that `undo` does not refuse beneath a later change, nor as
-    /// it refuses every step while a replay of this manager goes on.
+    /// it refuses every step while a replay of this manager or the current transaction's abort goes on.
     bool canUndo() const
     {
         const Transaction* step = currentTransaction()->transactionToUndo();
-        return !m_replaying && step && !currentTransaction()->changedAfter(*step);
+        return mayReplay() && step && !currentTransaction()->changedAfter(*step);
     }
     /// Whether there is a step to redo that `redo` does not refuse, as it does while the redo list
-    /// is sick and while a replay of this manager goes on.
+    /// is sick and while a replay of this manager or the current transaction's abort goes on.
     bool canRedo() const
     {
-        return !m_replaying && !isRedoSick() && currentTransaction()->transactionToRedo() != nullptr;
+        return mayReplay() && !isRedoSick() && currentTransaction()->transactionToRedo() != nullptr;
     }
     /// True when the design changed after an undo, or while it took a step back (an entity
     /// observer's edit), so that redoing would replay stale steps.
@@ -334,6 +337,9 @@ public:
 private:
     friend class GlobalTransaction;
 
+    /// Whether an undo or a redo may replay a step now: not while one of this manager replays its
+    /// steps, nor while the current transaction's abort takes them back.
+    bool mayReplay() const { return !m_replaying && !currentTransaction()->m_reverting; }
     /// Redoes (`forward`) or undoes the steps of CURRENT one by one, up to and including TARGET
     /// (all of them when null). False when there was no step to take, and when an observer closed
     /// the document or aborted CURRENT on the way: the replay stops there, and the document or
