@@ -65,6 +65,13 @@ CommandPreset::Owned CommandPreset::make(CommandPresets* owner, const boost::uui
     return preset;
 }
 
+bool CommandPreset::onRetire(bool)
+{
+    // Destroyed by whoever while its set still holds it: what the set goes on with must not find
+    // it freed.
+    return !m_held || m_owner->letGoOf(*this);
+}
+
 void CommandPreset::displayName(const std::wstring& name)
 {
     // The preset of a set that went, kept by a call further out, changes nothing more.

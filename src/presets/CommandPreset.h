@@ -34,7 +34,8 @@ struct CommandPresetInputValues {
 /// A listener of the preset's own saved event may remove the preset (`Kv::Lifetime`): the set
 /// then lets go of it at once, and it is freed when the save that told the listener returns. The
 /// preset of a set that went, kept by a call further out, changes nothing more: its setters leave it
-/// as it is.
+/// as it is. A preset that a client destroys while its set holds it leaves the set as a silent
+/// removal would (`CommandPresets::removePreset`), and is freed once the set's last hold of it ends.
 class KV_API CommandPreset : public Lifetime {
 public:
     /// Deletes through `destroy`, so that a preset removed inside one of its own calls waits for it.
@@ -124,8 +125,9 @@ private:
     void changeInputValues(std::vector<CommandPresetInputValues> entries, bool append, bool fireEvents);
     void sortInputValues();
     void fireSaved(int timing);
-    /// Nothing to say goodbye to: the set announces a removal.
-    bool onRetire(bool) override { return true; }
+    /// Nothing to say goodbye to, the set announcing a removal; a preset its set still holds is let go
+    /// of there, and freed by its last holder.
+    bool onRetire(bool) override;
 
     CommandPresets* m_owner;
     boost::uuids::uuid m_id;
@@ -144,6 +146,8 @@ private:
     bool m_newerFormat = false;
     /// Its set has told that it is about to be removed.
     bool m_removalTold = false;
+    /// Held by its set's entry, or by a walk's copy of that entry, the last of which frees it.
+    bool m_held = false;
 };
 
 } // namespace Kv

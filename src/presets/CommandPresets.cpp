@@ -254,7 +254,7 @@ bool CommandPresets::addPreset(const boost::uuids::uuid& id, const std::wstring&
     if (existing && !save) {
         existing->clearInputValues();
     } else if (!existing) {
-        m_presets.push_back(CommandPreset::make(this, id, name, persistent, readOnly));
+        m_presets.push_back(entryOf(CommandPreset::make(this, id, name, persistent, readOnly)));
         std::erase(m_removedIds, id);
         markDirty();
         CommandPresetsEvent event(id, Kr::Event::Default);
@@ -296,6 +296,39 @@ bool CommandPresets::removePreset(boost::uuids::uuid id, bool fireEvents)
         fire_entryRemoved(&after);
     }
     return set.lives();
+}
+
+std::shared_ptr<CommandPreset> CommandPresets::entryOf(CommandPreset::Owned preset)
+{
+    if (preset)
+        preset->m_held = true;
+    return std::shared_ptr<CommandPreset>(preset.release(), [](CommandPreset* entry) {
+        if (!entry)
+            return;
+        entry->m_held = false;
+        if (entry->destroyed())
+            entry->freeWhenCallsReturn();
+        else
+            entry->destroy();
+    });
+}
+
+bool CommandPresets::letGoOf(const CommandPreset& gone)
+{
+    const auto found =
+        std::find_if(m_presets.begin(), m_presets.end(), [&gone](const auto& p) { return p.get() == &gone; });
+    // Let go of already, and held by a walk's copy of its entry still.
+    if (found == m_presets.end())
+        return false;
+    const std::shared_ptr<CommandPreset> entry = std::move(*found);
+    m_presets.erase(found);
+    // A set that went, kept by a call further out, writes nothing more.
+    if (!destroyed()) {
+        if (gone.persistent())
+            m_removedIds.push_back(gone.id());
+        markDirty();
+    }
+    return entry.use_count() == 1;
 }
 
 void CommandPresets::erasePresets(const std::function<bool(const CommandPreset&)>& which)

@@ -94,7 +94,7 @@ bool CommandPresets::loadFromJSON(const std::wstring& path, Kr::Status& status)
     IdSet inFile;
     const Kr::JSONRef records = envelope[kPresets];
     for (std::size_t i = 0; records.isArray() && i < records.size(); ++i) {
-        std::shared_ptr<CommandPreset> loaded = CommandPreset::load(this, records[i]);
+        std::shared_ptr<CommandPreset> loaded = entryOf(CommandPreset::load(this, records[i]));
         if (!loaded || !inFile.insert(loaded->id()).second || removedHere.count(loaded->id()))
             continue;
         const auto found = held.find(loaded->id());

@@ -5,6 +5,7 @@
 
 #include "PresetSupport.h"
 
+#include "Common/Lifetime.h"
 #include "Notifications/Message.h"
 #include "Notifications/MessageManager.h"
 #include "presets/PresetRefusal.h"
@@ -327,4 +328,59 @@ TEST_F(ListenersThatRemoveThePresetTest,
         const auto names = PresetTest::recordNames(PresetTest::fileOf(&set));
         EXPECT_EQ(std::count(names.begin(), names.end(), L"Other"), 0) << "the other one's record left the file";
     });
+}
+
+TEST(ListenersThatDestroyThePresetTest, APresetItsClientDestroysLeavesItsSetAsASilentRemovalDoes)
+{
+    // Who destroys the preset "Played", and the set's call that was running then, if any.
+    using Destroyed = std::function<void(Kv::CommandPresets&, PresetTest::AskedAdaptor&, Kv::CommandPreset&)>;
+    const auto byTheAdaptor = [](PresetTest::AskedAdaptor& asked, Kv::CommandPreset& played) {
+        asked.act = [&played] { played.destroy(); };
+    };
+    const std::pair<const char*, Destroyed> rows[] = {
+        {"with no call of the set open",
+         [](Kv::CommandPresets&, PresetTest::AskedAdaptor&, Kv::CommandPreset& played) { played.destroy(); }},
+        {"by an adaptor asked as its record is written",
+         [&](Kv::CommandPresets& set, PresetTest::AskedAdaptor& asked, Kv::CommandPreset& played) {
+             const boost::uuids::uuid id = played.id();
+             byTheAdaptor(asked, played);
+             EXPECT_TRUE(set.renamePreset(id, L"Renamed"));
+         }},
+        {"by an adaptor asked as its load is judged",
+         [&](Kv::CommandPresets&, PresetTest::AskedAdaptor& asked, Kv::CommandPreset& played) {
+             byTheAdaptor(asked, played);
+             EXPECT_EQ(Kv::presetRefusal(played, nullptr), L"");
+         }},
+        {"by an adaptor asked as a client asks whether it is of a newer version",
+         [&](Kv::CommandPresets&, PresetTest::AskedAdaptor& asked, Kv::CommandPreset& played) {
+             byTheAdaptor(asked, played);
+             EXPECT_FALSE(played.disabledBySchemaVer());
+         }},
+    };
+    for (const auto& [name, destroyed] : rows) {
+        SCOPED_TRACE(name);
+        const PresetTest::SharedSet shared(Kr::UuidGenerator::generateRandomUuid());
+        Kv::CommandPresets* set = shared.get();
+        const auto adaptor = PresetTest::NumberAdaptor::attach(set, 2.5);
+        const auto asked = PresetTest::AskedAdaptor::attach(set);
+        const boost::uuids::uuid played = set->newId();
+        ASSERT_TRUE(set->addPreset(played, L"Played", false, true, true, false, false));
+        ASSERT_TRUE(set->addPreset(set->newId(), L"Kept", false, true, true, false, false));
+        ASSERT_EQ(PresetTest::recordNames(PresetTest::fileOf(set)).size(), 2u);
+
+        const Kv::CommandPreset* gone = set->preset(played);
+        destroyed(*set, *asked, *set->preset(played));
+        ASSERT_FALSE(asked->act) << "the road was reached";
+        EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(gone)) << "it was freed once the call it was destroyed in ended";
+        EXPECT_EQ(set->preset(played), nullptr) << "the set let go of it";
+        EXPECT_EQ(set->presets({}).size(), 1u);
+        // The set goes on: another preset saves the adaptor's values, and the save leaves the destroyed
+        // preset's record out of the file.
+        const boost::uuids::uuid next = set->newId();
+        ASSERT_TRUE(set->addPreset(next, L"Next", false, true, true, false, false));
+        EXPECT_EQ(set->preset(next)->allInputValues().size(), 1u);
+        auto names = PresetTest::recordNames(PresetTest::fileOf(set));
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::wstring>{L"Kept", L"Next"}));
+    }
 }

@@ -519,3 +519,26 @@ TEST(ListenersThatRemoveTheSetTest, AnAdaptorAddedToASetThatWentKeptByACallFurth
     EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(set));
     EXPECT_EQ(late->commandPresets(), nullptr) << "nothing is left to reach the freed set";
 }
+
+TEST(ListenersThatRemoveTheSetTest, APresetItsClientDestroysInASetThatWentKeptByACallFurtherOutIsFreedAndLeavesNoChange)
+{
+    Kv::CommandPresets* set = PresetTest::registerSet(Kr::UuidGenerator::generateRandomUuid());
+    ASSERT_NE(set, nullptr);
+    const std::wstring file = PresetTest::fileOf(set);
+    const auto adaptor = PresetTest::NumberAdaptor::attach(set, 1.5);
+    const boost::uuids::uuid played = set->newId();
+    ASSERT_TRUE(set->addPreset(played, L"Played", false, true, true, false, false));
+    ASSERT_FALSE(set->dirty()) << "the preset was written";
+    std::optional<Kv::Lifetime::Call> further(std::in_place, *set);
+    Kv::CommandPresetsOptions::get().removePresets(set);
+    ASSERT_TRUE(Kv::Lifetime::waitsToBeFreed(set));
+
+    Kv::CommandPreset* gone = set->preset(played);
+    gone->destroy();
+    EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(gone)) << "the preset was freed";
+    EXPECT_EQ(set->preset(played), nullptr) << "the set let go of it";
+    EXPECT_FALSE(set->dirty()) << "a set that went has nothing more to write";
+    further.reset();
+    EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(set));
+    Kr::FileUtil::remove(boost::filesystem::path(file));
+}
