@@ -85,17 +85,26 @@ std::wstring presetRefusal(const CommandPreset& preset, CommandInputSet* inputs)
     // The default values come from the command itself when the preset holds none.
     if (preset.allInputValues().empty())
         return preset.id() == CommandPresets::defaultValuesPresetId() ? std::wstring() : named + L" holds no values";
+    if (!inputs)
+        return {};
+    // The judging of each input may reach the command's translator, which may destroy any of them or
+    // end the command: the walk goes on over the inputs it found, and a command that ended judges
+    // nothing, as where no inputs judge the preset.
     std::vector<CommandInputBase*> all;
-    if (inputs)
-        inputs->inputs(all);
-    for (CommandInputBase* input : all) {
+    inputs->inputs(all);
+    Lifetime::Walk<CommandInputBase> walk(*inputs);
+    walk.reserve(all.size());
+    for (CommandInputBase* input : all)
+        walk.keep(input);
+    std::wstring why;
+    const bool judged = walk.tell([&](CommandInputBase* input) {
+        if (!why.empty())
+            return;
         const CommandPresetInputValues entry = preset.inputValues(input->key());
-        if (entry.values.empty())
-            continue;
-        if (const std::wstring why = refusedValue(*input, entry); !why.empty())
-            return named + L" holds " + why;
-    }
-    return {};
+        if (!entry.values.empty())
+            why = refusedValue(*input, entry);
+    });
+    return judged && !why.empty() ? named + L" holds " + why : std::wstring();
 }
 
 } // namespace Kv

@@ -14,6 +14,7 @@
 #include "Inputs/Choices/ButtonCommandInput.h"
 #include "Inputs/Choices/DropDownValueCommandInput.h"
 #include "Inputs/Choices/MultiSelectCommandInput.h"
+#include "Inputs/CommandExpressionTranslator.h"
 #include "Inputs/CommandInputEvents.h"
 #include "Inputs/CommandInputSet.h"
 #include "Inputs/Groups/CommandInputGroup.h"
@@ -28,6 +29,8 @@
 #include "Inputs/TextArea/TextAreaCommandInput.h"
 #include "Inputs/Values/FlipCommandInput.h"
 #include "Inputs/Values/RealValueCommandInput.h"
+#include "Notifications/Message.h"
+#include "Notifications/MessageManager.h"
 #include "Sessions/ActiveAssetUtils.h"
 #include "Sessions/AssetSession.h"
 #include "Sessions/SessionMgr.h"
@@ -901,9 +904,13 @@ TEST(InputReplayTest, AHandWrittenRangeLineMovesBothValuesWhicheverMustGoFirst)
 namespace {
 
 /// A command that keeps presets of a length and a check box. Each host registers a set of its own
-/// for it, so that a host starts with no preset and what a replay leaves in the set is its work.
-class PresetCommand final : public KvTest::ProbeResultCommand, public Kv::SupportsCommandPresets {
-    KR_INTERFACE_MIXINS(PresetCommand, Kv::InteractiveCommand, Kv::SupportsCommandPresets)
+/// for it, so that a host starts with no preset and what a replay leaves in the set is its work. Its
+/// expressions name no parameter; a test may have it act as its translator is asked for.
+class PresetCommand final : public KvTest::ProbeResultCommand,
+                            public Kv::SupportsCommandPresets,
+                            public Kv::IProvidesCommandExpressionsTranslator {
+    KR_INTERFACE_MIXINS(PresetCommand, Kv::InteractiveCommand, Kv::SupportsCommandPresets,
+                        Kv::IProvidesCommandExpressionsTranslator)
 
 public:
     PresetCommand(Kv::CommandDefinition* definition, const Kv::CommandContext* context, const boost::uuids::uuid& set)
@@ -916,6 +923,8 @@ public:
     ~PresetCommand() override { running = nullptr; }
 
     static inline PresetCommand* running = nullptr;
+    /// Runs once, the next time the command is asked for its translator.
+    static inline std::function<void()> asked;
 
     Kv::RealValueCommandInput* distance = nullptr;
     Kv::BoolValueCommandInput* through = nullptr;
@@ -948,6 +957,12 @@ public:
 
 private:
     std::wstring onCommandTransactionName() const override { return L"Presets"; }
+    std::shared_ptr<Kv::CommandExpressionTranslator> onExpressionTranslator() override
+    {
+        if (asked)
+            std::exchange(asked, {})();
+        return Kv::CommandExpressionTranslator::make({});
+    }
 
     Kv::CommandInputSet* onCreateCommandInputs() override
     {
@@ -1226,7 +1241,7 @@ struct DeepLoaded {
 
 } // namespace
 
-TEST(InputReplayTest, APresetLoadWhoseJudgingHasAnAdaptorTakeItsPresetSetOrCommandAwayFailsAsWhereTheyAreNotThere)
+TEST(InputReplayTest, APresetLoadWhoseJudgingHasAClientTakeItsPresetSetOrCommandAwayFailsAsWhereTheyAreNotThere)
 {
     const SortingKept sorting;
     using Act = std::function<void(KvHost::Host&, Kv::CommandPresets*, const boost::uuids::uuid& deep)>;
@@ -1249,25 +1264,71 @@ TEST(InputReplayTest, APresetLoadWhoseJudgingHasAnAdaptorTakeItsPresetSetOrComma
          [](KvHost::Host& host, Kv::CommandPresets*, const boost::uuids::uuid&) { host.cancelRunningCommand(); },
          L"There is no running command with presets"},
     };
+    // The client who acts: an adaptor asked what version a value is of, or the command asked for its
+    // translator as the distance's stored expression is judged.
+    for (const bool byTheTranslator : {false, true})
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.kind) + (byTheTranslator ? ", by the translator" : ", by an adaptor"));
+            DeepLoaded loaded;
+            auto& [fresh, command, set, user, deep] = loaded;
+            std::shared_ptr<AskedPresetsAdaptor> asked;
+            const auto act = [&] { row.act(fresh.host, set, deep); };
+            if (byTheTranslator) {
+                std::vector<Kv::CommandPresetInputValues> entries = set->preset(deep)->allInputValues();
+                for (Kv::CommandPresetInputValues& entry : entries)
+                    if (entry.inputKey == L"Distance")
+                        entry.values.emplace_back(L"expression", std::wstring(L"7 mm"));
+                set->preset(deep)->setInputValues(std::move(entries), false);
+                PresetCommand::asked = act;
+            } else {
+                // A value of an input the command lacks: its inputs tell no version of it, and the
+                // client's adaptor is asked.
+                set->preset(deep)->addInputValues({{0, L"Depth", {{L"value", 1.0}}}}, false);
+                asked = AskedPresetsAdaptor::attach(set);
+                asked->act = act;
+            }
+            Kv::RealValueCommandInput* distance = command.distance;
+
+            const Kr::TextCommandResult result = fresh.host.run(L"CommandPresets.Load " + Kr::fromUuid(deep));
+            EXPECT_FALSE(byTheTranslator ? bool(std::exchange(PresetCommand::asked, {})) : bool(asked->act))
+                << "the client was asked";
+            EXPECT_FALSE(result.succeeded());
+            EXPECT_EQ(result.message(), row.namesThePreset ? row.reason + Kr::fromUuid(deep) : row.reason);
+            if (PresetCommand::running) {
+                EXPECT_DOUBLE_EQ(distance->value(), 1.2) << "nothing of the preset was applied";
+                fresh.host.cancelRunningCommand();
+            }
+        }
+}
+
+TEST(InputReplayTest, ADefaultWhoseJudgingHasTheCommandsTranslatorEndTheCommandIsJudgedNoFurther)
+{
+    const SortingKept sorting;
+    // The distance's stored value has the command asked for its translator, after which the inputs
+    // judge the check box and the group; a refused one would be told to the user.
+    const struct {
+        const char* kind;
+        std::wstring value;
+    } rows[] = {{"a value the input takes", L"7 mm"}, {"a value the input refuses", L"nan mm"}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.kind);
         DeepLoaded loaded;
         auto& [fresh, command, set, user, deep] = loaded;
-        // A value of an input the command lacks: its inputs tell no version of it, and the client's
-        // adaptor is asked.
-        set->preset(deep)->addInputValues({{0, L"Depth", {{L"value", 1.0}}}}, false);
-        const auto asked = AskedPresetsAdaptor::attach(set);
-        asked->act = [&] { row.act(fresh.host, set, deep); };
-        Kv::RealValueCommandInput* distance = command.distance;
+        std::vector<Kv::CommandPresetInputValues> entries = set->preset(deep)->allInputValues();
+        for (Kv::CommandPresetInputValues& entry : entries)
+            if (entry.inputKey == L"Distance")
+                entry.values = {{L"value", row.value}, {L"expression", std::wstring(L"7 mm")}};
+        set->preset(deep)->setInputValues(std::move(entries), false);
+        ASSERT_TRUE(set->defaultPresetId(deep));
+        PresetCommand::asked = [&] { fresh.host.cancelRunningCommand(); };
 
-        const Kr::TextCommandResult result = fresh.host.run(L"CommandPresets.Load " + Kr::fromUuid(deep));
-        EXPECT_FALSE(asked->act) << "the adaptor was asked";
-        EXPECT_FALSE(result.succeeded());
-        EXPECT_EQ(result.message(), row.namesThePreset ? row.reason + Kr::fromUuid(deep) : row.reason);
-        if (PresetCommand::running) {
-            EXPECT_DOUBLE_EQ(distance->value(), 1.2) << "nothing of the preset was applied";
-            fresh.host.cancelRunningCommand();
-        }
+        set->loadDefaultPreset();
+        EXPECT_FALSE(std::exchange(PresetCommand::asked, {})) << "the command was asked for its translator";
+        EXPECT_EQ(PresetCommand::running, nullptr) << "the command ended";
+        for (const Kv::Message* message : Kv::MessageManager::get().messages())
+            EXPECT_NE(message->key(), Kv::CommandPresets::defaultPresetRefusedKey)
+                << "the inputs of a command that ended judge nothing";
+        ASSERT_TRUE(set->defaultPresetId(Kv::CommandPresets::defaultValuesPresetId()));
     }
 }
 
