@@ -399,6 +399,61 @@ TEST_F(SelectionCommandInputTest, AThrowOutOfTheEndOfTheSessionsChangeComesOutOf
     }
 }
 
+/// A selection input that prunes the session to what the inputs hold, takes nothing from it, and
+/// counts the revalidations it is told of.
+class PruningInput : public Kv::SelectionCommandInput {
+public:
+    PruningInput(Kv::CommandInputSet* set, std::uint8_t id, const wchar_t* name)
+        : SelectionCommandInput(set, id, KvTest::makeInfo(name), false)
+    {
+        enableBehavior(Kv::EnablePruneSessionSelection);
+    }
+    static inline int revalidations = 0;
+    static void make(Kv::CommandInputSet* set, std::uint8_t id, const wchar_t* name)
+    {
+        (new PruningInput(set, id, name))->postCreation();
+    }
+
+protected:
+    void onRevalidationTaskExecuted() override { ++revalidations; }
+};
+
+/// An extrusion with two pruning selection inputs.
+class PruningPicker : public Extrude {
+public:
+    PruningPicker(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
+        : Extrude(definition, context)
+    {
+        for (std::uint8_t id : {1, 2})
+            PruningInput::make(commandInputSet(), id, id == 1 ? L"Profile" : L"Edges");
+    }
+};
+
+// A listener throws out of the news that the session's set has changed as the command's start
+// prunes the session: the throw comes out of the task's run once the session was pruned and the
+// input told that the revalidation ran.
+TEST_F(SelectionCommandInputTest, AThrowOutOfTheEndOfTheSessionsPruningComesOutOfTheRevalidation)
+{
+    const auto stray = pick();
+    sessionSet().add(stray);
+    PruningPicker* const* made = defineInteractive<PruningPicker>(L"PruningCommand");
+    struct Thrower : Kv::SelectionEventSite {
+        void selectionSelectedSetChanged(Kv::SelectionSetEvent* e) override
+        {
+            if (e->timing() == Kr::Event::After)
+                throw std::runtime_error("told too late");
+        }
+    } thrower;
+    PruningInput::revalidations = 0;
+    ASSERT_TRUE(run(L"PruningCommand").isOk());
+    ASSERT_NE(*made, nullptr);
+    Kv::SelectionEventSource::get().subscribe(&thrower, session->selectionManager());
+    EXPECT_THROW(runTasks(), std::runtime_error);
+    Kv::SelectionEventSource::get().unsubscribe(&thrower);
+    EXPECT_FALSE(sessionSet().contains(stray));
+    EXPECT_EQ(PruningInput::revalidations, 1) << "the input is told the revalidation ran";
+}
+
 TEST_F(SelectionCommandInputTest, ToggleKeepsTheLastOfSeveralPicksAndDeactivationMayEmptyTheValue)
 {
     Picker* command = start();

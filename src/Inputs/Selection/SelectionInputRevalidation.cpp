@@ -4,6 +4,7 @@
 #include "CommandFramework/Interactive/InteractiveCommandBase.h"
 #include "CommandFramework/Manager/CommandMgr.h"
 #include "Common/Busy/BusyOperation.h"
+#include "Foundation/FirstThrow.h"
 #include "Foundation/RaisedFlag.h"
 #include "Foundation/Tasks/Application.h"
 #include "Foundation/Tasks/Tasks.h"
@@ -206,10 +207,14 @@ bool RevalidateSelectionStateTask::onExecute()
     enableCategoriesAtCommandStart(set, requiredFilters(walk));
     const Survey found = survey(walk, activateFirst);
     Kr::SelectionSet* session = m_input->sessionSelectionSet();
+    // The input hears that the revalidation ran whatever a listener throws as the pruning ends; the
+    // throw goes on after.
+    Kr::FirstThrow thrown;
     if (found.everyInputPrunes && session && !session->empty())
-        pruneSession(walk, *session);
+        thrown.run([&] { pruneSession(walk, *session); });
     if (goesOn())
-        m_input->onRevalidationTaskExecuted();
+        thrown.run([this] { m_input->onRevalidationTaskExecuted(); });
+    thrown.rethrow();
     return true;
 }
 
@@ -241,6 +246,7 @@ void RevalidateSelectionStateTask::pruneSession(const InputWalk& walk, Kr::Selec
         if (!kept && batch.continueBatching())
             session.remove(selection, false);
     }
+    batch.end();
 }
 
 } // namespace Kv
