@@ -366,14 +366,14 @@ bool CommandPresets::savePreset(const boost::uuids::uuid& id, bool makeLoaded)
                 live.push_back(std::move(held));
         return live;
     };
-    // Clearing first would erase the stored values with nobody to capture new ones.
-    const bool captured = !serving().empty();
-    if (!captured && !saved->allInputValues().empty())
-        return false;
-    // A listener may take the set back, remove the preset, or end the command whose inputs would
-    // be captured: the save stops, with nothing saved.
+    // An adaptor asked whether it serves, or a listener, may take the set back, remove the preset, or
+    // end the command whose inputs would be captured: the save stops, with nothing saved.
     const Call set(*this);
     const Call call(*saved);
+    // Clearing first would erase the stored values with nobody to capture new ones.
+    const bool captured = !serving().empty();
+    if (!call.lives() || (!captured && !saved->allInputValues().empty()))
+        return false;
     CommandPresetsEvent before(id, Kr::Event::Before);
     fire_entrySaved(&before);
     if (!set.lives() || !call.lives())

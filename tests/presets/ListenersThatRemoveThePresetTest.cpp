@@ -384,3 +384,62 @@ TEST(ListenersThatDestroyThePresetTest, APresetItsClientDestroysLeavesItsSetAsAS
         EXPECT_EQ(names, (std::vector<std::wstring>{L"Kept", L"Next"}));
     }
 }
+
+namespace {
+
+/// Serves, and runs `act` once as it is asked whether it does.
+class ServingAdaptor final : public KvTest::AttachedAdaptor<ServingAdaptor> {
+public:
+    mutable std::function<void()> act;
+
+private:
+    friend AttachedAdaptor;
+    using AttachedAdaptor::AttachedAdaptor;
+
+    bool onServes() const override
+    {
+        if (act)
+            std::exchange(act, {})();
+        return true;
+    }
+};
+
+} // namespace
+
+TEST(AdaptorsAskedWhetherTheyServeTest,
+     ASaveWhoseAdaptorAskedWhetherItServesRemovesThePresetOrTakesTheSetBackSavesNothing)
+{
+    using Act = std::function<void(Kv::CommandPresets&, const boost::uuids::uuid& played)>;
+    const std::pair<const char*, Act> rows[] = {
+        {"the preset removed",
+         [](Kv::CommandPresets& set, const boost::uuids::uuid& played) { set.removePreset(played, true); }},
+        {"the set taken back", [](Kv::CommandPresets& set,
+                                  const boost::uuids::uuid&) { Kv::CommandPresetsOptions::get().removePresets(&set); }},
+    };
+    for (const auto& [name, act] : rows) {
+        SCOPED_TRACE(name);
+        Kv::CommandPresets* set = PresetTest::registerSet(Kr::UuidGenerator::generateRandomUuid());
+        ASSERT_NE(set, nullptr);
+        const std::wstring file = PresetTest::fileOf(set);
+        const auto serving = ServingAdaptor::attach(set);
+        const boost::uuids::uuid played = set->newId();
+        ASSERT_TRUE(set->addPreset(played, L"Played", false, true, true, false, false));
+        serving->act = [&, act = act] { act(*set, played); };
+        struct SavesHeard final : Kv::CommandPresetsEventSite {
+            void onCommandPresetsDataEntrySaved(Kv::CommandPresetsEvent*) override { ++heard; }
+            int heard = 0;
+        } saves;
+        set->subscribe(&saves);
+
+        const bool gone = std::string(name) == "the set taken back";
+        EXPECT_FALSE(set->savePreset(played, true)) << "nothing is saved";
+        EXPECT_FALSE(serving->act) << "the adaptor was asked";
+        if (!gone) {
+            EXPECT_EQ(saves.heard, 0) << "nobody is told of a save of a preset that went";
+            EXPECT_EQ(set->preset(played), nullptr);
+            set->unsubscribe(&saves);
+            Kv::CommandPresetsOptions::get().removePresets(set);
+        }
+        Kr::FileUtil::remove(boost::filesystem::path(file));
+    }
+}
