@@ -774,6 +774,74 @@ TEST_F(ModelTest, AnObserverOfAnAbortOfTheOpenTransactionIsOfferedNoReplayOfItsS
     }
 }
 
+// An observer told as the open transaction's abort takes a change back drops the redo list there:
+// the drop does nothing, as the abort drops the undone steps with the transaction. The change was
+// recorded straight into the transaction after one undone step, or after two, or it is the first
+// change of a step that a redo brought back only in part, cut short by an abort that an observer
+// of that change asked for. Dropped from beneath the walk, the undone steps moved the change down
+// to be heard going back again, or left the walk on entries that went. Each change in the design is
+// heard going back once, and the design is as before the transaction.
+TEST_F(ModelTest, AnObserverOfAnAbortThatDropsTheRedoListLeavesEachChangeTakenBackOnce)
+{
+    /// Counts the abort's tellings of the entities it observes, dropping the redo list at the
+    /// first; aborts the open transaction as it hears a redo, given ABORTS_ON_REDO.
+    struct Trimmer final : Kr::INonTxdEntityObserver {
+        Kr::TransactionMgr* transactions = nullptr;
+        bool abortsOnRedo = false;
+        int heard = 0;
+        void onObservedEntityPostChange(Kr::StrongRef<Kr::Entity>, Kr::DataChange::ETransact transact,
+                                        const Kr::DataChange::EChangeType&, Kr::DataChange*) override
+        {
+            if (Kr::DataChange::test(transact, Kr::DataChange::eRedo) && std::exchange(abortsOnRedo, false))
+                transactions->abort();
+            else if (Kr::DataChange::test(transact, Kr::DataChange::eAbort) && ++heard == 1)
+                transactions->trimRedo();
+        }
+    };
+    const struct {
+        const char* story;
+        int undone;
+        bool cutShortRedo;
+        int heard;
+    } cases[] = {
+        {"a change after one undone step", 1, false, 1},
+        {"a change after two undone steps", 2, false, 1},
+        {"a step brought back in part by a redo cut short", 2, true, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        auto* body = makeBody(1.0);
+        auto* lid = makeBody(1.0);
+        auto* other = makeBody(1.0);
+        const auto before = design();
+        transactions->start(L"Edit", "EditCommand");
+        // Each step labels the lid, then widens the body.
+        for (const double width : {2.0, 3.0, 4.0}) {
+            transactions->start(L"Widen", "EditCommand");
+            lid->setValue("label", std::to_wstring(width));
+            body->setValue("width", width);
+            ASSERT_TRUE(transactions->commit());
+        }
+        for (int i = 0; i < c.undone; ++i)
+            ASSERT_TRUE(transactions->undo());
+        Trimmer trimmer;
+        trimmer.transactions = transactions;
+        Kr::Entity* observed = c.cutShortRedo ? lid : other;
+        observed->subscribe(&trimmer);
+        if (c.cutShortRedo) {
+            trimmer.abortsOnRedo = true;
+            EXPECT_FALSE(transactions->redo()) << "the redo went on past the abort";
+        } else {
+            other->setValue("width", 7.0);
+            ASSERT_TRUE(transactions->abort());
+        }
+        observed->unsubscribe(&trimmer);
+        EXPECT_EQ(trimmer.heard, c.heard) << "a change heard going back more than once";
+        EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction());
+        EXPECT_EQ(design(), before);
+    }
+}
+
 TEST_F(ModelTest, AbortAndRestartDropsTheChangesAndKeepsNamesAndMarks)
 {
     auto* body = makeBody(1.0);

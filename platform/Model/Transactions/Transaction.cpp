@@ -630,6 +630,10 @@ bool TransactionMgr::isRedoSick() const
 
 void TransactionMgr::trimRedo()
 {
+    // The abort under way walks the transaction's entries by their place, which a drop would move
+    // from beneath it; it drops the undone steps with the transaction as it ends.
+    if (currentTransaction()->m_reverting)
+        return;
     currentTransaction()->dropRedo();
 }
 

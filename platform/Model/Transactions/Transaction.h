@@ -325,7 +325,8 @@ public:
     /// True when the design changed after an undo, or while it took a step back (an entity
     /// observer's edit), so that redoing would replay stale steps.
     bool isRedoSick() const;
-    /// Drops the undone steps of the current transaction.
+    /// Drops the undone steps of the current transaction. Does nothing while its abort is under way,
+    /// as `undo` and `redo` are refused then: the abort drops them with the transaction.
     void trimRedo();
 
     GlobalTransaction* getActiveGlobalTransaction() const;
@@ -338,7 +339,8 @@ private:
     friend class GlobalTransaction;
 
     /// Whether an undo or a redo may replay a step now: not while one of this manager replays its
-    /// steps, nor while the current transaction's abort takes them back.
+    /// steps, nor while the current transaction's abort takes them back, inside which `trimRedo`
+    /// does nothing either.
     bool mayReplay() const { return !m_replaying && !currentTransaction()->m_reverting; }
     /// Redoes (`forward`) or undoes the steps of CURRENT one by one, up to and including TARGET
     /// (all of them when null). False when there was no step to take, and when an observer closed
