@@ -48,6 +48,7 @@ bool keyLess(const CommandPresetInputValues& a, const CommandPresetInputValues& 
 CommandPreset::CommandPreset(CommandPresets* owner, const boost::uuids::uuid& id, const std::wstring& name,
                              bool persistent, bool readOnly)
     : m_owner(owner)
+    , m_ownerLifetime(owner->lifetime())
     , m_id(id)
     , m_displayName(name)
     , m_persistent(persistent)
@@ -68,14 +69,20 @@ CommandPreset::Owned CommandPreset::make(CommandPresets* owner, const boost::uui
 bool CommandPreset::onRetire(bool)
 {
     // Destroyed by whoever while its set still holds it: what the set goes on with must not find
-    // it freed.
+    // it freed. Only the set and its own calls hold it, so that the set is not freed yet.
     return !m_held || m_owner->letGoOf(*this);
+}
+
+bool CommandPreset::setGone() const noexcept
+{
+    // The handle first: a set freed already is not read.
+    return m_ownerLifetime.expired() || m_owner->destroyed();
 }
 
 void CommandPreset::displayName(const std::wstring& name)
 {
     // The preset of a set that went, kept by a call further out, changes nothing more.
-    if (m_owner->destroyed())
+    if (setGone())
         return;
     m_displayName = name;
     m_modified = secondsNow();
@@ -86,13 +93,13 @@ void CommandPreset::displayName(const std::wstring& name)
 
 void CommandPreset::markDirty()
 {
-    if (!m_owner->destroyed())
+    if (!setGone())
         m_changes = eWhole;
 }
 
 void CommandPreset::bumpApplied()
 {
-    if (m_owner->destroyed())
+    if (setGone())
         return;
     m_applied = secondsNow();
     m_changes |= eApplied;
@@ -100,7 +107,7 @@ void CommandPreset::bumpApplied()
 
 void CommandPreset::bumpModified()
 {
-    if (m_owner->destroyed())
+    if (setGone())
         return;
     m_modified = secondsNow();
     m_changes |= eValued;
@@ -108,7 +115,7 @@ void CommandPreset::bumpModified()
 
 void CommandPreset::timestamps(std::uint64_t created, std::uint64_t modified, std::uint64_t applied)
 {
-    if (m_owner->destroyed())
+    if (setGone())
         return;
     m_created = created;
     m_modified = modified;
@@ -131,9 +138,11 @@ void CommandPreset::changeInputValues(std::vector<CommandPresetInputValues> entr
     // A listener of the save may remove this preset, or take its set back: the change stops there.
     // A set that a call further out keeps is only marked, and its presets with it stand.
     const Call call(*this);
+    if (setGone())
+        return;
     if (fireEvents)
         fireSaved(Kr::Event::Before);
-    if (!call.lives() || m_owner->destroyed())
+    if (!call.lives() || setGone())
         return;
     if (!append)
         m_inputValues.clear();
@@ -147,7 +156,7 @@ void CommandPreset::changeInputValues(std::vector<CommandPresetInputValues> entr
 
 void CommandPreset::clearInputValues()
 {
-    if (!m_owner->destroyed())
+    if (!setGone())
         m_inputValues.clear();
 }
 
@@ -181,11 +190,14 @@ bool CommandPreset::valid() const
 
 bool CommandPreset::disabledBySchemaVer() const
 {
-    if (m_newerFormat || m_owner->commandInputsSchemaVersion() < m_loadedSchemaVersion)
+    // A set that went has no version to compare with, nor adaptors to ask.
+    if (m_newerFormat || setGone())
+        return m_newerFormat;
+    if (m_owner->commandInputsSchemaVersion() < m_loadedSchemaVersion)
         return true;
     // Each question reaches the set's adaptors, which may give the preset new values, remove it or
     // take the set back: the questions are of the entries it held, and end once it is no longer its
-    // set's. A set that went asks no adaptor.
+    // set's.
     std::vector<std::pair<std::wstring, std::int32_t>> held;
     held.reserve(m_inputValues.size());
     for (const CommandPresetInputValues& entry : m_inputValues)
@@ -204,6 +216,8 @@ bool CommandPreset::disabledBySchemaVer() const
 
 CommandPresetDisplayInfo CommandPreset::queryDisplayInfo() const
 {
+    if (setGone())
+        return {};
     return m_owner->queryPresetDisplayInfo(m_id);
 }
 

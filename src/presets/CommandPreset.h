@@ -33,9 +33,12 @@ struct CommandPresetInputValues {
 ///
 /// A listener of the preset's own saved event may remove the preset (`Kv::Lifetime`): the set
 /// then lets go of it at once, and it is freed when the save that told the listener returns. The
-/// preset of a set that went, kept by a call further out, changes nothing more: its setters leave it
-/// as it is. A preset that a client destroys while its set holds it leaves the set as a silent
-/// removal would (`CommandPresets::removePreset`), and is freed once the set's last hold of it ends.
+/// preset of a set that went, kept by a call further out or by the client that made it, changes
+/// nothing more: its setters leave it as it is. It may outlive its set's freeing, which it finds
+/// by a weak handle, and then reads nothing of the set: its name and values stand,
+/// `disabledBySchemaVer` answers what its record said, and `queryDisplayInfo` asks nobody. A
+/// preset that a client destroys while its set holds it leaves the set as a silent removal would
+/// (`CommandPresets::removePreset`), and is freed once the set's last hold of it ends.
 class KV_API CommandPreset : public Lifetime {
 public:
     /// Deletes through `destroy`, so that a preset removed inside one of its own calls waits for it.
@@ -90,7 +93,8 @@ public:
     bool valid() const;
     /// Written by a newer schema, as the record or the set's consumers tell: such a preset is
     /// not written back, so that its newer record survives. The consumers are asked of the entries
-    /// the preset holds as the question starts, and no more once an adaptor asked removed it.
+    /// the preset holds as the question starts, and no more once an adaptor asked removed it. Once
+    /// its set went, its record alone tells.
     bool disabledBySchemaVer() const;
     CommandPresetDisplayInfo queryDisplayInfo() const;
 
@@ -128,8 +132,12 @@ private:
     /// Nothing to say goodbye to, the set announcing a removal; a preset its set still holds is let go
     /// of there, and freed by its last holder.
     bool onRetire(bool) override;
+    /// Its set went or is going: freed already, or destroyed and waiting for a call further out.
+    bool setGone() const noexcept;
 
     CommandPresets* m_owner;
+    /// The set's own, as an event source: expired once the set is freed, whoever keeps the preset.
+    std::weak_ptr<const void> m_ownerLifetime;
     boost::uuids::uuid m_id;
     std::wstring m_displayName;
     std::uint64_t m_created = 0;

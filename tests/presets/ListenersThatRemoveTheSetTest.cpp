@@ -2,7 +2,8 @@
 // destroys it, from inside the event. The telling stops there: no later listener hears that event
 // or any after it, and the operation that told ends without going on over the set, answering false
 // where it answers. Nor does a save of the options made meanwhile write the set's file again, nor a
-// reload read it; and a set that a client's call further out keeps, marked, changes nothing more.
+// reload read it; and a set that a client's call further out keeps, marked, changes nothing more,
+// nor does a preset that a client keeps past its set's freeing.
 
 #include "PresetSupport.h"
 
@@ -138,15 +139,20 @@ public:
     RefusalWarnings& operator=(const RefusalWarnings&) = delete;
 };
 
-/// What a set holds, as its getters tell it: its loaded and default presets, and each preset's name,
-/// values, times and whether it is to be written.
+/// What a preset holds, as its getters tell it: its name, values, times and whether it is to be written.
+std::string seen(const Kv::CommandPreset& preset)
+{
+    return Kr::toUtf8(preset.displayName()) + " " + std::to_string(preset.allInputValues().size()) + " "
+         + std::to_string(preset.created()) + "/" + std::to_string(preset.modified()) + "/"
+         + std::to_string(preset.applied()) + (preset.dirty() ? " dirty" : "");
+}
+
+/// What a set holds, as its getters tell it: its loaded and default presets, and each preset.
 std::string seen(const Kv::CommandPresets& set)
 {
     std::string held = Kr::HStringfromUuid(set.loadedPresetId()) + " " + Kr::HStringfromUuid(set.defaultPresetId());
     for (const Kv::CommandPreset* preset : set.presets({}))
-        held += "; " + Kr::toUtf8(preset->displayName()) + " " + std::to_string(preset->allInputValues().size()) + " "
-              + std::to_string(preset->created()) + "/" + std::to_string(preset->modified()) + "/"
-              + std::to_string(preset->applied()) + (preset->dirty() ? " dirty" : "");
+        held += "; " + seen(*preset);
     return held;
 }
 
@@ -541,4 +547,97 @@ TEST(ListenersThatRemoveTheSetTest, APresetItsClientDestroysInASetThatWentKeptBy
     further.reset();
     EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(set));
     Kr::FileUtil::remove(boost::filesystem::path(file));
+}
+
+TEST(ListenersThatRemoveTheSetTest, APresetKeptPastItsSetsFreeingChangesNothingAndAnswersAsItsOwn)
+{
+    enum class Kept {
+        /// By a client's call, while its set held it.
+        InTheSet,
+        /// By a client's call, once its set removed it.
+        RemovedFirst,
+        /// By the client that made it of the set, which never held it, as an inputs adaptor keeps its own.
+        MadeByTheClient,
+    };
+    struct Row {
+        const char* name;
+        Kept kept;
+        /// Read from a record of a newer version, which it answers as its own.
+        bool newer = false;
+    };
+    const Row rows[] = {
+        {"kept while its set held it", Kept::InTheSet},
+        {"kept once its set removed it", Kept::RemovedFirst},
+        {"made of the set by a client", Kept::MadeByTheClient},
+        {"read from a newer record, kept while its set held it", Kept::InTheSet, true},
+    };
+    const std::pair<const char*, std::function<void(Kv::CommandPreset&)>> uses[] = {
+        {"renamed", [](Kv::CommandPreset& p) { p.displayName(L"Other"); }},
+        {"marked dirty", [](Kv::CommandPreset& p) { p.markDirty(); }},
+        {"applied", [](Kv::CommandPreset& p) { p.bumpApplied(); }},
+        {"modified", [](Kv::CommandPreset& p) { p.bumpModified(); }},
+        {"given its times", [](Kv::CommandPreset& p) { p.timestamps(1, 2, 3); }},
+        {"given new values, told",
+         [](Kv::CommandPreset& p) {
+             p.setInputValues({{0, L"Other", {{L"value", 4.0}}}}, true);
+         }},
+        {"given more values",
+         [](Kv::CommandPreset& p) {
+             p.addInputValues({{0, L"Other", {{L"value", 4.0}}}}, false);
+         }},
+        {"values cleared", [](Kv::CommandPreset& p) { p.clearInputValues(); }},
+        {"asked how it shows",
+         [](Kv::CommandPreset& p) {
+             const Kv::CommandPresetDisplayInfo info = p.queryDisplayInfo();
+             EXPECT_TRUE(info.first && info.second && info.tooltip.empty()) << "no adaptor of a set that went is asked";
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Kv::CommandPresets* set = PresetTest::registerSet(Kr::UuidGenerator::generateRandomUuid());
+        ASSERT_NE(set, nullptr);
+        const std::wstring file = PresetTest::fileOf(set);
+        const auto adaptor = PresetTest::NumberAdaptor::attach(set, 1.5);
+        const boost::uuids::uuid played = set->newId();
+        if (row.newer) {
+            PresetTest::writeFile(file, R"({"CommandPresets":{"ver":0,"id":")" + Kr::HStringfromUuid(set->id())
+                                            + R"(","Presets":[{"ver":1,"id":")" + Kr::HStringfromUuid(played)
+                                            + R"(","name":"Played","modified":"100"}]}})");
+            Kr::Status status;
+            set->reload(status);
+            ASSERT_NE(set->preset(played), nullptr);
+        } else {
+            ASSERT_TRUE(set->addPreset(played, L"Played", false, true, true, false, false));
+        }
+        Kv::CommandPreset::Owned made;
+        std::optional<Kv::Lifetime::Call> further;
+        Kv::CommandPreset* kept = set->preset(played);
+        if (row.kept == Kept::MadeByTheClient) {
+            made = Kv::CommandPreset::make(set, set->newId(), L"Made", true, false);
+            made->addInputValues({{0, L"Distance", {{L"value", 1.5}}}}, false);
+            kept = made.get();
+        } else {
+            further.emplace(*kept);
+        }
+        if (row.kept == Kept::RemovedFirst) {
+            ASSERT_TRUE(set->removePreset(played, true));
+        }
+        ASSERT_EQ(kept->disabledBySchemaVer(), row.newer);
+
+        Kv::CommandPresetsOptions::get().removePresets(set);
+        ASSERT_FALSE(Kv::Lifetime::waitsToBeFreed(set)) << "the set was freed";
+        Kr::FileUtil::remove(boost::filesystem::path(file));
+        const std::string held = seen(*kept);
+        for (const auto& [use, change] : uses) {
+            SCOPED_TRACE(use);
+            change(*kept);
+            EXPECT_EQ(seen(*kept), held) << "the preset of a set that went changes nothing more";
+            EXPECT_EQ(kept->disabledBySchemaVer(), row.newer) << "it answers its own reading";
+        }
+        EXPECT_EQ(Kv::Lifetime::waitsToBeFreed(kept), further.has_value())
+            << "a preset its set let go of is destroyed, and waits for the client's call";
+        further.reset();
+        made.reset();
+        EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(kept)) << "it is freed once the client lets go";
+    }
 }
