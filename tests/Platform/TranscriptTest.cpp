@@ -2843,26 +2843,45 @@ TEST_F(TranscriptTest, ATriggerThatHoldsNothingBackPassesTheLinesItKeptOnToItsHo
 }
 
 // A trigger that holds nothing back, made before the holder it passes the lines it kept on to,
-// passes them on after that one's lines as they stand, also after a client's line kept there.
+// passes them on after that one's lines as they stand, also after a client's line kept there, and a
+// client's place taken among them stands among them there: also where a new script began once that
+// one kept its lines, which stand nowhere in it, so that what it passes on stands first.
 TEST_F(TranscriptTest, ATriggerThatHoldsNothingBackMadeBeforeItsHolderPassesItsLinesOnAfterThatOnesLines)
 {
-    transcript.startRecording(true);
-    {
-        std::optional<CountingTrigger> given, holder, late;
-        kept(given.emplace(L"Test.Given", false), true);
-        kept(holder.emplace(L"Test.Holder"), true);
-        heldLine(L"Test.Pre");
-        kept(late.emplace(L"Test.Late", false)).keepItsLineOnceItsWorkIsDone(true);
-        late->writeTranscriptEntry();
-        late.reset();
-        given->keepLines({L"Test.Kept"});
-        given.reset();
-        heldLine(L"Test.Post");
-        leavesNoLine(*holder);
-        holder.reset();
+    const struct {
+        const char* name;
+        bool aNewScriptSinceTheHolderKeptItsLines;
+        std::vector<std::wstring> lines;
+    } roads[] = {
+        {"in the script the holder kept its lines in",
+         false,
+         {L"Test.Pre", L"Test.Late", L"Test.Kept", L"Test.AtGiven", L"Test.Post"}},
+        {"a new script begun once the holder kept its lines", true, {L"Test.Kept", L"Test.AtGiven", L"Test.Post"}},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        transcript.startRecording(true);
+        {
+            std::optional<CountingTrigger> given, holder, late;
+            kept(given.emplace(L"Test.Given", false), true);
+            kept(holder.emplace(L"Test.Holder"), true);
+            heldLine(L"Test.Pre");
+            kept(late.emplace(L"Test.Late", false)).keepItsLineOnceItsWorkIsDone(true);
+            late->writeTranscriptEntry();
+            late.reset();
+            if (road.aNewScriptSinceTheHolderKeptItsLines)
+                transcript.startRecording(true);
+            given->keepLines({L"Test.Kept"});
+            const std::shared_ptr<Kr::TranscriptPlace> atGiven = given->placeAfterHeldLines();
+            given.reset();
+            heldLine(L"Test.Post");
+            holder->keepLinesAt(*atGiven, {L"Test.AtGiven"});
+            leavesNoLine(*holder);
+            holder.reset();
+        }
+        transcript.stopRecording();
+        EXPECT_EQ(transcript.lines(), road.lines);
     }
-    transcript.stopRecording();
-    EXPECT_EQ(transcript.lines(), (std::vector<std::wstring>{L"Test.Pre", L"Test.Late", L"Test.Kept", L"Test.Post"}));
 }
 
 TEST_F(TranscriptTest, AnEntryWithLineBreaksStaysOneLineThatReadsBackTheSame)
