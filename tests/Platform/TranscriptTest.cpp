@@ -1351,6 +1351,47 @@ TEST_F(TranscriptTest, AHolderCarriedOnByOneThatWentFirstStandsBeforeTheClientsP
     }
 }
 
+// A holder made under a line kept once its work is done, which a line held back past it stands for,
+// so that the lines it kept stand in its place as it goes, passes its lines on after the lines of the
+// holder further out as they reached it, before a client's line kept at a place taken there since:
+// so too where the lines were cleared before that line went, and it passed on where its lines would
+// stand, none.
+TEST_F(TranscriptTest, AHolderMadeUnderALineWhoseWorkALineMadeSinceStandsForPassesItsLinesOnBeforeAPlaceTakenSince)
+{
+    for (const bool cleared : {false, true}) {
+        SCOPED_TRACE(cleared ? "the lines cleared before the line went" : "the lines kept");
+        transcript.startRecording(true);
+        {
+            std::optional<CountingTrigger> work, inner;
+            CountingTrigger holder(L"Test.Holder");
+            kept(holder, true);
+            heldLine(L"Test.Before");
+            kept(work.emplace(L"Test.Work"), true).keepItsLineOnceItsWorkIsDone(true);
+            work->writeTranscriptEntry();
+            heldLine(L"Test.Under");
+            kept(inner.emplace(L"Test.Inner"), true);
+            heldLine(L"Test.Inner");
+            {
+                CountingTrigger pushed(L"Test.Pushed");
+                kept(pushed).heldBackBy(&holder);
+                pushed.writeTranscriptEntry();
+            }
+            EXPECT_TRUE(work->stoodForByALineMadeSince());
+            if (cleared)
+                transcript.clearLines();
+            work.reset();
+            const std::shared_ptr<Kr::TranscriptPlace> late = holder.placeAfterHeldLines();
+            holder.keepLinesAt(*late, {L"Test.Late"});
+            leavesNoLine(*inner);
+            inner.reset();
+            leavesNoLine(holder);
+        }
+        transcript.stopRecording();
+        EXPECT_EQ(transcript.lines(), (std::vector<std::wstring>{L"Test.Before", L"Test.Under", L"Test.Pushed",
+                                                                 L"Test.Inner", L"Test.Late"}));
+    }
+}
+
 // A failing text line whose command clears the transcript or begins a new script, held back by a
 // client's line still to be asked for through a line held back between them, or through a guard,
 // counts as recorded: the client's line, written once its work is done, stands for both, so that

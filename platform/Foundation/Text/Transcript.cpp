@@ -176,8 +176,9 @@ void TranscriptPlace::carryOn(const Places& from, Places& to, std::uint64_t& tak
     for (const std::shared_ptr<TranscriptPlace>& place : carried) {
         place->m_in = in;
         place->m_taken = ++next;
-        // One of a script that has ended since stands nowhere among the lines of the one being
-        // recorded, wherever it stands.
+        // One past the lines passed on stands after them, wherever it stood: one of a script that
+        // has ended since, whose lines stand nowhere among those of the one being recorded, or one
+        // among lines kept in the place of its line before, a line made since standing for its work.
         place->m_index = at + std::min(place->m_index, count);
         to.push_back(place);
     }
