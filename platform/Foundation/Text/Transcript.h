@@ -232,11 +232,16 @@ private:
 /// up writing none keeps the lines of the nested triggers that keep lines too (`keepHeldLines`), and
 /// passes them on as it goes (`passOnHeldLines`), unless a new script has begun since it kept them.
 /// A holder, or a guard, that goes on another thread than the one that made it leaves the holders of
-/// that one all the same. A nested trigger whose holders have all gone as its line is asked for is
-/// held back by the line that held it back as it was made, where that line was handed over in the
-/// script being recorded and stands there (written on its own, silenced by a guard, or held back by
-/// a line still to come or that stands in turn), or by the guard it was made under, and writes its
-/// own otherwise.
+/// that one all the same. Passing on what it kept, it passes it to none of the holders of either
+/// thread (it may not touch those of the one that made it, and those of its own hold back only the
+/// lines made under them): it writes those lines as where no holder lives. So too a holder made
+/// under one of the thread that made it that stands there still: its lines are written on their
+/// own, before what that one passes on later, and that one's own line, should it come, stands for
+/// them as well. A nested trigger whose holders have all gone as its line is asked for is held back
+/// by the line that held it back as it was made, where that line was handed over in the script
+/// being recorded and stands there (written on its own, silenced by a guard, or held back by a line
+/// still to come or that stands in turn), or by the guard it was made under, and writes its own
+/// otherwise.
 class KR_PLATFORM_API TranscriptTrigger {
 public:
     explicit TranscriptTrigger(bool holdsNestedLines = true);
