@@ -411,13 +411,16 @@ void AssetSession::activateEnvironment(EnvironmentDefinition* definition, bool s
     setEnvironmentOnAssetVM(definition);
     if (!call.lives() || named.destroyed() || !entering.lives())
         return;
+    // What the leaving, or the entering, throws stops no switch: the session goes on to stand in an
+    // environment, and the first throw passes on once it does, whichever way the switch ends.
+    Kr::FirstThrow thrown;
     if (!m_environmentStates.empty() && m_environmentStates.front() != state) {
         auto* front = m_environmentStates.front();
         state->previousState(front);
         bool leftWent = false;
         {
             const Call leaving(*front);
-            front->deactivate();
+            thrown.run([front] { front->deactivate(); });
             leftWent = !leaving.lives();
         }
         // A listener of the leaving that switched to another workspace has overtaken this switch,
@@ -426,20 +429,21 @@ void AssetSession::activateEnvironment(EnvironmentDefinition* definition, bool s
         const bool overtaken = leftWent ? !m_environmentStates.empty() && m_environmentStates.front()->isActive()
                                         : m_environmentStates.front() != front;
         if (!call.lives() || overtaken)
-            return;
+            return thrown.rethrow();
         // One that removed the environment named, or destroyed its state, leaves the session in the
         // one it left, entered again; a state that was not active was left untold, and nobody could
         // remove it then.
         if (named.destroyed() || !entering.lives()) {
             if (!leftWent)
-                front->activate();
-            return;
+                thrown.run([front] { front->activate(); });
+            return thrown.rethrow();
         }
         std::erase(m_environmentStates, state);
         m_environmentStates.insert(m_environmentStates.begin(), state);
     }
     if (!selectOnly)
-        state->activate();
+        thrown.run([state] { state->activate(); });
+    thrown.rethrow();
 }
 
 EnvironmentState* AssetSession::environmentState(EnvironmentDefinition* definition)

@@ -21,6 +21,7 @@
 #include "Notifications/MessageManager.h"
 #include "Sessions/AssetSession.h"
 #include "Sessions/DocumentSession.h"
+#include "Sessions/Environments/EnvironmentDefinitionFacade.h"
 #include "Sessions/Environments/EnvironmentEvents.h"
 #include "Sessions/Environments/EnvironmentState.h"
 #include "Sessions/Session.h"
@@ -3009,6 +3010,49 @@ TEST(TheHostsEndTest, ACommandStartedInTheEnvironmentItPrefersRunsOnceTheStartIs
             workspace.onSwitched = nullptr;
             workspace.appliesIn = nullptr;
         }
+}
+
+// A line that starts a command preferring another workspace, whose switch meets a throw out of the
+// own hook of the workspace left or of the one entered, fails with that throw, and the command is
+// not made; the session stands in the workspace preferred all the same, shown entered, the one left
+// shown left, so that the next line starts the command there.
+TEST(TheHostsEndTest, ALineWhoseSwitchToTheWorkspacePreferredMeetsAThrowLeavesTheSessionInThatWorkspace)
+{
+    KvTest::Workspace left(L"LeftAsPreferredIsEntered");
+    KvTest::Workspace preferred(L"PreferredPastAThrow");
+    EndsTheRunningCommandAsItAnswers preferring(L"PreferringPastAThrow", L"PreferredPastAThrow");
+    for (const bool leaving : {true, false}) {
+        SCOPED_TRACE(leaving ? "the workspace left throws" : "the workspace entered throws");
+        KvHost::Host host;
+        ASSERT_NE(host.openSampleDesign(), nullptr);
+        Kv::AssetSession* const session = host.activeSession();
+        preferred.appliesIn = session;
+        session->activateEnvironment(&left);
+        ASSERT_EQ(session->activeEnvironment(), &left);
+        bool armed = true;
+        const auto throwsOnce = [&armed](bool) {
+            if (std::exchange(armed, false))
+                throw std::runtime_error("the workspace's own");
+        };
+        (leaving ? left : preferred).onSwitched = throwsOnce;
+        preferring.made = 0;
+
+        EXPECT_EQ(Kr::toUtf8(host.run(L"Commands.Start PreferringPastAThrow").message()),
+                  "Commands.Start failed: the workspace's own");
+        EXPECT_FALSE(armed) << "the workspace did not throw";
+        EXPECT_EQ(preferring.made, 0);
+        EXPECT_EQ(session->activeEnvironment(), &preferred);
+        EXPECT_TRUE(session->activeEnvironmentState()->isActive()) << "the session stands in a workspace";
+        EXPECT_TRUE(preferred.facade()->isActive());
+        EXPECT_FALSE(left.facade()->isActive());
+
+        EXPECT_EQ(Kr::toUtf8(host.run(L"Commands.Start PreferringPastAThrow").message()), "");
+        EXPECT_EQ(preferring.made, 1) << "the next line started the command";
+        EXPECT_EQ(closed(host), std::vector<std::string>{});
+        left.onSwitched = nullptr;
+        preferred.onSwitched = nullptr;
+        preferred.appliesIn = nullptr;
+    }
 }
 
 namespace {

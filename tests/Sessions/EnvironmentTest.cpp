@@ -1225,6 +1225,93 @@ TEST_F(SessionTest, AWorkspaceEnteredAgainAsItIsLeftEndsLeftAndASwitchOvertakenS
     }
 }
 
+// A throw out of a session's switch from one workspace to another, by a listener of the leaving,
+// before or after it, by the workspace left's own hook or by a listener of the entering, passes on
+// once the switch went as it would have without it: the session stands in the workspace named, its
+// state alone active, what that workspace lists blocked once, and it alone shown entered. Where a
+// listener of the leaving switched to a third workspace meanwhile, or destroyed the state named,
+// the session stands in the third, or in the one left, entered again. Where both the leaving and
+// the entering, or the entering again, throw, the leaving's throw passes on. The next switch goes
+// through.
+TEST_F(SessionTest, AThrowOutOfASessionsSwitchPassesOnOnceTheSessionStandsInTheWorkspaceItSwitchedTo)
+{
+    enum class At { LeavingBefore, LeavingAfter, LeavingByItsHook, EnteringBefore, LeavingAndEntering };
+    enum class Also { Nothing, SwitchesToTheThird, DestroysTheStateNamed };
+    const struct {
+        const char* name;
+        /// The workspace the session stands in once the switch returned.
+        Workspace ThreeWorkspaces::*standsIn;
+        At at;
+        Also also;
+        const char* passedOn;
+    } rows[] = {
+        {"the leaving, before", &ThreeWorkspaces::second, At::LeavingBefore, Also::Nothing, "the leaving's"},
+        {"the leaving, after", &ThreeWorkspaces::second, At::LeavingAfter, Also::Nothing, "the leaving's"},
+        {"the leaving, by the workspace's own hook", &ThreeWorkspaces::second, At::LeavingByItsHook, Also::Nothing,
+         "the workspace's own"},
+        {"the entering, before", &ThreeWorkspaces::second, At::EnteringBefore, Also::Nothing, "the entering's"},
+        {"the leaving and the entering", &ThreeWorkspaces::second, At::LeavingAndEntering, Also::Nothing,
+         "the leaving's"},
+        {"the leaving, switching to a third", &ThreeWorkspaces::third, At::LeavingBefore, Also::SwitchesToTheThird,
+         "the leaving's"},
+        {"the leaving, destroying the state named", &ThreeWorkspaces::first, At::LeavingBefore,
+         Also::DestroysTheStateNamed, "the leaving's"},
+        {"the leaving and the entering again, destroying the state named", &ThreeWorkspaces::first,
+         At::LeavingAndEntering, Also::DestroysTheStateNamed, "the leaving's"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto* session = activate(open(L"SwitchPastAThrow"));
+        ThreeWorkspaces staged;
+        auto& [listedFirst, listedSecond, listedThird, first, second, third] = staged;
+        session->activateEnvironment(&first);
+        Kv::EnvironmentState* const left = session->activeEnvironmentState();
+        bool leavingArmed = row.at != At::EnteringBefore;
+        bool enteringArmed = row.at == At::EnteringBefore || row.at == At::LeavingAndEntering;
+        Switched thrower([&](Kv::EnvironmentStateEvent* event, bool entered) {
+            const bool before = event->timing() == Kr::Event::Before;
+            if (entered && before && std::exchange(enteringArmed, false))
+                throw std::runtime_error("the entering's");
+            if (entered || before != (row.at != At::LeavingAfter) || row.at == At::LeavingByItsHook
+                || !std::exchange(leavingArmed, false))
+                return;
+            if (row.also == Also::SwitchesToTheThird)
+                session->activateEnvironment(&third);
+            if (row.also == Also::DestroysTheStateNamed)
+                for (Kv::EnvironmentState* each : std::vector(session->environmentStates()))
+                    if (each->environmentDefinition() == &second)
+                        each->destroy();
+            throw std::runtime_error("the leaving's");
+        });
+        first.onSwitched = [&](bool entered) {
+            if (!entered && row.at == At::LeavingByItsHook && std::exchange(leavingArmed, false))
+                throw std::runtime_error("the workspace's own");
+        };
+
+        EXPECT_EQ(passedOn([&] { session->activateEnvironment(&second); }), row.passedOn);
+        Workspace& standsIn = staged.*row.standsIn;
+        EXPECT_EQ(session->activeEnvironment(), &standsIn);
+        EXPECT_TRUE(session->activeEnvironmentState()->isActive()) << "the session stands in a workspace";
+        EXPECT_EQ(left->isActive(), &standsIn == &first);
+        const auto active = std::count_if(session->environmentStates().begin(), session->environmentStates().end(),
+                                          [](const Kv::EnvironmentState* each) { return each->isActive(); });
+        EXPECT_EQ(active, 1) << "one state of the session is active";
+        EXPECT_EQ(listedFirst.blockCount(), &standsIn == &first ? 1 : 0);
+        EXPECT_EQ(listedSecond.blockCount(), &standsIn == &second ? 1 : 0);
+        EXPECT_EQ(listedThird.blockCount(), &standsIn == &third ? 1 : 0);
+        EXPECT_EQ(first.facade()->isActive(), &standsIn == &first);
+        EXPECT_EQ(second.facade()->isActive(), &standsIn == &second);
+        EXPECT_EQ(third.facade()->isActive(), &standsIn == &third);
+
+        Workspace& next = &standsIn == &first ? third : first;
+        EXPECT_EQ(passedOn([&] { session->activateEnvironment(&next); }), "");
+        EXPECT_EQ(session->activeEnvironment(), &next) << "the next switch went through";
+        EXPECT_EQ(listedFirst.blockCount() + listedSecond.blockCount() + listedThird.blockCount(), 1);
+        EXPECT_TRUE(next.facade()->isActive());
+        EXPECT_FALSE(standsIn.facade()->isActive());
+    }
+}
+
 // What a listener of a workspace's leaving throws passes to whoever asked for the leaving, which
 // the host catches and goes on from. The workspace is left, and it may be entered and left again,
 // which its listeners hear of.
