@@ -567,14 +567,17 @@ TEST_F(ModelTest, AnUndoPastLaterStepsStopsWhereAnObserverOfOneWorksOnTheStepsSt
 // one is brought back changes the design in the open transaction, or beside it: in the one that
 // took it in, once it committed the transaction replayed, or in a transaction it opened above it
 // and left open. The later steps are not redone beneath that change, and once the transactions are
-// committed, undo and redo give back the design before them and the one left.
+// committed, undo and redo give back the design before them and the one left. So too where the
+// observer drops the redo list before its change, the later step with it: the redo, which cannot
+// reach that step any more, answers false.
 TEST_F(ModelTest, ARedoPastOlderStepsStopsWhereAnObserverOfOneChangesTheDesign)
 {
-    enum class Where { InTheReplayed, InItsParent, Above };
-    for (const Where where : {Where::InTheReplayed, Where::InItsParent, Where::Above}) {
+    enum class Where { InTheReplayed, InItsParent, Above, DroppingTheRedoList };
+    for (const Where where : {Where::InTheReplayed, Where::InItsParent, Where::Above, Where::DroppingTheRedoList}) {
         SCOPED_TRACE(where == Where::InTheReplayed ? "in the transaction replayed"
                      : where == Where::InItsParent ? "in its parent, once it is committed"
-                                                   : "in a transaction opened above it");
+                     : where == Where::Above       ? "in a transaction opened above it"
+                                                   : "in the transaction replayed, its redo list dropped");
         transactions->trimRedo();
         auto* body = makeBody(1.0);
         const auto before = design();
@@ -594,11 +597,14 @@ TEST_F(ModelTest, ARedoPastOlderStepsStopsWhereAnObserverOfOneChangesTheDesign)
                 transactions->commit();
             else if (where == Where::Above)
                 transactions->start(L"Above", "ObserverCommand");
+            else if (where == Where::DroppingTheRedoList)
+                transactions->trimRedo();
             body->setValue("width", 3.0);
         };
         body->subscribe(&editor);
 
-        EXPECT_FALSE(transactions->redo(later)) << "the redo went on past the observer's change";
+        EXPECT_FALSE(transactions->redo(later))
+            << "the redo went on past the observer's change, or answered that it reached the later step";
         body->unsubscribe(&editor);
         EXPECT_EQ(body->value("width"), Kr::EntityValue(3.0)) << "the later step was redone beneath the change";
         const auto left = design();

@@ -558,7 +558,6 @@ bool TransactionMgr::stepThrough(Transaction* current, Transaction* target, bool
         bool& flag;
         ~Replaying() { flag = false; }
     } const replaying{m_replaying};
-    bool stepped = false;
     // The count of undone steps follows each step that changes side.
     const auto changeSide = [current, forward](const Transaction* step) {
         for (auto& entry : current->m_entries)
@@ -598,13 +597,13 @@ bool TransactionMgr::stepThrough(Transaction* current, Transaction* target, bool
         } else {
             workedOn = workedOn || current->m_redoSick;
         }
-        stepped = true;
         if (!target || step == target)
-            break;
+            return true;
         if (workedOn)
             return false;
     }
-    return stepped;
+    // No step to take, or none left short of the target: an observer dropped it with the redo list.
+    return false;
 }
 
 bool TransactionMgr::closeBeneath(Transaction* transaction, bool keep)

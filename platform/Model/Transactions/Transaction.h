@@ -307,7 +307,8 @@ public:
     /// redo list is sick, and for a target that is no undone step of the current transaction. One
     /// that steps on to a target stops, answering false, once a step whose observer made the redo
     /// list sick is brought back, or whose observer committed the current transaction or opened a
-    /// transaction above it.
+    /// transaction above it. False too, the steps before it brought back, where an observer dropped
+    /// the target with the redo list on the way.
     bool redo(Transaction* target = nullptr);
     /// Whether there is a step to undo that `undo` does not refuse beneath a later change, nor as
     /// it refuses every step while a replay of this manager or the current transaction's abort goes on.
@@ -347,7 +348,8 @@ private:
     /// the document or aborted CURRENT on the way: the replay stops there, and the document or
     /// CURRENT is deleted as it ends. False too where an observer did work in CURRENT as a step went,
     /// or in the transaction current in its place once it committed CURRENT or opened one above it,
-    /// which stands on the steps still to take: the replay stops once that step is taken.
+    /// which stands on the steps still to take: the replay stops once that step is taken. False as
+    /// well where no step is left short of TARGET, an observer having dropped it with the redo list.
     bool stepThrough(Transaction* current, Transaction* target, bool forward);
     /// Closes TRANSACTION, open beneath others, into its parent, or when not KEEP drops it, which
     /// must hold nothing in the design: those opened above it stand on that parent from then on, and
