@@ -76,6 +76,20 @@ void expectCommittedWhole(Kr::Document& document, const Kr::DesignSnapshot& befo
     EXPECT_EQ(document.snapshot(), left) << "the redo lost the design committed";
 }
 
+/// A global transaction over FIRST and SECOND that set the width of HERE, in the first, and of THERE,
+/// in the second, to 2, committed; null where the commit failed.
+Kr::StrongRef<Kr::GlobalTransaction> widenedInPlace(Kr::Document& first, Kr::Document& second, Kr::Entity& here,
+                                                    Kr::Entity& there)
+{
+    Kr::StrongRef<Kr::GlobalTransaction> global = Kr::GlobalTransaction::make(L"Edit in place", "EIPCommand");
+    global->addDocument(&first);
+    global->addDocument(&second);
+    global->start();
+    here.setValue("width", 2.0);
+    there.setValue("width", 2.0);
+    return global->commit() ? global : Kr::StrongRef<Kr::GlobalTransaction>();
+}
+
 /// Three documents, each with a body 1 wide and an earlier step undone, which set it to 5, under one
 /// global transaction started over the three in that order, whose work set each width to 2. Its parts
 /// stand on the session's transactions, or, given ON_LEVELS, on a transaction "Level" that each
@@ -654,13 +668,8 @@ TEST_F(ModelTest, AGlobalReplayStopsInADocumentWhereAnObserverWorksBesideThePart
             };
             if (forward)
                 ownStep();
-            Kr::StrongRef<Kr::GlobalTransaction> global = Kr::GlobalTransaction::make(L"Edit in place", "EIPCommand");
-            global->addDocument(document);
-            global->addDocument(lid);
-            global->start();
-            here->setValue("width", 2.0);
-            body->setValue("width", 2.0);
-            ASSERT_TRUE(global->commit());
+            const Kr::StrongRef<Kr::GlobalTransaction> global = widenedInPlace(*document, *lid, *here, *body);
+            ASSERT_TRUE(global);
             if (forward) {
                 ASSERT_TRUE(global->undo());
                 ASSERT_TRUE(there.undo());
@@ -1675,6 +1684,98 @@ TEST_F(ModelTest, AGlobalReplayAskedAgainOrFinishedFromInsideItReplaysEveryDocum
             for (const Kr::Entity* body : three.bodies)
                 EXPECT_EQ(body->value("width"), Kr::EntityValue(redo ? 1.0 : 2.0));
         }
+    }
+}
+
+// An observer told as one document, the lid, takes back or brings back a step of its own, or as the
+// open transaction there is aborted with the part of a global transaction that it took in, asks for
+// the global transaction's undo or redo. The lid's manager refuses its part then, and the step is
+// refused whole: nothing is replayed in the other document, which would otherwise disagree with the
+// lid. Asked once the lid's replay is over, the global step replays in both. An observer that closes
+// the lid first leaves it out: the step is replayed in the other document.
+TEST_F(ModelTest, AGlobalReplayAskedInsideAReplayOrAnAbortOfOneOfItsDocumentsIsRefusedWhole)
+{
+    /// Runs its work once, as it hears a change of the entities it observes told with WHEN.
+    struct At final : Kr::INonTxdEntityObserver {
+        Kr::DataChange::ETransact when = Kr::DataChange::eUndo;
+        std::function<void()> work;
+        void onObservedEntityPostChange(Kr::StrongRef<Kr::Entity>, Kr::DataChange::ETransact transact,
+                                        const Kr::DataChange::EChangeType&, Kr::DataChange*) override
+        {
+            if (Kr::DataChange::test(transact, when) && work)
+                std::exchange(work, nullptr)();
+        }
+    };
+    const struct {
+        const char* story;
+        Kr::DataChange::ETransact when;
+        bool closes;
+    } cases[] = {
+        {"an undo of the lid's own later step", Kr::DataChange::eUndo, false},
+        {"a redo of the lid's own older step", Kr::DataChange::eRedo, false},
+        {"an abort of the lid's transaction that took the part in", Kr::DataChange::eAbort, false},
+        {"an undo of the lid's own later step, whose observer closes the lid first", Kr::DataChange::eUndo, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        const bool redo = c.when == Kr::DataChange::eRedo;
+        const bool aborts = c.when == Kr::DataChange::eAbort;
+        transactions->trimRedo();
+        auto* here = makeBody(1.0);
+        Kr::Document* lid = Kr::DocumentMgr::get().createDocument(L"Lid");
+        Kr::TransactionMgr& there = *lid->transactionMgr();
+        Kr::Asset* lidAsset = lid->createAsset(L"Lid Design", "DesignAsset");
+        Kr::Entity* body = lidAsset->createEntity(bodyType()).get();
+        body->setValue("width", 1.0);
+        Kr::Entity* own = lidAsset->createEntity(bodyType()).get();
+        const auto ownStep = [&] {
+            there.start(L"Own", "OwnCommand");
+            own->setValue("width", 5.0);
+            ASSERT_TRUE(there.commit());
+        };
+        if (redo)
+            ownStep();
+        if (aborts)
+            there.start(L"Edit", "EditCommand");
+        const Kr::StrongRef<Kr::GlobalTransaction> global = widenedInPlace(*document, *lid, *here, *body);
+        ASSERT_TRUE(global);
+        if (redo) {
+            ASSERT_TRUE(global->undo());
+            ASSERT_TRUE(there.undo());
+        } else if (!aborts) {
+            ownStep();
+        }
+        const Kr::EntityValue width = here->value("width");
+        bool replayed = !c.closes;
+        At asker;
+        asker.when = c.when;
+        asker.work = [&] {
+            if (c.closes)
+                Kr::DocumentMgr::get().closeDocument(lid);
+            replayed = redo ? global->redo() : global->undo();
+        };
+        Kr::Entity* observed = aborts ? body : own;
+        observed->subscribe(&asker);
+        if (aborts)
+            ASSERT_TRUE(there.abort());
+        else
+            EXPECT_EQ(redo ? there.redo() : there.undo(), !c.closes);
+        ASSERT_EQ(asker.work, nullptr) << "the observer was told";
+        if (c.closes) {
+            EXPECT_TRUE(replayed) << "the closed document was not left out";
+            EXPECT_EQ(here->value("width"), Kr::EntityValue(1.0));
+            continue;
+        }
+        observed->unsubscribe(&asker);
+        EXPECT_FALSE(replayed) << "a global step replayed where one of its documents refuses its part";
+        EXPECT_EQ(here->value("width"), width) << "the step replayed in the other document alone";
+        if (!aborts) {
+            EXPECT_EQ(body->value("width"), width);
+            ASSERT_TRUE(redo ? global->redo() : global->undo());
+            EXPECT_EQ(here->value("width"), Kr::EntityValue(redo ? 2.0 : 1.0));
+            EXPECT_EQ(body->value("width"), here->value("width")) << "the documents disagree";
+        }
+        Kr::DocumentMgr::get().closeDocument(lid);
     }
 }
 

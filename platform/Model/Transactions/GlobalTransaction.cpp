@@ -400,8 +400,15 @@ bool GlobalTransaction::replay(bool forward)
 {
     if (m_replay)
         return false;
+    // A document whose manager replays its own steps now, or takes back its current transaction,
+    // refuses its part: the step would be replayed in the others alone, and the documents disagree.
+    const std::vector<Listed> due = inOrder(!forward);
+    if (std::any_of(due.begin(), due.end(), [this](const Listed& entry) {
+            return stillListed(entry) && !entry.document->transactionMgr()->mayReplay();
+        }))
+        return false;
     StrongRef<GlobalTransaction> keep(this);
-    m_replay = Replay{forward, inOrder(!forward)};
+    m_replay = Replay{forward, due};
     replaysUnderWay.push_back(this);
     struct Ends {
         GlobalTransaction& global;

@@ -81,7 +81,8 @@ public:
     bool abort(bool flag = false);
     /// Undoes or redoes the step in every document, an undo the last document first; true when it was
     /// replayed in one of them. False, with nothing done, while an undo or a redo of this one is
-    /// under way.
+    /// under way, and while one of its documents replays steps of its own or takes back its current
+    /// transaction, which refuses its part then: the step is replayed in none.
     bool undo();
     bool redo();
     /// Replays the step of every undo or redo under way in each document that replay has yet to
