@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace {
@@ -372,11 +373,11 @@ TEST_F(SelectionTest, AThrowAsAChangeEndsGoesNoFurtherOutOfTheEndOfAScopeOrOfAnU
     EXPECT_FALSE(set.contains(face));
 }
 
-/// Throws once as a selection has left the set, having destroyed the set first when given it, and
-/// as the change ends when asked to.
-class RemovalThrowingHandler : public RecordingHandler {
+/// Throws once as a selection has joined or left the set, as THROWSON says, having destroyed the set
+/// first when given it, and as the change ends when asked to.
+class OneChangeThrowingHandler : public RecordingHandler {
 public:
-    bool throws = true;
+    std::string throwsOn = "removed";
     bool throwsAtEnd = false;
     std::unique_ptr<Kr::SelectionSet> owned;
     void onSelectionSetChangeEnd(Kr::SelectionSet* set, const Kr::Object* sender) override
@@ -385,51 +386,78 @@ public:
         if (throwsAtEnd)
             throw std::runtime_error("end");
     }
+    void onPostAddSelection(Kr::SelectionSet* set, const Kr::StrongRef<Kr::Selection>& s) override
+    {
+        RecordingHandler::onPostAddSelection(set, s);
+        throwOnce("added");
+    }
     void onPostRemoveSelection(Kr::SelectionSet* set, const Kr::StrongRef<Kr::Selection>& s) override
     {
         RecordingHandler::onPostRemoveSelection(set, s);
-        if (!std::exchange(throws, false))
+        throwOnce("removed");
+    }
+
+private:
+    void throwOnce(const std::string& what)
+    {
+        if (throwsOn != what)
             return;
+        throwsOn.clear();
         owned.reset();
-        throw std::runtime_error("removed");
+        throw std::runtime_error(what);
     }
 };
 
-TEST_F(SelectionTest, AClearingTakesEverySelectionOutWhateverTheHandlerThrowsAsOneLeaves)
+// A clearing, or a batch change that adds or removes several selections, makes every change of it
+// though the handler throws out of one, ends the change, and lets the first throw go on; it stops
+// where that handler destroyed the set.
+TEST_F(SelectionTest, AClearingOrABatchChangeMakesEveryChangeWhateverTheHandlerThrowsOutOfOne)
 {
+    using Change = std::function<void(Kr::SelectionSet&, const Kr::SelectionList&)>;
+    const Change clearing = [](auto& set, auto&) { set.clear(); };
+    const Change removing = [](auto& set, auto& three) { set.batchChange(Kr::SelectionList(), three); };
+    const Change adding = [](auto& set, auto& three) { set.batchChange(three, {}); };
+    const Change handingOver = [](auto& set, auto& three) { set.batchChange(Kr::SelectionList(three), {}); };
+    const Calls removals = {"begin", "<-Body:1", ">-Body:1", "<-Face:2", ">-Face:2", "<-Body:3", ">-Body:3", "end"};
+    const Calls additions = {"begin", "<+Body:1", ">+Body:1", "<+Face:2", ">+Face:2", "<+Body:3", ">+Body:3", "end"};
     struct Case {
         const char* name;
+        const Change& change;
+        bool adds;
         bool destroysTheSet;
         bool throwsAtEnd;
         Calls calls;
     };
     const Case cases[] = {
-        {"the set stays",
-         false,
-         false,
-         {"begin", "<-Body:1", ">-Body:1", "<-Face:2", ">-Face:2", "<-Body:3", ">-Body:3", "end"}},
-        {"the end throws too",
-         false,
-         true,
-         {"begin", "<-Body:1", ">-Body:1", "<-Face:2", ">-Face:2", "<-Body:3", ">-Body:3", "end"}},
-        {"the thrower destroys the set", true, false, {"begin", "<-Body:1", ">-Body:1"}},
+        {"a clearing", clearing, false, false, false, removals},
+        {"a clearing whose end throws too", clearing, false, false, true, removals},
+        {"a clearing whose thrower destroys the set", clearing, false, true, false, {"begin", "<-Body:1", ">-Body:1"}},
+        {"a handed-over batch change's removals", removing, false, false, false, removals},
+        {"a batch change's additions", adding, true, false, false, additions},
+        {"a handed-over batch change's additions", handingOver, true, false, false, additions},
     };
     auto* body = makeBody(1.0);
     auto* face = makeFace(body);
     auto* other = makeBody(2.0);
+    const Kr::SelectionList three{pick(body), pick(face), pick(other)};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RemovalThrowingHandler handler;
+        OneChangeThrowingHandler handler;
         auto set = std::make_unique<Kr::SelectionSet>(&handler);
-        set->batchChange(Kr::SelectionList{pick(body), pick(face), pick(other)}, {});
+        if (!c.adds)
+            set->batchChange(three, {});
         handler.calls.clear();
+        handler.throwsOn = c.adds ? "added" : "removed";
         handler.throwsAtEnd = c.throwsAtEnd;
-        Kr::SelectionSet* cleared = set.get();
+        Kr::SelectionSet* changed = set.get();
         if (c.destroysTheSet)
             handler.owned = std::move(set);
 
-        EXPECT_EQ(thrownBy([&] { cleared->clear(); }), "removed") << "the first throw goes on";
-        EXPECT_TRUE(!set || set->empty()) << "every selection left the set that stays";
+        EXPECT_EQ(thrownBy([&] { c.change(*changed, three); }), c.adds ? "added" : "removed")
+            << "the first throw goes on";
+        if (set) {
+            EXPECT_EQ(set->size(), c.adds ? 3U : 0U) << "every change was made in the set that stays";
+        }
         EXPECT_EQ(handler.calls, c.calls);
     }
 }

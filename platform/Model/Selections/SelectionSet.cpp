@@ -3,6 +3,7 @@
 #include "Foundation/FirstThrow.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <utility>
 
 namespace Kr {
@@ -265,54 +266,34 @@ void SelectionSet::clear(SelectionSetClearMode mode)
     }
     if (empty())
         return;
-    const auto held = selections();
-    SelectionSetChangeBatcher batch(*this, true);
-    // Each selection leaves whatever the handler throws as another leaves; the first throw goes on
-    // once the change ended.
+    changeEach(selections(), true, [this](const auto& selection) { remove(selection, true); });
+}
+
+template <class Additions>
+void SelectionSet::changeInOneBatch(Additions& toAdd, const SelectionList& toRemove, const Object* sender)
+{
+    SelectionSetChangeBatcher batch(*this, false, sender);
+    reserveMore(toAdd.size());
     FirstThrow thrown;
-    for (const auto& selection : held) {
-        if (!batch.continueBatching())
-            break;
-        thrown.run([this, &selection] { remove(selection, true); });
-    }
-    thrown.run([&batch] { batch.end(); });
-    thrown.rethrow();
+    batch.changeEach(toRemove, thrown, [this](const auto& selection) { remove(selection); });
+    batch.changeEach(toAdd, thrown, [this](auto& selection) {
+        add(selection);
+        if constexpr (!std::is_const_v<Additions>)
+            selection.reset();
+    });
+    if constexpr (!std::is_const_v<Additions>)
+        toAdd.clear();
+    batch.end(thrown);
 }
 
 void SelectionSet::batchChange(const SelectionList& toAdd, const SelectionList& toRemove, const Object* sender)
 {
-    SelectionSetChangeBatcher batch(*this, false, sender);
-    reserveMore(toAdd.size());
-    for (const auto& selection : toRemove) {
-        if (!batch.continueBatching())
-            return;
-        remove(selection);
-    }
-    for (const auto& selection : toAdd) {
-        if (!batch.continueBatching())
-            return;
-        add(selection);
-    }
-    batch.end();
+    changeInOneBatch(toAdd, toRemove, sender);
 }
 
 void SelectionSet::batchChange(SelectionList&& toAdd, const SelectionList& toRemove, const Object* sender)
 {
-    SelectionSetChangeBatcher batch(*this, false, sender);
-    reserveMore(toAdd.size());
-    for (const auto& selection : toRemove) {
-        if (!batch.continueBatching())
-            break;
-        remove(selection);
-    }
-    for (auto& selection : toAdd) {
-        if (!batch.continueBatching())
-            break;
-        add(selection);
-        selection.reset();
-    }
-    toAdd.clear();
-    batch.end();
+    changeInOneBatch(toAdd, toRemove, sender);
 }
 
 std::wstring SelectionSet::toText() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Foundation/FirstThrow.h"
 #include "Model/Selections/Selection.h"
 
 #include <boost/unordered/unordered_flat_map.hpp>
@@ -84,11 +85,18 @@ public:
     /// Every selection leaves whatever the handler throws as another leaves, and the first throw
     /// goes on once the change ended.
     void clear(SelectionSetClearMode mode = SelectionSetClearMode::Notify);
-    /// Removes, then adds, inside one change bracket.
+    /// Removes, then adds, inside one change bracket, each selection whatever the handler throws
+    /// out of another's change; the first throw goes on once the change ended.
     void batchChange(const SelectionList& toAdd, const SelectionList& toRemove, const Object* sender = nullptr);
     /// The same, letting go of each reference of TOADD as its selection is dealt with, while it is
     /// still at hand, rather than in a later walk over them all; TOADD ends empty.
     void batchChange(SelectionList&& toAdd, const SelectionList& toRemove, const Object* sender = nullptr);
+    /// Makes CHANGE (a callable taking the selection) of each of SELECTIONS in turn, inside one
+    /// change bracket, as `clear` does: each whatever the handler throws out of another's, and none
+    /// once a handler has destroyed the set; the first throw goes on once the change ended. FORCE as
+    /// for a batcher.
+    template <class Change>
+    void changeEach(SelectionList selections, bool force, const Change& change);
 
     /// The paths of the logical selections, joined with "+"; other selections are left out.
     std::wstring toText() const;
@@ -112,6 +120,9 @@ private:
     /// call of the handler, which may have changed the set.
     std::size_t slotOf(const Selection& selection) const;
 
+    /// Both `batchChange`s; TOADD lets go of each reference as it is dealt with when it is not const.
+    template <class Additions>
+    void changeInOneBatch(Additions& toAdd, const SelectionList& toRemove, const Object* sender);
     void openBatch(const Object* sender, bool force);
     void closeBatch();
     /// Sends change begin the first time something changes in the open bracket.
@@ -168,11 +179,39 @@ public:
     /// and what the handler throws out of it goes on to the caller. The scope's end does nothing
     /// more then.
     void end();
+    /// The same, keeping what the handler throws in THROWN, whose first throw then goes on.
+    void end(FirstThrow& thrown)
+    {
+        thrown.run([this] { end(); });
+        thrown.rethrow();
+    }
+
+    /// The walk of a change of several selections: CHANGE (a callable taking the selection) is made
+    /// of each of SELECTIONS in turn while the batch stands, whatever the handler throws out of
+    /// another's; THROWN keeps the first throw. The list is the caller's, which no handler shifts.
+    template <class Selections, class Change>
+    void changeEach(Selections& selections, FirstThrow& thrown, const Change& change) const
+    {
+        for (auto& selection : selections) {
+            if (!continueBatching())
+                return;
+            thrown.run([&change, &selection] { change(selection); });
+        }
+    }
 
 private:
     SelectionSet* m_set;
     std::shared_ptr<bool> m_alive;
     bool m_force;
 };
+
+template <class Change>
+void SelectionSet::changeEach(SelectionList selections, bool force, const Change& change)
+{
+    SelectionSetChangeBatcher batch(*this, force);
+    FirstThrow thrown;
+    batch.changeEach(selections, thrown, change);
+    batch.end(thrown);
+}
 
 } // namespace Kr
