@@ -375,16 +375,15 @@ void SelectionMgr::popSelectionSet()
     if (Kr::SelectionSet* current = telling.goesOn() ? selectionSet() : nullptr) {
         thrown.run([&] {
             // The restored set announces its content again, without what has become invalid; a
-            // throw out of that announcement's end goes on from here.
+            // throw out of that announcement's end goes on from here. Each selection is put back
+            // whatever a listener throws out of the news of another's leaving or return.
             Kr::SelectionSetChangeBatcher batch(current);
             const Kr::SelectionList selections = current->selections();
-            current->clear(Kr::SelectionSetClearMode::Notify);
-            for (const auto& selection : selections) {
-                if (!batch.continueBatching() || !telling.goesOn())
-                    break;
-                if (m_allowInvalidSelection || selection->isValid())
+            thrown.run([current] { current->clear(Kr::SelectionSetClearMode::Notify); });
+            batch.changeEach(selections, thrown, [&](const auto& selection) {
+                if (telling.goesOn() && (m_allowInvalidSelection || selection->isValid()))
                     current->add(selection, false);
-            }
+            });
             batch.end();
         });
     }

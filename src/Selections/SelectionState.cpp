@@ -123,13 +123,7 @@ void SelectionState::removeInvalidSelections(Kr::SelectionSet* set)
     }
     if (refused.empty())
         return;
-    Kr::SelectionSetChangeBatcher batch(set);
-    for (const auto& selection : refused) {
-        if (!batch.continueBatching())
-            return;
-        set->remove(selection, true);
-    }
-    batch.end();
+    set->changeEach(std::move(refused), false, [set](const auto& selection) { set->remove(selection, true); });
 }
 
 CommandSelectionState::CommandSelectionState(SelectionMgr* manager)

@@ -34,6 +34,7 @@
 #include "Support/GoingWithItsNotifier.h"
 #include "Support/InstanceBodies.h"
 #include "Support/OpenedWhereOneClosed.h"
+#include "Support/SelectionNewsThrower.h"
 
 using namespace CommandFixture;
 using testing::ElementsAre;
@@ -127,40 +128,37 @@ TEST_F(CommandLifeTest, OneCommandBeginsActivatesAndEndsInOrder)
     EXPECT_EQ(session->selectionManager()->selectionState(), sessionState);
 }
 
-// A listener throws out of the news that the selected set changed as the ending command takes the
-// invalid selections out of it: the highlight set loses its invalid one all the same, and the
-// throw comes out of the end.
+// A listener throws out of the news that the selected set changed, or that the first of its invalid
+// selections left it, as the ending command takes the invalid selections out of it: every other one
+// leaves it, the highlight set loses its invalid one all the same, and the throw comes out of the end.
 TEST_F(CommandLifeTest, AThrowAsTheEndingCommandFiltersTheSelectedSetLeavesTheHighlightFilteredToo)
 {
     ProbeCommand* const* probe = defineProbe(L"Probe");
-    ASSERT_TRUE(run(L"Probe").isOk());
-    Kv::SelectionMgr* selections = session->selectionManager();
-    const auto invalid = [this] {
-        Kr::StrongRef<Kr::Selection> made(Kr::StrongRef<Kr::LogicalSelection>(Kr::LogicalSelection::make(
-            Kr::ObjectPath::make(document->activeAsset()->createEntity(Kr::EntityMetaType::find("Face")).get()))));
-        return made;
-    };
-    const auto selected = invalid();
-    const auto highlighted = invalid();
-    selections->selectionSet()->add(selected);
-    selections->highlightSet()->add(highlighted);
-    selected->markValid(false);
-    highlighted->markValid(false);
+    for (const char* news : {"changed", "unselected"}) {
+        SCOPED_TRACE(news);
+        ASSERT_TRUE(run(L"Probe").isOk());
+        Kv::SelectionMgr* selections = session->selectionManager();
+        const auto invalid = [this] {
+            Kr::StrongRef<Kr::Selection> made(Kr::StrongRef<Kr::LogicalSelection>(Kr::LogicalSelection::make(
+                Kr::ObjectPath::make(document->activeAsset()->createEntity(Kr::EntityMetaType::find("Face")).get()))));
+            made->markValid(false);
+            return made;
+        };
+        const Kr::SelectionList selected = {invalid(), invalid()};
+        const auto highlighted = invalid();
+        for (const auto& selection : selected)
+            selections->selectionSet()->add(selection);
+        selections->highlightSet()->add(highlighted);
 
-    struct Thrower : Kv::SelectionEventSite {
-        void selectionSelectedSetChanged(Kv::SelectionSetEvent* e) override
         {
-            if (e->timing() == Kr::Event::After)
-                throw std::runtime_error("told too late");
+            const KvTest::SelectionNewsThrower thrower(selections, news);
+            EXPECT_THROW((*probe)->destroy(Kv::CommandBase::eCancelled), std::runtime_error);
         }
-    } thrower;
-    Kv::SelectionEventSource::get().subscribe(&thrower, selections);
-    EXPECT_THROW((*probe)->destroy(Kv::CommandBase::eCancelled), std::runtime_error);
-    Kv::SelectionEventSource::get().unsubscribe(&thrower);
 
-    EXPECT_FALSE(selections->selectionSet()->contains(selected));
-    EXPECT_FALSE(selections->highlightSet()->contains(highlighted));
-    EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_TRUE(selections->selectionSet()->empty()) << "every invalid selection left";
+        EXPECT_FALSE(selections->highlightSet()->contains(highlighted));
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+    }
 }
 
 /// A probe whose word on a selection refuses the one it is given.

@@ -8,6 +8,7 @@
 #include "Support/CompanionCreatorForATest.h"
 #include "Support/GoingWithItsNotifier.h"
 #include "Support/InstanceBodies.h"
+#include "Support/SelectionNewsThrower.h"
 #include "Support/ToldAsMade.h"
 
 #include "Foundation/Text/Transcript.h"
@@ -397,27 +398,17 @@ TEST_F(SelectionTest, AThrowOutOfTheNewsOfAChangeMadeStopsNothingThatFollowsTheC
 }
 
 // A listener throws out of the news that a selection left one of the manager's sets: what empties,
-// filters or restores the sets does so for the other set all the same, and the throw goes on.
+// filters or restores the sets takes every other selection out of that set, or puts it back, and
+// does so for the other set all the same, and the throw goes on.
 TEST_F(SelectionTest, AThrowOutOfTheNewsOfARemovalFromOneSetKeepsTheOtherFromNothingThatFollows)
 {
-    struct Thrower final : EventLog {
-        using EventLog::EventLog;
-        void selectionUnselected(Kv::SelectionEvent* e) override { throwAfter(e, "unselected"); }
-        void selectionUnhighlighted(Kv::SelectionEvent* e) override { throwAfter(e, "unhighlighted"); }
-        /// Throws once.
-        void throwAfter(const Kr::Event* e, const char* what)
-        {
-            if (throwsOutOf == what && e->timing() == Kr::Event::After) {
-                throwsOutOf.clear();
-                throw std::runtime_error(what);
-            }
-        }
-        std::string throwsOutOf;
-    };
+    using Thrower = KvTest::SelectionNewsThrower;
     struct Case {
         const char* what;
         std::function<void(Thrower&)> change;
-        bool highlightEmpties;
+        /// The set popped restores the one below: the highlight set stays, and so do its valid
+        /// selections.
+        bool restores;
     };
     auto refuseAll = FunctionFilter::refuseAll();
     const Case cases[] = {
@@ -426,19 +417,25 @@ TEST_F(SelectionTest, AThrowOutOfTheNewsOfARemovalFromOneSetKeepsTheOtherFromNot
              thrower.throwsOutOf = "unhighlighted";
              manager->invalidate();
          },
-         true},
+         false},
         {"the session's sets emptied",
          [this](Thrower& thrower) {
              thrower.throwsOutOf = "unhighlighted";
              Kv::SelectionManagers::get().clearSets(manager);
          },
-         true},
-        {"a state's filters refusing all",
+         false},
+        {"a state's filters refusing all, a highlight's leaving thrown out of",
          [this, &refuseAll](Thrower& thrower) {
              thrower.throwsOutOf = "unhighlighted";
              manager->selectionState()->replaceActiveSelectionFilters({&refuseAll}, true);
          },
-         true},
+         false},
+        {"a state's filters refusing all, a selection's leaving thrown out of",
+         [this, &refuseAll](Thrower& thrower) {
+             thrower.throwsOutOf = "unselected";
+             manager->selectionState()->replaceActiveSelectionFilters({&refuseAll}, true);
+         },
+         false},
         {"a set popped, whose emptying is thrown out of",
          [this](Thrower& thrower) {
              manager->pushSelectionSet();
@@ -446,22 +443,35 @@ TEST_F(SelectionTest, AThrowOutOfTheNewsOfARemovalFromOneSetKeepsTheOtherFromNot
              thrower.throwsOutOf = "unselected";
              manager->popSelectionSet();
          },
-         false},
+         true},
+        {"a set popped, the one below's announcement thrown out of",
+         [this](Thrower& thrower) {
+             manager->pushSelectionSet();
+             thrower.throwsOutOf = "unselected";
+             manager->popSelectionSet();
+         },
+         true},
     };
     Kr::SelectionFilterList filters;
     manager->selectionState()->activeSelectionFilters(filters);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto highlighted = newPick();
-        manager->highlightSet()->add(highlighted);
-        const auto broken = newPick();
-        selected().add(broken);
-        broken->markValid(false);
+        const Kr::SelectionList highlighted = {newPick(), newPick()};
+        for (const auto& selection : highlighted)
+            manager->highlightSet()->add(selection);
+        const auto kept = newPick();
+        selected().add(kept);
+        const Kr::SelectionList broken = {newPick(), newPick()};
+        for (const auto& selection : broken) {
+            selected().add(selection);
+            selection->markValid(false);
+        }
         Thrower thrower(manager);
 
         EXPECT_THROW(c.change(thrower), std::runtime_error);
-        EXPECT_EQ(manager->highlightSet()->empty(), c.highlightEmpties);
-        EXPECT_FALSE(selected().contains(broken)) << "the selected set was emptied, filtered or restored";
+        EXPECT_EQ(manager->highlightSet()->size(), c.restores ? 2U : 0U);
+        EXPECT_EQ(selected().selections(), c.restores ? Kr::SelectionList{kept} : Kr::SelectionList())
+            << "the selected set was emptied, filtered or restored whole";
         manager->selectionState()->replaceActiveSelectionFilters(filters, false);
         manager->highlightSet()->clear();
         selected().clear();

@@ -31,21 +31,16 @@ bool holdsInvalidSelection(const Kr::SelectionSet& set)
     return false;
 }
 
-// One change batch for the whole set; a handler may destroy the set under the batch, and what it
-// throws as the change ends comes out of here.
+// One change for the whole set, each invalid selection leaving whatever a listener throws out of
+// another's leaving; a handler may destroy the set under it, and the first throw comes out of here.
 void removeInvalidSelectionsFrom(Kr::SelectionSet* set)
 {
     if (!set || set->selections().empty())
         return;
-    const Kr::SelectionList snapshot = set->selections();
-    Kr::SelectionSetChangeBatcher batch(set, true, nullptr);
-    for (const auto& selection : snapshot) {
-        if (!batch.continueBatching())
-            return;
+    set->changeEach(set->selections(), true, [set](const auto& selection) {
         if (selection && !selection->isValid())
             set->remove(selection, false);
-    }
-    batch.end();
+    });
 }
 
 } // namespace
