@@ -401,8 +401,11 @@ SelectionState* SelectionMgr::pushSelectionState(bool inheritFilters)
         state->replaceActiveSelectionFilters(filters, true);
     }
     m_stateStack.push_back(state);
+    // A listener of a removal may close the session's document: the manager and the state are kept
+    // until this returns, and go then.
+    const Call call(*this);
     state->filterSets();
-    return state;
+    return call.lives() ? state : nullptr;
 }
 
 void SelectionMgr::pushSelectionState(SelectionState* state)
@@ -433,7 +436,10 @@ void SelectionMgr::suspendSelection()
     auto* state = new SelectionState(this);
     state->initializeSelectionState();
     m_stateStack.push_back(state);
-    // Selection is suspended whatever a listener throws out of the filtering; the throw goes on.
+    // Selection is suspended whatever a listener throws out of the filtering; the throw goes on. A
+    // listener of a removal may close the session's document: the manager and the state are kept
+    // until this returns, and go then.
+    const Call call(*this);
     Kr::FirstThrow thrown;
     thrown.run([state] { state->filterSets(); });
     state->filtersRetroactive(false);

@@ -75,6 +75,7 @@ public:
     void popSelectionSet();
     /// A new initialised state on top, taking over the active filters of the state below when
     /// INHERITFILTERS is set; the sets are filtered by it at once while its filters are retroactive.
+    /// Null when a listener of that filtering destroyed the manager, and the state with it.
     SelectionState* pushSelectionState(bool inheritFilters);
     /// Puts a state that its maker has already set up on top; the manager owns it from now on.
     void pushSelectionState(SelectionState* state);
@@ -83,7 +84,8 @@ public:
     /// Takes that very state off the stack, wherever it lies, and deletes it; the states above it
     /// stay. Nothing when the state is not on the stack.
     void removeSelectionState(SelectionState* state);
-    /// Pushes a state that lets nothing be picked and filters nothing away.
+    /// Pushes a state that lets nothing be picked and filters nothing away, once it has filtered the
+    /// sets; a listener of that filtering may destroy the manager, which is freed as this returns.
     void suspendSelection();
     void resumeSelection();
 

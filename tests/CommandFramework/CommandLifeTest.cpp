@@ -180,23 +180,39 @@ protected:
     }
 };
 
+/// The definition "Refusing" of a refusing probe, with the probe it made last.
+struct RefusingDefinition {
+    RefusingDefinition() = default;
+    RefusingDefinition(const RefusingDefinition&) = delete;
+    RefusingDefinition& operator=(const RefusingDefinition&) = delete;
+
+    RefusingProbe* made = nullptr;
+    const ProbeDefinition definition{L"Refusing",
+                                     [this](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+                                         return made = new RefusingProbe(definition, context);
+                                     }};
+};
+
+/// A face of DOCUMENT's design, put in the selected set of SELECTIONS, that PROBE refuses.
+Kr::StrongRef<Kr::Selection> selectRefused(Kr::Document* document, Kv::SelectionMgr* selections, RefusingProbe& probe)
+{
+    const Kr::StrongRef<Kr::Selection> refused(Kr::StrongRef<Kr::LogicalSelection>(Kr::LogicalSelection::make(
+        Kr::ObjectPath::make(document->activeAsset()->createEntity(Kr::EntityMetaType::find("Face")).get()))));
+    selections->selectionSet()->add(refused);
+    probe.refused = refused.get();
+    return refused;
+}
+
 // A listener throws out of the news that the selected set changed as a suspension of selection
 // takes out what the running command refuses: the suspension still lets nothing be picked and
 // filters no more, and the throw comes out of the suspension.
 TEST_F(CommandLifeTest, AThrowAsTheSuspensionOfSelectionFiltersTheSetsLeavesSelectionSuspended)
 {
-    RefusingProbe* made = nullptr;
-    const ProbeDefinition definition(L"Refusing",
-                                     [&made](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
-                                         return made = new RefusingProbe(definition, context);
-                                     });
+    RefusingDefinition refusing;
     ASSERT_TRUE(run(L"Refusing").isOk());
-    ASSERT_NE(made, nullptr);
+    ASSERT_NE(refusing.made, nullptr);
     Kv::SelectionMgr* selections = session->selectionManager();
-    const Kr::StrongRef<Kr::Selection> refused(Kr::StrongRef<Kr::LogicalSelection>(Kr::LogicalSelection::make(
-        Kr::ObjectPath::make(document->activeAsset()->createEntity(Kr::EntityMetaType::find("Face")).get()))));
-    selections->selectionSet()->add(refused);
-    made->refused = refused.get();
+    const auto refused = selectRefused(document, selections, *refusing.made);
     Kv::SelectionState* before = selections->selectionState();
 
     struct Thrower : Kv::SelectionEventSite {
@@ -217,6 +233,54 @@ TEST_F(CommandLifeTest, AThrowAsTheSuspensionOfSelectionFiltersTheSetsLeavesSele
     EXPECT_FALSE(suspended->filtersRetroactive());
     selections->resumeSelection();
     EXPECT_EQ(selections->selectionState(), before);
+}
+
+// A listener of the news that a selection left the selected set closes the session's document as a
+// suspension of selection, a state pushed or the ending command takes out what the running command
+// refuses or what is invalid: the manager and its states go, what took the selection out reads
+// nothing of them and throws nothing, and a state pushed so is answered null.
+TEST_F(CommandLifeTest, AListenerThatClosesTheDocumentAsTheSelectedSetIsFilteredLeavesNothingFreedRead)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Kv::SelectionMgr*, RefusingProbe*)> filtering;
+    };
+    const Case cases[] = {
+        {"a suspension of selection",
+         [](Kv::SelectionMgr* selections, RefusingProbe*) { selections->suspendSelection(); }},
+        {"a state pushed",
+         [](Kv::SelectionMgr* selections, RefusingProbe*) {
+             EXPECT_EQ(selections->pushSelectionState(false), nullptr) << "the state went with the manager";
+         }},
+        {"the ending command",
+         [](Kv::SelectionMgr*, RefusingProbe* probe) { probe->destroy(Kv::CommandBase::eCancelled); }},
+    };
+    RefusingDefinition refusing;
+    struct Closer : Kv::SelectionEventSite {
+        void selectionUnselected(Kv::SelectionEvent* e) override
+        {
+            if (closing && e->timing() == Kr::Event::After)
+                Kr::DocumentMgr::get().closeDocument(std::exchange(closing, nullptr));
+        }
+        Kr::Document* closing = nullptr;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!Kr::DocumentMgr::get().isValid(document))
+            openTheDesign();
+        ASSERT_TRUE(run(L"Refusing").isOk());
+        ASSERT_NE(refusing.made, nullptr);
+        Kv::SelectionMgr* selections = session->selectionManager();
+        selectRefused(document, selections, *refusing.made)->markValid(false);
+        Closer closer;
+        closer.closing = document;
+        Kv::SelectionEventSource::get().subscribe(&closer, selections);
+
+        EXPECT_NO_THROW(c.filtering(selections, refusing.made));
+        EXPECT_EQ(closer.closing, nullptr) << "the road was reached";
+        EXPECT_FALSE(Kr::DocumentMgr::get().isValid(document));
+        Kv::SelectionEventSource::get().unsubscribe(&closer);
+    }
 }
 
 TEST_F(CommandLifeTest, ANestedCommandSuspendsTheTopAndItsEndResumesIt)
