@@ -1682,13 +1682,9 @@ TEST_F(SessionTest, AResumptionOrSuspensionAskedAgainWhileItIsToldDoesNothing)
         {"suspended", true, {"its suspension"}, {"deactivate 1", "deactivate 2"}, 0},
     };
     auto* session = activate(open(L"AskedAgain"));
-    int index = 0;
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        const std::wstring id = L"AskedAgain" + std::to_wstring(++index);
-        Command listed(id + L"Command");
-        Workspace workspace(id);
-        workspace.addDefinition(id + L"Command");
+    const auto check = [&](const auto& row, Command& listed, Workspace& workspace, Kv::EnvironmentState* staged) {
+        // A client's state stands alone in the workspace, which the session's left.
+        staged->deactivate();
         std::vector<std::string> hooks;
         Kv::EnvironmentState* state = new NotesItsHooks(session, &workspace, hooks);
         state->activate();
@@ -1713,7 +1709,8 @@ TEST_F(SessionTest, AResumptionOrSuspensionAskedAgainWhileItIsToldDoesNothing)
         EXPECT_EQ(state->isSuspended(), row.suspending);
         EXPECT_EQ(listed.blockCount(), row.blocks);
         state->destroy();
-    }
+    };
+    eachInAWorkspaceOfItsOwn(session, L"AskedAgain", rows, check);
 }
 
 // Where a listener of the switch throws first and the state's own hook throws after it, as the
@@ -1766,13 +1763,9 @@ TEST_F(SessionTest, AStateLeftOrEnteredAgainAsItsEnteringIsToldHearsItsOwnHooksI
         {"left and entered again", true, {"its activation"}, {"its activation", "its deactivation"}},
     };
     auto* session = activate(open(L"HooksPair"));
-    int index = 0;
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        const std::wstring id = L"HooksPair" + std::to_wstring(++index);
-        Command listed(id + L"Command");
-        Workspace workspace(id);
-        workspace.addDefinition(id + L"Command");
+    const auto check = [&](const auto& row, Command& listed, Workspace& workspace, Kv::EnvironmentState* staged) {
+        // A client's state stands alone in the workspace, which the session's left.
+        staged->deactivate();
         std::vector<std::string> hooks;
         Kv::EnvironmentState* state = new NotesItsHooks(session, &workspace, hooks);
         bool armed = true;
@@ -1791,7 +1784,8 @@ TEST_F(SessionTest, AStateLeftOrEnteredAgainAsItsEnteringIsToldHearsItsOwnHooksI
         EXPECT_EQ(hooks, row.left);
         EXPECT_EQ(listed.blockCount(), 0);
         state->destroy();
-    }
+    };
+    eachInAWorkspaceOfItsOwn(session, L"HooksPair", rows, check);
 }
 
 TEST_F(SessionTest, AStateOutlivesItsDefinitionAndChangesOnlyItsFlags)
