@@ -1750,17 +1750,20 @@ TEST_F(SessionTest, AListenersThrowPassesOnBeforeTheStatesOwnHooks)
 
 // A listener that has a client's state leave its workspace, or leave and enter it again, as its
 // entering is told keeps the state's own hooks paired: the state hears its deactivation only once
-// it heard its activation, and each once, however the switches nest.
+// it heard its activation, and each once, however the switches nest. Entered and left again
+// afterwards, as one that no listener switched is, it hears both hooks again.
 TEST_F(SessionTest, AStateLeftOrEnteredAgainAsItsEnteringIsToldHearsItsOwnHooksInPairs)
 {
     const struct {
         const char* name;
+        bool leaves;
         bool entersAgain;
         std::vector<std::string> entered;
         std::vector<std::string> left;
     } rows[] = {
-        {"left", false, {}, {}},
-        {"left and entered again", true, {"its activation"}, {"its activation", "its deactivation"}},
+        {"left", true, false, {}, {}},
+        {"left and entered again", true, true, {"its activation"}, {"its activation", "its deactivation"}},
+        {"switched by nobody", false, false, {"its activation"}, {"its activation", "its deactivation"}},
     };
     auto* session = activate(open(L"HooksPair"));
     const auto check = [&](const auto& row, Command& listed, Workspace& workspace, Kv::EnvironmentState* staged) {
@@ -1768,7 +1771,7 @@ TEST_F(SessionTest, AStateLeftOrEnteredAgainAsItsEnteringIsToldHearsItsOwnHooksI
         staged->deactivate();
         std::vector<std::string> hooks;
         Kv::EnvironmentState* state = new NotesItsHooks(session, &workspace, hooks);
-        bool armed = true;
+        bool armed = row.leaves;
         Switched first([&](Kv::EnvironmentStateEvent* event, bool entered) {
             if (!entered || event->timing() != Kr::Event::Before || !std::exchange(armed, false))
                 return;
@@ -1778,11 +1781,17 @@ TEST_F(SessionTest, AStateLeftOrEnteredAgainAsItsEnteringIsToldHearsItsOwnHooksI
         });
         state->activate();
         EXPECT_EQ(hooks, row.entered);
-        EXPECT_EQ(state->isActive(), row.entersAgain);
-        EXPECT_EQ(listed.blockCount(), row.entersAgain ? 1 : 0);
+        const bool standsInIt = !row.leaves || row.entersAgain;
+        EXPECT_EQ(state->isActive(), standsInIt);
+        EXPECT_EQ(listed.blockCount(), standsInIt ? 1 : 0);
         state->deactivate();
         EXPECT_EQ(hooks, row.left);
         EXPECT_EQ(listed.blockCount(), 0);
+        state->activate();
+        state->deactivate();
+        std::vector<std::string> again = row.left;
+        again.insert(again.end(), {"its activation", "its deactivation"});
+        EXPECT_EQ(hooks, again) << "entered and left again, it heard both hooks";
         state->destroy();
     };
     eachInAWorkspaceOfItsOwn(session, L"HooksPair", rows, check);
