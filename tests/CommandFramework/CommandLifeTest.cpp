@@ -794,7 +794,7 @@ protected:
             std::exchange(whileItsStepEndIsTold, nullptr)();
     }
     void onPostStepEndNotification(Kr::ITransactionStepCacher::CacheContext) override { ++postStepEndsTold; }
-    const Kr::Asset* onOverrideEditingAsset() const override { return editingAsset; }
+    const Kr::Asset* onOverrideEditingAsset() const override { return editingAsset.get(); }
     bool onIsReadyToDestroy(ETerminationReason) override { return !refusesItsDestroy; }
     bool applyStep() override
     {
@@ -818,8 +818,8 @@ protected:
 
 public:
     /// The asset whose transactions hold the command's levels in the place of its main asset's;
-    /// null for those.
-    const Kr::Asset* editingAsset = nullptr;
+    /// null for those, and once it went with its document.
+    Kr::PassiveRef<Kr::Asset> editingAsset;
     /// Run once as a step's end is told, before it is committed.
     std::function<void()> whileItsStepEnds;
     /// Run once as a step's begin is told.
