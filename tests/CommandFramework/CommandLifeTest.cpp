@@ -12299,6 +12299,73 @@ TEST_F(GlobalStepsTest, AGlobalCommandHeldInAnAssetItDoesNotEditOpensItsLevelsTh
     }
 }
 
+// A mid-command undo or redo of a global command held in an asset of a document it does not edit, whose
+// document a listener of the pending step's end closes, or an entity observer of the replay, goes no
+// further once the levels' document went: the step beside is not undone after that end, and a replay
+// that the close cut short is neither told nor followed by a fresh step. The command, whose session is
+// in another document, runs on, and its cancel takes its work back in the documents left.
+TEST_F(GlobalStepsTest, AMidCommandUndoOrRedoWhoseLevelsDocumentClosesGoesNoFurther)
+{
+    enum class Closes { AsThePendingStepEnds, AsTheStepIsReplayed };
+    const struct {
+        const char* story;
+        bool redo;
+        Closes closes;
+        /// The sketch's width in each document left, once the move was asked.
+        double width;
+    } cases[] = {
+        {"an undo, closed as the pending step's end is told", false, Closes::AsThePendingStepEnds, 2.0},
+        {"an undo, closed as the step is replayed", false, Closes::AsTheStepIsReplayed, 0.0},
+        {"a redo, closed as the step is replayed", true, Closes::AsTheStepIsReplayed, 2.0},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        const std::wstring name = L"HeldAndClosed" + std::to_wstring(n++);
+        const auto [stage, far, farTransactions] = stageAGlobalCase(name);
+        ASSERT_NE(stage.command, nullptr);
+        ASSERT_NE(far, nullptr);
+        StepCommand& command = *stage.command;
+        Kr::Document* holdingDocument = open(name + L"Holding");
+        Kr::Asset* holding = holdingDocument->assets().front().get();
+        Kr::Entity* held = holding->createEntity(sketchType()).get();
+        ASSERT_NE(held, nullptr);
+        command.editingAsset = holding;
+        command.beginStep(false, false);
+        for (Kr::Entity* sketch : {held, far, stage.sketch})
+            sketch->setValue("width", 2.0);
+        command.beginStep(false, false); // the step to undo
+        if (c.redo)
+            command.undoStep();
+        ClosingObserver closer(holdingDocument);
+        if (c.closes == Closes::AsTheStepIsReplayed)
+            held->subscribe(&closer);
+        else
+            command.whileItsStepEndIsTold = [holdingDocument] {
+                EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(holdingDocument));
+            };
+        journal().clear();
+
+        c.redo ? command.redoStep() : command.undoStep();
+
+        EXPECT_FALSE(Kr::DocumentMgr::get().isValid(holdingDocument));
+        EXPECT_EQ(journalOf("Steps."), (std::vector<std::string>{c.redo ? "onPreStepAbort lclzRedoGlobalTxn"
+                                                                        : "onPreStepAbort lclzUndoGlobalTxn",
+                                                                 "onStepEnd 4"}));
+        EXPECT_EQ(widthIn(stage.sketch), c.width);
+        EXPECT_EQ(widthIn(far), c.width) << "in the second document";
+        ASSERT_EQ(manager->activeCommand(), &command);
+        run(L"CancelCommand");
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(widthIn(stage.sketch), 0.0) << "as the command was cancelled";
+        EXPECT_EQ(widthIn(far), 0.0) << "as the command was cancelled, in the second document";
+        expectNothingLeftOpen(stage.transactions);
+        expectNothingLeftOpen(farTransactions);
+        // Nothing undone is left to make the next case's redo stale.
+        stage.transactions->trimRedo();
+    }
+}
+
 // A client that brings a document into a global command itself, as the library does for a document
 // that joins the data model, joins the active global transaction: while a step stands inside the
 // level, that is the step's. Its work there is the command's all the same: as the step commits, the
