@@ -13021,6 +13021,137 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsReplayThatTakesTheLevelOverLeave
     }
 }
 
+// An entity observer told as a mid-command undo or redo replays the step beside, in one document or over
+// two and in either of them, finds the levels offering no move and making none: no undo or redo is
+// offered, and one it asks takes nothing back and tells nothing, also once it began a step of its own
+// there and worked in it, and where the pending step is to be committed before an undo. The replay it
+// hears goes on and is told as asked; where the observer's step took the level over, committing it, it
+// goes no further, the observer's work kept in its step, and a cancel takes that step back alone.
+TEST_F(GlobalStepsTest, AnObserverOfAMidCommandUndoOrRedosReplayIsOfferedNoMoveAndHasNoneMade)
+{
+    enum class Asks { AnUndoAndARedo, AStepThenAnUndoAndARedo, AnUndoCommittingThePendingStepFirst };
+    const struct {
+        const char* story;
+        Asks asks;
+    } asked[] = {
+        {"an undo and a redo", Asks::AnUndoAndARedo},
+        {"a step of its own with work in it, then an undo and a redo", Asks::AStepThenAnUndoAndARedo},
+        {"an undo that commits the pending step first", Asks::AnUndoCommittingThePendingStepFirst},
+    };
+    int n = 0;
+    for (const bool global : {false, true}) {
+        for (const bool redo : {false, true}) {
+            for (const bool inTheSecond : {false, true}) {
+                if (inTheSecond && !global)
+                    continue;
+                for (const auto& c : asked) {
+                    SCOPED_TRACE(c.story);
+                    SCOPED_TRACE(inTheSecond ? "heard in the second document" : "heard in the command's document");
+                    SCOPED_TRACE(redo ? "redone" : "undone");
+                    SCOPED_TRACE(global ? "a global step" : "a step in one document");
+                    const auto [stage, far, farTransactions] =
+                        stageAGlobalCase(L"AskedInItsReplay" + std::to_wstring(n++));
+                    ASSERT_NE(stage.command, nullptr);
+                    ASSERT_NE(far, nullptr);
+                    StepCommand& command = *stage.command;
+                    Kr::TransactionMgr* transactions = stage.transactions;
+                    if (!global)
+                        command.globalCommand(false);
+                    const auto widen = [&, sketch = stage.sketch, far = far](double width) {
+                        sketch->setValue("width", width);
+                        if (global)
+                            far->setValue("width", width);
+                    };
+                    // The first step's work is in the second document alone where the observer hears it
+                    // there: as a redo of it is told there, nothing done in the command's document holds
+                    // work, and a step undone after it stands to redo within the level.
+                    command.beginStep(false, false);
+                    if (!inTheSecond)
+                        stage.sketch->setValue("width", 2.0);
+                    if (global)
+                        far->setValue("width", 2.0);
+                    command.beginStep(false, false);
+                    widen(3.0);
+                    command.beginStep(false, false); // two steps committed into the level
+                    if (redo) {
+                        command.undoStep();
+                        command.undoStep();
+                    }
+                    // The undo replays the second step, the redo the first.
+                    const double replayed = inTheSecond ? 0.0 : 2.0;
+                    const double farReplayed = 2.0;
+                    const bool takesOver = c.asks == Asks::AStepThenAnUndoAndARedo;
+                    // The level's own caches, which a move within it would restore.
+                    RestoreHearingCacher cacher;
+                    transactions->currentTransaction()->parent()->addStepCache(
+                        Kr::ITransactionStepCacher::eStepEnd, std::make_shared<Kr::TransactionStepUserCache>(&cacher));
+
+                    EveryChangeObserver observer;
+                    bool told = false;
+                    observer.heard = [&, sketch = stage.sketch, far = far,
+                                      farTransactions = farTransactions](Kr::DataChange::ETransact transact) {
+                        if (told || !(transact & (Kr::DataChange::eUndo | Kr::DataChange::eRedo)))
+                            return;
+                        told = true;
+                        if (takesOver) {
+                            command.beginStep(false, false);
+                            sketch->setValue("width", 9.0);
+                        }
+                        EXPECT_FALSE(command.canUndoStep()) << "an undo offered";
+                        EXPECT_FALSE(command.canRedoStep()) << "a redo offered";
+                        EXPECT_EQ(command.getPossibleMidCommandUndoContext(), Kv::CommandBase::eNothingToUndoRedo);
+                        EXPECT_EQ(command.getPossibleMidCommandRedoContext(), Kv::CommandBase::eNothingToUndoRedo);
+                        const double width = widthIn(sketch);
+                        const double farWidth = widthIn(far);
+                        const int depth = openDepth(transactions);
+                        const int farDepth = openDepth(farTransactions);
+                        journal().clear();
+                        if (c.asks == Asks::AnUndoCommittingThePendingStepFirst) {
+                            command.midCmdStepCommitBehavior(Kv::CommandBase::eCommitPendingBeforeUndo);
+                            command.undoStep();
+                        } else {
+                            command.undoStep();
+                            command.redoStep();
+                        }
+                        EXPECT_EQ(journalOf("Steps."), std::vector<std::string>{}) << "a move told";
+                        EXPECT_EQ(widthIn(sketch), width) << "a move made";
+                        EXPECT_EQ(widthIn(far), farWidth) << "a move made, in the second document";
+                        EXPECT_EQ(openDepth(transactions), depth) << "a move made";
+                        EXPECT_EQ(openDepth(farTransactions), farDepth) << "a move made, in the second document";
+                        EXPECT_EQ(cacher.restores, 0) << "the level's caches restored";
+                    };
+                    Kr::Entity* heard = inTheSecond ? far : stage.sketch;
+                    heard->subscribe(&observer);
+                    redo ? command.redoStep() : command.undoStep();
+                    heard->unsubscribe(&observer);
+                    ASSERT_TRUE(told);
+
+                    const std::vector<std::string> moved{redo ? "onStepRedo" : "onStepUndo", "onStepBegin"};
+                    EXPECT_EQ(journalOf("Steps."), takesOver ? std::vector<std::string>{} : moved);
+                    EXPECT_EQ(widthIn(stage.sketch), takesOver ? 9.0 : replayed);
+                    if (global) {
+                        EXPECT_EQ(widthIn(far), farReplayed) << "in the second document";
+                    }
+                    ASSERT_EQ(manager->activeCommand(), &command);
+                    run(L"CancelCommand");
+                    EXPECT_EQ(manager->activeCommand(), nullptr);
+                    // The level that the observer's step committed holds the step as replayed, and stays.
+                    EXPECT_EQ(widthIn(stage.sketch), takesOver ? replayed : 0.0) << "as the command was cancelled";
+                    if (global) {
+                        EXPECT_EQ(widthIn(far), takesOver ? farReplayed : 0.0) << "as the command was cancelled there";
+                    }
+                    expectNothingLeftOpen(transactions);
+                    expectNothingLeftOpen(farTransactions);
+                    // Nothing undone is left to make the next case's redo stale.
+                    while (transactions->canUndo())
+                        transactions->undo();
+                    transactions->trimRedo();
+                }
+            }
+        }
+    }
+}
+
 // A global step undone mid-command is redone in every document or in none: where an entity observer
 // of its undo changed the design in one of them as the step was taken back there, that document's
 // manager would replay it no more, and the redo does nothing in either, the pending work kept. So too

@@ -2788,7 +2788,7 @@ bool CommandTransactionStack::canRedoStep() const
 {
     // Unlike the redo context, pending changes of the step do not hide a possible redo here.
     Kr::Transaction* current = readableTop();
-    if (!current)
+    if (!current || m_replayingStep)
         return false;
     if (current->canDoMidStepRedo())
         return true;
@@ -2798,7 +2798,7 @@ bool CommandTransactionStack::canRedoStep() const
 CommandBase::EMidCommandUndoRedoContext CommandTransactionStack::undoContext() const
 {
     Kr::Transaction* current = readableTop();
-    if (!current)
+    if (!current || m_replayingStep)
         return CommandBase::eNothingToUndoRedo;
     if (current->canDoMidStepUndo())
         return CommandBase::eUndoWithinStep;
@@ -2810,7 +2810,7 @@ CommandBase::EMidCommandUndoRedoContext CommandTransactionStack::undoContext() c
 CommandBase::EMidCommandUndoRedoContext CommandTransactionStack::redoContext() const
 {
     Kr::Transaction* current = readableTop();
-    if (!current || current->isChanged())
+    if (!current || m_replayingStep || current->isChanged())
         return CommandBase::eNothingToUndoRedo;
     if (current->canDoMidStepRedo())
         return CommandBase::eRedoWithinStep;
@@ -2822,8 +2822,9 @@ CommandBase::EMidCommandUndoRedoContext CommandTransactionStack::redoContext() c
 void CommandTransactionStack::undoStep()
 {
     // Asked by a listener of a level's commit or abort once it ran requests there, in a step of their
-    // own: the level is the one taken back, as where no request ran.
-    if (!takeBackItsOwnSteps())
+    // own: the level is the one taken back, as where no request ran. Asked by an entity observer of
+    // the step's own replay, whose manager replays nothing more until it is over, it does nothing.
+    if (m_replayingStep || !takeBackItsOwnSteps())
         return;
     Kr::TransactionMgr* transactions = manager();
     if (!transactions || !readableTop())
@@ -2839,7 +2840,7 @@ void CommandTransactionStack::redoStep()
     // A redo that would replay nothing does nothing: neither the top nor what requests did in a step
     // of their own is taken back for it. One that would takes that step back first, as an undo does,
     // and the move reads whose the step beside is.
-    if (!redoReplaysAStep() || !takeBackItsOwnSteps())
+    if (m_replayingStep || !redoReplaysAStep() || !takeBackItsOwnSteps())
         return;
     moveStep(manager(), StepDirection::Redo);
 }
@@ -2959,6 +2960,8 @@ void CommandTransactionStack::moveStep(Kr::TransactionMgr* transactions, StepDir
             replays = again && standsDone(*again) && anyPartToRedo(*again);
         }
         if (replays && besideSerial != 0) {
+            // Its entities' observers find no move offered and have none made while it replays.
+            const Kr::RaisedFlag replaying(m_replayingStep, Kr::RaisedFlag::OnExit::Restore);
             if (global && undo)
                 global->undo();
             else if (global)

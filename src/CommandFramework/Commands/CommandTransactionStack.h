@@ -220,6 +220,11 @@ public:
 
     bool hasAnyCommittedSteps() const;
     bool hasNonCancellableCommittedSteps() const;
+    /// What the levels offer to undo and redo within the command. While a mid-command undo or redo
+    /// replays the step beside, its manager replays nothing more: an entity observer told so is offered
+    /// neither, in any document the step spans, and an undo or a redo it asks does nothing, taking
+    /// nothing back and telling nothing, also once it began a step there; a step it begins, a restart
+    /// or an abort it asks take the level over as ever.
     bool canUndoStep() const;
     bool canRedoStep() const;
     CommandBase::EMidCommandUndoRedoContext undoContext() const;
@@ -773,6 +778,9 @@ private:
     bool m_closingAll = false;
     /// Raised while a restart takes the top back, for the entities' observers told so.
     bool m_restartTakingBack = false;
+    /// Raised while a mid-command undo or redo replays the step beside, for the entities' observers
+    /// told so: the levels offer them no move and make none.
+    bool m_replayingStep = false;
     /// The serial of the level that `closeUntold` is committing, 0 when none: its manager takes it
     /// back where the commit fails.
     std::uint64_t m_committingUntold = 0;
