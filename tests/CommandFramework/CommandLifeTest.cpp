@@ -3373,7 +3373,8 @@ TEST_F(CommandStepsTest, AMidCommandRedoWhoseObserverCompletesTheCommandKeepsThe
 // committed inner step; nor is a top for a redo, which replays nothing, whatever it holds, also where a
 // listener of the lone command level's commit asks for it. An undo beside a step undone before replays
 // nothing: a fresh step is left as it is, untold, and one with work of its own is taken back, the undo
-// told, and a fresh step opens.
+// told, and a fresh step opens; so too where that work is in a client's transaction left open above
+// the step, which its commit would take in, or follows an inner step that a client undid there.
 TEST_F(CommandStepsTest, AnUndoOrRedoWithNothingBesideKeepsTheStepsTheCommandCommitted)
 {
     enum class Top {
@@ -3384,7 +3385,9 @@ TEST_F(CommandStepsTest, AnUndoOrRedoWithNothingBesideKeepsTheStepsTheCommandCom
         AStepWithWorkInIt,
         TheLoneCommandLevelAsItCommits,
         AStepBesideAStepUndone,
-        AStepWithWorkInItBesideAStepUndone
+        AStepWithWorkInItBesideAStepUndone,
+        AStepWithWorkInAClientsTransactionBesideAStepUndone,
+        AStepWithWorkAfterAnInnerStepUndoneBesideAStepUndone
     };
     const std::vector<std::string> nothing;
     const std::vector<std::string> undone{"onPreStepAbort lclzUndoStep", "onStepEnd 4", "onStepUndo", "onStepBegin"};
@@ -3405,6 +3408,10 @@ TEST_F(CommandStepsTest, AnUndoOrRedoWithNothingBesideKeepsTheStepsTheCommandCom
         {"an undo of a step beside a step undone before", Top::AStepBesideAStepUndone, true, &nothing, 0.0},
         {"an undo of a step with work of its own beside a step undone before", Top::AStepWithWorkInItBesideAStepUndone,
          true, &undone, 0.0},
+        {"an undo of a step whose work is in a client's transaction left open above it, beside a step undone before",
+         Top::AStepWithWorkInAClientsTransactionBesideAStepUndone, true, &undone, 0.0},
+        {"an undo of a step with work after an inner step that a client undid, beside a step undone before",
+         Top::AStepWithWorkAfterAnInnerStepUndoneBesideAStepUndone, true, &undone, 0.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.story);
@@ -3429,15 +3436,26 @@ TEST_F(CommandStepsTest, AnUndoOrRedoWithNothingBesideKeepsTheStepsTheCommandCom
             command.beginStep(false, false);
             command.undoStep(); // the step undone before, and a fresh step beside it
             ASSERT_EQ(widthIn(sketch), 0.0);
-            if (c.top == Top::AStepWithWorkInItBesideAStepUndone)
+            if (c.top == Top::AStepWithWorkInAClientsTransactionBesideAStepUndone)
+                transactions->start(L"Client", "Client");
+            if (c.top == Top::AStepWithWorkAfterAnInnerStepUndoneBesideAStepUndone) {
+                runWidthRequest(command, sketch, 5.0, Kv::eNewInnerStep);
+                command.commitTransaction(false, false); // the inner step, into the step
+                ASSERT_TRUE(transactions->undo()) << "the client's undo of the inner step";
+                sketch->setValue("height", 3.0);
+            } else if (c.top != Top::AStepBesideAStepUndone) {
                 sketch->setValue("width", 8.0);
+            }
         } else {
             if (c.top != Top::AStepWithWorkInIt)
                 command.abortTransaction(); // the command level alone is left
             sketch->setValue("width", 2.0);
         }
-        const int depth = openDepth(transactions);
-        const Kr::Transaction* top = transactions->currentTransaction();
+        // The client's transaction left open goes with the step.
+        const int depth =
+            openDepth(transactions) - (c.top == Top::AStepWithWorkInAClientsTransactionBesideAStepUndone ? 1 : 0);
+        const Kr::Transaction* top = command.transaction();
+        ASSERT_NE(top, nullptr);
         if (c.undo) {
             ASSERT_EQ(top->transactionToUndo(false, true), nullptr);
             ASSERT_EQ(top->parent()->transactionToUndo(false, true), nullptr) << "nothing beside";
@@ -3461,6 +3479,7 @@ TEST_F(CommandStepsTest, AnUndoOrRedoWithNothingBesideKeepsTheStepsTheCommandCom
             command.undoStep();
             EXPECT_EQ(journalOf("Steps."), *c.told);
             EXPECT_EQ(widthIn(sketch), c.width);
+            EXPECT_EQ(sketch->value("height"), Kr::EntityValue{}) << "the work after the inner step";
             EXPECT_EQ(openDepth(transactions), depth);
             // The step undone before is still the one to redo.
             command.redoStep();

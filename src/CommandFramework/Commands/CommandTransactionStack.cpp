@@ -143,11 +143,28 @@ bool movesBeneath(const Kr::Transaction& step, Kr::Transaction& top, bool undo)
     return lies;
 }
 
-/// Whether STEP, the command's top, holds work of its own, in any document it spans.
+/// Whether OPEN, an open transaction, holds work in its document: with what a client opened above it
+/// and left open there, in no level of anyone's, which its commit closes into it first.
+bool holdsWorkThere(const Kr::Transaction& open)
+{
+    if (open.isChanged())
+        return true;
+    const Kr::TransactionMgr* transactions = Kr::TransactionMgr::of(&open);
+    if (!transactions || !transactions->isOpen(&open))
+        return false;
+    for (const Kr::Transaction* above = transactions->currentTransaction(); above && above != &open;
+         above = above->parent())
+        if (!above->holder() && !above->globalTransaction() && above->isChanged())
+            return true;
+    return false;
+}
+
+/// Whether STEP, the command's top, holds work of its own, in any document it spans, each part read
+/// as `holdsWorkThere` reads one.
 bool holdsWork(const Kr::Transaction& step)
 {
     const Kr::GlobalTransaction* global = step.globalTransaction();
-    return global ? global->isChanged() : step.isChanged();
+    return global ? global->isChanged() : holdsWorkThere(step);
 }
 
 /// Whether a part of STEP's global transaction, in any document, still stands done in its level;
@@ -2897,8 +2914,8 @@ void CommandTransactionStack::moveStep(Kr::TransactionMgr* transactions, StepDir
     }
     // Beside a lone level, the step that the manager would replay may be another's work, from
     // before the command began: the command leaves it alone. With no step beside, nothing is
-    // replayed, in any document: the undo takes back the pending step's own work, and a top that
-    // holds none, or holds steps the command committed, is not taken back for nothing; nor is any
+    // replayed, in any document: the undo takes back the pending step's own work, whatever steps of
+    // the command's it holds, and a top that holds none is not taken back for nothing; nor is any
     // top for a redo, which would bring nothing back. Nor is a step undone from beneath a change
     // recorded straight into its level since, in any document: the level's redo would replay that
     // change over what the undo left. Nor is a step over several documents replayed where a
@@ -2906,7 +2923,7 @@ void CommandTransactionStack::moveStep(Kr::TransactionMgr* transactions, StepDir
     // replayed in the others alone.
     const Kr::Transaction* beside = stepBeside(direction);
     if (beside ? !isOwnStep(beside) || (undo && changedAfter(*beside)) || !movesBeneath(*beside, *current, undo)
-               : !undo || holdsCommittedStep(*current) || !holdsWork(*current))
+               : !undo || !holdsWork(*current))
         return;
     // The step replayed is the one beside: a command level that a global command committed is
     // replayed in every document it spans. Without one, the pending step names the undo.

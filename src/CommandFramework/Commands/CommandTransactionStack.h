@@ -229,10 +229,11 @@ public:
     bool canRedoStep() const;
     CommandBase::EMidCommandUndoRedoContext undoContext() const;
     CommandBase::EMidCommandUndoRedoContext redoContext() const;
-    /// With no step beside to replay, nothing is replayed, in any document: the top's own work is
-    /// taken back and the undo told, whatever a listener of its end recorded in the level, in any
-    /// document, and nothing at all is done where the top holds no work, or holds steps the command
-    /// committed, which taking it back would lose for nothing. Asked as `abortStep` is once requests
+    /// With no step beside to replay, nothing is replayed, in any document: the top's own work, with
+    /// what a client opened above it and left open, which its commit would take in, is taken back and
+    /// the undo told, whatever steps of the command's it holds and whatever a listener of its end
+    /// recorded in the level, in any document, and nothing at all is done where the top holds no
+    /// work, which taking it back would lose for nothing. Asked as `abortStep` is once requests
     /// ran in a step of their own, that step goes back first, and the level is undone or redone.
     /// Where a listener of the end of the pending step taken back for the step beside recorded work
     /// straight into the level, in any document, closed that level or left a transaction open above
