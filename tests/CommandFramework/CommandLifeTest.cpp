@@ -4787,6 +4787,22 @@ protected:
         expectNothingLeftOpen(farTransactions);
     }
 
+    /// Completes the command of a case and expects it ended, its main sketch at MAIN_WIDTH and the
+    /// second document's, FAR, at FAR_WIDTH, with nothing left open in either; FAR is null where that
+    /// document closed, which is then not read.
+    void expectCommittedWhole(const Stage& stage, Kr::Entity* far, Kr::TransactionMgr* farTransactions,
+                              double mainWidth, double farWidth)
+    {
+        run(L"CommitCommand");
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(widthIn(stage.sketch), mainWidth) << "as the command completed";
+        expectNothingLeftOpen(stage.transactions);
+        if (far) {
+            EXPECT_EQ(widthIn(far), farWidth) << "as the command completed, in the second document";
+            expectNothingLeftOpen(farTransactions);
+        }
+    }
+
     /// How the command of a case drops its step once a client committed the step's part in the main
     /// document: it takes the step back, restarts it, commits it where a client's transaction
     /// inside its part in the second document fails, or commits it where the commit of that part
@@ -13557,14 +13573,7 @@ TEST_F(GlobalStepsTest, AMidCommandUndoWithNothingBesideWhosePendingStepsEndALis
                 EXPECT_EQ(widthIn(far), c.farWidth) << "in the second document";
                 EXPECT_EQ(openDepth(farTransactions), c.farDepth) << "in the second document";
             }
-            run(L"CommitCommand");
-            EXPECT_EQ(manager->activeCommand(), nullptr);
-            EXPECT_EQ(widthIn(stage.sketch), c.mainWidth) << "as the command completed";
-            expectNothingLeftOpen(stage.transactions);
-            if (!closed) {
-                EXPECT_EQ(widthIn(far), c.farWidth) << "as the command completed, in the second document";
-                expectNothingLeftOpen(farTransactions);
-            }
+            expectCommittedWhole(stage, closed ? nullptr : far, farTransactions, c.mainWidth, c.farWidth);
         });
 }
 
@@ -13677,10 +13686,7 @@ TEST_F(GlobalStepsTest, AMidCommandRedoOfAGlobalStepWhosePendingStepsEndAListene
         EXPECT_EQ(widthIn(stage.sketch), c.mainWidth);
         EXPECT_EQ(openDepth(stage.transactions), 2) << "the command level and the fresh step";
         if (c.listener == Listener::ClosesTheSecond) {
-            run(L"CommitCommand");
-            EXPECT_EQ(manager->activeCommand(), nullptr);
-            EXPECT_EQ(widthIn(stage.sketch), c.mainWidth) << "as the command completed";
-            expectNothingLeftOpen(stage.transactions);
+            expectCommittedWhole(stage, nullptr, farTransactions, c.mainWidth, c.farWidth);
             continue;
         }
         EXPECT_EQ(widthIn(far), c.farWidth) << "in the second document";
@@ -13708,12 +13714,7 @@ TEST_F(GlobalStepsTest, AMidCommandRedoOfAGlobalStepWhosePendingStepsEndAListene
             EXPECT_EQ(widthIn(stage.sketch), completed) << "a redo asked again";
             EXPECT_EQ(widthIn(far), c.farWidth) << "a redo asked again, in the second document";
         }
-        run(L"CommitCommand");
-        EXPECT_EQ(manager->activeCommand(), nullptr);
-        EXPECT_EQ(widthIn(stage.sketch), completed) << "as the command completed";
-        EXPECT_EQ(widthIn(far), c.farWidth) << "as the command completed, in the second document";
-        expectNothingLeftOpen(stage.transactions);
-        expectNothingLeftOpen(farTransactions);
+        expectCommittedWhole(stage, far, farTransactions, completed, c.farWidth);
     }
 }
 
