@@ -12572,6 +12572,65 @@ TEST_F(GlobalStepsTest, AGlobalStepBesideAFreshStepInADocumentAClientJoinedSince
     }
 }
 
+// A step whose commit gave what a client joined to it in a third document to the level, where that work
+// is the level's from then on, is not undone mid-command: undone where it stands, in the documents it
+// spans, it would leave that work in the design. No undo of it, or of the steps before it, is offered,
+// and one asked does nothing, the pending work kept, whether the step's work is in the third document
+// alone or in each; the command completes with all of it. A step that did nothing there is undone as
+// any other, the pending work taken back.
+TEST_F(GlobalStepsTest, AStepWhoseWorkInADocumentAClientJoinedWentToTheLevelIsNotUndoneMidCommand)
+{
+    enum class Work { InTheThirdAlone, InEach, OutsideTheThird };
+    const struct {
+        const char* story;
+        Work work;
+    } cases[] = {
+        {"work in the third document alone", Work::InTheThirdAlone},
+        {"work in each document", Work::InEach},
+        {"work outside the third document", Work::OutsideTheThird},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        const std::wstring name = L"JoinedAndSplit" + std::to_wstring(n++);
+        const auto [stage, far, farTransactions] = stageAnOuterStep(name);
+        ASSERT_NE(stage.command, nullptr);
+        ASSERT_NE(far, nullptr);
+        StepCommand& command = *stage.command;
+        command.beginStep(false, false); // a step before it, at width 2
+        const auto [joined, joinedSketch, joinedTransactions] = joinToTheStep(name + L"Third", stage.transactions);
+        ASSERT_NE(joinedSketch, nullptr);
+        if (c.work != Work::OutsideTheThird)
+            joinedSketch->setValue("width", 4.0);
+        if (c.work != Work::InTheThirdAlone) {
+            stage.sketch->setValue("width", 4.0);
+            far->setValue("width", 4.0);
+        }
+        command.beginStep(false, false); // the step commits, its part in the third document to the level
+        far->setValue("width", 6.0);     // the pending work
+        const int depth = openDepth(stage.transactions);
+        const bool undone = c.work == Work::OutsideTheThird;
+        const double width = undone || c.work == Work::InTheThirdAlone ? 2.0 : 4.0;
+        const double farWidth = undone ? 2.0 : 6.0;
+        const double joinedWidth = undone ? 0.0 : 4.0;
+
+        EXPECT_EQ(command.canUndoStep(), undone) << "an undo offered";
+        EXPECT_EQ(command.getPossibleMidCommandUndoContext(),
+                  undone ? Kv::CommandBase::eUndoCommittedStep : Kv::CommandBase::eNothingToUndoRedo);
+        journal().clear();
+        command.undoStep();
+        EXPECT_EQ(journalOf("Steps."), undone ? toldOfAReplay(true, true) : std::vector<std::string>{});
+        EXPECT_EQ(widthIn(stage.sketch), width);
+        EXPECT_EQ(widthIn(far), farWidth) << "in the second document";
+        EXPECT_EQ(widthIn(joinedSketch), joinedWidth) << "in the third document";
+        EXPECT_EQ(openDepth(stage.transactions), depth);
+
+        expectCommittedWhole(stage, far, farTransactions, width, farWidth);
+        EXPECT_EQ(widthIn(joinedSketch), joinedWidth) << "as the command completed, in the third document";
+        expectNothingLeftOpen(joinedTransactions);
+    }
+}
+
 // The document that a client joined to a global command's step goes to the level as the step
 // commits; an entity observer there, told as the command's work there is taken back (by a restart of
 // the step after it, or by a cancel), may close that document, close the command's own, end the

@@ -890,8 +890,9 @@ CommandTransactionStack::nestWhatJoinedTheStepAlone(Kr::GlobalTransaction& step,
     return nested;
 }
 
-void CommandTransactionStack::settleNested(const std::vector<Nested>& nested, bool committed)
+bool CommandTransactionStack::settleNested(const std::vector<Nested>& nested, bool committed)
 {
+    bool gaveWork = false;
     for (const Nested& joined : nested) {
         Kr::Document* document = joined.document.get();
         if (!document || !Kr::DocumentMgr::get().isValid(document))
@@ -910,6 +911,7 @@ void CommandTransactionStack::settleNested(const std::vector<Nested>& nested, bo
                                                          || joined.part->isNonCancellableStepTxn());
                 joined.part->undoable(level->isUndoable());
             }
+            gaveWork = gaveWork || holdsWorkThere(*joined.part);
             joined.level->addDocumentTransaction(joined.part);
             continue;
         }
@@ -919,6 +921,7 @@ void CommandTransactionStack::settleNested(const std::vector<Nested>& nested, bo
         while (kept.open() && stillOpen() && parts->currentTransaction() != parts->sessionTransaction())
             parts->abort(false);
     }
+    return gaveWork;
 }
 
 Kr::Transaction* CommandTransactionStack::begin(bool innerStep)
@@ -1607,7 +1610,9 @@ bool CommandTransactionStack::finishCommit(Closing& closing)
             // A mid-command undo or redo across the committed level replays it in every document.
             if (result)
                 m_committedGlobals.push_back(std::move(keep));
-            settleNested(nested, result);
+            if (settleNested(nested, result))
+                m_gaveWorkToTheLevel.insert(
+                    std::upper_bound(m_gaveWorkToTheLevel.begin(), m_gaveWorkToTheLevel.end(), committing), committing);
         } else if (transactions->currentTransaction()) {
             if (transactions->isChanged()) {
                 // A commit that fails takes the transaction back: the step is gone, not done.
@@ -2692,7 +2697,14 @@ bool CommandTransactionStack::changedAfter(const Kr::Transaction& step)
 Kr::Transaction* CommandTransactionStack::ownStepToUndo() const
 {
     Kr::Transaction* step = ownStepBeside(StepDirection::Undo);
-    return step && !changedAfter(*step) && movesBeneath(*step, *readableTop(), true) ? step : nullptr;
+    return step && !changedAfter(*step) && !gaveWorkToItsLevel(*step) && movesBeneath(*step, *readableTop(), true)
+             ? step
+             : nullptr;
+}
+
+bool CommandTransactionStack::gaveWorkToItsLevel(const Kr::Transaction& step) const
+{
+    return std::binary_search(m_gaveWorkToTheLevel.begin(), m_gaveWorkToTheLevel.end(), step.serial());
 }
 
 bool CommandTransactionStack::isOwnStep(const Kr::Transaction* step) const
@@ -2913,16 +2925,18 @@ void CommandTransactionStack::moveStep(Kr::TransactionMgr* transactions, StepDir
         return;
     }
     // Beside a lone level, the step that the manager would replay may be another's work, from
-    // before the command began: the command leaves it alone. With no step beside, nothing is
-    // replayed, in any document: the undo takes back the pending step's own work, whatever steps of
-    // the command's it holds, and a top that holds none is not taken back for nothing; nor is any
-    // top for a redo, which would bring nothing back. Nor is a step undone from beneath a change
-    // recorded straight into its level since, in any document: the level's redo would replay that
-    // change over what the undo left. Nor is a step over several documents replayed where a
-    // transaction left open above the level in one of them covers its part there: it would be
-    // replayed in the others alone.
+    // before the command began: the command leaves it alone. Nor is a step undone whose work in a
+    // document that a client joined to it went to the level: that work would stay. With no step
+    // beside, nothing is replayed, in any document: the undo takes back the pending step's own work,
+    // whatever steps of the command's it holds, and a top that holds none is not taken back for
+    // nothing; nor is any top for a redo, which would bring nothing back. Nor is a step undone from
+    // beneath a change recorded straight into its level since, in any document: the level's redo
+    // would replay that change over what the undo left. Nor is a step over several documents
+    // replayed where a transaction left open above the level in one of them covers its part there:
+    // it would be replayed in the others alone.
     const Kr::Transaction* beside = stepBeside(direction);
-    if (beside ? !isOwnStep(beside) || (undo && changedAfter(*beside)) || !movesBeneath(*beside, *current, undo)
+    if (beside ? !isOwnStep(beside) || (undo && (changedAfter(*beside) || gaveWorkToItsLevel(*beside)))
+                     || !movesBeneath(*beside, *current, undo)
                : !undo || !holdsWork(*current))
         return;
     // The step replayed is the one beside: a command level that a global command committed is

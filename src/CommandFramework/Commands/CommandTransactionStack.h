@@ -242,9 +242,11 @@ public:
     /// document, ending the command or closing its document, has the command go no further, with or
     /// without a step beside: no undo is announced and no fresh step opens.
     /// Nothing either for a step that a change recorded straight into its level follows, in any
-    /// document (one that a listener of a step's end or of an abort made there): such a step and
-    /// the steps before it are not undone within the command, and `canUndoStep` and the undo
-    /// context offer no undo of them; the document's undo of the command still takes it all back.
+    /// document (one that a listener of a step's end or of an abort made there), or whose commit gave
+    /// the work that a client joined to it in a document to the level, which its undo would leave
+    /// there: such a step and the steps before it are not undone within the command, and
+    /// `canUndoStep` and the undo context offer no undo of them; the document's undo of the command
+    /// still takes it all back.
     void undoStep();
     /// As `undoStep`; nothing at all where nothing would be replayed, within the level or beside it,
     /// also where the step beside is replayed no more once what requests did in a step of their own
@@ -493,7 +495,8 @@ private:
     std::vector<Nested> nestWhatJoinedTheStepAlone(Kr::GlobalTransaction& step, std::size_t place);
     /// Once the step committed (COMMITTED), gives each transaction NESTED to its level; else takes
     /// it back, with what was opened above it, as the step's work in the other documents was.
-    void settleNested(const std::vector<Nested>& nested, bool committed);
+    /// Answers whether a transaction that holds work went to its level.
+    bool settleNested(const std::vector<Nested>& nested, bool committed);
 
     /// The global transaction of the highest level still open in TRANSACTIONS, or null when that
     /// level spans one document only or nothing is open.
@@ -627,9 +630,14 @@ private:
     /// Whether a change was recorded straight into STEP's level after it, in any document it spans.
     static bool changedAfter(const Kr::Transaction& step);
     /// The command's own step beside the top that an undo would take back: null where a change
-    /// follows it in its level, or where a transaction left open above the level in another document
-    /// covers a part of it that stands done there.
+    /// follows it in its level, where its work in a document that a client joined to it went to the
+    /// level (`gaveWorkToItsLevel`), or where a transaction left open above the level in another
+    /// document covers a part of it that stands done there.
     Kr::Transaction* ownStepToUndo() const;
+    /// Whether STEP's commit gave what a client joined to it in a document to the level
+    /// (`nestWhatJoinedTheStepAlone`), holding work: undone where it stands, the step would leave that
+    /// work in the design.
+    bool gaveWorkToItsLevel(const Kr::Transaction& step) const;
     /// The command's own step beside the top that a redo would bring back: null where a transaction
     /// left open above the level in another document covers a part of it still undone there.
     Kr::Transaction* ownStepToRedo() const;
@@ -767,6 +775,9 @@ private:
     /// The global levels (a command level, a step) that the commits committed, held so that a
     /// mid-command undo or redo across one replays it in every document.
     std::vector<Kr::StrongRef<Kr::GlobalTransaction>> m_committedGlobals;
+    /// The serials, sorted, of the steps whose commit gave a client's work in a document joined to
+    /// them to the level: no mid-command undo takes them back.
+    std::vector<std::uint64_t> m_gaveWorkToTheLevel;
     /// The documents that joined the command's levels, observed: one that closed reads null and is
     /// spanned no more.
     std::vector<Kr::PassiveRef<Kr::Document>> m_joined;
