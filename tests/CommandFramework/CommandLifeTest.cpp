@@ -12631,6 +12631,66 @@ TEST_F(GlobalStepsTest, AStepWhoseWorkInADocumentAClientJoinedWentToTheLevelIsNo
     }
 }
 
+// Pending work hides a redo from the redo context, and an undo that commits the pending step first
+// commits it as a step of its own and undoes that one, wherever the work is: in the command's document,
+// in the second document alone for a global step, or in a transaction that a client left open above a
+// step in a single document, which the commit takes in. The step so undone is redone as any other, and
+// the command completes with it.
+TEST_F(GlobalStepsTest, AnUndoThatCommitsThePendingStepFirstCommitsItWhereverItsWorkIs)
+{
+    enum class Work { InTheCommandsDocument, InTheSecondAlone, InAClientsTransactionLeftOpen };
+    const struct {
+        const char* story;
+        bool global;
+        Work work;
+    } cases[] = {
+        {"a global step, its work in the command's document", true, Work::InTheCommandsDocument},
+        {"a global step, its work in the second document alone", true, Work::InTheSecondAlone},
+        {"a step in one document, its work in the command's document", false, Work::InTheCommandsDocument},
+        {"a step in one document, its work in a client's transaction left open above it", false,
+         Work::InAClientsTransactionLeftOpen},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        // Beside a step to redo, the pending work hides it; beside a step to undo, an undo commits it first.
+        for (const bool besideARedo : {true, false}) {
+            SCOPED_TRACE(std::string(c.story) + (besideARedo ? ", beside a step to redo" : ", beside a step to undo"));
+            const auto [stage, far, farTransactions] = stageAGlobalCase(L"CommittedFirst" + std::to_wstring(n++));
+            ASSERT_NE(stage.command, nullptr);
+            ASSERT_NE(far, nullptr);
+            StepCommand& command = *stage.command;
+            if (!c.global)
+                command.globalCommand(false);
+            command.beginStep(false, false);
+            stage.sketch->setValue("width", 2.0);
+            if (c.global)
+                far->setValue("width", 2.0);
+            command.beginStep(false, false);
+            if (besideARedo)
+                command.undoStep();
+            if (c.work == Work::InAClientsTransactionLeftOpen)
+                stage.transactions->start(L"Client", "Client");
+            Kr::Entity* worked = c.work == Work::InTheSecondAlone ? far : stage.sketch;
+            worked->setValue("width", 5.0);
+            const double farLeft = c.work == Work::InTheSecondAlone ? 5.0 : c.global ? 2.0 : 0.0;
+
+            if (besideARedo) {
+                EXPECT_EQ(command.getPossibleMidCommandRedoContext(), Kv::CommandBase::eNothingToUndoRedo)
+                    << "a redo offered over the pending work";
+                cancelTheOuter(stage, far, farTransactions);
+                continue;
+            }
+            command.midCmdStepCommitBehavior(Kv::CommandBase::eCommitPendingBeforeUndo);
+            command.undoStep();
+            EXPECT_EQ(widthIn(stage.sketch), 2.0) << "the pending work undone as a step";
+            EXPECT_EQ(widthIn(far), c.global ? 2.0 : 0.0) << "in the second document";
+            command.redoStep();
+            EXPECT_EQ(widthIn(worked), 5.0) << "redone";
+            expectCommittedWhole(stage, far, farTransactions, worked == far ? 2.0 : 5.0, farLeft);
+        }
+    }
+}
+
 // The document that a client joined to a global command's step goes to the level as the step
 // commits; an entity observer there, told as the command's work there is taken back (by a restart of
 // the step after it, or by a cancel), may close that document, close the command's own, end the

@@ -2839,7 +2839,7 @@ CommandBase::EMidCommandUndoRedoContext CommandTransactionStack::undoContext() c
 CommandBase::EMidCommandUndoRedoContext CommandTransactionStack::redoContext() const
 {
     Kr::Transaction* current = readableTop();
-    if (!current || m_replayingStep || current->isChanged())
+    if (!current || m_replayingStep || holdsWork(*current))
         return CommandBase::eNothingToUndoRedo;
     if (current->canDoMidStepRedo())
         return CommandBase::eRedoWithinStep;
@@ -2858,7 +2858,9 @@ void CommandTransactionStack::undoStep()
     Kr::TransactionMgr* transactions = manager();
     if (!transactions || !readableTop())
         return;
-    if (m_command.isStepCommitBehavior(CommandBase::eCommitPendingBeforeUndo) && readableTop()->isChanged())
+    // The pending step's work is read as the undo with no step beside reads it: in every document it
+    // spans, with what a client left open above it.
+    if (m_command.isStepCommitBehavior(CommandBase::eCommitPendingBeforeUndo) && holdsWork(*readableTop()))
         beginStep(false, false);
     // `beginStep` may have closed the step we looked at: `moveStep` takes the top again.
     moveStep(transactions, StepDirection::Undo);

@@ -224,7 +224,9 @@ public:
     /// replays the step beside, its manager replays nothing more: an entity observer told so is offered
     /// neither, in any document the step spans, and an undo or a redo it asks does nothing, taking
     /// nothing back and telling nothing, also once it began a step there; a step it begins, a restart
-    /// or an abort it asks take the level over as ever.
+    /// or an abort it asks take the level over as ever. The redo context offers nothing while the top
+    /// holds work, in any document it spans or in what a client left open above it, which a redo
+    /// would take back; `canRedoStep` is not hidden so.
     bool canUndoStep() const;
     bool canRedoStep() const;
     CommandBase::EMidCommandUndoRedoContext undoContext() const;
@@ -240,7 +242,9 @@ public:
     /// it, the step is replayed nowhere: the fresh step opens as it would, with no undo announced.
     /// A listener that takes the level over, leaving a transaction open above it in the command's
     /// document, ending the command or closing its document, has the command go no further, with or
-    /// without a step beside: no undo is announced and no fresh step opens.
+    /// without a step beside: no undo is announced and no fresh step opens. Where the command commits
+    /// the pending step before an undo, it does so wherever that step holds work, as read here, and
+    /// undoes the step it committed.
     /// Nothing either for a step that a change recorded straight into its level follows, in any
     /// document (one that a listener of a step's end or of an abort made there), or whose commit gave
     /// the work that a client joined to it in a document to the level, which its undo would leave
