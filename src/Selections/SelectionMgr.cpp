@@ -12,6 +12,7 @@
 #include "Sessions/SessionMgr.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace Kv {
 
@@ -467,9 +468,12 @@ void SelectionMgr::invalidate()
 void SelectionMgr::createResilientSelections()
 {
     const Telling telling(*this);
-    m_resilientSet->clear(Kr::SelectionSetClearMode::Notify);
+    // The set is built again whatever a listener throws out of an old one's leaving or a new one's
+    // joining; the first throw goes on.
+    Kr::FirstThrow thrown;
+    thrown.run([this] { m_resilientSet->clear(Kr::SelectionSetClearMode::Notify); });
     if (!telling.goesOn())
-        return;
+        return thrown.rethrow();
     Kr::SelectionList resilient;
     if (Kr::SelectionSet* current = selectionSet()) {
         // The set holds the selection for the walk, which tells nobody: no reference of its own.
@@ -479,11 +483,13 @@ void SelectionMgr::createResilientSelections()
                 logical->getResilientSelections(resilient);
         });
     }
-    for (const auto& selection : resilient) {
-        if (!telling.goesOn())
-            return;
-        m_resilientSet->add(selection, false);
-    }
+    thrown.run([&] {
+        m_resilientSet->changeEach(std::move(resilient), false, [&](const auto& selection) {
+            if (telling.goesOn())
+                m_resilientSet->add(selection, false);
+        });
+    });
+    thrown.rethrow();
 }
 
 void SelectionMgr::removeResilientSelections()

@@ -17,6 +17,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -536,6 +537,39 @@ TEST_F(SelectionTest, ResilientSelectionsComeOnlyFromBrokenOrGroupSelections)
     EXPECT_EQ(manager->resilientSet()->selections(), (Kr::SelectionList{member}));
     manager->removeResilientSelections();
     EXPECT_TRUE(manager->resilientSet()->empty());
+}
+
+// A listener throws out of the news that an old resilient selection left the resilient set, or out
+// of the notice that a new one joined it, as the set is built again: every resilient selection is in
+// it all the same, and the throw goes on.
+TEST_F(SelectionTest, AThrowAsTheResilientSetIsBuiltAgainLeavesItWhole)
+{
+    struct Case {
+        const char* what;
+        std::function<void(KvTest::SelectionNewsThrower&, bool& throwsAsOneBegins)> arm;
+    };
+    const Case cases[] = {
+        {"the news that an old one left", [](auto& thrower, bool&) { thrower.throwsOutOf = "unselected"; }},
+        {"the notice that a new one joined", [](auto&, bool& throwsAsOneBegins) { throwsAsOneBegins = true; }},
+    };
+    const Kr::SelectionList members = {newPick(), newPick()};
+    selected().add(Kr::StrongRef<Kr::Selection>(Kr::GroupSelection::make(Kr::ObjectPath::make(makeFace()), members)));
+    bool throwsAsOneBegins = false;
+    manager->selectionBeginNotification()->subscribe(&throwsAsOneBegins, [&throwsAsOneBegins](const auto&) {
+        if (std::exchange(throwsAsOneBegins, false))
+            throw std::runtime_error("begins");
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        manager->createResilientSelections();
+        ASSERT_EQ(manager->resilientSet()->selections(), members);
+        KvTest::SelectionNewsThrower thrower(manager);
+        c.arm(thrower, throwsAsOneBegins);
+
+        EXPECT_THROW(manager->createResilientSelections(), std::runtime_error);
+        EXPECT_EQ(manager->resilientSet()->selections(), members) << "built again whole";
+    }
+    manager->selectionBeginNotification()->unsubscribe(&throwsAsOneBegins);
 }
 
 TEST_F(SelectionTest, EquivalenceReplacementScopesNest)
