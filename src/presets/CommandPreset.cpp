@@ -79,10 +79,17 @@ bool CommandPreset::setGone() const noexcept
     return m_ownerLifetime.expired() || m_owner->destroyed();
 }
 
+bool CommandPreset::cutOff() const noexcept
+{
+    // Its set lets go of it by destroying it, which marks it while a call keeps it.
+    return setGone() || destroyed();
+}
+
 void CommandPreset::displayName(const std::wstring& name)
 {
-    // The preset of a set that went, kept by a call further out, changes nothing more.
-    if (setGone())
+    // The preset of a set that went, or that its set let go of, kept by a call further out, changes
+    // nothing more.
+    if (cutOff())
         return;
     m_displayName = name;
     m_modified = secondsNow();
@@ -93,13 +100,13 @@ void CommandPreset::displayName(const std::wstring& name)
 
 void CommandPreset::markDirty()
 {
-    if (!setGone())
+    if (!cutOff())
         m_changes = eWhole;
 }
 
 void CommandPreset::bumpApplied()
 {
-    if (setGone())
+    if (cutOff())
         return;
     m_applied = secondsNow();
     m_changes |= eApplied;
@@ -107,7 +114,7 @@ void CommandPreset::bumpApplied()
 
 void CommandPreset::bumpModified()
 {
-    if (setGone())
+    if (cutOff())
         return;
     m_modified = secondsNow();
     m_changes |= eValued;
@@ -115,7 +122,7 @@ void CommandPreset::bumpModified()
 
 void CommandPreset::timestamps(std::uint64_t created, std::uint64_t modified, std::uint64_t applied)
 {
-    if (setGone())
+    if (cutOff())
         return;
     m_created = created;
     m_modified = modified;
@@ -138,11 +145,11 @@ void CommandPreset::changeInputValues(std::vector<CommandPresetInputValues> entr
     // A listener of the save may remove this preset, or take its set back: the change stops there.
     // A set that a call further out keeps is only marked, and its presets with it stand.
     const Call call(*this);
-    if (setGone())
+    if (cutOff())
         return;
     if (fireEvents)
         fireSaved(Kr::Event::Before);
-    if (!call.lives() || setGone())
+    if (cutOff())
         return;
     if (!append)
         m_inputValues.clear();
@@ -156,7 +163,7 @@ void CommandPreset::changeInputValues(std::vector<CommandPresetInputValues> entr
 
 void CommandPreset::clearInputValues()
 {
-    if (!setGone())
+    if (!cutOff())
         m_inputValues.clear();
 }
 

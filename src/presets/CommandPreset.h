@@ -34,11 +34,13 @@ struct CommandPresetInputValues {
 /// A listener of the preset's own saved event may remove the preset (`Kv::Lifetime`): the set
 /// then lets go of it at once, and it is freed when the save that told the listener returns. The
 /// preset of a set that went, kept by a call further out or by the client that made it, changes
-/// nothing more: its setters leave it as it is. It may outlive its set's freeing, which it finds
-/// by a weak handle, and then reads nothing of the set: its name and values stand,
-/// `disabledBySchemaVer` answers what its record said, and `queryDisplayInfo` asks nobody. A
-/// preset that a client destroys while its set holds it leaves the set as a silent removal would
-/// (`CommandPresets::removePreset`), and is freed once the set's last hold of it ends.
+/// nothing more: its setters leave it as it is. So does a preset that its set let go of (removed,
+/// cleared, or destroyed by whoever) and that a call keeps, and its set's listeners hear nothing
+/// more of it. It may outlive its set's freeing, which it finds by a weak handle, and then reads
+/// nothing of the set: its name and values stand, `disabledBySchemaVer` answers what its record
+/// said, and `queryDisplayInfo` asks nobody. A preset that a client destroys while its set holds it
+/// leaves the set as a silent removal would (`CommandPresets::removePreset`), and is freed once the
+/// set's last hold of it ends.
 class KV_API CommandPreset : public Lifetime {
 public:
     /// Deletes through `destroy`, so that a preset removed inside one of its own calls waits for it.
@@ -134,6 +136,10 @@ private:
     bool onRetire(bool) override;
     /// Its set went or is going: freed already, or destroyed and waiting for a call further out.
     bool setGone() const noexcept;
+    /// It changes and tells nothing more: its set went, or it is no longer its set's (the set let go
+    /// of it, or whoever destroyed it). A preset made of the set by a client, which the set never
+    /// held, is its client's to change while it and its set live.
+    bool cutOff() const noexcept;
 
     CommandPresets* m_owner;
     /// The set's own, as an event source: expired once the set is freed, whoever keeps the preset.

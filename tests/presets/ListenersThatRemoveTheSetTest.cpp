@@ -3,7 +3,7 @@
 // or any after it, and the operation that told ends without going on over the set, answering false
 // where it answers. Nor does a save of the options made meanwhile write the set's file again, nor a
 // reload read it; and a set that a client's call further out keeps, marked, changes nothing more,
-// nor does a preset that a client keeps past its set's freeing.
+// nor does a preset that a client keeps past its set's freeing, or past the set's letting go of it.
 
 #include "PresetSupport.h"
 
@@ -154,6 +154,28 @@ std::string seen(const Kv::CommandPresets& set)
     for (const Kv::CommandPreset* preset : set.presets({}))
         held += "; " + seen(*preset);
     return held;
+}
+
+/// Every change a client may make to a preset it keeps, each of which would change it or tell its set.
+const std::vector<std::pair<const char*, std::function<void(Kv::CommandPreset&)>>>& presetChanges()
+{
+    static const std::vector<std::pair<const char*, std::function<void(Kv::CommandPreset&)>>> uses = {
+        {"renamed", [](Kv::CommandPreset& p) { p.displayName(L"Other"); }},
+        {"marked dirty", [](Kv::CommandPreset& p) { p.markDirty(); }},
+        {"applied", [](Kv::CommandPreset& p) { p.bumpApplied(); }},
+        {"modified", [](Kv::CommandPreset& p) { p.bumpModified(); }},
+        {"given its times", [](Kv::CommandPreset& p) { p.timestamps(1, 2, 3); }},
+        {"given new values, told",
+         [](Kv::CommandPreset& p) {
+             p.setInputValues({{0, L"Other", {{L"value", 4.0}}}}, true);
+         }},
+        {"given more values",
+         [](Kv::CommandPreset& p) {
+             p.addInputValues({{0, L"Other", {{L"value", 4.0}}}}, false);
+         }},
+        {"values cleared", [](Kv::CommandPreset& p) { p.clearInputValues(); }},
+    };
+    return uses;
 }
 
 /// The global sort order, put back as the test ends.
@@ -571,27 +593,6 @@ TEST(ListenersThatRemoveTheSetTest, APresetKeptPastItsSetsFreeingChangesNothingA
         {"made of the set by a client", Kept::MadeByTheClient},
         {"read from a newer record, kept while its set held it", Kept::InTheSet, true},
     };
-    const std::pair<const char*, std::function<void(Kv::CommandPreset&)>> uses[] = {
-        {"renamed", [](Kv::CommandPreset& p) { p.displayName(L"Other"); }},
-        {"marked dirty", [](Kv::CommandPreset& p) { p.markDirty(); }},
-        {"applied", [](Kv::CommandPreset& p) { p.bumpApplied(); }},
-        {"modified", [](Kv::CommandPreset& p) { p.bumpModified(); }},
-        {"given its times", [](Kv::CommandPreset& p) { p.timestamps(1, 2, 3); }},
-        {"given new values, told",
-         [](Kv::CommandPreset& p) {
-             p.setInputValues({{0, L"Other", {{L"value", 4.0}}}}, true);
-         }},
-        {"given more values",
-         [](Kv::CommandPreset& p) {
-             p.addInputValues({{0, L"Other", {{L"value", 4.0}}}}, false);
-         }},
-        {"values cleared", [](Kv::CommandPreset& p) { p.clearInputValues(); }},
-        {"asked how it shows",
-         [](Kv::CommandPreset& p) {
-             const Kv::CommandPresetDisplayInfo info = p.queryDisplayInfo();
-             EXPECT_TRUE(info.first && info.second && info.tooltip.empty()) << "no adaptor of a set that went is asked";
-         }},
-    };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Kv::CommandPresets* set = PresetTest::registerSet(Kr::UuidGenerator::generateRandomUuid());
@@ -615,6 +616,7 @@ TEST(ListenersThatRemoveTheSetTest, APresetKeptPastItsSetsFreeingChangesNothingA
         if (row.kept == Kept::MadeByTheClient) {
             made = Kv::CommandPreset::make(set, set->newId(), L"Made", true, false);
             made->addInputValues({{0, L"Distance", {{L"value", 1.5}}}}, false);
+            ASSERT_EQ(made->allInputValues().size(), 1u) << "a preset its client made of a set that lives is its own";
             kept = made.get();
         } else {
             further.emplace(*kept);
@@ -628,16 +630,88 @@ TEST(ListenersThatRemoveTheSetTest, APresetKeptPastItsSetsFreeingChangesNothingA
         ASSERT_FALSE(Kv::Lifetime::waitsToBeFreed(set)) << "the set was freed";
         Kr::FileUtil::remove(boost::filesystem::path(file));
         const std::string held = seen(*kept);
-        for (const auto& [use, change] : uses) {
+        for (const auto& [use, change] : presetChanges()) {
             SCOPED_TRACE(use);
             change(*kept);
             EXPECT_EQ(seen(*kept), held) << "the preset of a set that went changes nothing more";
             EXPECT_EQ(kept->disabledBySchemaVer(), row.newer) << "it answers its own reading";
         }
+        const Kv::CommandPresetDisplayInfo info = kept->queryDisplayInfo();
+        EXPECT_TRUE(info.first && info.second && info.tooltip.empty()) << "no adaptor of a set that went is asked";
         EXPECT_EQ(Kv::Lifetime::waitsToBeFreed(kept), further.has_value())
             << "a preset its set let go of is destroyed, and waits for the client's call";
         further.reset();
         made.reset();
         EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(kept)) << "it is freed once the client lets go";
+    }
+}
+
+TEST(ListenersThatRemoveTheSetTest, APresetItsSetNoLongerHoldsChangesNothingAndItsSetHearsNothingOfIt)
+{
+    // Each way the set lets go of the preset "Played" while a client keeps it: KEEP runs as the
+    // preset is kept, and the preset is freed once it returned.
+    using Keep = std::function<void(Kv::CommandPreset&)>;
+    using LetGo = std::function<void(Kv::CommandPresets&, Kv::CommandPreset&, const Keep&)>;
+    const auto byACall = [](void (*letGo)(Kv::CommandPresets&, Kv::CommandPreset&)) {
+        return [letGo](Kv::CommandPresets& set, Kv::CommandPreset& played, const Keep& keep) {
+            const Kv::Lifetime::Call call(played);
+            letGo(set, played);
+            ASSERT_NE(set.preset(played.id()), &played) << "the set let go of it";
+            keep(played);
+        };
+    };
+    const std::pair<const char*, LetGo> rows[] = {
+        {"removed", byACall([](Kv::CommandPresets& set, Kv::CommandPreset& p) { set.removePreset(p.id(), true); })},
+        {"removed, silently",
+         byACall([](Kv::CommandPresets& set, Kv::CommandPreset& p) { set.removePreset(p.id(), false); })},
+        {"cleared", byACall([](Kv::CommandPresets& set, Kv::CommandPreset&) { set.clear({}); })},
+        {"destroyed by its client", byACall([](Kv::CommandPresets&, Kv::CommandPreset& p) { p.destroy(); })},
+        {"removed, and another of its id added since", byACall([](Kv::CommandPresets& set, Kv::CommandPreset& p) {
+             const boost::uuids::uuid id = p.id();
+             set.removePreset(id, true);
+             set.addPreset(id, L"Played", false, true, true, false, false);
+         })},
+        {"removed by another instance, as its set reads its file again",
+         byACall([](Kv::CommandPresets& set, Kv::CommandPreset&) {
+             PresetTest::writeFile(PresetTest::fileOf(&set),
+                                   R"({"CommandPresets":{"ver":0,"id":")" + Kr::HStringfromUuid(set.id()) + R"("}})");
+             Kr::Status status;
+             set.reload(status);
+         })},
+    };
+    for (const auto& [name, letGo] : rows) {
+        SCOPED_TRACE(name);
+        const PresetTest::SharedSet shared(Kr::UuidGenerator::generateRandomUuid());
+        Kv::CommandPresets* set = shared.get();
+        const auto adaptor = PresetTest::NumberAdaptor::attach(set, 1.5);
+        const boost::uuids::uuid played = set->newId();
+        ASSERT_TRUE(set->addPreset(played, L"Played", false, true, true, false, false));
+        Kv::CommandPreset* kept = set->preset(played);
+        std::vector<std::string> log;
+        Heard heard("heard", log);
+        set->subscribe(&heard);
+
+        bool used = false;
+        letGo(*set, *kept, [&](Kv::CommandPreset& preset) {
+            used = true;
+            const std::string was = seen(preset);
+            const bool newer = preset.disabledBySchemaVer();
+            const std::string held = seen(*set);
+            const bool dirty = set->dirty();
+            const std::size_t heardBefore = log.size();
+            for (const auto& [use, change] : presetChanges()) {
+                SCOPED_TRACE(use);
+                change(preset);
+                EXPECT_EQ(seen(preset), was) << "a preset its set let go of changes nothing more";
+                EXPECT_EQ(preset.disabledBySchemaVer(), newer) << "it answers as it did";
+            }
+            EXPECT_EQ(std::vector<std::string>(log.begin() + heardBefore, log.end()), std::vector<std::string>{})
+                << "the set's listeners hear nothing of a preset it no longer holds";
+            EXPECT_EQ(seen(*set), held) << "the set changes nothing for it";
+            EXPECT_EQ(set->dirty(), dirty);
+        });
+        EXPECT_TRUE(used) << "the preset was used as it was kept";
+        EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(kept)) << "it is freed once nothing keeps it";
+        set->unsubscribe(&heard);
     }
 }
