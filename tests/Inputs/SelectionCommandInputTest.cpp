@@ -5,6 +5,7 @@
 #include "CommandFramework/InteractiveFixture.h"
 #include "InputTestSupport.h"
 #include "Support/ListenerActs.h"
+#include "Support/SelectionNewsThrower.h"
 
 #include "Foundation/Data/JSON.h"
 #include "Foundation/Text/Transcript.h"
@@ -21,6 +22,7 @@
 
 #include <functional>
 #include <stdexcept>
+#include <utility>
 
 using namespace InteractiveFixture;
 
@@ -43,10 +45,13 @@ public:
 
 class SelectionCommandInputTest : public InteractiveTest {
 protected:
-    Picker* start()
+    Picker* start() { return runSettled(L"PickCommand", defineInteractive<Picker>(L"PickCommand")); }
+
+    /// Runs the command defined under ID until its inputs are settled; answers the one MADE names.
+    template <class Command>
+    Command* runSettled(const std::wstring& id, Command* const* made)
     {
-        Picker* const* made = defineInteractive<Picker>(L"PickCommand");
-        EXPECT_TRUE(run(L"PickCommand").isOk());
+        EXPECT_TRUE(run(id).isOk());
         runTasks();
         return *made;
     }
@@ -81,6 +86,40 @@ struct QueryListener : KvTest::EventLog {
             }
         };
     }
+};
+
+/// A listener of one selection manager that closes a document the first time it is told, after the
+/// change, that a selection joined the session's set, or left it.
+class DocumentCloser : public Kv::SelectionEventSite {
+public:
+    enum class News { Joined, Left };
+
+    DocumentCloser(Kv::SelectionMgr* manager, Kr::Document* document, News news)
+        : closing(document)
+        , m_news(news)
+        , m_subscribed(Kv::SelectionEventSource::get().subscribe(this, manager))
+    {
+    }
+    ~DocumentCloser() override { Kv::SelectionEventSource::get().unsubscribe(this); }
+    DocumentCloser(const DocumentCloser&) = delete;
+    DocumentCloser& operator=(const DocumentCloser&) = delete;
+
+    void selectionSelected(Kv::SelectionEvent* e) override { closeAfter(e, News::Joined); }
+    void selectionUnselected(Kv::SelectionEvent* e) override { closeAfter(e, News::Left); }
+
+    /// Null once closed.
+    Kr::Document* closing;
+
+private:
+    void closeAfter(const Kr::Event* e, News news)
+    {
+        if (news == m_news && closing && e->timing() == Kr::Event::After) {
+            EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(std::exchange(closing, nullptr)));
+        }
+    }
+
+    const News m_news;
+    const bool m_subscribed;
 };
 
 } // namespace
@@ -336,29 +375,30 @@ TEST_F(SelectionCommandInputTest, AHandlerRewritesTheShownTextUntilTheContextIsD
     EXPECT_EQ(profile->selectionCIText(), L"2 selected") << "disabling the context dropped the handler";
 }
 
-// A listener throws out of the news that the session's set has changed, as an input takes its
-// selections out of it: the throw comes out of the input's call, once the session and the input's
-// value are as they would be without it.
-TEST_F(SelectionCommandInputTest, AThrowOutOfTheEndOfTheSessionsChangeComesOutOfTheInputsCallThatMadeIt)
+// A listener throws out of the news that the session's set has changed, or that one of two
+// selections left it, as an input takes its selections out of it: the throw comes out of the
+// input's call, once the session and the input's value are as they would be without it.
+TEST_F(SelectionCommandInputTest, AThrowOutOfTheSessionsChangeComesOutOfTheInputsCallThatMadeIt)
 {
     struct Case {
         const char* what;
-        std::function<void(Picker&, const Kr::StrongRef<Kr::Selection>&)> call;
+        std::function<void(Picker&)> call;
         bool valueEmptied;
     };
     const Case cases[] = {
-        {"its selection removed", [](Picker& c, const auto& face) { c.profile->removeSelections({face}); }, true},
+        {"its selections removed", [](Picker& c) { c.profile->removeSelections(c.profile->value().selections()); },
+         true},
         {"a disabled input cleared",
-         [](Picker& c, const auto&) {
+         [](Picker& c) {
              c.profile->disable();
              c.profile->clearSelections();
          },
          true},
         {"its selections taken out of the session",
-         [](Picker& c, const auto&) { c.profile->clearInputSelectionsFromDefaultSessionSelSet(); }, false},
-        {"its highlight cleared", [](Picker& c, const auto&) { c.profile->clearHighlightSelections(); }, true},
+         [](Picker& c) { c.profile->clearInputSelectionsFromDefaultSessionSelSet(); }, false},
+        {"its highlight cleared", [](Picker& c) { c.profile->clearHighlightSelections(); }, true},
         {"it is deactivated",
-         [](Picker& c, const auto&) {
+         [](Picker& c) {
              c.profile->disableBehavior(Kv::DisableRemoveSelectionsFromSession | Kv::DisableClearValue);
              c.profile->disable();
          },
@@ -367,35 +407,82 @@ TEST_F(SelectionCommandInputTest, AThrowOutOfTheEndOfTheSessionsChangeComesOutOf
     Picker* command = start();
     ASSERT_NE(command, nullptr);
     const std::uint32_t behavior = command->profile->disableBehavior();
+    for (const char* news : {"changed", "unselected"})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << ", thrown out of the news " << news);
+            command->profile->disableBehavior(behavior);
+            command->profile->enable();
+            ASSERT_TRUE(command->profile->active());
+            const auto face = pick();
+            const auto other = pick();
+            command->profile->addSelections({face, other});
+            ASSERT_TRUE(sessionSet().contains(face) && sessionSet().contains(other));
+
+            int deactivations = 0;
+            KvTest::EventLog log(command->profile);
+            log.onEvent = [&deactivations](Kv::CommandInputEvent* event) {
+                const auto* state = Kr::queryInterface<Kv::SelectionInputStateChangeEvent>(event);
+                deactivations += state && state->eventContext() == Kv::SelectionInputStateChangeEvent::Deactivated;
+            };
+            {
+                const KvTest::SelectionNewsThrower thrower(session->selectionManager(), news);
+                EXPECT_THROW(c.call(*command), std::runtime_error);
+            }
+            EXPECT_EQ(deactivations, command->profile->active() ? 0 : 1);
+
+            EXPECT_FALSE(sessionSet().contains(face));
+            EXPECT_FALSE(sessionSet().contains(other)) << "the second left past the first one's throw";
+            EXPECT_EQ(command->profile->hasAnySelections(), !c.valueEmptied);
+        }
+}
+
+// A listener told that one of the profile's two selections left the session, or joined it, closes
+// the document as the input changes the session: the input's call stops there and reads nothing
+// freed, the session's set, which went with the document, included.
+TEST_F(SelectionCommandInputTest, AnInputsChangeOfTheSessionWhoseListenerClosesTheDocumentStopsThere)
+{
+    struct Case {
+        const char* what;
+        DocumentCloser::News news;
+        /// Readies the command, whose profile holds two picks in the session, and makes its call.
+        std::function<void(Picker&)> prepare;
+        std::function<void(Picker&)> call;
+    };
+    const auto nothing = [](Picker&) {};
+    const Case cases[] = {
+        {"its selections removed", DocumentCloser::News::Left, nothing,
+         [](Picker& c) { c.profile->removeSelections(c.profile->value().selections()); }},
+        {"its selections taken out of the session", DocumentCloser::News::Left, nothing,
+         [](Picker& c) { c.profile->clearInputSelectionsFromDefaultSessionSelSet(); }},
+        {"a disabled input cleared", DocumentCloser::News::Left, [](Picker& c) { c.profile->disable(); },
+         [](Picker& c) { c.profile->clearSelections(); }},
+        {"it is deactivated", DocumentCloser::News::Left,
+         [](Picker& c) { c.profile->disableBehavior(Kv::DisableRemoveSelectionsFromSession); },
+         [](Picker& c) { c.edges->enable(); }},
+        {"its selections copied into the session as it is activated", DocumentCloser::News::Joined,
+         [](Picker& c) {
+             c.profile->enableBehavior(Kv::EnableDefault | Kv::EnableCopySelectionsToSession);
+             c.edges->enable();
+             c.profile->clearInputSelectionsFromDefaultSessionSelSet();
+         },
+         [](Picker& c) { c.profile->enable(); }},
+    };
+    Picker* const* made = defineInteractive<Picker>(L"PickCommand");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        command->profile->disableBehavior(behavior);
-        command->profile->enable();
+        Picker* command = runSettled(L"PickCommand", made);
         ASSERT_TRUE(command->profile->active());
-        const auto face = pick();
-        command->profile->addSelections({face});
-        ASSERT_TRUE(sessionSet().contains(face));
-
-        struct Thrower : Kv::SelectionEventSite {
-            void selectionSelectedSetChanged(Kv::SelectionSetEvent* e) override
-            {
-                if (e->timing() == Kr::Event::After)
-                    throw std::runtime_error("told too late");
-            }
-        } thrower;
-        int deactivations = 0;
-        KvTest::EventLog log(command->profile);
-        log.onEvent = [&deactivations](Kv::CommandInputEvent* event) {
-            const auto* state = Kr::queryInterface<Kv::SelectionInputStateChangeEvent>(event);
-            deactivations += state && state->eventContext() == Kv::SelectionInputStateChangeEvent::Deactivated;
-        };
-        Kv::SelectionEventSource::get().subscribe(&thrower, session->selectionManager());
-        EXPECT_THROW(c.call(*command, face), std::runtime_error);
-        Kv::SelectionEventSource::get().unsubscribe(&thrower);
-        EXPECT_EQ(deactivations, command->profile->active() ? 0 : 1);
-
-        EXPECT_FALSE(sessionSet().contains(face));
-        EXPECT_EQ(command->profile->hasAnySelections(), !c.valueEmptied);
+        command->profile->addSelections({pick(), pick()});
+        ASSERT_EQ(sessionSet().size(), 2u);
+        c.prepare(*command);
+        {
+            const DocumentCloser closer(session->selectionManager(), document, c.news);
+            EXPECT_NO_THROW(c.call(*command));
+            EXPECT_EQ(closer.closing, nullptr) << "the road was reached";
+        }
+        EXPECT_FALSE(Kr::DocumentMgr::get().isValid(document));
+        runTasks();
+        openTheDesign();
     }
 }
 
@@ -409,9 +496,11 @@ public:
         enableBehavior(Kv::EnablePruneSessionSelection);
     }
     static inline int revalidations = 0;
-    static void make(Kv::CommandInputSet* set, std::uint8_t id, const wchar_t* name)
+    static PruningInput* make(Kv::CommandInputSet* set, std::uint8_t id, const wchar_t* name)
     {
-        (new PruningInput(set, id, name))->postCreation();
+        auto* input = new PruningInput(set, id, name);
+        input->postCreation();
+        return input;
     }
 
 protected:
@@ -424,34 +513,43 @@ public:
     PruningPicker(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
         : Extrude(definition, context)
     {
-        for (std::uint8_t id : {1, 2})
-            PruningInput::make(commandInputSet(), id, id == 1 ? L"Profile" : L"Edges");
+        profile = PruningInput::make(commandInputSet(), 1, L"Profile");
+        PruningInput::make(commandInputSet(), 2, L"Edges");
     }
+
+    PruningInput* profile = nullptr;
 };
 
-// A listener throws out of the news that the session's set has changed as the command's start
-// prunes the session: the throw comes out of the task's run once the session was pruned and the
-// input told that the revalidation ran.
-TEST_F(SelectionCommandInputTest, AThrowOutOfTheEndOfTheSessionsPruningComesOutOfTheRevalidation)
+// A listener throws out of the news that the session's set has changed, or that one of two stray
+// selections left it, as the command's start prunes the session: the throw comes out of the task's
+// run once the session was pruned to what the profile holds and the input told that the
+// revalidation ran.
+TEST_F(SelectionCommandInputTest, AThrowOutOfTheSessionsPruningComesOutOfTheRevalidation)
 {
-    const auto stray = pick();
-    sessionSet().add(stray);
     PruningPicker* const* made = defineInteractive<PruningPicker>(L"PruningCommand");
-    struct Thrower : Kv::SelectionEventSite {
-        void selectionSelectedSetChanged(Kv::SelectionSetEvent* e) override
+    for (const char* news : {"changed", "unselected"}) {
+        SCOPED_TRACE(testing::Message() << "thrown out of the news " << news);
+        const auto stray = pick();
+        const auto other = pick();
+        sessionSet().add(stray);
+        sessionSet().add(other);
+        PruningInput::revalidations = 0;
+        ASSERT_TRUE(run(L"PruningCommand").isOk());
+        ASSERT_NE(*made, nullptr);
+        const auto held = pick();
+        (*made)->profile->enable();
+        (*made)->profile->addSelections({held});
         {
-            if (e->timing() == Kr::Event::After)
-                throw std::runtime_error("told too late");
+            const KvTest::SelectionNewsThrower thrower(session->selectionManager(), news);
+            EXPECT_THROW(runTasks(), std::runtime_error);
         }
-    } thrower;
-    PruningInput::revalidations = 0;
-    ASSERT_TRUE(run(L"PruningCommand").isOk());
-    ASSERT_NE(*made, nullptr);
-    Kv::SelectionEventSource::get().subscribe(&thrower, session->selectionManager());
-    EXPECT_THROW(runTasks(), std::runtime_error);
-    Kv::SelectionEventSource::get().unsubscribe(&thrower);
-    EXPECT_FALSE(sessionSet().contains(stray));
-    EXPECT_EQ(PruningInput::revalidations, 1) << "the input is told the revalidation ran";
+        EXPECT_FALSE(sessionSet().contains(stray));
+        EXPECT_FALSE(sessionSet().contains(other)) << "the second left past the first one's throw";
+        EXPECT_TRUE(sessionSet().contains(held)) << "what an input holds stays";
+        EXPECT_EQ(PruningInput::revalidations, 1) << "the input is told the revalidation ran";
+        EXPECT_TRUE(run(L"CancelCommand").isOk());
+        runTasks();
+    }
 }
 
 TEST_F(SelectionCommandInputTest, ToggleKeepsTheLastOfSeveralPicksAndDeactivationMayEmptyTheValue)

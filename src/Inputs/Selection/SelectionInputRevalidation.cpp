@@ -236,17 +236,14 @@ void RevalidateSelectionStateTask::pruneSession(const InputWalk& walk, Kr::Selec
     std::deque<Kr::RaisedFlag> ignoring;
     for (SelectionCommandInput* input : inputs)
         ignoring.emplace_back(input->m_mirror.ignoringFlag());
-    Kr::SelectionSetChangeBatcher batch(&session, true, nullptr);
-    const Kr::SelectionList held = session.selections();
-    for (const auto& selection : held) {
-        const bool kept = std::any_of(inputs.begin(), inputs.end(), [&](SelectionCommandInput* input) {
+    session.changeEach(session.selections(), true, [&session, &inputs](const auto& selection) {
+        const bool kept = std::any_of(inputs.begin(), inputs.end(), [&selection](SelectionCommandInput* input) {
             return (input->enabled() || (input->disableBehavior() & DisableKeepSelectionsInSession))
                 && input->containsSelection(selection);
         });
-        if (!kept && batch.continueBatching())
+        if (!kept)
             session.remove(selection, false);
-    }
-    batch.end();
+    });
 }
 
 } // namespace Kv

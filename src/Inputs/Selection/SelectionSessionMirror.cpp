@@ -75,18 +75,18 @@ void SelectionSessionMirror::remove(const Kr::SelectionList& selections)
     const Kr::RaisedFlag ignoring(m_ignoring);
     m_pendingRemoves.clear();
 
-    // What a listener throws as the session's change ends goes on once the value followed it.
+    // Each selection leaves whatever a listener throws as another leaves, or as the session's
+    // change ends, and the value follows what left; the first throw goes on after. A listener may
+    // close the session's document: the set is read only while the change stands.
     Kr::FirstThrow thrown;
-    Kr::SelectionSet* session = this->session();
-    if (!selections.empty() && session) {
+    if (Kr::SelectionSet* session = this->session(); session && !selections.empty()) {
+        const Kr::SelectionList walked = selections;
         Kr::SelectionSetChangeBatcher batch(session, false, nullptr);
-        for (const auto& selection : selections) {
-            if (!selection || !batch.continueBatching())
-                continue;
-            session->remove(selection, false);
-            if (!session->contains(selection))
+        batch.changeEach(walked, thrown, [this, session, &batch, &thrown](const auto& selection) {
+            thrown.run([session, &selection] { session->remove(selection, false); });
+            if (batch.continueBatching() && !session->contains(selection))
                 m_pendingRemoves.push_back(selection);
-        }
+        });
         thrown.run([&batch] { batch.end(); });
     }
 
@@ -114,15 +114,9 @@ void SelectionSessionMirror::clear()
     const Kr::RaisedFlag ignoring(m_ignoring);
     Kr::FirstThrow thrown;
     Kr::SelectionSet* session = this->session();
-    if (!m_input.value().empty() && session) {
-        // A disabled input's clear is the command's decision: no may-remove query applies.
-        Kr::SelectionSetChangeBatcher batch(session, true, nullptr);
-        const Kr::SelectionList held = m_input.value().selections();
-        for (const auto& selection : held)
-            if (batch.continueBatching() && session->contains(selection))
-                session->remove(selection, true);
-        thrown.run([&batch] { batch.end(); });
-    }
+    // A disabled input's clear is the command's decision: no may-remove query applies.
+    if (!m_input.value().empty() && session)
+        thrown.run([this, session] { takeOut(*session); });
     if (call.lives())
         thrown.run([this] { m_input.value(Kr::SelectionSet()); });
     thrown.rethrow();
@@ -135,26 +129,33 @@ void SelectionSessionMirror::takeOutOfSession()
     if (!session)
         return;
     const Kr::RaisedFlag ignoring(m_ignoring, Kr::RaisedFlag::OnExit::Restore);
-    Kr::SelectionSetChangeBatcher batch(session, true, nullptr);
-    const Kr::SelectionList held = m_input.value().selections();
-    for (const auto& selection : held)
-        if (session->contains(selection) && batch.continueBatching())
-            session->remove(selection, false);
-    batch.end();
+    takeOut(*session);
+}
+
+void SelectionSessionMirror::takeOut(Kr::SelectionSet& session) const
+{
+    session.changeEach(m_input.value().selections(), true,
+                       [&session](const auto& selection) { session.remove(selection, true); });
 }
 
 void SelectionSessionMirror::copyToSession()
 {
     const Lifetime::Call call(m_input);
-    Kr::SelectionSet* session = this->session();
-    if (!session)
+    if (!session())
         return;
     const Kr::RaisedFlag ignoring(m_ignoring, Kr::RaisedFlag::OnExit::Restore);
-    auto copyIn = [session](const SelectionCommandInput* input) {
+    // A listener told that a selection arrived may end the command or close the session's
+    // document, and the set may go: it is read afresh at each turn, and an input destroyed
+    // meanwhile has left its set and finds none.
+    const auto copyIn = [this](const SelectionCommandInput* input) {
         const Kr::SelectionList held = input->value().selections();
-        for (const auto& selection : held)
+        for (const auto& selection : held) {
+            Kr::SelectionSet* session = this->session();
+            if (!session)
+                return;
             if (!session->contains(selection))
                 session->add(selection, false);
+        }
     };
     copyIn(&m_input);
     for (SelectionCommandInput* other : selectionInputsOf(m_input.commandInputSet()))

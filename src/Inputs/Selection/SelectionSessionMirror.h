@@ -70,6 +70,8 @@ public:
 private:
     Kr::SelectionSet* session() const;
     Kr::SelectionSet recordedValue(SelectionSetEvent* event, bool& changed);
+    /// Takes the value's selections out of SESSION in one change that asks no may-remove query.
+    void takeOut(Kr::SelectionSet& session) const;
     void keepOnlyLast(Kr::SelectionList& incoming, const Kr::SelectionSet& before);
 
     SelectionCommandInput& m_input;
