@@ -3,6 +3,7 @@
 #include "CommandFramework/Events/CommandInputSetEvents.h"
 #include "CommandFramework/Interactive/InteractiveCommandBase.h"
 #include "Common/Info/Info.h"
+#include "Foundation/FirstThrow.h"
 #include "Inputs/CommandInputBase.h"
 #include "Inputs/Groups/CommandInputGroupBase.h"
 #include "Inputs/InputSetPresets.h"
@@ -314,10 +315,14 @@ void CommandInputSet::onInputEnabled(CommandInputBase* input)
 {
     if (m_command && (m_command->commandResumeInProgress() || m_command->commandSuspendInProgress()))
         return;
-    tellInputs([input](CommandInputBase* other) {
+    // Every other selection input is disabled whatever a listener throws as one of them is; the
+    // first throw goes on after.
+    Kr::FirstThrow thrown;
+    tellInputs([input, &thrown](CommandInputBase* other) {
         if (other != input && other->isSameOrDerivedFrom(selectionInputId()))
-            other->disable();
+            thrown.run([other] { other->disable(); });
     });
+    thrown.rethrow();
 }
 
 } // namespace Kv

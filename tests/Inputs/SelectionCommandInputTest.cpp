@@ -920,6 +920,105 @@ TEST_F(SelectionCommandInputTest, AnInputDestroyedWhileItIsActivatedNeitherBecom
 
 namespace {
 
+/// A selection input that takes no part in the activation: enabled, it leaves the others as they are.
+class BystanderInput : public Kv::SelectionCommandInput {
+public:
+    static BystanderInput* make(Kv::CommandInputSet* set, std::uint8_t id)
+    {
+        auto* input = new BystanderInput(set, id);
+        input->postCreation();
+        return input;
+    }
+
+protected:
+    void onEnabled() override {}
+    void onDisabled() override {}
+
+private:
+    BystanderInput(Kv::CommandInputSet* set, std::uint8_t id)
+        : SelectionCommandInput(set, id, KvTest::makeInfo(L"Bystander"), false)
+    {
+    }
+};
+
+/// The picker with a bystander after its two inputs.
+class BystandedPicker : public Picker {
+public:
+    BystandedPicker(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
+        : Picker(definition, context)
+    {
+        bystander = BystanderInput::make(commandInputSet(), 3);
+    }
+
+    BystanderInput* bystander = nullptr;
+};
+
+} // namespace
+
+// A listener throws out of the news that the session's set has changed as enabling the edges
+// deactivates the profile, which takes its selection out of the session, or out of the news that a
+// selection that the edges copy into the session joined it, and another out of the edges' news that
+// they are active: the edges are active and take the session's picks, every other selection input
+// is disabled, the bystander enabled after the profile included, and the first throw comes out
+// after.
+TEST_F(SelectionCommandInputTest, AnInputEnabledPastAThrowIsActiveAndEveryOtherIsDisabled)
+{
+    struct Case {
+        const char* what;
+        const char* news;
+        std::function<void(BystandedPicker&)> prepare;
+    };
+    const Case cases[] = {
+        {"out of the profile's deactivation", "changed",
+         [](BystandedPicker& c) { c.profile->disableBehavior(Kv::DisableRemoveSelectionsFromSession); }},
+        {"out of the copy into the session", "selected",
+         [this](BystandedPicker& c) {
+             c.edges->enableBehavior(Kv::EnableDefault | Kv::EnableCopySelectionsToSession);
+             c.edges->enable();
+             c.edges->addSelections({pick("Edge"), pick("Edge")});
+             c.profile->enable();
+             c.edges->clearInputSelectionsFromDefaultSessionSelSet();
+         }},
+    };
+    BystandedPicker* const* made = defineInteractive<BystandedPicker>(L"BystandedCommand");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BystandedPicker* command = runSettled(L"BystandedCommand", made);
+        command->profile->addSelections({pick()});
+        c.prepare(*command);
+        command->bystander->enable();
+        ASSERT_TRUE(command->profile->enabled() && command->bystander->enabled());
+        int activations = 0;
+        KvTest::EventLog announced(command->edges);
+        announced.onEvent = [&activations](Kv::CommandInputEvent* event) {
+            const auto* state = Kr::queryInterface<Kv::SelectionInputStateChangeEvent>(event);
+            if (state && state->eventContext() == Kv::SelectionInputStateChangeEvent::Activated) {
+                ++activations;
+                throw std::logic_error("announced");
+            }
+        };
+        {
+            const KvTest::SelectionNewsThrower thrower(session->selectionManager(), c.news);
+            EXPECT_THROW(command->edges->enable(), std::runtime_error) << "the first throw comes out";
+        }
+        announced.onEvent = {};
+        EXPECT_EQ(activations, 1) << "the edges announced that they are active";
+        EXPECT_TRUE(command->edges->enabled());
+        EXPECT_TRUE(command->edges->active());
+        EXPECT_FALSE(command->profile->enabled() || command->profile->active());
+        EXPECT_FALSE(command->bystander->enabled()) << "the input after the thrower was disabled too";
+        for (const auto& selection : command->edges->value().selections())
+            EXPECT_TRUE(sessionSet().contains(selection)) << "every selection of the edges was copied";
+        const auto edge = pick("Edge");
+        sessionSet().add(edge);
+        EXPECT_TRUE(command->edges->containsSelection(edge)) << "the edges listen to the session";
+        EXPECT_TRUE(run(L"CancelCommand").isOk());
+        runTasks();
+    }
+}
+
+namespace {
+
 /// A selection that, once invalid, is promoted to the one it is given.
 class PromotingSelection final : public Kr::LogicalSelection {
 public:

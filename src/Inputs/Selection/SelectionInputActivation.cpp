@@ -39,17 +39,21 @@ SelectionInputActivation::~SelectionInputActivation()
 void SelectionInputActivation::activate()
 {
     const Lifetime::Call call(m_input);
+    // The input becomes active and listens whatever a listener throws as the others are disabled
+    // or as its selections join the session; the first throw goes on after.
+    Kr::FirstThrow thrown;
     if (CommandInputSet* set = m_input.commandInputSet())
-        set->onInputEnabled(&m_input);
+        thrown.run([set, this] { set->onInputEnabled(&m_input); });
     if (call.lives() && (m_input.enableBehavior() & EnableCopySelectionsToSession))
-        m_mirror.copyToSession();
-    if (!call.lives())
-        return;
-    if (!m_active)
-        listen();
-    m_active.set(true);
+        thrown.run([this] { m_mirror.copyToSession(); });
+    if (call.lives()) {
+        if (!m_active)
+            listen();
+        m_active.set(true);
+    }
     if (call.lives())
-        fireStateChange(m_input, SelectionInputStateChangeEvent::Activated);
+        thrown.run([this] { fireStateChange(m_input, SelectionInputStateChangeEvent::Activated); });
+    thrown.rethrow();
 }
 
 void SelectionInputActivation::deactivate()

@@ -146,21 +146,24 @@ void SelectionSessionMirror::copyToSession()
     const Kr::RaisedFlag ignoring(m_ignoring, Kr::RaisedFlag::OnExit::Restore);
     // A listener told that a selection arrived may end the command or close the session's
     // document, and the set may go: it is read afresh at each turn, and an input destroyed
-    // meanwhile has left its set and finds none.
-    const auto copyIn = [this](const SelectionCommandInput* input) {
+    // meanwhile has left its set and finds none. Each selection arrives whatever a listener throws
+    // as another does; the first throw goes on after.
+    Kr::FirstThrow thrown;
+    const auto copyIn = [this, &thrown](const SelectionCommandInput* input) {
         const Kr::SelectionList held = input->value().selections();
         for (const auto& selection : held) {
             Kr::SelectionSet* session = this->session();
             if (!session)
                 return;
             if (!session->contains(selection))
-                session->add(selection, false);
+                thrown.run([session, &selection] { session->add(selection, false); });
         }
     };
     copyIn(&m_input);
     for (SelectionCommandInput* other : selectionInputsOf(m_input.commandInputSet()))
         if (other != &m_input && (other->disableBehavior() & DisableKeepSelectionsInSession))
             copyIn(other);
+    thrown.rethrow();
 }
 
 void SelectionSessionMirror::record(SelectionSetEvent* event)
