@@ -2805,6 +2805,97 @@ TEST_F(TranscriptTest, AHolderDestroyedOnAnotherThreadPassesNothingOnToTheHolder
     }
 }
 
+// A holder that passes on what it kept with no holder to take it as it goes, its holders having all
+// gone on this thread or it going on another, passes nothing on where the line it was made under was
+// handed over among the lines kept and stands there, which stands for its work, or where the guard it
+// was made under silences it, as a line asked then would be: so too the lines made under it once that
+// line was written, and what it kept stands as that line does. It writes them where that line left
+// none, or stands nowhere among the lines kept.
+TEST_F(TranscriptTest, AHolderPassingOnWhoseHoldersWentPassesNothingOnWhereTheLineItWasMadeUnderStands)
+{
+    enum class Under { ALineWritten, ALineHeldBackByOneThatLeavesNone, ALineLeftOut, AGuard };
+    const struct {
+        const char* name;
+        Under under;
+        bool goesElsewhere;
+        bool aNewScriptSinceThatLine;
+        std::vector<std::wstring> lines;
+        bool whatItKeptStands;
+    } roads[] = {
+        {"a line written, gone first", Under::ALineWritten, false, false, {L"Test.Further"}, true},
+        {"a line written, standing as it goes on another thread",
+         Under::ALineWritten,
+         true,
+         false,
+         {L"Test.Further"},
+         true},
+        {"a line held back by one that leaves none once it went on another thread",
+         Under::ALineHeldBackByOneThatLeavesNone,
+         true,
+         false,
+         {},
+         false},
+        {"a guard, gone first", Under::AGuard, false, false, {}, true},
+        {"a guard, standing as it goes on another thread", Under::AGuard, true, false, {}, true},
+        {"a line left out, gone first",
+         Under::ALineLeftOut,
+         false,
+         false,
+         {L"Test.Pre", L"Test.InBetween", L"Test.Post"},
+         true},
+        {"a line left out, standing as it goes on another thread",
+         Under::ALineLeftOut,
+         true,
+         false,
+         {L"Test.InBetween", L"Test.Post", L"Test.Pre"},
+         true},
+        {"a line written before a new script began", Under::ALineWritten, false, true, {L"Test.Post"}, false},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        transcript.startRecording(true);
+        {
+            std::optional<CountingTrigger> outer, further;
+            std::optional<Kr::DisableNestedTranscriptTrigger> guard;
+            if (road.under == Under::ALineHeldBackByOneThatLeavesNone)
+                outer.emplace(L"Test.Outer");
+            if (road.under == Under::AGuard)
+                guard.emplace();
+            else
+                kept(further.emplace(L"Test.Further"), true);
+            heldLine(L"Test.Pre");
+            auto* between = new CountingTrigger(L"Test.Between");
+            kept(*between, true);
+            std::shared_ptr<const Kr::TranscriptTrigger::HandOver> inBetween;
+            {
+                CountingTrigger line(L"Test.InBetween");
+                kept(line).writeTranscriptEntry();
+                inBetween = line.handOverOfItsLine();
+            }
+            if (road.under == Under::ALineLeftOut)
+                leavesNoLine(*further);
+            else if (further)
+                further->writeTranscriptEntry();
+            if (road.aNewScriptSinceThatLine)
+                transcript.startRecording(true);
+            heldLine(L"Test.Post");
+            leavesNoLine(*between);
+            if (road.goesElsewhere) {
+                std::thread([between] { delete between; }).join();
+            } else {
+                further.reset();
+                guard.reset();
+                delete between;
+            }
+            if (outer)
+                leavesNoLine(*outer);
+            EXPECT_EQ(Kr::TranscriptTrigger::stands(*inBetween), road.whatItKeptStands);
+        }
+        transcript.stopRecording();
+        EXPECT_EQ(transcript.lines(), road.lines);
+    }
+}
+
 // A trigger whose line waits among a holder's lines until its work is done, destroyed on another
 // thread, has its line kept by that holder, as where it goes on the thread whose holders held it
 // back, whatever holders live on the thread it goes on: the holder's own line stands for it, or the

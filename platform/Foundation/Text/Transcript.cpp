@@ -645,8 +645,9 @@ TranscriptTrigger::~TranscriptTrigger()
     std::optional<std::size_t> passedOnFrom;
     // What it kept in a script that has ended since is no line of the one being recorded.
     // Going on another thread, it is held back by none of that one's holders, which hold back only
-    // the lines made under them. Passing on none, it passes on where its lines would stand all the
-    // same: the places among them, of the holders made under it, stand there.
+    // the lines made under them, nor by those of the one that made it, which it may not touch: it
+    // passes on as where no holder lives. Passing on none, it passes on where its lines would stand
+    // all the same: the places among them, of the holders made under it, stand there.
     const bool passesOn = !handedOver() && m_passesOnHeldLines;
     const bool passesLinesOn = passesOn && !m_heldLines.empty() && m_keptIn == script;
     if (const Holder* holder = passesOn && (!m_holdsNestedLines || livesHere(this)) ? passesTo() : nullptr) {
@@ -687,9 +688,15 @@ TranscriptTrigger::~TranscriptTrigger()
             handKeptLinesOn(nullptr);
         }
     } else if (passesLinesOn) {
-        handKeptLinesOn(nullptr);
-        for (const std::wstring& line : m_heldLines)
-            TranscriptMgr::get().addTranscriptEntry(line);
+        // Taken by no holder, its holders having gone or living on another thread, what it kept is
+        // its work, which the line it was made under stands for where that was handed over among the
+        // lines kept and stands there, as it would for a line asked now, and which the guard it was
+        // made under silences: it stands as that line does, and is written otherwise.
+        const bool stoodFor = m_madeUnderAGuard || (m_madeUnder && m_madeUnder->stands());
+        handKeptLinesOn(nullptr, stoodFor ? m_madeUnder : nullptr);
+        if (!stoodFor)
+            for (const std::wstring& line : m_heldLines)
+                TranscriptMgr::get().addTranscriptEntry(line);
     }
     // The lines that wait on stand there where each was asked among the lines put in, which stand
     // before the place they were put in at. Among the lines of a holder that stands, they stand
@@ -834,12 +841,15 @@ void TranscriptTrigger::handItsLineTo(TranscriptTrigger& keeper, std::wstring li
         keeper.m_keptHandOvers.push_back(m_handedOver);
 }
 
-void TranscriptTrigger::handKeptLinesOn(TranscriptTrigger* to)
+void TranscriptTrigger::handKeptLinesOn(TranscriptTrigger* to, const std::shared_ptr<const HandOver>& standingFor)
 {
     // A line handed over since on its own, or elsewhere, follows that.
     for (const std::weak_ptr<HandOver>& each : std::exchange(m_keptHandOvers, {}))
         if (const std::shared_ptr<HandOver> kept = each.lock(); kept && kept->through == m_handedOver) {
-            kept->keptBy(to);
+            if (to)
+                kept->keptBy(to);
+            else
+                kept->heldBackBy(standingFor, {});
             if (to && to->m_keepsHeldLines)
                 to->m_keptHandOvers.push_back(kept);
         }

@@ -234,14 +234,14 @@ private:
 /// A holder, or a guard, that goes on another thread than the one that made it leaves the holders of
 /// that one all the same. Passing on what it kept, it passes it to none of the holders of either
 /// thread (it may not touch those of the one that made it, and those of its own hold back only the
-/// lines made under them): it writes those lines as where no holder lives. So too a holder made
-/// under one of the thread that made it that stands there still: its lines are written on their
-/// own, before what that one passes on later, and that one's own line, should it come, stands for
-/// them as well. A nested trigger whose holders have all gone as its line is asked for is held back
-/// by the line that held it back as it was made, where that line was handed over in the script
-/// being recorded and stands there (written on its own, silenced by a guard, or held back by a line
-/// still to come or that stands in turn), or by the guard it was made under, and writes its own
-/// otherwise.
+/// lines made under them): it passes those lines on as where no holder lives. So a holder made
+/// under one of the thread that made it that stands there still, its line yet to come, has its
+/// lines written on their own, before what that one passes on later, and that one's own line,
+/// should it come, stands for them as well. A nested trigger whose holders have all gone as its
+/// line is asked for is held back by the line that held it back as it was made, where that line was
+/// handed over in the script being recorded and stands there (written on its own, silenced by a
+/// guard, or held back by a line still to come or that stands in turn), or by the guard it was made
+/// under, and writes its own otherwise.
 class KR_PLATFORM_API TranscriptTrigger {
 public:
     explicit TranscriptTrigger(bool holdsNestedLines = true);
@@ -397,6 +397,10 @@ public:
     /// out than the one it was made under, which has left no line and passes nothing on, or past a
     /// guard, or whose work it is (`heldBackBy`); where the one it was made under went first, having
     /// passed on what it kept, it stands where that one's lines went, as it would had it gone first.
+    /// Where no holder takes them, the line it was made under, gone since or living on another
+    /// thread, stands for them where it was handed over among the lines kept and stands there, and
+    /// the guard it was made under silences them, as they would a line asked then: none of them is
+    /// written, and they stand as that line does.
     void passOnHeldLines(bool value) { m_passesOnHeldLines = value; }
     /// Whether it passes on the lines it kept as it goes, having written no line of its own.
     bool passesOnHeldLines() const { return m_passesOnHeldLines; }
@@ -450,8 +454,9 @@ private:
     /// Runs, and lets go, what waits for its line to be asked for.
     void tellWhatWaitsForItsLine();
     /// The lines it kept of the triggers that keep them go on to TO, and stand as its line does;
-    /// to the transcript or a guard where TO is null, and stand as handed over.
-    void handKeptLinesOn(TranscriptTrigger* to);
+    /// to the transcript or a guard where TO is null, and stand as handed over, or as the line of
+    /// STANDINGFOR does where that line stands for them.
+    void handKeptLinesOn(TranscriptTrigger* to, const std::shared_ptr<const HandOver>& standingFor = {});
     /// Made once first needed.
     std::shared_ptr<HandOver> handOver();
     /// Marks its line handed over where VALUE, held back by the line whose hand-over is THROUGH,
