@@ -398,13 +398,17 @@ bool CommandPresets::savePreset(const boost::uuids::uuid& id, bool makeLoaded)
 
 bool CommandPresets::loadPreset(const boost::uuids::uuid& id, bool apply, const std::vector<std::wstring>& keys)
 {
-    if (!preset(id))
+    const CommandPreset* loaded = preset(id);
+    if (!loaded)
         return false;
-    // A listener, or one that an adaptor's inputs tell, may take the set back: the load ends there.
+    // A listener, or one that an adaptor's inputs tell, may take the set back: the load ends there. A
+    // listener of the coming load may remove the preset: nothing is loaded then, and nobody hears that
+    // it was. A preset removed as it is applied is applied as the load found it.
     const Call call(*this);
+    const Call kept(*loaded);
     CommandPresetsLoadPresetEvent before(id, m_commandInputsSchemaVersion, Kr::Event::Before);
     fire_entryLoaded(&before);
-    if (!call.lives())
+    if (!call.lives() || !kept.lives())
         return false;
     m_loadedPresetId = id;
     if (apply) {

@@ -76,10 +76,14 @@ public:
     bool acted = false;
     int removedBefore = 0;
     int removedAfter = 0;
+    /// Events other than its removal's that told of the preset once it was removed.
+    int toldSince = 0;
 
 private:
     void act(Kv::CommandPresetsEvent* event, bool onThisRoad)
     {
+        if (acted && event->id() == m_id)
+            ++toldSince;
         if (acted || !onThisRoad || event->id() != m_id)
             return;
         acted = true;
@@ -92,7 +96,8 @@ private:
     {
         if (event->id() == m_id)
             ++(before(event) ? removedBefore : removedAfter);
-        act(event, m_road == (before(event) ? Road::RemovedBefore : Road::RemovedAfter));
+        if (!acted)
+            act(event, m_road == (before(event) ? Road::RemovedBefore : Road::RemovedAfter));
     }
     void onCommandPresetsDataEntrySaved(Kv::CommandPresetsEvent* event) override
     {
@@ -155,6 +160,9 @@ protected:
             set->preset(played)->setInputValues({{0, L"Distance", {{L"value", 4.0}}}}, true);
             break;
         case Road::LoadedBefore:
+            EXPECT_FALSE(set->loadPreset(played, true, {})) << "a preset that went before its load is not loaded";
+            EXPECT_NE(set->loadedPresetId(), played);
+            break;
         case Road::LoadedAfter: set->loadPreset(played, true, {}); break;
         case Road::Renamed: set->renamePreset(played, L"Renamed"); break;
         case Road::DefaultChanged: set->defaultPresetId(played); break;
@@ -199,6 +207,7 @@ protected:
         EXPECT_EQ(set->preset(played), nullptr) << "the preset is gone";
         EXPECT_EQ(remover.removedBefore, 1) << "the coming removal is told once";
         EXPECT_EQ(remover.removedAfter, 1) << "the removal is told once";
+        EXPECT_EQ(remover.toldSince, 0) << "nothing more is told of the preset once it went";
         const auto names = PresetTest::recordNames(file);
         EXPECT_EQ(
             std::count(names.begin(), names.end(), L"Played") + std::count(names.begin(), names.end(), L"Renamed"), 0)
