@@ -1017,6 +1017,39 @@ TEST_F(SelectionCommandInputTest, AnInputEnabledPastAThrowIsActiveAndEveryOtherI
     }
 }
 
+// A site told that the profile's selection, which it keeps while disabled, arrived back in the
+// session as the edges are activated and copy it there destroys the bystander: the copy passes over
+// the input destroyed and reads nothing freed, and the edges become active.
+TEST_F(SelectionCommandInputTest, AnInputDestroyedAsTheOthersSelectionsAreCopiedIntoTheSessionIsPassedOver)
+{
+    BystandedPicker* command = runSettled(L"BystandedCommand", defineInteractive<BystandedPicker>(L"BystandedCommand"));
+    const auto face = pick();
+    command->profile->addSelections({face});
+    command->profile->clearInputSelectionsFromDefaultSessionSelSet();
+    ASSERT_FALSE(sessionSet().contains(face));
+    command->edges->enableBehavior(Kv::EnableDefault | Kv::EnableCopySelectionsToSession);
+    KvTest::ActOnce once([command] { command->bystander->destroyAdHoc(); });
+    struct Destroyer : Kv::SelectionEventSite {
+        explicit Destroyer(KvTest::ActOnce& once)
+            : once(once)
+        {
+        }
+        void selectionSelected(Kv::SelectionEvent* e) override
+        {
+            if (e->timing() == Kr::Event::After)
+                once.perform();
+        }
+        KvTest::ActOnce& once;
+    } destroyer(once);
+    Kv::SelectionEventSource::get().subscribe(&destroyer, session->selectionManager());
+    command->edges->enable();
+    Kv::SelectionEventSource::get().unsubscribe(&destroyer);
+    EXPECT_TRUE(once.acted()) << "the road was reached";
+    EXPECT_FALSE(KvTest::holds(*command->commandInputSet(), command->bystander));
+    EXPECT_TRUE(sessionSet().contains(face)) << "the profile's selection was copied";
+    EXPECT_TRUE(command->edges->active());
+}
+
 namespace {
 
 /// A selection that, once invalid, is promoted to the one it is given.

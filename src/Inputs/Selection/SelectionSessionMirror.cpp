@@ -160,9 +160,15 @@ void SelectionSessionMirror::copyToSession()
         }
     };
     copyIn(&m_input);
+    // Such a listener may destroy another input too: the walk keeps each till it ends.
+    Lifetime::Walk<SelectionCommandInput> others;
     for (SelectionCommandInput* other : selectionInputsOf(m_input.commandInputSet()))
-        if (other != &m_input && (other->disableBehavior() & DisableKeepSelectionsInSession))
+        if (other != &m_input)
+            others.keep(other);
+    others.tell([&copyIn](SelectionCommandInput* other) {
+        if (other->disableBehavior() & DisableKeepSelectionsInSession)
             copyIn(other);
+    });
     thrown.rethrow();
 }
 
