@@ -63,6 +63,19 @@ public:
     }
 };
 
+/// Throws as it hears the first undo or redo of the entities it observes; counts them.
+class ThrowsOnReplay final : public Kr::INonTxdEntityObserver {
+public:
+    int heard = 0;
+
+    void onObservedEntityPostChange(Kr::StrongRef<Kr::Entity>, Kr::DataChange::ETransact transact,
+                                    const Kr::DataChange::EChangeType&, Kr::DataChange*) override
+    {
+        if (Kr::DataChange::test(transact, Kr::DataChange::eUndo | Kr::DataChange::eRedo) && ++heard == 1)
+            throw std::runtime_error("Refused");
+    }
+};
+
 /// Commits every transaction open above the session's, then undoes that and redoes it: the undo gives
 /// back the design BEFORE them and the redo the one they LEFT.
 void expectCommittedWhole(Kr::Document& document, const Kr::DesignSnapshot& before, const Kr::DesignSnapshot& left)
@@ -349,6 +362,140 @@ TEST_F(ModelTest, AGlobalCommitThatFailsWhileAnObserverThrowsCommitsInNone)
         for (std::size_t index = 0; index < three.documents.size(); ++index)
             EXPECT_TRUE(three.untouched(index));
     }
+}
+
+// An entity observer that throws as an undo or a redo replays a change does not stop the replay:
+// the rest of the step is replayed, in the steps committed into it too, and the step counts as
+// replayed, so that the replay back takes each change once; the first throw goes on to the caller.
+// So too for an undo or a redo stepping to a target past another step, whose other steps are
+// replayed too, and for a global transaction's, whose other document replays the step as well.
+TEST_F(ModelTest, AnUndoOrARedoWhoseObserverThrowsReplaysTheWholeStep)
+{
+    enum class Road { Undo, Redo, UndoToATarget, RedoToATarget, GlobalUndo, GlobalRedo };
+    const struct {
+        const char* story;
+        Road road;
+    } roads[] = {
+        {"an undo", Road::Undo},
+        {"a redo", Road::Redo},
+        {"an undo to an older step", Road::UndoToATarget},
+        {"a redo to a later step", Road::RedoToATarget},
+        {"a global undo", Road::GlobalUndo},
+        {"a global redo", Road::GlobalRedo},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.story);
+        const bool forward =
+            road.road == Road::Redo || road.road == Road::RedoToATarget || road.road == Road::GlobalRedo;
+        const bool global = road.road == Road::GlobalUndo || road.road == Road::GlobalRedo;
+        const bool toATarget = road.road == Road::UndoToATarget || road.road == Road::RedoToATarget;
+        transactions->trimRedo();
+        auto* body = makeBody(1.0);
+        auto* lid = makeBody(1.0);
+        Kr::Document* other = Kr::DocumentMgr::get().createDocument(L"Lid");
+        Kr::Entity* there = other->createAsset(L"Lid Design", "DesignAsset")->createEntity(bodyType()).get();
+        there->setValue("width", 1.0);
+        const auto before = design(), beforeThere = other->snapshot();
+        // The step labels the lid, makes a face on the body in a step of its own and widens the body.
+        Kr::StrongRef<Kr::GlobalTransaction> spanning;
+        if (global) {
+            spanning = Kr::GlobalTransaction::make(L"Edit in place", "EIPCommand");
+            spanning->addDocument(document);
+            spanning->addDocument(other);
+            spanning->start();
+            there->setValue("width", 2.0);
+        } else {
+            transactions->start(L"Edit", "EditCommand");
+        }
+        Kr::Transaction* step = transactions->currentTransaction();
+        lid->setValue("label", std::wstring(L"lid"));
+        transactions->start(L"Face", "EditCommand");
+        Kr::Entity* face = asset->createEntity(faceType(), body).get();
+        ASSERT_TRUE(transactions->commit());
+        body->setValue("width", 2.0);
+        ASSERT_TRUE(global ? spanning->commit() : transactions->commit());
+        Kr::Transaction* later = nullptr;
+        if (toATarget) {
+            later = transactions->start(L"Later", "EditCommand");
+            makeBody(1.0);
+            ASSERT_TRUE(transactions->commit());
+        }
+        const auto after = design(), afterThere = other->snapshot();
+        if (forward) {
+            if (global)
+                ASSERT_TRUE(spanning->undo());
+            else
+                ASSERT_TRUE(transactions->undo(step));
+        }
+        ThrowsOnReplay thrower, counter;
+        // An undo tells the body first and the lid last, a redo the other way round, the face between
+        // them in the step inside; the global undo tells the other document first.
+        Kr::Entity* throwing = global && !forward ? there : forward ? face : body;
+        Kr::Entity* told = forward ? body : lid;
+        throwing->subscribe(&thrower);
+        told->subscribe(&counter);
+        counter.heard = 1;
+
+        EXPECT_THROW(global    ? (forward ? spanning->redo() : spanning->undo())
+                     : forward ? transactions->redo(later)
+                               : transactions->undo(step),
+                     std::runtime_error);
+        throwing->unsubscribe(&thrower);
+        EXPECT_EQ(counter.heard, 2) << "the rest of the step was not told";
+        EXPECT_EQ(design(), forward ? after : before) << "the step was replayed in part";
+        EXPECT_EQ(other->snapshot(), forward == global ? afterThere : beforeThere)
+            << "the other document was not replayed";
+        if (forward)
+            EXPECT_FALSE(transactions->canRedo()) << "a step left to redo";
+        else
+            EXPECT_FALSE(transactions->canUndo()) << "a step left to undo";
+        EXPECT_TRUE(global    ? (forward ? spanning->undo() : spanning->redo())
+                    : forward ? transactions->undo(step)
+                              : transactions->redo(later));
+        EXPECT_EQ(counter.heard, 3) << "a change told again as the step was replayed back, or not at all";
+        EXPECT_EQ(design(), forward ? before : after);
+        told->unsubscribe(&counter);
+        Kr::DocumentMgr::get().closeDocument(other);
+    }
+}
+
+// An entity observer that throws as an undo takes a face that the step made out of the design
+// refuses its deletion, as it does outside a replay: the face stays, and the throw goes on once the
+// rest of the step is taken back. The step counts as undone: a redo brings it back whole, and an undo
+// then takes it all out.
+TEST_F(ModelTest, AnUndoWhoseObserverRefusesADeletionTakesTheRestOfTheStepBack)
+{
+    /// Throws as it hears the first deletion of the entities it observes by an undo.
+    struct Refuses final : Kr::INonTxdEntityObserver {
+        bool refused = false;
+        void onObservedEntityPreDeletion(Kr::StrongRef<Kr::Entity>, Kr::DataChange::ETransact transact) override
+        {
+            if (Kr::DataChange::test(transact, Kr::DataChange::eUndo) && !std::exchange(refused, true))
+                throw std::runtime_error("Refused");
+        }
+    };
+    auto* body = makeBody(1.0);
+    auto* lid = makeBody(1.0);
+    const auto before = design();
+    transactions->start(L"Edit", "EditCommand");
+    lid->setValue("label", std::wstring(L"lid"));
+    Kr::Entity* face = asset->createEntity(faceType(), body).get();
+    body->setValue("width", 2.0);
+    ASSERT_TRUE(transactions->commit());
+    const auto after = design();
+    Refuses refuser;
+    face->subscribe(&refuser);
+
+    EXPECT_THROW(transactions->undo(), std::runtime_error);
+    face->unsubscribe(&refuser);
+    EXPECT_TRUE(face->isAlive()) << "the deletion was not refused";
+    EXPECT_EQ(body->value("width"), Kr::EntityValue(1.0));
+    EXPECT_EQ(lid->value("label"), Kr::EntityValue{}) << "the rest of the step stays";
+    ASSERT_TRUE(transactions->redo());
+    EXPECT_EQ(design(), after) << design().toString();
+    ASSERT_TRUE(transactions->undo());
+    EXPECT_FALSE(face->isAlive());
+    EXPECT_EQ(design(), before) << design().toString();
 }
 
 TEST_F(ModelTest, UndoAndRedoOfACommittedCommandRestoreTheDesignExactly)

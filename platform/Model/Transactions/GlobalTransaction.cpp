@@ -419,7 +419,13 @@ bool GlobalTransaction::replay(bool forward)
         }
     };
     const Ends ends{*this};
-    while (replayNext()) {}
+    // An observer that throws in one document stops the step in no other: the documents would
+    // disagree. The first throw goes on once every document replayed it.
+    FirstThrow thrown;
+    // What a throw cut short took its document off the list: the walk goes on with the next one.
+    for (bool more = true; more;)
+        thrown.run([&] { more = replayNext(); });
+    thrown.rethrow();
     return m_replay->replayed;
 }
 

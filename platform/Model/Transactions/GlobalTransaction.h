@@ -82,7 +82,9 @@ public:
     /// Undoes or redoes the step in every document, an undo the last document first; true when it was
     /// replayed in one of them. False, with nothing done, while an undo or a redo of this one is
     /// under way, and while one of its documents replays steps of its own or takes back its current
-    /// transaction, which refuses its part then: the step is replayed in none.
+    /// transaction, which refuses its part then: the step is replayed in none. An observer that
+    /// throws in one document stops no other document replaying the step: the first throw goes on
+    /// once every document did.
     bool undo();
     bool redo();
     /// Replays the step of every undo or redo under way in each document that replay has yet to

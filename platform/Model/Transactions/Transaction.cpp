@@ -279,7 +279,10 @@ bool Transaction::revert(DataChange::ETransact transact, const KeptDocument& doc
 bool Transaction::step(bool forward, const KeptDocument& document, const Transaction& replayed)
 {
     const DataChange::ETransact transact = forward ? DataChange::eRedo : DataChange::eUndo;
-    // By index, as `revert`: an observer may record further changes while we walk.
+    // By index, as `revert`: an observer may record further changes while we walk. One that throws
+    // does not stop the step, which would stand half replayed and be told again as it is replayed
+    // back: the rest of it is replayed, and the first throw goes on once it stands whole.
+    FirstThrow thrown;
     const std::size_t count = m_entries.size();
     for (std::size_t done = 0; done < count; ++done) {
         auto& entry = m_entries[forward ? done : count - 1 - done];
@@ -287,14 +290,15 @@ bool Transaction::step(bool forward, const KeptDocument& document, const Transac
             // Marked before it is told: an abort that an observer of this change asks for finds
             // it where the replay has put it.
             entry.undone = !forward;
-            entry.change->apply(forward, transact);
-        } else if (!entry.undone && !entry.child->step(forward, document, replayed)) {
-            return false;
+            thrown.run([&] { entry.change->apply(forward, transact); });
+        } else if (!entry.undone) {
+            thrown.run([&] { entry.child->step(forward, document, replayed); });
         }
         if (!document.open() || replayed.m_closedInReplay)
-            return false;
+            break;
     }
-    return true;
+    thrown.rethrow();
+    return document.open() && !replayed.m_closedInReplay;
 }
 
 void Transaction::dropRedo()
@@ -569,41 +573,49 @@ bool TransactionMgr::stepThrough(Transaction* current, Transaction* target, bool
                     ++current->m_undoneSteps;
             }
     };
-    while (auto* step = forward ? current->transactionToRedo() : current->transactionToUndo()) {
-        // A step brought back counts as done from before it is told, as each of its changes does:
-        // a commit that an observer of the redo asks for keeps it. One taken back counts as done
-        // until it is all out of the design.
-        if (forward)
-            changeSide(step);
-        if (!step->step(forward, document, *current))
-            return false;
-        // Work that an observer did as the step went stands on the steps still to take: the replay
-        // stops there. So does work beside the transaction: an observer that committed it, or opened
-        // a transaction above it, worked in the one current now, after the steps taken so far.
-        bool workedOn = currentTransaction() != current;
-        if (!forward) {
-            // Work in the transaction itself, a change or a transaction committed there (the steps
-            // after this one are undone, but for one committed as it went), stands after the step
-            // too: a redo would replay the step beneath it, giving a design the transaction never
-            // held. It made the redo refused, but the observer may then have dropped the redo list,
-            // which found the step still done. Work beside it needs no mark: a transaction committed
-            // redoes no more, and one opened above makes the redo refused once it is committed into
-            // this one, or stands on nothing once it is aborted.
-            if (current->recordedAfter(*step, Transaction::After::ChangesAndDoneSteps)) {
-                current->m_redoSick = true;
-                workedOn = true;
+    // An observer that throws stops no step, nor the replay: each step it takes stands whole and
+    // counted on the side it went to, and the first throw goes on once the replay is over.
+    FirstThrow thrown;
+    const bool reached = [&] {
+        while (auto* step = forward ? current->transactionToRedo() : current->transactionToUndo()) {
+            // A step brought back counts as done from before it is told, as each of its changes does:
+            // a commit that an observer of the redo asks for keeps it. One taken back counts as done
+            // until it is all out of the design.
+            if (forward)
+                changeSide(step);
+            thrown.run([&] { step->step(forward, document, *current); });
+            if (!document.open() || current->m_closedInReplay)
+                return false;
+            // Work that an observer did as the step went stands on the steps still to take: the replay
+            // stops there. So does work beside the transaction: an observer that committed it, or opened
+            // a transaction above it, worked in the one current now, after the steps taken so far.
+            bool workedOn = currentTransaction() != current;
+            if (!forward) {
+                // Work in the transaction itself, a change or a transaction committed there (the steps
+                // after this one are undone, but for one committed as it went), stands after the step
+                // too: a redo would replay the step beneath it, giving a design the transaction never
+                // held. It made the redo refused, but the observer may then have dropped the redo list,
+                // which found the step still done. Work beside it needs no mark: a transaction committed
+                // redoes no more, and one opened above makes the redo refused once it is committed into
+                // this one, or stands on nothing once it is aborted.
+                if (current->recordedAfter(*step, Transaction::After::ChangesAndDoneSteps)) {
+                    current->m_redoSick = true;
+                    workedOn = true;
+                }
+                changeSide(step);
+            } else {
+                workedOn = workedOn || current->m_redoSick;
             }
-            changeSide(step);
-        } else {
-            workedOn = workedOn || current->m_redoSick;
+            if (!target || step == target)
+                return true;
+            if (workedOn)
+                return false;
         }
-        if (!target || step == target)
-            return true;
-        if (workedOn)
-            return false;
-    }
-    // No step to take, or none left short of the target: an observer dropped it with the redo list.
-    return false;
+        // No step to take, or none left short of the target: an observer dropped it with the redo list.
+        return false;
+    }();
+    thrown.rethrow();
+    return reached;
 }
 
 bool TransactionMgr::closeBeneath(Transaction* transaction, bool keep)

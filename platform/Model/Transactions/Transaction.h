@@ -206,7 +206,8 @@ private:
     bool revert(DataChange::ETransact transact, const KeptDocument& document);
     /// Undoes (`forward` false) or redoes the step's changes, each of which tells the entities'
     /// observers; false, with the rest left alone, once one of them closed the document or aborted
-    /// REPLAYED, the transaction whose steps are replayed.
+    /// REPLAYED, the transaction whose steps are replayed. One that throws stops nothing: the first
+    /// throw goes on once the rest is replayed.
     bool step(bool forward, const KeptDocument& document, const Transaction& replayed);
     bool hasRedo() const;
     /// What recorded straight into it after a step may stand on that step: changes alone, or the
@@ -301,7 +302,10 @@ public:
     /// passed, which would stay in the design once the transaction went. One that steps
     /// back to a target stops, answering false, once a step whose observer did work straight in the
     /// current transaction is taken, or beside it, having committed it or opened a transaction above
-    /// it: that work stands on the older steps.
+    /// it: that work stands on the older steps. An observer that throws stops neither a step nor
+    /// the replay, of an undo or a redo: each step taken stands whole on the side it went to, and the
+    /// first throw goes on once the replay is over. One that throws out of an entity's deletion
+    /// refuses it, as outside a replay: the entity stays, the rest of its step taken back.
     bool undo(Transaction* target = nullptr);
     /// Redoes the next undone step; with a target, until that one is redone. Refused while the
     /// redo list is sick, and for a target that is no undone step of the current transaction. One
