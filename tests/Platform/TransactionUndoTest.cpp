@@ -1781,13 +1781,19 @@ TEST_F(ModelTest, AReplayWhoseObserverTakesBackWhatItWalksUsesNothingFreed)
 // An observer told as a global transaction's undo or redo replays the first document may ask for
 // the same replay again, which is refused, or have the replays under way finished, as a command that
 // it ends or starts does: either way the step is replayed once in every document, each of the
-// others at once for the finish, and the replay back brings every document back.
+// others at once for the finish, and the replay back brings every document back. So too where an
+// observer throws as the finish replays the second document: the finish replays the third as well
+// before the throw goes on.
 TEST_F(ModelTest, AGlobalReplayAskedAgainOrFinishedFromInsideItReplaysEveryDocumentOnce)
 {
+    enum class Asks { Again, TheFinish, TheFinishPastAThrow };
     for (const bool redo : {false, true}) {
-        for (const bool finishes : {false, true}) {
+        for (const Asks asks : {Asks::Again, Asks::TheFinish, Asks::TheFinishPastAThrow}) {
+            const bool finishes = asks != Asks::Again;
             SCOPED_TRACE(std::string(redo ? "redo" : "undo")
-                         + (finishes ? ", the observer finishes the replays under way" : ", the observer asks again"));
+                         + (asks == Asks::Again       ? ", the observer asks again"
+                            : asks == Asks::TheFinish ? ", the observer finishes the replays under way"
+                                                      : ", the observer finishes them, one throwing"));
             const ThreeDocuments three;
             ASSERT_TRUE(three.global->commit());
             // The earlier step undone in each would make the redo stale.
@@ -1801,18 +1807,24 @@ TEST_F(ModelTest, AGlobalReplayAskedAgainOrFinishedFromInsideItReplaysEveryDocum
             const std::size_t first = redo ? 0 : three.bodies.size() - 1;
             std::vector<Kr::EntityValue> seen;
             bool again = true;
+            ThrowsOnReplay thrower;
+            if (asks == Asks::TheFinishPastAThrow)
+                three.bodies[1]->subscribe(&thrower);
             EveryReplay observer;
             observer.work = [&] {
-                if (finishes)
+                if (asks == Asks::Again)
+                    again = redo ? three.global->redo() : three.global->undo();
+                else if (asks == Asks::TheFinish)
                     Kr::GlobalTransaction::finishReplays();
                 else
-                    again = redo ? three.global->redo() : three.global->undo();
+                    EXPECT_THROW(Kr::GlobalTransaction::finishReplays(), std::runtime_error);
                 for (const Kr::Entity* body : three.bodies)
                     seen.push_back(body->value("width"));
             };
             three.bodies[first]->subscribe(&observer);
             EXPECT_TRUE(redo ? three.global->redo() : three.global->undo());
             three.bodies[first]->unsubscribe(&observer);
+            three.bodies[1]->unsubscribe(&thrower);
             ASSERT_EQ(observer.work, nullptr) << "the observer was told";
 
             if (finishes) {

@@ -449,10 +449,14 @@ bool GlobalTransaction::replayNext()
 
 void GlobalTransaction::finishReplays()
 {
-    // Each replay in the list is held by its own walk, which takes it out as it ends.
+    // Each replay in the list is held by its own walk, which takes it out as it ends. An observer
+    // that throws in one document stops the finish in no other, as it stops no replay.
+    FirstThrow thrown;
     for (GlobalTransaction* global : std::vector(replaysUnderWay))
-        if (std::find(replaysUnderWay.begin(), replaysUnderWay.end(), global) != replaysUnderWay.end())
-            while (global->replayNext()) {}
+        for (bool more = true;
+             more && std::find(replaysUnderWay.begin(), replaysUnderWay.end(), global) != replaysUnderWay.end();)
+            thrown.run([&] { more = global->replayNext(); });
+    thrown.rethrow();
 }
 
 } // namespace Kr

@@ -91,7 +91,8 @@ public:
     /// reach, which it then leaves alone; a document closed meanwhile is left out. An entity
     /// observer told in one document may end a command or start one, whose levels then close or
     /// open in the others: asked first, so that the rest of the replay is not refused there, the
-    /// step stands alike in every document.
+    /// step stands alike in every document. An observer that throws in one document stops the
+    /// finish in no other: the first throw goes on once every one of them replayed the step.
     static void finishReplays();
 
 protected:
