@@ -1057,6 +1057,45 @@ TEST_F(ModelTest, DoneChangesNameTheStepThatMadeThemAndSkipUndoneSteps)
     EXPECT_EQ(body->value("width"), Kr::EntityValue(2.0));
 }
 
+// An observer told as an undo takes a step's first change out, or as a redo brings its first change
+// back, finds among the changes done only those in the design: the one still to take out, or the
+// one brought back, and the document, saved before the replay, changed since.
+TEST_F(ModelTest, AnObserverOfAnUndoOrARedoFindsDoneOnlyTheChangesInTheDesign)
+{
+    for (const bool forward : {false, true}) {
+        SCOPED_TRACE(forward ? "a redo" : "an undo");
+        transactions->trimRedo();
+        auto* body = makeBody(1.0);
+        auto* lid = makeBody(1.0);
+        Kr::Transaction* step = transactions->start(L"Edit", "EditCommand");
+        lid->setValue("label", std::wstring(L"lid"));
+        body->setValue("width", 2.0);
+        ASSERT_TRUE(transactions->commit());
+        if (forward) {
+            ASSERT_TRUE(transactions->undo());
+        }
+        document->markSaved();
+        std::size_t done = 0;
+        bool dirty = false;
+        EveryReplay observer;
+        observer.work = [&] {
+            const std::vector<const Kr::Change*> changes = transactions->sessionTransaction()->doneChanges();
+            done = std::count_if(changes.begin(), changes.end(),
+                                 [step](const Kr::Change* change) { return change->transaction() == step; });
+            dirty = document->isDirty(false);
+        };
+        // An undo tells the body first, a redo the lid.
+        Kr::Entity* told = forward ? lid : body;
+        told->subscribe(&observer);
+
+        ASSERT_TRUE(forward ? transactions->redo() : transactions->undo());
+        told->unsubscribe(&observer);
+        ASSERT_EQ(observer.work, nullptr) << "the observer was told";
+        EXPECT_EQ(done, 1u) << "a change out of the design counted done";
+        EXPECT_TRUE(dirty) << "the document found as it was saved";
+    }
+}
+
 // The walk over a transaction's steps meets its committed children, not its own changes, the newest
 // first, each with whether it is undone, as `steps` lists them the other way round, and stops at the
 // first that its visitor answers true for.

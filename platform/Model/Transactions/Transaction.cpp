@@ -161,11 +161,15 @@ std::vector<const Change*> Transaction::doneChanges() const
 
 void Transaction::collect(std::vector<const Change*>& out) const
 {
+    // A change of a step that a replay under way has taken out, or not yet brought back, is out of
+    // the design, though the step still counts as done.
     for (const auto& entry : m_entries) {
-        if (entry.change)
-            out.push_back(entry.change.get());
-        else if (!entry.undone)
+        if (entry.change) {
+            if (!entry.undone)
+                out.push_back(entry.change.get());
+        } else if (!entry.undone) {
             entry.child->collect(out);
+        }
     }
 }
 
