@@ -1018,15 +1018,18 @@ TEST_F(SelectionCommandInputTest, AnInputEnabledPastAThrowIsActiveAndEveryOtherI
 }
 
 // A site told that the profile's selection, which it keeps while disabled, arrived back in the
-// session as the edges are activated and copy it there destroys the bystander: the copy passes over
-// the input destroyed and reads nothing freed, and the edges become active.
+// session as the edges are activated and copy it there destroys the bystander, which keeps an edge
+// the same way: the copy passes over the input destroyed, reading nothing freed and copying none of
+// its selections, and the edges become active.
 TEST_F(SelectionCommandInputTest, AnInputDestroyedAsTheOthersSelectionsAreCopiedIntoTheSessionIsPassedOver)
 {
     BystandedPicker* command = runSettled(L"BystandedCommand", defineInteractive<BystandedPicker>(L"BystandedCommand"));
     const auto face = pick();
     command->profile->addSelections({face});
     command->profile->clearInputSelectionsFromDefaultSessionSelSet();
-    ASSERT_FALSE(sessionSet().contains(face));
+    const auto edge = pick("Edge");
+    command->bystander->value(Kr::SelectionSet(Kr::SelectionList{edge}));
+    ASSERT_FALSE(sessionSet().contains(face) || sessionSet().contains(edge));
     command->edges->enableBehavior(Kv::EnableDefault | Kv::EnableCopySelectionsToSession);
     KvTest::ActOnce once([command] { command->bystander->destroyAdHoc(); });
     struct Destroyer : Kv::SelectionEventSite {
@@ -1047,6 +1050,7 @@ TEST_F(SelectionCommandInputTest, AnInputDestroyedAsTheOthersSelectionsAreCopied
     EXPECT_TRUE(once.acted()) << "the road was reached";
     EXPECT_FALSE(KvTest::holds(*command->commandInputSet(), command->bystander));
     EXPECT_TRUE(sessionSet().contains(face)) << "the profile's selection was copied";
+    EXPECT_FALSE(sessionSet().contains(edge)) << "nothing of the input destroyed was copied";
     EXPECT_TRUE(command->edges->active());
 }
 
