@@ -1187,6 +1187,40 @@ TEST_F(TranscriptTest, AHolderPassingOnToOneThatStandsPassesItsLinesOnBeforeTheL
     }
 }
 
+// A line waiting among the lines of a holder that passes on and has kept none, passed on to the one
+// further out, which stands, waits there after that one's lines as they reached it, before those it
+// keeps since, and is kept there, where it was asked, once that one left no line by the time its
+// work is done: also where a new script began once that one kept its lines, which stand nowhere in it.
+TEST_F(TranscriptTest, ALineWaitingAmongTheLinesOfAHolderThatKeptNoneWaitsOnBeforeTheLinesKeptFurtherOutSince)
+{
+    for (const bool aNewScriptSinceTheOneFurtherOutKeptItsLines : {false, true}) {
+        SCOPED_TRACE(aNewScriptSinceTheOneFurtherOutKeptItsLines ? "a new script begun since" : "in one script");
+        transcript.startRecording(true);
+        {
+            CountingTrigger further(L"Test.Further");
+            kept(further, true);
+            heldLine(L"Test.Old");
+            if (aNewScriptSinceTheOneFurtherOutKeptItsLines)
+                transcript.startRecording(true);
+            auto between = std::make_unique<CountingTrigger>(L"Test.Between");
+            kept(*between, true);
+            auto waiting = std::make_unique<CountingTrigger>(L"Test.Waiting", false);
+            kept(*waiting).keepItsLineOnceItsWorkIsDone(true);
+            waiting->writeTranscriptEntry();
+            leavesNoLine(*between);
+            between.reset();
+            heldLine(L"Test.Since");
+            leavesNoLine(further);
+            waiting.reset();
+        }
+        transcript.stopRecording();
+        std::vector<std::wstring> lines{L"Test.Old", L"Test.Waiting", L"Test.Since"};
+        if (aNewScriptSinceTheOneFurtherOutKeptItsLines)
+            lines.erase(lines.begin());
+        EXPECT_EQ(transcript.lines(), lines);
+    }
+}
+
 // A holder made under one that passes on what it kept, and goes first having left no line, stands
 // where that one's lines went, where it was made among them, before those made there since, as it
 // would had it gone first: among the lines of the one further out, whether that one stands or has
