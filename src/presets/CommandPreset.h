@@ -160,7 +160,7 @@ private:
     bool m_newerFormat = false;
     /// Its set has told that it is about to be removed.
     bool m_removalTold = false;
-    /// Held by its set's entry, or by a walk's copy of that entry, the last of which frees it.
+    /// Held by its set's entry, the last copy of which frees it; the set's walks keep the preset itself.
     bool m_held = false;
 };
 

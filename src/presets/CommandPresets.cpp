@@ -317,7 +317,7 @@ bool CommandPresets::letGoOf(const CommandPreset& gone)
 {
     const auto found =
         std::find_if(m_presets.begin(), m_presets.end(), [&gone](const auto& p) { return p.get() == &gone; });
-    // Let go of already, and held by a walk's copy of its entry still.
+    // Taken out of the list already, by an entry whose last copy frees it.
     if (found == m_presets.end())
         return false;
     const std::shared_ptr<CommandPreset> entry = std::move(*found);

@@ -133,15 +133,20 @@ bool CommandPresets::saveToJSON(const std::wstring& path, Kr::Status& status, bo
     // An adaptor asked what version an input's values are of, as a preset's record is written, may
     // take the set back: the write ends there, and the set is freed once it returned.
     const Call call(*this);
-    // Written presets forget what changed here; a failed write must leave every change to come.
+    // Written presets forget what changed here; a failed write must leave every change to come. They
+    // are kept till the write ends: one that the set lets go of meanwhile is destroyed at once, and
+    // freed as the write ends.
     struct Before {
-        std::shared_ptr<CommandPreset> preset;
+        CommandPreset* preset;
         std::uint8_t changes;
         bool inFile;
     };
+    Lifetime::Walk<CommandPreset> kept;
     std::vector<Before> before;
-    for (const auto& p : m_presets)
-        before.push_back({p, p->m_changes, p->m_inFile});
+    for (const auto& p : m_presets) {
+        kept.keep(p.get());
+        before.push_back({p.get(), p->m_changes, p->m_inFile});
+    }
     const bool defaultChosen = m_defaultChosen;
     IdSet removedElsewhere;
     // Keeping a damaged file aside, or telling that the file is not saved, reaches the file
@@ -222,19 +227,21 @@ std::optional<CommandPresetsUtils::EditedText> CommandPresets::mergedFileText(co
         for (std::size_t i = 0; i < records.size(); ++i)
             if (const auto id = CommandPresetsUtils::uuidFromJSON(records[i]["id"]))
                 index.emplace(*id, i);
-        // A preset's record asks the adaptors, which may remove presets meanwhile: the walk keeps the
-        // presets it found. A removed one is asked nothing more, and its record leaves below with the
-        // others removed here.
-        const std::vector<std::shared_ptr<CommandPreset>> written = m_presets;
-        for (const auto& p : written) {
+        // A preset's record asks the adaptors, which may remove presets, or take the set back,
+        // meanwhile: the walk keeps the presets it found. A removed one is destroyed, asked and written
+        // nothing more, and its record leaves below with the others removed here.
+        Lifetime::Walk<CommandPreset> written(*this);
+        for (const auto& p : m_presets)
+            written.keep(p.get());
+        const bool lives = written.tell([&](CommandPreset* p) {
             if (!p->persistent())
-                continue;
+                return;
             const auto found = index.find(p->id());
             const bool known = found != index.end();
             // Read here from the file, which no longer holds it: another instance removed it.
             if (!known && told && p->m_inFile) {
                 removedElsewhere.insert(p->id());
-                continue;
+                return;
             }
             const std::size_t at = known ? found->second : records.size();
             if (!known) {
@@ -242,9 +249,9 @@ std::optional<CommandPresetsUtils::EditedText> CommandPresets::mergedFileText(co
                 index.emplace(p->id(), at);
             }
             p->save(records[at], known, false, inputs);
-            if (destroyed())
-                return std::nullopt;
-        }
+        });
+        if (!lives)
+            return std::nullopt;
         // Only what was removed here leaves the file; records another instance added stay.
         const IdSet removed(m_removedIds.begin(), m_removedIds.end());
         for (std::size_t i = records.size(); i-- > 0;) {

@@ -651,14 +651,15 @@ TEST(ListenersThatRemoveTheSetTest, APresetItsSetNoLongerHoldsChangesNothingAndI
     // Each way the set lets go of the preset "Played" while a client keeps it: KEEP runs as the
     // preset is kept, and the preset is freed once it returned.
     using Keep = std::function<void(Kv::CommandPreset&)>;
-    using LetGo = std::function<void(Kv::CommandPresets&, Kv::CommandPreset&, const Keep&)>;
+    using LetGo = std::function<void(Kv::CommandPresets&, PresetTest::AskedAdaptor&, Kv::CommandPreset&, const Keep&)>;
     const auto byACall = [](void (*letGo)(Kv::CommandPresets&, Kv::CommandPreset&)) {
-        return [letGo](Kv::CommandPresets& set, Kv::CommandPreset& played, const Keep& keep) {
-            const Kv::Lifetime::Call call(played);
-            letGo(set, played);
-            ASSERT_NE(set.preset(played.id()), &played) << "the set let go of it";
-            keep(played);
-        };
+        return
+            [letGo](Kv::CommandPresets& set, PresetTest::AskedAdaptor&, Kv::CommandPreset& played, const Keep& keep) {
+                const Kv::Lifetime::Call call(played);
+                letGo(set, played);
+                ASSERT_NE(set.preset(played.id()), &played) << "the set let go of it";
+                keep(played);
+            };
     };
     const std::pair<const char*, LetGo> rows[] = {
         {"removed", byACall([](Kv::CommandPresets& set, Kv::CommandPreset& p) { set.removePreset(p.id(), true); })},
@@ -678,12 +679,23 @@ TEST(ListenersThatRemoveTheSetTest, APresetItsSetNoLongerHoldsChangesNothingAndI
              Kr::Status status;
              set.reload(status);
          })},
+        {"removed by an adaptor asked as its set writes it, kept by the write alone",
+         [](Kv::CommandPresets& set, PresetTest::AskedAdaptor& asked, Kv::CommandPreset& played, const Keep& keep) {
+             const boost::uuids::uuid id = played.id();
+             asked.act = [&] {
+                 set.removePreset(id, true);
+                 keep(played);
+             };
+             EXPECT_TRUE(set.renamePreset(id, L"Renamed"));
+             ASSERT_FALSE(asked.act) << "the adaptor was asked";
+         }},
     };
     for (const auto& [name, letGo] : rows) {
         SCOPED_TRACE(name);
         const PresetTest::SharedSet shared(Kr::UuidGenerator::generateRandomUuid());
         Kv::CommandPresets* set = shared.get();
         const auto adaptor = PresetTest::NumberAdaptor::attach(set, 1.5);
+        const auto asked = PresetTest::AskedAdaptor::attach(set);
         const boost::uuids::uuid played = set->newId();
         ASSERT_TRUE(set->addPreset(played, L"Played", false, true, true, false, false));
         Kv::CommandPreset* kept = set->preset(played);
@@ -692,7 +704,7 @@ TEST(ListenersThatRemoveTheSetTest, APresetItsSetNoLongerHoldsChangesNothingAndI
         set->subscribe(&heard);
 
         bool used = false;
-        letGo(*set, *kept, [&](Kv::CommandPreset& preset) {
+        letGo(*set, *asked, *kept, [&](Kv::CommandPreset& preset) {
             used = true;
             const std::string was = seen(preset);
             const bool newer = preset.disabledBySchemaVer();
