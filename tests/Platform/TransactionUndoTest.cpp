@@ -1226,6 +1226,45 @@ TEST_F(ModelTest, StepCachesGoBackToTheirCacherAndOutliveIt)
     step->restoreStepCache(true);
 }
 
+// A cacher that throws as a step hands its cache back, or deletes itself and then throws, stops no
+// other cacher of the step getting its cache back, and is not left restoring: its input's events
+// would be dropped for good. The first throw goes on once every cache went back.
+TEST_F(ModelTest, AStepCacheThatThrowsAsItGoesBackLeavesTheOthersRestoredAndItsCacherNotRestoring)
+{
+    /// Throws as it gets its cache back, having deleted itself first where it owns itself.
+    struct ThrowingCacher final : CountingCacher {
+        std::unique_ptr<ThrowingCacher>* owner = nullptr;
+        void onRestoreCache(const std::shared_ptr<Kr::TransactionStepUserCache>& cache) override
+        {
+            CountingCacher::onRestoreCache(cache);
+            if (owner)
+                owner->reset();
+            throw std::runtime_error("Refused");
+        }
+    };
+    for (const bool deletesItself : {false, true}) {
+        SCOPED_TRACE(deletesItself ? "the cacher deletes itself, then throws" : "the cacher throws");
+        auto* step = transactions->start(L"Step", "Cmd");
+        auto thrower = std::make_unique<ThrowingCacher>();
+        if (deletesItself)
+            thrower->owner = &thrower;
+        CountingCacher other;
+        for (Kr::ITransactionStepCacher* cacher : {static_cast<Kr::ITransactionStepCacher*>(thrower.get()),
+                                                   static_cast<Kr::ITransactionStepCacher*>(&other)})
+            for (auto& cache : cacher->cacheStep(Kr::ITransactionStepCacher::eStepBegin))
+                step->addStepCache(Kr::ITransactionStepCacher::eStepBegin, cache);
+
+        EXPECT_THROW(step->restoreStepCache(true), std::runtime_error);
+        EXPECT_EQ(other.restored, 1) << "the other cache was not handed back";
+        EXPECT_EQ(thrower == nullptr, deletesItself);
+        if (thrower) {
+            EXPECT_EQ(thrower->restored, 1);
+            EXPECT_FALSE(thrower->isRestoringCache()) << "the cacher is left restoring";
+        }
+        ASSERT_TRUE(transactions->abort());
+    }
+}
+
 TEST_F(ModelTest, AGlobalTransactionCommitsUndoesAndRedoesEveryDocument)
 {
     auto* other = Kr::DocumentMgr::get().createDocument(L"Lid");

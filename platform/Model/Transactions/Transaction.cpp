@@ -109,11 +109,17 @@ std::vector<std::shared_ptr<TransactionStepUserCache>> ITransactionStepCacher::c
 void ITransactionStepCacher::restoreCache(const std::shared_ptr<TransactionStepUserCache>& cache)
 {
     // Whoever hears what the cacher puts back may delete it: a deleted cacher has nothing to count.
-    const std::weak_ptr<ITransactionStepCacher*> self = m_self;
-    ++m_restoring;
+    // One that throws is not left restoring, which would drop its input's events for good.
+    struct Restoring {
+        std::weak_ptr<ITransactionStepCacher*> self;
+        int& count;
+        ~Restoring()
+        {
+            if (!self.expired())
+                --count;
+        }
+    } const restoring{m_self, ++m_restoring};
     onRestoreCache(cache);
-    if (!self.expired())
-        --m_restoring;
 }
 
 TransactionStepUserCache::TransactionStepUserCache(ITransactionStepCacher* owner, std::wstring name)
@@ -333,12 +339,16 @@ void Transaction::restoreStepCache(bool afterUndo)
         return (entry.context == ITransactionStepCacher::eStepBegin) == afterUndo;
     };
     const bool any = std::any_of(m_caches.begin(), m_caches.end(), wanted);
+    // A cacher that throws stops no other getting its cache back: the first throw goes on once
+    // every one did.
+    FirstThrow thrown;
     for (const auto& entry : std::vector(m_caches)) {
         if (any && !wanted(entry))
             continue;
         if (auto* owner = entry.cache->owner())
-            owner->restoreCache(entry.cache);
+            thrown.run([&] { owner->restoreCache(entry.cache); });
     }
+    thrown.rethrow();
 }
 
 TransactionMgr::TransactionMgr(Document* document)

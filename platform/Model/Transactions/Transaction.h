@@ -68,7 +68,8 @@ public:
 
     /// The caches the object gives for that point of the step; none when it keeps nothing.
     std::vector<std::shared_ptr<TransactionStepUserCache>> cacheStep(CacheContext context);
-    /// Hands a cache back; `isRestoringCache` is true during the call.
+    /// Hands a cache back; `isRestoringCache` is true during the call, and false again once it
+    /// returns or throws.
     void restoreCache(const std::shared_ptr<TransactionStepUserCache>& cache);
     bool isRestoringCache() const { return m_restoring > 0; }
 
@@ -172,7 +173,8 @@ public:
     /// Forgets every cache of the step.
     void clearStepCache() { m_caches.clear(); }
     /// Hands every cache of the step back to its cacher, if that still lives; the caches taken when
-    /// the step began after an undo, the later ones after a redo.
+    /// the step began after an undo, the later ones after a redo. A cacher that throws stops no other
+    /// getting its cache back: the first throw goes on once every one did.
     void restoreStepCache(bool afterUndo);
 
 private:
