@@ -1924,6 +1924,55 @@ TEST_F(ModelTest, AGlobalReplayAskedAgainOrFinishedFromInsideItReplaysEveryDocum
     }
 }
 
+// An observer told as a global undo replays the last document undoes a later step of the first
+// document's own there, whose observer has the replays under way finished, as a command that it ends
+// does. The first document's manager refuses its part inside its own undo: it is left to the global
+// undo, which replays it once that undo is over, rather than never, the first document disagreeing
+// with the others. An observer that closes the second document instead has it left out, and
+// nothing of it read.
+TEST_F(ModelTest, AGlobalReplayLeavesADocumentThatRefusesItsPartInsideItToItsOwnWalk)
+{
+    for (const bool closes : {false, true}) {
+        SCOPED_TRACE(closes ? "the second document closed" : "the first document's own step undone");
+        const ThreeDocuments three;
+        ASSERT_TRUE(three.global->commit());
+        // The earlier step undone in each would make the redo stale.
+        for (Kr::Document* document : three.documents)
+            document->transactionMgr()->trimRedo();
+        Kr::TransactionMgr& base = *three.documents[0]->transactionMgr();
+        base.start(L"Own", "OwnCommand");
+        const Kr::StrongRef<Kr::Entity> own = three.bodies[0]->asset()->createEntity(bodyType());
+        own->setValue("width", 5.0);
+        ASSERT_TRUE(base.commit());
+        bool ownUndone = false;
+        EveryReplay finisher;
+        finisher.work = [] { Kr::GlobalTransaction::finishReplays(); };
+        own->subscribe(&finisher);
+        EveryReplay asker;
+        asker.work = [&] {
+            if (closes)
+                Kr::DocumentMgr::get().closeDocument(three.documents[1]);
+            else
+                ownUndone = base.undo();
+        };
+        three.bodies[2]->subscribe(&asker);
+
+        EXPECT_TRUE(three.global->undo());
+        three.bodies[2]->unsubscribe(&asker);
+        own->unsubscribe(&finisher);
+        ASSERT_EQ(asker.work, nullptr) << "the observer was told";
+        EXPECT_EQ(ownUndone, !closes);
+        for (const std::size_t index : {0, 2})
+            EXPECT_EQ(three.bodies[index]->value("width"), Kr::EntityValue(1.0)) << "document " << index;
+        ASSERT_TRUE(three.global->redo());
+        for (const std::size_t index : {0, 2})
+            EXPECT_EQ(three.bodies[index]->value("width"), Kr::EntityValue(2.0)) << "document " << index;
+        if (!closes) {
+            EXPECT_EQ(three.bodies[1]->value("width"), Kr::EntityValue(2.0)) << "document 1";
+        }
+    }
+}
+
 // An observer told as one document, the lid, takes back or brings back a step of its own, or as the
 // open transaction there is aborted with the part of a global transaction that it took in, asks for
 // the global transaction's undo or redo. The lid's manager refuses its part then, and the step is

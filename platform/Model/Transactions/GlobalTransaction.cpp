@@ -431,11 +431,18 @@ bool GlobalTransaction::replay(bool forward)
 
 bool GlobalTransaction::replayNext()
 {
-    if (m_replay->due.empty())
+    // A document whose manager replays steps of its own now, or takes back its current transaction,
+    // refuses its part: a finish asked from inside that leaves it due, for this replay to reach once
+    // that is over, rather than drop it, the step standing in the others alone.
+    std::vector<Listed>& due = m_replay->due;
+    const auto next = std::find_if(due.begin(), due.end(), [this](const Listed& entry) {
+        return !stillListed(entry) || entry.document->transactionMgr()->mayReplay();
+    });
+    if (next == due.end())
         return false;
     // Off the list before it is told: an observer there that asks for the rest replays the others.
-    const Listed entry = m_replay->due.front();
-    m_replay->due.erase(m_replay->due.begin());
+    const Listed entry = *next;
+    due.erase(next);
     if (!stillListed(entry))
         return true;
     // The replay tells the entities' observers, who may close the document: the keep holds its

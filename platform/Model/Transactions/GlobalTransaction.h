@@ -88,7 +88,9 @@ public:
     bool undo();
     bool redo();
     /// Replays the step of every undo or redo under way in each document that replay has yet to
-    /// reach, which it then leaves alone; a document closed meanwhile is left out. An entity
+    /// reach, which it then leaves alone; a document closed meanwhile is left out. One whose manager
+    /// refuses its part now, as the finish is asked inside a replay or an abort of that document's
+    /// own, is left to the replay, which reaches it once that is over. An entity
     /// observer told in one document may end a command or start one, whose levels then close or
     /// open in the others: asked first, so that the rest of the replay is not refused there, the
     /// step stands alike in every document. An observer that throws in one document stops the
@@ -119,7 +121,8 @@ private:
     /// The body of `undo` (not FORWARD) and `redo`.
     bool replay(bool forward);
     /// Replays the step in the next document that the replay under way has yet to reach, taking
-    /// it off the list first; false once none is left.
+    /// it off the list first; false once none is left. One whose manager refuses its part now, as it
+    /// replays steps of its own or takes back its current transaction, stays on the list, passed over.
     bool replayNext();
     /// Commits, or when not COMMIT aborts, what was opened inside TRANSACTION in MANAGER, the
     /// innermost first, until TRANSACTION is current again; stops where an observer told so closed
