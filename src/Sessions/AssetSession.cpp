@@ -430,6 +430,10 @@ void AssetSession::activateEnvironment(EnvironmentDefinition* definition, bool s
                                         : m_environmentStates.front() != front;
         if (!call.lives() || overtaken)
             return thrown.rethrow();
+        // A leaving that the environment's own update refused leaves the session in the one it was
+        // in, entered still.
+        if (!leftWent && front->isActive())
+            return thrown.rethrow();
         // One that removed the environment named, or destroyed its state, leaves the session in the
         // one it left, entered again; a state that was not active was left untold, and nobody could
         // remove it then.

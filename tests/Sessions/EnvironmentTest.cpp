@@ -1231,84 +1231,145 @@ TEST_F(SessionTest, AWorkspaceEnteredAgainAsItIsLeftEndsLeftAndASwitchOvertakenS
 // state alone active, what that workspace lists blocked once, and it alone shown entered. Where a
 // listener of the leaving switched to a third workspace meanwhile, or destroyed the state named,
 // the session stands in the third, or in the one left, entered again. Where both the leaving and
-// the entering, or the entering again, throw, the leaving's throw passes on. The next switch goes
-// through.
+// the entering, or the entering again, throw, the leaving's throw passes on. A leaving that the
+// workspace's own update refused leaves the session in the one it was in, entered still; one
+// that closed the document leaves nothing blocked or shown entered; one that only puts the state
+// named in front leaves it there unentered. Each workspace's own hooks come in pairs, and the
+// next switch goes through.
 TEST_F(SessionTest, AThrowOutOfASessionsSwitchPassesOnOnceTheSessionStandsInTheWorkspaceItSwitchedTo)
 {
-    enum class At { LeavingBefore, LeavingAfter, LeavingByItsHook, EnteringBefore, LeavingAndEntering };
-    enum class Also { Nothing, SwitchesToTheThird, DestroysTheStateNamed };
+    enum class At {
+        LeavingBefore,
+        LeavingAfter,
+        LeavingByItsHook,
+        LeavingByItsUpdate,
+        EnteringBefore,
+        LeavingAndEntering
+    };
+    enum class Also {
+        Nothing,
+        SwitchesToTheThird,
+        SwitchesToTheThirdWhichThrows,
+        DestroysTheStateNamed,
+        ClosesTheDocument
+    };
     const struct {
         const char* name;
-        /// The workspace the session stands in once the switch returned.
+        /// The workspace the session stands in once the switch returned; none where the session went.
         Workspace ThreeWorkspaces::*standsIn;
         At at;
         Also also;
         const char* passedOn;
+        bool selectOnly = false;
     } rows[] = {
         {"the leaving, before", &ThreeWorkspaces::second, At::LeavingBefore, Also::Nothing, "the leaving's"},
         {"the leaving, after", &ThreeWorkspaces::second, At::LeavingAfter, Also::Nothing, "the leaving's"},
         {"the leaving, by the workspace's own hook", &ThreeWorkspaces::second, At::LeavingByItsHook, Also::Nothing,
          "the workspace's own"},
+        {"the leaving, by the workspace's own update", &ThreeWorkspaces::first, At::LeavingByItsUpdate, Also::Nothing,
+         "the workspace's own update"},
         {"the entering, before", &ThreeWorkspaces::second, At::EnteringBefore, Also::Nothing, "the entering's"},
         {"the leaving and the entering", &ThreeWorkspaces::second, At::LeavingAndEntering, Also::Nothing,
          "the leaving's"},
         {"the leaving, switching to a third", &ThreeWorkspaces::third, At::LeavingBefore, Also::SwitchesToTheThird,
          "the leaving's"},
+        {"the leaving, switching to a third whose entering throws", &ThreeWorkspaces::third, At::LeavingBefore,
+         Also::SwitchesToTheThirdWhichThrows, "the third's own"},
         {"the leaving, destroying the state named", &ThreeWorkspaces::first, At::LeavingBefore,
          Also::DestroysTheStateNamed, "the leaving's"},
         {"the leaving and the entering again, destroying the state named", &ThreeWorkspaces::first,
          At::LeavingAndEntering, Also::DestroysTheStateNamed, "the leaving's"},
+        {"the leaving, closing the document", nullptr, At::LeavingBefore, Also::ClosesTheDocument, "the leaving's"},
+        {"the entering, closing the document", nullptr, At::EnteringBefore, Also::ClosesTheDocument, "the entering's"},
+        {"the leaving, the state named put in front alone", &ThreeWorkspaces::second, At::LeavingBefore, Also::Nothing,
+         "the leaving's", true},
+        {"the leaving, by the workspace's own hook, the state named put in front alone", &ThreeWorkspaces::second,
+         At::LeavingByItsHook, Also::Nothing, "the workspace's own", true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        auto* session = activate(open(L"SwitchPastAThrow"));
+        Kr::Document* document = open(L"SwitchPastAThrow");
+        auto* session = activate(document);
         ThreeWorkspaces staged;
         auto& [listedFirst, listedSecond, listedThird, first, second, third] = staged;
-        session->activateEnvironment(&first);
-        Kv::EnvironmentState* const left = session->activeEnvironmentState();
         bool leavingArmed = row.at != At::EnteringBefore;
         bool enteringArmed = row.at == At::EnteringBefore || row.at == At::LeavingAndEntering;
+        const auto closes = [&] {
+            if (row.also == Also::ClosesTheDocument)
+                Kr::DocumentMgr::get().closeDocument(document);
+        };
         Switched thrower([&](Kv::EnvironmentStateEvent* event, bool entered) {
             const bool before = event->timing() == Kr::Event::Before;
-            if (entered && before && std::exchange(enteringArmed, false))
+            if (entered && before && event->state()->environmentDefinition() == &second
+                && std::exchange(enteringArmed, false)) {
+                closes();
                 throw std::runtime_error("the entering's");
+            }
             if (entered || before != (row.at != At::LeavingAfter) || row.at == At::LeavingByItsHook
-                || !std::exchange(leavingArmed, false))
+                || row.at == At::LeavingByItsUpdate || !std::exchange(leavingArmed, false))
                 return;
-            if (row.also == Also::SwitchesToTheThird)
+            if (row.also == Also::SwitchesToTheThird || row.also == Also::SwitchesToTheThirdWhichThrows)
                 session->activateEnvironment(&third);
             if (row.also == Also::DestroysTheStateNamed)
                 for (Kv::EnvironmentState* each : std::vector(session->environmentStates()))
                     if (each->environmentDefinition() == &second)
                         each->destroy();
+            closes();
             throw std::runtime_error("the leaving's");
         });
-        first.onSwitched = [&](bool entered) {
-            if (!entered && row.at == At::LeavingByItsHook && std::exchange(leavingArmed, false))
-                throw std::runtime_error("the workspace's own");
+        // Each workspace's own hooks, as it is entered and left: they come in pairs.
+        std::map<const Workspace*, int> standing;
+        bool thirdArmed = row.also == Also::SwitchesToTheThirdWhichThrows;
+        for (Workspace* each : {&first, &second, &third})
+            each->onSwitched = [&, each](bool entered) {
+                standing[each] += entered ? 1 : -1;
+                if (!entered && each == &first && row.at == At::LeavingByItsHook && std::exchange(leavingArmed, false))
+                    throw std::runtime_error("the workspace's own");
+                if (entered && each == &third && std::exchange(thirdArmed, false))
+                    throw std::runtime_error("the third's own");
+            };
+        session->activateEnvironment(&first);
+        Kv::EnvironmentState* const left = session->activeEnvironmentState();
+        first.onUpdatingStatus = [&] {
+            if (row.at == At::LeavingByItsUpdate && std::exchange(leavingArmed, false))
+                throw std::runtime_error("the workspace's own update");
         };
 
-        EXPECT_EQ(passedOn([&] { session->activateEnvironment(&second); }), row.passedOn);
+        EXPECT_EQ(passedOn([&] { session->activateEnvironment(&second, row.selectOnly); }), row.passedOn)
+            << "the first throw passes on";
+        if (!row.standsIn) {
+            EXPECT_FALSE(Kv::SessionMgr::assetSessionExists(session)) << "the session went with its document";
+            EXPECT_EQ(listedFirst.blockCount() + listedSecond.blockCount() + listedThird.blockCount(), 0);
+            for (Workspace* each : {&first, &second, &third})
+                EXPECT_FALSE(each->facade()->isActive());
+            continue;
+        }
         Workspace& standsIn = staged.*row.standsIn;
+        // Put in front alone, the state named stands there unentered, as without a throw.
+        Workspace* const entered = row.selectOnly ? nullptr : &standsIn;
         EXPECT_EQ(session->activeEnvironment(), &standsIn);
-        EXPECT_TRUE(session->activeEnvironmentState()->isActive()) << "the session stands in a workspace";
-        EXPECT_EQ(left->isActive(), &standsIn == &first);
+        EXPECT_EQ(session->activeEnvironmentState()->isActive(), !row.selectOnly)
+            << "the session stands in a workspace";
+        EXPECT_EQ(left->isActive(), entered == &first);
         const auto active = std::count_if(session->environmentStates().begin(), session->environmentStates().end(),
                                           [](const Kv::EnvironmentState* each) { return each->isActive(); });
-        EXPECT_EQ(active, 1) << "one state of the session is active";
-        EXPECT_EQ(listedFirst.blockCount(), &standsIn == &first ? 1 : 0);
-        EXPECT_EQ(listedSecond.blockCount(), &standsIn == &second ? 1 : 0);
-        EXPECT_EQ(listedThird.blockCount(), &standsIn == &third ? 1 : 0);
-        EXPECT_EQ(first.facade()->isActive(), &standsIn == &first);
-        EXPECT_EQ(second.facade()->isActive(), &standsIn == &second);
-        EXPECT_EQ(third.facade()->isActive(), &standsIn == &third);
+        EXPECT_EQ(active, entered ? 1 : 0) << "one state of the session is active";
+        EXPECT_EQ(listedFirst.blockCount(), entered == &first ? 1 : 0);
+        EXPECT_EQ(listedSecond.blockCount(), entered == &second ? 1 : 0);
+        EXPECT_EQ(listedThird.blockCount(), entered == &third ? 1 : 0);
+        for (Workspace* each : {&first, &second, &third}) {
+            EXPECT_EQ(each->facade()->isActive(), entered == each);
+            EXPECT_EQ(standing[each], entered == each ? 1 : 0) << "its hooks in pairs";
+        }
 
         Workspace& next = &standsIn == &first ? third : first;
         EXPECT_EQ(passedOn([&] { session->activateEnvironment(&next); }), "");
         EXPECT_EQ(session->activeEnvironment(), &next) << "the next switch went through";
         EXPECT_EQ(listedFirst.blockCount() + listedSecond.blockCount() + listedThird.blockCount(), 1);
-        EXPECT_TRUE(next.facade()->isActive());
-        EXPECT_FALSE(standsIn.facade()->isActive());
+        for (Workspace* each : {&first, &second, &third}) {
+            EXPECT_EQ(each->facade()->isActive(), each == &next);
+            EXPECT_EQ(standing[each], each == &next ? 1 : 0) << "its hooks in pairs";
+        }
     }
 }
 

@@ -129,7 +129,16 @@ void EnvironmentState::deactivate()
     if (m_definition) {
         // Lowered on every way out: a throw must not leave the state refusing entry.
         const Kr::RaisedFlag leaving(m_leaving);
-        m_definition->deactivate(this, thrown);
+        // Only the environment's own update of the status of its definitions throws out of it at
+        // once, before it lifted anything: the state still stands in it, as a suspension refused so
+        // leaves the state as it was.
+        try {
+            m_definition->deactivate(this, thrown);
+        } catch (...) {
+            if (call.lives() && blocksStand())
+                m_active = true;
+            throw;
+        }
     }
     // Left by a listener of its own entering before it heard its activation, it hears no
     // deactivation either.
