@@ -7,6 +7,7 @@
 #include "Common/Info/Info.h"
 #include "Common/Info/ToolTipInfo.h"
 #include "Common/Menus/MRUData.h"
+#include "Foundation/FirstThrow.h"
 #include "Inputs/CommandInputEvents.h"
 #include "Inputs/CommandInputSet.h"
 #include "Inputs/Groups/CommandInputGroupBase.h"
@@ -263,16 +264,21 @@ void CommandInputBase::enable()
     if (m_enabled || destroyed())
         return;
     const Call call(*this);
-    setAndTell(m_enabled, true, &Notifications::enabled);
+    // The hook runs, the listeners hear of it and the prompt goes up whatever a listener or the
+    // hook throws; the first throw goes on after.
+    Kr::FirstThrow thrown;
+    thrown.run([this] { setAndTell(m_enabled, true, &Notifications::enabled); });
     m_heldDisabled = false;
     if (call.lives())
-        onEnabled();
-    if (!call.lives())
-        return;
-    CommandInputEnabledChangeEvent event(this, true);
-    CommandInputEventSource::get().fireCommandInputEvent(&event);
+        thrown.run([this] { onEnabled(); });
     if (call.lives())
-        updateCommandPrompt();
+        thrown.run([this] {
+            CommandInputEnabledChangeEvent event(this, true);
+            CommandInputEventSource::get().fireCommandInputEvent(&event);
+        });
+    if (call.lives())
+        thrown.run([this] { updateCommandPrompt(); });
+    thrown.rethrow();
 }
 
 void CommandInputBase::disable()
@@ -281,15 +287,18 @@ void CommandInputBase::disable()
         return;
     if (m_enabled) {
         const Call call(*this);
-        setAndTell(m_enabled, false, &Notifications::enabled);
+        Kr::FirstThrow thrown;
+        thrown.run([this] { setAndTell(m_enabled, false, &Notifications::enabled); });
         if (call.lives())
-            onDisabled();
-        if (!call.lives())
-            return;
-        CommandInputEnabledChangeEvent event(this, false);
-        CommandInputEventSource::get().fireCommandInputEvent(&event);
+            thrown.run([this] { onDisabled(); });
         if (call.lives())
-            restorePreviousPrompt();
+            thrown.run([this] {
+                CommandInputEnabledChangeEvent event(this, false);
+                CommandInputEventSource::get().fireCommandInputEvent(&event);
+            });
+        if (call.lives())
+            thrown.run([this] { restorePreviousPrompt(); });
+        thrown.rethrow();
     } else if (!m_initialized) {
         m_heldDisabled = true;
     }

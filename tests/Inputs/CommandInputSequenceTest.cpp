@@ -209,3 +209,48 @@ TEST_F(CommandInputSequenceTest, AnEnabledInputPutsItsPromptUpAndTakesOnlyItsOwn
     command->note->cursorPrompt(L"Add a short note");
     EXPECT_EQ(command->commandContextPrompt(), L"Add a short note") << "a live input's new prompt shows at once";
 }
+
+TEST_F(CommandInputSequenceTest, AnInputEnabledOrDisabledPastAThrowIsToldSoAndMovesItsPrompt)
+{
+    Vetting* const* made = defineInteractive<Vetting>(L"VetCommand");
+    ASSERT_TRUE(run(L"VetCommand").isOk());
+    Vetting* command = *made;
+    KvTest::LoggingInput* note = command->note;
+    note->cursorPrompt(L"Add a note");
+    enum Thrower { Hook, Notice, Event };
+    const struct {
+        const char* what;
+        bool enabling;
+        Thrower thrower;
+    } rows[] = {
+        {"enabled, its hook throwing", true, Hook},
+        {"enabled, a listener of its notice throwing", true, Notice},
+        {"enabled, a listener of its event throwing", true, Event},
+        {"disabled, its hook throwing", false, Hook},
+        {"disabled, a listener of its notice throwing", false, Notice},
+        {"disabled, a listener of its event throwing", false, Event},
+    };
+    for (const auto& row : rows) {
+        note->hooksThrow = false;
+        command->commandContextPrompt(L"Start");
+        row.enabling ? note->disable() : note->enable();
+        note->log.clear();
+        const char* expected = row.enabling ? "enabled" : "disabled";
+        const auto fail = [expected] { throw std::runtime_error(expected); };
+        note->hooksThrow = row.thrower == Hook;
+        const int notice = 0;
+        if (row.thrower == Notice)
+            note->enabledNotification()->subscribe(&notice, [&fail](bool) { fail(); });
+        KvTest::EventLog events(note);
+        if (row.thrower == Event)
+            events.onEvent = [&fail](Kv::CommandInputEvent*) { fail(); };
+
+        EXPECT_THROW(row.enabling ? note->enable() : note->disable(), std::runtime_error) << row.what;
+        EXPECT_EQ(note->enabled(), row.enabling) << row.what;
+        EXPECT_EQ(note->log, std::vector<std::string>{expected}) << row.what;
+        EXPECT_EQ(events.events, std::vector<std::string>{expected}) << row.what;
+        EXPECT_EQ(command->commandContextPrompt(), row.enabling ? L"Add a note" : L"Start") << row.what;
+        note->enabledNotification()->unsubscribe(&notice);
+    }
+    note->hooksThrow = false;
+}

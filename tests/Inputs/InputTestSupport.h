@@ -10,6 +10,7 @@
 #include "Support/CompanionCreatorForATest.h"
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ public:
     std::vector<std::string> log;
     bool complete = false;
     bool validity = true;
+    /// The enabling and disabling hooks throw after they log.
+    bool hooksThrow = false;
     /// Empty keeps the default line "Commands.SetValue key value".
     std::wstring line;
 
@@ -63,10 +66,18 @@ protected:
     void onChanged() override { log.push_back("changed"); }
     void onBeginValueChange() override { log.push_back("beginValueChange"); }
     void onEndValueChange() override { log.push_back("endValueChange"); }
-    void onEnabled() override { log.push_back("enabled"); }
-    void onDisabled() override { log.push_back("disabled"); }
+    void onEnabled() override { hooked("enabled"); }
+    void onDisabled() override { hooked("disabled"); }
     void onShow() override { log.push_back("show"); }
     void onHide() override { log.push_back("hide"); }
+
+private:
+    void hooked(const char* hook)
+    {
+        log.push_back(hook);
+        if (hooksThrow)
+            throw std::runtime_error(hook);
+    }
 };
 
 class DoubleInput : public Kv::CommandInput<double> {
