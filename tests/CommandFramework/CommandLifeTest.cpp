@@ -283,6 +283,114 @@ TEST_F(CommandLifeTest, AListenerThatClosesTheDocumentAsTheSelectedSetIsFiltered
     }
 }
 
+// A listener of the news that a selection joined the selected set closes the session's document as
+// a command's alternate set takes in what it carries over from the set below or the selections its
+// context names: the manager and its sets go, the begin reads nothing of them and the command ends.
+TEST_F(CommandLifeTest, AListenerThatClosesTheDocumentAsTheAlternateSetIsFilledLeavesNothingFreedRead)
+{
+    using Context = Kv::CommandContext;
+    const struct {
+        const char* what;
+        std::uint32_t behavior;
+        bool named;
+    } cases[] = {
+        {"the selections carried over", Context::ePushSelectionSet | Context::eCarryOverSelections, false},
+        {"the selections named", Context::eClearSelectionSet, true},
+    };
+    defineProbe(L"Alternate");
+    struct Closer : Kv::SelectionEventSite {
+        void selectionSelected(Kv::SelectionEvent* e) override
+        {
+            if (closing && e->timing() == Kr::Event::After)
+                Kr::DocumentMgr::get().closeDocument(std::exchange(closing, nullptr));
+        }
+        Kr::Document* closing = nullptr;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!Kr::DocumentMgr::get().isValid(document))
+            openTheDesign();
+        Kv::SelectionMgr* selections = session->selectionManager();
+        std::vector<Kr::ObjectPath> paths;
+        for (int i = 0; i < 2; ++i) {
+            paths.push_back(
+                Kr::ObjectPath::make(document->activeAsset()->createEntity(Kr::EntityMetaType::find("Face")).get()));
+            if (!c.named)
+                selections->selectionSet()->add(Kr::StrongRef<Kr::Selection>(
+                    Kr::StrongRef<Kr::LogicalSelection>(Kr::LogicalSelection::make(paths.back()))));
+        }
+        Context context(static_cast<Context::ECommandAccessPoint>(0));
+        context.assetSession(session);
+        context.alternateSelectionSetBehavior(static_cast<Context::EAlternateSelectionSetBehavior>(c.behavior));
+        if (c.named)
+            context.alternateSelectionSetObjectPaths(paths);
+        Closer closer;
+        closer.closing = document;
+        Kv::SelectionEventSource::get().subscribe(&closer, selections);
+
+        EXPECT_NO_THROW(manager->executeCommand(L"Alternate", context));
+        EXPECT_EQ(closer.closing, nullptr) << "the road was reached";
+        EXPECT_FALSE(Kr::DocumentMgr::get().isValid(document));
+        Kv::SelectionEventSource::get().unsubscribe(&closer);
+    }
+}
+
+// A listener throws out of the news that the first of the selections a command's context names
+// joined the selected set, as the command's begin puts them in it: the other joins it all the same
+// before the throw goes on.
+TEST_F(CommandLifeTest, AThrowAsTheNamedSelectionsJoinTheSetLeavesNoneOut)
+{
+    defineProbe(L"Alternate");
+    Kv::SelectionMgr* selections = session->selectionManager();
+    std::vector<Kr::ObjectPath> paths;
+    for (int i = 0; i < 2; ++i)
+        paths.push_back(
+            Kr::ObjectPath::make(document->activeAsset()->createEntity(Kr::EntityMetaType::find("Face")).get()));
+    Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+    context.assetSession(session);
+    context.alternateSelectionSetBehavior(Kv::CommandContext::eClearSelectionSet);
+    context.alternateSelectionSetObjectPaths(paths);
+    {
+        const KvTest::SelectionNewsThrower thrower(selections, "selected");
+        EXPECT_THROW(manager->executeCommand(L"Alternate", context), std::runtime_error);
+    }
+    EXPECT_EQ(selections->selectionSet()->selections().size(), 2u) << "every named selection joined the set";
+}
+
+// A listener of the news that the first of the selections a command's context names joined the
+// set the command pushed ends the command, which pops that set: the other goes into no set, and the
+// user's set below stays as it was.
+TEST_F(CommandLifeTest, AListenerThatEndsTheCommandAsTheNamedSelectionsJoinItsSetPutsNoMoreInAny)
+{
+    ProbeCommand* const* probe = defineProbe(L"Alternate");
+    Kv::SelectionMgr* selections = session->selectionManager();
+    std::vector<Kr::ObjectPath> paths;
+    for (int i = 0; i < 2; ++i)
+        paths.push_back(
+            Kr::ObjectPath::make(document->activeAsset()->createEntity(Kr::EntityMetaType::find("Face")).get()));
+    Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+    context.assetSession(session);
+    context.alternateSelectionSetBehavior(Kv::CommandContext::ePushSelectionSet);
+    context.alternateSelectionSetObjectPaths(paths);
+    struct Ender : Kv::SelectionEventSite {
+        void selectionSelected(Kv::SelectionEvent* e) override
+        {
+            if (e->timing() == Kr::Event::After && *probe && !std::exchange(ended, true))
+                (*probe)->destroy(Kv::CommandBase::eCancelled);
+        }
+        ProbeCommand* const* probe = nullptr;
+        bool ended = false;
+    } ender;
+    ender.probe = probe;
+    Kv::SelectionEventSource::get().subscribe(&ender, selections);
+    manager->executeCommand(L"Alternate", context);
+    Kv::SelectionEventSource::get().unsubscribe(&ender);
+
+    EXPECT_TRUE(ender.ended) << "the road was reached";
+    EXPECT_EQ(manager->activeCommand(), nullptr);
+    EXPECT_TRUE(selections->selectionSet()->empty()) << "the user's set took in none of the command's";
+}
+
 TEST_F(CommandLifeTest, ANestedCommandSuspendsTheTopAndItsEndResumesIt)
 {
     ProbeCommand* const* outer = defineProbe(L"Outer");

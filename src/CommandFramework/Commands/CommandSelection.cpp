@@ -93,6 +93,15 @@ void CommandSelection::beginAlternateSet(bool& pushed)
     if (behavior == CommandContext::eNoAlternateSelectionSetBehavior || !selections)
         return;
 
+    // A listener of a selection's arrival may end the command, which pops the set it pushed, or
+    // close the session's document: the manager is kept until this returns, and nothing more goes
+    // into a set once either happened. Each selection goes in whatever a listener throws out of
+    // another's arrival; the first throw goes on.
+    const Lifetime::Call call(*selections);
+    Kr::FirstThrow thrown;
+    const auto standingSet = [&]() -> Kr::SelectionSet* {
+        return call.lives() && !m_command.beginCutShort() ? selections->selectionSet() : nullptr;
+    };
     if (hasFlag(behavior, CommandContext::ePushSelectionSet)) {
         const Kr::SelectionSet* previous = selections->selectionSet();
         const Kr::SelectionList carried = previous ? previous->selections() : Kr::SelectionList();
@@ -100,28 +109,32 @@ void CommandSelection::beginAlternateSet(bool& pushed)
             selections->allowInvalidselection(true);
         selections->pushSelectionSet();
         pushed = true;
+        // A throw out of the carry ends the command, which pops the set: it goes on at once.
         if (hasFlag(behavior, CommandContext::eCarryOverSelections))
-            if (Kr::SelectionSet* set = selections->selectionSet())
-                for (const auto& selection : carried)
+            for (const auto& selection : carried)
+                if (Kr::SelectionSet* set = standingSet())
                     set->add(selection, false);
     } else if (hasFlag(behavior, CommandContext::eClearSelectionSet)) {
         if (Kr::SelectionSet* set = selections->selectionSet())
-            set->clear(Kr::SelectionSetClearMode::Notify);
+            thrown.run([set] { set->clear(Kr::SelectionSetClearMode::Notify); });
     }
 
-    for (const Kr::ObjectPath& path : context->alternateSelectionSetObjectPaths()) {
+    // The context lets go of the paths through what a listener takes out of the design: a copy.
+    const std::vector<Kr::ObjectPath> paths = context->alternateSelectionSetObjectPaths();
+    for (const Kr::ObjectPath& path : paths) {
         Kr::StrongRef<Kr::LogicalSelection> made = Kr::LogicalSelection::make(path);
         if (!made)
             continue;
         Kr::StrongRef<Kr::Selection> existing = made->existingEquivalentSelection();
-        Kr::SelectionSet* set = selections->selectionSet();
+        Kr::SelectionSet* set = standingSet();
         if (!existing || !set)
             continue;
         if (!set->contains(existing))
             if (auto* logical = dynamic_cast<Kr::LogicalSelection*>(existing.get()))
                 logical->populateNominalHitInfoIfNeeded(Kr::HitInfoKind::Nominal);
-        set->add(existing, false);
+        thrown.run([set, &existing] { set->add(existing, false); });
     }
+    thrown.rethrow();
 }
 
 void CommandSelection::endAlternateSet()
