@@ -1924,6 +1924,61 @@ TEST_F(ModelTest, AGlobalReplayAskedAgainOrFinishedFromInsideItReplaysEveryDocum
     }
 }
 
+// Observers that throw as a global undo or redo replays each of three documents, one of them closing
+// its document as it throws, stop the step in none: each document still open replays it once, the
+// throw of the document told first goes on, and the step replays back whole after.
+TEST_F(ModelTest, AGlobalReplayWhoseObserversThrowInEveryDocumentReplaysEachOnce)
+{
+    for (const bool redo : {false, true}) {
+        for (const std::size_t closing : {std::size_t{3}, std::size_t{0}, std::size_t{1}}) {
+            SCOPED_TRACE(std::string(redo ? "redo" : "undo")
+                         + (closing == 3 ? "" : ", the thrower in document " + std::to_string(closing) + " closes it"));
+            const ThreeDocuments three;
+            ASSERT_TRUE(three.global->commit());
+            for (Kr::Document* document : three.documents)
+                document->transactionMgr()->trimRedo();
+            if (redo) {
+                ASSERT_TRUE(three.global->undo());
+            }
+            std::vector<EveryReplay> throwers(three.documents.size());
+            for (std::size_t index = 0; index < throwers.size(); ++index) {
+                throwers[index].work = [&three, index, closing] {
+                    if (index == closing)
+                        Kr::DocumentMgr::get().closeDocument(three.documents[index]);
+                    throw std::runtime_error("document " + std::to_string(index));
+                };
+                three.bodies[index]->subscribe(&throwers[index]);
+            }
+            std::string said;
+            try {
+                redo ? three.global->redo() : three.global->undo();
+            } catch (const std::runtime_error& thrown) {
+                said = thrown.what();
+            }
+            // An undo replays the last document first, a redo the first.
+            EXPECT_EQ(said, redo ? "document 0" : "document 2") << "the first throw goes on";
+            const Kr::EntityValue replayed(redo ? 2.0 : 1.0);
+            for (std::size_t index = 0; index < three.documents.size(); ++index) {
+                SCOPED_TRACE("document " + std::to_string(index));
+                EXPECT_EQ(throwers[index].work, nullptr) << "not replayed";
+                if (index == closing)
+                    continue;
+                three.bodies[index]->unsubscribe(&throwers[index]);
+                EXPECT_EQ(three.bodies[index]->value("width"), replayed);
+                Kr::TransactionMgr* transactions = three.documents[index]->transactionMgr();
+                EXPECT_EQ(transactions->canUndo(), redo) << "replayed once";
+            }
+            EXPECT_TRUE(redo ? three.global->undo() : three.global->redo());
+            for (std::size_t index = 0; index < three.documents.size(); ++index) {
+                if (index != closing) {
+                    EXPECT_EQ(three.bodies[index]->value("width"), Kr::EntityValue(redo ? 1.0 : 2.0))
+                        << "document " << index;
+                }
+            }
+        }
+    }
+}
+
 // An observer told as a global undo replays the last document undoes a later step of the first
 // document's own there, whose observer has the replays under way finished, as a command that it ends
 // does. The first document's manager refuses its part inside its own undo: it is left to the global
