@@ -13414,6 +13414,141 @@ TEST_F(GlobalStepsTest, AnObserverOfAMidCommandUndoOrRedosReplayIsOfferedNoMoveA
     }
 }
 
+// A client's own undo or redo in a document that the command's step spans replays nothing more there
+// until it is over: an entity observer told so is offered no undo or redo of the step beside and has
+// none made, in one document or over several, nor has the pending step committed first for one:
+// nothing is taken back and nothing is told. A client's abort of a transaction it left open above the
+// step is no replay: the move takes that transaction back with the pending step, and its manager
+// replays the step beside, which is offered and made as ever.
+TEST_F(GlobalStepsTest, AnObserverOfAClientsOwnUndoOrRedoIsOfferedNoMoveBesideAndHasNoneMade)
+{
+    enum class Client { Undoes, Redoes, Aborts };
+    enum class Asks { AnUndo, ARedo, AnUndoCommittingThePendingStepFirst };
+    const struct {
+        const char* story;
+        Client client;
+        Kr::DataChange::ETransact heard;
+    } clients[] = {
+        {"a client's undo of a step in its transaction above the command's", Client::Undoes, Kr::DataChange::eUndo},
+        {"a client's redo of a step in its transaction above the command's", Client::Redoes, Kr::DataChange::eRedo},
+        {"a client's abort of its transaction above the command's", Client::Aborts, Kr::DataChange::eAbort},
+    };
+    const struct {
+        const char* story;
+        Asks asks;
+    } asked[] = {
+        {"an undo", Asks::AnUndo},
+        {"a redo", Asks::ARedo},
+        {"an undo that commits the pending step first", Asks::AnUndoCommittingThePendingStepFirst},
+    };
+    int n = 0;
+    for (const bool global : {false, true}) {
+        for (const bool inTheSecond : {false, true}) {
+            if (inTheSecond && !global)
+                continue;
+            for (const auto& client : clients) {
+                for (const auto& c : asked) {
+                    // A commit that meets the client's abort is a commit's road, not a replay's.
+                    if (client.client == Client::Aborts && c.asks == Asks::AnUndoCommittingThePendingStepFirst)
+                        continue;
+                    SCOPED_TRACE(c.story);
+                    SCOPED_TRACE(client.story);
+                    SCOPED_TRACE(inTheSecond ? "in the second document" : "in the command's document");
+                    SCOPED_TRACE(global ? "a global step" : "a step in one document");
+                    const auto [stage, far, farTransactions] =
+                        stageAGlobalCase(L"AClientsReplay" + std::to_wstring(n++));
+                    ASSERT_NE(stage.command, nullptr);
+                    ASSERT_NE(far, nullptr);
+                    StepCommand& command = *stage.command;
+                    if (!global)
+                        command.globalCommand(false);
+                    const bool redo = c.asks == Asks::ARedo;
+                    command.beginStep(false, false);
+                    stage.sketch->setValue("width", 2.0);
+                    if (global)
+                        far->setValue("width", 2.0);
+                    command.beginStep(false, false); // the step beside, at width 2
+                    if (redo)
+                        command.undoStep();
+                    // The client's transaction, open above the pending step, holds a step of its own.
+                    Kr::TransactionMgr* clients = inTheSecond ? farTransactions : stage.transactions;
+                    Kr::Entity* worked = inTheSecond ? far : stage.sketch;
+                    clients->start(L"Client", "Client");
+                    clients->start(L"Client's step", "Client's step");
+                    worked->setValue("width", 5.0);
+                    ASSERT_TRUE(clients->commit());
+                    if (client.client == Client::Redoes) {
+                        ASSERT_TRUE(clients->undo());
+                    }
+                    const bool moves = client.client == Client::Aborts;
+                    // Where the move is made, the step beside is undone, or redone.
+                    const double moved = redo ? 2.0 : 0.0;
+
+                    EveryChangeObserver observer;
+                    bool told = false;
+                    observer.heard = [&, sketch = stage.sketch, far = far, transactions = stage.transactions,
+                                      farTransactions = farTransactions](Kr::DataChange::ETransact transact) {
+                        if (told || !(transact & client.heard))
+                            return;
+                        told = true;
+                        // The client's transaction holds work, which hides a redo from the redo context.
+                        EXPECT_EQ(redo ? command.canRedoStep() : command.canUndoStep(), moves) << "a move offered";
+                        EXPECT_EQ(command.getPossibleMidCommandUndoContext(),
+                                  moves && !redo ? Kv::CommandBase::eUndoCommittedStep
+                                                 : Kv::CommandBase::eNothingToUndoRedo);
+                        EXPECT_EQ(command.getPossibleMidCommandRedoContext(), Kv::CommandBase::eNothingToUndoRedo);
+                        const double width = widthIn(sketch);
+                        const double farWidth = widthIn(far);
+                        const int depth = openDepth(transactions);
+                        const int farDepth = openDepth(farTransactions);
+                        journal().clear();
+                        if (c.asks == Asks::AnUndoCommittingThePendingStepFirst)
+                            command.midCmdStepCommitBehavior(Kv::CommandBase::eCommitPendingBeforeUndo);
+                        redo ? command.redoStep() : command.undoStep();
+                        const std::vector<std::string> lines = journalOf("Steps.");
+                        if (!moves) {
+                            EXPECT_EQ(lines, std::vector<std::string>{}) << "a move told";
+                            EXPECT_EQ(widthIn(sketch), width) << "a move made";
+                            EXPECT_EQ(widthIn(far), farWidth) << "a move made, in the second document";
+                            EXPECT_EQ(openDepth(transactions), depth) << "a move made";
+                            EXPECT_EQ(openDepth(farTransactions), farDepth) << "a move made, in the second document";
+                            return;
+                        }
+                        EXPECT_EQ(startingWith(lines, redo ? "onStepRedo" : "onStepUndo"), 1) << "the move told";
+                        EXPECT_EQ(widthIn(sketch), moved) << "the move made";
+                        EXPECT_EQ(widthIn(far), global ? moved : 0.0) << "the move made, in the second document";
+                    };
+                    worked->subscribe(&observer);
+                    switch (client.client) {
+                    case Client::Undoes: clients->undo(); break;
+                    case Client::Redoes: clients->redo(); break;
+                    case Client::Aborts: clients->abort(); break;
+                    }
+                    worked->unsubscribe(&observer);
+                    ASSERT_TRUE(told);
+
+                    ASSERT_EQ(manager->activeCommand(), &command);
+                    if (moves) {
+                        EXPECT_EQ(widthIn(stage.sketch), moved) << "as the client's abort is over";
+                        EXPECT_EQ(widthIn(far), global ? moved : 0.0) << "as the client's abort is over, there";
+                    } else {
+                        EXPECT_EQ(widthIn(worked), client.client == Client::Redoes ? 5.0
+                                                   : redo                          ? 0.0
+                                                                                   : 2.0)
+                            << "the client's own move alone";
+                        command.midCmdStepCommitBehavior(0);
+                        // The step beside moves once the client's is over.
+                        redo ? command.redoStep() : command.undoStep();
+                        EXPECT_EQ(widthIn(stage.sketch), moved) << "moved afterwards";
+                        EXPECT_EQ(widthIn(far), global ? moved : 0.0) << "moved afterwards, in the second document";
+                    }
+                    cancelTheOuter(stage, far, farTransactions);
+                }
+            }
+        }
+    }
+}
+
 // A global step undone mid-command is redone in every document or in none: where an entity observer
 // of its undo changed the design in one of them as the step was taken back there, that document's
 // manager would replay it no more, and the redo does nothing in either, the pending work kept. So too

@@ -329,6 +329,9 @@ public:
     {
         return mayReplay() && !isRedoSick() && currentTransaction()->transactionToRedo() != nullptr;
     }
+    /// Whether an undo or a redo of this manager is replaying its steps now: it refuses every other
+    /// undo and redo until that one is over.
+    bool isReplaying() const { return m_replaying; }
     /// True when the design changed after an undo, or while it took a step back (an entity
     /// observer's edit), so that redoing would replay stale steps.
     bool isRedoSick() const;

@@ -143,6 +143,25 @@ bool movesBeneath(const Kr::Transaction& step, Kr::Transaction& top, bool undo)
     return lies;
 }
 
+/// Whether the manager of each document that STEP spans would replay it now: one whose own undo or
+/// redo is replaying refuses every other until it is over, and a step over several documents is then
+/// replayed in none of them.
+bool replayedNow(const Kr::Transaction& step)
+{
+    const auto replaying = [](const Kr::Transaction* part) {
+        const Kr::TransactionMgr* transactions = Kr::TransactionMgr::of(part);
+        return transactions && transactions->isReplaying();
+    };
+    const Kr::GlobalTransaction* global = step.globalTransaction();
+    if (!global)
+        return !replaying(&step);
+    // A document that closed reads null, and has no part.
+    for (const Kr::Document* document : global->documents())
+        if (replaying(global->documentTransaction(document)))
+            return false;
+    return true;
+}
+
 /// Whether OPEN, an open transaction, holds work in its document: with what a client opened above it
 /// and left open there, in no level of anyone's, which its commit closes into it first.
 bool holdsWorkThere(const Kr::Transaction& open)
@@ -2698,6 +2717,7 @@ Kr::Transaction* CommandTransactionStack::ownStepToUndo() const
 {
     Kr::Transaction* step = ownStepBeside(StepDirection::Undo);
     return step && !changedAfter(*step) && !gaveWorkToItsLevel(*step) && movesBeneath(*step, *readableTop(), true)
+                && replayedNow(*step)
              ? step
              : nullptr;
 }
@@ -2781,7 +2801,7 @@ Kr::Transaction* CommandTransactionStack::ownStepBeside(StepDirection direction)
 Kr::Transaction* CommandTransactionStack::ownStepToRedo() const
 {
     Kr::Transaction* step = ownStepBeside(StepDirection::Redo);
-    return step && movesBeneath(*step, *readableTop(), false) ? step : nullptr;
+    return step && movesBeneath(*step, *readableTop(), false) && replayedNow(*step) ? step : nullptr;
 }
 
 bool CommandTransactionStack::hasAnyCommittedSteps() const
@@ -2859,9 +2879,13 @@ void CommandTransactionStack::undoStep()
     if (!transactions || !readableTop())
         return;
     // The pending step's work is read as the undo with no step beside reads it: in every document it
-    // spans, with what a client left open above it.
-    if (m_command.isStepCommitBehavior(CommandBase::eCommitPendingBeforeUndo) && holdsWork(*readableTop()))
+    // spans, with what a client left open above it. It is not committed while a client's own undo or
+    // redo replays in one of them, whose manager would not replay it then.
+    if (m_command.isStepCommitBehavior(CommandBase::eCommitPendingBeforeUndo) && holdsWork(*readableTop())) {
+        if (!replayedNow(*readableTop()))
+            return;
         beginStep(false, false);
+    }
     // `beginStep` may have closed the step we looked at: `moveStep` takes the top again.
     moveStep(transactions, StepDirection::Undo);
 }
@@ -2935,10 +2959,12 @@ void CommandTransactionStack::moveStep(Kr::TransactionMgr* transactions, StepDir
     // beneath a change recorded straight into its level since, in any document: the level's redo
     // would replay that change over what the undo left. Nor is a step over several documents
     // replayed where a transaction left open above the level in one of them covers its part there:
-    // it would be replayed in the others alone.
+    // it would be replayed in the others alone. Nor is any step replayed while a client's own undo or
+    // redo replays in a document it spans, whose manager refuses it then: read before anything is
+    // taken back for it.
     const Kr::Transaction* beside = stepBeside(direction);
     if (beside ? !isOwnStep(beside) || (undo && (changedAfter(*beside) || gaveWorkToItsLevel(*beside)))
-                     || !movesBeneath(*beside, *current, undo)
+                     || !movesBeneath(*beside, *current, undo) || !replayedNow(*beside)
                : !undo || !holdsWork(*current))
         return;
     // The step replayed is the one beside: a command level that a global command committed is

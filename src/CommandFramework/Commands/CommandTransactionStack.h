@@ -224,9 +224,12 @@ public:
     /// replays the step beside, its manager replays nothing more: an entity observer told so is offered
     /// neither, in any document the step spans, and an undo or a redo it asks does nothing, taking
     /// nothing back and telling nothing, also once it began a step there; a step it begins, a restart
-    /// or an abort it asks take the level over as ever. The redo context offers nothing while the top
-    /// holds work, in any document it spans or in what a client left open above it, which a redo
-    /// would take back; `canRedoStep` is not hidden so.
+    /// or an abort it asks take the level over as ever. So too, for the step beside, while a client's
+    /// own undo or redo replays in a document that step spans, whose manager refuses it then: neither
+    /// is offered, and one asked does nothing, nor commits the pending step first; a move within the
+    /// top is offered and made as ever. The redo context offers nothing while the top holds work, in
+    /// any document it spans or in what a client left open above it, which a redo would take back;
+    /// `canRedoStep` is not hidden so.
     bool canUndoStep() const;
     bool canRedoStep() const;
     CommandBase::EMidCommandUndoRedoContext undoContext() const;
