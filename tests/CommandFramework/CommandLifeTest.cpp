@@ -1513,7 +1513,8 @@ TEST_F(CommandStepsTest, AnObserverOfAFailedCommitThatTakesTheLevelBackStopsTheC
         Observer observer;
         bool runsOn;
         int commandEndsTold;
-        /// For a completed command: whether it ends aborted, its level's changes taken back.
+        /// For a completed command: whether it ends aborted, its level's changes taken back, with those
+        /// of the transaction above it that its commit was to take in.
         bool endsAborted = false;
     };
     const Case cases[] = {
@@ -1525,7 +1526,7 @@ TEST_F(CommandStepsTest, AnObserverOfAFailedCommitThatTakesTheLevelBackStopsTheC
         {"the command level, whose observer cancels the command", Level::Command, true, Observer::CancelsTheCommand,
          false, 1},
         {"the completed command's level, whose observer aborts it", Level::CompletedCommand, true,
-         Observer::AbortsTheLevel, false, 1},
+         Observer::AbortsTheLevel, false, 1, true},
         {"the command level's own commit, whose observer aborts it", Level::Command, false, Observer::AbortsTheLevel,
          true, 1},
         {"the completed command's own commit, whose observer aborts it", Level::CompletedCommand, false,
@@ -5635,6 +5636,54 @@ TEST_F(GlobalStepsTest, AGlobalCommitThatFailsInOneDocumentKeepsTheWorkInNone)
         expectNothingLeftOpen(farTransactions);
         EXPECT_FALSE(transactions->canUndo()) << "nothing of the command's is left to undo";
         EXPECT_FALSE(farTransactions->canUndo());
+    }
+}
+
+// A command completed whose only work is in a transaction that a client left open above its step, or
+// above its lone level, which the end's commit takes in first, did not complete where that commit
+// fails: the work is gone, and its end says that it aborted, in one document as over several. Where
+// the commit goes through, the command completes with that work.
+TEST_F(GlobalStepsTest, ACompletedCommandWhoseOnlyWorkIsAClientsTransactionThatFailsToCommitEndsAborted)
+{
+    int n = 0;
+    for (const bool global : {false, true}) {
+        for (const bool step : {true, false}) {
+            for (const bool fails : {true, false}) {
+                SCOPED_TRACE(fails ? "the client's transaction fails to commit" : "the client's transaction commits");
+                SCOPED_TRACE(step ? "above the step" : "above the lone command level");
+                SCOPED_TRACE(global ? "a global command" : "a command in one document");
+                const auto [stage, far, farTransactions] =
+                    stageAGlobalCase(L"ClientsWorkAtTheEnd" + std::to_wstring(n++));
+                ASSERT_NE(stage.command, nullptr);
+                ASSERT_NE(far, nullptr);
+                StepCommand& command = *stage.command;
+                if (!global)
+                    command.globalCommand(false);
+                command.beginStep(false, false);
+                if (!step)
+                    command.abortTransaction(); // the empty step goes: the command level alone
+                stage.transactions->start(L"Client", "Client");
+                stage.sketch->setValue("width", 5.0);
+                journal().clear();
+
+                if (fails)
+                    Kr::FaultInjection::failNth(1); // the client's transaction, the first to commit
+                run(L"CommitCommand");
+                if (fails) {
+                    EXPECT_EQ(Kr::FaultInjection::injected(), Kr::FaultInjection::Operation::TransactionCommit);
+                }
+                Kr::FaultInjection::disarm();
+
+                EXPECT_EQ(manager->activeCommand(), nullptr);
+                EXPECT_EQ(widthIn(stage.sketch), fails ? 0.0 : 5.0);
+                const Kv::CommandBase::ETerminationReason ended =
+                    fails ? Kv::CommandBase::eAborted : Kv::CommandBase::eCompleted;
+                EXPECT_THAT(journalOf("Steps."), testing::Contains("end event " + std::to_string(ended) + "/"
+                                                                   + std::to_string(Kv::CommandBase::eCompleted)));
+                expectNothingLeftOpen(stage.transactions);
+                expectNothingLeftOpen(farTransactions);
+            }
+        }
     }
 }
 

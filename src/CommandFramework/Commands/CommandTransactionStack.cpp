@@ -2324,7 +2324,8 @@ CommandBase::ETerminationReason CommandTransactionStack::closeEveryLevel(Command
             abort();
             result = reason == CommandBase::eCancelled ? CommandBase::eCancelled : CommandBase::eAborted;
         } else {
-            // A level that holds changes and still does not commit was refused: what the
+            // A level that holds changes, with what a client left open above it, which its commit
+            // takes in first (`holdsWork`), and still does not commit was refused: what the
             // command did is gone, and it did not complete, unless a listener of its closing
             // committed a level in its place. One whose commit is under way further out, where
             // a listener of its closing ended the command, was told that closing already: its
@@ -2332,8 +2333,7 @@ CommandBase::ETerminationReason CommandTransactionStack::closeEveryLevel(Command
             // those that went with a document that closed: it did not complete either, when
             // nothing of it is left to commit.
             const Kr::GlobalTransaction* global = topIsOpenIn(manager()) ? top()->globalTransaction() : nullptr;
-            const bool changed =
-                topIsOpenIn(manager()) && (global ? global->isChanged() || global->lostWork() : top()->isChanged());
+            const bool changed = topIsOpenIn(manager()) && (holdsWork(*top()) || (global && global->lostWork()));
             // A step that a hook of a level's closing opened (requests run in a step of their own), which
             // that closing is taking back untold where an entity observer of that ended the command, goes
             // as the closing asked: nothing the command did went with it.
