@@ -4758,15 +4758,16 @@ protected:
     };
 
     /// Opens a second document under NAME with a sketch, then stages a case whose command is global
-    /// over both documents; the command undoes and redoes steps without restoring caches.
-    GlobalStage stageAGlobalCase(const std::wstring& name)
+    /// over both documents, or where not GLOBAL works in its own alone, the second one's asset added
+    /// for edit all the same; the command undoes and redoes steps without restoring caches.
+    GlobalStage stageAGlobalCase(const std::wstring& name, bool global = true)
     {
         Kr::Asset* far = open(name)->assets().front().get();
         Kr::Entity* farSketch = far->createEntity(sketchType()).get();
         Stage stage = stageACase();
         if (stage.command && farSketch) {
             stage.command->addAssetForEdit(far);
-            stage.command->globalCommand(true);
+            stage.command->globalCommand(global);
             stage.command->midCmdStepCommitBehavior(0);
         }
         return {std::move(stage), farSketch, far->transactionMgr()};
@@ -4894,6 +4895,25 @@ protected:
         EXPECT_EQ(widthIn(far), farWidth) << farSays;
         expectNothingLeftOpen(stage.transactions);
         expectNothingLeftOpen(farTransactions);
+    }
+
+    /// Has ASK run, which is to make no move: expects it to tell the steps' journal nothing and to leave
+    /// the sketch of each document, SKETCH and FAR, and what is open in either, in TRANSACTIONS and
+    /// FAR_TRANSACTIONS, as they were.
+    void expectNoMoveMade(Kr::Entity* sketch, Kr::Entity* far, Kr::TransactionMgr* transactions,
+                          Kr::TransactionMgr* farTransactions, const std::function<void()>& ask)
+    {
+        const double width = widthIn(sketch);
+        const double farWidth = widthIn(far);
+        const int depth = openDepth(transactions);
+        const int farDepth = openDepth(farTransactions);
+        journal().clear();
+        ask();
+        EXPECT_EQ(journalOf("Steps."), std::vector<std::string>{}) << "a move told";
+        EXPECT_EQ(widthIn(sketch), width) << "a move made";
+        EXPECT_EQ(widthIn(far), farWidth) << "a move made, in the second document";
+        EXPECT_EQ(openDepth(transactions), depth) << "a move made";
+        EXPECT_EQ(openDepth(farTransactions), farDepth) << "a move made, in the second document";
     }
 
     /// Completes the command of a case and expects it ended, its main sketch at MAIN_WIDTH and the
@@ -5653,12 +5673,10 @@ TEST_F(GlobalStepsTest, ACompletedCommandWhoseOnlyWorkIsAClientsTransactionThatF
                 SCOPED_TRACE(step ? "above the step" : "above the lone command level");
                 SCOPED_TRACE(global ? "a global command" : "a command in one document");
                 const auto [stage, far, farTransactions] =
-                    stageAGlobalCase(L"ClientsWorkAtTheEnd" + std::to_wstring(n++));
+                    stageAGlobalCase(L"ClientsWorkAtTheEnd" + std::to_wstring(n++), global);
                 ASSERT_NE(stage.command, nullptr);
                 ASSERT_NE(far, nullptr);
                 StepCommand& command = *stage.command;
-                if (!global)
-                    command.globalCommand(false);
                 command.beginStep(false, false);
                 if (!step)
                     command.abortTransaction(); // the empty step goes: the command level alone
@@ -12812,12 +12830,11 @@ TEST_F(GlobalStepsTest, AnUndoThatCommitsThePendingStepFirstCommitsItWhereverIts
         // Beside a step to redo, the pending work hides it; beside a step to undo, an undo commits it first.
         for (const bool besideARedo : {true, false}) {
             SCOPED_TRACE(std::string(c.story) + (besideARedo ? ", beside a step to redo" : ", beside a step to undo"));
-            const auto [stage, far, farTransactions] = stageAGlobalCase(L"CommittedFirst" + std::to_wstring(n++));
+            const auto [stage, far, farTransactions] =
+                stageAGlobalCase(L"CommittedFirst" + std::to_wstring(n++), c.global);
             ASSERT_NE(stage.command, nullptr);
             ASSERT_NE(far, nullptr);
             StepCommand& command = *stage.command;
-            if (!c.global)
-                command.globalCommand(false);
             command.beginStep(false, false);
             stage.sketch->setValue("width", 2.0);
             if (c.global)
@@ -13361,13 +13378,11 @@ TEST_F(GlobalStepsTest, AnObserverOfAMidCommandUndoOrRedosReplayIsOfferedNoMoveA
                     SCOPED_TRACE(redo ? "redone" : "undone");
                     SCOPED_TRACE(global ? "a global step" : "a step in one document");
                     const auto [stage, far, farTransactions] =
-                        stageAGlobalCase(L"AskedInItsReplay" + std::to_wstring(n++));
+                        stageAGlobalCase(L"AskedInItsReplay" + std::to_wstring(n++), global);
                     ASSERT_NE(stage.command, nullptr);
                     ASSERT_NE(far, nullptr);
                     StepCommand& command = *stage.command;
                     Kr::TransactionMgr* transactions = stage.transactions;
-                    if (!global)
-                        command.globalCommand(false);
                     const auto widen = [&, sketch = stage.sketch, far = far](double width) {
                         sketch->setValue("width", width);
                         if (global)
@@ -13412,23 +13427,15 @@ TEST_F(GlobalStepsTest, AnObserverOfAMidCommandUndoOrRedosReplayIsOfferedNoMoveA
                         EXPECT_FALSE(command.canRedoStep()) << "a redo offered";
                         EXPECT_EQ(command.getPossibleMidCommandUndoContext(), Kv::CommandBase::eNothingToUndoRedo);
                         EXPECT_EQ(command.getPossibleMidCommandRedoContext(), Kv::CommandBase::eNothingToUndoRedo);
-                        const double width = widthIn(sketch);
-                        const double farWidth = widthIn(far);
-                        const int depth = openDepth(transactions);
-                        const int farDepth = openDepth(farTransactions);
-                        journal().clear();
-                        if (c.asks == Asks::AnUndoCommittingThePendingStepFirst) {
-                            command.midCmdStepCommitBehavior(Kv::CommandBase::eCommitPendingBeforeUndo);
-                            command.undoStep();
-                        } else {
-                            command.undoStep();
-                            command.redoStep();
-                        }
-                        EXPECT_EQ(journalOf("Steps."), std::vector<std::string>{}) << "a move told";
-                        EXPECT_EQ(widthIn(sketch), width) << "a move made";
-                        EXPECT_EQ(widthIn(far), farWidth) << "a move made, in the second document";
-                        EXPECT_EQ(openDepth(transactions), depth) << "a move made";
-                        EXPECT_EQ(openDepth(farTransactions), farDepth) << "a move made, in the second document";
+                        expectNoMoveMade(sketch, far, transactions, farTransactions, [&] {
+                            if (c.asks == Asks::AnUndoCommittingThePendingStepFirst) {
+                                command.midCmdStepCommitBehavior(Kv::CommandBase::eCommitPendingBeforeUndo);
+                                command.undoStep();
+                            } else {
+                                command.undoStep();
+                                command.redoStep();
+                            }
+                        });
                         EXPECT_EQ(cacher.restores, 0) << "the level's caches restored";
                     };
                     Kr::Entity* heard = inTheSecond ? far : stage.sketch;
@@ -13505,12 +13512,10 @@ TEST_F(GlobalStepsTest, AnObserverOfAClientsOwnUndoOrRedoIsOfferedNoMoveBesideAn
                     SCOPED_TRACE(inTheSecond ? "in the second document" : "in the command's document");
                     SCOPED_TRACE(global ? "a global step" : "a step in one document");
                     const auto [stage, far, farTransactions] =
-                        stageAGlobalCase(L"AClientsReplay" + std::to_wstring(n++));
+                        stageAGlobalCase(L"AClientsReplay" + std::to_wstring(n++), global);
                     ASSERT_NE(stage.command, nullptr);
                     ASSERT_NE(far, nullptr);
                     StepCommand& command = *stage.command;
-                    if (!global)
-                        command.globalCommand(false);
                     const bool redo = c.asks == Asks::ARedo;
                     command.beginStep(false, false);
                     stage.sketch->setValue("width", 2.0);
@@ -13546,23 +13551,18 @@ TEST_F(GlobalStepsTest, AnObserverOfAClientsOwnUndoOrRedoIsOfferedNoMoveBesideAn
                                   moves && !redo ? Kv::CommandBase::eUndoCommittedStep
                                                  : Kv::CommandBase::eNothingToUndoRedo);
                         EXPECT_EQ(command.getPossibleMidCommandRedoContext(), Kv::CommandBase::eNothingToUndoRedo);
-                        const double width = widthIn(sketch);
-                        const double farWidth = widthIn(far);
-                        const int depth = openDepth(transactions);
-                        const int farDepth = openDepth(farTransactions);
-                        journal().clear();
-                        if (c.asks == Asks::AnUndoCommittingThePendingStepFirst)
-                            command.midCmdStepCommitBehavior(Kv::CommandBase::eCommitPendingBeforeUndo);
-                        redo ? command.redoStep() : command.undoStep();
-                        const std::vector<std::string> lines = journalOf("Steps.");
+                        const auto ask = [&] {
+                            if (c.asks == Asks::AnUndoCommittingThePendingStepFirst)
+                                command.midCmdStepCommitBehavior(Kv::CommandBase::eCommitPendingBeforeUndo);
+                            redo ? command.redoStep() : command.undoStep();
+                        };
                         if (!moves) {
-                            EXPECT_EQ(lines, std::vector<std::string>{}) << "a move told";
-                            EXPECT_EQ(widthIn(sketch), width) << "a move made";
-                            EXPECT_EQ(widthIn(far), farWidth) << "a move made, in the second document";
-                            EXPECT_EQ(openDepth(transactions), depth) << "a move made";
-                            EXPECT_EQ(openDepth(farTransactions), farDepth) << "a move made, in the second document";
+                            expectNoMoveMade(sketch, far, transactions, farTransactions, ask);
                             return;
                         }
+                        journal().clear();
+                        ask();
+                        const std::vector<std::string> lines = journalOf("Steps.");
                         EXPECT_EQ(startingWith(lines, redo ? "onStepRedo" : "onStepUndo"), 1) << "the move told";
                         EXPECT_EQ(widthIn(sketch), moved) << "the move made";
                         EXPECT_EQ(widthIn(far), global ? moved : 0.0) << "the move made, in the second document";
