@@ -1232,7 +1232,8 @@ TEST_F(SessionTest, AWorkspaceEnteredAgainAsItIsLeftEndsLeftAndASwitchOvertakenS
 // listener of the leaving switched to a third workspace meanwhile, or destroyed the state named,
 // the session stands in the third, or in the one left, entered again. Where both the leaving and
 // the entering, or the entering again, throw, the leaving's throw passes on. A leaving that the
-// workspace's own update refused leaves the session in the one it was in, entered still; one
+// workspace's own update refused leaves the session in the one it was in, entered still, and an
+// entering it refused leaves the state named in front unentered, nothing of it blocked; one
 // that closed the document leaves nothing blocked or shown entered; one that only puts the state
 // named in front leaves it there unentered. Each workspace's own hooks come in pairs, and the
 // next switch goes through.
@@ -1244,6 +1245,7 @@ TEST_F(SessionTest, AThrowOutOfASessionsSwitchPassesOnOnceTheSessionStandsInTheW
         LeavingByItsHook,
         LeavingByItsUpdate,
         EnteringBefore,
+        EnteringByItsUpdate,
         LeavingAndEntering
     };
     enum class Also {
@@ -1269,6 +1271,8 @@ TEST_F(SessionTest, AThrowOutOfASessionsSwitchPassesOnOnceTheSessionStandsInTheW
         {"the leaving, by the workspace's own update", &ThreeWorkspaces::first, At::LeavingByItsUpdate, Also::Nothing,
          "the workspace's own update"},
         {"the entering, before", &ThreeWorkspaces::second, At::EnteringBefore, Also::Nothing, "the entering's"},
+        {"the entering, by the workspace's own update", &ThreeWorkspaces::second, At::EnteringByItsUpdate,
+         Also::Nothing, "the workspace's own update"},
         {"the leaving and the entering", &ThreeWorkspaces::second, At::LeavingAndEntering, Also::Nothing,
          "the leaving's"},
         {"the leaving, switching to a third", &ThreeWorkspaces::third, At::LeavingBefore, Also::SwitchesToTheThird,
@@ -1292,16 +1296,16 @@ TEST_F(SessionTest, AThrowOutOfASessionsSwitchPassesOnOnceTheSessionStandsInTheW
         auto* session = activate(document);
         ThreeWorkspaces staged;
         auto& [listedFirst, listedSecond, listedThird, first, second, third] = staged;
-        bool leavingArmed = row.at != At::EnteringBefore;
-        bool enteringArmed = row.at == At::EnteringBefore || row.at == At::LeavingAndEntering;
+        bool leavingArmed = row.at != At::EnteringBefore && row.at != At::EnteringByItsUpdate;
+        // Armed once the session stands in the first.
+        bool enteringArmed = false;
         const auto closes = [&] {
             if (row.also == Also::ClosesTheDocument)
                 Kr::DocumentMgr::get().closeDocument(document);
         };
         Switched thrower([&](Kv::EnvironmentStateEvent* event, bool entered) {
             const bool before = event->timing() == Kr::Event::Before;
-            if (entered && before && event->state()->environmentDefinition() == &second
-                && std::exchange(enteringArmed, false)) {
+            if (entered && before && row.at != At::EnteringByItsUpdate && std::exchange(enteringArmed, false)) {
                 closes();
                 throw std::runtime_error("the entering's");
             }
@@ -1330,8 +1334,14 @@ TEST_F(SessionTest, AThrowOutOfASessionsSwitchPassesOnOnceTheSessionStandsInTheW
             };
         session->activateEnvironment(&first);
         Kv::EnvironmentState* const left = session->activeEnvironmentState();
+        enteringArmed =
+            row.at == At::EnteringBefore || row.at == At::EnteringByItsUpdate || row.at == At::LeavingAndEntering;
         first.onUpdatingStatus = [&] {
             if (row.at == At::LeavingByItsUpdate && std::exchange(leavingArmed, false))
+                throw std::runtime_error("the workspace's own update");
+        };
+        second.onUpdatingStatus = [&] {
+            if (row.at == At::EnteringByItsUpdate && std::exchange(enteringArmed, false))
                 throw std::runtime_error("the workspace's own update");
         };
 
@@ -1345,10 +1355,11 @@ TEST_F(SessionTest, AThrowOutOfASessionsSwitchPassesOnOnceTheSessionStandsInTheW
             continue;
         }
         Workspace& standsIn = staged.*row.standsIn;
-        // Put in front alone, the state named stands there unentered, as without a throw.
-        Workspace* const entered = row.selectOnly ? nullptr : &standsIn;
+        // Put in front alone, the state named stands there unentered, as without a throw; so does one
+        // whose entering the workspace's own update refused.
+        Workspace* const entered = row.selectOnly || row.at == At::EnteringByItsUpdate ? nullptr : &standsIn;
         EXPECT_EQ(session->activeEnvironment(), &standsIn);
-        EXPECT_EQ(session->activeEnvironmentState()->isActive(), !row.selectOnly)
+        EXPECT_EQ(session->activeEnvironmentState()->isActive(), entered != nullptr)
             << "the session stands in a workspace";
         EXPECT_EQ(left->isActive(), entered == &first);
         const auto active = std::count_if(session->environmentStates().begin(), session->environmentStates().end(),

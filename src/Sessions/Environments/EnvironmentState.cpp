@@ -109,8 +109,18 @@ void EnvironmentState::activate()
     const Call call(*this);
     // A throw out of the entering, which goes on past it, passes on once the state heard it too.
     Kr::FirstThrow thrown;
-    if (m_definition)
-        m_definition->activate(this, thrown);
+    // Only the environment's own update of the status of its definitions throws out of it at once,
+    // before it blocked anything: the state stays out of it, as a resumption refused so leaves the
+    // state as it was.
+    if (m_definition) {
+        try {
+            m_definition->activate(this, thrown);
+        } catch (...) {
+            if (call.lives() && !blocksStand())
+                m_active = false;
+            throw;
+        }
+    }
     // Its own hooks pair whatever a listener switched meanwhile: it hears its activation once it
     // still stands in the environment, unless an entering within the telling told it already.
     if (call.lives() && m_active && !std::exchange(m_heardActivation, true))
