@@ -220,17 +220,19 @@ CommandInputBase* CommandInputSet::getInputMatchingKey(const std::wstring& key, 
 template <class Tell>
 void CommandInputSet::tellInputs(Tell tell)
 {
+    Kr::FirstThrow thrown;
     for (;;) {
         const std::uint64_t additions = m_additions;
         Lifetime::Walk<CommandInputBase> walk(*this);
         forEachRecursively([&walk](CommandInputBase* input) { walk.keep(input); });
-        const bool setLives = walk.tell([this, &tell](CommandInputBase* input) {
+        const bool setLives = walk.tell([this, &tell, &thrown](CommandInputBase* input) {
             if (input->commandInputSet() == this)
-                tell(input);
+                thrown.run([&tell, input] { tell(input); });
         });
         if (!setLives || m_additions == additions)
-            return;
+            break;
     }
+    thrown.rethrow();
 }
 
 void CommandInputSet::tellEach(const std::function<void(CommandInputBase*)>& tell)
@@ -315,14 +317,10 @@ void CommandInputSet::onInputEnabled(CommandInputBase* input)
 {
     if (m_command && (m_command->commandResumeInProgress() || m_command->commandSuspendInProgress()))
         return;
-    // Every other selection input is disabled whatever a listener throws as one of them is; the
-    // first throw goes on after.
-    Kr::FirstThrow thrown;
-    tellInputs([input, &thrown](CommandInputBase* other) {
+    tellInputs([input](CommandInputBase* other) {
         if (other != input && other->isSameOrDerivedFrom(selectionInputId()))
-            thrown.run([other] { other->disable(); });
+            other->disable();
     });
-    thrown.rethrow();
 }
 
 } // namespace Kv

@@ -131,7 +131,8 @@ private:
     /// Tells every input of the set, in the order of `inputs`, as a `Lifetime::Walk` of the set: an
     /// input that a listener destroys or moves is not told, and a listener that ends the command
     /// ends the walk. Inputs added on the way are told in a further round, so TELL must leave an
-    /// input that it already told alone.
+    /// input that it already told alone. Every input is told whatever a listener throws as another
+    /// is; the first throw goes on after.
     template <class Tell>
     void tellInputs(Tell tell);
 

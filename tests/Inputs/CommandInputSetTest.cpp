@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <typeinfo>
 #include <utility>
@@ -242,10 +243,11 @@ TEST(CommandInputSetTest, AnInputSetEventReachesTheSetItNamesWhenItIsFired)
     EXPECT_EQ(ofSecond.heard, std::vector<Kv::CommandInputSet*>{second.set});
 }
 
-TEST(CommandInputSetTest, ALifeCycleWalkGoesOnOverWhatAListenerOfOneInputDestroys)
+TEST(CommandInputSetTest, ALifeCycleWalkGoesOnOverWhatAListenerOfOneInputDestroysOrThrows)
 {
-    // The walk tells the group's item, whose listener destroys one input of the set, or the set.
-    enum class Destroys { AnEarlierInput, ALaterInput, TheToldInput, ItsGroup, TheSet };
+    // The walk tells the group's item, whose listener destroys one input of the set, or the set, or
+    // throws; the throw comes out once every input was told.
+    enum class Destroys { AnEarlierInput, ALaterInput, TheToldInput, ItsGroup, TheSet, NothingButThrows };
     struct Walk {
         const char* name;
         /// What the set went through before the walk.
@@ -285,7 +287,7 @@ TEST(CommandInputSetTest, ALifeCycleWalkGoesOnOverWhatAListenerOfOneInputDestroy
     };
     for (const Walk& walk : walks) {
         for (const Destroys destroys : {Destroys::AnEarlierInput, Destroys::ALaterInput, Destroys::TheToldInput,
-                                        Destroys::ItsGroup, Destroys::TheSet}) {
+                                        Destroys::ItsGroup, Destroys::TheSet, Destroys::NothingButThrows}) {
             SCOPED_TRACE(std::string(walk.name) + ", destroying case " + std::to_string(static_cast<int>(destroys)));
             Kv::CommandInputSet* set = Kv::CommandInputSet::make(nullptr);
             LoggingInput* earlier = LoggingInput::make(set, L"Earlier");
@@ -307,9 +309,13 @@ TEST(CommandInputSetTest, ALifeCycleWalkGoesOnOverWhatAListenerOfOneInputDestroy
                 case Destroys::TheToldInput: told->destroy(); break;
                 case Destroys::ItsGroup: group->destroy(); break;
                 case Destroys::TheSet: set->destroy(); break;
+                case Destroys::NothingButThrows: throw std::runtime_error("told");
                 }
             });
-            (set->*walk.step)();
+            if (destroys == Destroys::NothingButThrows)
+                EXPECT_THROW((set->*walk.step)(), std::runtime_error);
+            else
+                (set->*walk.step)();
             ASSERT_TRUE(acted);
             if (destroys == Destroys::TheSet)
                 continue;
