@@ -70,7 +70,9 @@ bool CommandPreset::onRetire(bool)
 {
     // Destroyed by whoever while its set still holds it: what the set goes on with must not find
     // it freed. Only the set and its own calls hold it, so that the set is not freed yet.
-    return !m_held || m_owner->letGoOf(*this);
+    if (m_held)
+        m_owner->letGoOf(*this);
+    return true;
 }
 
 bool CommandPreset::setGone() const noexcept

@@ -40,7 +40,9 @@ struct CommandPresetInputValues {
 /// nothing of the set: its name and values stand, `disabledBySchemaVer` answers what its record
 /// said, and `queryDisplayInfo` asks nobody. A preset that a client destroys while its set holds it
 /// leaves the set as a silent removal would (`CommandPresets::removePreset`), and is freed once the
-/// set's last hold of it ends.
+/// set's last hold of it ends. A copy holds every field, its set included, and nothing of how its
+/// original is kept: it is its client's, as one the client made of the set, and freed as its client
+/// destroys it; a preset of the set that a client assigns another to stays the set's.
 class KV_API CommandPreset : public Lifetime {
 public:
     /// Deletes through `destroy`, so that a preset removed inside one of its own calls waits for it.
@@ -158,10 +160,29 @@ private:
     bool m_inFile = false;
     std::int32_t m_loadedSchemaVersion = 0;
     bool m_newerFormat = false;
+    /// A mark of how this preset is kept, its own alone: a copy is its client's and starts without it,
+    /// and an assignment leaves the one assigned to as it was kept.
+    class OwnMark {
+    public:
+        OwnMark() = default;
+        OwnMark(const OwnMark&) noexcept {}
+        OwnMark& operator=(const OwnMark&) noexcept { return *this; }
+        OwnMark& operator=(bool set) noexcept
+        {
+            m_set = set;
+            return *this;
+        }
+        operator bool() const noexcept { return m_set; }
+
+    private:
+        bool m_set = false;
+    };
+
     /// Its set has told that it is about to be removed.
-    bool m_removalTold = false;
-    /// Held by its set's entry, the last copy of which frees it; the set's walks keep the preset itself.
-    bool m_held = false;
+    OwnMark m_removalTold;
+    /// Held by its set's entry, which only the set's list holds and whose deleter frees it; the set's
+    /// walks keep the preset itself.
+    OwnMark m_held;
 };
 
 } // namespace Kv

@@ -313,13 +313,12 @@ std::shared_ptr<CommandPreset> CommandPresets::entryOf(CommandPreset::Owned pres
     });
 }
 
-bool CommandPresets::letGoOf(const CommandPreset& gone)
+void CommandPresets::letGoOf(const CommandPreset& gone)
 {
+    // A preset its entry holds is in the list: the entry's deleter lets go of the mark before it
+    // destroys the preset, and a copy of a preset is held by no entry.
     const auto found =
         std::find_if(m_presets.begin(), m_presets.end(), [&gone](const auto& p) { return p.get() == &gone; });
-    // Taken out of the list already, by an entry whose last copy frees it.
-    if (found == m_presets.end())
-        return false;
     const std::shared_ptr<CommandPreset> entry = std::move(*found);
     m_presets.erase(found);
     // A set that went, kept by a call further out, writes nothing more.
@@ -328,7 +327,6 @@ bool CommandPresets::letGoOf(const CommandPreset& gone)
             m_removedIds.push_back(gone.id());
         markDirty();
     }
-    return entry.use_count() == 1;
 }
 
 void CommandPresets::erasePresets(const std::function<bool(const CommandPreset&)>& which)

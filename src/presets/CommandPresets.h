@@ -190,9 +190,9 @@ private:
     void dropRemovedElsewhere(const IdSet& inFile);
     /// The set's entry of a preset it made or read, whose last copy frees the preset.
     static std::shared_ptr<CommandPreset> entryOf(CommandPreset::Owned preset);
-    /// Lets go of a preset destroyed by whoever while the set held it, as a silent removal does.
-    /// Answers whether nothing holds it any more; otherwise the last copy of its entry frees it.
-    bool letGoOf(const CommandPreset& gone);
+    /// Lets go of a preset destroyed by whoever while the set held it, as a silent removal does: its
+    /// entry, the last, goes here.
+    void letGoOf(const CommandPreset& gone);
     /// Removes the presets WHICH accepts; remembers the persistent ones' ids for the file.
     void erasePresets(const std::function<bool(const CommandPreset&)>& which);
     /// Visits the live adaptors until VISIT answers false, or the set was taken back meanwhile; one

@@ -173,3 +173,52 @@ TEST_F(PresetSetTest, AnAdaptorLetGoOfWhileTheSetTellsItsAdaptorsIsToldNothingMo
         EXPECT_TRUE(set->preset(first)->allInputValues().empty()) << "nothing captured by an adaptor let go of";
     }
 }
+
+TEST_F(PresetSetTest, ACopyOfAPresetIsItsClientsAndHoldsNothingOfItsOriginalsKeeping)
+{
+    // A copy holds every field, its set included, and is its client's to destroy, while its set lives
+    // or after; a preset of the set that takes a client's preset by assignment stays the set's.
+    enum class Road { CopyDestroyed, CopyDestroyedPastItsSet, HeldTakesAClientsPresetAndIsDestroyed };
+    const std::pair<const char*, Road> rows[] = {
+        {"a copy destroyed while its set lives", Road::CopyDestroyed},
+        {"a copy destroyed once its set was freed", Road::CopyDestroyedPastItsSet},
+        {"a preset of the set that took a client's preset, destroyed by its client",
+         Road::HeldTakesAClientsPresetAndIsDestroyed},
+    };
+    for (const auto& [name, road] : rows) {
+        SCOPED_TRACE(name);
+        Kv::CommandPresets* owner = PresetTest::registerSet(Kr::UuidGenerator::generateRandomUuid());
+        ASSERT_NE(owner, nullptr);
+        const std::wstring file = PresetTest::fileOf(owner);
+        const auto letGo = [&owner, &file] {
+            Kv::CommandPresetsOptions::get().removePresets(std::exchange(owner, nullptr));
+            Kr::FileUtil::remove(boost::filesystem::path(file));
+        };
+        ASSERT_TRUE(owner->addPreset(first, L"Shallow", false, true, false, false, false));
+        Kv::CommandPreset* original = owner->preset(first);
+        ASSERT_NE(original, nullptr);
+        original->addInputValues({{0, L"Distance", {{L"value", 1.5}}}}, false);
+        if (road == Road::HeldTakesAClientsPresetAndIsDestroyed) {
+            const Kv::CommandPreset::Owned made = Kv::CommandPreset::make(owner, second, L"Made", true, false);
+            *original = *made;
+            EXPECT_EQ(original->displayName(), L"Made") << "the assignment takes every field";
+            original->destroy();
+            EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(original)) << "freed once its set let go of it";
+            EXPECT_TRUE(owner->presets({}).empty()) << "its set let go of it, as a silent removal does";
+        } else {
+            Kv::CommandPreset* copy = new Kv::CommandPreset(*original);
+            EXPECT_EQ(copy->displayName(), L"Shallow");
+            EXPECT_EQ(copy->allInputValues().size(), 1u) << "the copy holds every field";
+            if (road == Road::CopyDestroyedPastItsSet)
+                letGo();
+            copy->destroy();
+            EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(copy)) << "the copy is freed as its client destroys it";
+            if (owner) {
+                EXPECT_EQ(owner->preset(first), original) << "its set holds the original as it did";
+                EXPECT_EQ(original->displayName(), L"Shallow");
+            }
+        }
+        if (owner)
+            letGo();
+    }
+}
