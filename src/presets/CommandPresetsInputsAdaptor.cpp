@@ -190,22 +190,26 @@ void capturePresetValues(CommandPreset* preset, CommandBase* command, CommandInp
     if (!preset || !presetSupport(command) || !inputs)
         return;
     const auto translator = translatorOf(command);
-    std::vector<CommandInputBase*> all;
-    inputs->inputs(all);
+    // An input's own saving may destroy another input, end the command or remove the preset: the
+    // capture is a walk of the set, which keeps the preset and the set till it ends. The inputs of a
+    // command that ended capture nothing, and a preset that went takes nothing more.
+    const Lifetime::Call kept(*preset);
+    const Lifetime::Call set(*inputs);
     std::vector<CommandPresetInputValues> entries;
-    for (CommandInputBase* input : all) {
+    inputs->tellEach([&](CommandInputBase* input) {
         const std::wstring* key = presetKey(input);
         if (!key || !input->storeWithPresets())
-            continue;
+            return;
         // The session snapshot takes every input, shown or not.
         if (preset->persistent()
             && ((!input->visible() && !captureInvisible) || (!input->enabled() && !captureDisabled)))
-            continue;
+            return;
         CommandPresetValueList values = currentValues(input, translator.get(), translator != nullptr);
         if (!values.empty())
             entries.push_back({input->currentPresetValuesSchemaVersion(), *key, std::move(values)});
-    }
-    preset->addInputValues(std::move(entries), false);
+    });
+    if (set.lives())
+        preset->addInputValues(std::move(entries), false);
 }
 
 const Info& presetValueEntry()

@@ -97,6 +97,38 @@ private:
     std::vector<boost::uuids::uuid> m_userPresetsBefore;
 };
 
+/// An input stored with presets whose own saving of its value runs `act` once, as a client's input
+/// may reach code of its own there.
+class SavingInput final : public Kv::CommandInput<double> {
+public:
+    static SavingInput* make(Kv::CommandInputSet* set)
+    {
+        auto* input = new SavingInput(set);
+        if (!input->postCreation())
+            return nullptr;
+        input->storeWithPresets(true);
+        input->enable();
+        input->show();
+        return input;
+    }
+    mutable std::function<void()> act;
+
+    void savePresetValues(Kv::CommandPresetValueList& values) const override
+    {
+        values.emplace_back(L"value", value());
+        if (act)
+            std::exchange(act, {})();
+    }
+
+private:
+    explicit SavingInput(Kv::CommandInputSet* set)
+        : Kv::CommandInput<double>(set, 8, KvTest::makeInfo(L"Saving"))
+    {
+    }
+    void onValidate() override { valid(true); }
+    void onCreateTranscriptEntry(std::wstring&) override {}
+};
+
 } // namespace
 
 TEST_F(PresetAdaptorTest, InputsOfAnotherCommandWithTheSameKeyLeaveThePresetAlone)
@@ -377,5 +409,59 @@ TEST_F(PresetAdaptorTest, AResetStopsWhereAListenerOfTheInputsChangeDestroysTheI
         }
         ASSERT_EQ(activeCommand(), command);
         EXPECT_EQ(distance(), nullptr);
+    }
+}
+
+TEST_F(PresetAdaptorTest, ACaptureGoesOnOverTheInputsItFoundWhateverAnInputsOwnSavingDestroys)
+{
+    // The first input the capture asks saves its value and destroys the distance, which the capture
+    // still has to ask, ends the command, or removes the preset that the adaptor, asked alone by its
+    // client, captures into.
+    enum class Act { DestroyTheDistance, EndTheCommand, RemoveThePreset };
+    for (const Act act : {Act::DestroyTheDistance, Act::EndTheCommand, Act::RemoveThePreset}) {
+        SCOPED_TRACE(testing::Message() << "act " << static_cast<int>(act));
+        if (!inputs()) {
+            run(L"Commands.Start ExtrudeCommand");
+            run(L"Commands.SetSelections Profile \"Design/Plate:1\" (0,0,5)");
+        }
+        SavingInput* saving = SavingInput::make(inputs());
+        ASSERT_NE(saving, nullptr);
+        ASSERT_TRUE(inputs()->reorder(inputs()->commandInputIndex(saving), 0));
+        const boost::uuids::uuid deep = presets()->newId();
+        ASSERT_TRUE(presets()->addPreset(deep, L"Deep " + std::to_wstring(static_cast<int>(act)), false, true, false,
+                                         false, false));
+        std::shared_ptr<Kv::CommandPresetsAdaptor> adaptor;
+        for (const auto& held : presets()->adaptors())
+            if (auto live = held.lock(); live && dynamic_cast<Kv::CommandPresetsInputsAdaptor*>(live.get()))
+                adaptor = live;
+        ASSERT_NE(adaptor, nullptr);
+        Kv::CommandPresets* set = presets();
+        bool asked = false;
+        saving->act = [&] {
+            asked = true;
+            if (act == Act::DestroyTheDistance)
+                distance()->destroy();
+            else if (act == Act::EndTheCommand)
+                activeCommand()->destroy(Kv::CommandBase::eCancelled);
+            else
+                set->removePreset(deep, true);
+        };
+        adaptor->savePresetValues(deep);
+        EXPECT_TRUE(asked) << "the input was asked";
+        if (act == Act::RemoveThePreset) {
+            EXPECT_EQ(set->preset(deep), nullptr) << "the preset went as the capture asked the input";
+            saving->destroy();
+            continue;
+        }
+        const Kv::CommandPreset* saved = set->preset(deep);
+        ASSERT_NE(saved, nullptr);
+        if (act == Act::EndTheCommand) {
+            EXPECT_TRUE(saved->allInputValues().empty()) << "the inputs of a command that ended capture nothing";
+            continue;
+        }
+        EXPECT_TRUE(saved->inputValues(L"Distance").values.empty()) << "the distance went before it was asked";
+        EXPECT_FALSE(saved->inputValues(L"Saving").values.empty()) << "what was asked before stands";
+        saving->destroy();
+        set->removePreset(deep, false);
     }
 }
