@@ -314,8 +314,11 @@ SelectionMgr::~SelectionMgr()
     }
     m_highlightSet.reset();
     m_highlightHandler.reset();
+    // Each set is emptied whatever a listener throws out of the news of what leaves it or comes
+    // back to the one below; nothing goes further than a destruction.
+    Kr::FirstThrow dropped;
     while (!m_setStack.empty())
-        popSelectionSet();
+        dropped.run([this] { popSelectionSet(); });
     m_selectionHandler.reset();
     m_resilientSet.reset();
     m_resilientHandler.reset();

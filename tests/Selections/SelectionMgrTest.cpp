@@ -628,34 +628,43 @@ TEST_F(SelectionTest, RemovingAStateBelowTheTopLeavesTheStatesAboveIt)
     EXPECT_EQ(manager->selectionState(), base);
 }
 
+// A manager destroyed outside its own calls announces each selection as it leaves its set, also
+// past a listener that throws out of the news of one's leaving, of a set's change or of a selection's
+// return to the set below: what a destruction is told goes no further, and every set is emptied.
 TEST_F(SelectionTest, AManagerDestroyedOutsideItsOwnCallsAnnouncesTheSelectionsThatLeaveItsSets)
 {
-    Kv::SelectionMgr* going = Kv::SelectionMgr::make(nullptr);
-    const auto below = newPick();
-    const auto above = newPick();
-    going->selectionSet()->add(below);
-    going->pushSelectionSet();
-    going->selectionSet()->add(above);
-    std::vector<Kr::StrongRef<Kr::Selection>> unselected;
-    struct Leaving : Kv::SelectionEventSite {
-        explicit Leaving(std::vector<Kr::StrongRef<Kr::Selection>>& out)
-            : m_out(out)
-        {
-            Kv::SelectionEventSource::get().subscribe(this, true);
-        }
-        ~Leaving() override { Kv::SelectionEventSource::get().unsubscribe(this); }
-        void selectionUnselected(Kv::SelectionEvent* e) override
-        {
-            if (e->timing() == Kr::Event::After)
-                m_out.push_back(e->selection());
-        }
-        std::vector<Kr::StrongRef<Kr::Selection>>& m_out;
-    } leaving(unselected);
+    for (const char* news : {"", "unselected", "changed", "selected"}) {
+        SCOPED_TRACE(news);
+        Kv::SelectionMgr* going = Kv::SelectionMgr::make(nullptr);
+        const auto below = newPick();
+        const auto above = newPick();
+        going->selectionSet()->add(below);
+        going->pushSelectionSet();
+        going->selectionSet()->add(above);
+        std::vector<Kr::StrongRef<Kr::Selection>> unselected;
+        struct Leaving : Kv::SelectionEventSite {
+            explicit Leaving(std::vector<Kr::StrongRef<Kr::Selection>>& out)
+                : m_out(out)
+            {
+                Kv::SelectionEventSource::get().subscribe(this, true);
+            }
+            ~Leaving() override { Kv::SelectionEventSource::get().unsubscribe(this); }
+            void selectionUnselected(Kv::SelectionEvent* e) override
+            {
+                if (e->timing() == Kr::Event::After)
+                    m_out.push_back(e->selection());
+            }
+            std::vector<Kr::StrongRef<Kr::Selection>>& m_out;
+        } leaving(unselected);
+        const KvTest::SelectionNewsThrower thrower(going, news);
 
-    Kv::SelectionMgr::destroy(going);
-    // Each selection is announced as it leaves its set.
-    EXPECT_NE(std::find(unselected.begin(), unselected.end(), above), unselected.end());
-    EXPECT_NE(std::find(unselected.begin(), unselected.end(), below), unselected.end());
+        EXPECT_NO_THROW(Kv::SelectionMgr::destroy(going));
+        EXPECT_TRUE(thrower.throwsOutOf.empty()) << "the road was reached";
+        EXPECT_NE(std::find(unselected.begin(), unselected.end(), below), unselected.end());
+        if (!*news) {
+            EXPECT_NE(std::find(unselected.begin(), unselected.end(), above), unselected.end());
+        }
+    }
 }
 
 // A companion that destroys the selection manager as it is told the manager was made: the manager

@@ -10,16 +10,16 @@ namespace KvTest {
 
 /// A listener of one selection manager that throws once out of the news named by `throwsOutOf`, as
 /// it is told after the change: "selected", "unselected", "highlighted", "unhighlighted", or
-/// "changed" for the selected set's change. It hears the manager while it lives.
+/// "changed" for the selected set's change. It hears the manager while it lives, also one destroyed
+/// before it.
 class SelectionNewsThrower : public Kv::SelectionEventSite {
 public:
     explicit SelectionNewsThrower(Kv::SelectionMgr* manager, std::string news = {})
         : throwsOutOf(std::move(news))
-        , m_manager(manager)
     {
         Kv::SelectionEventSource::get().subscribe(this, manager);
     }
-    ~SelectionNewsThrower() override { Kv::SelectionEventSource::get().unsubscribe(this, m_manager); }
+    ~SelectionNewsThrower() override { Kv::SelectionEventSource::get().unsubscribe(this); }
     SelectionNewsThrower(const SelectionNewsThrower&) = delete;
     SelectionNewsThrower& operator=(const SelectionNewsThrower&) = delete;
 
@@ -40,8 +40,6 @@ private:
         throwsOutOf.clear();
         throw std::runtime_error(news);
     }
-
-    Kv::SelectionMgr* m_manager;
 };
 
 } // namespace KvTest
