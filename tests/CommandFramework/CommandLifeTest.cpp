@@ -4747,6 +4747,36 @@ TEST_F(CommandStepsTest, AnObserverOfARequestsStepGoingBackThatEndsTheCommandEnd
     }
 }
 
+// A step that a client commits into the level as its end is told, holding nothing but an inner step of
+// the command's that the client undid, is read as it stands while that end is told: what was done
+// beneath it, before the command began, is no work of its, and the redo context offers the inner
+// step's redo as it would before.
+TEST_F(CommandStepsTest, AStepThatAClientCommitsAsItsEndIsToldHoldsNoWorkDoneBeneathIt)
+{
+    const auto [sketch, before, made, transactions] = stageACase(Opens::AStep);
+    ASSERT_NE(made, nullptr);
+    StepCommand& command = *made;
+    ASSERT_TRUE(transactions->sessionTransaction()->isChanged()) << "the sketch, made before the command";
+    ASSERT_TRUE(command.beginTransaction(true));
+    sketch->setValue("width", 5.0);
+    ASSERT_TRUE(command.commitTransaction(false, false)); // the inner step, into the step
+    ASSERT_TRUE(transactions->undo()) << "the client's undo of the inner step";
+    ASSERT_EQ(command.getPossibleMidCommandRedoContext(), Kv::CommandBase::eRedoWithinStep);
+
+    std::optional<Kv::CommandBase::EMidCommandUndoRedoContext> context;
+    command.whileItsStepEnds = [&, transactions = transactions] {
+        ASSERT_TRUE(transactions->commit()) << "the client's commit of the step";
+        context = command.getPossibleMidCommandRedoContext();
+    };
+    command.commitTransaction(false, false);
+    ASSERT_TRUE(context.has_value()) << "the step's end was told";
+    EXPECT_EQ(*context, Kv::CommandBase::eRedoWithinStep);
+
+    run(L"CancelCommand");
+    EXPECT_EQ(manager->activeCommand(), nullptr);
+    expectNothingLeftOpen(transactions);
+}
+
 /// A "Steps" command made global, that edits a sketch of a second document too.
 class GlobalStepsTest : public CommandStepsTest {
 protected:
