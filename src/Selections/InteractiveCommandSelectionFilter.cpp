@@ -23,6 +23,24 @@ namespace {
 constexpr std::uint32_t kInputFilterProbe =
     Kr::SelectionFilterContext::eUserPick | Kr::SelectionFilterContext::eCheckOnly;
 
+/// Marks the input as being filled from the session's selection while it lives, and lifts the mark
+/// on every way out, a throw included: a marked input admits picks even when disabled, and no input
+/// of its set records the session's changes. The input is kept by the caller until then.
+class BeingFilled {
+public:
+    explicit BeingFilled(SelectionCommandInput* input)
+        : m_input(input)
+    {
+        Inputs::preselectionInProgress(m_input, true);
+    }
+    ~BeingFilled() { Inputs::preselectionInProgress(m_input, false); }
+    BeingFilled(const BeingFilled&) = delete;
+    BeingFilled& operator=(const BeingFilled&) = delete;
+
+private:
+    SelectionCommandInput* m_input;
+};
+
 bool hasActiveAssetSession()
 {
     SessionMgr* sessions = SessionMgr::get(-1, true);
@@ -265,7 +283,21 @@ void InteractiveCommandSelectionState::pushSelectionInputFilter(SelectionCommand
     }
 
     const Call call(*this);
-    Inputs::preselectionInProgress(input, true);
+    try {
+        if (!fillFromSessionSelection(input, call))
+            return;
+    } catch (...) {
+        // The throw ends the pass: what was handed over in it may go to inputs again.
+        clearHandedOver();
+        throw;
+    }
+    if (lastOfPass)
+        clearHandedOver();
+}
+
+bool InteractiveCommandSelectionState::fillFromSessionSelection(SelectionCommandInput* input, const Call& call)
+{
+    const BeingFilled filling(input);
     Kr::SelectionSet extracted;
     extractSelectionFromDefaultSet(Inputs::requiredFilter(input), extracted);
     Kr::SelectionList offered;
@@ -278,7 +310,7 @@ void InteractiveCommandSelectionState::pushSelectionInputFilter(SelectionCommand
         Kr::StrongRef<Kr::Selection> handed = selection;
         Inputs::selectionInputPreChanged(input, handed, Inputs::kPreChangeFromSessionSelection);
         if (!call.lives())
-            return;
+            return false;
         if (Inputs::destroyed(input))
             break;
         taken.push_back(handed);
@@ -286,15 +318,11 @@ void InteractiveCommandSelectionState::pushSelectionInputFilter(SelectionCommand
     if (Inputs::destroyed(input)) {
         for (const auto& selection : offered)
             removeHandedOver(selection);
-    } else {
-        if (!taken.empty())
-            Inputs::addSelections(input, taken);
-        if (!call.lives())
-            return;
-        Inputs::preselectionInProgress(input, false);
+        return true;
     }
-    if (lastOfPass)
-        clearHandedOver();
+    if (!taken.empty())
+        Inputs::addSelections(input, taken);
+    return call.lives();
 }
 
 void InteractiveCommandSelectionState::extractSelectionFromDefaultSet(Kr::SelectionFilter* filter,

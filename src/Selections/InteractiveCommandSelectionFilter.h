@@ -89,6 +89,7 @@ public:
     /// which the selections handed over may go to inputs again. The input's listeners may destroy
     /// it, which the caller keeps till then: it takes nothing more, and what it did not take goes
     /// to the next input. They may end the command, and this state with it: the call stops there.
+    /// What they or the input's filter throw ends the pass and goes on.
     void pushSelectionInputFilter(SelectionCommandInput* input, bool lastOfPass);
     void popSelectionInputFilter(SelectionCommandInput* input);
 
@@ -109,6 +110,9 @@ protected:
 private:
     InteractiveCommandSelectionFilter* getInteractiveCommandSelectionFilter() const;
     InteractiveCommandSelectionFilter* getActiveInteractiveCommandSelectionFilter() const;
+    /// Hands the input what its filter takes of the session's selection and was not handed over
+    /// in this pass. False once the state went.
+    bool fillFromSessionSelection(SelectionCommandInput* input, const Call& call);
     void extractSelectionFromDefaultSet(Kr::SelectionFilter* filter, Kr::SelectionSet& out);
 
     std::shared_ptr<EffectiveFiltersNotification> m_effectiveFilters;

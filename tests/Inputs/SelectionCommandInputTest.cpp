@@ -894,6 +894,78 @@ TEST_F(SelectionCommandInputTest, AnInputFilledFromTheSessionStopsWhereTheChange
     }
 }
 
+namespace {
+
+/// A required filter that takes every selection, and throws once as it is asked while `throws` is set.
+class ThrowingFilter final : public Kr::SelectionFilter {
+public:
+    bool throws = false;
+
+protected:
+    Kr::StrongRef<Kr::Selection> onFilter(const Kr::StrongRef<Kr::Selection>& selection,
+                                          Kr::SelectionFilterContext*) override
+    {
+        if (std::exchange(throws, false))
+            throw std::runtime_error("filtered");
+        return selection;
+    }
+};
+
+} // namespace
+
+// The session holds a pick as the command starts, which the revalidation hands to the profile; a
+// throw ends the handing over early: out of the profile's required filter, or out of a site of the
+// pick's announcement or of the profile's change. The profile is no longer being filled, and the
+// pass is over: a later pass hands the pick to the profile, and once the edges are enabled, the
+// profile, disabled, takes no pick, and the edges take the session's.
+TEST_F(SelectionCommandInputTest, AThrowThatEndsTheFillingOfAnInputFromTheSessionEndsTheFillingAndItsPass)
+{
+    enum class End { FilterThrows, AnnouncementThrows, ChangeThrows };
+    const auto isHandOver = [](Kv::CommandInputEvent* event) {
+        return Kr::queryInterface<Kv::SelectionInputPreChangeEvent>(event) != nullptr;
+    };
+    const auto isChange = [](Kv::CommandInputEvent* event) {
+        return Kr::queryInterface<Kv::CommandInputValueChangeEvent>(event) != nullptr;
+    };
+    Picker* const* made = defineInteractive<Picker>(L"PickCommand");
+    for (const End end : {End::FilterThrows, End::AnnouncementThrows, End::ChangeThrows}) {
+        SCOPED_TRACE(testing::Message() << "end " << static_cast<int>(end));
+        sessionSet().clear(Kr::SelectionSetClearMode::Silent);
+        sessionSet().add(pick());
+        ASSERT_TRUE(run(L"PickCommand").isOk());
+        Picker* command = *made;
+        Kv::SelectionCommandInput* profile = command->profile;
+        ThrowingFilter filter;
+        profile->requiredFilter(&filter);
+        filter.throws = end == End::FilterThrows;
+        KvTest::ActOnce once([end] {
+            if (end != End::FilterThrows)
+                throw std::runtime_error("told");
+        });
+        {
+            const KvTest::ActingSite site(once, profile, end == End::ChangeThrows ? isChange : isHandOver);
+            EXPECT_THROW(runTasks(), std::runtime_error);
+        }
+        EXPECT_TRUE(end == End::FilterThrows ? !filter.throws : once.acted()) << "the road was reached";
+        EXPECT_FALSE(profile->preselectionInProgress());
+        ASSERT_EQ(manager->activeCommand(), command);
+        // The throw ended the pass: the next one offers the pick again.
+        Kv::RevalidateSelectionStateTask::schedule(profile);
+        runTasks();
+        EXPECT_EQ(held(profile), 1u) << "a later pass hands the pick over";
+        command->edges->requiredFilter(Kv::AnySelectionFilter::get());
+        command->edges->enable();
+        ASSERT_FALSE(profile->enabled());
+        const auto next = pick();
+        sessionSet().add(next);
+        EXPECT_FALSE(profile->containsSelection(next)) << "a disabled input takes no pick";
+        EXPECT_TRUE(command->edges->containsSelection(next)) << "the enabled input takes it";
+        profile->requiredFilter(Kv::AnySelectionFilter::get());
+        EXPECT_TRUE(run(L"CancelCommand").isOk());
+        runTasks();
+    }
+}
+
 TEST_F(SelectionCommandInputTest, AnInputDestroyedWhileItIsActivatedNeitherBecomesActiveNorHearsTheSession)
 {
     Picker* command = start();
