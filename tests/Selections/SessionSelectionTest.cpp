@@ -19,6 +19,8 @@
 #include "Model/Selections/SelectionMorpher.h"
 
 #include <optional>
+#include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -36,6 +38,29 @@ public:
 
 protected:
     Kr::StrongRef<Kr::Selection> onMorph(const Kr::StrongRef<Kr::Selection>&, Kr::Status&) override { return form; }
+};
+
+/// A morpher that throws once as it undoes its change of a selection, and counts the morphers alive.
+class ThrowingMorpher final : public TestMorpher {
+public:
+    explicit ThrowingMorpher(int& alive)
+        : m_alive(alive)
+    {
+        ++m_alive;
+    }
+    ~ThrowingMorpher() override { --m_alive; }
+
+    bool throws = true;
+
+protected:
+    void onDeMorph(const Kr::StrongRef<Kr::Selection>&, Kr::Status&) override
+    {
+        if (std::exchange(throws, false))
+            throw std::runtime_error("undone");
+    }
+
+private:
+    int& m_alive;
 };
 
 /// A command that stays on the stack, refuses one selection and morphs with the test's morpher.
@@ -193,5 +218,47 @@ TEST_F(SessionSelectionTest, AFilterThatRefusesTheSelectionMayAcceptItsMorphedFo
     {
         Veto veto;
         EXPECT_FALSE(filter.filter(face));
+    }
+}
+
+// Two faces of the session's selection carry the morphs of the command's morpher, which throws as it
+// undoes its change of the first. Replaced by another, it goes, every face forgets its morph, the
+// newcomer is the command's, and the throw comes out of the replacement; the command that ends with
+// it frees it, and every face forgets its morph too, nothing coming out of the command's destruction.
+TEST_F(SessionSelectionTest, AMorpherThatThrowsAsItUndoesItsChangeStillGoesAndEveryMorphIsForgotten)
+{
+    for (const bool replaced : {true, false}) {
+        SCOPED_TRACE(replaced ? "replaced" : "ended with its command");
+        StayingCommand* command = start();
+        ASSERT_NE(command, nullptr);
+        int morphers = 0;
+        auto* morpher = new ThrowingMorpher(morphers);
+        morpher->form = newPick();
+        command->selectionMorpher(morpher);
+        const Kr::StrongRef<Kr::Selection> faces[] = {newPick(), newPick()};
+        for (const auto& face : faces) {
+            Kr::Status status;
+            ASSERT_TRUE(morpher->morph(face, status));
+            session->selectionManager()->selectionSet()->add(face);
+        }
+
+        if (replaced) {
+            auto* next = new ThrowingMorpher(morphers);
+            next->throws = false;
+            EXPECT_THROW(command->selectionMorpher(next), std::runtime_error);
+            EXPECT_EQ(command->selectionMorpher(), next) << "the newcomer is the command's";
+            EXPECT_EQ(morphers, 1) << "the morpher replaced went";
+        } else {
+            command->destroy(Kv::CommandBase::eCancelled);
+            Kr::Application::get()->runUntilIdle();
+            EXPECT_EQ(morphers, 0) << "the morpher went with its command";
+        }
+        for (const auto& face : faces)
+            EXPECT_FALSE(face->morphedSelection()) << "the morph was forgotten";
+        if (replaced) {
+            command->destroy(Kv::CommandBase::eCancelled);
+            Kr::Application::get()->runUntilIdle();
+            EXPECT_EQ(morphers, 0);
+        }
     }
 }

@@ -1,5 +1,6 @@
 #include "Model/Selections/SelectionMorpher.h"
 
+#include "Foundation/FirstThrow.h"
 #include "Foundation/Status.h"
 
 namespace Kr {
@@ -23,8 +24,11 @@ void ISelectionMorpher::deMorph(const StrongRef<Selection>& selection, Status& s
 {
     if (!selection)
         return;
-    onDeMorph(selection, status);
+    // The record goes whatever the morpher throws as it undoes its change; the throw goes on.
+    FirstThrow thrown;
+    thrown.run([&] { onDeMorph(selection, status); });
     selection->morphedSelection(nullptr);
+    thrown.rethrow();
 }
 
 SelectionSessionBase::~SelectionSessionBase() = default;

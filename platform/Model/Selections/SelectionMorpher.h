@@ -25,7 +25,8 @@ public:
 
     /// The morphed form, recorded on the selection; null, with an error in STATUS, on failure.
     StrongRef<Selection> morph(const StrongRef<Selection>& selection, Status& status);
-    /// Undoes what `morph` did to the selection.
+    /// Undoes what `morph` did to the selection. The record is forgotten also when `onDeMorph`
+    /// throws, and the throw goes on.
     void deMorph(const StrongRef<Selection>& selection, Status& status);
 
 protected:

@@ -194,8 +194,10 @@ CommandBase::~CommandBase()
     if (m_definition)
         m_definition->destroyingNotification()->unsubscribe(this);
     unsubscribeFromRequests();
-    // The morpher finds its selections through the context's session.
-    m_selection->destroyMorpher();
+    // The morpher finds its selections through the context's session. What it throws as it goes
+    // goes no further than a destruction.
+    Kr::FirstThrow dropped;
+    dropped.run([this] { m_selection->destroyMorpher(); });
     m_parts->context.reset();
     m_context = nullptr;
 }

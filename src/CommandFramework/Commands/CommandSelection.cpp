@@ -186,17 +186,25 @@ void CommandSelection::destroyMorpher()
                         morphed.push_back(equivalent);
         }
     }
+    // Every record is forgotten whatever the morpher throws as it undoes another; it goes as this
+    // returns, and the first throw goes on.
     Kr::Status ignored;
+    Kr::FirstThrow thrown;
     for (const auto& selection : morphed)
-        morpher->deMorph(selection, ignored);
+        thrown.run([&] { morpher->deMorph(selection, ignored); });
+    thrown.rethrow();
 }
 
 void CommandSelection::morpher(Kr::ISelectionMorpher* morpher)
 {
     if (morpher == m_morpher.get())
         return;
-    destroyMorpher();
-    m_morpher.reset(morpher);
+    // The newcomer is held whatever the morpher it replaces throws as it goes; the throw goes on.
+    std::unique_ptr<Kr::ISelectionMorpher> incoming(morpher);
+    Kr::FirstThrow thrown;
+    thrown.run([this] { destroyMorpher(); });
+    m_morpher = std::move(incoming);
+    thrown.rethrow();
 }
 
 } // namespace Kv

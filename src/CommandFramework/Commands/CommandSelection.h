@@ -42,10 +42,12 @@ public:
 
     /// Null unless a derived command handed one over.
     Kr::ISelectionMorpher* morpher() const { return m_morpher.get(); }
-    /// Owned from then on; a morpher held before undoes its change and goes.
+    /// Owned from then on; a morpher held before undoes its change and goes. What that one throws
+    /// comes out once the newcomer is held.
     void morpher(Kr::ISelectionMorpher* morpher);
     /// Lets the morpher undo its change on every selection it touched, then deletes it. Called
-    /// while the command's context still leads to its session.
+    /// while the command's context still leads to its session. Every selection forgets its morph
+    /// and the morpher goes whatever it throws; the first throw comes out after.
     void destroyMorpher();
 
 private:
