@@ -357,6 +357,34 @@ TEST_F(CommandLifeTest, AThrowAsTheNamedSelectionsJoinTheSetLeavesNoneOut)
     EXPECT_EQ(selections->selectionSet()->selections().size(), 2u) << "every named selection joined the set";
 }
 
+// A listener throws out of the news that the first of the two selections that a command carries
+// over from the user's set joined the set it pushed: the throw comes out of the run, the command's
+// begin failed and it ended, and the user's set stands again as it was, none of its selections lost.
+TEST_F(CommandLifeTest, AThrowAsTheCarriedSelectionsJoinThePushedSetEndsTheCommandAndLeavesTheUsersSet)
+{
+    defineProbe(L"Alternate");
+    Kv::SelectionMgr* selections = session->selectionManager();
+    Kr::SelectionSet* user = selections->selectionSet();
+    Kr::SelectionList carried;
+    for (int i = 0; i < 2; ++i) {
+        carried.emplace_back(Kr::StrongRef<Kr::LogicalSelection>(Kr::LogicalSelection::make(
+            Kr::ObjectPath::make(document->activeAsset()->createEntity(Kr::EntityMetaType::find("Face")).get()))));
+        user->add(carried.back());
+    }
+    Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+    context.assetSession(session);
+    context.alternateSelectionSetBehavior(static_cast<Kv::CommandContext::EAlternateSelectionSetBehavior>(
+        Kv::CommandContext::ePushSelectionSet | Kv::CommandContext::eCarryOverSelections));
+    {
+        const KvTest::SelectionNewsThrower thrower(selections, "selected");
+        EXPECT_THROW(manager->executeCommand(L"Alternate", context), std::runtime_error);
+        EXPECT_TRUE(thrower.throwsOutOf.empty()) << "the road was reached";
+    }
+    EXPECT_EQ(manager->activeCommand(), nullptr);
+    ASSERT_EQ(selections->selectionSet(), user) << "the command's set went";
+    EXPECT_EQ(user->selections(), carried);
+}
+
 // A listener of the news that the first of the selections a command's context names joined the
 // set the command pushed ends the command, which pops that set: the other goes into no set, and the
 // user's set below stays as it was.
