@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace Kv {
 
@@ -145,10 +146,25 @@ public:
 
     void onSelectionSetChangeBegin(Kr::SelectionSet* set, const Kr::Object* sender) override
     {
+        m_open.push_back({set, sender});
         m_manager->tell([&] { fireSetChanged(set, sender, Kr::Event::Before); });
     }
     void onSelectionSetChangeEnd(Kr::SelectionSet* set, const Kr::Object* sender) override
     {
+        std::erase_if(m_open, [set](const OpenChange& open) { return open.set == set; });
+        m_manager->tell([&] { fireSetChanged(set, sender, Kr::Event::After); });
+    }
+    /// Ends the change open on the set, if any, as the set goes inside it (a listener of a walk over
+    /// the set pops it): whoever heard it begin hears it end while the set stands, which then ends
+    /// no change of its own.
+    void endOpenChange(Kr::SelectionSet* set)
+    {
+        const auto open =
+            std::find_if(m_open.begin(), m_open.end(), [set](const OpenChange& change) { return change.set == set; });
+        if (open == m_open.end())
+            return;
+        const Kr::Object* sender = open->sender;
+        m_open.erase(open);
         m_manager->tell([&] { fireSetChanged(set, sender, Kr::Event::After); });
     }
     void onPreAddSelection(Kr::SelectionSet*, const Kr::StrongRef<Kr::Selection>& selection) override
@@ -209,7 +225,14 @@ private:
         TranscriptSelectionTrigger trigger(logical, selected);
     }
 
+    struct OpenChange {
+        const Kr::SelectionSet* set;
+        const Kr::Object* sender;
+    };
+
     SelectionMgr* m_manager;
+    /// The sets whose change has begun and not yet ended.
+    std::vector<OpenChange> m_open;
 };
 
 /// The resilient set only tells the companions what it holds.
@@ -374,6 +397,7 @@ void SelectionMgr::popSelectionSet()
     // permission lasts this pop, also one that such a throw cuts short; the first throw goes on.
     Kr::FirstThrow thrown;
     thrown.run([&top] { top->clear(Kr::SelectionSetClearMode::Notify); });
+    thrown.run([&] { m_selectionHandler->endOpenChange(top.get()); });
     top.reset();
 
     if (Kr::SelectionSet* current = telling.goesOn() ? selectionSet() : nullptr) {

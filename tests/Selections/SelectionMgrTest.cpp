@@ -479,6 +479,45 @@ TEST_F(SelectionTest, AThrowOutOfTheNewsOfARemovalFromOneSetKeepsTheOtherFromNot
     }
 }
 
+// A listener told that a selection left the set on top pops that set as the state's filters, turned
+// to refuse all, take its selections out: the listeners that heard the set's change begin hear it end, while
+// the set stands, before it goes, and the set below stands again with what it held.
+TEST_F(SelectionTest, ASetPoppedInsideItsOwnChangeEndsThatChangeBeforeItGoes)
+{
+    const auto below = newPick();
+    selected().add(below);
+    manager->pushSelectionSet();
+    const Kr::SelectionSet* top = &selected();
+    selected().add(newPick());
+    selected().add(newPick());
+    struct Popper : Kv::SelectionEventSite {
+        void selectionUnselected(Kv::SelectionEvent* e) override
+        {
+            if (manager && e->timing() == Kr::Event::After)
+                std::exchange(manager, nullptr)->popSelectionSet();
+        }
+        Kv::SelectionMgr* manager = nullptr;
+    } popper;
+    popper.manager = manager;
+    Kv::SelectionEventSource::get().subscribe(&popper, manager);
+    EventLog log(manager);
+    std::vector<std::string> told;
+    log.onSetChanged = [&told, top](Kv::SelectionSetEvent* e) {
+        if (e->selectionSet() == top)
+            told.push_back(EventLog::phase(e) + std::to_string(e->selectionSet()->size()));
+    };
+    Kr::SelectionFilterList filters;
+    manager->selectionState()->activeSelectionFilters(filters);
+    auto refuseAll = FunctionFilter::refuseAll();
+    manager->selectionState()->replaceActiveSelectionFilters({&refuseAll}, true);
+    Kv::SelectionEventSource::get().unsubscribe(&popper);
+    manager->selectionState()->replaceActiveSelectionFilters(filters, false);
+
+    EXPECT_EQ(popper.manager, nullptr) << "the road was reached";
+    EXPECT_EQ(told, (std::vector<std::string>{"<2", ">0"})) << "the change of the set popped ended, emptied";
+    EXPECT_EQ(selected().selections(), Kr::SelectionList{below});
+}
+
 TEST_F(SelectionTest, AStateThatInheritsFiltersNarrowsBothSetsAtOnce)
 {
     const auto a = newPick();
