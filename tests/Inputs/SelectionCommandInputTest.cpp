@@ -917,7 +917,7 @@ protected:
 // throw ends the handing over early: out of the profile's required filter, or out of a site of the
 // pick's announcement or of the profile's change. The profile is no longer being filled, and the
 // pass is over: a later pass hands the pick to the profile, and once the edges are enabled, the
-// profile, disabled, takes no pick, and the edges take the session's.
+// profile, disabled, takes no pick handed to it, and the edges take the session's.
 TEST_F(SelectionCommandInputTest, AThrowThatEndsTheFillingOfAnInputFromTheSessionEndsTheFillingAndItsPass)
 {
     enum class End { FilterThrows, AnnouncementThrows, ChangeThrows };
@@ -956,10 +956,12 @@ TEST_F(SelectionCommandInputTest, AThrowThatEndsTheFillingOfAnInputFromTheSessio
         command->edges->requiredFilter(Kv::AnySelectionFilter::get());
         command->edges->enable();
         ASSERT_FALSE(profile->enabled());
+        const auto offered = pick();
+        profile->addSelections({offered});
+        EXPECT_FALSE(profile->containsSelection(offered)) << "a disabled input takes no pick";
         const auto next = pick();
         sessionSet().add(next);
-        EXPECT_FALSE(profile->containsSelection(next)) << "a disabled input takes no pick";
-        EXPECT_TRUE(command->edges->containsSelection(next)) << "the enabled input takes it";
+        EXPECT_TRUE(command->edges->containsSelection(next)) << "the enabled input takes the session's";
         profile->requiredFilter(Kv::AnySelectionFilter::get());
         EXPECT_TRUE(run(L"CancelCommand").isOk());
         runTasks();
