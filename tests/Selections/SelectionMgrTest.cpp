@@ -479,17 +479,12 @@ TEST_F(SelectionTest, AThrowOutOfTheNewsOfARemovalFromOneSetKeepsTheOtherFromNot
     }
 }
 
-// A listener told that a selection left the set on top pops that set as the state's filters, turned
-// to refuse all, take its selections out: the listeners that heard the set's change begin hear it end, while
-// the set stands, before it goes, and the set below stands again with what it held.
-TEST_F(SelectionTest, ASetPoppedInsideItsOwnChangeEndsThatChangeBeforeItGoes)
+// The set on top is popped by a listener told that a selection left it as the state's filters,
+// turned to refuse all, take its selections out, or from outside any change of its own: either way
+// the listeners hear its change begin and end once, the end while the set stands, emptied, before it
+// goes, and the set below stands again with what it held.
+TEST_F(SelectionTest, ASetPoppedInsideItsOwnChangeOrOutsideItHasThatChangeEndOnceBeforeItGoes)
 {
-    const auto below = newPick();
-    selected().add(below);
-    manager->pushSelectionSet();
-    const Kr::SelectionSet* top = &selected();
-    selected().add(newPick());
-    selected().add(newPick());
     struct Popper : Kv::SelectionEventSite {
         void selectionUnselected(Kv::SelectionEvent* e) override
         {
@@ -497,25 +492,38 @@ TEST_F(SelectionTest, ASetPoppedInsideItsOwnChangeEndsThatChangeBeforeItGoes)
                 std::exchange(manager, nullptr)->popSelectionSet();
         }
         Kv::SelectionMgr* manager = nullptr;
-    } popper;
-    popper.manager = manager;
-    Kv::SelectionEventSource::get().subscribe(&popper, manager);
-    EventLog log(manager);
-    std::vector<std::string> told;
-    log.onSetChanged = [&told, top](Kv::SelectionSetEvent* e) {
-        if (e->selectionSet() == top)
-            told.push_back(EventLog::phase(e) + std::to_string(e->selectionSet()->size()));
     };
+    const auto below = newPick();
+    selected().add(below);
     Kr::SelectionFilterList filters;
     manager->selectionState()->activeSelectionFilters(filters);
-    auto refuseAll = FunctionFilter::refuseAll();
-    manager->selectionState()->replaceActiveSelectionFilters({&refuseAll}, true);
-    Kv::SelectionEventSource::get().unsubscribe(&popper);
-    manager->selectionState()->replaceActiveSelectionFilters(filters, false);
-
-    EXPECT_EQ(popper.manager, nullptr) << "the road was reached";
-    EXPECT_EQ(told, (std::vector<std::string>{"<2", ">0"})) << "the change of the set popped ended, emptied";
-    EXPECT_EQ(selected().selections(), Kr::SelectionList{below});
+    for (const bool inside : {true, false}) {
+        SCOPED_TRACE(inside ? "inside its change" : "outside");
+        manager->pushSelectionSet();
+        const Kr::SelectionSet* top = &selected();
+        selected().add(newPick());
+        selected().add(newPick());
+        EventLog log(manager);
+        std::vector<std::string> told;
+        log.onSetChanged = [&told, top](Kv::SelectionSetEvent* e) {
+            if (e->selectionSet() == top)
+                told.push_back(EventLog::phase(e) + std::to_string(e->selectionSet()->size()));
+        };
+        if (inside) {
+            Popper popper;
+            popper.manager = manager;
+            Kv::SelectionEventSource::get().subscribe(&popper, manager);
+            auto refuseAll = FunctionFilter::refuseAll();
+            manager->selectionState()->replaceActiveSelectionFilters({&refuseAll}, true);
+            Kv::SelectionEventSource::get().unsubscribe(&popper);
+            manager->selectionState()->replaceActiveSelectionFilters(filters, false);
+            EXPECT_EQ(popper.manager, nullptr) << "the road was reached";
+        } else {
+            manager->popSelectionSet();
+        }
+        EXPECT_EQ(told, (std::vector<std::string>{"<2", ">0"}));
+        EXPECT_EQ(selected().selections(), Kr::SelectionList{below});
+    }
 }
 
 TEST_F(SelectionTest, AStateThatInheritsFiltersNarrowsBothSetsAtOnce)
