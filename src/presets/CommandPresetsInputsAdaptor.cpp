@@ -417,15 +417,25 @@ void CommandPresetsInputsAdaptor::pollLoadedPresetDirty(CommandInputBase* input)
 {
     const CommandPreset* reference = referencePreset();
     const std::wstring* key = presetKey(input);
-    if (!key || !reference)
+    CommandInputSet* inputs = inputSet();
+    if (!key || !reference || !inputs)
         return;
+    // The input's own saving may end the command, whose set frees this adaptor as it goes, destroy
+    // the input or remove the preset: all three are kept till the poll ends. Nothing more is told of
+    // a command that ended or a preset that went, and an input that went differs in nothing.
+    const Lifetime::Call set(*inputs);
+    const Lifetime::Call keptInput(*input);
+    const Lifetime::Call kept(*reference);
     const CommandPresetInputValues stored = reference->inputValues(*key);
     if (stored.values.empty()) {
         pollLoadedPresetDirty();
         return;
     }
     const auto translator = translatorOf(command());
-    if (presetValueListsEqual(currentValues(input, translator.get(), true), stored.values))
+    const bool same = presetValueListsEqual(currentValues(input, translator.get(), true), stored.values);
+    if (!set.lives() || !kept.lives())
+        return;
+    if (same || !keptInput.lives())
         pollLoadedPresetDirty(); // another input may still differ
     else
         loadedPresetDirty(true);
@@ -435,25 +445,32 @@ void CommandPresetsInputsAdaptor::pollLoadedPresetDirty()
 {
     CommandPresets* presets = commandPresets();
     const CommandPreset* reference = referencePreset();
-    if (!reference || !inputSet())
+    CommandInputSet* inputs = inputSet();
+    if (!reference || !inputs)
         return;
+    const bool captureInvisible = presets->captureInvisibleCommandInputs();
+    const bool captureDisabled = presets->captureDisabledCommandInputs();
     const auto translator = translatorOf(command());
-    std::vector<CommandInputBase*> all;
-    m_inputSet->inputs(all);
-    for (CommandInputBase* input : all) {
-        const std::wstring* key = presetKey(input);
-        if (!key || !input->storeWithPresets() || (!input->visible() && !presets->captureInvisibleCommandInputs())
-            || (!input->enabled() && !presets->captureDisabledCommandInputs()))
-            continue;
-        const CommandPresetInputValues stored = reference->inputValues(*key);
-        if (stored.values.empty())
-            continue;
-        if (!presetValueListsEqual(currentValues(input, translator.get(), translator != nullptr), stored.values)) {
-            loadedPresetDirty(true);
+    // An input's own saving may destroy another input, end the command or remove the preset: the
+    // poll is a walk of the set that keeps the preset, and stops at the first difference. Only a poll
+    // that ends over a command and a preset that both live tells whether they differ.
+    const Lifetime::Call kept(*reference);
+    const Lifetime::Call set(*inputs);
+    bool differs = false;
+    inputs->tellEach([&](CommandInputBase* input) {
+        if (differs || !kept.lives())
             return;
-        }
-    }
-    loadedPresetDirty(false);
+        const std::wstring* key = presetKey(input);
+        if (!key || !input->storeWithPresets() || (!input->visible() && !captureInvisible)
+            || (!input->enabled() && !captureDisabled))
+            return;
+        const CommandPresetInputValues stored = reference->inputValues(*key);
+        if (!stored.values.empty())
+            differs =
+                !presetValueListsEqual(currentValues(input, translator.get(), translator != nullptr), stored.values);
+    });
+    if (set.lives() && kept.lives())
+        loadedPresetDirty(differs);
 }
 
 void CommandPresetsInputsAdaptor::onCommandInputEvent(CommandInputEvent* event)

@@ -58,6 +58,14 @@ protected:
         KvTest::HostTest::TearDown();
     }
 
+    /// The extrusion over the profile, started again where a case ended it.
+    void startAgainIfEnded()
+    {
+        if (inputs())
+            return;
+        run(L"Commands.Start ExtrudeCommand");
+        run(L"Commands.SetSelections Profile \"Design/Plate:1\" (0,0,5)");
+    }
     Kv::CommandInputSet* inputs() const
     {
         auto* command = dynamic_cast<Kv::InteractiveCommand*>(activeCommand());
@@ -98,15 +106,16 @@ private:
 };
 
 /// An input stored with presets whose own saving of its value runs `act` once, as a client's input
-/// may reach code of its own there.
+/// may reach code of its own there. Begun as it is made, so that its changes are told.
 class SavingInput final : public Kv::CommandInput<double> {
 public:
-    static SavingInput* make(Kv::CommandInputSet* set)
+    static SavingInput* make(Kv::CommandInputSet* set, const std::wstring& key = L"Saving")
     {
-        auto* input = new SavingInput(set);
+        auto* input = new SavingInput(set, key);
         if (!input->postCreation())
             return nullptr;
         input->storeWithPresets(true);
+        input->initialize();
         input->enable();
         input->show();
         return input;
@@ -121,12 +130,33 @@ public:
     }
 
 private:
-    explicit SavingInput(Kv::CommandInputSet* set)
-        : Kv::CommandInput<double>(set, 8, KvTest::makeInfo(L"Saving"))
+    SavingInput(Kv::CommandInputSet* set, const std::wstring& key)
+        : Kv::CommandInput<double>(set, 8, KvTest::makeInfo(key))
     {
     }
     void onValidate() override { valid(true); }
     void onCreateTranscriptEntry(std::wstring&) override {}
+};
+
+/// Counts the news that the loaded preset's values differ from the inputs, or no longer do, for as
+/// long as it stands.
+class DirtyNews final : public Kv::CommandPresetsEventSite {
+public:
+    explicit DirtyNews(Kv::CommandPresets* set)
+        : m_set(set)
+    {
+        m_set->subscribe(this);
+    }
+    ~DirtyNews() override { m_set->unsubscribe(this); }
+    DirtyNews(const DirtyNews&) = delete;
+    DirtyNews& operator=(const DirtyNews&) = delete;
+
+    int heard = 0;
+
+private:
+    void onCommandPresetsDataLoadedEntryDirtyChange(Kv::CommandPresetsLoadedEntryDirtyEvent*) override { ++heard; }
+
+    Kv::CommandPresets* m_set;
 };
 
 } // namespace
@@ -420,10 +450,7 @@ TEST_F(PresetAdaptorTest, ACaptureGoesOnOverTheInputsItFoundWhateverAnInputsOwnS
     enum class Act { DestroyTheDistance, EndTheCommand, RemoveThePreset };
     for (const Act act : {Act::DestroyTheDistance, Act::EndTheCommand, Act::RemoveThePreset}) {
         SCOPED_TRACE(testing::Message() << "act " << static_cast<int>(act));
-        if (!inputs()) {
-            run(L"Commands.Start ExtrudeCommand");
-            run(L"Commands.SetSelections Profile \"Design/Plate:1\" (0,0,5)");
-        }
+        startAgainIfEnded();
         SavingInput* saving = SavingInput::make(inputs());
         ASSERT_NE(saving, nullptr);
         ASSERT_TRUE(inputs()->reorder(inputs()->commandInputIndex(saving), 0));
@@ -462,6 +489,146 @@ TEST_F(PresetAdaptorTest, ACaptureGoesOnOverTheInputsItFoundWhateverAnInputsOwnS
         EXPECT_TRUE(saved->inputValues(L"Distance").values.empty()) << "the distance went before it was asked";
         EXPECT_FALSE(saved->inputValues(L"Saving").values.empty()) << "what was asked before stands";
         saving->destroy();
+        set->removePreset(deep, false);
+    }
+}
+
+TEST_F(PresetAdaptorTest, APollOfEveryInputGoesOnOverTheInputsItFoundWhateverAnInputsOwnSavingDestroys)
+{
+    // The loaded preset stores the first input, the distance and a later input; the poll of every
+    // input against it follows a load, a client's news that the preset was loaded, the distance
+    // changing back to the preset's value, or a change of an input the preset stores nothing for.
+    // The first input's own saving destroys the distance the poll still has to ask, ends the
+    // command, or removes the preset.
+    enum class Act { Nothing, DestroyTheDistance, EndTheCommand, RemoveThePreset };
+    enum class Road { Load, LoadTold, DistanceChangedBack, UnstoredInputChanged };
+    struct Row {
+        const char* name;
+        Act act;
+        Road road;
+        /// Whether the poll goes on to the later input.
+        bool laterAsked;
+    };
+    const Row rows[] = {
+        {"nothing, the distance differing: the poll stops there", Act::Nothing, Road::UnstoredInputChanged, false},
+        {"the command ended as a load polls", Act::EndTheCommand, Road::Load, false},
+        {"the preset removed as the distance changes back", Act::RemoveThePreset, Road::DistanceChangedBack, false},
+        {"the command ended as an input the preset stores nothing for changes", Act::EndTheCommand,
+         Road::UnstoredInputChanged, false},
+        {"the command ended as a client tells the load", Act::EndTheCommand, Road::LoadTold, false},
+        {"the preset removed as a client tells the load", Act::RemoveThePreset, Road::LoadTold, false},
+        {"the distance destroyed as a load polls", Act::DestroyTheDistance, Road::Load, true},
+    };
+    int made = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        startAgainIfEnded();
+        run(L"Commands.SetDouble Distance 0 (3 mm) ()");
+        Kv::CommandBase* command = activeCommand();
+        SavingInput* saving = SavingInput::make(inputs());
+        ASSERT_NE(saving, nullptr);
+        ASSERT_TRUE(inputs()->reorder(inputs()->commandInputIndex(saving), 0));
+        SavingInput* later = SavingInput::make(inputs(), L"Later");
+        const boost::uuids::uuid deep = presets()->newId();
+        ASSERT_TRUE(presets()->addPreset(deep, L"Deep " + std::to_wstring(++made), false, true, true, true, false));
+        ASSERT_FALSE(presets()->preset(deep)->inputValues(L"Later").values.empty());
+        SavingInput* unstored = SavingInput::make(inputs(), L"Unstored");
+        run(L"Commands.SetDouble Distance 0 (4 mm) ()");
+        ASSERT_TRUE(presets()->loadedPresetDirty());
+
+        Kv::CommandPresets* set = presets();
+        const DirtyNews news(set);
+        // What the act itself tells is its own; what the poll tells after it is counted.
+        int newsAfterAct = -1;
+        saving->act = [&] {
+            if (row.act == Act::DestroyTheDistance)
+                distance()->destroy();
+            else if (row.act == Act::EndTheCommand)
+                command->destroy(Kv::CommandBase::eCancelled);
+            else if (row.act == Act::RemoveThePreset)
+                set->removePreset(deep, true);
+            newsAfterAct = news.heard;
+        };
+        bool laterAsked = false;
+        later->act = [&laterAsked] { laterAsked = true; };
+        if (row.road == Road::Load)
+            set->loadPreset(deep, true, {});
+        else if (row.road == Road::LoadTold)
+            set->notifyPresetLoaded(deep);
+        else if (row.road == Road::DistanceChangedBack)
+            run(L"Commands.SetDouble Distance 0 (3 mm) ()");
+        else
+            unstored->value(1.0);
+        ASSERT_NE(newsAfterAct, -1) << "the first input was asked";
+        EXPECT_EQ(laterAsked, row.laterAsked);
+        if (row.act == Act::EndTheCommand) {
+            EXPECT_NE(activeCommand(), command);
+            if (row.road != Road::Load) {
+                EXPECT_EQ(news.heard, newsAfterAct) << "a command that ended tells nothing of its inputs";
+            }
+            continue;
+        }
+        if (row.act == Act::RemoveThePreset) {
+            EXPECT_EQ(set->preset(deep), nullptr);
+            EXPECT_EQ(news.heard, newsAfterAct) << "nothing is told of a preset that went";
+        } else if (row.act == Act::DestroyTheDistance) {
+            EXPECT_EQ(distance(), nullptr);
+            EXPECT_FALSE(set->loadedPresetDirty()) << "the inputs left are as the preset stores them";
+        } else {
+            EXPECT_TRUE(set->loadedPresetDirty());
+        }
+        saving->destroy();
+        later->destroy();
+        unstored->destroy();
+        set->removePreset(deep, false);
+    }
+}
+
+TEST_F(PresetAdaptorTest, APollOfOneChangedInputStopsWhereItsOwnSavingEndsTheCommandOrTakesTheInputOrThePreset)
+{
+    // The input takes a value other than the loaded preset stores for it, and its own saving, as the
+    // poll of that one input asks it, ends the command, destroys the input itself, or removes the
+    // preset: nothing differs then from a preset that lives.
+    enum class Act { EndTheCommand, DestroyTheInput, RemoveThePreset };
+    int made = 0;
+    for (const Act act : {Act::EndTheCommand, Act::DestroyTheInput, Act::RemoveThePreset}) {
+        SCOPED_TRACE(testing::Message() << "act " << static_cast<int>(act));
+        startAgainIfEnded();
+        run(L"Commands.SetDouble Distance 0 (3 mm) ()");
+        Kv::CommandBase* command = activeCommand();
+        SavingInput* saving = SavingInput::make(inputs());
+        ASSERT_NE(saving, nullptr);
+        const boost::uuids::uuid deep = presets()->newId();
+        ASSERT_TRUE(presets()->addPreset(deep, L"Deep " + std::to_wstring(++made), false, true, true, true, false));
+        ASSERT_FALSE(presets()->loadedPresetDirty());
+
+        Kv::CommandPresets* set = presets();
+        const DirtyNews news(set);
+        // What the act itself tells is its own; what the poll tells after it is counted.
+        int newsAfterAct = -1;
+        saving->act = [&] {
+            if (act == Act::EndTheCommand)
+                command->destroy(Kv::CommandBase::eCancelled);
+            else if (act == Act::DestroyTheInput)
+                saving->destroy();
+            else
+                set->removePreset(deep, true);
+            newsAfterAct = news.heard;
+        };
+        saving->value(9.0);
+        ASSERT_NE(newsAfterAct, -1) << "the input was asked";
+        if (act == Act::EndTheCommand) {
+            EXPECT_NE(activeCommand(), command);
+            EXPECT_EQ(news.heard, newsAfterAct) << "a command that ended tells nothing of its inputs";
+            continue;
+        }
+        EXPECT_FALSE(set->loadedPresetDirty()) << "no input that lives differs from a preset that lives";
+        if (act == Act::DestroyTheInput) {
+            EXPECT_EQ(inputs()->getInputMatchingKey(L"Saving", false), nullptr);
+        } else {
+            EXPECT_EQ(set->preset(deep), nullptr);
+            saving->destroy();
+        }
         set->removePreset(deep, false);
     }
 }
