@@ -66,6 +66,33 @@ CommandPreset::Owned CommandPreset::make(CommandPresets* owner, const boost::uui
     return preset;
 }
 
+CommandPreset& CommandPreset::operator=(const CommandPreset& other)
+{
+    if (this == &other)
+        return *this;
+    if (m_held) {
+        // Another id would list two presets of one id, or lose this one's record; another set would
+        // be told of, and let go of, a preset it does not hold.
+        m_changes = eWhole;
+    } else {
+        m_owner = other.m_owner;
+        m_ownerLifetime = other.m_ownerLifetime;
+        m_id = other.m_id;
+        m_persistent = other.m_persistent;
+        m_changes = other.m_changes;
+        m_inFile = other.m_inFile;
+    }
+    m_displayName = other.m_displayName;
+    m_created = other.m_created;
+    m_modified = other.m_modified;
+    m_applied = other.m_applied;
+    m_inputValues = other.m_inputValues;
+    m_readOnly = other.m_readOnly;
+    m_loadedSchemaVersion = other.m_loadedSchemaVersion;
+    m_newerFormat = other.m_newerFormat;
+    return *this;
+}
+
 bool CommandPreset::onRetire(bool)
 {
     // Destroyed by whoever while its set still holds it: what the set goes on with must not find

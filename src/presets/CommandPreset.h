@@ -45,6 +45,12 @@ struct CommandPresetInputValues {
 /// destroys it; a preset of the set that a client assigns another to stays the set's.
 class KV_API CommandPreset : public Lifetime {
 public:
+    CommandPreset(const CommandPreset&) = default;
+    /// Takes every field of OTHER. A preset its set holds takes them as its own: it keeps its id, its
+    /// set, whether the set's file stores it and what the file knew of it, so that the set lists it
+    /// once in its place, and the whole of it is written at the next save.
+    CommandPreset& operator=(const CommandPreset& other);
+
     /// Deletes through `destroy`, so that a preset removed inside one of its own calls waits for it.
     struct Destroy {
         void operator()(CommandPreset* preset) const { preset->destroy(); }

@@ -180,6 +180,78 @@ TEST_F(PresetFileTest, ASaveWritesOnlyThePartsOfAPresetChangedHereAndKeepsThoseA
     EXPECT_EQ(std::get<double>(set->preset(later)->inputValues(L"Distance").values.at(0).second), 3.5);
 }
 
+TEST_F(PresetFileTest, APresetOfTheSetThatAnotherIsAssignedToKeepsItsIdItsSetAndItsRecord)
+{
+    // A client assigns a preset over one of the set's: another of the set whose file holds it already,
+    // one of its own made of the set under another id and stored nowhere, or one of another set,
+    // which goes right after. Each holds values other than those the file holds of the one assigned to.
+    enum class Source { OfTheSet, MadeByTheClient, OfAnotherSet };
+    const std::pair<const char*, Source> rows[] = {
+        {"another preset of the set", Source::OfTheSet},
+        {"a client's preset made of the set", Source::MadeByTheClient},
+        {"a preset of another set", Source::OfAnotherSet},
+    };
+    const boost::uuids::uuid theirs = *Kv::CommandPresetsUtils::uuidFromText(kTheirs);
+    const std::vector<Kv::CommandPresetInputValues> values = {{0, L"Distance", {{L"value", 4.0}}}};
+    for (const auto& [name, source] : rows) {
+        SCOPED_TRACE(name);
+        useTheNextSetId();
+        writeFile(path(), file("[" + record(kTheirs, "Theirs") + "," + record(kLater, "Later") + "]"));
+        open();
+        Kv::CommandPreset* held = set->preset(theirs);
+        ASSERT_NE(held, nullptr);
+        Kr::Status status;
+        Kv::CommandPresets* other = nullptr;
+        Kv::CommandPreset::Owned made;
+        const Kv::CommandPreset* assigned = nullptr;
+        if (source == Source::OfTheSet) {
+            Kv::CommandPreset* later = set->preset(*Kv::CommandPresetsUtils::uuidFromText(kLater));
+            later->setInputValues(values, false);
+            ASSERT_TRUE(set->save(status));
+            assigned = later;
+        } else if (source == Source::MadeByTheClient) {
+            made = Kv::CommandPreset::make(set, set->newId(), L"Made", false, false);
+            made->setInputValues(values, false);
+            assigned = made.get();
+        } else {
+            other = registerSet(Kr::UuidGenerator::generateRandomUuid());
+            ASSERT_TRUE(other->addPreset(other->newId(), L"Elsewhere", false, true, false, false, false));
+            other->presets({}).front()->setInputValues(values, false);
+            ASSERT_TRUE(other->save(status));
+            assigned = other->presets({}).front();
+        }
+        const boost::uuids::uuid assignedId = assigned->id();
+
+        *held = *assigned;
+        if (other) {
+            const std::wstring otherFile = fileOf(other);
+            Kv::CommandPresetsOptions::get().removePresets(other);
+            Kr::FileUtil::remove(boost::filesystem::path(otherFile));
+        }
+        EXPECT_EQ(held->id(), theirs);
+        EXPECT_EQ(set->preset(theirs), held);
+        const std::vector<Kv::CommandPreset*> listed = set->presets({});
+        EXPECT_EQ(std::count_if(listed.begin(), listed.end(), [&](const auto* p) { return p->id() == assignedId; }),
+                  source == Source::OfTheSet ? 1 : 0);
+        EXPECT_EQ(held->allInputValues().size(), 1u) << "the assignment takes the values";
+
+        // Still the set's, and written whole: the file's values of it do not come back over the
+        // assigned ones.
+        ASSERT_TRUE(set->renamePreset(theirs, L"Renamed"));
+        EXPECT_EQ(held->displayName(), L"Renamed");
+        EXPECT_DOUBLE_EQ(storedRecord(path(), kTheirs)["Inputs"][0]["Values"][0]["val"].asDouble(), 4.0);
+        EXPECT_EQ(std::get<double>(held->inputValues(L"Distance").values.at(0).second), 4.0);
+        held->destroy();
+        EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(held)) << "freed once its set let go of it";
+        EXPECT_EQ(set->preset(theirs), nullptr);
+
+        made.reset();
+        adaptor.reset();
+        Kv::CommandPresetsOptions::get().removePresets(std::exchange(set, nullptr));
+        Kr::FileUtil::remove(boost::filesystem::path(path()));
+    }
+}
+
 TEST_F(PresetFileTest, AFileThatCannotBeReadIsLeftAsItWasAndWrittenOnceItCanBe)
 {
     writeFile(path(), file("[" + record(kTheirs, "Theirs") + "]"));
