@@ -352,6 +352,27 @@ TEST_F(PresetFileTest, APresetNotYetSavedSurvivesAReReadOfItsFileAfterAnotherWin
     EXPECT_EQ(stored(), (std::vector<std::wstring>{L"Later", L"Mine", L"Theirs"}));
 }
 
+TEST_F(PresetFileTest, APresetNotYetSavedThatAStoredOneIsAssignedToSurvivesAReReadOfItsFile)
+{
+    writeFile(path(), file("[" + record(kTheirs, "Theirs") + "]"));
+    open();
+    boost::uuids::uuid mine;
+    {
+        FailingWrites full;
+        mine = add(L"Mine");
+        EXPECT_TRUE(saveFailed());
+    }
+    // Taking the stored one's fields, it is still one the file never held.
+    *set->preset(mine) = *set->preset(*Kv::CommandPresetsUtils::uuidFromText(kTheirs));
+    writeFile(path(), file("[" + record(kTheirs, "Theirs") + "," + record(kLater, "Later") + "]"));
+    Kr::Status status;
+    set->reload(status);
+
+    ASSERT_NE(set->preset(mine), nullptr) << "a preset no other instance saw is no other instance's to remove";
+    EXPECT_TRUE(set->save(status));
+    EXPECT_EQ(recordNames(path()).size(), 3u) << "each is stored";
+}
+
 TEST_F(PresetFileTest, MembersOfTheWrongKindAreReplacedSoThatPresetsAreStored)
 {
     open();
