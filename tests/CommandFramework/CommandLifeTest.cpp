@@ -1320,6 +1320,41 @@ protected:
             transactions->abort();
     }
 
+    /// Undoes what stands in the history of TRANSACTIONS and drops it, so that nothing undone is left
+    /// to make the next case's redo stale.
+    static void clearTheHistory(Kr::TransactionMgr* transactions)
+    {
+        while (transactions->canUndo())
+            transactions->undo();
+        transactions->trimRedo();
+    }
+
+    /// Has COMMAND commit its step beside the one it opens next: into the level where IN_THE_LEVEL, else
+    /// as the command level, the fresh level that the restart opens then left alone.
+    static void commitTheStepBeside(StepCommand& command, bool inTheLevel)
+    {
+        if (inTheLevel) {
+            command.beginStep(false, false); // the step commits into the level
+        } else {
+            command.commitCommandAndRestart();
+            command.abortTransaction(); // the fresh level alone
+        }
+    }
+
+    /// Has COMMAND begin a step, in which SKETCH and, where FAR is not null, FAR are given WIDTH, and
+    /// commit it as `commitTheStepBeside` does. Where UNDONE, the step is undone, for a redo to replay.
+    static void commitAStepBeside(StepCommand& command, Kr::Entity* sketch, Kr::Entity* far, double width,
+                                  bool inTheLevel, bool undone)
+    {
+        command.beginStep(false, false);
+        sketch->setValue("width", width);
+        if (far)
+            far->setValue("width", width);
+        commitTheStepBeside(command, inTheLevel);
+        if (undone)
+            command.undoStep();
+    }
+
 private:
     StepCommand* m_made = nullptr;
     ProbeDefinition m_definition{L"Steps", [this](Kv::CommandDefinition* owner, Kv::CommandContext* context) {
@@ -3470,15 +3505,7 @@ TEST_F(CommandStepsTest, AMidCommandRedoWhoseObserverCompletesTheCommandKeepsThe
         ASSERT_NE(made, nullptr);
         StepCommand& command = *made;
         command.midCmdStepCommitBehavior(0);
-        command.beginStep(false, false);
-        sketch->setValue("width", 3.0);
-        if (inTheLevel) {
-            command.beginStep(false, false); // the step commits into the level
-        } else {
-            command.commitCommandAndRestart();
-            command.abortTransaction(); // the fresh level alone
-        }
-        command.undoStep();
+        commitAStepBeside(command, sketch, nullptr, 3.0, inTheLevel, true);
         ASSERT_EQ(widthIn(sketch), 0.0);
         journal().clear();
 
@@ -3499,9 +3526,7 @@ TEST_F(CommandStepsTest, AMidCommandRedoWhoseObserverCompletesTheCommandKeepsThe
         EXPECT_THAT(journalOf("Steps."), testing::Contains("end event 0/0"));
         EXPECT_EQ(widthIn(sketch), 3.0) << "the completed command keeps the step brought back";
         expectNothingLeftOpen(transactions);
-        while (transactions->canUndo())
-            transactions->undo();
-        transactions->trimRedo();
+        clearTheHistory(transactions);
     }
 }
 
@@ -13223,17 +13248,7 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsReplayThatEndsOrStartsACommandLe
                     const Kv::Lifetime* life = &command;
                     Kr::TransactionMgr* transactions = stage.transactions;
                     Kr::Document* second = farTransactions->document();
-                    command.beginStep(false, false);
-                    stage.sketch->setValue("width", 3.0);
-                    far->setValue("width", 3.0);
-                    if (inTheLevel) {
-                        command.beginStep(false, false); // the step commits into the level
-                    } else {
-                        command.commitCommandAndRestart();
-                        command.abortTransaction(); // the fresh level alone
-                    }
-                    if (redo)
-                        command.undoStep();
+                    commitAStepBeside(command, stage.sketch, far, 3.0, inTheLevel, redo);
                     ASSERT_EQ(widthIn(stage.sketch), redo ? 0.0 : 3.0);
                     ASSERT_EQ(widthIn(far), redo ? 0.0 : 3.0);
                     journal().clear();
@@ -13320,10 +13335,7 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsReplayThatEndsOrStartsACommandLe
                     }
                     EXPECT_EQ(manager->activeCommand(), nullptr);
                     expectNothingLeftOpen(transactions);
-                    // Nothing undone is left to make the next case's redo stale.
-                    while (transactions->canUndo())
-                        transactions->undo();
-                    transactions->trimRedo();
+                    clearTheHistory(transactions);
                 }
             }
         }
@@ -13357,17 +13369,7 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsReplayThatTakesTheLevelOverLeave
                 ASSERT_NE(far, nullptr);
                 StepCommand& command = *stage.command;
                 Kr::TransactionMgr* transactions = stage.transactions;
-                command.beginStep(false, false);
-                stage.sketch->setValue("width", 3.0);
-                far->setValue("width", 3.0);
-                if (inTheLevel) {
-                    command.beginStep(false, false); // the step commits into the level
-                } else {
-                    command.commitCommandAndRestart();
-                    command.abortTransaction(); // the fresh level alone
-                }
-                if (redo)
-                    command.undoStep();
+                commitAStepBeside(command, stage.sketch, far, 3.0, inTheLevel, redo);
 
                 // A redo goes the command's document first, an undo the second one first.
                 Kr::Entity* heard = redo ? stage.sketch : far;
@@ -13398,10 +13400,7 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsReplayThatTakesTheLevelOverLeave
                 EXPECT_EQ(widthIn(stage.sketch), widthIn(far)) << "the documents ended apart";
                 expectNothingLeftOpen(transactions);
                 expectNothingLeftOpen(farTransactions);
-                // Nothing undone is left to make the next case's redo stale.
-                while (transactions->canUndo())
-                    transactions->undo();
-                transactions->trimRedo();
+                clearTheHistory(transactions);
             }
         }
     }
@@ -13518,10 +13517,7 @@ TEST_F(GlobalStepsTest, AnObserverOfAMidCommandUndoOrRedosReplayIsOfferedNoMoveA
                     }
                     expectNothingLeftOpen(transactions);
                     expectNothingLeftOpen(farTransactions);
-                    // Nothing undone is left to make the next case's redo stale.
-                    while (transactions->canUndo())
-                        transactions->undo();
-                    transactions->trimRedo();
+                    clearTheHistory(transactions);
                 }
             }
         }
@@ -13575,13 +13571,7 @@ TEST_F(GlobalStepsTest, AnObserverOfAClientsOwnUndoOrRedoIsOfferedNoMoveBesideAn
                     ASSERT_NE(far, nullptr);
                     StepCommand& command = *stage.command;
                     const bool redo = c.asks == Asks::ARedo;
-                    command.beginStep(false, false);
-                    stage.sketch->setValue("width", 2.0);
-                    if (global)
-                        far->setValue("width", 2.0);
-                    command.beginStep(false, false); // the step beside, at width 2
-                    if (redo)
-                        command.undoStep();
+                    commitAStepBeside(command, stage.sketch, global ? far : nullptr, 2.0, true, redo);
                     // The client's transaction, open above the pending step, holds a step of its own.
                     Kr::TransactionMgr* clients = inTheSecond ? farTransactions : stage.transactions;
                     Kr::Entity* worked = inTheSecond ? far : stage.sketch;
@@ -13688,15 +13678,7 @@ TEST_F(GlobalStepsTest, AMidCommandRedoOfAGlobalStepThatOneDocumentWouldNotRepla
         ASSERT_NE(stage.command, nullptr);
         ASSERT_NE(far, nullptr);
         StepCommand& command = *stage.command;
-        command.beginStep(false, false);
-        stage.sketch->setValue("width", 3.0);
-        far->setValue("width", 3.0);
-        if (c.inTheLevel) {
-            command.beginStep(false, false); // the step commits into the level
-        } else {
-            command.commitCommandAndRestart();
-            command.abortTransaction(); // the fresh level alone
-        }
+        commitAStepBeside(command, stage.sketch, far, 3.0, c.inTheLevel, false);
         Kr::Entity* heard = c.heardFar ? far : stage.sketch;
         EveryChangeObserver observer;
         observer.heard = [heard](Kr::DataChange::ETransact transact) {
@@ -14289,12 +14271,7 @@ TEST_F(GlobalStepsTest, AnObserverOfTheRestOfAGlobalStepsReplayThatTakesTheLevel
                 ASSERT_NE(far, nullptr);
                 StepCommand& command = *stage.command;
                 Kr::TransactionMgr* transactions = stage.transactions;
-                command.beginStep(false, false);
-                stage.sketch->setValue("width", 3.0);
-                far->setValue("width", 3.0);
-                command.beginStep(false, false); // the step commits into the level
-                if (redo)
-                    command.undoStep();
+                commitAStepBeside(command, stage.sketch, far, 3.0, true, redo);
                 journal().clear();
 
                 const auto takeOver = [&](Observer how) {
@@ -14351,12 +14328,8 @@ TEST_F(GlobalStepsTest, AnObserverOfTheRestOfAGlobalStepsReplayThatTakesTheLevel
                     }
                     EXPECT_EQ(manager->activeCommand(), nullptr);
                     expectNothingLeftOpen(transactions);
-                    while (transactions->canUndo())
-                        transactions->undo();
-                    transactions->trimRedo();
-                    while (farTransactions->canUndo())
-                        farTransactions->undo();
-                    farTransactions->trimRedo();
+                    clearTheHistory(transactions);
+                    clearTheHistory(farTransactions);
                     continue;
                 }
                 if (second.observer == Observer::StartsAnotherCommand) {
@@ -14377,13 +14350,8 @@ TEST_F(GlobalStepsTest, AnObserverOfTheRestOfAGlobalStepsReplayThatTakesTheLevel
                 EXPECT_EQ(widthIn(stage.sketch), widthIn(far)) << "the documents ended apart";
                 expectNothingLeftOpen(transactions);
                 expectNothingLeftOpen(farTransactions);
-                // Nothing undone is left to make the next case's redo stale.
-                while (transactions->canUndo())
-                    transactions->undo();
-                transactions->trimRedo();
-                while (farTransactions->canUndo())
-                    farTransactions->undo();
-                farTransactions->trimRedo();
+                clearTheHistory(transactions);
+                clearTheHistory(farTransactions);
             }
         }
     }
@@ -14424,17 +14392,7 @@ TEST_F(GlobalStepsTest, AGlobalStepsReplayAskedByARunWhoseObserverRunsACommandBe
                 StepCommand& command = *stage.command;
                 stepping = &command;
                 Kr::TransactionMgr* transactions = stage.transactions;
-                command.beginStep(false, false);
-                stage.sketch->setValue("width", 3.0);
-                far->setValue("width", 3.0);
-                if (inTheLevel) {
-                    command.beginStep(false, false); // the step commits into the level
-                } else {
-                    command.commitCommandAndRestart();
-                    command.abortTransaction(); // the fresh level alone
-                }
-                if (redo)
-                    command.undoStep();
+                commitAStepBeside(command, stage.sketch, far, 3.0, inTheLevel, redo);
                 journal().clear();
 
                 // A redo goes the command's document first, an undo the second one first.
@@ -14465,13 +14423,8 @@ TEST_F(GlobalStepsTest, AGlobalStepsReplayAskedByARunWhoseObserverRunsACommandBe
                 EXPECT_EQ(widthIn(far), widthIn(stage.sketch)) << "the documents ended apart";
                 expectNothingLeftOpen(transactions);
                 expectNothingLeftOpen(farTransactions);
-                // Nothing undone is left to make the next case's redo stale.
-                while (transactions->canUndo())
-                    transactions->undo();
-                transactions->trimRedo();
-                while (farTransactions->canUndo())
-                    farTransactions->undo();
-                farTransactions->trimRedo();
+                clearTheHistory(transactions);
+                clearTheHistory(farTransactions);
             }
         }
     }
