@@ -13646,6 +13646,85 @@ TEST_F(GlobalStepsTest, AnObserverOfAClientsOwnUndoOrRedoIsOfferedNoMoveBesideAn
     }
 }
 
+// An entity observer that throws out of a mid-command undo's or redo's replay, in one document or over
+// two and in either of them, stops neither the replay nor the move: the step beside is replayed, the move
+// told and a fresh step opened, and the throw reaches the caller after. The step that the command
+// commits next is one of its own, which the next undo takes back alone, and a cancel leaves nothing.
+// One that closes the command's document before it throws ends the command with it, and its throw
+// reaches the caller all the same.
+TEST_F(GlobalStepsTest, AnObserverThatThrowsOutOfAMidCommandUndoOrRedosReplayLeavesTheMoveMade)
+{
+    int n = 0;
+    for (const bool global : {false, true}) {
+        for (const bool redo : {false, true}) {
+            for (const bool inTheSecond : {false, true}) {
+                if (inTheSecond && !global)
+                    continue;
+                for (const bool closes : {false, true}) {
+                    SCOPED_TRACE(closes ? "closing the command's document first" : "leaving the documents open");
+                    SCOPED_TRACE(inTheSecond ? "thrown in the second document" : "thrown in the command's document");
+                    SCOPED_TRACE(redo ? "redone" : "undone");
+                    SCOPED_TRACE(global ? "a global step" : "a step in one document");
+                    const auto [stage, far, farTransactions] =
+                        stageAGlobalCase(L"ThrownInItsReplay" + std::to_wstring(n++), global);
+                    ASSERT_NE(stage.command, nullptr);
+                    ASSERT_NE(far, nullptr);
+                    StepCommand& command = *stage.command;
+                    const Kv::Lifetime* life = &command;
+                    Kr::Entity* const farWorked = global ? far : nullptr;
+                    commitAStepBeside(command, stage.sketch, farWorked, 2.0, true, false);
+                    commitAStepBeside(command, stage.sketch, farWorked, 3.0, true, redo);
+                    // The undo replays the second step, the redo brings it back.
+                    const double moved = redo ? 3.0 : 2.0;
+                    const double farMoved = global ? moved : 0.0;
+
+                    EveryChangeObserver observer;
+                    bool told = false;
+                    observer.heard = [&told, closes, closed = document](Kr::DataChange::ETransact transact) {
+                        if (told || !(transact & (Kr::DataChange::eUndo | Kr::DataChange::eRedo)))
+                            return;
+                        told = true;
+                        if (closes) {
+                            EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(closed));
+                        }
+                        throw std::runtime_error("thrown out of the replay");
+                    };
+                    Kr::Entity* heard = inTheSecond ? far : stage.sketch;
+                    heard->subscribe(&observer);
+                    journal().clear();
+                    EXPECT_THROW(redo ? command.redoStep() : command.undoStep(), std::runtime_error);
+                    ASSERT_TRUE(told);
+                    if (closes) {
+                        // The sketch that went with its document left its observers.
+                        if (inTheSecond)
+                            heard->unsubscribe(&observer);
+                        expectEndedWithItsDocument(life);
+                        expectNothingLeftOpen(farTransactions);
+                        continue;
+                    }
+                    heard->unsubscribe(&observer);
+
+                    const std::vector<std::string> lines = journalOf("Steps.");
+                    EXPECT_EQ(startingWith(lines, redo ? "onStepRedo" : "onStepUndo"), 1) << "the move told";
+                    EXPECT_EQ(lines.empty() ? std::string() : lines.back(), "onStepBegin") << "a fresh step opened";
+                    EXPECT_EQ(widthIn(stage.sketch), moved) << "the step replayed";
+                    EXPECT_EQ(widthIn(far), farMoved) << "the step replayed, in the second document";
+                    ASSERT_EQ(manager->activeCommand(), &command);
+
+                    stage.sketch->setValue("width", 7.0);
+                    if (global)
+                        far->setValue("width", 7.0);
+                    command.beginStep(false, false);
+                    command.undoStep();
+                    EXPECT_EQ(widthIn(stage.sketch), moved) << "the undo takes back the step committed last alone";
+                    EXPECT_EQ(widthIn(far), farMoved) << "the undo takes back the step committed last alone, there";
+                    cancelTheOuter(stage, far, farTransactions);
+                }
+            }
+        }
+    }
+}
+
 // A global step undone mid-command is redone in every document or in none: where an entity observer
 // of its undo changed the design in one of them as the step was taken back there, that document's
 // manager would replay it no more, and the redo does nothing in either, the pending work kept. So too

@@ -2982,6 +2982,10 @@ void CommandTransactionStack::moveStep(Kr::TransactionMgr* transactions, StepDir
     // transaction of its own open above it: what stands beside the transaction open now is not the
     // command's step. With no step beside, whether the pending work's taking back is told as the undo.
     bool replays = true;
+    // An entity observer that throws out of the replay stops it in no document, nor does it stop the
+    // move: the step stands replayed, the move is told and a fresh step opens, and the throw goes on
+    // once the move is over, whichever way it ends.
+    Kr::FirstThrow thrown;
     {
         const StepOperation& named = stepOperations[undo ? 0 : 1][global ? 1 : 0];
         CommandOperation operation(named.id, named.defaultText, m_command);
@@ -3021,18 +3025,29 @@ void CommandTransactionStack::moveStep(Kr::TransactionMgr* transactions, StepDir
         if (replays && besideSerial != 0) {
             // Its entities' observers find no move offered and have none made while it replays.
             const Kr::RaisedFlag replaying(m_replayingStep, Kr::RaisedFlag::OnExit::Restore);
-            if (global && undo)
-                global->undo();
-            else if (global)
-                global->redo();
-            else if (undo)
-                transactions->undo(nullptr);
-            else
-                transactions->redo(nullptr);
+            thrown.run([&] {
+                if (global && undo)
+                    global->undo();
+                else if (global)
+                    global->redo();
+                else if (undo)
+                    transactions->undo(nullptr);
+                else
+                    transactions->redo(nullptr);
+            });
         }
-        if (watch.closed())
+        if (watch.closed()) {
+            thrown.rethrow();
             return;
+        }
     }
+    thrown.run([&] { completeMove(transactions, direction, level, alone, replays); });
+    thrown.rethrow();
+}
+
+void CommandTransactionStack::completeMove(Kr::TransactionMgr* transactions, StepDirection direction,
+                                           std::uint64_t level, bool alone, bool replayed)
+{
     // The entities' observers of the step may have ended the command, closing its document with
     // the transactions, or taken its level over: committed or taken back the level, begun a step
     // or restarted the command. Or they started another command, which runs nested above this one
@@ -3045,9 +3060,9 @@ void CommandTransactionStack::moveStep(Kr::TransactionMgr* transactions, StepDir
     };
     if (levelTakenOver())
         return;
-    if (replays && undo)
+    if (replayed && direction == StepDirection::Undo)
         afterStepUndo();
-    else if (replays)
+    else if (replayed)
         afterStepRedo();
     // Restoring the neighbour's caches tells the inputs, whose listeners may end the command or
     // take its level over likewise.

@@ -611,8 +611,15 @@ private:
     /// taken over meanwhile; stops when the document closed, which leaves nothing held.
     void takeInWhatOpenedAbove(std::size_t place, std::uint64_t level, bool keep);
     /// Undoes or redoes within the top step when it can, else across to the neighbouring step,
-    /// which then gets a fresh step on top. Nothing when that step is not the command's own.
+    /// which then gets a fresh step on top. Nothing when that step is not the command's own. An
+    /// entity observer that throws out of the replay stops neither it nor the move: the throw goes on
+    /// once the move is told and the fresh step open.
     void moveStep(Kr::TransactionMgr* transactions, StepDirection direction);
+    /// The rest of a move once the step beside was replayed, where REPLAYED, in the level held under
+    /// the serial LEVEL, or where ALONE on the session's transaction: the move is told and a fresh step
+    /// opens, unless the command ended or its level was taken over meanwhile.
+    void completeMove(Kr::TransactionMgr* transactions, StepDirection direction, std::uint64_t level, bool alone,
+                      bool replayed);
     /// The committed step beside the top that an undo, or a redo, across steps would replay, or
     /// null; whoever's it is.
     Kr::Transaction* stepBeside(StepDirection direction) const;
