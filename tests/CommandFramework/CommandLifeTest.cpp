@@ -1320,6 +1320,15 @@ protected:
             transactions->abort();
     }
 
+    /// Expects every step that stands done in the history of TRANSACTIONS to hold a change in the
+    /// design: none is an undo that would change nothing.
+    static void expectNoStepThatChangesNothing(Kr::TransactionMgr* transactions)
+    {
+        for (const auto& [step, undone] : transactions->sessionTransaction()->steps()) {
+            EXPECT_TRUE(undone || !step->doneChanges().empty()) << "an undo step that changes nothing";
+        }
+    }
+
     /// Undoes what stands in the history of TRANSACTIONS and drops it, so that nothing undone is left
     /// to make the next case's redo stale.
     static void clearTheHistory(Kr::TransactionMgr* transactions)
@@ -3490,43 +3499,6 @@ TEST_F(CommandStepsTest, ARestartOfAStepHoldingAnInnerStepTheCommandCommittedKee
         EXPECT_EQ(widthIn(sketch), 2.0) << "kept as the command completed";
         EXPECT_EQ(widthIn(other), 3.0);
         expectNothingLeftOpen(transactions);
-    }
-}
-
-// An entity observer of a mid-command redo's replay may complete the command: the level it commits
-// holds the step the redo brings back, which stays, whether the step is inside the level or is the
-// committed level beside the lone one.
-TEST_F(CommandStepsTest, AMidCommandRedoWhoseObserverCompletesTheCommandKeepsTheStepItBringsBack)
-{
-    for (const bool inTheLevel : {true, false}) {
-        SCOPED_TRACE(inTheLevel ? "a step inside the level" : "the committed level beside a lone one");
-        const auto [sketch, before, made, transactions] = stageACase();
-        ASSERT_NE(sketch, nullptr);
-        ASSERT_NE(made, nullptr);
-        StepCommand& command = *made;
-        command.midCmdStepCommitBehavior(0);
-        commitAStepBeside(command, sketch, nullptr, 3.0, inTheLevel, true);
-        ASSERT_EQ(widthIn(sketch), 0.0);
-        journal().clear();
-
-        EveryChangeObserver observer;
-        bool told = false;
-        observer.heard = [&](Kr::DataChange::ETransact transact) {
-            if (told || !(transact & Kr::DataChange::eRedo))
-                return;
-            told = true;
-            run(L"CommitCommand");
-        };
-        sketch->subscribe(&observer);
-        command.redoStep();
-        sketch->unsubscribe(&observer);
-
-        ASSERT_TRUE(told);
-        EXPECT_EQ(manager->activeCommand(), nullptr);
-        EXPECT_THAT(journalOf("Steps."), testing::Contains("end event 0/0"));
-        EXPECT_EQ(widthIn(sketch), 3.0) << "the completed command keeps the step brought back";
-        expectNothingLeftOpen(transactions);
-        clearTheHistory(transactions);
     }
 }
 
@@ -13329,6 +13301,8 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsReplayThatEndsOrStartsACommandLe
                             EXPECT_EQ(widthIn(stage.sketch), replayed) << "the completed command keeps what stands";
                             EXPECT_EQ(widthIn(far), replayed);
                         }
+                        expectNoStepThatChangesNothing(transactions);
+                        expectNoStepThatChangesNothing(farTransactions);
                         expectNothingLeftOpen(farTransactions);
                         while (farTransactions->canUndo())
                             farTransactions->undo();
@@ -13342,10 +13316,83 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsReplayThatEndsOrStartsACommandLe
     }
 }
 
+// An entity observer of a mid-command redo's replay may complete the command: the level it commits
+// holds the step the redo brings back, which stays, whether the step is inside the level or is the
+// committed level beside the lone one, in one document or over two and heard in either. One of an
+// undo's replay completes it too, keeping the step undone: a level that holds nothing but the step
+// going leaves no undo step that changes nothing, also where the observer hears the first of the
+// step's changes go, the rest of them still in the design.
+TEST_F(GlobalStepsTest, AMidCommandUndoOrRedoWhoseObserverCompletesTheCommandKeepsWhatItReplayed)
+{
+    int n = 0;
+    for (const bool global : {false, true}) {
+        for (const bool inTheSecond : {false, true}) {
+            if (inTheSecond && !global)
+                continue;
+            for (const bool redo : {true, false}) {
+                for (const bool inTheLevel : {true, false}) {
+                    SCOPED_TRACE(inTheLevel ? "a step inside the level" : "the committed level beside a lone one");
+                    SCOPED_TRACE(redo ? "redone" : "undone");
+                    SCOPED_TRACE(inTheSecond ? "heard in the second document" : "heard in the command's document");
+                    SCOPED_TRACE(global ? "a global step" : "a step in one document");
+                    const auto [stage, far, farTransactions] =
+                        stageAGlobalCase(L"CompletedInItsReplay" + std::to_wstring(n++), global);
+                    ASSERT_NE(stage.command, nullptr);
+                    ASSERT_NE(far, nullptr);
+                    StepCommand& command = *stage.command;
+                    std::vector<Kr::Entity*> worked{stage.sketch};
+                    if (global)
+                        worked.push_back(far);
+                    // The step gives each sketch its height first and its width after: an undo takes the
+                    // width back first, which the observer hears with the height still in the design.
+                    command.beginStep(false, false);
+                    for (Kr::Entity* sketch : worked) {
+                        sketch->setValue("height", 4.0);
+                        sketch->setValue("width", 3.0);
+                    }
+                    commitTheStepBeside(command, inTheLevel);
+                    if (redo)
+                        command.undoStep();
+                    journal().clear();
+
+                    EveryChangeObserver observer;
+                    bool told = false;
+                    observer.heard = [&](Kr::DataChange::ETransact transact) {
+                        if (told || !(transact & (redo ? Kr::DataChange::eRedo : Kr::DataChange::eUndo)))
+                            return;
+                        told = true;
+                        run(L"CommitCommand");
+                    };
+                    Kr::Entity* heard = inTheSecond ? far : stage.sketch;
+                    heard->subscribe(&observer);
+                    redo ? command.redoStep() : command.undoStep();
+                    heard->unsubscribe(&observer);
+
+                    ASSERT_TRUE(told);
+                    EXPECT_EQ(manager->activeCommand(), nullptr);
+                    EXPECT_THAT(journalOf("Steps."), testing::Contains("end event 0/0"));
+                    for (Kr::Entity* sketch : worked) {
+                        EXPECT_EQ(widthIn(sketch), redo ? 3.0 : 0.0)
+                            << "the completed command keeps the step as replayed";
+                        EXPECT_EQ(sketch->value("height"), redo ? Kr::EntityValue{4.0} : Kr::EntityValue{});
+                    }
+                    for (Kr::TransactionMgr* transactions : {stage.transactions, farTransactions}) {
+                        expectNothingLeftOpen(transactions);
+                        expectNoStepThatChangesNothing(transactions);
+                        clearTheHistory(transactions);
+                    }
+                }
+            }
+        }
+    }
+}
+
 // An entity observer told as a mid-command undo or redo of a global command's step replays the
 // first document may take the command's level over, as it may in one document: begin a step (which
 // commits the lone level), commit and restart the command, or take the level back. What it commits
-// holds the step replayed in every document, and a cancel after it leaves them alike.
+// holds the step replayed in every document, and a cancel after it leaves them alike; a level that
+// holds nothing but the step being undone goes as one without changes, leaving no undo step that
+// changes nothing.
 TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsReplayThatTakesTheLevelOverLeavesEveryDocumentAlike)
 {
     enum class Observer { BeginsAStep, Restarts, TakesTheLevelBack };
@@ -13400,6 +13447,8 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsReplayThatTakesTheLevelOverLeave
                 EXPECT_EQ(widthIn(stage.sketch), widthIn(far)) << "the documents ended apart";
                 expectNothingLeftOpen(transactions);
                 expectNothingLeftOpen(farTransactions);
+                expectNoStepThatChangesNothing(transactions);
+                expectNoStepThatChangesNothing(farTransactions);
                 clearTheHistory(transactions);
             }
         }

@@ -1607,7 +1607,7 @@ bool CommandTransactionStack::finishCommit(Closing& closing)
     // Whether the level holds work is read before a client's join to the step goes to the level
     // below: what the step did there is the level's from then on, but the step did it, and is
     // committed, not taken back as one that did nothing.
-    const bool changed = spanning && spanning->isChanged();
+    const bool changed = spanning && spanning->isChanged() && !holdsOnlyWhatTheUndoTakesOut(*top());
     // One that holds nothing, the work it held having gone with a document that closed, commits
     // none of it: unless work the command does since stands, its end keeps nothing either.
     if (spanning && !changed && spanning->lostWork())
@@ -1633,7 +1633,7 @@ bool CommandTransactionStack::finishCommit(Closing& closing)
                 m_gaveWorkToTheLevel.insert(
                     std::upper_bound(m_gaveWorkToTheLevel.begin(), m_gaveWorkToTheLevel.end(), committing), committing);
         } else if (transactions->currentTransaction()) {
-            if (transactions->isChanged()) {
+            if (transactions->isChanged() && !holdsOnlyWhatTheUndoTakesOut(*transactions->currentTransaction())) {
                 // A commit that fails takes the transaction back: the step is gone, not done.
                 result = transactions->commit(m_command.isStepCommitBehavior(CommandBase::eCommitPendingBeforeUndo));
             } else {
@@ -2333,7 +2333,9 @@ CommandBase::ETerminationReason CommandTransactionStack::closeEveryLevel(Command
             // those that went with a document that closed: it did not complete either, when
             // nothing of it is left to commit.
             const Kr::GlobalTransaction* global = topIsOpenIn(manager()) ? top()->globalTransaction() : nullptr;
-            const bool changed = topIsOpenIn(manager()) && (holdsWork(*top()) || (global && global->lostWork()));
+            const bool changed =
+                topIsOpenIn(manager())
+                && ((holdsWork(*top()) && !holdsOnlyWhatTheUndoTakesOut(*top())) || (global && global->lostWork()));
             // A step that a hook of a level's closing opened (requests run in a step of their own), which
             // that closing is taking back untold where an entity observer of that ended the command, goes
             // as the closing asked: nothing the command did went with it.
@@ -2744,6 +2746,33 @@ bool CommandTransactionStack::holdsCommittedStep(const Kr::Transaction& level) c
     return level.anyStepNewestFirst([this](const Kr::Transaction& step, bool) { return committedByUs(step.serial()); });
 }
 
+bool CommandTransactionStack::holdsOnlyWhatTheUndoTakesOut(Kr::Transaction& level) const
+{
+    if (m_undoing.serial == 0)
+        return false;
+    // A change of the step's is made in it or in a transaction nested in it; one of a step over
+    // several documents, in its part there.
+    const auto goes = [this](const Kr::Change* change) {
+        for (const Kr::Transaction* made = change->transaction(); made; made = made->parent())
+            if (made->serial() == m_undoing.serial
+                || (m_undoing.global && made->globalTransaction() == m_undoing.global))
+                return true;
+        return false;
+    };
+    bool only = true;
+    markEveryPart(level, [&goes, &only](const Kr::Transaction& part) {
+        const std::vector<const Kr::Change*> done = part.doneChanges();
+        only = only && std::all_of(done.begin(), done.end(), goes);
+        // What a client left open above the part holds work of its own, which the commit takes in.
+        const Kr::TransactionMgr* transactions = Kr::TransactionMgr::of(&part);
+        if (transactions && transactions->isOpen(&part))
+            for (const Kr::Transaction* above = transactions->currentTransaction(); above && above != &part;
+                 above = above->parent())
+                only = only && !above->isChanged();
+    });
+    return only;
+}
+
 bool CommandTransactionStack::topIsBeingTakenBack() const
 {
     return closingOfTop(true) || topIsBeingReverted();
@@ -3025,6 +3054,7 @@ void CommandTransactionStack::moveStep(Kr::TransactionMgr* transactions, StepDir
         if (replays && besideSerial != 0) {
             // Its entities' observers find no move offered and have none made while it replays.
             const Kr::RaisedFlag replaying(m_replayingStep, Kr::RaisedFlag::OnExit::Restore);
+            const Undoing outer = std::exchange(m_undoing, undo ? Undoing{besideSerial, global.get()} : Undoing{});
             thrown.run([&] {
                 if (global && undo)
                     global->undo();
@@ -3035,6 +3065,7 @@ void CommandTransactionStack::moveStep(Kr::TransactionMgr* transactions, StepDir
                 else
                     transactions->redo(nullptr);
             });
+            m_undoing = outer;
         }
         if (watch.closed()) {
             thrown.rethrow();

@@ -73,7 +73,9 @@ public:
     /// an entity observer of the commit of a step, or of a level standing alone, over several documents that failed
     /// took that level back: a step in the failed step's place, a step standing alone in the lone level's.
     void beginStep(bool notUndoable, bool nonCancellable);
-    /// True when something was committed; a level without changes is aborted instead. A top no
+    /// True when something was committed; a level without changes is aborted instead, as is one that
+    /// holds nothing but the step that a mid-command undo under way takes out, asked by an entity
+    /// observer of that undo (`holdsOnlyWhatTheUndoTakesOut`). A top no
     /// longer open in the command's document (a client closed its part there, or a commit of it under
     /// way further out committed it) is dropped, and the answer is whether its parts still open in
     /// the other documents were committed now; a step dropped so is told its end, as what it came to,
@@ -630,6 +632,12 @@ private:
     bool committedByUs(std::uint64_t serial) const;
     /// Whether LEVEL holds a step that the command committed, done or undone.
     bool holdsCommittedStep(const Kr::Transaction& level) const;
+    /// Whether every change of LEVEL's in the design, in each document it spans, is one of the step
+    /// whose mid-command undo is replaying now, with nothing that a client left open above it holding
+    /// work: an entity observer of that undo that closes the level (ends the command, begins a step or
+    /// restarts) finds it holding nothing, as it does once the undo is over. A level so committed would
+    /// leave an undo step that changes nothing, and goes instead, as one without changes.
+    bool holdsOnlyWhatTheUndoTakesOut(Kr::Transaction& level) const;
     /// Whether the top, still open, is being taken back: by an abort from its first hook on, or by
     /// its manager as its commit fails.
     bool topIsBeingTakenBack() const;
@@ -807,6 +815,13 @@ private:
     /// Raised while a mid-command undo or redo replays the step beside, for the entities' observers
     /// told so: the levels offer them no move and make none.
     bool m_replayingStep = false;
+    /// The step whose mid-command undo is replaying now: its serial, 0 when none, and for a step over
+    /// several documents its global transaction, observed while the undo holds it.
+    struct Undoing {
+        std::uint64_t serial = 0;
+        const Kr::GlobalTransaction* global = nullptr;
+    };
+    Undoing m_undoing;
     /// The serial of the level that `closeUntold` is committing, 0 when none: its manager takes it
     /// back where the commit fails.
     std::uint64_t m_committingUntold = 0;
