@@ -13695,6 +13695,62 @@ TEST_F(GlobalStepsTest, AnObserverOfAClientsOwnUndoOrRedoIsOfferedNoMoveBesideAn
     }
 }
 
+// A listener of the pending step's end that ran requests there, in a step of their own, and inside that
+// step undoes or redoes a step of a client's own: an entity observer of that replay, whose manager
+// replays nothing more until it is over, has no undo or redo of the step beside made, in one document
+// or over two, and the requests' own step is not taken back for it: their work stays, committed with
+// the step.
+TEST_F(GlobalStepsTest, AnObserverOfAClientsReplayInsideTheRequestsOwnStepHasNoMoveMadeAndTheirWorkKept)
+{
+    int n = 0;
+    for (const bool global : {false, true}) {
+        for (const bool clientRedoes : {false, true}) {
+            for (const bool redo : {false, true}) {
+                SCOPED_TRACE(redo ? "a redo asked" : "an undo asked");
+                SCOPED_TRACE(clientRedoes ? "the client redoes its step" : "the client undoes its step");
+                SCOPED_TRACE(global ? "a global step" : "a step in one document");
+                const auto [stage, far, farTransactions] =
+                    stageAGlobalCase(L"ClientInTheRequests" + std::to_wstring(n++), global);
+                ASSERT_NE(stage.command, nullptr);
+                ASSERT_NE(far, nullptr);
+                StepCommand& command = *stage.command;
+                Kr::TransactionMgr* transactions = stage.transactions;
+                commitAStepBeside(command, stage.sketch, global ? far : nullptr, 2.0, true, redo);
+                const double beside = redo ? 0.0 : 2.0;
+
+                EveryChangeObserver observer;
+                bool told = false;
+                observer.heard = [&, sketch = stage.sketch, far = far,
+                                  farTransactions = farTransactions](Kr::DataChange::ETransact transact) {
+                    if (told || !(transact & (Kr::DataChange::eUndo | Kr::DataChange::eRedo)))
+                        return;
+                    told = true;
+                    expectNoMoveMade(sketch, far, transactions, farTransactions,
+                                     [&] { redo ? command.redoStep() : command.undoStep(); });
+                };
+                command.whileItsStepEnds = [&, sketch = stage.sketch] {
+                    runWidthRequest(command, sketch, 6.0, Kv::eNewInnerStep);
+                    transactions->start(L"Client's step", "Client's step");
+                    sketch->setValue("height", 1.0);
+                    ASSERT_TRUE(transactions->commit());
+                    if (clientRedoes) {
+                        ASSERT_TRUE(transactions->undo());
+                    }
+                    sketch->subscribe(&observer);
+                    clientRedoes ? transactions->redo() : transactions->undo();
+                    sketch->unsubscribe(&observer);
+                };
+                command.beginStep(false, false);
+                ASSERT_TRUE(told);
+
+                EXPECT_EQ(widthIn(stage.sketch), 6.0) << "the requests' work, committed with the step";
+                EXPECT_EQ(widthIn(far), global ? beside : 0.0) << "in the second document";
+                cancelTheOuter(stage, far, farTransactions);
+            }
+        }
+    }
+}
+
 // An entity observer that throws out of a mid-command undo's or redo's replay, in one document or over
 // two and in either of them, stops neither the replay nor the move: the step beside is replayed, the move
 // told and a fresh step opened, and the throw reaches the caller after. The step that the command

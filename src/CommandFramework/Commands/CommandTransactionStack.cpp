@@ -1200,9 +1200,7 @@ CommandTransactionStack::Closing* CommandTransactionStack::commitBeneathItsOwnSt
     // A step that a hook of a level's closing opened is that closing's work, told nothing: the level
     // it stands on, or the one beneath where such a step opened another, is the one whose commit
     // is asked.
-    std::size_t level = m_held.size();
-    while (level > 1 && !m_held[level - 1].told)
-        --level;
+    const std::size_t level = placeBeneathItsOwnSteps();
     if (level == 0)
         return nullptr;
     const std::uint64_t serial = m_held[level - 1].serial;
@@ -2901,8 +2899,10 @@ void CommandTransactionStack::undoStep()
 {
     // Asked by a listener of a level's commit or abort once it ran requests there, in a step of their
     // own: the level is the one taken back, as where no request ran. Asked by an entity observer of
-    // the step's own replay, whose manager replays nothing more until it is over, it does nothing.
-    if (m_replayingStep || !takeBackItsOwnSteps())
+    // the step's own replay, whose manager replays nothing more until it is over, it does nothing, and
+    // so too asked by one of a client's own undo or redo in a document that the level spans, before
+    // anything is taken back for it.
+    if (m_replayingStep || aClientsReplayRefusesTheMove() || !takeBackItsOwnSteps())
         return;
     Kr::TransactionMgr* transactions = manager();
     if (!transactions || !readableTop())
@@ -2922,27 +2922,46 @@ void CommandTransactionStack::undoStep()
 void CommandTransactionStack::redoStep()
 {
     // A redo that would replay nothing does nothing: neither the top nor what requests did in a step
-    // of their own is taken back for it. One that would takes that step back first, as an undo does,
-    // and the move reads whose the step beside is.
-    if (m_replayingStep || !redoReplaysAStep() || !takeBackItsOwnSteps())
+    // of their own is taken back for it, nor for one that a client's own replay refuses. One that
+    // would takes that step back first, as an undo does, and the move reads whose the step beside is.
+    if (m_replayingStep || aClientsReplayRefusesTheMove() || !redoReplaysAStep() || !takeBackItsOwnSteps())
         return;
     moveStep(manager(), StepDirection::Redo);
+}
+
+std::size_t CommandTransactionStack::placeBeneathItsOwnSteps() const
+{
+    std::size_t place = m_held.size();
+    while (place > 1 && !m_held[place - 1].told)
+        --place;
+    return place;
+}
+
+const Kr::Transaction* CommandTransactionStack::levelBeneathItsOwnSteps() const
+{
+    // Read as the top is (`readableTop`): where it is open, or where its commit or abort under way
+    // holds it, unless it went and keeps its place without its transaction.
+    const std::size_t place = placeBeneathItsOwnSteps();
+    if (place == 0)
+        return nullptr;
+    const Held& held = m_held[place - 1];
+    const bool closing = std::any_of(m_closing.begin(), m_closing.end(),
+                                     [&held](const Closing* mark) { return mark->serial == held.serial; });
+    return isOpenIn(held, manager()) || closing ? held.transaction : nullptr;
+}
+
+bool CommandTransactionStack::aClientsReplayRefusesTheMove() const
+{
+    const Kr::Transaction* level = levelBeneathItsOwnSteps();
+    return level && !replayedNow(*level);
 }
 
 bool CommandTransactionStack::redoReplaysAStep() const
 {
     // The level redone is the one beneath the steps that a hook of its closing opened, which go back
-    // first. It is read as the top is (`readableTop`): where it is open, or where its commit or abort
-    // under way holds it, unless it went and keeps its place without its transaction.
-    std::size_t place = m_held.size();
-    while (place > 1 && !m_held[place - 1].told)
-        --place;
-    if (place == 0)
-        return false;
-    const Held& held = m_held[place - 1];
-    const bool closing = std::any_of(m_closing.begin(), m_closing.end(),
-                                     [&held](const Closing* mark) { return mark->serial == held.serial; });
-    const Kr::Transaction* level = isOpenIn(held, manager()) || closing ? held.transaction : nullptr;
+    // first.
+    const std::size_t place = placeBeneathItsOwnSteps();
+    const Kr::Transaction* level = levelBeneathItsOwnSteps();
     if (!level)
         return false;
     if (level->canDoMidStepRedo())

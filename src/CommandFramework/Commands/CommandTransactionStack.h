@@ -665,6 +665,15 @@ private:
     Kr::Transaction* ownStepToRedo() const;
     /// Whether there is a step to redo, within the level that a redo acts on or beside it, its own.
     bool redoReplaysAStep() const;
+    /// How many levels are held up to the one beneath the steps that a hook of a level's closing
+    /// opened (requests run in a step of their own), which go back before a move; 0 when none is held.
+    std::size_t placeBeneathItsOwnSteps() const;
+    /// That level, where it is read as the top is (`readableTop`); null otherwise.
+    const Kr::Transaction* levelBeneathItsOwnSteps() const;
+    /// Whether a client's own undo or redo replays in a document that that level spans, whose manager
+    /// then refuses every other replay: a move asked meanwhile is refused before anything is taken
+    /// back for it.
+    bool aClientsReplayRefusesTheMove() const;
     /// Whether HELD is still the open transaction of its serial in that manager.
     static bool isOpenIn(const Held& held, Kr::TransactionMgr* manager);
     /// Whether HOLDER, that holds another's level, is a command that this command's manager stacks
