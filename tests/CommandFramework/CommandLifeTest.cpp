@@ -13578,7 +13578,8 @@ TEST_F(GlobalStepsTest, AnObserverOfAMidCommandUndoOrRedosReplayIsOfferedNoMoveA
 // none made, in one document or over several, nor has the pending step committed first for one:
 // nothing is taken back and nothing is told. A client's abort of a transaction it left open above the
 // step is no replay: the move takes that transaction back with the pending step, and its manager
-// replays the step beside, which is offered and made as ever.
+// replays the step beside, which is offered and made as ever, the redo context offering the redo; the
+// work that the abort takes back is no pending work, which an undo would commit first as a step.
 TEST_F(GlobalStepsTest, AnObserverOfAClientsOwnUndoOrRedoIsOfferedNoMoveBesideAndHasNoneMade)
 {
     enum class Client { Undoes, Redoes, Aborts };
@@ -13607,9 +13608,6 @@ TEST_F(GlobalStepsTest, AnObserverOfAClientsOwnUndoOrRedoIsOfferedNoMoveBesideAn
                 continue;
             for (const auto& client : clients) {
                 for (const auto& c : asked) {
-                    // A commit that meets the client's abort is a commit's road, not a replay's.
-                    if (client.client == Client::Aborts && c.asks == Asks::AnUndoCommittingThePendingStepFirst)
-                        continue;
                     SCOPED_TRACE(c.story);
                     SCOPED_TRACE(client.story);
                     SCOPED_TRACE(inTheSecond ? "in the second document" : "in the command's document");
@@ -13642,12 +13640,14 @@ TEST_F(GlobalStepsTest, AnObserverOfAClientsOwnUndoOrRedoIsOfferedNoMoveBesideAn
                         if (told || !(transact & client.heard))
                             return;
                         told = true;
-                        // The client's transaction holds work, which hides a redo from the redo context.
+                        // The client's transaction holds work, which hides a redo from the redo context, but
+                        // for one whose abort takes that work back.
                         EXPECT_EQ(redo ? command.canRedoStep() : command.canUndoStep(), moves) << "a move offered";
                         EXPECT_EQ(command.getPossibleMidCommandUndoContext(),
                                   moves && !redo ? Kv::CommandBase::eUndoCommittedStep
                                                  : Kv::CommandBase::eNothingToUndoRedo);
-                        EXPECT_EQ(command.getPossibleMidCommandRedoContext(), Kv::CommandBase::eNothingToUndoRedo);
+                        EXPECT_EQ(command.getPossibleMidCommandRedoContext(),
+                                  moves && redo ? Kv::CommandBase::eRedoStep : Kv::CommandBase::eNothingToUndoRedo);
                         const auto ask = [&] {
                             if (c.asks == Asks::AnUndoCommittingThePendingStepFirst)
                                 command.midCmdStepCommitBehavior(Kv::CommandBase::eCommitPendingBeforeUndo);

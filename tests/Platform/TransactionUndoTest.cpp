@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -1387,6 +1388,30 @@ TEST_F(ModelTest, AbortingAGlobalTransactionAbortsWhatWasOpenedInside)
     EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction());
     EXPECT_EQ(global->documentTransaction(document), nullptr);
     EXPECT_FALSE(global->commit());
+}
+
+// What a client opened inside a global transaction's part counts as its changes, which its commit
+// closes into it first, but not while the client's abort of it is under way: that commit aborts it,
+// and an observer of the abort finds the global transaction holding nothing.
+TEST_F(ModelTest, AClientsTransactionInsideAGlobalOneHoldsNothingOfItsOnceItsAbortIsUnderWay)
+{
+    auto* body = makeBody(1.0);
+    Kr::StrongRef<Kr::GlobalTransaction> global = Kr::GlobalTransaction::make(L"G", "G");
+    global->addDocument(document);
+    global->start();
+    transactions->start(L"Client", "Client");
+    body->setValue("width", 9.0);
+    ASSERT_TRUE(global->isChanged());
+    std::optional<bool> changedAsItAborts;
+    OnAbort observer;
+    observer.work = [&] { changedAsItAborts = global->isChanged(); };
+    body->subscribe(&observer);
+    ASSERT_TRUE(transactions->abort());
+    body->unsubscribe(&observer);
+
+    EXPECT_EQ(changedAsItAborts, std::optional<bool>(false));
+    EXPECT_FALSE(global->isChanged());
+    ASSERT_TRUE(global->abort());
 }
 
 namespace {

@@ -188,14 +188,14 @@ bool GlobalTransaction::isChanged() const
             return true;
         // What a client opened inside the part and left open there, in no global transaction, is
         // committed into the part first: its work is the part's. Another holder's levels, and what
-        // stands on them, are not.
+        // stands on them, are not; nor is one whose abort is under way, which its commit aborts.
         const TransactionMgr* manager = listed.document->transactionMgr();
         if (!manager->isOpen(listed.transaction))
             return false;
         const Transaction* cover = coverOf(*manager, *listed.transaction);
         for (const Transaction* open = cover ? cover->parent() : manager->currentTransaction();
              open && open != listed.transaction; open = open->parent())
-            if (!open->globalTransaction() && open->isChanged())
+            if (!open->globalTransaction() && !open->isReverting() && open->isChanged())
                 return true;
         return false;
     });

@@ -54,8 +54,8 @@ public:
     /// (an abort under way further out frees it) counts for none.
     void start(std::string environmentId = {}, std::wstring assetName = {});
     /// Whether a document's transaction holds changes, counting those of what a client opened
-    /// inside it and left open, which the commit closes into it first; another holder's levels
-    /// above it, and what stands on them, are theirs.
+    /// inside it and left open, which the commit closes into it first, but for one whose abort is
+    /// under way; another holder's levels above it, and what stands on them, are theirs.
     bool isChanged() const;
     /// Whether a document's transaction went with its document while it held changes: work that
     /// was neither committed nor taken back, and is gone. An abort, which takes everything back,

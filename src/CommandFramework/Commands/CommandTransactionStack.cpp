@@ -163,7 +163,8 @@ bool replayedNow(const Kr::Transaction& step)
 }
 
 /// Whether OPEN, an open transaction, holds work in its document: with what a client opened above it
-/// and left open there, in no level of anyone's, which its commit closes into it first.
+/// and left open there, in no level of anyone's, which its commit closes into it first, but for one
+/// whose abort is under way, which that commit aborts.
 bool holdsWorkThere(const Kr::Transaction& open)
 {
     if (open.isChanged())
@@ -173,7 +174,7 @@ bool holdsWorkThere(const Kr::Transaction& open)
         return false;
     for (const Kr::Transaction* above = transactions->currentTransaction(); above && above != &open;
          above = above->parent())
-        if (!above->holder() && !above->globalTransaction() && above->isChanged())
+        if (!above->holder() && !above->globalTransaction() && !above->isReverting() && above->isChanged())
             return true;
     return false;
 }
