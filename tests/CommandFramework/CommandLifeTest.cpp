@@ -2058,6 +2058,19 @@ namespace {
 class EveryChangeObserver final : public Kr::INonTxdEntityObserver {
 public:
     std::function<void(Kr::DataChange::ETransact)> heard;
+    /// Set once the work that `onceAsItHears` gave is done.
+    bool told = false;
+
+    /// Has the observer do WORK once, as it first hears a change of a kind in KINDS.
+    void onceAsItHears(Kr::DataChange::ETransact kinds, std::function<void()> work)
+    {
+        heard = [this, kinds, work = std::move(work)](Kr::DataChange::ETransact transact) {
+            if (told || !(transact & kinds))
+                return;
+            told = true;
+            work();
+        };
+    }
 
     void onObservedEntityPostChange(Kr::StrongRef<Kr::Entity>, Kr::DataChange::ETransact transact,
                                     const Kr::DataChange::EChangeType&, Kr::DataChange*) override
@@ -13356,19 +13369,14 @@ TEST_F(GlobalStepsTest, AMidCommandUndoOrRedoWhoseObserverCompletesTheCommandKee
                     journal().clear();
 
                     EveryChangeObserver observer;
-                    bool told = false;
-                    observer.heard = [&](Kr::DataChange::ETransact transact) {
-                        if (told || !(transact & (redo ? Kr::DataChange::eRedo : Kr::DataChange::eUndo)))
-                            return;
-                        told = true;
-                        run(L"CommitCommand");
-                    };
+                    observer.onceAsItHears(redo ? Kr::DataChange::eRedo : Kr::DataChange::eUndo,
+                                           [this] { run(L"CommitCommand"); });
                     Kr::Entity* heard = inTheSecond ? far : stage.sketch;
                     heard->subscribe(&observer);
                     redo ? command.redoStep() : command.undoStep();
                     heard->unsubscribe(&observer);
 
-                    ASSERT_TRUE(told);
+                    ASSERT_TRUE(observer.told);
                     EXPECT_EQ(manager->activeCommand(), nullptr);
                     EXPECT_THAT(journalOf("Steps."), testing::Contains("end event 0/0"));
                     for (Kr::Entity* sketch : worked) {
@@ -13719,15 +13727,11 @@ TEST_F(GlobalStepsTest, AnObserverOfAClientsReplayInsideTheRequestsOwnStepHasNoM
                 const double beside = redo ? 0.0 : 2.0;
 
                 EveryChangeObserver observer;
-                bool told = false;
-                observer.heard = [&, sketch = stage.sketch, far = far,
-                                  farTransactions = farTransactions](Kr::DataChange::ETransact transact) {
-                    if (told || !(transact & (Kr::DataChange::eUndo | Kr::DataChange::eRedo)))
-                        return;
-                    told = true;
-                    expectNoMoveMade(sketch, far, transactions, farTransactions,
-                                     [&] { redo ? command.redoStep() : command.undoStep(); });
-                };
+                observer.onceAsItHears(Kr::DataChange::eUndo | Kr::DataChange::eRedo,
+                                       [&, sketch = stage.sketch, far = far, farTransactions = farTransactions] {
+                                           expectNoMoveMade(sketch, far, transactions, farTransactions,
+                                                            [&] { redo ? command.redoStep() : command.undoStep(); });
+                                       });
                 command.whileItsStepEnds = [&, sketch = stage.sketch] {
                     runWidthRequest(command, sketch, 6.0, Kv::eNewInnerStep);
                     transactions->start(L"Client's step", "Client's step");
@@ -13741,7 +13745,7 @@ TEST_F(GlobalStepsTest, AnObserverOfAClientsReplayInsideTheRequestsOwnStepHasNoM
                     sketch->unsubscribe(&observer);
                 };
                 command.beginStep(false, false);
-                ASSERT_TRUE(told);
+                ASSERT_TRUE(observer.told);
 
                 EXPECT_EQ(widthIn(stage.sketch), 6.0) << "the requests' work, committed with the step";
                 EXPECT_EQ(widthIn(far), global ? beside : 0.0) << "in the second document";
@@ -13784,21 +13788,17 @@ TEST_F(GlobalStepsTest, AnObserverThatThrowsOutOfAMidCommandUndoOrRedosReplayLea
                     const double farMoved = global ? moved : 0.0;
 
                     EveryChangeObserver observer;
-                    bool told = false;
-                    observer.heard = [&told, closes, closed = document](Kr::DataChange::ETransact transact) {
-                        if (told || !(transact & (Kr::DataChange::eUndo | Kr::DataChange::eRedo)))
-                            return;
-                        told = true;
+                    observer.onceAsItHears(Kr::DataChange::eUndo | Kr::DataChange::eRedo, [closes, closed = document] {
                         if (closes) {
                             EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(closed));
                         }
                         throw std::runtime_error("thrown out of the replay");
-                    };
+                    });
                     Kr::Entity* heard = inTheSecond ? far : stage.sketch;
                     heard->subscribe(&observer);
                     journal().clear();
                     EXPECT_THROW(redo ? command.redoStep() : command.undoStep(), std::runtime_error);
-                    ASSERT_TRUE(told);
+                    ASSERT_TRUE(observer.told);
                     if (closes) {
                         // The sketch that went with its document left its observers.
                         if (inTheSecond)

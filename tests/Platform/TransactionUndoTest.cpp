@@ -1374,14 +1374,26 @@ TEST_F(ModelTest, UndoingOrRedoingAGlobalTransactionTwiceLeavesTheNeighbouringSt
     EXPECT_FALSE(transactions->canRedo());
 }
 
-TEST_F(ModelTest, AbortingAGlobalTransactionAbortsWhatWasOpenedInside)
+namespace {
+
+/// A global transaction started over DOCUMENT, inside whose part there a client's transaction is open
+/// in which BODY is given the width 9.
+Kr::StrongRef<Kr::GlobalTransaction> startedWithAClientsInside(Kr::Document* document, Kr::Entity* body)
 {
-    auto* body = makeBody(1.0);
     Kr::StrongRef<Kr::GlobalTransaction> global = Kr::GlobalTransaction::make(L"G", "G");
     global->addDocument(document);
     global->start();
-    transactions->start(L"Nested", "Other");
+    document->transactionMgr()->start(L"Nested", "Other");
     body->setValue("width", 9.0);
+    return global;
+}
+
+} // namespace
+
+TEST_F(ModelTest, AbortingAGlobalTransactionAbortsWhatWasOpenedInside)
+{
+    auto* body = makeBody(1.0);
+    Kr::StrongRef<Kr::GlobalTransaction> global = startedWithAClientsInside(document, body);
 
     ASSERT_TRUE(global->abort());
     EXPECT_EQ(body->value("width"), Kr::EntityValue(1.0));
@@ -1396,11 +1408,7 @@ TEST_F(ModelTest, AbortingAGlobalTransactionAbortsWhatWasOpenedInside)
 TEST_F(ModelTest, AClientsTransactionInsideAGlobalOneHoldsNothingOfItsOnceItsAbortIsUnderWay)
 {
     auto* body = makeBody(1.0);
-    Kr::StrongRef<Kr::GlobalTransaction> global = Kr::GlobalTransaction::make(L"G", "G");
-    global->addDocument(document);
-    global->start();
-    transactions->start(L"Client", "Client");
-    body->setValue("width", 9.0);
+    Kr::StrongRef<Kr::GlobalTransaction> global = startedWithAClientsInside(document, body);
     ASSERT_TRUE(global->isChanged());
     std::optional<bool> changedAsItAborts;
     OnAbort observer;
