@@ -13334,7 +13334,9 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsReplayThatEndsOrStartsACommandLe
 // committed level beside the lone one, in one document or over two and heard in either. One of an
 // undo's replay completes it too, keeping the step undone: a level that holds nothing but the step
 // going leaves no undo step that changes nothing, also where the observer hears the first of the
-// step's changes go, the rest of them still in the design.
+// step's changes go, the rest of them still in the design. Work that the observer did in a transaction
+// of its own, left open above the level, is the level's: where it fails to commit as the level's
+// commit takes it in, nothing of the command's stands, and its end says that it aborted.
 TEST_F(GlobalStepsTest, AMidCommandUndoOrRedoWhoseObserverCompletesTheCommandKeepsWhatItReplayed)
 {
     int n = 0;
@@ -13344,50 +13346,72 @@ TEST_F(GlobalStepsTest, AMidCommandUndoOrRedoWhoseObserverCompletesTheCommandKee
                 continue;
             for (const bool redo : {true, false}) {
                 for (const bool inTheLevel : {true, false}) {
-                    SCOPED_TRACE(inTheLevel ? "a step inside the level" : "the committed level beside a lone one");
-                    SCOPED_TRACE(redo ? "redone" : "undone");
-                    SCOPED_TRACE(inTheSecond ? "heard in the second document" : "heard in the command's document");
-                    SCOPED_TRACE(global ? "a global step" : "a step in one document");
-                    const auto [stage, far, farTransactions] =
-                        stageAGlobalCase(L"CompletedInItsReplay" + std::to_wstring(n++), global);
-                    ASSERT_NE(stage.command, nullptr);
-                    ASSERT_NE(far, nullptr);
-                    StepCommand& command = *stage.command;
-                    std::vector<Kr::Entity*> worked{stage.sketch};
-                    if (global)
-                        worked.push_back(far);
-                    // The step gives each sketch its height first and its width after: an undo takes the
-                    // width back first, which the observer hears with the height still in the design.
-                    command.beginStep(false, false);
-                    for (Kr::Entity* sketch : worked) {
-                        sketch->setValue("height", 4.0);
-                        sketch->setValue("width", 3.0);
-                    }
-                    commitTheStepBeside(command, inTheLevel);
-                    if (redo)
-                        command.undoStep();
-                    journal().clear();
+                    for (const bool clientsWorkFails : {false, true}) {
+                        if (clientsWorkFails && (redo || !inTheLevel))
+                            continue;
+                        SCOPED_TRACE(clientsWorkFails ? "the observer's own transaction failing to commit" : "");
+                        SCOPED_TRACE(inTheLevel ? "a step inside the level" : "the committed level beside a lone one");
+                        SCOPED_TRACE(redo ? "redone" : "undone");
+                        SCOPED_TRACE(inTheSecond ? "heard in the second document" : "heard in the command's document");
+                        SCOPED_TRACE(global ? "a global step" : "a step in one document");
+                        const auto [stage, far, farTransactions] =
+                            stageAGlobalCase(L"CompletedInItsReplay" + std::to_wstring(n++), global);
+                        ASSERT_NE(stage.command, nullptr);
+                        ASSERT_NE(far, nullptr);
+                        StepCommand& command = *stage.command;
+                        std::vector<Kr::Entity*> worked{stage.sketch};
+                        if (global)
+                            worked.push_back(far);
+                        // The step gives each sketch its height first and its width after: an undo takes the
+                        // width back first, which the observer hears with the height still in the design.
+                        command.beginStep(false, false);
+                        for (Kr::Entity* sketch : worked) {
+                            sketch->setValue("height", 4.0);
+                            sketch->setValue("width", 3.0);
+                        }
+                        commitTheStepBeside(command, inTheLevel);
+                        if (redo)
+                            command.undoStep();
+                        journal().clear();
 
-                    EveryChangeObserver observer;
-                    observer.onceAsItHears(redo ? Kr::DataChange::eRedo : Kr::DataChange::eUndo,
-                                           [this] { run(L"CommitCommand"); });
-                    Kr::Entity* heard = inTheSecond ? far : stage.sketch;
-                    heard->subscribe(&observer);
-                    redo ? command.redoStep() : command.undoStep();
-                    heard->unsubscribe(&observer);
+                        EveryChangeObserver observer;
+                        observer.onceAsItHears(redo ? Kr::DataChange::eRedo : Kr::DataChange::eUndo, [&] {
+                            if (clientsWorkFails) {
+                                stage.transactions->start(L"Client", "Client");
+                                stage.sketch->setValue("length", 5.0);
+                                Kr::FaultInjection::failNth(1); // the client's transaction, the first to commit
+                            }
+                            run(L"CommitCommand");
+                            if (clientsWorkFails) {
+                                EXPECT_EQ(Kr::FaultInjection::injected(),
+                                          Kr::FaultInjection::Operation::TransactionCommit);
+                            }
+                            Kr::FaultInjection::disarm();
+                        });
+                        Kr::Entity* heard = inTheSecond ? far : stage.sketch;
+                        heard->subscribe(&observer);
+                        redo ? command.redoStep() : command.undoStep();
+                        heard->unsubscribe(&observer);
 
-                    ASSERT_TRUE(observer.told);
-                    EXPECT_EQ(manager->activeCommand(), nullptr);
-                    EXPECT_THAT(journalOf("Steps."), testing::Contains("end event 0/0"));
-                    for (Kr::Entity* sketch : worked) {
-                        EXPECT_EQ(widthIn(sketch), redo ? 3.0 : 0.0)
-                            << "the completed command keeps the step as replayed";
-                        EXPECT_EQ(sketch->value("height"), redo ? Kr::EntityValue{4.0} : Kr::EntityValue{});
-                    }
-                    for (Kr::TransactionMgr* transactions : {stage.transactions, farTransactions}) {
-                        expectNothingLeftOpen(transactions);
-                        expectNoStepThatChangesNothing(transactions);
-                        clearTheHistory(transactions);
+                        ASSERT_TRUE(observer.told);
+                        EXPECT_EQ(manager->activeCommand(), nullptr);
+                        const Kv::CommandBase::ETerminationReason ended =
+                            clientsWorkFails ? Kv::CommandBase::eAborted : Kv::CommandBase::eCompleted;
+                        EXPECT_THAT(journalOf("Steps."),
+                                    testing::Contains("end event " + std::to_string(ended) + "/"
+                                                      + std::to_string(Kv::CommandBase::eCompleted)));
+                        for (Kr::Entity* sketch : worked) {
+                            EXPECT_EQ(widthIn(sketch), redo ? 3.0 : 0.0)
+                                << "the completed command keeps the step as replayed";
+                            EXPECT_EQ(sketch->value("height"), redo ? Kr::EntityValue{4.0} : Kr::EntityValue{});
+                        }
+                        EXPECT_EQ(stage.sketch->value("length"), Kr::EntityValue{})
+                            << "the observer's work that failed";
+                        for (Kr::TransactionMgr* transactions : {stage.transactions, farTransactions}) {
+                            expectNothingLeftOpen(transactions);
+                            expectNoStepThatChangesNothing(transactions);
+                            clearTheHistory(transactions);
+                        }
                     }
                 }
             }
