@@ -308,9 +308,15 @@ void CommandInputSet::onInputCompleteEvent(CommandInputBase* input)
         if (!next && m_command->isCyclicSequentialInputEnabled() && !m_inputs.empty())
             next = m_inputs.front();
     }
-    input->disable();
+    // A listener of the disabling may destroy the next input or end the command: the next is kept
+    // to be found destroyed, and its enabling does nothing then. One that throws keeps the next
+    // from being enabled no more; the first throw goes on after.
+    const Lifetime::MaybeCall kept(next);
+    Kr::FirstThrow thrown;
+    thrown.run([input] { input->disable(); });
     if (next)
-        next->enable();
+        thrown.run([next] { next->enable(); });
+    thrown.rethrow();
 }
 
 void CommandInputSet::onInputEnabled(CommandInputBase* input)

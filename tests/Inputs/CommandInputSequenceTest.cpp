@@ -2,6 +2,7 @@
 
 #include "CommandFramework/InteractiveFixture.h"
 #include "InputTestSupport.h"
+#include "Support/ListenerActs.h"
 
 #include "Foundation/Text/TextCommandMgr.h"
 #include "Inputs/Groups/GroupTranscriptTriggers.h"
@@ -9,6 +10,9 @@
 #include "Inputs/JSON/InputInterfaces.h"
 #include "Inputs/Selection/SelectionCommandInput.h"
 #include "Inputs/Values/RealValueCommandInput.h"
+
+#include <functional>
+#include <utility>
 
 using namespace InteractiveFixture;
 
@@ -104,6 +108,58 @@ TEST_F(CommandInputSequenceTest, CompletingAnInputEnablesTheFirstEligibleOneOrTh
     command->c->disable();
     command->a->value(2);
     EXPECT_TRUE(command->c->enabled());
+}
+
+// Completing A disables it, and a listener told that A is disabled destroys B, the input to be
+// enabled next, or A itself, ends the command or throws: a destroyed B is left as it went and
+// nothing freed is read; otherwise B is enabled, and a throw comes out after.
+TEST_F(CommandInputSequenceTest, TheNextInputIsEnabledPastWhatTheCompletedInputsDisablingDoes)
+{
+    enum Outcome { NextDestroyed, CommandEnded, NextEnabled, Thrown };
+    struct Case {
+        const char* what;
+        std::function<void(Stepper&)> act;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"the next input destroyed", [](Stepper& c) { c.b->destroy(); }, NextDestroyed},
+        {"the command ended", [this](Stepper&) { EXPECT_TRUE(run(L"CancelCommand").isOk()); }, CommandEnded},
+        {"the completed input destroyed", [](Stepper& c) { c.a->destroy(); }, NextEnabled},
+        {"a throw", [](Stepper&) { throw std::runtime_error("disabled"); }, Thrown},
+    };
+    Stepper* const* made = defineInteractive<Stepper>(L"StepCommand");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(run(L"StepCommand").isOk());
+        Stepper* command = *made;
+        Kv::CommandInputSet* set = command->commandInputSet();
+        KvTest::LoggingInput* completed = command->a;
+        KvTest::LoggingInput* next = command->b;
+        next->disable();
+        const auto notice = completed->enabledNotification();
+        const int site = 0;
+        bool acted = false;
+        notice->subscribe(&site, [&](bool enabled) {
+            if (!enabled && !std::exchange(acted, true))
+                c.act(*command);
+        });
+        if (c.outcome == Thrown)
+            EXPECT_THROW(completed->value(1), std::runtime_error);
+        else
+            EXPECT_NO_THROW(completed->value(1));
+        notice->unsubscribe(&site);
+        EXPECT_TRUE(acted) << "the road was reached";
+        if (c.outcome == CommandEnded)
+            continue;
+        EXPECT_EQ(KvTest::holds(*set, next), c.outcome != NextDestroyed);
+        if (c.outcome != NextDestroyed) {
+            EXPECT_TRUE(next->enabled()) << "the next input was enabled";
+        }
+        if (KvTest::holds(*set, completed)) {
+            EXPECT_FALSE(completed->enabled());
+        }
+        EXPECT_TRUE(run(L"CancelCommand").isOk());
+    }
 }
 
 TEST_F(CommandInputSequenceTest, ReplayingAGroupPressFindsTheInputByKeyInAnyCase)
