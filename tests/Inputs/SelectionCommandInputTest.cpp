@@ -992,6 +992,51 @@ TEST_F(SelectionCommandInputTest, AnInputDestroyedWhileItIsActivatedNeitherBecom
     EXPECT_FALSE(command->profile->hasAnySelections());
 }
 
+// A listener of an input's active flag throws as the edges are activated, or as the profile is
+// deactivated: the activation or the deactivation is carried through all the same (the active
+// input listens to the session, the inactive one's pick left the session and its value), the
+// listeners hear that it is active or inactive, and the throw comes out after.
+TEST_F(SelectionCommandInputTest, AThrowOutOfTheActiveFlagsNewsStopsNoActivationNorDeactivation)
+{
+    Picker* const* made = defineInteractive<Picker>(L"PickCommand");
+    for (const bool activating : {true, false}) {
+        SCOPED_TRACE(activating ? "activated" : "deactivated");
+        Picker* command = runSettled(L"PickCommand", made);
+        Kv::SelectionCommandInput* input = activating ? command->edges : command->profile;
+        const auto face = pick();
+        command->profile->addSelections({face});
+        ASSERT_TRUE(sessionSet().contains(face));
+        command->profile->disableBehavior(Kv::DisableRemoveSelectionsFromSession | Kv::DisableClearValue);
+        int announced = 0;
+        KvTest::EventLog log(input);
+        log.onEvent = [&announced, activating](Kv::CommandInputEvent* event) {
+            const auto* state = Kr::queryInterface<Kv::SelectionInputStateChangeEvent>(event);
+            announced += state
+                      && state->eventContext()
+                             == (activating ? Kv::SelectionInputStateChangeEvent::Activated
+                                            : Kv::SelectionInputStateChangeEvent::Deactivated);
+        };
+        const int site = 0;
+        input->activeNotification()->subscribe(&site, [activating](bool active) {
+            if (active == activating)
+                throw std::runtime_error("flagged");
+        });
+        EXPECT_THROW(activating ? command->edges->enable() : command->profile->disable(), std::runtime_error);
+        input->activeNotification()->unsubscribe(&site);
+
+        EXPECT_EQ(input->active(), activating);
+        EXPECT_EQ(announced, 1) << "the listeners heard of it";
+        EXPECT_FALSE(command->profile->active());
+        EXPECT_FALSE(sessionSet().contains(face)) << "the profile's pick left the session";
+        EXPECT_FALSE(command->profile->hasAnySelections());
+        const auto edge = pick("Edge");
+        sessionSet().add(edge);
+        EXPECT_EQ(command->edges->containsSelection(edge), activating) << "only an active input listens";
+        EXPECT_TRUE(run(L"CancelCommand").isOk());
+        runTasks();
+    }
+}
+
 namespace {
 
 /// A selection input that takes no part in the activation: enabled, it leaves the others as they are.

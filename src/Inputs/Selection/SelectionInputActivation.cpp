@@ -39,8 +39,9 @@ SelectionInputActivation::~SelectionInputActivation()
 void SelectionInputActivation::activate()
 {
     const Lifetime::Call call(m_input);
-    // The input becomes active and listens whatever a listener throws as the others are disabled
-    // or as its selections join the session; the first throw goes on after.
+    // The input becomes active, listens and says so whatever a listener throws as the others are
+    // disabled, as its selections join the session or as its flag is told; the first throw goes on
+    // after.
     Kr::FirstThrow thrown;
     if (CommandInputSet* set = m_input.commandInputSet())
         thrown.run([set, this] { set->onInputEnabled(&m_input); });
@@ -49,7 +50,7 @@ void SelectionInputActivation::activate()
     if (call.lives()) {
         if (!m_active)
             listen();
-        m_active.set(true);
+        thrown.run([this] { m_active.set(true); });
     }
     if (call.lives())
         thrown.run([this] { fireStateChange(m_input, SelectionInputStateChangeEvent::Activated); });
@@ -60,10 +61,10 @@ void SelectionInputActivation::deactivate()
 {
     const Lifetime::Call call(m_input);
     stopListening();
-    m_active.set(false);
     // The value empties and the listeners hear the deactivation whatever a listener throws as the
-    // session's change ends; the first throw goes on after.
+    // flag is told or as the session's change ends; the first throw goes on after.
     Kr::FirstThrow thrown;
+    thrown.run([this] { m_active.set(false); });
     if (call.lives() && (m_input.disableBehavior() & DisableRemoveSelectionsFromSession))
         thrown.run([this] { m_mirror.takeOutOfSession(); });
     if (call.lives() && (m_input.disableBehavior() & DisableClearValue))
