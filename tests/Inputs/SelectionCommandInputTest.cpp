@@ -154,6 +154,36 @@ TEST_F(SelectionCommandInputTest, APickInTheSessionBecomesTheActiveInputsValueAn
     EXPECT_FALSE(command->profile->hasAnySelections());
 }
 
+// A listener throws out of the news that the replaced pick left the session, or that the session's
+// set changed as it left, as a second pick in the session replaces a single one, or the later of
+// two picks made at once into an empty input replaces the earlier: the input holds the later pick
+// alone all the same, is valid, and the throw comes out of the pick.
+TEST_F(SelectionCommandInputTest, APickThatReplacesASingleOnePastAThrowLeavesTheInputHoldingItAlone)
+{
+    Picker* command = start();
+    command->profile->requiredMaximumQuantity(true, 1);
+    for (const char* news : {"unselected", "changed"})
+        for (const bool atOnce : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << (atOnce ? "two picks at once" : "a second pick") << ", thrown out of the news " << news);
+            const auto first = pick();
+            if (!atOnce) {
+                sessionSet().add(first);
+                ASSERT_EQ(command->profile->value().selections(), Kr::SelectionList{first});
+            }
+            const auto second = pick();
+            {
+                const KvTest::SelectionNewsThrower thrower(session->selectionManager(), news);
+                EXPECT_THROW(atOnce ? sessionSet().batchChange({first, second}, {}) : void(sessionSet().add(second)),
+                             std::runtime_error);
+            }
+            EXPECT_EQ(command->profile->value().selections(), Kr::SelectionList{second});
+            EXPECT_FALSE(sessionSet().contains(first)) << "the replaced pick left the session";
+            EXPECT_TRUE(command->profile->valid());
+            command->profile->clearSelections();
+        }
+}
+
 TEST_F(SelectionCommandInputTest, AdmissionCountsTheCallsOwnCandidatesAndAsksTheCommandOnlyWhenToldTo)
 {
     Picker* command = start();

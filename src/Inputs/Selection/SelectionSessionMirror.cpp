@@ -258,15 +258,18 @@ void SelectionSessionMirror::dropOldest()
     const Lifetime::Call call(m_input);
     Kr::SelectionList held = m_input.value().selections();
     const Kr::StrongRef<Kr::Selection> oldest = held.front();
+    // The value lets the oldest go whatever a listener throws as it leaves the session; the first
+    // throw goes on after.
+    Kr::FirstThrow thrown;
     if (Kr::SelectionSet* session = this->session(); session && session->contains(oldest)) {
         const Kr::RaisedFlag ignoring(m_ignoring, Kr::RaisedFlag::OnExit::Restore);
-        session->remove(oldest, true);
+        thrown.run([session, &oldest] { session->remove(oldest, true); });
     }
     held.erase(held.begin());
-    if (!call.lives())
-        return;
     // Validation runs inside the change bracket: a second bracket here would nest.
-    m_input.initialize(Kr::SelectionSet(held));
+    if (call.lives())
+        m_input.initialize(Kr::SelectionSet(held));
+    thrown.rethrow();
 }
 
 void SelectionSessionMirror::assignIgnoringSession(const Kr::SelectionSet& set)
