@@ -1166,6 +1166,33 @@ TEST_F(SelectionCommandInputTest, AnInputEnabledPastAThrowIsActiveAndEveryOtherI
     }
 }
 
+namespace {
+
+/// A listener of one selection manager that acts once, told after the change that a selection
+/// joined the session's set.
+class ActsOnArrival : public Kv::SelectionEventSite {
+public:
+    ActsOnArrival(KvTest::ActOnce& once, Kv::SelectionMgr* manager)
+        : m_once(once)
+    {
+        Kv::SelectionEventSource::get().subscribe(this, manager);
+    }
+    ~ActsOnArrival() override { Kv::SelectionEventSource::get().unsubscribe(this); }
+    ActsOnArrival(const ActsOnArrival&) = delete;
+    ActsOnArrival& operator=(const ActsOnArrival&) = delete;
+
+    void selectionSelected(Kv::SelectionEvent* e) override
+    {
+        if (e->timing() == Kr::Event::After)
+            m_once.perform();
+    }
+
+private:
+    KvTest::ActOnce& m_once;
+};
+
+} // namespace
+
 // A site told that the profile's selection, which it keeps while disabled, arrived back in the
 // session as the edges are activated and copy it there destroys the bystander, which keeps an edge
 // the same way: the copy passes over the input destroyed, reading nothing freed and copying none of
@@ -1181,26 +1208,43 @@ TEST_F(SelectionCommandInputTest, AnInputDestroyedAsTheOthersSelectionsAreCopied
     ASSERT_FALSE(sessionSet().contains(face) || sessionSet().contains(edge));
     command->edges->enableBehavior(Kv::EnableDefault | Kv::EnableCopySelectionsToSession);
     KvTest::ActOnce once([command] { command->bystander->destroyAdHoc(); });
-    struct Destroyer : Kv::SelectionEventSite {
-        explicit Destroyer(KvTest::ActOnce& once)
-            : once(once)
-        {
-        }
-        void selectionSelected(Kv::SelectionEvent* e) override
-        {
-            if (e->timing() == Kr::Event::After)
-                once.perform();
-        }
-        KvTest::ActOnce& once;
-    } destroyer(once);
-    Kv::SelectionEventSource::get().subscribe(&destroyer, session->selectionManager());
-    command->edges->enable();
-    Kv::SelectionEventSource::get().unsubscribe(&destroyer);
+    {
+        const ActsOnArrival acts(once, session->selectionManager());
+        command->edges->enable();
+    }
     EXPECT_TRUE(once.acted()) << "the road was reached";
     EXPECT_FALSE(KvTest::holds(*command->commandInputSet(), command->bystander));
     EXPECT_TRUE(sessionSet().contains(face)) << "the profile's selection was copied";
     EXPECT_FALSE(sessionSet().contains(edge)) << "nothing of the input destroyed was copied";
     EXPECT_TRUE(command->edges->active());
+}
+
+// A site told that the first of two selections of an input arrived in the session destroys that
+// input, as it is copied there: the edges' own as they are activated, or the bystander's, which it
+// keeps there while disabled. The copy stops where the input went: nothing more of it is copied.
+TEST_F(SelectionCommandInputTest, AnInputDestroyedPartwayThroughItsCopyIntoTheSessionHasNoMoreCopied)
+{
+    BystandedPicker* const* made = defineInteractive<BystandedPicker>(L"BystandedCommand");
+    for (const bool itself : {true, false}) {
+        SCOPED_TRACE(itself ? "the input activated" : "another input");
+        BystandedPicker* command = runSettled(L"BystandedCommand", made);
+        command->edges->enableBehavior(Kv::EnableDefault | Kv::EnableCopySelectionsToSession);
+        Kv::SelectionCommandInput* destroyed = itself ? command->edges : command->bystander;
+        const Kr::SelectionList edges{pick("Edge"), pick("Edge")};
+        destroyed->value(Kr::SelectionSet(edges));
+        ASSERT_FALSE(sessionSet().contains(edges[0]) || sessionSet().contains(edges[1]));
+        KvTest::ActOnce once([destroyed] { destroyed->destroyAdHoc(); });
+        {
+            const ActsOnArrival acts(once, session->selectionManager());
+            command->edges->enable();
+        }
+        EXPECT_TRUE(once.acted()) << "the road was reached";
+        EXPECT_FALSE(KvTest::holds(*command->commandInputSet(), destroyed));
+        EXPECT_TRUE(sessionSet().contains(edges[0])) << "the first was copied";
+        EXPECT_FALSE(sessionSet().contains(edges[1])) << "nothing more of the input destroyed was copied";
+        EXPECT_TRUE(run(L"CancelCommand").isOk());
+        runTasks();
+    }
 }
 
 namespace {

@@ -145,15 +145,15 @@ void SelectionSessionMirror::copyToSession()
         return;
     const Kr::RaisedFlag ignoring(m_ignoring, Kr::RaisedFlag::OnExit::Restore);
     // A listener told that a selection arrived may end the command or close the session's
-    // document, and the set may go: it is read afresh at each turn, and an input destroyed
-    // meanwhile has left its set and finds none. Each selection arrives whatever a listener throws
-    // as another does; the first throw goes on after.
+    // document, and the set may go: it is read afresh at each turn. It may destroy the input being
+    // copied too, whose copy stops there. Each selection arrives whatever a listener throws as
+    // another does; the first throw goes on after.
     Kr::FirstThrow thrown;
     const auto copyIn = [this, &thrown](const SelectionCommandInput* input) {
         const Kr::SelectionList held = input->value().selections();
         for (const auto& selection : held) {
             Kr::SelectionSet* session = this->session();
-            if (!session)
+            if (!session || input->destroyed())
                 return;
             if (!session->contains(selection))
                 thrown.run([session, &selection] { session->add(selection, false); });
