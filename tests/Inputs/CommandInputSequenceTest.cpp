@@ -273,7 +273,8 @@ TEST_F(CommandInputSequenceTest, AnInputEnabledOrDisabledPastAThrowIsToldSoAndMo
     Vetting* command = *made;
     KvTest::LoggingInput* note = command->note;
     note->cursorPrompt(L"Add a note");
-    enum Thrower { Hook, Notice, Event };
+    // The hook throws before the prompt moves; a listener of the command's prompt throws after.
+    enum Thrower { Hook, Notice, Event, HookThenPrompt };
     const struct {
         const char* what;
         bool enabling;
@@ -282,9 +283,11 @@ TEST_F(CommandInputSequenceTest, AnInputEnabledOrDisabledPastAThrowIsToldSoAndMo
         {"enabled, its hook throwing", true, Hook},
         {"enabled, a listener of its notice throwing", true, Notice},
         {"enabled, a listener of its event throwing", true, Event},
+        {"enabled, its hook and a listener of the prompt throwing", true, HookThenPrompt},
         {"disabled, its hook throwing", false, Hook},
         {"disabled, a listener of its notice throwing", false, Notice},
         {"disabled, a listener of its event throwing", false, Event},
+        {"disabled, its hook and a listener of the prompt throwing", false, HookThenPrompt},
     };
     for (const auto& row : rows) {
         note->hooksThrow = false;
@@ -293,20 +296,29 @@ TEST_F(CommandInputSequenceTest, AnInputEnabledOrDisabledPastAThrowIsToldSoAndMo
         note->log.clear();
         const char* expected = row.enabling ? "enabled" : "disabled";
         const auto fail = [expected] { throw std::runtime_error(expected); };
-        note->hooksThrow = row.thrower == Hook;
+        note->hooksThrow = row.thrower == Hook || row.thrower == HookThenPrompt;
         const int notice = 0;
         if (row.thrower == Notice)
             note->enabledNotification()->subscribe(&notice, [&fail](bool) { fail(); });
+        if (row.thrower == HookThenPrompt)
+            command->promptNotification()->subscribe(&notice, [](std::wstring) { throw std::runtime_error("prompt"); });
         KvTest::EventLog events(note);
         if (row.thrower == Event)
             events.onEvent = [&fail](Kv::CommandInputEvent*) { fail(); };
 
-        EXPECT_THROW(row.enabling ? note->enable() : note->disable(), std::runtime_error) << row.what;
+        std::string thrown;
+        try {
+            row.enabling ? note->enable() : note->disable();
+        } catch (const std::runtime_error& error) {
+            thrown = error.what();
+        }
+        EXPECT_EQ(thrown, expected) << row.what << ": the first throw comes out";
         EXPECT_EQ(note->enabled(), row.enabling) << row.what;
         EXPECT_EQ(note->log, std::vector<std::string>{expected}) << row.what;
         EXPECT_EQ(events.events, std::vector<std::string>{expected}) << row.what;
         EXPECT_EQ(command->commandContextPrompt(), row.enabling ? L"Add a note" : L"Start") << row.what;
         note->enabledNotification()->unsubscribe(&notice);
+        command->promptNotification()->unsubscribe(&notice);
     }
     note->hooksThrow = false;
 }
