@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -399,12 +400,14 @@ TEST_F(TableFixture, UIDataReadersAskTheViewAndNeverTheStoredValue)
     EXPECT_EQ(data->topMargin(), 8);
 }
 
-TEST_F(TableFixture, ShowingOrHidingTheTableTellsEveryCellStillThereWhomeverACellsListenerDestroys)
+TEST_F(TableFixture, ShowingOrHidingTheTableTellsEveryCellStillThereWhateverACellsListenerDestroysOrThrows)
 {
-    // The second cell's listener destroys the first cell, a later cell, or the table.
-    enum class Destroys { AnEarlierCell, ALaterCell, TheTable };
+    // The second cell's listener destroys the first cell, a later cell, or the table, or throws,
+    // which comes out of the showing or hiding once every cell was told.
+    enum class Destroys { AnEarlierCell, ALaterCell, TheTable, NothingButThrows };
     for (const bool showing : {true, false}) {
-        for (const Destroys destroys : {Destroys::AnEarlierCell, Destroys::ALaterCell, Destroys::TheTable}) {
+        for (const Destroys destroys :
+             {Destroys::AnEarlierCell, Destroys::ALaterCell, Destroys::TheTable, Destroys::NothingButThrows}) {
             SCOPED_TRACE(std::string(showing ? "show" : "hide") + ", case "
                          + std::to_string(static_cast<int>(destroys)));
             TableCommandInput* shown = TableCommandInput::make(holder.set, 2, makeInfo(L"Shown"));
@@ -425,13 +428,17 @@ TEST_F(TableFixture, ShowingOrHidingTheTableTellsEveryCellStillThereWhomeverACel
                 case Destroys::AnEarlierCell: cells[0]->destroy(); break;
                 case Destroys::ALaterCell: cells[2]->destroy(); break;
                 case Destroys::TheTable: shown->destroy(); break;
+                case Destroys::NothingButThrows: throw std::runtime_error("told");
                 }
             });
-            showing ? shown->show(true) : shown->hide();
+            if (destroys == Destroys::NothingButThrows)
+                EXPECT_THROW(showing ? shown->show(true) : shown->hide(), std::runtime_error);
+            else
+                showing ? shown->show(true) : shown->hide();
             ASSERT_TRUE(acted);
             if (destroys == Destroys::TheTable)
                 continue;
-            EXPECT_EQ(shown->numberOfGroupItems(), 3);
+            EXPECT_EQ(shown->numberOfGroupItems(), destroys == Destroys::NothingButThrows ? 4 : 3);
             for (int i = 0; i < shown->numberOfGroupItems(); ++i)
                 EXPECT_EQ(shown->groupItemAt(i)->visible(), showing) << Kr::toUtf8(shown->groupItemAt(i)->key());
             shown->destroy();

@@ -3,6 +3,7 @@
 #include "CommandFramework/Interactive/InteractiveCommandBase.h"
 #include "Common/CompanionClassFactoryImpl.h"
 #include "Foundation/AppLog.h"
+#include "Foundation/FirstThrow.h"
 #include "Foundation/Text/Transcript.h"
 #include "Inputs/CommandInputSet.h"
 #include "Inputs/Tables/TableCellGrid.h"
@@ -359,15 +360,18 @@ void TableCommandInput::onValidate()
 void TableCommandInput::tellCells(const std::function<void(CommandInputBase*)>& tell)
 {
     // A cell's listener may destroy another cell, take it out or destroy the table: each cell
-    // still held is told once, and the walk stops with the table.
+    // still held is told once, and the walk stops with the table. One that throws keeps no later
+    // cell from being told; the first throw goes on after.
     Walk<CommandInputBase> walk(*this);
     walk.reserve(static_cast<std::size_t>(numberOfGroupItems()));
     for (int i = 0; i < numberOfGroupItems(); ++i)
         walk.keep(groupItemAt(i));
-    walk.tell([this, &tell](CommandInputBase* cell) {
+    Kr::FirstThrow thrown;
+    walk.tell([this, &tell, &thrown](CommandInputBase* cell) {
         if (cell->commandInputGroup() == this)
-            tell(cell);
+            thrown.run([&tell, cell] { tell(cell); });
     });
+    thrown.rethrow();
 }
 
 void TableCommandInput::onShow()
