@@ -127,11 +127,16 @@ AssetSession::~AssetSession()
     if (m_idleTasks)
         std::exchange(m_idleTasks, nullptr)->destroy();
     // A listener of a state's leaving may destroy it or another of them: each leaves the states as
-    // it goes, and is kept across its leaving.
+    // it goes, and is kept across its leaving. What the leaving throws (a listener's, or the
+    // environment's own update refusing it again after the session's end) has nobody to go to from
+    // here: the state goes all the same, and its going lifts its blocks.
     while (!m_environmentStates.empty()) {
         auto* state = m_environmentStates.front();
         const Call kept(*state);
-        state->deactivate();
+        try {
+            state->deactivate();
+        } catch (...) {
+        }
         state->destroy();
     }
     unsubscribe();

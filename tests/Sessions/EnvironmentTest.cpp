@@ -1014,6 +1014,22 @@ TEST_F(SessionTest, AStateItsSessionOwnsDestroyedByAClientLeavesTheSessionsState
     }
 }
 
+namespace {
+
+/// A listener of a session's end that has the session enter the environment given, once.
+struct EntersAsItsSessionEnds final : Kv::SessionEventSite {
+    EntersAsItsSessionEnds() { Kv::SessionEventSource::get().subscribe(this, true); }
+    ~EntersAsItsSessionEnds() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+    void sessionEndForAsset(Kv::AssetSessionEvent* event) override
+    {
+        if (entered)
+            event->assetSession()->activateEnvironment(std::exchange(entered, nullptr));
+    }
+    Kv::EnvironmentDefinition* entered = nullptr;
+};
+
+} // namespace
+
 // As its session ends, a state of the session that a listener of the leaving of the state in front
 // destroys goes once: the session's end reads nothing of it afterwards, nor does the session as it
 // goes where a listener of its end entered its environment again, which the session leaves as it goes;
@@ -1021,16 +1037,6 @@ TEST_F(SessionTest, AStateItsSessionOwnsDestroyedByAClientLeavesTheSessionsState
 // it, and reads nothing of it as it goes.
 TEST_F(SessionTest, AStateThatAListenerDestroysAsItsSessionEndsGoesOnceAndAClientsOutlivesIt)
 {
-    struct EndListener final : Kv::SessionEventSite {
-        EndListener() { Kv::SessionEventSource::get().subscribe(this, true); }
-        ~EndListener() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
-        void sessionEndForAsset(Kv::AssetSessionEvent* event) override
-        {
-            if (entered)
-                event->assetSession()->activateEnvironment(std::exchange(entered, nullptr));
-        }
-        Kv::EnvironmentDefinition* entered = nullptr;
-    };
     const struct {
         const char* name;
         /// Whether a listener of the end enters the environment left again, which the session then
@@ -1063,13 +1069,60 @@ TEST_F(SessionTest, AStateThatAListenerDestroysAsItsSessionEndsGoesOnceAndAClien
                 destroyed = true;
             }
         });
-        EndListener ends;
+        EntersAsItsSessionEnds ends;
         if (enteredAgain)
             ends.entered = &first;
         Kr::DocumentMgr::get().closeDocument(closing);
         EXPECT_TRUE(destroyed) << "the road was not reached";
         EXPECT_FALSE(first.facade()->isActive()) << "the session went in its environment";
         clients->destroy();
+    }
+}
+
+// A session whose document closes leaves its workspace as it ends, and again as it goes where a
+// listener of its end entered it again. Where the workspace's own update refuses every leaving, or a
+// listener of the leaving as the session goes throws, the document closes all the same: the session
+// goes, what the workspace lists is blocked no more and the workspace is shown left. What the end
+// threw comes out of the close; what is thrown as the session goes has nobody to go to.
+TEST_F(SessionTest, ASessionWhoseWorkspaceRefusesToBeLeftGoesWithItsDocument)
+{
+    const struct {
+        const char* name;
+        bool updateRefuses;
+        bool enteredAgain;
+        const char* passedOn;
+    } rows[] = {
+        {"its own update refusing every leaving", true, false, "the workspace's own update"},
+        {"a listener of the leaving throwing as the session goes", false, true, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Command listed(L"RefusesToBeLeftCommand");
+        Workspace workspace(L"RefusesToBeLeft");
+        workspace.addDefinition(L"RefusesToBeLeftCommand");
+        Kr::Document* document = open(L"RefusesToBeLeft");
+        auto* session = activate(document);
+        session->activateEnvironment(&workspace);
+        ASSERT_EQ(listed.blockCount(), 1);
+        workspace.onUpdatingStatus = [&row] {
+            if (row.updateRefuses)
+                throw std::runtime_error("the workspace's own update");
+        };
+        int leavings = 0;
+        const Switched switched([&](Kv::EnvironmentStateEvent* event, bool entered) {
+            if (!entered && event->timing() == Kr::Event::Before && ++leavings == 2 && !row.updateRefuses)
+                throw std::runtime_error("the listener's, as the session goes");
+        });
+        EntersAsItsSessionEnds ends;
+        if (row.enteredAgain)
+            ends.entered = &workspace;
+
+        EXPECT_EQ(passedOn([&] { Kr::DocumentMgr::get().closeDocument(document); }), row.passedOn);
+        EXPECT_FALSE(Kr::DocumentMgr::get().isValid(document));
+        EXPECT_FALSE(Kv::SessionMgr::assetSessionExists(session)) << "the session went with its document";
+        EXPECT_EQ(listed.blockCount(), 0) << "the workspace left blocks standing";
+        EXPECT_FALSE(workspace.facade()->isActive()) << "the workspace is shown entered";
+        workspace.onUpdatingStatus = {};
     }
 }
 
