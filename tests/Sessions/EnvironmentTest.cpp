@@ -135,12 +135,18 @@ TEST_F(SessionTest, SwitchingEnvironmentsMovesTheNewStateToTheFrontAndRemembersW
 
 // A listener of the environment left as another is chosen, or of the one entered, may close the
 // session's document: the switch stops there, and no environment of the closed session is entered.
+// Each workspace's own hooks come in pairs: one whose entering stopped before its own hook heard it
+// hears no leaving either.
 TEST_F(SessionTest, ADocumentClosedAsItsEnvironmentIsLeftOrEnteredStopsTheSwitch)
 {
     Workspace first(L"FirstEnvironment");
     Workspace second(L"SecondEnvironment");
+    std::map<const Workspace*, std::vector<std::string>> hooks;
+    for (Workspace* each : {&first, &second})
+        each->onSwitched = [&hooks, each](bool entered) { hooks[each].push_back(entered ? "entered" : "left"); };
     for (const bool leaving : {true, false}) {
         SCOPED_TRACE(leaving ? "as the first is left" : "as the second is entered");
+        hooks.clear();
         Kr::Document* document = open(L"Switched");
         auto* session = activate(document);
         session->activateEnvironment(&first);
@@ -182,7 +188,11 @@ TEST_F(SessionTest, ADocumentClosedAsItsEnvironmentIsLeftOrEnteredStopsTheSwitch
         if (leaving) {
             EXPECT_EQ(closer.entered, 0) << "no environment of the closed session is entered";
         }
+        EXPECT_EQ(hooks[&first], (std::vector<std::string>{"entered", "left"}));
+        EXPECT_EQ(hooks[&second], std::vector<std::string>{}) << "its own hooks are not in pairs";
     }
+    first.onSwitched = nullptr;
+    second.onSwitched = nullptr;
 }
 
 // A switch first names the chosen environment to the user interface, which may close the session's
@@ -1874,9 +1884,9 @@ TEST_F(SessionTest, AListenersThrowPassesOnBeforeTheStatesOwnHooks)
 }
 
 // A listener that has a client's state leave its workspace, or leave and enter it again, as its
-// entering is told keeps the state's own hooks paired: the state hears its deactivation only once
-// it heard its activation, and each once, however the switches nest. Entered and left again
-// afterwards, as one that no listener switched is, it hears both hooks again.
+// entering is told keeps the state's own hooks paired, and the workspace's: each hears the
+// deactivation only once it heard the activation, and each once, however the switches nest. Entered
+// and left again afterwards, as one that no listener switched is, it hears both hooks again.
 TEST_F(SessionTest, AStateLeftOrEnteredAgainAsItsEnteringIsToldHearsItsOwnHooksInPairs)
 {
     const struct {
@@ -1896,6 +1906,10 @@ TEST_F(SessionTest, AStateLeftOrEnteredAgainAsItsEnteringIsToldHearsItsOwnHooksI
         staged->deactivate();
         std::vector<std::string> hooks;
         Kv::EnvironmentState* state = new NotesItsHooks(session, &workspace, hooks);
+        std::vector<std::string> workspaceHooks;
+        workspace.onSwitched = [&workspaceHooks](bool entered) {
+            workspaceHooks.push_back(entered ? "its activation" : "its deactivation");
+        };
         bool armed = row.leaves;
         Switched first([&](Kv::EnvironmentStateEvent* event, bool entered) {
             if (!entered || event->timing() != Kr::Event::Before || !std::exchange(armed, false))
@@ -1906,17 +1920,21 @@ TEST_F(SessionTest, AStateLeftOrEnteredAgainAsItsEnteringIsToldHearsItsOwnHooksI
         });
         state->activate();
         EXPECT_EQ(hooks, row.entered);
+        EXPECT_EQ(workspaceHooks, row.entered) << "the workspace's own hooks";
         const bool standsInIt = !row.leaves || row.entersAgain;
         EXPECT_EQ(state->isActive(), standsInIt);
         EXPECT_EQ(listed.blockCount(), standsInIt ? 1 : 0);
         state->deactivate();
         EXPECT_EQ(hooks, row.left);
+        EXPECT_EQ(workspaceHooks, row.left) << "the workspace's own hooks";
         EXPECT_EQ(listed.blockCount(), 0);
         state->activate();
         state->deactivate();
         std::vector<std::string> again = row.left;
         again.insert(again.end(), {"its activation", "its deactivation"});
         EXPECT_EQ(hooks, again) << "entered and left again, it heard both hooks";
+        EXPECT_EQ(workspaceHooks, again) << "entered and left again, the workspace heard both hooks";
+        workspace.onSwitched = nullptr;
         state->destroy();
     };
     eachInAWorkspaceOfItsOwn(session, L"HooksPair", rows, check);

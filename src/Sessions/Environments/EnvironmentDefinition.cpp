@@ -215,7 +215,9 @@ void EnvironmentDefinition::activate(EnvironmentState* state, Kr::FirstThrow& th
         return;
     EnvironmentCommands::get().environmentChanged();
     blockFor(state);
-    thrown.run([this, state] { onActivate(state); });
+    // Its own hook hears the entering once: an entering within the telling told it already.
+    if (std::exchange(state->m_enteringUntold, false))
+        thrown.run([this, state] { onActivate(state); });
     if (!goesOn())
         return;
     ++m_timesShownEntered;
@@ -258,7 +260,11 @@ void EnvironmentDefinition::deactivate(EnvironmentState* state, Kr::FirstThrow& 
     if (!call.lives())
         return;
     liftFor(state);
-    thrown.run([this, state] { onDeactivate(state); });
+    // A leaving within the telling of an entering that its own hook has not heard yet (a listener
+    // that closes the document as the state enters) is not told to that hook either: its hooks come
+    // in pairs.
+    if (!std::exchange(state->m_enteringUntold, false))
+        thrown.run([this, state] { onDeactivate(state); });
     if (deleted())
         return;
     // A listener that had a state enter the environment meanwhile (a fresh one of the session, in

@@ -107,6 +107,7 @@ void EnvironmentState::activate()
     // with it, is freed once the telling has returned. So is a state that a listener destroys.
     const Lifetime::MaybeCall session(m_assetSession);
     const Call call(*this);
+    const Kr::RaisedFlag untold(m_enteringUntold);
     // A throw out of the entering, which goes on past it, passes on once the state heard it too.
     Kr::FirstThrow thrown;
     // Only the environment's own update of the status of its definitions throws out of it at once,
@@ -183,6 +184,7 @@ void EnvironmentState::resume()
     const Lifetime::MaybeCall session(m_assetSession);
     const Call call(*this);
     const Kr::RaisedFlag changing(m_suspensionChanging);
+    const Kr::RaisedFlag untold(m_enteringUntold);
     Kr::FirstThrow thrown;
     if (m_definition)
         suspendOrResume(&EnvironmentDefinition::activate, thrown);

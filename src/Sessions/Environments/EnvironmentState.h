@@ -78,6 +78,7 @@ protected:
 
 private:
     friend class AssetSession;
+    friend class EnvironmentDefinition;
 
     bool onRetire(bool deferred) override;
     /// Lifts its environment's blocks where it is in it, and leaves the states that name it.
@@ -105,6 +106,9 @@ private:
     bool m_suspensionChanging = false;
     /// Once it heard its own activation, till it hears its deactivation.
     bool m_heardActivation = false;
+    /// While it enters its environment, or resumes, until the environment's own hook heard it: a
+    /// leaving meanwhile is not told to that hook either.
+    bool m_enteringUntold = false;
     /// Made by its session, in whose states it stands until it retires.
     bool m_ownedBySession = false;
 };
