@@ -3015,42 +3015,68 @@ TEST(TheHostsEndTest, ACommandStartedInTheEnvironmentItPrefersRunsOnceTheStartIs
 // A line that starts a command preferring another workspace, whose switch meets a throw out of the
 // own hook of the workspace left or of the one entered, fails with that throw, and the command is
 // not made; the session stands in the workspace preferred all the same, shown entered, the one left
-// shown left, so that the next line starts the command there.
+// shown left, so that the next line starts the command there. Where the workspace's own update
+// refuses the entering, the session names the workspace preferred without standing in it: the next
+// line enters it and starts the command there, or fails as the first did where it is refused again.
 TEST(TheHostsEndTest, ALineWhoseSwitchToTheWorkspacePreferredMeetsAThrowLeavesTheSessionInThatWorkspace)
 {
     KvTest::Workspace left(L"LeftAsPreferredIsEntered");
     KvTest::Workspace preferred(L"PreferredPastAThrow");
     EndsTheRunningCommandAsItAnswers preferring(L"PreferringPastAThrow", L"PreferredPastAThrow");
-    for (const bool leaving : {true, false}) {
-        SCOPED_TRACE(leaving ? "the workspace left throws" : "the workspace entered throws");
+    enum class Throws { LeftsHook, EnteredsHook, EnteredsUpdate };
+    const struct {
+        const char* name;
+        Throws throws;
+        /// The lines that fail before one starts the command.
+        int times;
+    } rows[] = {
+        {"the workspace left throws", Throws::LeftsHook, 1},
+        {"the workspace entered throws", Throws::EnteredsHook, 1},
+        {"the workspace entered's own update refuses the entering", Throws::EnteredsUpdate, 1},
+        {"the workspace entered's own update refuses the entering twice", Throws::EnteredsUpdate, 2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
         KvHost::Host host;
         ASSERT_NE(host.openSampleDesign(), nullptr);
         Kv::AssetSession* const session = host.activeSession();
         preferred.appliesIn = session;
         session->activateEnvironment(&left);
         ASSERT_EQ(session->activeEnvironment(), &left);
-        bool armed = true;
-        const auto throwsOnce = [&armed](bool) {
-            if (std::exchange(armed, false))
+        int armed = row.times;
+        const auto throwsArmed = [&armed] {
+            if (armed > 0 && armed--)
                 throw std::runtime_error("the workspace's own");
         };
-        (leaving ? left : preferred).onSwitched = throwsOnce;
+        if (row.throws == Throws::EnteredsUpdate)
+            preferred.onUpdatingStatus = throwsArmed;
+        else
+            (row.throws == Throws::LeftsHook ? left : preferred).onSwitched = [&throwsArmed](bool) { throwsArmed(); };
+        // Past a throw out of a hook the session stands in the workspace preferred; one whose entering
+        // was refused names it, unentered.
+        const bool entered = row.throws != Throws::EnteredsUpdate;
         preferring.made = 0;
 
-        EXPECT_EQ(Kr::toUtf8(host.run(L"Commands.Start PreferringPastAThrow").message()),
-                  "Commands.Start failed: the workspace's own");
-        EXPECT_FALSE(armed) << "the workspace did not throw";
-        EXPECT_EQ(preferring.made, 0);
-        EXPECT_EQ(session->activeEnvironment(), &preferred);
-        EXPECT_TRUE(session->activeEnvironmentState()->isActive()) << "the session stands in a workspace";
-        EXPECT_TRUE(preferred.facade()->isActive());
-        EXPECT_FALSE(left.facade()->isActive());
+        for (int line = 0; line < row.times; ++line) {
+            SCOPED_TRACE("line " + std::to_string(line + 1));
+            EXPECT_EQ(Kr::toUtf8(host.run(L"Commands.Start PreferringPastAThrow").message()),
+                      "Commands.Start failed: the workspace's own");
+            EXPECT_EQ(preferring.made, 0);
+            EXPECT_EQ(session->activeEnvironment(), &preferred);
+            EXPECT_EQ(session->activeEnvironmentState()->isActive(), entered) << "the session stands in a workspace";
+            EXPECT_EQ(preferred.facade()->isActive(), entered);
+            EXPECT_FALSE(left.facade()->isActive());
+        }
+        EXPECT_EQ(armed, 0) << "the workspace did not throw";
 
         EXPECT_EQ(Kr::toUtf8(host.run(L"Commands.Start PreferringPastAThrow").message()), "");
         EXPECT_EQ(preferring.made, 1) << "the next line started the command";
+        EXPECT_TRUE(session->activeEnvironmentState()->isActive()) << "the command runs outside the workspace";
+        EXPECT_TRUE(preferred.facade()->isActive());
         EXPECT_EQ(closed(host), std::vector<std::string>{});
         left.onSwitched = nullptr;
         preferred.onSwitched = nullptr;
+        preferred.onUpdatingStatus = nullptr;
         preferred.appliesIn = nullptr;
     }
 }

@@ -17,6 +17,7 @@
 #include "Sessions/DocumentSession.h"
 #include "Sessions/Environments/EnvironmentDefinition.h"
 #include "Sessions/Environments/EnvironmentEvents.h"
+#include "Sessions/Environments/EnvironmentState.h"
 #include "Sessions/SessionMgr.h"
 
 #include <boost/lexical_cast.hpp>
@@ -196,7 +197,9 @@ void CommandDefinition::switchToPreferredEnvironment(const std::wstring& environ
     SessionMgr* sessions = SessionMgr::get(-1, true);
     AssetSession* session = sessions ? sessions->currentAssetSession() : nullptr;
     const EnvironmentDefinition* active = session ? session->activeEnvironment() : nullptr;
-    if (!preferred || preferred == active)
+    // A session that names the environment without standing in it (its entering was refused, or it
+    // was only put in front) is switched all the same, and enters it.
+    if (!preferred || (preferred == active && session->activeEnvironmentState()->isActive()))
         return;
 
     // The command runs in the session that is active once the switch is over.
