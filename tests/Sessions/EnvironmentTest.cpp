@@ -1626,6 +1626,48 @@ TEST_F(SessionTest, AWorkspaceWhoseOwnUpdateThrowsAsAStateResumesOrIsSuspendedLe
     eachInAWorkspaceOfItsOwn(activate(open(L"UpdateThrows")), L"UpdateThrows", rows, check);
 }
 
+// A workspace whose own update of the status of its definitions throws as a state enters or leaves
+// it, once that update resumed the state, which entered it, or suspended it, which left it: the
+// state counts as its blocks are, entered where they stand and left where they were lifted, so that
+// the next entering and leaving go through.
+TEST_F(SessionTest, AWorkspaceWhoseOwnUpdateSwitchesTheStateAndThrowsLeavesItAsItsBlocksAre)
+{
+    const struct {
+        const char* name;
+        bool entering;
+    } rows[] = {
+        {"left, the update suspending it", false},
+        {"entered while suspended, the update resuming it", true},
+    };
+    const auto check = [&](const auto& row, Command& listed, Workspace& workspace, Kv::EnvironmentState* state) {
+        if (row.entering) {
+            state->deactivate();
+            state->suspend();
+        }
+        bool throws = true;
+        workspace.onUpdatingStatus = [&] {
+            if (!std::exchange(throws, false))
+                return;
+            row.entering ? state->resume() : state->suspend();
+            throw std::runtime_error("the workspace's own failure");
+        };
+
+        EXPECT_EQ(passedOn([&] { row.entering ? state->activate() : state->deactivate(); }),
+                  "the workspace's own failure");
+        EXPECT_EQ(state->isActive(), row.entering) << "the state counts as its blocks are";
+        EXPECT_EQ(listed.isBlocked(), row.entering);
+        EXPECT_EQ(state->isSuspended(), !row.entering);
+        if (!row.entering)
+            state->activate();
+        EXPECT_TRUE(listed.isBlocked()) << "the next entering went through";
+        state->deactivate();
+        EXPECT_FALSE(state->isActive());
+        EXPECT_FALSE(listed.isBlocked()) << "the next leaving went through";
+        workspace.onUpdatingStatus = nullptr;
+    };
+    eachInAWorkspaceOfItsOwn(activate(open(L"UpdateSwitches")), L"UpdateSwitches", rows, check);
+}
+
 namespace {
 
 /// A client's state that notes each of its own hooks as it hears it, and then does what it is given.
