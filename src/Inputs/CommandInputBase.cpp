@@ -49,7 +49,10 @@ CommandInputBase::CommandInputBase(CommandInputSet* set, std::uint8_t id, Info* 
 
 CommandInputBase::~CommandInputBase()
 {
-    leave();
+    // A destructor has nobody to pass a goodbye's throw to: the input leaves all the same, and the
+    // throw goes no further.
+    Kr::FirstThrow dropped;
+    dropped.run([this] { leave(); });
     if (m_info) {
         m_info->deleteIfNecessary();
         m_info = nullptr;
@@ -145,15 +148,21 @@ void CommandInputBase::leave()
     // the input has left it, and a set destroyed meanwhile takes nothing out any more. A set that
     // is destroying its inputs is still told of each that leaves.
     const MaybeCall set(m_set);
-    onPreDeletion();
-    CommandInputEvent preDelete(this);
-    CommandInputEventSource::get().firePreDelete(&preDelete);
+    // The input leaves its group and its set whatever its hook or a listener of its goodbye
+    // throws, so that neither holds it once it is freed; the first throw goes on after.
+    Kr::FirstThrow thrown;
+    thrown.run([this] { onPreDeletion(); });
+    thrown.run([this] {
+        CommandInputEvent preDelete(this);
+        CommandInputEventSource::get().firePreDelete(&preDelete);
+    });
     if (m_group)
         m_group->removeGroupItem(this, false, false);
     if (m_set && m_set->hearsLeaving())
         m_set->remove(this);
     m_group = nullptr;
     m_set = nullptr;
+    thrown.rethrow();
 }
 
 void CommandInputBase::destroy()

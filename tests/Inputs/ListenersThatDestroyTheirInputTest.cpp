@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -1000,6 +1001,88 @@ TEST_F(ListenersThatDestroyTheirInputTest, ATabBarGoingAwaySurvivesATabsGoodbyeT
     bar->destroy();
     EXPECT_EQ(std::count(goodbyes.events.begin(), goodbyes.events.end(), "preDelete"), 3) << "each said goodbye once";
     EXPECT_EQ(holder.set->getInputCount(), 0);
+}
+
+// The first listener of an input's goodbye throws as it goes: the input alone, or inside its own
+// call, or with its group, its tab bar, its table or the whole set. Every input still says goodbye
+// to every listener and leaves its set; the throw comes out of the call the input was destroyed in,
+// and goes no further than a destructor that says the goodbye, rather than ending the program.
+TEST_F(ListenersThatDestroyTheirInputTest, AGoodbyeThatThrowsLeavesEveryInputGoneAndHeardGoing)
+{
+    /// The input whose goodbye throws, and what goes: itself, the parent that holds it or, when
+    /// null, the set.
+    struct Made {
+        Kv::CommandInputBase* first;
+        Kv::CommandInputBase* goes;
+    };
+    struct Parent {
+        const char* name;
+        std::function<Made(Kv::CommandInputSet*)> make;
+        int goodbyes;
+        bool insideItsCall;
+    };
+    const auto alone = [](Kv::CommandInputSet* set) {
+        Kv::CommandInputBase* first = KvTest::LoggingInput::make(set, L"First");
+        KvTest::LoggingInput::make(set, L"Second");
+        return Made{first, first};
+    };
+    const auto grouped = [](Kv::CommandInputSet* set) {
+        Kv::CommandInputGroup* group = CountingGroup::make(set);
+        for (const wchar_t* key : {L"First", L"Second"})
+            group->addGroupItem(KvTest::LoggingInput::make(set, key), false, -1);
+        return Made{group->groupItemAt(0), group};
+    };
+    const Parent parents[] = {
+        {"the input destroyed", alone, 1, false},
+        {"the input destroyed inside its own call", alone, 1, true},
+        {"its group destroyed", grouped, 3, false},
+        {"its tab bar destroyed",
+         [](Kv::CommandInputSet* set) {
+             Kv::TabBarCommandInput* bar = Kv::TabBarCommandInput::make(set, 13, KvTest::makeInfo(L"Tabs"), false);
+             for (const wchar_t* key : {L"First", L"Second"})
+                 bar->addTab(14, KvTest::makeInfo(key), false, false)
+                     ->addGroupItem(KvTest::LoggingInput::make(set, L"Page"), false, -1);
+             return Made{bar->tabAt(0)->groupItemAt(0), bar};
+         },
+         5, false},
+        {"its table destroyed",
+         [](Kv::CommandInputSet* set) {
+             Kv::TableCommandInput* table = Kv::TableCommandInput::make(set, 2, KvTest::makeInfo(L"Table"));
+             for (int column = 0; column < 2; ++column)
+                 table->addCommandInput(KvTest::LoggingInput::make(set, L"Cell"), 0, column, 1, 1, false);
+             return Made{table->groupItemAt(0), table};
+         },
+         3, false},
+        {"the set destroyed",
+         [grouped](Kv::CommandInputSet* set) {
+             return Made{grouped(set).first, nullptr};
+         },
+         3, false},
+    };
+    for (const Parent& parent : parents) {
+        SCOPED_TRACE(parent.name);
+        Kv::CommandInputSet* set = Kv::CommandInputSet::make(nullptr);
+        const Made made = parent.make(set);
+        std::vector<Kv::CommandInputBase*> before;
+        set->inputs(before);
+        const Goodbye throwing(made.first, [] { throw std::runtime_error("goodbye"); });
+        KvTest::EventLog heard;
+        const int site = 0;
+        if (parent.insideItsCall) {
+            made.first->changedNotification()->subscribe(&site, [&made](bool) { made.first->destroy(); });
+            EXPECT_THROW(static_cast<KvTest::LoggingInput*>(made.first)->value(1), std::runtime_error);
+        } else {
+            EXPECT_NO_THROW(made.goes ? made.goes->destroy() : set->destroy());
+        }
+        EXPECT_EQ(std::count(heard.events.begin(), heard.events.end(), "preDelete"), parent.goodbyes)
+            << "every goodbye was heard past the throw";
+        if (!made.goes)
+            continue;
+        std::vector<Kv::CommandInputBase*> after;
+        set->inputs(after);
+        EXPECT_EQ(after.size() + static_cast<std::size_t>(parent.goodbyes), before.size()) << "every one left";
+        set->destroy();
+    }
 }
 
 TEST_F(ListenersThatDestroyTheirInputTest, AGroupDestroyedAgainFromItsItemsLeavingMakesNobodyHearTheItemLeaveTwice)

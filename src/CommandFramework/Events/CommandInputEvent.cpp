@@ -97,7 +97,8 @@ void CommandInputEventSource::fireCommandInputEvent(CommandInputEvent* event)
 
 void CommandInputEventSource::firePreDelete(CommandInputEvent* event)
 {
-    Kr::deliver(*this, &CommandInputEventSite::onPreDeleteCommandInput, event);
+    // A site that throws keeps no later one from hearing the goodbye, and so from letting go.
+    Kr::deliverToEach(*this, &CommandInputEventSite::onPreDeleteCommandInput, event);
 }
 
 } // namespace Kv
