@@ -1032,19 +1032,21 @@ TEST_F(ListenersThatDestroyTheirInputTest, AGoodbyeThatThrowsLeavesEveryInputGon
             group->addGroupItem(KvTest::LoggingInput::make(set, key), false, -1);
         return Made{group->groupItemAt(0), group};
     };
+    /// A bar of two pages of one input each; the first page's input, or the page itself, throws.
+    const auto bar = [](Kv::CommandInputSet* set, bool page) {
+        Kv::TabBarCommandInput* made = Kv::TabBarCommandInput::make(set, 13, KvTest::makeInfo(L"Tabs"), false);
+        for (const wchar_t* key : {L"First", L"Second"})
+            made->addTab(14, KvTest::makeInfo(key), false, false)
+                ->addGroupItem(KvTest::LoggingInput::make(set, L"Page"), false, -1);
+        Kv::CommandInputBase* first = made->tabAt(0);
+        return Made{page ? first : made->tabAt(0)->groupItemAt(0), made};
+    };
     const Parent parents[] = {
         {"the input destroyed", alone, 1, false},
         {"the input destroyed inside its own call", alone, 1, true},
         {"its group destroyed", grouped, 3, false},
-        {"its tab bar destroyed",
-         [](Kv::CommandInputSet* set) {
-             Kv::TabBarCommandInput* bar = Kv::TabBarCommandInput::make(set, 13, KvTest::makeInfo(L"Tabs"), false);
-             for (const wchar_t* key : {L"First", L"Second"})
-                 bar->addTab(14, KvTest::makeInfo(key), false, false)
-                     ->addGroupItem(KvTest::LoggingInput::make(set, L"Page"), false, -1);
-             return Made{bar->tabAt(0)->groupItemAt(0), bar};
-         },
-         5, false},
+        {"its tab's bar destroyed", [bar](Kv::CommandInputSet* set) { return bar(set, true); }, 5, false},
+        {"its tab bar destroyed", [bar](Kv::CommandInputSet* set) { return bar(set, false); }, 5, false},
         {"its table destroyed",
          [](Kv::CommandInputSet* set) {
              Kv::TableCommandInput* table = Kv::TableCommandInput::make(set, 2, KvTest::makeInfo(L"Table"));

@@ -2,6 +2,7 @@
 
 #include "Common/CompanionClassFactoryImpl.h"
 #include "Common/Info/Info.h"
+#include "Foundation/FirstThrow.h"
 #include "Foundation/Text/Strings.h"
 
 #include <algorithm>
@@ -50,19 +51,24 @@ TabBarCommandInput::TabBarCommandInput(CommandInputSet* set, std::uint8_t id, In
 
 TabBarCommandInput::~TabBarCommandInput()
 {
-    destroyTabs();
+    // A destructor has nobody to pass a tab's throw to: the tabs go all the same.
+    Kr::FirstThrow dropped;
+    dropped.run([this] { destroyTabs(); });
 }
 
 void TabBarCommandInput::destroyTabs()
 {
-    // The goodbye of one tab may destroy another: each is kept until every tab was told.
+    // The goodbye of one tab may destroy another: each is kept until every tab was told. One
+    // whose goodbye throws keeps no later tab from going; the first throw goes on after.
     Walk<TabCommandInput> walk;
     walk.reserve(m_tabList.tabs.size());
     for (TabCommandInput* tab : std::exchange(m_tabList.tabs, {})) {
         tab->m_link.bar = nullptr;
         walk.keep(tab);
     }
-    walk.tell([](TabCommandInput* tab) { tab->destroy(); });
+    Kr::FirstThrow thrown;
+    walk.tell([&thrown](TabCommandInput* tab) { thrown.run([tab] { tab->destroy(); }); });
+    thrown.rethrow();
 }
 
 TabCommandInput* TabBarCommandInput::addTab(std::uint8_t id, Info* info, bool /*flag*/, bool makeCurrent)
