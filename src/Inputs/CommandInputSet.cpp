@@ -106,12 +106,14 @@ bool CommandInputSet::onRetire(bool)
               [](const auto& a, const auto& b) { return std::less<const CommandInputBase*>()(a.first, b.first); });
     // Destroying one input may remove others (a group its items); `remove` clears their marks.
     // Walking the snapshot visits each input once, rather than searching the marks for every one.
+    // One whose goodbye throws keeps no later input from going; the first throw goes on after.
+    Kr::FirstThrow thrown;
     for (CommandInputBase* input : topLevel) {
         bool* mark = pendingMark(input);
         if (!mark || !*mark)
             continue;
         *mark = false;
-        input->destroy();
+        thrown.run([input] { input->destroy(); });
     }
     m_pendingDestroy.clear();
     m_pendingDestroy.shrink_to_fit();
@@ -120,6 +122,7 @@ bool CommandInputSet::onRetire(bool)
     // The command goes with its set: an input still being made keeps the set past it, and says
     // goodbye then, when the command may be freed already.
     m_command = nullptr;
+    thrown.rethrow();
     return true;
 }
 

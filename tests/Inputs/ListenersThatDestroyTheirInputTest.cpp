@@ -1060,6 +1060,11 @@ TEST_F(ListenersThatDestroyTheirInputTest, AGoodbyeThatThrowsLeavesEveryInputGon
              return Made{grouped(set).first, nullptr};
          },
          3, false},
+        {"the set destroyed inside the input's own call",
+         [alone](Kv::CommandInputSet* set) {
+             return Made{alone(set).first, nullptr};
+         },
+         2, true},
     };
     for (const Parent& parent : parents) {
         SCOPED_TRACE(parent.name);
@@ -1071,7 +1076,8 @@ TEST_F(ListenersThatDestroyTheirInputTest, AGoodbyeThatThrowsLeavesEveryInputGon
         KvTest::EventLog heard;
         const int site = 0;
         if (parent.insideItsCall) {
-            made.first->changedNotification()->subscribe(&site, [&made](bool) { made.first->destroy(); });
+            made.first->changedNotification()->subscribe(
+                &site, [&made, set](bool) { made.goes ? made.goes->destroy() : set->destroy(); });
             EXPECT_THROW(static_cast<KvTest::LoggingInput*>(made.first)->value(1), std::runtime_error);
         } else {
             EXPECT_NO_THROW(made.goes ? made.goes->destroy() : set->destroy());
