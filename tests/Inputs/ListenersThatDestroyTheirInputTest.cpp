@@ -1020,6 +1020,8 @@ TEST_F(ListenersThatDestroyTheirInputTest, AGoodbyeThatThrowsLeavesEveryInputGon
         std::function<Made(Kv::CommandInputSet*)> make;
         int goodbyes;
         bool insideItsCall;
+        /// Whether the throw comes out, rather than out of a destructor.
+        bool thrown;
     };
     const auto alone = [](Kv::CommandInputSet* set) {
         Kv::CommandInputBase* first = KvTest::LoggingInput::make(set, L"First");
@@ -1030,7 +1032,8 @@ TEST_F(ListenersThatDestroyTheirInputTest, AGoodbyeThatThrowsLeavesEveryInputGon
         Kv::CommandInputGroup* group = CountingGroup::make(set);
         for (const wchar_t* key : {L"First", L"Second"})
             group->addGroupItem(KvTest::LoggingInput::make(set, key), false, -1);
-        return Made{group->groupItemAt(0), group};
+        // The group lets its items go from the last: the thrower goes first.
+        return Made{group->groupItemAt(1), group};
     };
     /// A bar of two pages of one input each; the first page's input, or the page itself, throws.
     const auto bar = [](Kv::CommandInputSet* set, bool page) {
@@ -1042,11 +1045,12 @@ TEST_F(ListenersThatDestroyTheirInputTest, AGoodbyeThatThrowsLeavesEveryInputGon
         return Made{page ? first : made->tabAt(0)->groupItemAt(0), made};
     };
     const Parent parents[] = {
-        {"the input destroyed", alone, 1, false},
-        {"the input destroyed inside its own call", alone, 1, true},
-        {"its group destroyed", grouped, 3, false},
-        {"its tab's bar destroyed", [bar](Kv::CommandInputSet* set) { return bar(set, true); }, 5, false},
-        {"its tab bar destroyed", [bar](Kv::CommandInputSet* set) { return bar(set, false); }, 5, false},
+        {"the input destroyed", alone, 1, false, false},
+        {"the input destroyed inside its own call", alone, 1, true, true},
+        {"its group destroyed", grouped, 3, false, false},
+        {"its group destroyed inside the input's own call", grouped, 3, true, false},
+        {"its tab's bar destroyed", [bar](Kv::CommandInputSet* set) { return bar(set, true); }, 5, false, false},
+        {"its tab bar destroyed", [bar](Kv::CommandInputSet* set) { return bar(set, false); }, 5, false, false},
         {"its table destroyed",
          [](Kv::CommandInputSet* set) {
              Kv::TableCommandInput* table = Kv::TableCommandInput::make(set, 2, KvTest::makeInfo(L"Table"));
@@ -1054,17 +1058,17 @@ TEST_F(ListenersThatDestroyTheirInputTest, AGoodbyeThatThrowsLeavesEveryInputGon
                  table->addCommandInput(KvTest::LoggingInput::make(set, L"Cell"), 0, column, 1, 1, false);
              return Made{table->groupItemAt(0), table};
          },
-         3, false},
+         3, false, false},
         {"the set destroyed",
          [grouped](Kv::CommandInputSet* set) {
              return Made{grouped(set).first, nullptr};
          },
-         3, false},
+         3, false, false},
         {"the set destroyed inside the input's own call",
          [alone](Kv::CommandInputSet* set) {
              return Made{alone(set).first, nullptr};
          },
-         2, true},
+         2, true, true},
     };
     for (const Parent& parent : parents) {
         SCOPED_TRACE(parent.name);
@@ -1075,13 +1079,17 @@ TEST_F(ListenersThatDestroyTheirInputTest, AGoodbyeThatThrowsLeavesEveryInputGon
         const Goodbye throwing(made.first, [] { throw std::runtime_error("goodbye"); });
         KvTest::EventLog heard;
         const int site = 0;
-        if (parent.insideItsCall) {
-            made.first->changedNotification()->subscribe(
-                &site, [&made, set](bool) { made.goes ? made.goes->destroy() : set->destroy(); });
-            EXPECT_THROW(static_cast<KvTest::LoggingInput*>(made.first)->value(1), std::runtime_error);
-        } else {
-            EXPECT_NO_THROW(made.goes ? made.goes->destroy() : set->destroy());
-        }
+        const auto goAway = [&made, set] { made.goes ? made.goes->destroy() : set->destroy(); };
+        const auto call = [&parent, &made, &goAway, &site] {
+            if (!parent.insideItsCall)
+                return goAway();
+            made.first->changedNotification()->subscribe(&site, [&goAway](bool) { goAway(); });
+            static_cast<KvTest::LoggingInput*>(made.first)->value(1);
+        };
+        if (parent.thrown)
+            EXPECT_THROW(call(), std::runtime_error);
+        else
+            EXPECT_NO_THROW(call());
         EXPECT_EQ(std::count(heard.events.begin(), heard.events.end(), "preDelete"), parent.goodbyes)
             << "every goodbye was heard past the throw";
         if (!made.goes)

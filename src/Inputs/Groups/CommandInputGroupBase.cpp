@@ -1,6 +1,7 @@
 #include "Inputs/Groups/CommandInputGroupBase.h"
 
 #include "CommandFramework/Events/CommandInputSetEvents.h"
+#include "Foundation/FirstThrow.h"
 #include "Inputs/CommandInputSet.h"
 
 #include <algorithm>
@@ -36,8 +37,10 @@ CommandInputGroupBase::CommandInputGroupBase(CommandInputSet* set, std::uint8_t 
 
 CommandInputGroupBase::~CommandInputGroupBase()
 {
-    // Items still held are owned; they leave one by one, so each is announced.
-    clearGroupItems(true);
+    // Items still held are owned; they leave one by one, so each is announced. A destructor has
+    // nobody to pass an item's throw to: it goes no further.
+    Kr::FirstThrow dropped;
+    dropped.run([this] { clearGroupItems(true); });
 }
 
 /// Lists an item while a part of its removal runs: the removal that is to destroy it, or the
@@ -113,15 +116,26 @@ bool CommandInputGroupBase::removeGroupItem(CommandInputBase* input, bool destro
 
 void CommandInputGroupBase::clearGroupItems(bool destroyItems)
 {
-    // A listener of one removal may destroy the group, whose goodbye empties the list.
+    // A listener of one removal may destroy the group, whose goodbye empties the list. One whose
+    // item's goodbye throws keeps no earlier item from going; the first throw goes on after. A
+    // throw that kept the item from leaving ends the clearing, which would only meet it again.
     const Call call(*this);
+    Kr::FirstThrow thrown;
     while (!m_items.empty()) {
-        if (!m_items.back()) {
+        const CommandInputBase* last = m_items.back();
+        if (!last) {
             m_items.pop_back();
             continue;
         }
-        removeItemAt(m_items.size() - 1, destroyItems, false);
+        Kr::FirstThrow removal;
+        removal.run([this, destroyItems] { removeItemAt(m_items.size() - 1, destroyItems, false); });
+        if (!removal)
+            continue;
+        thrown.run([&removal] { removal.rethrow(); });
+        if (!m_items.empty() && m_items.back() == last)
+            break;
     }
+    thrown.rethrow();
 }
 
 void CommandInputGroupBase::removeItemAt(std::size_t index, bool destroyItem, bool moving)
