@@ -909,8 +909,18 @@ public:
     using Kv::CommandBase::midCmdStepCommitBehavior;
 
 protected:
-    void onStepUndo() override { note(this, "onStepUndo"); }
-    void onStepRedo() override { note(this, "onStepRedo"); }
+    void onStepUndo() override
+    {
+        note(this, "onStepUndo");
+        if (whileItsStepMoves)
+            std::exchange(whileItsStepMoves, nullptr)();
+    }
+    void onStepRedo() override
+    {
+        note(this, "onStepRedo");
+        if (whileItsStepMoves)
+            std::exchange(whileItsStepMoves, nullptr)();
+    }
     void onStepBegin() override
     {
         note(this, "onStepBegin");
@@ -960,6 +970,8 @@ public:
     std::function<void()> whileItsStepEnds;
     /// Run once as a step's begin is told.
     std::function<void()> whileItsStepBegins;
+    /// Run once as a mid-command undo or redo is told, before the fresh step opens.
+    std::function<void()> whileItsStepMoves;
     /// Run once as a step applies, before its end is told.
     std::function<void()> whileItsStepApplies;
     /// Run once as a step's end is told, before its caches.
@@ -13784,70 +13796,101 @@ TEST_F(GlobalStepsTest, AnObserverOfAClientsReplayInsideTheRequestsOwnStepHasNoM
 // told and a fresh step opened, and the throw reaches the caller after. The step that the command
 // commits next is one of its own, which the next undo takes back alone, and a cancel leaves nothing.
 // One that closes the command's document before it throws ends the command with it, and its throw
-// reaches the caller all the same.
+// reaches the caller all the same. So too a command's own hook told of the move that throws, alone or
+// after the observer threw, where the observer's throw is the one that goes on.
 TEST_F(GlobalStepsTest, AnObserverThatThrowsOutOfAMidCommandUndoOrRedosReplayLeavesTheMoveMade)
 {
+    struct HooksThrow : std::logic_error {
+        HooksThrow()
+            : std::logic_error("thrown out of the command's hook")
+        {
+        }
+    };
+    const struct {
+        const char* story;
+        bool observerThrows;
+        bool hookThrows;
+    } throwers[] = {
+        {"the observer throws", true, false},
+        {"the command's hook throws", false, true},
+        {"both throw", true, true},
+    };
     int n = 0;
-    for (const bool global : {false, true}) {
-        for (const bool redo : {false, true}) {
-            for (const bool inTheSecond : {false, true}) {
-                if (inTheSecond && !global)
-                    continue;
-                for (const bool closes : {false, true}) {
-                    SCOPED_TRACE(closes ? "closing the command's document first" : "leaving the documents open");
-                    SCOPED_TRACE(inTheSecond ? "thrown in the second document" : "thrown in the command's document");
-                    SCOPED_TRACE(redo ? "redone" : "undone");
-                    SCOPED_TRACE(global ? "a global step" : "a step in one document");
-                    const auto [stage, far, farTransactions] =
-                        stageAGlobalCase(L"ThrownInItsReplay" + std::to_wstring(n++), global);
-                    ASSERT_NE(stage.command, nullptr);
-                    ASSERT_NE(far, nullptr);
-                    StepCommand& command = *stage.command;
-                    const Kv::Lifetime* life = &command;
-                    Kr::Entity* const farWorked = global ? far : nullptr;
-                    commitAStepBeside(command, stage.sketch, farWorked, 2.0, true, false);
-                    commitAStepBeside(command, stage.sketch, farWorked, 3.0, true, redo);
-                    // The undo replays the second step, the redo brings it back.
-                    const double moved = redo ? 3.0 : 2.0;
-                    const double farMoved = global ? moved : 0.0;
-
-                    EveryChangeObserver observer;
-                    observer.onceAsItHears(Kr::DataChange::eUndo | Kr::DataChange::eRedo, [closes, closed = document] {
-                        if (closes) {
-                            EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(closed));
-                        }
-                        throw std::runtime_error("thrown out of the replay");
-                    });
-                    Kr::Entity* heard = inTheSecond ? far : stage.sketch;
-                    heard->subscribe(&observer);
-                    journal().clear();
-                    EXPECT_THROW(redo ? command.redoStep() : command.undoStep(), std::runtime_error);
-                    ASSERT_TRUE(observer.told);
-                    if (closes) {
-                        // The sketch that went with its document left its observers.
-                        if (inTheSecond)
-                            heard->unsubscribe(&observer);
-                        expectEndedWithItsDocument(life);
-                        expectNothingLeftOpen(farTransactions);
+    for (const auto& thrower : throwers) {
+        for (const bool global : {false, true}) {
+            for (const bool redo : {false, true}) {
+                for (const bool inTheSecond : {false, true}) {
+                    if (inTheSecond && !global)
                         continue;
+                    for (const bool closes : {false, true}) {
+                        // A document closed with the command leaves no hook to tell.
+                        if (closes && !thrower.observerThrows)
+                            continue;
+                        SCOPED_TRACE(thrower.story);
+                        SCOPED_TRACE(closes ? "closing the command's document first" : "leaving the documents open");
+                        SCOPED_TRACE(inTheSecond ? "thrown in the second document"
+                                                 : "thrown in the command's document");
+                        SCOPED_TRACE(redo ? "redone" : "undone");
+                        SCOPED_TRACE(global ? "a global step" : "a step in one document");
+                        const auto [stage, far, farTransactions] =
+                            stageAGlobalCase(L"ThrownInItsReplay" + std::to_wstring(n++), global);
+                        ASSERT_NE(stage.command, nullptr);
+                        ASSERT_NE(far, nullptr);
+                        StepCommand& command = *stage.command;
+                        const Kv::Lifetime* life = &command;
+                        Kr::Entity* const farWorked = global ? far : nullptr;
+                        commitAStepBeside(command, stage.sketch, farWorked, 2.0, true, false);
+                        commitAStepBeside(command, stage.sketch, farWorked, 3.0, true, redo);
+                        // The undo replays the second step, the redo brings it back.
+                        const double moved = redo ? 3.0 : 2.0;
+                        const double farMoved = global ? moved : 0.0;
+
+                        EveryChangeObserver observer;
+                        observer.onceAsItHears(Kr::DataChange::eUndo | Kr::DataChange::eRedo,
+                                               [closes, closed = document, throws = thrower.observerThrows] {
+                                                   if (closes) {
+                                                       EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(closed));
+                                                   }
+                                                   if (throws)
+                                                       throw std::runtime_error("thrown out of the replay");
+                                               });
+                        if (thrower.hookThrows)
+                            command.whileItsStepMoves = [] { throw HooksThrow(); };
+                        Kr::Entity* heard = inTheSecond ? far : stage.sketch;
+                        heard->subscribe(&observer);
+                        journal().clear();
+                        if (thrower.observerThrows) {
+                            EXPECT_THROW(redo ? command.redoStep() : command.undoStep(), std::runtime_error);
+                        } else {
+                            EXPECT_THROW(redo ? command.redoStep() : command.undoStep(), HooksThrow);
+                        }
+                        ASSERT_TRUE(observer.told);
+                        if (closes) {
+                            // The sketch that went with its document left its observers.
+                            if (inTheSecond)
+                                heard->unsubscribe(&observer);
+                            expectEndedWithItsDocument(life);
+                            expectNothingLeftOpen(farTransactions);
+                            continue;
+                        }
+                        heard->unsubscribe(&observer);
+
+                        const std::vector<std::string> lines = journalOf("Steps.");
+                        EXPECT_EQ(startingWith(lines, redo ? "onStepRedo" : "onStepUndo"), 1) << "the move told";
+                        EXPECT_EQ(lines.empty() ? std::string() : lines.back(), "onStepBegin") << "a fresh step opened";
+                        EXPECT_EQ(widthIn(stage.sketch), moved) << "the step replayed";
+                        EXPECT_EQ(widthIn(far), farMoved) << "the step replayed, in the second document";
+                        ASSERT_EQ(manager->activeCommand(), &command);
+
+                        stage.sketch->setValue("width", 7.0);
+                        if (global)
+                            far->setValue("width", 7.0);
+                        command.beginStep(false, false);
+                        command.undoStep();
+                        EXPECT_EQ(widthIn(stage.sketch), moved) << "the undo takes back the step committed last alone";
+                        EXPECT_EQ(widthIn(far), farMoved) << "the undo takes back the step committed last alone, there";
+                        cancelTheOuter(stage, far, farTransactions);
                     }
-                    heard->unsubscribe(&observer);
-
-                    const std::vector<std::string> lines = journalOf("Steps.");
-                    EXPECT_EQ(startingWith(lines, redo ? "onStepRedo" : "onStepUndo"), 1) << "the move told";
-                    EXPECT_EQ(lines.empty() ? std::string() : lines.back(), "onStepBegin") << "a fresh step opened";
-                    EXPECT_EQ(widthIn(stage.sketch), moved) << "the step replayed";
-                    EXPECT_EQ(widthIn(far), farMoved) << "the step replayed, in the second document";
-                    ASSERT_EQ(manager->activeCommand(), &command);
-
-                    stage.sketch->setValue("width", 7.0);
-                    if (global)
-                        far->setValue("width", 7.0);
-                    command.beginStep(false, false);
-                    command.undoStep();
-                    EXPECT_EQ(widthIn(stage.sketch), moved) << "the undo takes back the step committed last alone";
-                    EXPECT_EQ(widthIn(far), farMoved) << "the undo takes back the step committed last alone, there";
-                    cancelTheOuter(stage, far, farTransactions);
                 }
             }
         }

@@ -3111,15 +3111,19 @@ void CommandTransactionStack::completeMove(Kr::TransactionMgr* transactions, Ste
     };
     if (levelTakenOver())
         return;
-    if (replayed && direction == StepDirection::Undo)
-        afterStepUndo();
-    else if (replayed)
-        afterStepRedo();
     // Restoring the neighbour's caches tells the inputs, whose listeners may end the command or
-    // take its level over likewise.
-    if (levelTakenOver())
-        return;
-    begin(true);
+    // take its level over likewise. A throw out of them or out of the command's hook leaves the
+    // move made all the same: the fresh step opens, and the throw goes on after.
+    Kr::FirstThrow thrown;
+    thrown.run([&] {
+        if (replayed && direction == StepDirection::Undo)
+            afterStepUndo();
+        else if (replayed)
+            afterStepRedo();
+    });
+    if (!levelTakenOver())
+        begin(true);
+    thrown.rethrow();
 }
 
 void CommandTransactionStack::afterStepUndo()

@@ -619,7 +619,8 @@ private:
     void moveStep(Kr::TransactionMgr* transactions, StepDirection direction);
     /// The rest of a move once the step beside was replayed, where REPLAYED, in the level held under
     /// the serial LEVEL, or where ALONE on the session's transaction: the move is told and a fresh step
-    /// opens, unless the command ended or its level was taken over meanwhile.
+    /// opens, unless the command ended or its level was taken over meanwhile; a throw out of the
+    /// telling goes on once the fresh step is open.
     void completeMove(Kr::TransactionMgr* transactions, StepDirection direction, std::uint64_t level, bool alone,
                       bool replayed);
     /// The committed step beside the top that an undo, or a redo, across steps would replay, or
