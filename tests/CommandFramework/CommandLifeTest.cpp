@@ -909,35 +909,13 @@ public:
     using Kv::CommandBase::midCmdStepCommitBehavior;
 
 protected:
-    void onStepUndo() override
-    {
-        note(this, "onStepUndo");
-        if (whileItsStepMoves)
-            std::exchange(whileItsStepMoves, nullptr)();
-    }
-    void onStepRedo() override
-    {
-        note(this, "onStepRedo");
-        if (whileItsStepMoves)
-            std::exchange(whileItsStepMoves, nullptr)();
-    }
-    void onStepBegin() override
-    {
-        note(this, "onStepBegin");
-        if (whileItsStepBegins)
-            std::exchange(whileItsStepBegins, nullptr)();
-    }
-    void onPreStepEnd() override
-    {
-        note(this, "onPreStepEnd");
-        if (whileItsStepEnds)
-            std::exchange(whileItsStepEnds, nullptr)();
-    }
+    void onStepUndo() override { noteThenRun("onStepUndo", whileItsStepMoves); }
+    void onStepRedo() override { noteThenRun("onStepRedo", whileItsStepMoves); }
+    void onStepBegin() override { noteThenRun("onStepBegin", whileItsStepBegins); }
+    void onPreStepEnd() override { noteThenRun("onPreStepEnd", whileItsStepEnds); }
     void onStepEnd(ETerminationReason reason) override
     {
-        note(this, "onStepEnd " + std::to_string(reason));
-        if (whileItsStepEndIsTold)
-            std::exchange(whileItsStepEndIsTold, nullptr)();
+        noteThenRun("onStepEnd " + std::to_string(reason), whileItsStepEndIsTold);
     }
     void onPostStepEndNotification(Kr::ITransactionStepCacher::CacheContext) override { ++postStepEndsTold; }
     const Kr::Asset* onOverrideEditingAsset() const override { return editingAsset.get(); }
@@ -952,14 +930,21 @@ protected:
     void onPreStepAbort() override
     {
         const Kr::OperationContext::Entry* operation = Kr::OperationContext::current();
-        note(this, "onPreStepAbort " + (operation ? operation->stringId : std::string()));
-        if (whileItsStepAborts)
-            std::exchange(whileItsStepAborts, nullptr)();
+        noteThenRun("onPreStepAbort " + (operation ? operation->stringId : std::string()), whileItsStepAborts);
     }
     void onPreCommandEndNotification(bool committing) override
     {
         note(this, committing ? "onPreCommandEnd commit" : "onPreCommandEnd abort");
         ProbeCommand::onPreCommandEndNotification(committing);
+    }
+
+private:
+    /// Notes LINE, then runs WORK, once, where it was given.
+    void noteThenRun(const std::string& line, std::function<void()>& work)
+    {
+        note(this, line);
+        if (work)
+            std::exchange(work, nullptr)();
     }
 
 public:
