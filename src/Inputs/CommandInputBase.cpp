@@ -320,15 +320,20 @@ void CommandInputBase::show(bool force)
     const Call call(*this);
     const bool wasVisible = m_visible;
     m_visible = true;
-    tellSubscribers(&Notifications::visible, true);
-    if (wasVisible || !call.lives())
-        return;
-    m_heldHidden = false;
-    onShow();
-    if (!call.lives())
-        return;
-    CommandInputVisibilityChangeEvent event(this, true);
-    CommandInputEventSource::get().fireCommandInputEvent(&event);
+    // The hook runs and the listeners hear of it whatever a listener of the notice or the hook
+    // throws; the first throw goes on after.
+    Kr::FirstThrow thrown;
+    thrown.run([this] { tellSubscribers(&Notifications::visible, true); });
+    if (!wasVisible && call.lives()) {
+        m_heldHidden = false;
+        thrown.run([this] { onShow(); });
+    }
+    if (!wasVisible && call.lives())
+        thrown.run([this] {
+            CommandInputVisibilityChangeEvent event(this, true);
+            CommandInputEventSource::get().fireCommandInputEvent(&event);
+        });
+    thrown.rethrow();
 }
 
 void CommandInputBase::hide()
@@ -340,14 +345,16 @@ void CommandInputBase::hide()
     if (!m_initialized)
         m_heldHidden = true;
     m_visible = false;
-    tellSubscribers(&Notifications::visible, false);
-    if (!wasVisible || !call.lives())
-        return;
-    onHide();
-    if (!call.lives())
-        return;
-    CommandInputVisibilityChangeEvent event(this, false);
-    CommandInputEventSource::get().fireCommandInputEvent(&event);
+    Kr::FirstThrow thrown;
+    thrown.run([this] { tellSubscribers(&Notifications::visible, false); });
+    if (wasVisible && call.lives())
+        thrown.run([this] { onHide(); });
+    if (wasVisible && call.lives())
+        thrown.run([this] {
+            CommandInputVisibilityChangeEvent event(this, false);
+            CommandInputEventSource::get().fireCommandInputEvent(&event);
+        });
+    thrown.rethrow();
 }
 
 void CommandInputBase::suspend()

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 using namespace KvTest;
 
 namespace {
@@ -175,6 +177,32 @@ TEST(CommandInputBaseTest, InputsHeldDisabledOrHiddenStaySoThroughBegin)
     holder.set->end();
     holder.set->begin();
     EXPECT_TRUE(held->enabled()) << "enabling drops the hold";
+}
+
+// A listener of the visible notice, or the hook, throws as a begun input is shown or hidden: its
+// hook runs and its listeners hear the event all the same, and the throw comes out after.
+TEST(CommandInputBaseTest, AnInputShownOrHiddenPastAThrowIsToldSo)
+{
+    BeganInput began;
+    LoggingInput* input = began.input;
+    for (const bool hookThrows : {false, true})
+        for (const bool showing : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << (showing ? "shown, " : "hidden, ")
+                         << (hookThrows ? "its hook throwing" : "a listener of its notice throwing"));
+            input->log.clear();
+            EventLog events(input);
+            const int site = 0;
+            if (!hookThrows)
+                input->visibleNotification()->subscribe(&site, [](bool) { throw std::runtime_error("visible"); });
+            input->hooksThrow = hookThrows;
+            EXPECT_THROW(showing ? input->show(true) : input->hide(), std::runtime_error);
+            input->hooksThrow = false;
+            input->visibleNotification()->unsubscribe(&site);
+            EXPECT_EQ(input->visible(), showing);
+            EXPECT_EQ(input->log, std::vector<std::string>{showing ? "show" : "hide"});
+            EXPECT_EQ(events.events, std::vector<std::string>{showing ? "shown" : "hidden"});
+        }
 }
 
 TEST(CommandInputBaseTest, RepeatedStateChangesNotifyWithoutEvents)

@@ -35,7 +35,7 @@ public:
     std::vector<std::string> log;
     bool complete = false;
     bool validity = true;
-    /// The enabling and disabling hooks throw after they log.
+    /// The enabling, disabling, showing and hiding hooks throw after they log.
     bool hooksThrow = false;
     /// Empty keeps the default line "Commands.SetValue key value".
     std::wstring line;
@@ -68,8 +68,8 @@ protected:
     void onEndValueChange() override { log.push_back("endValueChange"); }
     void onEnabled() override { hooked("enabled"); }
     void onDisabled() override { hooked("disabled"); }
-    void onShow() override { log.push_back("show"); }
-    void onHide() override { log.push_back("hide"); }
+    void onShow() override { hooked("show"); }
+    void onHide() override { hooked("hide"); }
 
 private:
     void hooked(const char* hook)
