@@ -13416,6 +13416,49 @@ TEST_F(GlobalStepsTest, AMidCommandUndoOrRedoWhoseObserverCompletesTheCommandKee
     }
 }
 
+// A step that a mid-command undo took back, and that a client then redoes in the level, is the level's
+// work once the undo is over: the command completed keeps it, as the history's one undo step, in one
+// document or over two.
+TEST_F(GlobalStepsTest, AStepThatAClientRedoesInTheLevelOnceAMidCommandUndoIsOverIsKeptAsTheCommandCompletes)
+{
+    int n = 0;
+    for (const bool global : {false, true}) {
+        SCOPED_TRACE(global ? "a global step" : "a step in one document");
+        const auto [stage, far, farTransactions] = stageAGlobalCase(L"RedoneByAClient" + std::to_wstring(n++), global);
+        ASSERT_NE(stage.command, nullptr);
+        ASSERT_NE(far, nullptr);
+        StepCommand& command = *stage.command;
+        std::vector<Kr::Entity*> worked{stage.sketch};
+        if (global)
+            worked.push_back(far);
+        command.beginStep(false, false);
+        for (Kr::Entity* sketch : worked)
+            sketch->setValue("width", 3.0);
+        commitTheStepBeside(command, true);
+        command.undoStep();
+        command.abortTransaction(); // the command level alone is left, the step undone in it
+        // The client redoes the step's part in each document.
+        for (Kr::TransactionMgr* transactions : {stage.transactions, farTransactions})
+            if (global || transactions == stage.transactions) {
+                ASSERT_TRUE(transactions->redo());
+            }
+        for (Kr::Entity* sketch : worked)
+            ASSERT_EQ(widthIn(sketch), 3.0) << "the client's redo";
+
+        run(L"CommitCommand");
+        EXPECT_THAT(journalOf("Steps."), testing::Contains("end event " + std::to_string(Kv::CommandBase::eCompleted)
+                                                           + "/" + std::to_string(Kv::CommandBase::eCompleted)));
+        for (Kr::Entity* sketch : worked)
+            EXPECT_EQ(widthIn(sketch), 3.0) << "the step redone, kept";
+        EXPECT_TRUE(stage.transactions->canUndo()) << "the command's step on the history";
+        for (Kr::TransactionMgr* transactions : {stage.transactions, farTransactions}) {
+            expectNothingLeftOpen(transactions);
+            expectNoStepThatChangesNothing(transactions);
+            clearTheHistory(transactions);
+        }
+    }
+}
+
 // An entity observer told as a mid-command undo or redo of a global command's step replays the
 // first document may take the command's level over, as it may in one document: begin a step (which
 // commits the lone level), commit and restart the command, or take the level back. What it commits
