@@ -13333,9 +13333,20 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsReplayThatEndsOrStartsACommandLe
 // going leaves no undo step that changes nothing, also where the observer hears the first of the
 // step's changes go, the rest of them still in the design. Work that the observer did in a transaction
 // of its own, left open above the level, is the level's: where it fails to commit as the level's
-// commit takes it in, nothing of the command's stands, and its end says that it aborted.
+// commit takes it in, nothing of the command's stands, and its end says that it aborted. Work of its
+// own that it takes back is nobody's: an observer of that taking back that completes the command
+// finds the level holding nothing, and the command completes.
 TEST_F(GlobalStepsTest, AMidCommandUndoOrRedoWhoseObserverCompletesTheCommandKeepsWhatItReplayed)
 {
+    enum class ClientsWork { None, FailsToCommit, IsTakenBack };
+    const struct {
+        const char* story;
+        ClientsWork work;
+    } clientsWork[] = {
+        {"", ClientsWork::None},
+        {"the observer's own transaction failing to commit", ClientsWork::FailsToCommit},
+        {"completed by an observer of the observer's own transaction taken back", ClientsWork::IsTakenBack},
+    };
     int n = 0;
     for (const bool global : {false, true}) {
         for (const bool inTheSecond : {false, true}) {
@@ -13343,10 +13354,11 @@ TEST_F(GlobalStepsTest, AMidCommandUndoOrRedoWhoseObserverCompletesTheCommandKee
                 continue;
             for (const bool redo : {true, false}) {
                 for (const bool inTheLevel : {true, false}) {
-                    for (const bool clientsWorkFails : {false, true}) {
-                        if (clientsWorkFails && (redo || !inTheLevel))
+                    for (const auto& client : clientsWork) {
+                        if (client.work != ClientsWork::None && (redo || !inTheLevel))
                             continue;
-                        SCOPED_TRACE(clientsWorkFails ? "the observer's own transaction failing to commit" : "");
+                        const bool clientsWorkFails = client.work == ClientsWork::FailsToCommit;
+                        SCOPED_TRACE(client.story);
                         SCOPED_TRACE(inTheLevel ? "a step inside the level" : "the committed level beside a lone one");
                         SCOPED_TRACE(redo ? "redone" : "undone");
                         SCOPED_TRACE(inTheSecond ? "heard in the second document" : "heard in the command's document");
@@ -13371,13 +13383,25 @@ TEST_F(GlobalStepsTest, AMidCommandUndoOrRedoWhoseObserverCompletesTheCommandKee
                             command.undoStep();
                         journal().clear();
 
+                        // An observer of the taking back of the observer's own transaction, which still holds
+                        // its work as it is taken back, completes the command.
+                        EveryChangeObserver takenBack;
+                        takenBack.onceAsItHears(Kr::DataChange::eAbort, [&] { run(L"CommitCommand"); });
                         EveryChangeObserver observer;
                         observer.onceAsItHears(redo ? Kr::DataChange::eRedo : Kr::DataChange::eUndo, [&] {
-                            if (clientsWorkFails) {
+                            if (client.work != ClientsWork::None) {
                                 stage.transactions->start(L"Client", "Client");
                                 stage.sketch->setValue("length", 5.0);
-                                Kr::FaultInjection::failNth(1); // the client's transaction, the first to commit
                             }
+                            if (client.work == ClientsWork::IsTakenBack) {
+                                stage.sketch->subscribe(&takenBack);
+                                stage.transactions->abort();
+                                stage.sketch->unsubscribe(&takenBack);
+                                ASSERT_TRUE(takenBack.told);
+                                return;
+                            }
+                            if (clientsWorkFails)
+                                Kr::FaultInjection::failNth(1); // the client's transaction, the first to commit
                             run(L"CommitCommand");
                             if (clientsWorkFails) {
                                 EXPECT_EQ(Kr::FaultInjection::injected(),

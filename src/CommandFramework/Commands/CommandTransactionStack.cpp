@@ -162,13 +162,11 @@ bool replayedNow(const Kr::Transaction& step)
     return true;
 }
 
-/// Whether OPEN, an open transaction, holds work in its document: with what a client opened above it
-/// and left open there, in no level of anyone's, which its commit closes into it first, but for one
-/// whose abort is under way, which that commit aborts.
-bool holdsWorkThere(const Kr::Transaction& open)
+/// Whether what a client opened above OPEN, an open transaction, and left open there, in no level of
+/// anyone's, holds work, which the commit of OPEN closes into it first; but for one whose abort is
+/// under way, which that commit aborts.
+bool clientsWorkAbove(const Kr::Transaction& open)
 {
-    if (open.isChanged())
-        return true;
     const Kr::TransactionMgr* transactions = Kr::TransactionMgr::of(&open);
     if (!transactions || !transactions->isOpen(&open))
         return false;
@@ -177,6 +175,13 @@ bool holdsWorkThere(const Kr::Transaction& open)
         if (!above->holder() && !above->globalTransaction() && !above->isReverting() && above->isChanged())
             return true;
     return false;
+}
+
+/// Whether OPEN, an open transaction, holds work in its document: with what a client left open above
+/// it (`clientsWorkAbove`).
+bool holdsWorkThere(const Kr::Transaction& open)
+{
+    return open.isChanged() || clientsWorkAbove(open);
 }
 
 /// Whether STEP, the command's top, holds work of its own, in any document it spans, each part read
@@ -2761,13 +2766,9 @@ bool CommandTransactionStack::holdsOnlyWhatTheUndoTakesOut(Kr::Transaction& leve
     bool only = true;
     markEveryPart(level, [&goes, &only](const Kr::Transaction& part) {
         const std::vector<const Kr::Change*> done = part.doneChanges();
-        only = only && std::all_of(done.begin(), done.end(), goes);
-        // What a client left open above the part holds work of its own, which the commit takes in.
-        const Kr::TransactionMgr* transactions = Kr::TransactionMgr::of(&part);
-        if (transactions && transactions->isOpen(&part))
-            for (const Kr::Transaction* above = transactions->currentTransaction(); above && above != &part;
-                 above = above->parent())
-                only = only && !above->isChanged();
+        // What a client left open above the part holds work of its own, which the commit takes in,
+        // unless its abort is under way.
+        only = only && std::all_of(done.begin(), done.end(), goes) && !clientsWorkAbove(part);
     });
     return only;
 }
