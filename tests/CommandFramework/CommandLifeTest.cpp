@@ -4838,6 +4838,13 @@ protected:
         return {std::move(stage), farSketch, far->transactionMgr()};
     }
 
+    /// The sketches that a case's step works on: the command document's SKETCH, and FAR, the second
+    /// document's, where the step is GLOBAL.
+    static std::vector<Kr::Entity*> sketchesWorked(Kr::Entity* sketch, Kr::Entity* far, bool global)
+    {
+        return global ? std::vector<Kr::Entity*>{sketch, far} : std::vector<Kr::Entity*>{sketch};
+    }
+
     /// As `stageAGlobalCase`, and the command has its step open with both sketches given width 2, so
     /// that its work stands in both documents: the outer of a case that nests another command in it.
     GlobalStage stageAnOuterStep(const std::wstring& name)
@@ -13368,9 +13375,7 @@ TEST_F(GlobalStepsTest, AMidCommandUndoOrRedoWhoseObserverCompletesTheCommandKee
                         ASSERT_NE(stage.command, nullptr);
                         ASSERT_NE(far, nullptr);
                         StepCommand& command = *stage.command;
-                        std::vector<Kr::Entity*> worked{stage.sketch};
-                        if (global)
-                            worked.push_back(far);
+                        const std::vector<Kr::Entity*> worked = sketchesWorked(stage.sketch, far, global);
                         // The step gives each sketch its height first and its width after: an undo takes the
                         // width back first, which the observer hears with the height still in the design.
                         command.beginStep(false, false);
@@ -13452,9 +13457,7 @@ TEST_F(GlobalStepsTest, AStepThatAClientRedoesInTheLevelOnceAMidCommandUndoIsOve
         ASSERT_NE(stage.command, nullptr);
         ASSERT_NE(far, nullptr);
         StepCommand& command = *stage.command;
-        std::vector<Kr::Entity*> worked{stage.sketch};
-        if (global)
-            worked.push_back(far);
+        const std::vector<Kr::Entity*> worked = sketchesWorked(stage.sketch, far, global);
         command.beginStep(false, false);
         for (Kr::Entity* sketch : worked)
             sketch->setValue("width", 3.0);
