@@ -39,6 +39,9 @@ public:
 
     /// True when `value` holds any flag of `flags`.
     static bool test(std::uint32_t value, std::uint32_t flags) { return (value & flags) != 0; }
+    /// True for a change that an undo, a redo or an abort replays: it puts the design back as a
+    /// step left it, which nobody may refuse.
+    static bool replays(std::uint32_t transact) { return test(transact, eAbort | eUndo | eRedo); }
     /// The common kinds of two change types; `eNone` when either is `eNone`.
     static EChangeType intersect(EChangeType a, EChangeType b) { return EChangeType(a & b); }
 

@@ -39,22 +39,26 @@ EntityEventSource::EntityEventSource()
 
 void EntityEventSource::fireEntityAdded(EntityEvent* event)
 {
-    deliver(*this, &EntityEventSite::entityAdded, event);
+    deliverToEach(*this, &EntityEventSite::entityAdded, event);
 }
 
 void EntityEventSource::fireEntityRemoved(EntityEvent* event)
 {
-    deliver(*this, &EntityEventSite::entityRemoved, event);
+    deliverToEach(*this, &EntityEventSite::entityRemoved, event);
 }
 
 void EntityEventSource::firePreChange(EntityChangeEvent* event)
 {
-    deliver(*this, &EntityEventSite::preChange, event);
+    // A throw refuses a change done for the first time; one that a replay puts back goes on.
+    if (event && DataChange::replays(event->transact()))
+        deliverToEach(*this, &EntityEventSite::preChange, event);
+    else
+        deliver(*this, &EntityEventSite::preChange, event);
 }
 
 void EntityEventSource::fireEntityChanged(EntityChangeEvent* event)
 {
-    deliver(*this, &EntityEventSite::entityChanged, event);
+    deliverToEach(*this, &EntityEventSite::entityChanged, event);
 }
 
 } // namespace Kr

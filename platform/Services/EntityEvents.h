@@ -1,7 +1,10 @@
 #pragma once
 
 // The events of a design's entities: one entered the design, left it, or changed. They fire after
-// the design changed, so a listener that walks the design sees the change.
+// the design changed, so a listener that walks the design sees the change, and each listener hears
+// them whatever another throws, the first throw going on once all were told. So does the event
+// before a change that an undo, a redo or an abort replays; before one done for the first time, a
+// throw refuses the change, and the listeners after it hear nothing of it.
 
 #include "Foundation/Events/Event.h"
 #include "Foundation/Events/EventSource.h"

@@ -731,13 +731,14 @@ TEST_F(ModelTest, ABodysDeletionThatAnObserverThrowsOutOfLeavesTheBodyAndTheFace
     EXPECT_EQ(design(), before);
 }
 
-/// Told of a change as it is done, aborts the transaction or closes the document, once; hears
-/// which notices came to it.
+/// Told of a change as it is done (or as `on` reaches the design), aborts the transaction, closes
+/// the document or throws, once; hears which notices came to it.
 class DoingObserver : public Kr::INonTxdEntityObserver {
 public:
     enum class When { Pre, Post, Deletion };
     std::function<void()> act;
     When when = When::Pre;
+    Kr::DataChange::ETransact on = Kr::DataChange::eDo;
     std::vector<Kr::DataChange::ETransact> heard;
 
     void onObservedEntityPreChange(Kr::StrongRef<Kr::Entity>, Kr::DataChange::ETransact transact,
@@ -759,7 +760,7 @@ private:
     void hear(When at, Kr::DataChange::ETransact transact)
     {
         heard.push_back(transact);
-        if (at == when && transact == Kr::DataChange::eDo && act)
+        if (at == when && transact == on && act)
             std::exchange(act, nullptr)();
     }
 };
@@ -843,6 +844,125 @@ TEST_F(ModelTest, AChangeThatAnObserverAbortsAsItIsDoneGoesNoFurther)
             << "nothing of the change was told once it was taken back";
         EXPECT_TRUE(asset->deleteEntity(body));
     }
+}
+
+/// Hears the transact bits of the entity events of one entity; acts once as DoingObserver does, on
+/// the events before a change (`Pre`) or after it.
+struct EntityNewsHeard final : Kr::EntityEventSite {
+    explicit EntityNewsHeard(const Kr::Entity* of)
+        : entity(of)
+    {
+        Kr::EntityEventSource::get().subscribe(this);
+    }
+    ~EntityNewsHeard() override { Kr::EntityEventSource::get().unsubscribe(this); }
+    void entityAdded(Kr::EntityEvent* event) override { hear(DoingObserver::When::Post, event); }
+    void entityRemoved(Kr::EntityEvent* event) override { hear(DoingObserver::When::Post, event); }
+    void preChange(Kr::EntityChangeEvent* event) override { hear(DoingObserver::When::Pre, event); }
+    void entityChanged(Kr::EntityChangeEvent* event) override { hear(DoingObserver::When::Post, event); }
+    void hear(DoingObserver::When at, Kr::EntityEvent* event)
+    {
+        if (event->entity() != entity)
+            return;
+        heard.push_back(event->transact());
+        if (at == when && event->transact() == on && act)
+            std::exchange(act, nullptr)();
+    }
+    const Kr::Entity* entity;
+    std::function<void()> act;
+    DoingObserver::When when = DoingObserver::When::Pre;
+    Kr::DataChange::ETransact on = Kr::DataChange::eDo;
+    std::vector<Kr::DataChange::ETransact> heard;
+};
+
+/// A change of a step, done, undone, redone or aborted, whose first observer throws out of one of
+/// its notices.
+struct ThrowRoad {
+    const char* name;
+    DoingObserver::When when;
+    Kr::DataChange::ETransact transact;
+    /// The observers hear of a face that the step made; else of the width it set.
+    bool observesFace;
+};
+
+const ThrowRoad throwRoads[] = {
+    {"a width set, once it changed", DoingObserver::When::Post, Kr::DataChange::eDo, false},
+    {"an undo, before the width goes back", DoingObserver::When::Pre, Kr::DataChange::eUndo, false},
+    {"an undo, once the width went back", DoingObserver::When::Post, Kr::DataChange::eUndo, false},
+    {"a redo, before the width comes back", DoingObserver::When::Pre, Kr::DataChange::eRedo, false},
+    {"a redo, once the width came back", DoingObserver::When::Post, Kr::DataChange::eRedo, false},
+    {"a redo, once the face came back", DoingObserver::When::Post, Kr::DataChange::eRedo, true},
+    {"an abort, before the width goes back", DoingObserver::When::Pre, Kr::DataChange::eAbort, false},
+    {"an abort, once the width went back", DoingObserver::When::Post, Kr::DataChange::eAbort, false},
+};
+
+// An entity observer, or a listener of the entity events, throws out of what it is told of a change
+// that nothing may refuse any more: one that an undo, a redo or an abort replays, or one done, once
+// it is in the design. The change stands; every other observer and listener is told of it as of any
+// change, and the throw goes on to the caller, once, after them.
+TEST_F(ModelTest, AThrowOutOfAChangeNoneMayRefuseKeepsNoOtherFromHearingIt)
+{
+    using T = Kr::DataChange;
+    for (const bool byNews : {false, true})
+        for (const ThrowRoad& road : throwRoads) {
+            SCOPED_TRACE(std::string(road.name) + (byNews ? ", a listener throwing" : ", an observer throwing"));
+            transactions->trimRedo();
+            auto* body = makeBody(1.0);
+            const auto before = design();
+            transactions->start(L"Edit", "EditCommand");
+            Kr::Entity* face = asset->createEntity(faceType(), body).get();
+            Kr::Entity* observed = road.observesFace ? face : body;
+            const auto replay = [&] {
+                switch (road.transact) {
+                case T::eDo: body->setValue("width", 2.0); break;
+                case T::eUndo: transactions->undo(); break;
+                case T::eRedo: transactions->redo(); break;
+                default: transactions->abort(); break;
+                }
+            };
+            if (road.transact != T::eDo) {
+                body->setValue("width", 2.0);
+                if (road.transact != T::eAbort) {
+                    ASSERT_TRUE(transactions->commit());
+                }
+                if (road.transact == T::eRedo) {
+                    ASSERT_TRUE(transactions->undo());
+                }
+            }
+            DoingObserver thrower, after;
+            std::optional<EntityNewsHeard> throwingListener(std::in_place, observed), listener(std::in_place, observed);
+            const auto throws = [](auto& who, const ThrowRoad& at) {
+                who.when = at.when;
+                who.on = at.transact;
+                who.act = [] { throw std::runtime_error("Refused"); };
+            };
+            if (byNews)
+                throws(*throwingListener, road);
+            else
+                throws(thrower, road);
+            observed->subscribe(&thrower);
+            observed->subscribe(&after);
+
+            EXPECT_THROW(replay(), std::runtime_error);
+            EXPECT_FALSE(byNews ? throwingListener->act : thrower.act) << "nobody threw";
+            // A width is told before it changes and once it did; a face coming back, once it is in.
+            const std::vector<T::ETransact> told(road.observesFace ? 1 : 2, road.transact);
+            EXPECT_EQ(after.heard, told) << "an observer was not told";
+            EXPECT_EQ(thrower.heard, told);
+            EXPECT_EQ(listener->heard, told) << "a listener was not told";
+            EXPECT_EQ(throwingListener->heard, told);
+            throwingListener.reset();
+            listener.reset();
+            if (road.transact == T::eUndo || road.transact == T::eAbort) {
+                EXPECT_EQ(design(), before) << design().toString();
+            } else {
+                EXPECT_EQ(body->value("width"), Kr::EntityValue(2.0));
+                EXPECT_TRUE(face->isAlive());
+            }
+            if (road.transact == T::eDo) {
+                ASSERT_TRUE(transactions->abort());
+            }
+            EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction());
+        }
 }
 
 // An observer told that a face goes, as its body's deletion walks the body's faces, asks to undo the

@@ -279,16 +279,20 @@ void Asset::insert(Entity* entity, DataChange::ETransact transact, const bool* t
         if (place == siblings.end() || *place != entity)
             siblings.insert(place, entity);
     }
-    entity->notify(Entity::Phase::Post, DataChange::eStructureChange, transact, takenBack);
+    // It is in the design: whatever one of them throws, everyone is told, and the first throw goes
+    // on after.
+    FirstThrow thrown;
+    thrown.run([&] { entity->notify(Entity::Phase::Post, DataChange::eStructureChange, transact, takenBack); });
     // A new member changes its parent's structure too. Read again: an observer of the entity may
     // have aborted the transaction, which let go of a parent made in it.
     parent = entity->parent();
     if (parent && parent->isAlive() && parent->announcesChildren())
-        parent->notify(Entity::Phase::Post, DataChange::eStructureChange, transact, takenBack);
-    if (takenBack && *takenBack)
-        return;
-    EntityEvent added(entity, transact);
-    EntityEventSource::get().fireEntityAdded(&added);
+        thrown.run([&] { parent->notify(Entity::Phase::Post, DataChange::eStructureChange, transact, takenBack); });
+    if (!takenBack || !*takenBack) {
+        EntityEvent added(entity, transact);
+        thrown.run([&] { EntityEventSource::get().fireEntityAdded(&added); });
+    }
+    thrown.rethrow();
 }
 
 void Asset::erase(Entity* entity, DataChange::ETransact transact, const bool* takenBack)
@@ -303,7 +307,7 @@ void Asset::erase(Entity* entity, DataChange::ETransact transact, const bool* ta
         return true;
     };
     // Observers hear of the deletion while the entity still resolves through the asset. One that
-    // deletes it, or its parent, which walks it, finds it on its way out.
+    // deletes it, or its parent, which walks it, finds it on its way out. One that throws refuses it.
     {
         const RaisedFlag leaving(entity->m_leaving);
         entity->notify(Entity::Phase::Deletion, DataChange::eStructureChange, transact, takenBack);
@@ -313,16 +317,20 @@ void Asset::erase(Entity* entity, DataChange::ETransact transact, const bool* ta
     entity->setAlive(false);
     m_entities.erase(entity->id());
     m_idsByType.erase({entity->metaType(), entity->id()});
+    // It is out of the design: whatever one of them throws, everyone is told, and the first throw
+    // goes on after.
+    FirstThrow thrown;
     if (auto* parent = entity->parent()) {
         std::erase(parent->m_children, entity);
         if (parent->isAlive() && parent->announcesChildren())
-            parent->notify(Entity::Phase::Post, DataChange::eStructureChange, transact, takenBack);
+            thrown.run([&] { parent->notify(Entity::Phase::Post, DataChange::eStructureChange, transact, takenBack); });
     }
-    if (goneBack())
-        return;
-    EntityEvent removed(entity, transact);
-    EntityEventSource::get().fireEntityRemoved(&removed);
-    goneBack();
+    if (!goneBack()) {
+        EntityEvent removed(entity, transact);
+        thrown.run([&] { EntityEventSource::get().fireEntityRemoved(&removed); });
+        goneBack();
+    }
+    thrown.rethrow();
 }
 
 void Asset::closeAll()

@@ -119,20 +119,20 @@ void Entity::assign(const std::string& name, const EntityValue& value, DataChang
     const auto goneBack = [takenBack] { return takenBack && *takenBack; };
     StrongRef<Entity> keep(this);
     EntityChangeEvent event(this, transact, type);
-    notify(Phase::Pre, type, transact, takenBack);
-    if (goneBack())
-        return;
-    EntityEventSource::get().firePreChange(&event);
-    if (goneBack())
-        return;
-    if (std::holds_alternative<std::monostate>(value))
-        m_values.erase(name);
-    else
-        m_values[name] = value;
-    notify(Phase::Post, type, transact, takenBack);
-    if (goneBack())
-        return;
-    EntityEventSource::get().fireEntityChanged(&event);
+    FirstThrow thrown;
+    tell(Phase::Pre, transact, thrown, [&] { notify(Phase::Pre, type, transact, takenBack); });
+    if (!goneBack())
+        tell(Phase::Pre, transact, thrown, [&] { EntityEventSource::get().firePreChange(&event); });
+    if (!goneBack()) {
+        if (std::holds_alternative<std::monostate>(value))
+            m_values.erase(name);
+        else
+            m_values[name] = value;
+        thrown.run([&] { notify(Phase::Post, type, transact, takenBack); });
+        if (!goneBack())
+            thrown.run([&] { EntityEventSource::get().fireEntityChanged(&event); });
+    }
+    thrown.rethrow();
 }
 
 void Entity::subscribe(IEntityObserver* observer)
@@ -166,6 +166,7 @@ void Entity::notify(Phase phase, DataChange::EChangeType type, DataChange::ETran
     const std::uint64_t made = MadeCount<IEntityObserver>::now();
     std::vector<IEntityObserver*> called;
     DataChange change(this, type, transact);
+    FirstThrow thrown;
     for (auto* observer : snapshot) {
         if (takenBack && *takenBack)
             break;
@@ -174,12 +175,15 @@ void Entity::notify(Phase phase, DataChange::EChangeType type, DataChange::ETran
             continue;
         called.push_back(observer);
         StrongRef<Entity> self(this);
-        switch (phase) {
-        case Phase::Pre: observer->onObservedEntityPreChange(self, transact, type, &change); break;
-        case Phase::Post: observer->onObservedEntityPostChange(self, transact, type, &change); break;
-        case Phase::Deletion: observer->onObservedEntityPreDeletion(self, transact); break;
-        }
+        tell(phase, transact, thrown, [&] {
+            switch (phase) {
+            case Phase::Pre: observer->onObservedEntityPreChange(self, transact, type, &change); break;
+            case Phase::Post: observer->onObservedEntityPostChange(self, transact, type, &change); break;
+            case Phase::Deletion: observer->onObservedEntityPreDeletion(self, transact); break;
+            }
+        });
     }
+    thrown.rethrow();
 }
 
 } // namespace Kr

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Foundation/FirstThrow.h"
 #include "Foundation/MadeCount.h"
 #include "Foundation/RefCounted.h"
 #include "Model/DataChange.h"
@@ -48,7 +49,11 @@ using EntityValue = std::variant<std::monostate, bool, long long, double, std::w
 /// entity still resolves during the call, also for a deletion. An observer may unsubscribe or
 /// subscribe again from inside a call. An observer leaves every entity when it is destroyed. An
 /// observer made during a notification, also at the address of one that left, hears nothing of it,
-/// only of the notifications begun since; a copy is another observer.
+/// only of the notifications begun since; a copy is another observer. A throw out of a call before
+/// a change done for the first time, or before a deletion, refuses the change: the observers after
+/// it hear nothing of it, and the throw goes on. Of a change made, and of one that an undo, a redo
+/// or an abort replays, every observer is told whatever another throws, and the first throw goes on
+/// once the change was told.
 class KR_PLATFORM_API IEntityObserver : public Object {
     KR_INTERFACE(Kr::IEntityObserver, Object)
 
@@ -155,8 +160,27 @@ private:
     /// a path reads in place of the entity.
     void setAlive(bool alive);
     enum class Phase { Pre, Post, Deletion };
+    /// Tells every observer, but where a throw refuses the change: the first throw goes on once
+    /// each was told.
     void notify(Phase phase, DataChange::EChangeType type, DataChange::ETransact transact,
                 const bool* takenBack = nullptr);
+    /// Runs TELL, which tells client code what PHASE of a change comes: where a throw refuses the
+    /// change, it goes on at once; elsewhere THROWN keeps it, and the change goes on.
+    template <class Tell>
+    static void tell(Phase phase, DataChange::ETransact transact, FirstThrow& thrown, const Tell& tell)
+    {
+        if (refuses(phase, transact))
+            tell();
+        else
+            thrown.run(tell);
+    }
+    /// Whether a throw out of PHASE refuses the change: before a deletion, also one that a replay
+    /// brings, and before a value set for the first time. A change made, and a value that a replay
+    /// puts back, nobody may refuse.
+    static bool refuses(Phase phase, DataChange::ETransact transact)
+    {
+        return phase == Phase::Deletion || (phase == Phase::Pre && !DataChange::replays(transact));
+    }
 
     Segment* m_segment;
     const EntityMetaType* m_metaType;
