@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -420,6 +421,66 @@ TEST_F(ModelTest, ALockOfAClosedDocumentLeavesTheLocksOfDocumentsOpenedAfterIt)
     first.reset();
     for (const Kr::Document* document : opened)
         EXPECT_TRUE(document->isLocked()) << "the closed document's lock took a newcomer's away";
+}
+
+// An entity observer, or a listener of the entity events, throws as a document that is closed, or
+// closed while it is kept, takes the entity with it: nothing refuses that, and nobody is left to hear
+// the throw. The document goes, every other observer and listener hears each entity go, and the throw
+// goes no further.
+TEST_F(ModelTest, AThrowAsADocumentTakesItsEntitiesWithItGoesNoFurther)
+{
+    /// Hears the entities leave; the thrower among them throws each time.
+    struct Hears final : Kr::IEntityObserver, Kr::EntityEventSite {
+        explicit Hears(bool throws)
+            : throwing(throws)
+        {
+            Kr::EntityEventSource::get().subscribe(this);
+        }
+        ~Hears() override { Kr::EntityEventSource::get().unsubscribe(this); }
+        void onObservedEntityPreDeletion(Kr::StrongRef<Kr::Entity>, Kr::DataChange::ETransact) override
+        {
+            ++deletions;
+            hear();
+        }
+        void entityRemoved(Kr::EntityEvent*) override
+        {
+            ++removals;
+            hear();
+        }
+        void hear() const
+        {
+            if (throwing)
+                throw std::runtime_error("Refused");
+        }
+        bool throwing;
+        int deletions = 0;
+        int removals = 0;
+    };
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "closed while kept" : "closed");
+        Kr::Document* lid = Kr::DocumentMgr::get().createDocument(L"Lid");
+        Kr::Asset* design = lid->createAsset(L"Lid Design", "DesignAsset");
+        Kr::StrongRef<Kr::Entity> body = design->createEntity(bodyType());
+        Kr::StrongRef<Kr::Entity> face = design->createEntity(faceType(), body.get());
+        Hears thrower(true), other(false);
+        for (Kr::Entity* entity : {body.get(), face.get()}) {
+            entity->subscribe(&thrower);
+            entity->subscribe(&other);
+        }
+
+        {
+            std::optional<Kr::KeptDocument> keep;
+            if (kept)
+                keep.emplace(lid);
+            EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(lid));
+        }
+        EXPECT_FALSE(Kr::DocumentMgr::get().isValid(lid));
+        EXPECT_FALSE(body->isAlive());
+        EXPECT_FALSE(face->isAlive());
+        EXPECT_EQ(other.deletions, 2) << "an observer was not told";
+        EXPECT_EQ(other.removals, 2) << "a listener was not told";
+        EXPECT_EQ(thrower.deletions, 2);
+    }
 }
 
 // An observer of the entities that a document takes with it as it goes keeps the document for a

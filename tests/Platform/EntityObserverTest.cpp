@@ -847,7 +847,7 @@ TEST_F(ModelTest, AChangeThatAnObserverAbortsAsItIsDoneGoesNoFurther)
 }
 
 /// Hears the transact bits of the entity events of one entity; acts once as DoingObserver does, on
-/// the events before a change (`Pre`) or after it.
+/// the event before a change (`Pre`), after it, or after a removal (`Deletion`).
 struct EntityNewsHeard final : Kr::EntityEventSite {
     explicit EntityNewsHeard(const Kr::Entity* of)
         : entity(of)
@@ -856,7 +856,7 @@ struct EntityNewsHeard final : Kr::EntityEventSite {
     }
     ~EntityNewsHeard() override { Kr::EntityEventSource::get().unsubscribe(this); }
     void entityAdded(Kr::EntityEvent* event) override { hear(DoingObserver::When::Post, event); }
-    void entityRemoved(Kr::EntityEvent* event) override { hear(DoingObserver::When::Post, event); }
+    void entityRemoved(Kr::EntityEvent* event) override { hear(DoingObserver::When::Deletion, event); }
     void preChange(Kr::EntityChangeEvent* event) override { hear(DoingObserver::When::Pre, event); }
     void entityChanged(Kr::EntityChangeEvent* event) override { hear(DoingObserver::When::Post, event); }
     void hear(DoingObserver::When at, Kr::EntityEvent* event)
@@ -893,12 +893,13 @@ const ThrowRoad throwRoads[] = {
     {"a redo, once the face came back", DoingObserver::When::Post, Kr::DataChange::eRedo, true},
     {"an abort, before the width goes back", DoingObserver::When::Pre, Kr::DataChange::eAbort, false},
     {"an abort, once the width went back", DoingObserver::When::Post, Kr::DataChange::eAbort, false},
+    {"an abort, as the face goes", DoingObserver::When::Deletion, Kr::DataChange::eAbort, true},
 };
 
 // An entity observer, or a listener of the entity events, throws out of what it is told of a change
-// that nothing may refuse any more: one that an undo, a redo or an abort replays, or one done, once
-// it is in the design. The change stands; every other observer and listener is told of it as of any
-// change, and the throw goes on to the caller, once, after them.
+// that nothing may refuse any more: a value that an undo, a redo or an abort puts back, a face that
+// an abort takes out, or a change done, once it is in the design. The change stands; every other observer and listener
+// is told of it as of any change, and the throw goes on to the caller, once, after them.
 TEST_F(ModelTest, AThrowOutOfAChangeNoneMayRefuseKeepsNoOtherFromHearingIt)
 {
     using T = Kr::DataChange;
@@ -944,7 +945,7 @@ TEST_F(ModelTest, AThrowOutOfAChangeNoneMayRefuseKeepsNoOtherFromHearingIt)
 
             EXPECT_THROW(replay(), std::runtime_error);
             EXPECT_FALSE(byNews ? throwingListener->act : thrower.act) << "nobody threw";
-            // A width is told before it changes and once it did; a face coming back, once it is in.
+            // A width is told before it changes and once it did; a face, once, as it comes or goes.
             const std::vector<T::ETransact> told(road.observesFace ? 1 : 2, road.transact);
             EXPECT_EQ(after.heard, told) << "an observer was not told";
             EXPECT_EQ(thrower.heard, told);
@@ -963,6 +964,57 @@ TEST_F(ModelTest, AThrowOutOfAChangeNoneMayRefuseKeepsNoOtherFromHearingIt)
             }
             EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction());
         }
+}
+
+// An entity observer, or a listener of the entity events, refuses a change as it is done, throwing
+// before a width changes or before a face goes: the change is no part of the step, which then
+// labels the lid. Undone, the step gives back the design before it; redone, the one it left, without
+// the change refused.
+TEST_F(ModelTest, AChangeRefusedAsItIsDoneIsNoPartOfItsStep)
+{
+    const struct {
+        const char* name;
+        DoingObserver::When when;
+        bool byNews;
+    } roads[] = {
+        {"a width, by an observer", DoingObserver::When::Pre, false},
+        {"a width, by a listener", DoingObserver::When::Pre, true},
+        {"a face's deletion, by an observer", DoingObserver::When::Deletion, false},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        transactions->trimRedo();
+        auto* body = makeBody(1.0);
+        auto* face = asset->createEntity(faceType(), body).get();
+        auto* lid = makeBody(1.0);
+        const auto before = design();
+        const bool deletes = road.when == DoingObserver::When::Deletion;
+        Kr::Entity* refused = deletes ? face : body;
+        DoingObserver observer;
+        EntityNewsHeard listener(refused);
+        const auto refuses = [&road](auto& who) {
+            who.when = road.when;
+            who.act = [] { throw std::runtime_error("Refused"); };
+        };
+        if (road.byNews)
+            refuses(listener);
+        else
+            refuses(observer);
+        refused->subscribe(&observer);
+        transactions->start(L"Edit", "EditCommand");
+
+        EXPECT_THROW(deletes ? (void)asset->deleteEntity(face) : body->setValue("width", 3.0), std::runtime_error);
+        lid->setValue("label", std::wstring(L"lid"));
+        ASSERT_TRUE(transactions->commit());
+        const auto after = design();
+        EXPECT_TRUE(face->isAlive());
+        EXPECT_EQ(body->value("width"), Kr::EntityValue(1.0));
+        ASSERT_TRUE(transactions->undo());
+        EXPECT_EQ(design(), before) << design().toString();
+        ASSERT_TRUE(transactions->redo());
+        EXPECT_EQ(design(), after) << "the change refused came in with the step: " << design().toString();
+        refused->unsubscribe(&observer);
+    }
 }
 
 // An observer told that a face goes, as its body's deletion walks the body's faces, asks to undo the

@@ -307,28 +307,31 @@ void Asset::erase(Entity* entity, DataChange::ETransact transact, const bool* ta
         return true;
     };
     // Observers hear of the deletion while the entity still resolves through the asset. One that
-    // deletes it, or its parent, which walks it, finds it on its way out. One that throws refuses it.
+    // deletes it, or its parent, which walks it, finds it on its way out. One that throws refuses it,
+    // where it may be refused; once it is out of the design, everyone is told whatever one of them
+    // throws, and the first throw goes on after.
+    FirstThrow thrown;
     {
         const RaisedFlag leaving(entity->m_leaving);
-        entity->notify(Entity::Phase::Deletion, DataChange::eStructureChange, transact, takenBack);
-    }
-    if (goneBack())
-        return;
-    entity->setAlive(false);
-    m_entities.erase(entity->id());
-    m_idsByType.erase({entity->metaType(), entity->id()});
-    // It is out of the design: whatever one of them throws, everyone is told, and the first throw
-    // goes on after.
-    FirstThrow thrown;
-    if (auto* parent = entity->parent()) {
-        std::erase(parent->m_children, entity);
-        if (parent->isAlive() && parent->announcesChildren())
-            thrown.run([&] { parent->notify(Entity::Phase::Post, DataChange::eStructureChange, transact, takenBack); });
+        entity->tell(Entity::Phase::Deletion, transact, thrown, [&] {
+            entity->notify(Entity::Phase::Deletion, DataChange::eStructureChange, transact, takenBack);
+        });
     }
     if (!goneBack()) {
-        EntityEvent removed(entity, transact);
-        thrown.run([&] { EntityEventSource::get().fireEntityRemoved(&removed); });
-        goneBack();
+        entity->setAlive(false);
+        m_entities.erase(entity->id());
+        m_idsByType.erase({entity->metaType(), entity->id()});
+        if (auto* parent = entity->parent()) {
+            std::erase(parent->m_children, entity);
+            if (parent->isAlive() && parent->announcesChildren())
+                thrown.run(
+                    [&] { parent->notify(Entity::Phase::Post, DataChange::eStructureChange, transact, takenBack); });
+        }
+        if (!goneBack()) {
+            EntityEvent removed(entity, transact);
+            thrown.run([&] { EntityEventSource::get().fireEntityRemoved(&removed); });
+            goneBack();
+        }
     }
     thrown.rethrow();
 }
@@ -336,8 +339,12 @@ void Asset::erase(Entity* entity, DataChange::ETransact transact, const bool* ta
 void Asset::closeAll()
 {
     openAssets().erase(this);
-    for (auto* entity : entities())
-        erase(entity, DataChange::eTransactNone);
+    // The document is being deleted: nothing refuses that, and nobody is left to hear a throw. What
+    // an observer or a listener throws as an entity goes goes no further, and the others go too.
+    for (auto* entity : entities()) {
+        FirstThrow dropped;
+        dropped.run([&] { erase(entity, DataChange::eTransactNone); });
+    }
     // Entities held elsewhere outlive the asset; they must not reach back into it.
     for (const auto& made : m_everMade)
         if (auto* entity = made.get())

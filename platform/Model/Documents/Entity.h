@@ -50,10 +50,11 @@ using EntityValue = std::variant<std::monostate, bool, long long, double, std::w
 /// subscribe again from inside a call. An observer leaves every entity when it is destroyed. An
 /// observer made during a notification, also at the address of one that left, hears nothing of it,
 /// only of the notifications begun since; a copy is another observer. A throw out of a call before
-/// a change done for the first time, or before a deletion, refuses the change: the observers after
-/// it hear nothing of it, and the throw goes on. Of a change made, and of one that an undo, a redo
-/// or an abort replays, every observer is told whatever another throws, and the first throw goes on
-/// once the change was told.
+/// a change done for the first time, or before a deletion that an undo or a redo brings, refuses the
+/// change: the observers after it hear nothing of it, and the throw goes on. Of a change made, and
+/// of any other that an undo, a redo or an abort replays, every observer is told whatever another
+/// throws, and the first throw goes on once the change was told; of a document's close, it goes no
+/// further.
 class KR_PLATFORM_API IEntityObserver : public Object {
     KR_INTERFACE(Kr::IEntityObserver, Object)
 
@@ -165,21 +166,34 @@ private:
     void notify(Phase phase, DataChange::EChangeType type, DataChange::ETransact transact,
                 const bool* takenBack = nullptr);
     /// Runs TELL, which tells client code what PHASE of a change comes: where a throw refuses the
-    /// change, it goes on at once; elsewhere THROWN keeps it, and the change goes on.
+    /// change, it goes on at once, and a change done for the first time is marked refused; elsewhere
+    /// THROWN keeps it, and the change goes on.
     template <class Tell>
-    static void tell(Phase phase, DataChange::ETransact transact, FirstThrow& thrown, const Tell& tell)
+    void tell(Phase phase, DataChange::ETransact transact, FirstThrow& thrown, const Tell& tell)
     {
-        if (refuses(phase, transact))
-            tell();
-        else
+        if (!refuses(phase, transact)) {
             thrown.run(tell);
+            return;
+        }
+        try {
+            tell();
+        } catch (...) {
+            m_refused = m_refused || transact == DataChange::eDo;
+            throw;
+        }
     }
-    /// Whether a throw out of PHASE refuses the change: before a deletion, also one that a replay
-    /// brings, and before a value set for the first time. A change made, and a value that a replay
-    /// puts back, nobody may refuse.
+    /// Whether a throw out of PHASE refuses the change: before a value set or a deletion done for the
+    /// first time, and before a deletion that an undo or a redo brings. A change made, a value that a
+    /// replay puts back and an entity that an abort or a close takes out nobody may refuse.
     static bool refuses(Phase phase, DataChange::ETransact transact)
     {
-        return phase == Phase::Deletion || (phase == Phase::Pre && !DataChange::replays(transact));
+        switch (phase) {
+        case Phase::Pre: return transact == DataChange::eDo;
+        case Phase::Deletion:
+            return DataChange::test(transact, DataChange::eDo | DataChange::eUndo | DataChange::eRedo);
+        case Phase::Post: break;
+        }
+        return false;
     }
 
     Segment* m_segment;
@@ -194,6 +208,8 @@ private:
     bool m_walkedForDeletion = false;
     /// Raised as the deletion being done is taken back, for the call that asked for it to answer.
     bool m_deletionTakenBack = false;
+    /// Raised as an observer refuses the change being done, for its record to forget it.
+    bool m_refused = false;
     PassiveRef<Entity> m_parent;
     std::map<std::string, EntityValue> m_values;
     std::vector<IEntityObserver*> m_observers;

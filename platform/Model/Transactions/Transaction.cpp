@@ -91,6 +91,11 @@ void Change::apply(bool forward, DataChange::ETransact transact, const bool* tak
     }
 }
 
+bool Change::takeRefusal() const
+{
+    return std::exchange(m_entity->m_refused, false);
+}
+
 ITransactionStepCacher::ITransactionStepCacher()
     : m_self(std::make_shared<ITransactionStepCacher*>(this))
 {
@@ -248,6 +253,11 @@ void Transaction::add(Change change)
     if (m_entries.empty())
         m_entries.reserve(4);
     m_entries.push_back({std::make_unique<Change>(std::move(change)), nullptr, false});
+}
+
+void Transaction::forget(const Change& change)
+{
+    std::erase_if(m_entries, [&change](const Entry& entry) { return entry.change.get() == &change; });
 }
 
 void Transaction::adopt(std::unique_ptr<Transaction> child)
@@ -692,7 +702,15 @@ void TransactionMgr::record(Asset* asset, Change change)
     transaction->add(std::move(change));
     const Change& done = *transaction->m_entries.back().change;
     const Doing doing(done);
-    done.apply(true, DataChange::eDo, &doing.takenBack);
+    try {
+        done.apply(true, DataChange::eDo, &doing.takenBack);
+    } catch (...) {
+        // Refused before it came into the design, it is no part of the transaction, which a replay
+        // would otherwise bring it in with. One taken back went with what took it back.
+        if (done.takeRefusal() && !doing.takenBack)
+            transaction->forget(done);
+        throw;
+    }
 }
 
 namespace {

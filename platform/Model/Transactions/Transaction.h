@@ -44,6 +44,8 @@ private:
     /// Puts the change into the design (`forward`) or takes it out again. A change being done
     /// passes `takenBack`, which an abort that takes it back meanwhile turns true.
     void apply(bool forward, DataChange::ETransact transact, const bool* takenBack = nullptr) const;
+    /// Whether an observer refused the change as it was being done; asked once, as it throws.
+    bool takeRefusal() const;
 
     Kind m_kind;
     StrongRef<Entity> m_entity;
@@ -145,7 +147,8 @@ public:
     /// was undone, or while one was being undone. Cleared once they are dropped.
     bool refusesRedo() const { return m_redoSick; }
     /// How many changes and committed children it holds: each change recorded into it and each child
-    /// committed into it adds one; only dropping its undone children takes any away.
+    /// committed into it adds one, but for a change that an observer refused as it was done; only
+    /// dropping its undone children takes any away.
     std::size_t entryCount() const { return m_entries.size(); }
     /// Whether a change was recorded straight into it after STEP, one of its committed children: work
     /// that may stand on that step's.
@@ -200,6 +203,8 @@ private:
     ~Transaction();
 
     void add(Change change);
+    /// Drops CHANGE, recorded into it, which is not in the design.
+    void forget(const Change& change);
     void adopt(std::unique_ptr<Transaction> child);
     /// Takes the changes out of the design, the latest first, each of which tells the entities'
     /// observers; a change that an undo took out already is left alone, also inside a step that
