@@ -95,6 +95,81 @@ TEST_F(ModelTest, AListenerThatClosesAClosingDocumentAgainLeavesTheCloseToTheFir
     }
 }
 
+// A listener of a document's close throws as it is told that the document will close, that its
+// asset will close or closed, that the document closed or that it is gone. Nothing refuses the close
+// by throwing: the document goes, every other listener hears each news of it, one that refuses the
+// close is asked too, and the throw goes on to the caller, once the document went.
+TEST_F(ModelTest, AListenerThatThrowsAsADocumentClosesKeepsNoOtherFromHearingIt)
+{
+    /// Hears the news of a document's close, in order; the thrower throws out of the news it is given.
+    struct Hears : Kr::AssetEventSite, Kr::DocumentEventSite {
+        std::string throwsAt;
+        std::vector<std::string> heard;
+        bool vetoes = false;
+        Hears()
+        {
+            Kr::AssetEventSource::get().subscribe(static_cast<Kr::AssetEventSite*>(this), {}, true);
+            Kr::DocumentEventSource::get().subscribe(static_cast<Kr::DocumentEventSite*>(this), {}, true);
+        }
+        ~Hears() override
+        {
+            Kr::AssetEventSource::get().unsubscribe(static_cast<Kr::AssetEventSite*>(this), {});
+            Kr::DocumentEventSource::get().unsubscribe(static_cast<Kr::DocumentEventSite*>(this), {});
+        }
+        void assetClosing(Kr::AssetEvent* event) override
+        {
+            hear(event->timing() == Kr::Event::Before ? "asset closing" : "asset closed");
+        }
+        void documentClosing(Kr::DocumentClosingEvent* event) override
+        {
+            const bool asked = event->timing() == Kr::Event::Before;
+            if (asked && vetoes)
+                event->veto(true);
+            hear(asked ? "closing" : "closed");
+        }
+        void documentClosed(Kr::DocumentEvent*) override { hear("gone"); }
+        void hear(const std::string& news)
+        {
+            heard.push_back(news);
+            if (news == throwsAt)
+                throw std::runtime_error(news);
+        }
+    };
+    const std::vector<std::string> news{"closing", "asset closing", "asset closed", "closed", "gone"};
+    for (const std::string& at : news)
+        for (const bool vetoed : {false, true}) {
+            if (vetoed && at != "closing")
+                continue;
+            SCOPED_TRACE(at + (vetoed ? ", another refusing the close" : ""));
+            Kr::Document* lid = Kr::DocumentMgr::get().createDocument(L"Lid");
+            lid->createAsset(L"Lid Design", "DesignAsset");
+            Hears thrower, other;
+            thrower.throwsAt = at;
+            other.vetoes = vetoed;
+
+            std::string said;
+            bool closed = false;
+            try {
+                closed = Kr::DocumentMgr::get().closeDocument(lid);
+            } catch (const std::runtime_error& thrown) {
+                said = thrown.what();
+            }
+            EXPECT_EQ(said, at) << "the throw did not go on";
+            EXPECT_FALSE(closed);
+            if (vetoed) {
+                EXPECT_TRUE(Kr::DocumentMgr::get().isValid(lid)) << "the refusal was not heard";
+                EXPECT_EQ(other.heard, std::vector<std::string>{"closing"});
+                thrower.throwsAt.clear();
+                other.vetoes = false;
+                EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(lid));
+            } else {
+                EXPECT_FALSE(Kr::DocumentMgr::get().isValid(lid));
+                EXPECT_EQ(other.heard, news) << "a listener was not told";
+                EXPECT_EQ(thrower.heard, news);
+            }
+        }
+}
+
 TEST_F(ModelTest, ADocumentClosedWhileItsCreationIsAnnouncedIsDeletedOnceEveryoneWasTold)
 {
     /// The first closes the new document; the second, told after it, reads what it was told of.

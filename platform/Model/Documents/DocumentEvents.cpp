@@ -29,9 +29,11 @@ void AssetEventSource::fireAssetFullyInitialized(AssetEvent* event)
     deliver(*this, &AssetEventSite::assetFullyInitialized, event);
 }
 
+// The news of a close, before and after, which a listener may not refuse by throwing: every
+// listener hears each, whatever another throws, and the first throw goes on once all were told.
 void AssetEventSource::fireAssetClosing(AssetEvent* event)
 {
-    deliver(*this, &AssetEventSite::assetClosing, event);
+    deliverToEach(*this, &AssetEventSite::assetClosing, event);
 }
 void AssetEventSource::fireAssetCreated(AssetEvent* event)
 {
@@ -105,13 +107,14 @@ void DocumentEventSource::fireDocumentFullyOpened(DocumentEvent* event)
 {
     deliver(*this, &DocumentEventSite::documentFullyOpened, event);
 }
+// As an asset's close: a listener refuses the close by its veto, never by a throw.
 void DocumentEventSource::fireDocumentClosing(DocumentClosingEvent* event)
 {
-    deliver(*this, &DocumentEventSite::documentClosing, event);
+    deliverToEach(*this, &DocumentEventSite::documentClosing, event);
 }
 void DocumentEventSource::fireDocumentClosed(DocumentEvent* event)
 {
-    deliver(*this, &DocumentEventSite::documentClosed, event);
+    deliverToEach(*this, &DocumentEventSite::documentClosed, event);
 }
 void DocumentEventSource::fireDocumentSaved(DocumentEvent* event)
 {

@@ -18,7 +18,8 @@ class NWReqInfo;
 
 /// An asset's creation, opening, closing or deletion. Closing and deletion are sent once before the
 /// change (timing `Before`) and once after it (timing `After`), while the asset and its entities can
-/// still be reached.
+/// still be reached. Every listener hears each news of a close whatever another throws; the first
+/// throw goes on once all were told.
 class KR_PLATFORM_API AssetEvent : public Event {
     KR_INTERFACE(Kr::AssetEvent, Event)
 
@@ -77,7 +78,8 @@ private:
     std::wstring m_path;
 };
 
-/// A listener of the "before" phase refuses the closing by setting the veto.
+/// A listener of the "before" phase refuses the closing by setting the veto; a throw refuses
+/// nothing, and keeps no other listener from hearing the closing or its end.
 class KR_PLATFORM_API DocumentClosingEvent : public DocumentEvent {
 public:
     using DocumentEvent::DocumentEvent;
