@@ -983,10 +983,8 @@ TEST_F(ModelTest, AChangeRefusedAsItIsDoneIsNoPartOfItsStep)
     };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.name);
-        transactions->trimRedo();
-        auto* body = makeBody(1.0);
+        const auto [body, lid] = freshBodyAndLid();
         auto* face = asset->createEntity(faceType(), body).get();
-        auto* lid = makeBody(1.0);
         const auto before = design();
         const bool deletes = road.when == DoingObserver::When::Deletion;
         Kr::Entity* refused = deletes ? face : body;

@@ -26,6 +26,17 @@ protected:
         body->setValue("width", width);
         return body.get();
     }
+    /// Two bodies, 1 wide, as a case of a table begins afresh: the redo list that the case before
+    /// left is dropped first, which making them would leave stale.
+    struct BodyAndLid {
+        Kr::Entity* body;
+        Kr::Entity* lid;
+    };
+    BodyAndLid freshBodyAndLid()
+    {
+        transactions->trimRedo();
+        return {makeBody(1.0), makeBody(1.0)};
+    }
     Kr::DesignSnapshot design() const { return document->snapshot(); }
 
     Kr::Document* document = nullptr;

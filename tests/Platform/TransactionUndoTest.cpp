@@ -390,9 +390,7 @@ TEST_F(ModelTest, AnUndoOrARedoWhoseObserverThrowsReplaysTheWholeStep)
             road.road == Road::Redo || road.road == Road::RedoToATarget || road.road == Road::GlobalRedo;
         const bool global = road.road == Road::GlobalUndo || road.road == Road::GlobalRedo;
         const bool toATarget = road.road == Road::UndoToATarget || road.road == Road::RedoToATarget;
-        transactions->trimRedo();
-        auto* body = makeBody(1.0);
-        auto* lid = makeBody(1.0);
+        const auto [body, lid] = freshBodyAndLid();
         Kr::Document* other = Kr::DocumentMgr::get().createDocument(L"Lid");
         Kr::Entity* there = other->createAsset(L"Lid Design", "DesignAsset")->createEntity(bodyType()).get();
         there->setValue("width", 1.0);
@@ -611,10 +609,8 @@ TEST_F(ModelTest, AStepWhoseUndoAnObserverMeetsWithAChangeAndADroppedRedoListIsN
 {
     for (const bool pastALaterStep : {false, true}) {
         SCOPED_TRACE(pastALaterStep ? "stepping back to it past a later step" : "as the latest step");
-        transactions->trimRedo();
-        auto* body = makeBody(1.0);
-        // The later step labels another body, whose undo the observer does not hear.
-        auto* lid = makeBody(1.0);
+        // The later step labels the lid, whose undo the observer does not hear.
+        const auto [body, lid] = freshBodyAndLid();
         transactions->start(L"Edit", "EditCommand");
         Kr::Transaction* step = transactions->start(L"Widen", "EditCommand");
         body->setValue("width", 2.0);
@@ -672,9 +668,7 @@ TEST_F(ModelTest, AnUndoPastLaterStepsStopsWhereAnObserverOfOneWorksOnTheStepsSt
                              ? "the transaction replayed committed, the value set in its parent"
                              : "a transaction opened above, left open, the value set there");
             SCOPED_TRACE(trims ? "dropping the redo list" : "keeping the redo list");
-            transactions->trimRedo();
-            auto* body = makeBody(1.0);
-            auto* lid = makeBody(1.0);
+            const auto [body, lid] = freshBodyAndLid();
             const auto before = design();
             transactions->start(L"Command", "EditCommand");
             transactions->start(L"Edit", "EditCommand");
@@ -1065,9 +1059,7 @@ TEST_F(ModelTest, AnObserverOfAnUndoOrARedoFindsDoneOnlyTheChangesInTheDesign)
 {
     for (const bool forward : {false, true}) {
         SCOPED_TRACE(forward ? "a redo" : "an undo");
-        transactions->trimRedo();
-        auto* body = makeBody(1.0);
-        auto* lid = makeBody(1.0);
+        const auto [body, lid] = freshBodyAndLid();
         Kr::Transaction* step = transactions->start(L"Edit", "EditCommand");
         lid->setValue("label", std::wstring(L"lid"));
         body->setValue("width", 2.0);
