@@ -48,24 +48,28 @@ TEST_F(ModelTest, APassiveReferenceToADocumentReadsNullOnceTheDocumentIsGone)
     EXPECT_EQ(again.get(), nullptr);
 }
 
+/// Hears the news of every asset and document from when it is made until it is destroyed.
+struct AssetAndDocumentSite : Kr::AssetEventSite, Kr::DocumentEventSite {
+    AssetAndDocumentSite()
+    {
+        Kr::AssetEventSource::get().subscribe(static_cast<Kr::AssetEventSite*>(this), {}, true);
+        Kr::DocumentEventSource::get().subscribe(static_cast<Kr::DocumentEventSite*>(this), {}, true);
+    }
+    ~AssetAndDocumentSite() override
+    {
+        Kr::AssetEventSource::get().unsubscribe(static_cast<Kr::AssetEventSite*>(this), {});
+        Kr::DocumentEventSource::get().unsubscribe(static_cast<Kr::DocumentEventSite*>(this), {});
+    }
+};
+
 TEST_F(ModelTest, AListenerThatClosesAClosingDocumentAgainLeavesTheCloseToTheFirst)
 {
     /// Closes the document again when told of its closing in one phase.
-    struct Recloser : Kr::AssetEventSite, Kr::DocumentEventSite {
+    struct Recloser : AssetAndDocumentSite {
         enum Phase { DocumentBefore, AssetBefore, AssetAfter };
         Phase phase = DocumentBefore;
         Kr::Document* closing = nullptr;
         int refused = 0;
-        Recloser()
-        {
-            Kr::AssetEventSource::get().subscribe(static_cast<Kr::AssetEventSite*>(this), {}, true);
-            Kr::DocumentEventSource::get().subscribe(static_cast<Kr::DocumentEventSite*>(this), {}, true);
-        }
-        ~Recloser() override
-        {
-            Kr::AssetEventSource::get().unsubscribe(static_cast<Kr::AssetEventSite*>(this), {});
-            Kr::DocumentEventSource::get().unsubscribe(static_cast<Kr::DocumentEventSite*>(this), {});
-        }
         void assetClosing(Kr::AssetEvent* event) override
         {
             const Phase now = event->timing() == Kr::Event::Before ? AssetBefore : AssetAfter;
@@ -102,20 +106,10 @@ TEST_F(ModelTest, AListenerThatClosesAClosingDocumentAgainLeavesTheCloseToTheFir
 TEST_F(ModelTest, AListenerThatThrowsAsADocumentClosesKeepsNoOtherFromHearingIt)
 {
     /// Hears the news of a document's close, in order; the thrower throws out of the news it is given.
-    struct Hears : Kr::AssetEventSite, Kr::DocumentEventSite {
+    struct Hears : AssetAndDocumentSite {
         std::string throwsAt;
         std::vector<std::string> heard;
         bool vetoes = false;
-        Hears()
-        {
-            Kr::AssetEventSource::get().subscribe(static_cast<Kr::AssetEventSite*>(this), {}, true);
-            Kr::DocumentEventSource::get().subscribe(static_cast<Kr::DocumentEventSite*>(this), {}, true);
-        }
-        ~Hears() override
-        {
-            Kr::AssetEventSource::get().unsubscribe(static_cast<Kr::AssetEventSite*>(this), {});
-            Kr::DocumentEventSource::get().unsubscribe(static_cast<Kr::DocumentEventSite*>(this), {});
-        }
         void assetClosing(Kr::AssetEvent* event) override
         {
             hear(event->timing() == Kr::Event::Before ? "asset closing" : "asset closed");
