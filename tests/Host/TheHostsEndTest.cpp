@@ -1728,7 +1728,7 @@ public:
     explicit ClosesTheKeptDesignThrowing(KeptDesigns& kept)
         : m_kept(kept)
     {
-        // Before the host's own listeners, which the throw then skips.
+        // Before the host's own listeners, which hear the close all the same.
         Kr::DocumentEventSource::get().subscribe(this, {}, true);
     }
     ~ClosesTheKeptDesignThrowing() override { Kr::DocumentEventSource::get().unsubscribe(this, {}); }
@@ -1768,11 +1768,11 @@ private:
 
 } // namespace
 
-// A listener that throws as a document closes keeps the host's later listeners from hearing it.
-// A design that a listener kept open, closed so, is not taken for kept once it has gone: a design
-// opened afterwards, wherever it comes, is closed by the end.
-// It is kept in memory until then, so that no later design comes at its address, and freed before
-// the add-ins end, whose code what it holds may be.
+// A listener that throws as a document closes keeps none of the host's later listeners from hearing
+// it. A design that a listener kept open, closed so, is not taken for kept once it has gone: the host
+// frees it as it hears it close, before the listener opens another, and a design opened afterwards,
+// wherever it comes, is closed by the end. All of it goes before the add-ins end, whose code what it
+// holds may be.
 TEST(TheHostsEndTest, ADesignKeptOpenThatClosesWithAThrowIsNotTakenForADesignOpenedLater)
 {
     std::vector<std::wstring> calls;
@@ -1805,8 +1805,8 @@ TEST(TheHostsEndTest, ADesignKeptOpenThatClosesWithAThrowIsNotTakenForADesignOpe
         ASSERT_NE(listener.opened, nullptr);
         EXPECT_FALSE(Kr::DocumentMgr::get().isValid(listener.opened)) << "the design opened later is closed";
         EXPECT_FALSE(host.documentsLeftOpen());
-        EXPECT_EQ(calls, (std::vector<std::wstring>{L"Probe initialised", L"the later design opened",
-                                                    L"the kept design freed", L"Probe terminated"}));
+        EXPECT_EQ(calls, (std::vector<std::wstring>{L"Probe initialised", L"the kept design freed",
+                                                    L"the later design opened", L"Probe terminated"}));
     }
     EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
 }
