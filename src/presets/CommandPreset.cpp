@@ -74,6 +74,10 @@ CommandPreset& CommandPreset::operator=(const CommandPreset& other)
         // Another id would list two presets of one id, or lose this one's record; another set would
         // be told of, and let go of, a preset it does not hold.
         m_changes = eWhole;
+        // A name is one preset's in its set: a name another of the set has stays that one's, as a
+        // rename to it is refused.
+        if (!m_owner->preset(other.m_displayName))
+            m_displayName = other.m_displayName;
     } else {
         m_owner = other.m_owner;
         m_ownerLifetime = other.m_ownerLifetime;
@@ -81,8 +85,8 @@ CommandPreset& CommandPreset::operator=(const CommandPreset& other)
         m_persistent = other.m_persistent;
         m_changes = other.m_changes;
         m_inFile = other.m_inFile;
+        m_displayName = other.m_displayName;
     }
-    m_displayName = other.m_displayName;
     m_created = other.m_created;
     m_modified = other.m_modified;
     m_applied = other.m_applied;

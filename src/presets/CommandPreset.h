@@ -48,7 +48,8 @@ public:
     CommandPreset(const CommandPreset&) = default;
     /// Takes every field of OTHER. A preset its set holds takes them as its own: it keeps its id, its
     /// set, whether the set's file stores it and what the file knew of it, so that the set lists it
-    /// once in its place, and the whole of it is written at the next save.
+    /// once in its place, and the whole of it is written at the next save; and its own name where
+    /// another preset of the set has OTHER's.
     CommandPreset& operator=(const CommandPreset& other);
 
     /// Deletes through `destroy`, so that a preset removed inside one of its own calls waits for it.

@@ -185,15 +185,20 @@ TEST_F(PresetFileTest, APresetOfTheSetThatAnotherIsAssignedToKeepsItsIdItsSetAnd
     // A client assigns a preset over one of the set's: another of the set whose file holds it already,
     // one of its own made of the set under another id and stored nowhere, or one of another set,
     // which goes right after. Each holds values other than those the file holds of the one assigned to.
+    // A name that another preset of the set has stays that one's, as a rename to it is refused.
     enum class Source { OfTheSet, MadeByTheClient, OfAnotherSet };
-    const std::pair<const char*, Source> rows[] = {
-        {"another preset of the set", Source::OfTheSet},
-        {"a client's preset made of the set", Source::MadeByTheClient},
-        {"a preset of another set", Source::OfAnotherSet},
+    const struct {
+        const char* name;
+        Source source;
+        const wchar_t* named;
+    } rows[] = {
+        {"another preset of the set", Source::OfTheSet, L"Theirs"},
+        {"a client's preset made of the set", Source::MadeByTheClient, L"Made"},
+        {"a preset of another set", Source::OfAnotherSet, L"Elsewhere"},
     };
     const boost::uuids::uuid theirs = *Kv::CommandPresetsUtils::uuidFromText(kTheirs);
     const std::vector<Kv::CommandPresetInputValues> values = {{0, L"Distance", {{L"value", 4.0}}}};
-    for (const auto& [name, source] : rows) {
+    for (const auto& [name, source, named] : rows) {
         SCOPED_TRACE(name);
         useTheNextSetId();
         writeFile(path(), file("[" + record(kTheirs, "Theirs") + "," + record(kLater, "Later") + "]"));
@@ -234,6 +239,12 @@ TEST_F(PresetFileTest, APresetOfTheSetThatAnotherIsAssignedToKeepsItsIdItsSetAnd
         EXPECT_EQ(std::count_if(listed.begin(), listed.end(), [&](const auto* p) { return p->id() == assignedId; }),
                   source == Source::OfTheSet ? 1 : 0);
         EXPECT_EQ(held->allInputValues().size(), 1u) << "the assignment takes the values";
+        EXPECT_EQ(held->displayName(), named);
+        // Each name finds its own preset, and the preset of that id and name is the same one.
+        for (const Kv::CommandPreset* each : set->presets({})) {
+            EXPECT_EQ(set->preset(each->displayName()), each) << Kr::toUtf8(each->displayName());
+            EXPECT_TRUE(set->addPreset(each->id(), each->displayName(), false, true, false, false, false));
+        }
 
         // Still the set's, and written whole: the file's values of it do not come back over the
         // assigned ones.
