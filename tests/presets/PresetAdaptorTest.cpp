@@ -632,3 +632,36 @@ TEST_F(PresetAdaptorTest, APollOfOneChangedInputStopsWhereItsOwnSavingEndsTheCom
         set->removePreset(deep, false);
     }
 }
+
+TEST_F(PresetAdaptorTest, APollAgainstTheSessionSnapshotJudgesTheInputsLeftOnceAnInputsOwnSavingFreedTheSet)
+{
+    // The loaded preset holds no values, so that the poll compares the inputs with the snapshot the
+    // adaptor took of them as it was loaded, which is the adaptor's own and outlives the set. As an
+    // input the snapshot knows nothing of changes, the first input's own saving takes the set back
+    // from the registry, which frees it; the poll still has a hidden input to judge.
+    SavingInput* saving = SavingInput::make(inputs());
+    ASSERT_NE(saving, nullptr);
+    ASSERT_TRUE(inputs()->reorder(inputs()->commandInputIndex(saving), 0));
+    SavingInput* hidden = SavingInput::make(inputs(), L"Hidden");
+    const boost::uuids::uuid empty = presets()->newId();
+    ASSERT_TRUE(presets()->addPreset(empty, L"Empty", false, true, false, true, false));
+    presets()->notifyPresetLoaded(empty);
+    hidden->hide();
+    SavingInput* unknown = SavingInput::make(inputs(), L"Unknown");
+    ASSERT_FALSE(presets()->loadedPresetDirty());
+
+    Kv::CommandPresets* set = presets();
+    bool freed = false;
+    saving->act = [set, &freed] {
+        Kv::CommandPresetsOptions::get().removePresets(set);
+        freed = true;
+    };
+    unknown->value(1.0);
+    EXPECT_TRUE(freed) << "the first input was asked";
+    EXPECT_EQ(presets(), nullptr);
+    EXPECT_NE(inputs()->getInputMatchingKey(L"Hidden", false), nullptr);
+
+    // The sample's set is the process's: made again, from its file, it is left as the test found it.
+    Kv::CommandPresetsOptions::get().addPresets(
+        Kv::CommandPresets::make(KvHost::ExtrudeSample::presetsId(), 0, false, false));
+}
