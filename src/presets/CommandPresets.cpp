@@ -379,13 +379,21 @@ bool CommandPresets::savePreset(const boost::uuids::uuid& id, bool makeLoaded)
     const auto live = serving();
     if (captured && live.empty())
         return false;
+    // An adaptor whose consumer went as it captured (an input's own saving ended the command) took
+    // nothing: the save stops there, and the preset keeps the values it held.
+    const std::vector<CommandPresetInputValues> held = saved->allInputValues();
+    bool cutShort = false;
     saved->clearInputValues();
     for (const auto& adaptor : live)
-        if (adaptor->serves() && set.lives() && call.lives() && holds(*adaptor))
-            adaptor->savePresetValues(id);
+        if (!cutShort && adaptor->serves() && set.lives() && call.lives() && holds(*adaptor))
+            cutShort = !adaptor->savePresetValues(id) && !adaptor->serves();
     // What an adaptor tells its listeners may remove the preset, or take the set back, too.
     if (!set.lives() || !call.lives())
         return false;
+    if (cutShort) {
+        saved->m_inputValues = held;
+        return false;
+    }
     saved->bumpModified();
     if (makeLoaded)
         m_loadedPresetId = id;

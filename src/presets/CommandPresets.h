@@ -105,7 +105,8 @@ public:
     /// False for an empty name, a read-only preset or a name some preset has.
     bool renamePreset(const boost::uuids::uuid& id, const std::wstring& name);
     /// Replaces the preset's values by the inputs' current ones. Without a live adaptor a preset
-    /// that holds values keeps them and the answer is false.
+    /// that holds values keeps them and the answer is false, as where an adaptor's consumer went as
+    /// it captured (an input's own saving ended the command).
     bool savePreset(const boost::uuids::uuid& id, bool makeLoaded);
     /// Makes the preset the loaded one and, with `apply`, applies it to every input but those of
     /// `keys`.

@@ -34,7 +34,8 @@ public:
     }
     /// Puts the input of that key back to the loaded preset's value.
     bool resetValue(const std::wstring& key) { return onResetValue(key); }
-    /// Writes the consumer's current values into the preset.
+    /// Writes the consumer's current values into the preset. False where it wrote nothing; the set
+    /// counts that only from an adaptor that no longer serves, whose consumer went on the way.
     bool savePresetValues(const boost::uuids::uuid& id) { return onSavePresetVaues(id); }
     /// The schema version of the values that input stores; -1 when there is no such input.
     std::int32_t commandInputValuesSchemaVersion(const std::wstring& key) const

@@ -184,11 +184,12 @@ void applyPresetValues(const CommandPreset& preset, CommandBase& command, Comman
     });
 }
 
-void capturePresetValues(CommandPreset* preset, CommandBase* command, CommandInputSet* inputs, bool captureDisabled,
+/// False where nothing was captured: no preset, no inputs, or a command that ended on the way.
+bool capturePresetValues(CommandPreset* preset, CommandBase* command, CommandInputSet* inputs, bool captureDisabled,
                          bool captureInvisible)
 {
     if (!preset || !presetSupport(command) || !inputs)
-        return;
+        return false;
     const auto translator = translatorOf(command);
     // An input's own saving may destroy another input, end the command or remove the preset: the
     // capture is a walk of the set, which keeps the preset and the set till it ends. The inputs of a
@@ -208,8 +209,10 @@ void capturePresetValues(CommandPreset* preset, CommandBase* command, CommandInp
         if (!values.empty())
             entries.push_back({input->currentPresetValuesSchemaVersion(), *key, std::move(values)});
     });
-    if (set.lives())
-        preset->addInputValues(std::move(entries), false);
+    if (!set.lives())
+        return false;
+    preset->addInputValues(std::move(entries), false);
+    return true;
 }
 
 const Info& presetValueEntry()
@@ -291,8 +294,9 @@ bool CommandPresetsInputsAdaptor::onSavePresetVaues(const boost::uuids::uuid& id
     CommandPreset* preset = presets ? presets->preset(id) : nullptr;
     if (!preset || !presetSupport(command()))
         return false;
-    capturePresetValues(preset, command(), inputSet(), presets->captureDisabledCommandInputs(),
-                        presets->captureInvisibleCommandInputs());
+    if (!capturePresetValues(preset, command(), inputSet(), presets->captureDisabledCommandInputs(),
+                             presets->captureInvisibleCommandInputs()))
+        return false;
     if (m_loadedPresetDirty) {
         m_loadedPresetDirty = false;
         presets->notifyLoadedPresetDirty();

@@ -493,6 +493,28 @@ TEST_F(PresetAdaptorTest, ACaptureGoesOnOverTheInputsItFoundWhateverAnInputsOwnS
     }
 }
 
+TEST_F(PresetAdaptorTest, ASaveWhoseCaptureAnInputsOwnSavingCutsShortByEndingTheCommandKeepsThePresetAsItWas)
+{
+    // The loaded preset stores the distance of 3 mm; the distance is 4 mm as the user saves the
+    // preset again, and the first input the capture asks ends the command as it saves its value.
+    SavingInput* saving = SavingInput::make(inputs());
+    ASSERT_NE(saving, nullptr);
+    ASSERT_TRUE(inputs()->reorder(inputs()->commandInputIndex(saving), 0));
+    Kv::CommandPresets* set = presets();
+    const boost::uuids::uuid loaded = set->loadedPresetId();
+    const Kv::CommandPresetInputValues stored = set->preset(loaded)->inputValues(L"Distance");
+    ASSERT_FALSE(stored.values.empty());
+    run(L"Commands.SetDouble Distance 0 (4 mm) ()");
+    Kv::CommandBase* command = activeCommand();
+    saving->act = [command] { command->destroy(Kv::CommandBase::eCancelled); };
+
+    EXPECT_FALSE(set->savePreset(loaded, true)) << "nothing was saved";
+    EXPECT_NE(activeCommand(), command);
+    const Kv::CommandPreset* kept = set->preset(loaded);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->inputValues(L"Distance").values, stored.values) << "the preset keeps the values it held";
+}
+
 TEST_F(PresetAdaptorTest, APollOfEveryInputGoesOnOverTheInputsItFoundWhateverAnInputsOwnSavingDestroys)
 {
     // The loaded preset stores the first input, the distance and a later input; the poll of every

@@ -174,6 +174,27 @@ TEST_F(PresetSetTest, AnAdaptorLetGoOfWhileTheSetTellsItsAdaptorsIsToldNothingMo
     }
 }
 
+namespace {
+
+/// Serves, and captures nothing, as a client's adaptor with no values of its own to keep.
+class EmptyHandedAdaptor final : public KvTest::AttachedAdaptor<EmptyHandedAdaptor> {
+    friend AttachedAdaptor;
+    using AttachedAdaptor::AttachedAdaptor;
+
+    bool onSavePresetVaues(const boost::uuids::uuid&) override { return false; }
+};
+
+} // namespace
+
+TEST_F(PresetSetTest, AnAdaptorThatStillServesButCapturesNothingLeavesTheSaveToTheOthers)
+{
+    // Only an adaptor whose consumer went as it captured stops the save.
+    const auto empty = EmptyHandedAdaptor::attach(set);
+    const auto number = PresetTest::NumberAdaptor::attach(set, 1.5);
+    EXPECT_TRUE(set->savePreset(first, false));
+    EXPECT_FALSE(set->preset(first)->inputValues(L"Distance").values.empty());
+}
+
 TEST_F(PresetSetTest, ACopyOfAPresetIsItsClientsAndHoldsNothingOfItsOriginalsKeeping)
 {
     // A copy holds every field, its set included, and is its client's to destroy, while its set lives
