@@ -425,8 +425,9 @@ void CommandPresetsInputsAdaptor::pollLoadedPresetDirty(CommandInputBase* input)
     if (!key || !reference || !inputs)
         return;
     // The input's own saving may end the command, whose set frees this adaptor as it goes, destroy
-    // the input or remove the preset: all three are kept till the poll ends. Nothing more is told of
-    // a command that ended or a preset that went, and an input that went differs in nothing.
+    // the input, remove the preset or load another: all three are kept till the poll ends. Nothing
+    // more is told of a command that ended or of a preset no longer loaded, which a load meanwhile
+    // polled for itself, and an input that went differs in nothing.
     const Lifetime::Call set(*inputs);
     const Lifetime::Call keptInput(*input);
     const Lifetime::Call kept(*reference);
@@ -437,7 +438,7 @@ void CommandPresetsInputsAdaptor::pollLoadedPresetDirty(CommandInputBase* input)
     }
     const auto translator = translatorOf(command());
     const bool same = presetValueListsEqual(currentValues(input, translator.get(), true), stored.values);
-    if (!set.lives() || !kept.lives())
+    if (!set.lives() || referencePreset() != reference)
         return;
     if (same || !keptInput.lives())
         pollLoadedPresetDirty(); // another input may still differ
@@ -455,14 +456,16 @@ void CommandPresetsInputsAdaptor::pollLoadedPresetDirty()
     const bool captureInvisible = presets->captureInvisibleCommandInputs();
     const bool captureDisabled = presets->captureDisabledCommandInputs();
     const auto translator = translatorOf(command());
-    // An input's own saving may destroy another input, end the command or remove the preset: the
-    // poll is a walk of the set that keeps the preset, and stops at the first difference. Only a poll
-    // that ends over a command and a preset that both live tells whether they differ.
+    // An input's own saving may destroy another input, end the command, remove the preset or load
+    // another: the poll is a walk of the set that keeps the preset, and stops at the first difference
+    // or once the preset is no longer the loaded one's, which a load meanwhile polled for itself. Only
+    // a poll that ends over a command that lives and the preset still loaded tells whether they differ.
     const Lifetime::Call kept(*reference);
     const Lifetime::Call set(*inputs);
+    const auto stillLoaded = [&] { return referencePreset() == reference; };
     bool differs = false;
     inputs->tellEach([&](CommandInputBase* input) {
-        if (differs || !kept.lives())
+        if (differs || !stillLoaded())
             return;
         const std::wstring* key = presetKey(input);
         if (!key || !input->storeWithPresets() || (!input->visible() && !captureInvisible)
@@ -473,7 +476,7 @@ void CommandPresetsInputsAdaptor::pollLoadedPresetDirty()
             differs =
                 !presetValueListsEqual(currentValues(input, translator.get(), translator != nullptr), stored.values);
     });
-    if (set.lives() && kept.lives())
+    if (set.lives() && stillLoaded())
         loadedPresetDirty(differs);
 }
 

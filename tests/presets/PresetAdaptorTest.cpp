@@ -687,3 +687,57 @@ TEST_F(PresetAdaptorTest, APollAgainstTheSessionSnapshotJudgesTheInputsLeftOnceA
     Kv::CommandPresetsOptions::get().addPresets(
         Kv::CommandPresets::make(KvHost::ExtrudeSample::presetsId(), 0, false, false));
 }
+
+TEST_F(PresetAdaptorTest, APollInWhichAnInputsOwnSavingLoadsAnotherPresetLeavesTheFlagAsThatLoadFoundIt)
+{
+    // The loaded preset stores a distance of 3 mm, another one 5 mm, and each a value of the first
+    // input and of the next one. As an input that neither stores changes (a poll of every input), or
+    // as the first input itself changes (a poll of that one), the first input's own saving loads the
+    // other, whose own poll finds whether the inputs are as it stores them (a load does not give the
+    // first input its value): the poll against the one loaded before goes no further.
+    const struct {
+        const char* name;
+        bool itself;
+        /// The first input's value as the other preset stores it.
+        double stored;
+        bool dirty;
+    } rows[] = {
+        {"an input neither stores changes", false, 0.0, false},
+        {"an input neither stores changes, the first input other than the other preset stores it", false, 9.0, true},
+        {"the first input changes to what the other preset stores", true, 9.0, false},
+    };
+    int made = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SavingInput* saving = SavingInput::make(inputs(), L"Saving" + std::to_wstring(++made));
+        ASSERT_NE(saving, nullptr);
+        ASSERT_TRUE(inputs()->reorder(inputs()->commandInputIndex(saving), 0));
+        SavingInput* later = SavingInput::make(inputs(), L"Later" + std::to_wstring(made));
+        ASSERT_TRUE(inputs()->reorder(inputs()->commandInputIndex(later), 1));
+        Kv::CommandPresets* set = presets();
+        run(L"Commands.SetDouble Distance 0 (5 mm) ()");
+        saving->value(row.stored);
+        const boost::uuids::uuid other = set->newId();
+        ASSERT_TRUE(set->addPreset(other, L"Other " + std::to_wstring(made), false, true, true, false, false));
+        run(L"Commands.SetDouble Distance 0 (3 mm) ()");
+        saving->value(0.0);
+        const boost::uuids::uuid loaded = set->newId();
+        ASSERT_TRUE(set->addPreset(loaded, L"Loaded " + std::to_wstring(made), false, true, true, true, false));
+        SavingInput* unstored = SavingInput::make(inputs(), L"Unstored" + std::to_wstring(made));
+        ASSERT_FALSE(set->loadedPresetDirty());
+
+        saving->act = [set, other, later] {
+            set->loadPreset(other, true, {});
+            later->act = [] { ADD_FAILURE() << "the later input is asked against the preset loaded before"; };
+        };
+        if (row.itself)
+            saving->value(9.0);
+        else
+            unstored->value(1.0);
+        EXPECT_EQ(set->loadedPresetId(), other);
+        EXPECT_EQ(set->loadedPresetDirty(), row.dirty) << "as the preset loaded now finds the inputs";
+        saving->destroy();
+        later->destroy();
+        unstored->destroy();
+    }
+}
