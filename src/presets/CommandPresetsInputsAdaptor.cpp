@@ -297,10 +297,8 @@ bool CommandPresetsInputsAdaptor::onSavePresetVaues(const boost::uuids::uuid& id
     if (!capturePresetValues(preset, command(), inputSet(), presets->captureDisabledCommandInputs(),
                              presets->captureInvisibleCommandInputs()))
         return false;
-    if (m_loadedPresetDirty) {
-        m_loadedPresetDirty = false;
-        presets->notifyLoadedPresetDirty();
-    }
+    // An input's own saving may have taken the set back, which tells nothing more.
+    loadedPresetDirty(false);
     return true;
 }
 

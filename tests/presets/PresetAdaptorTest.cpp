@@ -445,12 +445,17 @@ TEST_F(PresetAdaptorTest, AResetStopsWhereAListenerOfTheInputsChangeDestroysTheI
 TEST_F(PresetAdaptorTest, ACaptureGoesOnOverTheInputsItFoundWhateverAnInputsOwnSavingDestroys)
 {
     // The first input the capture asks saves its value and destroys the distance, which the capture
-    // still has to ask, ends the command, or removes the preset that the adaptor, asked alone by its
-    // client, captures into.
-    enum class Act { DestroyTheDistance, EndTheCommand, RemoveThePreset };
-    for (const Act act : {Act::DestroyTheDistance, Act::EndTheCommand, Act::RemoveThePreset}) {
+    // still has to ask, ends the command, removes the preset that the adaptor, asked alone by its
+    // client, captures into, or takes the set back from the registry, which frees it: the distance
+    // then differs from the loaded preset, so that the capture has that to tell.
+    enum class Act { DestroyTheDistance, EndTheCommand, RemoveThePreset, FreeTheSet };
+    for (const Act act : {Act::DestroyTheDistance, Act::EndTheCommand, Act::RemoveThePreset, Act::FreeTheSet}) {
         SCOPED_TRACE(testing::Message() << "act " << static_cast<int>(act));
         startAgainIfEnded();
+        if (act == Act::FreeTheSet) {
+            run(L"Commands.SetDouble Distance 0 (4 mm) ()");
+            ASSERT_TRUE(presets()->loadedPresetDirty());
+        }
         SavingInput* saving = SavingInput::make(inputs());
         ASSERT_NE(saving, nullptr);
         ASSERT_TRUE(inputs()->reorder(inputs()->commandInputIndex(saving), 0));
@@ -470,11 +475,21 @@ TEST_F(PresetAdaptorTest, ACaptureGoesOnOverTheInputsItFoundWhateverAnInputsOwnS
                 distance()->destroy();
             else if (act == Act::EndTheCommand)
                 activeCommand()->destroy(Kv::CommandBase::eCancelled);
-            else
+            else if (act == Act::RemoveThePreset)
                 set->removePreset(deep, true);
+            else
+                Kv::CommandPresetsOptions::get().removePresets(set);
         };
         adaptor->savePresetValues(deep);
         EXPECT_TRUE(asked) << "the input was asked";
+        if (act == Act::FreeTheSet) {
+            EXPECT_EQ(presets(), nullptr);
+            EXPECT_EQ(adaptor->commandPresets(), nullptr);
+            // The sample's set is the process's: made again, from its file, it is left as the test found it.
+            Kv::CommandPresetsOptions::get().addPresets(
+                Kv::CommandPresets::make(KvHost::ExtrudeSample::presetsId(), 0, false, false));
+            continue;
+        }
         if (act == Act::RemoveThePreset) {
             EXPECT_EQ(set->preset(deep), nullptr) << "the preset went as the capture asked the input";
             saving->destroy();
