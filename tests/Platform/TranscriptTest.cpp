@@ -1636,6 +1636,86 @@ TEST_F(TranscriptTest, ALineAskedOnceTheLinesItWasMadeUnderWentIsHeldBackOnlyWhe
     }
 }
 
+// A kept line that its holder, having left no line, passes on as it goes stands where the lines it
+// was passed on among are written, and so stands for the line made under it, asked once they all
+// went: its work is done again where it is replayed. So too where the holder it was passed on to had
+// left no line either and took it as the first line it kept, and where the kept line was asked again
+// once its holder had left no line, written on its own or held back by a holder further out that
+// went without its line: one line of it is written all the same.
+TEST_F(TranscriptTest, AKeptLinePassedOnByHoldersThatLeftNoLineStandsForTheLineMadeUnderIt)
+{
+    enum class Again { NotAsked, WrittenOnItsOwn, HeldBackByAHolderThatNeverCame };
+    const struct {
+        const char* name;
+        Again again;
+        std::vector<std::wstring> lines;
+    } roads[] = {
+        {"asked once, passed on through two holders that left no line", Again::NotAsked, {L"Test.Kept"}},
+        {"asked again once both holders left no line", Again::WrittenOnItsOwn, {L"Test.Kept", L"Test.Kept"}},
+        {"asked again under a holder further out that went without its line",
+         Again::HeldBackByAHolderThatNeverCame,
+         {L"Test.Kept"}},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        transcript.startRecording(true);
+        std::optional<CountingTrigger> further(std::in_place, L"Test.Further");
+        if (road.again != Again::HeldBackByAHolderThatNeverCame)
+            kept(*further, true);
+        std::optional<CountingTrigger> holder(std::in_place, L"Test.Holder");
+        kept(*holder, true);
+        std::optional<CountingTrigger> line(std::in_place, L"Test.Kept");
+        kept(*line);
+        CountingTrigger late(L"Test.Late", false);
+        line->writeTranscriptEntry();
+        leavesNoLine(*holder);
+        if (road.again != Again::HeldBackByAHolderThatNeverCame)
+            leavesNoLine(*further);
+        if (road.again != Again::NotAsked)
+            line->writeTranscriptEntry();
+        if (road.again == Again::HeldBackByAHolderThatNeverCame)
+            further.reset();
+        line.reset();
+        holder.reset();
+        further.reset();
+        late.writeTranscriptEntry();
+        transcript.stopRecording();
+        EXPECT_TRUE(late.holdsBackItsLine());
+        EXPECT_EQ(transcript.lines(), road.lines);
+    }
+}
+
+// A line kept by a line kept once its work is done, whose work a line made since stands for, goes
+// to that one's holder in its place; passed on from there by that holder, which left no line, it
+// stands where it is written, and so stands for the line made under it.
+TEST_F(TranscriptTest, ALineKeptInThePlaceOfALineStoodForSinceStandsForTheLineMadeUnderIt)
+{
+    transcript.startRecording(true);
+    std::optional<CountingTrigger> holder(std::in_place, L"Test.Holder");
+    kept(*holder, true);
+    std::optional<CountingTrigger> work(std::in_place, L"Test.Work");
+    kept(*work).keepItsLineOnceItsWorkIsDone(true);
+    work->writeTranscriptEntry();
+    std::optional<CountingTrigger> under(std::in_place, L"Test.Under");
+    kept(*under);
+    CountingTrigger late(L"Test.Late", false);
+    under->writeTranscriptEntry();
+    under.reset();
+    leavesNoLine(*holder);
+    {
+        CountingTrigger pushed(L"Test.Pushed");
+        pushed.heldBackBy(&*holder);
+        pushed.writeTranscriptEntry();
+    }
+    ASSERT_TRUE(work->stoodForByALineMadeSince());
+    work.reset();
+    holder.reset();
+    late.writeTranscriptEntry();
+    transcript.stopRecording();
+    EXPECT_TRUE(late.holdsBackItsLine());
+    EXPECT_EQ(transcript.lines(), (std::vector<std::wstring>{L"Test.Pushed", L"Test.Under"}));
+}
+
 // A line between whose making stops the recording stands for the failing line it held back only
 // where it is kept, in the script recorded as its making ends. Where the recording stays stopped, it
 // keeps no line: the failing line counts as not recorded, and its caller writes it once the recording

@@ -653,8 +653,6 @@ TranscriptTrigger::~TranscriptTrigger()
     if (const Holder* holder = passesOn && (!m_holdsNestedLines || livesHere(this)) ? passesTo() : nullptr) {
         // A guard silences what it holds back.
         if (TranscriptTrigger* const next = holder->trigger) {
-            if (passesLinesOn)
-                handKeptLinesOn(next);
             std::shared_ptr<TranscriptPlace> madeAt;
             TranscriptPlace* at = nullptr;
             std::size_t from = 0;
@@ -682,6 +680,7 @@ TranscriptTrigger::~TranscriptTrigger()
                     next->keepLinesAt(*at, std::move(m_heldLines));
                 else
                     next->keep(std::move(m_heldLines));
+                handKeptLinesOn(next);
             }
             TranscriptPlace::carryOn(m_places, next->m_places, next->m_placesTaken, next, from, passedOn, at);
         } else if (passesLinesOn) {
@@ -753,7 +752,6 @@ void TranscriptTrigger::keepItsLineWith(TranscriptTrigger* keeper)
             TranscriptMgr::get().addTranscriptEntry(*line);
         }
     } else {
-        handKeptLinesOn(keeper);
         std::vector<std::wstring> held = std::exchange(m_heldLines, {});
         // The line made since standing for all its work, it may keep nothing.
         keptAfterThem = keptAfterThem && !held.empty();
@@ -764,6 +762,7 @@ void TranscriptTrigger::keepItsLineWith(TranscriptTrigger* keeper)
         else
             for (const std::wstring& each : held)
                 TranscriptMgr::get().addTranscriptEntry(each);
+        handKeptLinesOn(keeper);
     }
     if (keptAfterThem)
         keeper->placesTakenAfterMovePast(*m_lineToKeepAt);
@@ -843,9 +842,11 @@ void TranscriptTrigger::handItsLineTo(TranscriptTrigger& keeper, std::wstring li
 
 void TranscriptTrigger::handKeptLinesOn(TranscriptTrigger* to, const std::shared_ptr<const HandOver>& standingFor)
 {
-    // A line handed over since on its own, or elsewhere, follows that.
+    // A line handed over since on its own, or elsewhere where it stands, follows that; one held back
+    // since by a line that never came stands as the line it kept here does, which goes on.
     for (const std::weak_ptr<HandOver>& each : std::exchange(m_keptHandOvers, {}))
-        if (const std::shared_ptr<HandOver> kept = each.lock(); kept && kept->through == m_handedOver) {
+        if (const std::shared_ptr<HandOver> kept = each.lock();
+            kept && (kept->through == m_handedOver || !kept->stands())) {
             if (to)
                 kept->keptBy(to);
             else

@@ -453,9 +453,10 @@ private:
     void handOverItsLine();
     /// Runs, and lets go, what waits for its line to be asked for.
     void tellWhatWaitsForItsLine();
-    /// The lines it kept of the triggers that keep them go on to TO, and stand as its line does;
-    /// to the transcript or a guard where TO is null, and stand as handed over, or as the line of
-    /// STANDINGFOR does where that line stands for them.
+    /// The lines it kept of the triggers that keep them go on to TO, and stand as its line does,
+    /// unless handed over since where they stand; to the transcript or a guard where TO is null, and
+    /// stand as handed over, or as the line of STANDINGFOR does where that line stands for them.
+    /// Called once TO took them, which may begin its held lines anew.
     void handKeptLinesOn(TranscriptTrigger* to, const std::shared_ptr<const HandOver>& standingFor = {});
     /// Made once first needed.
     std::shared_ptr<HandOver> handOver();
