@@ -393,6 +393,15 @@ TEST_F(HostTest, ACommandWhoseBeginThrowsIsRecordedOnlyWhereItHadBegun)
 
 namespace {
 
+/// While it lives, the text line "Test.MakeTheInnerHole" adds the sample's hole "Inner".
+struct MakesTheInnerHole {
+    const Kr::FunctionTextCommand command{
+        L"Test", L"MakeTheInnerHole", L"Add the hole Inner", [](const Kr::TextCommandParameters&) {
+            EXPECT_TRUE(definition(L"AddHoleCommand")->executeCommand(addHoleContext(L"Inner", 1.5)).isOk());
+            return Kr::TextCommandResult();
+        }};
+};
+
 /// Where a listener of a command's begin does its work.
 enum class ListensTo { ThePreBeginEvent, TheBeginningNotice };
 
@@ -414,6 +423,8 @@ public:
     KvHost::Host* host = nullptr;
     /// Set, the recording stops once the hole was made, before the begin goes on.
     bool stopsTheRecording = false;
+    /// Set, runs once the hole was made, before the begin goes on.
+    std::function<void()> then;
 
     /// The manager whose beginning notice it hears, none for null.
     void listenTo(Kv::CommandMgr* manager)
@@ -446,6 +457,8 @@ private:
         }
         if (stopsTheRecording)
             Kr::TranscriptMgr::get().stopRecording();
+        if (then)
+            then();
     }
 
     const Kv::CommandDefinition* m_of;
@@ -528,11 +541,7 @@ TEST_F(HostTest, WorkThatAListenerOfABeginRanBeforeTheBeginThrewIsRecordedAndRep
     const BeginThrowsOutOf place = BeginThrowsOutOf::TheBeginHook;
     bool armed = false;
     TestCommandDefinition failing(L"FailingCommand", throwingAsTheyBegin(place, armed));
-    const Kr::FunctionTextCommand makes(
-        L"Test", L"MakeTheInnerHole", L"Add the hole Inner", [](const Kr::TextCommandParameters&) {
-            EXPECT_TRUE(definition(L"AddHoleCommand")->executeCommand(addHoleContext(L"Inner", 1.5)).isOk());
-            return Kr::TextCommandResult();
-        });
+    const MakesTheInnerHole makes;
     auto& transcript = Kr::TranscriptMgr::get();
     Kr::Document* current = design();
     eachOnADesignOfItsOwn(host(), current, roads, [&](const auto& road) {
@@ -575,6 +584,73 @@ TEST_F(HostTest, WorkThatAListenerOfABeginRanBeforeTheBeginThrewIsRecordedAndRep
         EXPECT_EQ(listener.ran, road.throws ? 0 : 1) << "the hole is run by its line or by the command's";
         EXPECT_EQ(current->snapshot().toString(), recorded.toString()) << "the replay reaches the design the user saw";
         armed = false;
+    });
+}
+
+// A client writes a line whose replay makes the hole "Inner", and then runs a command under it, or
+// under a guard, whose begin throws before it has begun; a listener of that begin makes the hole and
+// ends the client's line or guard as it goes. The command has no line, and the hole made under it is
+// the client's line's work, or silenced, as where the client's line or guard outlives the command:
+// the recording holds the client's line alone, and the replay makes the hole once, as the user did.
+TEST_F(HostTest, WorkUnderABeginThatThrewStandsAsTheClientsLineItWasMadeUnderOnceThatLineWent)
+{
+    enum class Under { AClientsLine, AClientsGuard };
+    const struct {
+        const char* name;
+        Under under;
+        bool endedByTheListener;
+    } roads[] = {
+        {"a client's line that the listener ends", Under::AClientsLine, true},
+        {"a client's guard that the listener ends", Under::AClientsGuard, true},
+        {"a client's line that outlives the command", Under::AClientsLine, false},
+    };
+    const BeginThrowsOutOf place = BeginThrowsOutOf::TheBeginHook;
+    bool armed = false;
+    TestCommandDefinition failing(L"FailingCommand", throwingAsTheyBegin(place, armed));
+    const MakesTheInnerHole makes;
+    const auto itsLine = [](std::wstring& line) { line = L"Test.MakeTheInnerHole"; };
+    auto& transcript = Kr::TranscriptMgr::get();
+    Kr::Document* current = design();
+    eachOnADesignOfItsOwn(host(), current, roads, [&](const auto& road) {
+        RunsAHoleAsItBegins listener(&failing, ListensTo::ThePreBeginEvent);
+        std::optional<Kr::FunctionTranscriptTrigger> clientsLine;
+        std::optional<Kr::DisableNestedTranscriptTrigger> clientsGuard;
+        if (road.endedByTheListener)
+            listener.then = [&] {
+                clientsLine.reset();
+                clientsGuard.reset();
+            };
+        std::vector<std::wstring> lines;
+        ASSERT_NO_FATAL_FAILURE(record(
+            host(),
+            [&] {
+                if (road.under == Under::AClientsLine) {
+                    clientsLine.emplace(itsLine);
+                    clientsLine->writeTranscriptEntry();
+                } else {
+                    Kr::FunctionTranscriptTrigger::write(itsLine);
+                    clientsGuard.emplace();
+                }
+                armed = true;
+                EXPECT_THROW(failing.executeCommand(Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned)),
+                             std::runtime_error);
+                armed = false;
+                EXPECT_EQ(clientsLine || clientsGuard, !road.endedByTheListener);
+                clientsLine.reset();
+                clientsGuard.reset();
+            },
+            true, lines));
+        const Kr::DesignSnapshot recorded = current->snapshot();
+        EXPECT_EQ(listener.ran, 1);
+        EXPECT_EQ(linesWith(lines, L"Test.MakeTheInnerHole"), 1) << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(linesWith(lines, L"string::Inner"), 0) << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(linesWith(lines, L"Commands.Start FailingCommand"), 0) << Kr::toUtf8(transcript.script());
+
+        listener.armed = false;
+        Kr::Status replayed;
+        ASSERT_NO_FATAL_FAILURE(replayOnAFreshDesign(host(), current, lines, replayed));
+        EXPECT_TRUE(replayed.isOk()) << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(current->snapshot().toString(), recorded.toString()) << "the replay makes the hole once";
     });
 }
 
