@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -2855,6 +2856,55 @@ TEST_F(TranscriptTest, LinesAskedOnEachOthersThreadsThatHoldEachOtherBackStandFo
     transcript.stopRecording();
     EXPECT_FALSE(late->holdsBackItsLine());
     EXPECT_EQ(transcript.lines(), std::vector<std::wstring>{L"Test.Late"});
+}
+
+// The hand-over of a line, read on another thread while the thread that made its trigger records and
+// asks it again, reads as it stood at one moment each time, and at last as the recording left it: the
+// line stands through its holder's line, written since. So too whether a line was handed over, also
+// of a trigger whose hand-over is made as it is read there.
+TEST_F(TranscriptTest, AHandOverReadOnAnotherThreadWhileItsLineIsAskedReadsAsTheRecordingLeftIt)
+{
+    transcript.startRecording(true);
+    CountingTrigger holder(L"Test.Holder");
+    CountingTrigger line(L"Test.Line");
+    CountingTrigger fresh(L"Test.Fresh");
+    const std::shared_ptr<const Kr::TranscriptTrigger::HandOver> handOver = line.handOverOfItsLine();
+    const std::shared_ptr<const Kr::ScriptMark> mark = line.handedOverMark();
+    std::atomic<int> reads{0};
+    std::atomic<bool> recorded{false};
+    bool stood = false;
+    bool held = false;
+    bool freshHandedOver = false;
+    Kr::TranscriptTrigger* toCome = &line;
+    std::thread reader([&] {
+        // Only the read that follows the end of the recording is ordered after its writes.
+        for (bool last = false; !last; std::this_thread::yield()) {
+            last = recorded.load(std::memory_order_acquire);
+            stood = Kr::TranscriptTrigger::stands(*handOver);
+            toCome = Kr::TranscriptTrigger::lineToComeItStandsThrough(*handOver);
+            held = mark->holds();
+            freshHandedOver = fresh.handedOver();
+            reads.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    for (int round = 0; round < 100; ++round) {
+        // Each round waits for a read after the one before, so that the reads fall between them.
+        const int before = reads.load(std::memory_order_relaxed);
+        while (reads.load(std::memory_order_relaxed) == before)
+            std::this_thread::yield();
+        transcript.startRecording(true);
+        line.writeTranscriptEntry();
+        fresh.writeTranscriptEntry();
+    }
+    holder.writeTranscriptEntry();
+    recorded.store(true, std::memory_order_release);
+    reader.join();
+    transcript.stopRecording();
+    EXPECT_TRUE(stood);
+    EXPECT_TRUE(held);
+    EXPECT_TRUE(freshHandedOver);
+    EXPECT_EQ(toCome, nullptr);
+    EXPECT_EQ(transcript.lines(), std::vector<std::wstring>{L"Test.Holder"});
 }
 
 // A holder made on one thread and destroyed on another leaves the holders of the thread that made

@@ -472,6 +472,11 @@ TranscriptTrigger::StandsForItsLine whatStandsFrom(TranscriptTrigger* by, bool u
     return {by, !by && underAGuard};
 }
 
+/// Guards what the hand-overs of lines are held back through, and the making of each: the threads of
+/// the lines they held back read them, and the threads that their triggers go on write them, while
+/// the thread that made those triggers records.
+std::mutex handOversLock;
+
 } // namespace
 
 /// The hand-over of a trigger's line, which outlives the trigger for the lines made under it. Held
@@ -498,6 +503,7 @@ struct TranscriptTrigger::HandOver : ScriptMark {
     /// nothing.
     void heldBackBy(std::shared_ptr<const HandOver> that, std::weak_ptr<TranscriptTrigger* const> toCome)
     {
+        const std::lock_guard lock(handOversLock);
         for (const HandOver* at = that.get(); at; at = at->through.get())
             if (at == this) {
                 that = standsForNothing();
@@ -511,12 +517,25 @@ struct TranscriptTrigger::HandOver : ScriptMark {
     /// Whether its line was handed over among the lines kept and stands there: written on its own,
     /// silenced by a guard, or held back by a line still to come or that stands in turn. Each step
     /// leads outward, to the line that held the one before back.
-    bool stands() const { return whereItStands() != nullptr; }
+    bool stands() const
+    {
+        const std::lock_guard lock(handOversLock);
+        return whereItStands() != nullptr;
+    }
+
+    /// Whether it goes on with the lines that the trigger whose hand-over is BY kept, as that one
+    /// hands them on: held back by BY's line still, or held back since by a line that never came.
+    bool goesOnWith(const HandOver* by) const
+    {
+        const std::lock_guard lock(handOversLock);
+        return through.get() == by || !whereItStands();
+    }
 
     /// The trigger whose line, still to be asked for, holds back the line of the hand-over where it
     /// stands; null where it stands on its own, or nowhere.
     TranscriptTrigger* lineToComeItStandsThrough() const
     {
+        const std::lock_guard lock(handOversLock);
         const HandOver* where = whereItStands();
         const std::shared_ptr<TranscriptTrigger* const> toCome = where ? where->whileThatIsToCome.lock() : nullptr;
         return toCome ? *toCome : nullptr;
@@ -831,22 +850,23 @@ void TranscriptTrigger::keep(std::vector<std::wstring> lines)
 void TranscriptTrigger::handItsLineTo(TranscriptTrigger& keeper, std::wstring line, TranscriptPlace* at)
 {
     // It stands as the one that keeps it.
-    m_handedOver->keptBy(&keeper);
+    const std::shared_ptr<HandOver> handedOver = handOver();
+    handedOver->keptBy(&keeper);
     if (at)
         keeper.keepLinesAt(*at, {std::move(line)});
     else
         keeper.keep({std::move(line)});
     if (keeper.m_keepsHeldLines)
-        keeper.m_keptHandOvers.push_back(m_handedOver);
+        keeper.m_keptHandOvers.push_back(handedOver);
 }
 
 void TranscriptTrigger::handKeptLinesOn(TranscriptTrigger* to, const std::shared_ptr<const HandOver>& standingFor)
 {
     // A line handed over since on its own, or elsewhere where it stands, follows that; one held back
     // since by a line that never came stands as the line it kept here does, which goes on.
+    const std::shared_ptr<const HandOver> handedOver = handOverIfMade();
     for (const std::weak_ptr<HandOver>& each : std::exchange(m_keptHandOvers, {}))
-        if (const std::shared_ptr<HandOver> kept = each.lock();
-            kept && (kept->through == m_handedOver || !kept->stands())) {
+        if (const std::shared_ptr<HandOver> kept = each.lock(); kept && kept->goesOnWith(handedOver.get())) {
             if (to)
                 kept->keptBy(to);
             else
@@ -963,6 +983,7 @@ TranscriptTrigger* TranscriptTrigger::holderPastGuards() const
 
 bool TranscriptTrigger::handedOver() const
 {
+    const std::lock_guard lock(handOversLock);
     return m_handedOver && m_handedOver->holds();
 }
 
@@ -985,8 +1006,15 @@ bool TranscriptTrigger::stoodForByALineMadeSince() const
 
 std::shared_ptr<TranscriptTrigger::HandOver> TranscriptTrigger::handOver()
 {
+    const std::lock_guard lock(handOversLock);
     if (!m_handedOver)
         m_handedOver = std::make_shared<HandOver>();
+    return m_handedOver;
+}
+
+std::shared_ptr<TranscriptTrigger::HandOver> TranscriptTrigger::handOverIfMade() const
+{
+    const std::lock_guard lock(handOversLock);
     return m_handedOver;
 }
 
@@ -1028,10 +1056,11 @@ void TranscriptTrigger::markHandedOver(bool value, std::shared_ptr<const HandOve
                                        std::weak_ptr<TranscriptTrigger* const> whileThatIsToCome)
 {
     // A mark never made holds nowhere already.
-    if (!value && !m_handedOver)
+    if (!value && !handOverIfMade())
         return;
-    handOver()->set(value);
-    m_handedOver->heldBackBy(std::move(through), std::move(whileThatIsToCome));
+    const std::shared_ptr<HandOver> handedOver = handOver();
+    handedOver->set(value);
+    handedOver->heldBackBy(std::move(through), std::move(whileThatIsToCome));
 }
 
 void TranscriptTrigger::onceItsLineIsAsked(std::function<void()> then)
@@ -1092,7 +1121,7 @@ void TranscriptTrigger::handOverItsLine()
             return;
         for (auto index = static_cast<std::size_t>(from - now.data()) + 1; index-- > 0 && &now[index] != upTo;) {
             now[index].trigger->m_passedOver.set(true);
-            now[index].trigger->m_passedOverBy = m_handedOver;
+            now[index].trigger->m_passedOverBy = handOverIfMade();
         }
         // Held back by its owner past the holders made since, the only ones between that one and
         // it, it stands for their work too.

@@ -181,17 +181,30 @@ private:
 /// handed over, or one that stands for work) is none of the lines kept since.
 class ScriptMark {
 public:
-    /// Holds from now on among the lines of now, where VALUE; nowhere otherwise.
-    void set(bool value)
+    ScriptMark() = default;
+    ScriptMark(const ScriptMark& other)
+        : m_state(other.m_state.load())
     {
-        m_set = value;
-        m_in = TranscriptMgr::get().linesBegunCount();
     }
-    bool holds() const { return m_set && m_in == TranscriptMgr::get().linesBegunCount(); }
+    ScriptMark& operator=(const ScriptMark& other)
+    {
+        m_state = other.m_state.load();
+        return *this;
+    }
+
+    /// Holds from now on among the lines of now, where VALUE; nowhere otherwise.
+    void set(bool value) { m_state = value ? TranscriptMgr::get().linesBegunCount() << 1 | 1 : 0; }
+    bool holds() const
+    {
+        const std::uint64_t state = m_state.load();
+        return (state & 1) != 0 && state >> 1 == TranscriptMgr::get().linesBegunCount();
+    }
 
 private:
-    bool m_set = false;
-    std::uint64_t m_in = 0;
+    /// Whether it is set, in the lowest bit, and the count of the times the lines began anew as it
+    /// was, above it: one word, read whole on any thread, as the mark of a line handed over is read
+    /// on the threads of the lines it held back while its own thread records.
+    std::atomic<std::uint64_t> m_state{0};
 };
 
 /// Hears when recording and replaying begin and end. Subscribes in its constructor (a copy
@@ -272,6 +285,7 @@ public:
     std::shared_ptr<const ScriptMark> handedOverMark();
     /// The hand-over of its line: the mark that `handedOverMark` answers, with what held its line
     /// back, so that it tells, also once the trigger has gone, whether its line stands (`stands`).
+    /// Either may be read on any thread while the trigger's own records.
     struct HandOver;
     std::shared_ptr<const HandOver> handOverOfItsLine();
     /// Whether the line of HANDOVER was handed over among the lines kept and stands there: written
@@ -460,6 +474,8 @@ private:
     void handKeptLinesOn(TranscriptTrigger* to, const std::shared_ptr<const HandOver>& standingFor = {});
     /// Made once first needed.
     std::shared_ptr<HandOver> handOver();
+    /// Null until made; read, as it is made, under the lock of the hand-overs.
+    std::shared_ptr<HandOver> handOverIfMade() const;
     /// Marks its line handed over where VALUE, held back by the line whose hand-over is THROUGH,
     /// which WHILETHATISTOCOME follows; written on its own, or silenced by a guard, without one.
     void markHandedOver(bool value, std::shared_ptr<const HandOver> through = {},
@@ -475,7 +491,8 @@ private:
     bool m_passesOnHeldLines = false;
     const TranscriptTrigger* m_owner = nullptr;
     /// Its line was written, or held back by its holder. Made once first needed: most triggers live
-    /// and go while nothing records.
+    /// and go while nothing records. Made, and read, under the lock of the hand-overs: another thread
+    /// may ask for it while this one hands its line over.
     std::shared_ptr<HandOver> m_handedOver;
     /// The hand-over of the line that held back its line as it was made, or the guard that did.
     std::shared_ptr<const HandOver> m_madeUnder;
