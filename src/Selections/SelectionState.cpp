@@ -141,6 +141,15 @@ CommandSelectionState::CommandSelectionState(SelectionMgr* manager, CommandSelec
 
 CommandSelectionState::~CommandSelectionState() = default;
 
+bool CommandSelectionState::onRetire(bool deferred)
+{
+    // Its holder forgets it at once, also while a call under way keeps its memory.
+    if (m_holder && *m_holder == this)
+        *m_holder = nullptr;
+    m_holder = nullptr;
+    return SelectionState::onRetire(deferred);
+}
+
 void CommandSelectionState::initFilters()
 {
     // As replaceActiveSelectionFilters({m_commandFilter}, false), without a list to build: the

@@ -138,6 +138,7 @@ public:
 
 protected:
     friend class CommandBase;
+    friend class CommandSelection;
     friend class InteractiveCommandBase;
 
     /// With a command selection filter of its own.
@@ -157,7 +158,14 @@ protected:
     void removeHandedOver(const Kr::StrongRef<Kr::Selection>& selection);
     void clearHandedOver();
 
+    /// HOLDER, the command's pointer to the state, reads null from the moment the state goes, also
+    /// when a client pops or removes it through the manager. Null lets go; a holder that goes first
+    /// lets go before.
+    void heldBy(CommandSelectionState** holder) { m_holder = holder; }
+    bool onRetire(bool deferred) override;
+
 private:
+    CommandSelectionState** m_holder = nullptr;
     std::unordered_set<Kr::StrongRef<Kr::Selection>> m_handedOver;
     // The filter given to the state, or the state's own one held in place.
     std::unique_ptr<CommandSelectionFilter> m_givenFilter;

@@ -998,6 +998,56 @@ TEST_F(SelectionCommandInputTest, AThrowThatEndsTheFillingOfAnInputFromTheSessio
     }
 }
 
+// A client takes the command's selection state off the manager through its public calls: pops it,
+// removes it from below a state of its own, or pops it from a site of the pick handed to the
+// profile as the revalidation runs. The command forgets the state: a revalidation after finds
+// none, and the command's end takes nothing more off the manager, the client's state staying on top.
+TEST_F(SelectionCommandInputTest, ACommandWhoseSelectionStateAClientTookOffTheManagerForgetsIt)
+{
+    enum class Taken { Popped, RemovedFromBelow, PoppedAsThePickIsHandedOver };
+    const auto isHandOver = [](Kv::CommandInputEvent* event) {
+        return Kr::queryInterface<Kv::SelectionInputPreChangeEvent>(event) != nullptr;
+    };
+    Picker* const* made = defineInteractive<Picker>(L"PickCommand");
+    Kv::SelectionMgr* selections = session->selectionManager();
+    Kv::SelectionState* const base = selections->selectionState();
+    for (const Taken taken : {Taken::Popped, Taken::RemovedFromBelow, Taken::PoppedAsThePickIsHandedOver}) {
+        SCOPED_TRACE(testing::Message() << "taken " << static_cast<int>(taken));
+        sessionSet().clear(Kr::SelectionSetClearMode::Silent);
+        sessionSet().add(pick());
+        ASSERT_TRUE(run(L"PickCommand").isOk());
+        Picker* command = *made;
+        ASSERT_NE(command->selectionState(), nullptr);
+        ASSERT_EQ(selections->selectionState(), static_cast<Kv::SelectionState*>(command->selectionState()));
+        command->profile->requiredFilter(Kv::AnySelectionFilter::get());
+        Kv::SelectionState* clients = nullptr;
+        KvTest::ActOnce once([selections] { selections->popSelectionState(); });
+        {
+            const KvTest::ActingSite site(once, command->profile, [&](Kv::CommandInputEvent* event) {
+                return taken == Taken::PoppedAsThePickIsHandedOver && isHandOver(event);
+            });
+            if (taken == Taken::Popped)
+                once.perform();
+            if (taken == Taken::RemovedFromBelow) {
+                clients = selections->pushSelectionState(true);
+                selections->removeSelectionState(command->selectionState());
+            }
+            runTasks();
+        }
+        EXPECT_TRUE(once.acted() || taken == Taken::RemovedFromBelow) << "the road was reached";
+        ASSERT_EQ(manager->activeCommand(), command);
+        EXPECT_EQ(command->selectionState(), nullptr) << "the state that went is forgotten";
+        Kv::RevalidateSelectionStateTask::schedule(command->profile);
+        runTasks();
+        sessionSet().add(pick());
+        EXPECT_TRUE(run(L"CancelCommand").isOk());
+        runTasks();
+        EXPECT_EQ(selections->selectionState(), clients ? clients : base) << "the end took nothing more off";
+        if (clients)
+            selections->popSelectionState();
+    }
+}
+
 TEST_F(SelectionCommandInputTest, AnInputDestroyedWhileItIsActivatedNeitherBecomesActiveNorHearsTheSession)
 {
     Picker* command = start();

@@ -160,7 +160,7 @@ public:
     CommandDefinition* commandDefinition() const { return m_definition; }
     /// The command's own copy; never null while the command lives.
     CommandContext* commandContext() const { return m_context; }
-    /// Null unless `begin` installed one; the selection manager owns it.
+    /// Null unless `begin` installed one, and once it went; the selection manager owns it.
     CommandSelectionState* selectionState() const;
     CommandBase* commandCauseForSuspend() const { return m_causeForSuspend; }
     ECmdCategory commandCategory() const { return m_category; }

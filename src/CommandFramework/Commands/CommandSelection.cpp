@@ -12,6 +12,7 @@
 #include "Sessions/AssetSession.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace Kv {
@@ -50,7 +51,11 @@ CommandSelection::CommandSelection(CommandBase& command)
 {
 }
 
-CommandSelection::~CommandSelection() = default;
+CommandSelection::~CommandSelection()
+{
+    if (m_state)
+        m_state->heldBy(nullptr);
+}
 
 SelectionMgr* CommandSelection::manager() const
 {
@@ -63,24 +68,27 @@ void CommandSelection::pushState()
     if (!selections)
         return;
     m_state = m_command.makeSelectionState();
-    if (m_state)
-        selections->pushSelectionState(m_state);
+    if (!m_state)
+        return;
+    m_state->heldBy(&m_state);
+    selections->pushSelectionState(m_state);
 }
 
 void CommandSelection::popState()
 {
-    if (!m_state)
+    CommandSelectionState* state = std::exchange(m_state, nullptr);
+    if (!state)
         return;
+    state->heldBy(nullptr);
     // The manager owns the state while it is stacked; pop ours, which is normally the top. When a
     // later state lies above it the manager still deletes only its top, so ours is taken out by
     // identity to keep it from dangling there.
     if (SelectionMgr* selections = manager()) {
-        if (selections->selectionState() == m_state)
+        if (selections->selectionState() == state)
             selections->popSelectionState();
         else
-            selections->removeSelectionState(m_state);
+            selections->removeSelectionState(state);
     }
-    m_state = nullptr;
 }
 
 void CommandSelection::beginAlternateSet(bool& pushed)

@@ -21,8 +21,9 @@ public:
     explicit CommandSelection(CommandBase& command);
     ~CommandSelection();
 
-    /// Null until `pushState` installs one and again after `popState`; the selection manager owns
-    /// it while it is stacked.
+    /// Null until `pushState` installs one and again after `popState`, or once the state went (a
+    /// client popped or removed it through the manager); the selection manager owns it while it is
+    /// stacked.
     CommandSelectionState* state() const { return m_state; }
     /// Installs the command's own selection state, made by the command's hook.
     void pushState();
