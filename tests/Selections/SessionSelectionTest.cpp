@@ -18,6 +18,7 @@
 #include "Model/Selections/SelectionFilterEvents.h"
 #include "Model/Selections/SelectionMorpher.h"
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -40,7 +41,8 @@ protected:
     Kr::StrongRef<Kr::Selection> onMorph(const Kr::StrongRef<Kr::Selection>&, Kr::Status&) override { return form; }
 };
 
-/// A morpher that throws once as it undoes its change of a selection, and counts the morphers alive.
+/// A morpher that throws once as it undoes its change of a selection, after its act if it has one,
+/// and counts the morphers alive.
 class ThrowingMorpher final : public TestMorpher {
 public:
     explicit ThrowingMorpher(int& alive)
@@ -51,10 +53,13 @@ public:
     ~ThrowingMorpher() override { --m_alive; }
 
     bool throws = true;
+    std::function<void()> undoing;
 
 protected:
     void onDeMorph(const Kr::StrongRef<Kr::Selection>&, Kr::Status&) override
     {
+        if (const auto act = std::exchange(undoing, nullptr))
+            act();
         if (std::exchange(throws, false))
             throw std::runtime_error("undone");
     }
@@ -261,4 +266,31 @@ TEST_F(SessionSelectionTest, AMorpherThatThrowsAsItUndoesItsChangeStillGoesAndEv
             EXPECT_EQ(morphers, 0);
         }
     }
+}
+
+// The command's morpher destroys its command as it undoes its change of a face, while a newcomer is
+// handed over in its place: the handing over runs out over the command, which then goes with the
+// newcomer, and the face forgets its morph.
+TEST_F(SessionSelectionTest, AMorpherThatDestroysItsCommandAsItGivesWayLeavesTheNewcomerToGoWithTheCommand)
+{
+    StayingCommand* command = start();
+    ASSERT_NE(command, nullptr);
+    int morphers = 0;
+    auto* morpher = new ThrowingMorpher(morphers);
+    morpher->throws = false;
+    morpher->form = newPick();
+    morpher->undoing = [command] { command->destroy(Kv::CommandBase::eCancelled); };
+    command->selectionMorpher(morpher);
+    const auto face = newPick();
+    Kr::Status status;
+    ASSERT_TRUE(morpher->morph(face, status));
+    session->selectionManager()->selectionSet()->add(face);
+
+    auto* next = new ThrowingMorpher(morphers);
+    next->throws = false;
+    command->selectionMorpher(next);
+    Kr::Application::get()->runUntilIdle();
+    EXPECT_EQ(session->commandManager()->activeCommand(), nullptr) << "the command went";
+    EXPECT_EQ(morphers, 0) << "the newcomer went with it";
+    EXPECT_FALSE(face->morphedSelection());
 }

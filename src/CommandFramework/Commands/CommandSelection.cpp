@@ -208,6 +208,9 @@ void CommandSelection::morpher(Kr::ISelectionMorpher* morpher)
     if (morpher == m_morpher.get())
         return;
     // The newcomer is held whatever the morpher it replaces throws as it goes; the throw goes on.
+    // That one may destroy the command as it goes, which is freed, with the newcomer, once this
+    // returns.
+    const Lifetime::Call call(m_command);
     std::unique_ptr<Kr::ISelectionMorpher> incoming(morpher);
     Kr::FirstThrow thrown;
     thrown.run([this] { destroyMorpher(); });

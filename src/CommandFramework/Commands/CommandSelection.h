@@ -44,7 +44,8 @@ public:
     /// Null unless a derived command handed one over.
     Kr::ISelectionMorpher* morpher() const { return m_morpher.get(); }
     /// Owned from then on; a morpher held before undoes its change and goes. What that one throws
-    /// comes out once the newcomer is held.
+    /// comes out once the newcomer is held; a command that it destroys goes with the newcomer once
+    /// this returns.
     void morpher(Kr::ISelectionMorpher* morpher);
     /// Lets the morpher undo its change on every selection it touched, then deletes it. Called
     /// while the command's context still leads to its session. Every selection forgets its morph
