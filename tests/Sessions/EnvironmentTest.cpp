@@ -1704,15 +1704,15 @@ private:
 } // namespace
 
 // A throw out of a workspace's switch, by a listener before or after it, by the workspace's own
-// hook or by the state's, as a client's state enters or leaves it, or resumes or is suspended, alone in it or beside
-// another session's state, changes nothing but passing on, also where the one that throws leaves
-// the state, destroys it or removes the workspace on the way: the state hears its own hook and
-// counts as switched, the blocks, the face and what a later listener heard are as where nothing
-// throws, and so is the next switch.
+// hook, by the state's or by a slot of the workspace's face, as a client's state enters or leaves
+// it, or resumes or is suspended, alone in it or beside another session's state, changes nothing
+// but passing on, also where the one that throws leaves the state, destroys it or removes the
+// workspace on the way: the state hears its own hook and counts as switched, the blocks, the face
+// and what a later listener heard are as where nothing throws, and so is the next switch.
 TEST_F(SessionTest, AThrowOutOfAWorkspacesSwitchChangesNothingButPassingItOn)
 {
     enum class Switch { Enter, Leave, Resume, Suspend };
-    enum class By { Before, After, Hook, StatesHook };
+    enum class By { Before, After, Hook, StatesHook, Face };
     enum class Also { Nothing, Leaves, Destroys, Removes };
     const struct Row {
         const char* name;
@@ -1737,6 +1737,10 @@ TEST_F(SessionTest, AThrowOutOfAWorkspacesSwitchChangesNothingButPassingItOn)
         {"left, by the state's own hook", Switch::Leave, By::StatesHook, Also::Nothing},
         {"resumed, by the state's own hook", Switch::Resume, By::StatesHook, Also::Nothing},
         {"suspended, by the state's own hook", Switch::Suspend, By::StatesHook, Also::Nothing},
+        {"entered, by its face", Switch::Enter, By::Face, Also::Nothing},
+        {"left, by its face", Switch::Leave, By::Face, Also::Nothing},
+        {"resumed, by its face", Switch::Resume, By::Face, Also::Nothing},
+        {"suspended, by its face", Switch::Suspend, By::Face, Also::Nothing},
         {"entered, before, leaving it", Switch::Enter, By::Before, Also::Leaves},
         {"resumed, before, leaving it", Switch::Resume, By::Before, Also::Leaves},
         {"resumed, by its hook, leaving it", Switch::Resume, By::Hook, Also::Leaves},
@@ -1797,6 +1801,10 @@ TEST_F(SessionTest, AThrowOutOfAWorkspacesSwitchChangesNothingButPassingItOn)
             if (row.by == By::Hook && entered == entering)
                 act();
         };
+        QObject::connect(workspace->facade(), &Kv::EnvironmentDefinitionFacade::activeChanged, [&](bool active) {
+            if (row.by == By::Face && active == entering)
+                act();
+        });
         const char* const ownHook[] = {"its activation", "its deactivation", "its resumption", "its suspension"};
         client->afterHook = [&](const std::string& hook) {
             if (row.by == By::StatesHook && hook == ownHook[static_cast<int>(row.road)])

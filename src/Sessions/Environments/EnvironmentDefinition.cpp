@@ -189,9 +189,10 @@ void EnvironmentDefinition::activate(EnvironmentState* state, Kr::FirstThrow& th
 {
     if (!state)
         return;
-    // A listener's throw, or one out of its own hook once it blocked what it governs, does not keep
-    // the state out of it: the entering shows it entered and tells the rest, and the state passes the
-    // first throw on once its switch is done, so that the state flagged in it stands in it.
+    // A listener's throw, or one out of its own hook or a slot of its face once it blocked what it
+    // governs, does not keep the state out of it: the entering shows it entered and tells the rest,
+    // and the state passes the first throw on once its switch is done, so that the state flagged in
+    // it stands in it.
     const auto tell = [&thrown](EnvironmentStateEvent* event) {
         thrown.run([event] { EnvironmentEventSource::get().fireActivate(event); });
     };
@@ -222,7 +223,7 @@ void EnvironmentDefinition::activate(EnvironmentState* state, Kr::FirstThrow& th
         return;
     ++m_timesShownEntered;
     m_lastShownEntered = state;
-    m_facade->setActive(true);
+    thrown.run([this] { m_facade->setActive(true); });
     if (!goesOn())
         return;
     EnvironmentStateEvent after(state, Kr::Event::After);
@@ -233,9 +234,9 @@ void EnvironmentDefinition::activate(EnvironmentState* state, Kr::FirstThrow& th
 void EnvironmentDefinition::deactivate(EnvironmentState* state, Kr::FirstThrow& thrown)
 {
     static constexpr const char* caller = "Kv::EnvironmentDefinition::deactivate";
-    // A listener's throw, or one out of its own hook once it lifted the blocks, does not keep the
-    // state in it: the leaving shows it left and tells the rest, and the state passes the first throw
-    // on once its switch is done.
+    // A listener's throw, or one out of its own hook or a slot of its face once it lifted the blocks,
+    // does not keep the state in it: the leaving shows it left and tells the rest, and the state
+    // passes the first throw on once its switch is done.
     const auto tell = [&thrown](EnvironmentStateEvent* event) {
         thrown.run([event] { EnvironmentEventSource::get().fireDeactivate(event); });
     };
@@ -273,7 +274,7 @@ void EnvironmentDefinition::deactivate(EnvironmentState* state, Kr::FirstThrow& 
     // nothing, as the state left still stood in it then.
     const bool enteredSince = m_timesShownEntered != shownEntered && blocksStandFor(m_lastShownEntered);
     if (!enteredSince)
-        m_facade->setActive(false);
+        thrown.run([this] { m_facade->setActive(false); });
     if (deleted())
         return;
     EnvironmentStateEvent after(state, Kr::Event::After);

@@ -134,10 +134,10 @@ private:
     friend class EnvironmentState;
 
     bool onRetire(bool deferred) override;
-    /// Enter or leave it for STATE, keeping in THROWN what a listener, or its own `onActivate` or
-    /// `onDeactivate`, throws, for the state to pass on once its switch is done. What its own update
-    /// of the status of its definitions throws, before anything is blocked or lifted, passes on at
-    /// once, after what was kept.
+    /// Enter or leave it for STATE, keeping in THROWN what a listener, its own `onActivate` or
+    /// `onDeactivate` or a slot of its face throws, for the state to pass on once its switch is
+    /// done. What its own update of the status of its definitions throws, before anything is blocked
+    /// or lifted, passes on at once, after what was kept.
     void activate(EnvironmentState* state, Kr::FirstThrow& thrown);
     void deactivate(EnvironmentState* state, Kr::FirstThrow& thrown);
     /// Its own update of the status of its definitions, passing on what THROWN kept first.

@@ -34,10 +34,11 @@ public:
     void destroy();
 
     /// Each call that changes a flag calls the definition once; the others do nothing. A throw out of
-    /// the environment's entering or leaving (a listener's, or the environment's own hook's) passes
-    /// on once the switch is done, the state's own hook told and its flag changed; one out of the
-    /// environment's own update of the status of its definitions, before anything was blocked or
-    /// lifted, passes on at once, and leaves a state resumed or suspended as it was.
+    /// the environment's entering or leaving (a listener's, the environment's own hook's or a slot's
+    /// of its face) passes on once the switch is done, the state's own hook told and its flag
+    /// changed; one out of the environment's own update of the status of its definitions, before
+    /// anything was blocked or lifted, passes on at once, and leaves a state resumed or suspended as
+    /// it was.
     void activate();
     void deactivate();
     /// Independent of the active flag. One asked while the state is being suspended, or resumed,
