@@ -70,13 +70,14 @@ CommandPreset& CommandPreset::operator=(const CommandPreset& other)
 {
     if (this == &other)
         return *this;
+    bool renamed = false;
     if (m_held) {
         // Another id would list two presets of one id, or lose this one's record; another set would
         // be told of, and let go of, a preset it does not hold.
         m_changes = eWhole;
-        // A name is one preset's in its set: a name another of the set has stays that one's, as a
-        // rename to it is refused.
-        if (!m_owner->preset(other.m_displayName))
+        // A name is one preset's in its set, and comes over only as a rename to it would.
+        renamed = !m_owner->renameRefused(*this, other.m_displayName);
+        if (renamed)
             m_displayName = other.m_displayName;
     } else {
         m_owner = other.m_owner;
@@ -94,6 +95,9 @@ CommandPreset& CommandPreset::operator=(const CommandPreset& other)
     m_readOnly = other.m_readOnly;
     m_loadedSchemaVersion = other.m_loadedSchemaVersion;
     m_newerFormat = other.m_newerFormat;
+    // Told once the whole of OTHER was taken: a listener may remove this preset or take its set back.
+    if (renamed)
+        fireRenamed();
     return *this;
 }
 
@@ -127,6 +131,13 @@ void CommandPreset::displayName(const std::wstring& name)
     m_displayName = name;
     m_modified = secondsNow();
     m_changes |= eNamed;
+    fireRenamed();
+}
+
+void CommandPreset::fireRenamed()
+{
+    if (cutOff())
+        return;
     CommandPresetsEvent event(m_id, Kr::Event::Default);
     m_owner->fire_entryRenamed(&event);
 }

@@ -48,8 +48,10 @@ public:
     CommandPreset(const CommandPreset&) = default;
     /// Takes every field of OTHER. A preset its set holds takes them as its own: it keeps its id, its
     /// set, whether the set's file stores it and what the file knew of it, so that the set lists it
-    /// once in its place, and the whole of it is written at the next save; and its own name where
-    /// another preset of the set has OTHER's.
+    /// once in its place, and the whole of it is written at the next save; and it keeps its own name
+    /// where a rename to OTHER's is refused (an empty name, one that a preset of the set has, a
+    /// read-only preset). Where its name changes, the set's listeners hear entry renamed, once the
+    /// rest was taken.
     CommandPreset& operator=(const CommandPreset& other);
 
     /// Deletes through `destroy`, so that a preset removed inside one of its own calls waits for it.
@@ -140,6 +142,8 @@ private:
     void changeInputValues(std::vector<CommandPresetInputValues> entries, bool append, bool fireEvents);
     void sortInputValues();
     void fireSaved(int timing);
+    /// Tells the set's listeners that the name changed; nothing of a preset cut off.
+    void fireRenamed();
     /// Nothing to say goodbye to, the set announcing a removal; a preset its set still holds is let go
     /// of there, and freed by its last holder.
     bool onRetire(bool) override;

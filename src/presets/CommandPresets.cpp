@@ -345,10 +345,15 @@ bool CommandPresets::renamePreset(const boost::uuids::uuid& id, const std::wstri
     const auto transaction = Transaction::get(true);
     const Call call(*this);
     CommandPreset* renamed = preset(id);
-    if (name.empty() || !renamed || renamed->readOnly() || preset(name))
+    if (!renamed || renameRefused(*renamed, name))
         return false;
     renamed->displayName(name);
     return call.lives();
+}
+
+bool CommandPresets::renameRefused(const CommandPreset& preset, const std::wstring& name) const
+{
+    return name.empty() || preset.readOnly() || this->preset(name);
 }
 
 bool CommandPresets::savePreset(const boost::uuids::uuid& id, bool makeLoaded)

@@ -194,6 +194,9 @@ private:
     /// Lets go of a preset destroyed by whoever while the set held it, as a silent removal does: its
     /// entry, the last, goes here.
     void letGoOf(const CommandPreset& gone);
+    /// Why a rename of PRESET to NAME is refused: an empty name, a read-only preset, a name some
+    /// preset of the set has.
+    bool renameRefused(const CommandPreset& preset, const std::wstring& name) const;
     /// Removes the presets WHICH accepts; remembers the persistent ones' ids for the file.
     void erasePresets(const std::function<bool(const CommandPreset&)>& which);
     /// Visits the live adaptors until VISIT answers false, or the set was taken back meanwhile; one

@@ -30,6 +30,8 @@ enum class Road {
     LoadedBefore,
     LoadedAfter,
     Renamed,
+    /// The rename that a client's assignment of another preset makes.
+    RenamedByAssignment,
     DefaultChanged,
     /// An adaptor asked as the set writes the preset's record.
     AskedAsWritten,
@@ -53,6 +55,7 @@ const char* nameOf(Road road)
                                      "LoadedBefore",
                                      "LoadedAfter",
                                      "Renamed",
+                                     "RenamedByAssignment",
                                      "DefaultChanged",
                                      "AskedAsWritten",
                                      "AskedAsTheDefaultIsJudged",
@@ -111,7 +114,7 @@ private:
     }
     void onCommandPresetsDataEntryRenamed(Kv::CommandPresetsEvent* event) override
     {
-        act(event, m_road == Road::Renamed);
+        act(event, m_road == Road::Renamed || m_road == Road::RenamedByAssignment);
     }
     void onCommandPresetsDataDefaultEntryChange(Kv::CommandPresetsEvent* event) override
     {
@@ -165,6 +168,11 @@ protected:
             break;
         case Road::LoadedAfter: set->loadPreset(played, true, {}); break;
         case Road::Renamed: set->renamePreset(played, L"Renamed"); break;
+        case Road::RenamedByAssignment: {
+            const Kv::CommandPreset::Owned other = Kv::CommandPreset::make(set, set->newId(), L"Renamed", true, false);
+            *set->preset(played) = *other;
+            break;
+        }
         case Road::DefaultChanged: set->defaultPresetId(played); break;
         case Road::AskedAsWritten: {
             // A preset written after it, whose record the write goes on to keep.
@@ -233,6 +241,7 @@ TEST_F(ListenersThatRemoveThePresetTest, APresetRemovedByWhoeverItsSetTellsOfItI
                           Road::LoadedBefore,
                           Road::LoadedAfter,
                           Road::Renamed,
+                          Road::RenamedByAssignment,
                           Road::DefaultChanged,
                           Road::AskedAsWritten,
                           Road::AskedAsTheDefaultIsJudged,

@@ -243,3 +243,65 @@ TEST_F(PresetSetTest, ACopyOfAPresetIsItsClientsAndHoldsNothingOfItsOriginalsKee
             letGo();
     }
 }
+
+namespace {
+
+/// Notes the name each preset that its set tells renamed has as it is told.
+class RenameListener final : public Kv::CommandPresetsEventSite {
+public:
+    explicit RenameListener(Kv::CommandPresets* set)
+        : m_set(set)
+    {
+        set->subscribe(this);
+    }
+    ~RenameListener() override { m_set->unsubscribe(this); }
+
+    std::vector<std::wstring> names;
+
+private:
+    void onCommandPresetsDataEntryRenamed(Kv::CommandPresetsEvent* event) override
+    {
+        const Kv::CommandPreset* renamed = m_set->preset(event->id());
+        names.push_back(renamed ? renamed->displayName() : L"(gone)");
+    }
+
+    Kv::CommandPresets* m_set;
+};
+
+} // namespace
+
+TEST_F(PresetSetTest, APresetOfTheSetThatAnotherIsAssignedToTakesItsNameAsARenameWouldAndTellsIt)
+{
+    // The name comes over only where a rename to it would: not an empty one, nor one that a preset of
+    // the set has, itself included, nor onto a read-only preset. Where it comes over, whoever shows
+    // the set's names hears of it as of a rename, once the rest was taken too.
+    const struct {
+        const char* name;
+        const wchar_t* othersName;
+        bool readOnly;
+        const wchar_t* named;
+    } rows[] = {
+        {"a free name", L"Taken over", false, L"Taken over"},
+        {"an empty name", L"", false, L"Shallow"},
+        {"a name another preset of the set has", L"Deep", false, L"Shallow"},
+        {"its own name", L"Shallow", false, L"Shallow"},
+        {"a free name, onto a read-only preset", L"Taken over", true, L"Shallow"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(set->removePreset(first, false));
+        ASSERT_TRUE(set->addPreset(first, L"Shallow", row.readOnly, true, false, false, false));
+        Kv::CommandPreset* held = set->preset(first);
+        const Kv::CommandPreset::Owned other = Kv::CommandPreset::make(set, set->newId(), row.othersName, true, false);
+        other->setInputValues({{0, L"Distance", {{L"value", 4.0}}}}, false);
+        RenameListener renames(set);
+
+        *held = *other;
+        EXPECT_EQ(held->displayName(), row.named);
+        EXPECT_EQ(held->allInputValues().size(), 1u) << "the values come over whatever the name does";
+        const bool renamed = std::wstring(row.named) != L"Shallow";
+        EXPECT_EQ(renames.names, renamed ? std::vector<std::wstring>{row.named} : std::vector<std::wstring>{});
+        EXPECT_EQ(set->preset(std::wstring(row.named)), held);
+        EXPECT_EQ(set->preset(L"Deep")->id(), second) << "the other preset keeps its name";
+    }
+}
