@@ -131,6 +131,44 @@ TEST_F(PresetFileTest, ASaveKeepsWhatAnotherInstanceAddedAndRemovesOnlyWhatWasRe
     EXPECT_EQ(stored(), (std::vector<std::wstring>{L"Later", L"Mine"}));
 }
 
+TEST_F(PresetFileTest, APresetAnotherInstanceAddedUnderAHeldOnesNameIsKeptAndTheNameFindsTheFirstInStoredOrder)
+{
+    // The file's records are matched by id: another instance's preset of a new id is added after the
+    // presets held, whatever its name and wherever the file puts it, and the lookup by name gives the
+    // first preset of that name in stored order, the one held before.
+    const boost::uuids::uuid theirs = *Kv::CommandPresetsUtils::uuidFromText(kTheirs);
+    const boost::uuids::uuid later = *Kv::CommandPresetsUtils::uuidFromText(kLater);
+    const std::pair<const char*, std::string> rows[] = {
+        {"the newcomer last in the file", "[" + record(kTheirs, "Theirs") + "," + record(kLater, "Theirs") + "]"},
+        {"the newcomer first in the file", "[" + record(kLater, "Theirs") + "," + record(kTheirs, "Theirs") + "]"},
+    };
+    for (const auto& [name, written] : rows) {
+        SCOPED_TRACE(name);
+        useTheNextSetId();
+        writeFile(path(), file("[" + record(kTheirs, "Theirs") + "]"));
+        open();
+        writeFile(path(), file(written));
+        Kr::Status status;
+        set->reload(status);
+
+        const std::vector<Kv::CommandPreset*> listed = set->presets({});
+        ASSERT_EQ(listed.size(), 2u);
+        EXPECT_EQ(listed[0]->id(), theirs);
+        EXPECT_EQ(listed[1]->id(), later);
+        EXPECT_EQ(set->preset(L"Theirs"), set->preset(theirs));
+        EXPECT_EQ(set->preset(later)->displayName(), L"Theirs");
+
+        // Both stay the file's, and each is the user's to rename apart.
+        EXPECT_TRUE(set->renamePreset(later, L"Later"));
+        EXPECT_EQ(stored(), (std::vector<std::wstring>{L"Later", L"Theirs"}));
+        EXPECT_EQ(set->preset(L"Later"), set->preset(later));
+
+        adaptor.reset();
+        Kv::CommandPresetsOptions::get().removePresets(std::exchange(set, nullptr));
+        Kr::FileUtil::remove(boost::filesystem::path(path()));
+    }
+}
+
 TEST_F(PresetFileTest, ASaveKeepsWhatAnotherInstanceRemovedRenamedOrChoseAsDefaultMeanwhile)
 {
     writeFile(path(), fileWithDefault("[" + record(kTheirs, "Theirs") + "," + record(kLater, "Later") + "]", kTheirs));
