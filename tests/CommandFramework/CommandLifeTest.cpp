@@ -13952,6 +13952,96 @@ TEST_F(GlobalStepsTest, AnObserverThatThrowsOutOfAMidCommandUndoOrRedosReplayLea
     }
 }
 
+// A command's own hook of a step's end that throws, as the step ends by its abort, by the commit that
+// a beginStep makes, by its drop (a client committed the step's transaction itself) before a beginStep
+// or a restart, by a commit-and-restart or by the taking back of a mid-command undo, in one document or
+// over two: the step's end is told once, the fresh step opens, and the throw reaches the caller after.
+// The step that the command commits next is one of its own, which the next undo takes back alone.
+TEST_F(GlobalStepsTest, AHookOfAStepsEndThatThrowsLeavesTheStepEndedOnceAndAFreshOneOpen)
+{
+    struct EndThrows : std::logic_error {
+        EndThrows()
+            : std::logic_error("thrown out of the step's end")
+        {
+        }
+    };
+    enum class Road { Abort, BeginStep, DropThenBeginStep, DropThenRestart, CommitAndRestart, Undo };
+    const struct {
+        const char* story;
+        Road road;
+        /// The width the road leaves, and the one that the undo of the step committed next leaves: in
+        /// the command's document, and in the second one where the step is global.
+        double ended;
+        double undone;
+        double farEnded;
+        double farUndone;
+    } roads[] = {
+        {"aborted", Road::Abort, 2.0, 2.0, 2.0, 2.0},
+        {"committed by a beginStep", Road::BeginStep, 3.0, 3.0, 3.0, 3.0},
+        {"dropped by a beginStep", Road::DropThenBeginStep, 3.0, 3.0, 3.0, 3.0},
+        // The restart takes back the step's part that stood open in the second document.
+        {"dropped by a restart", Road::DropThenRestart, 3.0, 3.0, 2.0, 2.0},
+        {"committed by a commit-and-restart", Road::CommitAndRestart, 3.0, 3.0, 3.0, 3.0},
+        {"taken back by a mid-command undo", Road::Undo, 0.0, 0.0, 0.0, 0.0},
+    };
+    int n = 0;
+    for (const auto& road : roads) {
+        for (const bool global : {false, true}) {
+            SCOPED_TRACE(road.story);
+            SCOPED_TRACE(global ? "a global step" : "a step in one document");
+            const GlobalStage staged = stageAGlobalCase(L"EndThrows" + std::to_wstring(n++), global);
+            const auto& [stage, far, farTransactions] = staged;
+            ASSERT_NE(stage.command, nullptr);
+            ASSERT_NE(far, nullptr);
+            StepCommand& command = *stage.command;
+            Kr::Entity* const farWorked = global ? far : nullptr;
+            const auto widen = [&](double width) {
+                for (Kr::Entity* sketch : sketchesWorked(stage.sketch, far, global))
+                    sketch->setValue("width", width);
+            };
+            commitAStepBeside(command, stage.sketch, farWorked, 2.0, true, false);
+            command.beginStep(false, false);
+            widen(3.0);
+            if (road.road == Road::DropThenBeginStep || road.road == Road::DropThenRestart) {
+                ASSERT_TRUE(stage.transactions->commit()) << "the client commits the step";
+            }
+            journal().clear();
+            command.whileItsStepEndIsTold = [] { throw EndThrows(); };
+            switch (road.road) {
+            case Road::Abort: EXPECT_THROW(command.abortStep(), EndThrows); break;
+            case Road::BeginStep:
+            case Road::DropThenBeginStep: EXPECT_THROW(command.beginStep(false, false), EndThrows); break;
+            case Road::DropThenRestart: EXPECT_THROW(command.abortStepAndRestart(), EndThrows); break;
+            case Road::CommitAndRestart: EXPECT_THROW(command.commitCommandAndRestart(), EndThrows); break;
+            case Road::Undo: EXPECT_THROW(command.undoStep(), EndThrows); break;
+            }
+            ASSERT_FALSE(command.whileItsStepEndIsTold) << "the step's end was told";
+            const std::vector<std::string> lines = journalOf("Steps.");
+            EXPECT_EQ(startingWith(lines, "onStepEnd"), 1) << "the step's end is told once";
+            EXPECT_EQ(lines.empty() ? std::string() : lines.back(), "onStepBegin") << "a fresh step opened";
+            ASSERT_EQ(manager->activeCommand(), &command);
+            EXPECT_EQ(openDepth(stage.transactions), 2) << "the command level and the fresh step";
+            EXPECT_EQ(widthIn(stage.sketch), road.ended);
+            EXPECT_EQ(widthIn(far), global ? road.farEnded : 0.0) << "in the second document";
+
+            widen(7.0);
+            journal().clear();
+            command.beginStep(false, false);
+            EXPECT_THAT(journalOf("Steps."), ElementsAre("onPreStepEnd", "onStepEnd 0", "onStepBegin"))
+                << "the fresh step alone commits";
+            command.undoStep();
+            EXPECT_EQ(widthIn(stage.sketch), road.undone) << "the undo takes back the step committed last alone";
+            EXPECT_EQ(widthIn(far), global ? road.farUndone : 0.0) << "in the second document";
+            run(L"CancelCommand");
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+            for (Kr::TransactionMgr* transactions : {stage.transactions, farTransactions}) {
+                expectNothingLeftOpen(transactions);
+                clearTheHistory(transactions);
+            }
+        }
+    }
+}
+
 // A global step undone mid-command is redone in every document or in none: where an entity observer
 // of its undo changed the design in one of them as the step was taken back there, that document's
 // manager would replay it no more, and the redo does nothing in either, the pending work kept. So too

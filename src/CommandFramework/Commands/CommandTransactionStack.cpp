@@ -1406,6 +1406,9 @@ void CommandTransactionStack::beginStep(bool notUndoable, bool nonCancellable)
     // Asked by a listener of a step's told end, where a commit-and-restart asked of its commit is still
     // to come: the step begun in its place commits further what the restart was to commit.
     Closing* toldEnd = nullptr;
+    // A hook of the step's end that throws does so once the step went: the fresh step opens all the
+    // same, and the first throw goes on after.
+    Kr::FirstThrow thrown;
     if (!m_held.empty()) {
         // Asked as the current level commits, by a listener of its hooks: committing it again here
         // would tell its end again, and a listener that asks each time would never stop. The commit
@@ -1430,7 +1433,7 @@ void CommandTransactionStack::beginStep(bool notUndoable, bool nonCancellable)
         }
         toldEnd = restartAfterTheToldEndOfTop();
         below = m_held.size() - 1;
-        commit(notUndoable, nonCancellable);
+        commit(notUndoable, nonCancellable, &thrown);
     } else {
         // So too where the level that failed stood alone: the command level and its step would open
         // while its parts go, or not at all where its commit is still to take its part in ours back.
@@ -1441,16 +1444,24 @@ void CommandTransactionStack::beginStep(bool notUndoable, bool nonCancellable)
         begin(false);
         below = m_held.size();
     }
-    if (watch.closed() || m_held.size() > below)
+    if (watch.closed() || m_held.size() > below) {
+        thrown.rethrow();
         return;
+    }
     // The commit whose end is told lives on its caller's stack, beneath this call. The step is marked
     // in its place before its begin is told: a listener there that aborts it leaves a fresh step that
     // the mark is not on, one that commits it at once leaves nothing in its place that the mark is
     // on, and one that begins another takes the place over for that one.
-    begin(true, toldEnd);
+    thrown.run([&] { begin(true, toldEnd); });
+    thrown.rethrow();
 }
 
 bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
+{
+    return commit(notUndoable, nonCancellable, nullptr);
+}
+
+bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable, Kr::FirstThrow* heldEnd)
 {
     // An entity observer of a global step's replay that ends the command, begins a step or restarts
     // commits the level over the step replayed in every document, as it stands in the one told. One
@@ -1484,7 +1495,7 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
         DropUnderWay underWay(*this, toBeTold, true);
         const Dropped dropped = dropClosedTop(true, true);
         if (const std::optional<DroppedLevel> over = underWay.over(); over && !holds(dropping))
-            finishDrop(*over, dropped == Dropped::Kept || standsHere);
+            finishDrop(*over, dropped == Dropped::Kept || standsHere, heldEnd);
         return dropped == Dropped::Kept;
     }
     Kr::Transaction* current = top();
@@ -1513,6 +1524,7 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
     const std::size_t place = m_held.size() - 1;
     Closing closing{committing, place};
     closing.global = current->globalTransaction();
+    closing.heldEnd = heldEnd;
     const ClosingMark underWay(m_closing, closing);
     const DocumentWatch watch(transactions);
     while (transactions->currentTransaction() != current
@@ -1659,6 +1671,10 @@ bool CommandTransactionStack::finishCommit(Closing& closing)
             keptALowestLevel(into, standing);
         m_committed.insert(std::upper_bound(m_committed.begin(), m_committed.end(), committing), committing);
     }
+    // A hook of the step's end that throws does so once the step went: it is forgotten and what was
+    // asked of the levels done all the same, and the first throw goes on after.
+    Kr::FirstThrow ownThrow;
+    Kr::FirstThrow& thrown = closing.heldEnd ? *closing.heldEnd : ownThrow;
     // An entity observer of a failed commit that took the level back told its end as it did, and
     // one that ended the command took the levels with it: the level's end is not told again.
     if (innerStep && holds(committing)) {
@@ -1668,17 +1684,20 @@ bool CommandTransactionStack::finishCommit(Closing& closing)
         if (!result)
             vacate(committing);
         if (told) {
-            m_command.onStepEnd(result ? CommandBase::eCompleted : CommandBase::eCancelled);
-            // The end's caches belong to the committed step: a listener of its end that began
-            // another step or ended the command leaves them out.
-            if (result && topSerial() == committing)
-                m_command.onPostStepEndNotification(Kr::ITransactionStepCacher::eStepEnd);
+            thrown.run([&] {
+                m_command.onStepEnd(result ? CommandBase::eCompleted : CommandBase::eCancelled);
+                // The end's caches belong to the committed step: a listener of its end that began
+                // another step or ended the command leaves them out.
+                if (result && topSerial() == committing)
+                    m_command.onPostStepEndNotification(Kr::ITransactionStepCacher::eStepEnd);
+            });
         }
     }
     // The hooks of the step's end may have dropped the committed level or begun a step above it.
     forget(committing);
     CommandDefinitionMgr::invalidate("Kv::CommandBase::commitTransaction");
-    openWhatWasAsked(closing, result);
+    thrown.run([&] { openWhatWasAsked(closing, result); });
+    ownThrow.rethrow();
     return result;
 }
 
@@ -1719,26 +1738,39 @@ void CommandTransactionStack::openWhatWasAsked(Closing& closing, bool kept)
         return;
     }
     CommandOperation operation("lclzCommitCommandAndRestart", L"commitCommandAndRestart: ", m_command);
-    {
+    // As in `commitCommandAndRestart`, a hook of a step's end that throws stops none of the restart.
+    Kr::FirstThrow thrown;
+    bool restarted = false;
+    thrown.run([&] {
         const Kr::RaisedFlag restarting(m_command.m_commitAndRestartInProgress);
         if (place > 0) {
             // Asked as a step closed: the levels below it are the ones the restart commits, down to
             // and including the command level.
-            if (!commitDownTo(1) || !commitLevelAndReopen(0, m_held.front().serial))
-                return;
+            restarted = commitDownTo(1, thrown) && commitLevelAndReopen(0, m_held.front().serial, thrown);
         } else {
             // Asked as the lone command level closed: that commit was the restart's.
             if (kept)
                 m_command.m_atLeastOneCommitAndRestartDone = true;
             begin(false);
             begin(true);
+            restarted = true;
         }
+    });
+    if (restarted) {
+        thrown.run([&] {
+            announceRestart();
+            doWhatWasAskedAfterTheRestart(closing.askedAfterTheRestart);
+        });
     }
-    announceRestart();
-    doWhatWasAskedAfterTheRestart(closing.askedAfterTheRestart);
+    thrown.rethrow();
 }
 
 bool CommandTransactionStack::abort()
+{
+    return abort(nullptr);
+}
+
+bool CommandTransactionStack::abort(Kr::FirstThrow* heldEnd)
 {
     if (m_held.empty())
         return true;
@@ -1756,7 +1788,7 @@ bool CommandTransactionStack::abort()
         DropUnderWay underWay(*this, toBeTold, false);
         dropClosedTop(false);
         if (const std::optional<DroppedLevel> over = underWay.over())
-            finishDrop(*over, kept);
+            finishDrop(*over, kept, heldEnd);
         // A listener of its end that began a step in its place or ended the command took over.
         return m_held.size() == below && !m_command.destroyed();
     }
@@ -1781,6 +1813,7 @@ bool CommandTransactionStack::abort()
     closing.aborting = true;
     closing.told = m_held.back().told;
     closing.global = current->globalTransaction();
+    closing.heldEnd = heldEnd;
     const ClosingMark underWay(m_closing, closing);
     const DocumentWatch watch(transactions);
     while (transactions->currentTransaction() != current
@@ -1852,20 +1885,35 @@ bool CommandTransactionStack::finishAbort(Closing& closing)
     const bool told = restarted ? closing.told : held->told;
     vacate(aborting);
     const std::size_t place = m_held.size();
-    const auto freshStands = [this, &closing] {
-        return closing.restartedAs != 0 && topSerial() == closing.restartedAs && !m_command.destroyed();
-    };
+    // A hook of the step's end that throws does so once the step went: it is forgotten, the fresh
+    // level's begin told and what was asked of the levels done all the same, and the first throw
+    // goes on after.
+    Kr::FirstThrow ownThrow;
+    Kr::FirstThrow& thrown = closing.heldEnd ? *closing.heldEnd : ownThrow;
     if (place > 1 && told) {
-        m_command.onStepEnd(CommandBase::eAborted);
-        if (freshStands() && m_held.back().told)
-            m_command.onStepBegin();
+        thrown.run([&] { m_command.onStepEnd(CommandBase::eAborted); });
+        if (freshLevelStands(closing) && m_held.back().told)
+            thrown.run([&] { m_command.onStepBegin(); });
     }
     forget(aborting);
     CommandDefinitionMgr::invalidateCommitCommand("Kv::CommandBase::abortTransaction");
+    bool aborted = false;
+    thrown.run([&] { aborted = doWhatFollowsTheAbort(closing, place); });
+    ownThrow.rethrow();
+    return aborted;
+}
+
+bool CommandTransactionStack::freshLevelStands(const Closing& closing) const
+{
+    return closing.restartedAs != 0 && topSerial() == closing.restartedAs && !m_command.destroyed();
+}
+
+bool CommandTransactionStack::doWhatFollowsTheAbort(Closing& closing, std::size_t place)
+{
     // What the observer asked of the fresh level, a step or a commit-and-restart, is done on it now
     // that it stands in the level's place, as it would be once the level went: not where the
     // command's end closes its levels, nor inside a commit-and-restart, which opens its own.
-    if (freshStands() && m_held.size() == place) {
+    if (freshLevelStands(closing) && m_held.size() == place) {
         closing.askedIsDone = true;
         if (m_closingAll || m_command.m_commitAndRestartInProgress)
             return false;
@@ -1941,9 +1989,15 @@ void CommandTransactionStack::abortStep()
         return;
     CommandOperation operation("lclzAbortStep", L"abortStep: ", m_command);
     const DocumentWatch watch(manager());
-    if (!abort() || watch.closed())
+    // A hook of the step's end that throws does so once the step went: the fresh step opens all the
+    // same, and the first throw goes on after.
+    Kr::FirstThrow thrown;
+    if (!abort(&thrown) || watch.closed()) {
+        thrown.rethrow();
         return;
-    openTheStepAfterAnAbort();
+    }
+    thrown.run([&] { openTheStepAfterAnAbort(); });
+    thrown.rethrow();
 }
 
 void CommandTransactionStack::openTheStepAfterAnAbort()
@@ -1990,13 +2044,17 @@ void CommandTransactionStack::abortAndRestart()
             return;
         }
         const std::size_t below = m_held.size() - 1;
+        // A hook of the step's end that throws does so once the step went: the fresh step opens all
+        // the same, and the first throw goes on after.
+        Kr::FirstThrow thrown;
         if (endOfTopIsTold())
             m_held.pop_back();
         else
-            abort();
+            abort(&thrown);
         // A listener of its end that began a step in its place or ended the command took over.
         if (m_held.size() == below)
-            begin(true);
+            thrown.run([&] { begin(true); });
+        thrown.rethrow();
         return;
     }
     // Another command started above this one covers the top with levels of its own: the manager
@@ -2129,16 +2187,20 @@ void CommandTransactionStack::commitCommandAndRestart()
     if (levelsAreCoveredElsewhere() || !finishReplays(Level::MustStand))
         return;
     CommandOperation operation("lclzCommitCommandAndRestart", L"commitCommandAndRestart: ", m_command);
-    {
+    // A hook of a step's end that throws does so once the step went: the restart goes on all the same,
+    // and the first throw goes on after.
+    Kr::FirstThrow thrown;
+    bool restarted = false;
+    thrown.run([&] {
         const Kr::RaisedFlag restarting(m_command.m_commitAndRestartInProgress);
         const DocumentWatch watch(manager());
         // A transaction the command began inside its step is committed into the step first, as any
         // commit: the restart commits down to and including the command level.
-        if (!commitDownTo(2))
+        if (!commitDownTo(2, thrown))
             return;
         const std::size_t below = m_held.size() > 1 ? m_held.size() - 2 : 0;
         const std::uint64_t level = m_held[below].serial;
-        commit(false, false);
+        commit(false, false, &thrown);
         // A hook of the step's closing that started another command left its levels above ours:
         // the restart stops there, and nothing of that command's is closed.
         if (watch.closed() || m_command.destroyed() || coveredByAnotherCommand())
@@ -2147,18 +2209,19 @@ void CommandTransactionStack::commitCommandAndRestart()
         // takes the step in as it commits, and it is the level that the second commit closes.
         if (m_held.size() > below + 1 && m_held[below].serial == level)
             m_held.resize(below + 1);
-        if (!commitLevelAndReopen(below, level))
-            return;
-    }
-    announceRestart();
+        restarted = commitLevelAndReopen(below, level, thrown);
+    });
+    if (restarted)
+        thrown.run([&] { announceRestart(); });
+    thrown.rethrow();
 }
 
-bool CommandTransactionStack::commitDownTo(std::size_t left)
+bool CommandTransactionStack::commitDownTo(std::size_t left, Kr::FirstThrow& heldEnd)
 {
     const DocumentWatch watch(manager());
     while (m_held.size() > left) {
         const std::uint64_t top = topSerial();
-        commit(false, false);
+        commit(false, false, &heldEnd);
         if (watch.closed() || m_command.destroyed() || coveredByAnotherCommand())
             return false;
         // A commit refused leaves the top as it was. A step that a listener of the level's end began in
@@ -2169,13 +2232,13 @@ bool CommandTransactionStack::commitDownTo(std::size_t left)
     return true;
 }
 
-bool CommandTransactionStack::commitLevelAndReopen(std::size_t below, std::uint64_t level)
+bool CommandTransactionStack::commitLevelAndReopen(std::size_t below, std::uint64_t level, Kr::FirstThrow& heldEnd)
 {
     if (levelsAreCoveredElsewhere())
         return false;
     const DocumentWatch watch(manager());
     const std::uint64_t keptBefore = m_keptLevels;
-    if (commit(false, false) || m_keptLevels != keptBefore)
+    if (commit(false, false, &heldEnd) || m_keptLevels != keptBefore)
         m_command.m_atLeastOneCommitAndRestartDone = true;
     // A hook of the level's closing that started another command left its levels above ours:
     // nothing of ours opens inside them.
@@ -2489,7 +2552,7 @@ void CommandTransactionStack::tellDroppedStepsEnd(bool kept)
         m_command.onPostStepEndNotification(Kr::ITransactionStepCacher::eStepEnd);
 }
 
-void CommandTransactionStack::finishDrop(const DroppedLevel& dropped, bool kept)
+void CommandTransactionStack::finishDrop(const DroppedLevel& dropped, bool kept, Kr::FirstThrow* heldEnd)
 {
     const std::size_t place = m_held.size();
     Closing asked{dropped.serial, place};
@@ -2501,12 +2564,17 @@ void CommandTransactionStack::finishDrop(const DroppedLevel& dropped, bool kept)
     // there counts as still to come for a command's end that a listener of that end asks for, as after
     // an abort, until a listener there takes the levels over.
     asked.finished = true;
+    // A hook of the step's end that throws does so once the step went: what was asked of the levels is
+    // done all the same, and the first throw goes on after.
+    Kr::FirstThrow ownThrow;
+    Kr::FirstThrow& thrown = heldEnd ? *heldEnd : ownThrow;
     {
         const ClosingMark underWay(m_closing, asked);
         if (dropped.told)
-            tellDroppedStepsEnd(kept);
+            thrown.run([&] { tellDroppedStepsEnd(kept); });
     }
-    openWhatWasAsked(asked, kept);
+    thrown.run([&] { openWhatWasAsked(asked, kept); });
+    ownThrow.rethrow();
 }
 
 CommandTransactionStack::DroppedLevel* CommandTransactionStack::levelBeingDropped()
@@ -3042,8 +3110,11 @@ void CommandTransactionStack::moveStep(Kr::TransactionMgr* transactions, StepDir
         const DocumentWatch watch(transactions);
         const std::vector<LevelEntries> levels = undo || global ? levelsBeneath(*current) : std::vector<LevelEntries>{};
         const std::uint64_t besideSerial = beside ? beside->serial() : 0;
-        if (!abort() || watch.closed())
+        // A hook of the pending step's end that throws does so once the step went: the move goes on.
+        if (!abort(&thrown) || watch.closed()) {
+            thrown.rethrow();
             return;
+        }
         level = topSerial();
         alone = m_held.empty();
         const Kr::Transaction& here = *transactions->currentTransaction();
@@ -3114,7 +3185,7 @@ void CommandTransactionStack::completeMove(Kr::TransactionMgr* transactions, Ste
         return;
     // Restoring the neighbour's caches tells the inputs, whose listeners may end the command or
     // take its level over likewise. A throw out of them or out of the command's hook leaves the
-    // move made all the same: the fresh step opens, and the throw goes on after.
+    // move made all the same: the fresh step opens, and the first throw goes on after.
     Kr::FirstThrow thrown;
     thrown.run([&] {
         if (replayed && direction == StepDirection::Undo)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CommandFramework/Commands/CommandBase.h"
+#include "Foundation/FirstThrow.h"
 #include "Model/Transactions/GlobalTransaction.h"
 
 #include <cstddef>
@@ -72,6 +73,9 @@ public:
     /// step's drop closes elsewhere, the step opens once the drop is over, and so too, once the commit is over, where
     /// an entity observer of the commit of a step, or of a level standing alone, over several documents that failed
     /// took that level back: a step in the failed step's place, a step standing alone in the lone level's.
+    /// A hook of the closed step's end that throws does so once the step went: the fresh step opens,
+    /// and the throw comes out after, as it does out of `abortStep`, `abortAndRestart`,
+    /// `commitCommandAndRestart` and a mid-command undo or redo.
     void beginStep(bool notUndoable, bool nonCancellable);
     /// True when something was committed; a level without changes is aborted instead, as is one that
     /// holds nothing but the step that a mid-command undo under way takes out, asked by an entity
@@ -352,7 +356,15 @@ private:
         /// The global transaction of the level, when it spans documents; only compared, but read while
         /// the transaction is closing, which holds it.
         const Kr::GlobalTransaction* global = nullptr;
+        /// Where a throw out of a hook of the level's end is kept, the first of any, for the caller
+        /// that opens what follows the level to pass on once it did; null where the closing passes it
+        /// on itself, once what it does after that end is done.
+        Kr::FirstThrow* heldEnd = nullptr;
     };
+    /// `commit` and `abort`, where a throw out of a hook of the level's end is kept in HELDEND, for
+    /// the caller to pass on once it opened what follows the level (`Closing::heldEnd`).
+    bool commit(bool notUndoable, bool nonCancellable, Kr::FirstThrow* heldEnd);
+    bool abort(Kr::FirstThrow* heldEnd);
     /// `begin`, where the level opened is a step in the place of INPLACEOF's level, whose restart is
     /// still to come: the step is marked there before its begin is told, so that a listener there
     /// that aborts it finds the mark, and gives the restart up as where it aborted it once begun.
@@ -453,6 +465,11 @@ private:
     /// back asked for. Also the way by which the command's end that such an observer asked for
     /// drops that level. The answer is `abort`'s.
     bool finishAbort(Closing& closing);
+    /// The rest of `finishAbort` once the end of the level of CLOSING, held at PLACE, was told.
+    bool doWhatFollowsTheAbort(Closing& closing, std::size_t place);
+    /// Whether the fresh level that an entity observer of CLOSING's taking back restarted the level
+    /// as stands on top, the command alive.
+    bool freshLevelStands(const Closing& closing) const;
     /// Once the level of CLOSING was committed (KEPT when it held changes) or taken back: opens the
     /// step, or does the commit-and-restart, that a listener of its closing asked for. A step that the
     /// requests of an entity observer of its failed commit began in its place is the one that a
@@ -462,14 +479,14 @@ private:
     void openTheStepAfterAnAbort();
     /// The second half of a commit-and-restart: commits the level held at BELOW under LEVEL, closes
     /// untold what a listener put in its place, and opens the command level and a step. False when
-    /// the command or its document went on the way.
-    bool commitLevelAndReopen(std::size_t below, std::uint64_t level);
+    /// the command or its document went on the way. A throw out of a step's end is kept in HELDEND.
+    bool commitLevelAndReopen(std::size_t below, std::uint64_t level, Kr::FirstThrow& heldEnd);
     /// As a commit-and-restart begins: commits the top, each as any commit, until no more than
     /// LEFT levels stand, so that the restart commits down to and including the command level; a step
     /// that a listener of a level's end began in its place is committed in turn. False where a commit
     /// was refused, or the command, its document, or the top to another command started above it,
-    /// went on the way.
-    bool commitDownTo(std::size_t left);
+    /// went on the way. A throw out of a step's end is kept in HELDEND, and the commits go on.
+    bool commitDownTo(std::size_t left, Kr::FirstThrow& heldEnd);
     /// Tells that the command restarted, unless it went meanwhile.
     void announceRestart();
     /// Takes back the top, a global level, in every document it spans and opens it again in each,
@@ -584,8 +601,9 @@ private:
     /// Once the drop of DROPPED is over: tells a step its end, as `tellDroppedStepsEnd` does, then
     /// opens the step, or does the commit-and-restart, that an entity observer of the drop asked for
     /// where the level stood; that restart is still to come while the end is told
-    /// (`restartIsStillToCome`).
-    void finishDrop(const DroppedLevel& dropped, bool kept);
+    /// (`restartIsStillToCome`). A throw out of that end is kept in HELDEND where it is given
+    /// (`Closing::heldEnd`).
+    void finishDrop(const DroppedLevel& dropped, bool kept, Kr::FirstThrow* heldEnd = nullptr);
     /// As the command's end begins closing its levels, keeping them where KEEP: a step whose drop an
     /// entity observer of what it closed elsewhere ended the command in is told its end first, as
     /// the level's end is told before the command's, kept where its drop commits its parts and the
