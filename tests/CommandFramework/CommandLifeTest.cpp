@@ -13852,7 +13852,8 @@ TEST_F(GlobalStepsTest, AnObserverOfAClientsReplayInsideTheRequestsOwnStepHasNoM
 // commits next is one of its own, which the next undo takes back alone, and a cancel leaves nothing.
 // One that closes the command's document before it throws ends the command with it, and its throw
 // reaches the caller all the same. So too a command's own hook told of the move that throws, alone or
-// after the observer threw, where the observer's throw is the one that goes on.
+// after the observer threw, where the observer's throw is the one that goes on, and also where the
+// fresh step's begin throws after it, where the first throw goes on.
 TEST_F(GlobalStepsTest, AnObserverThatThrowsOutOfAMidCommandUndoOrRedosReplayLeavesTheMoveMade)
 {
     struct HooksThrow : std::logic_error {
@@ -13865,10 +13866,12 @@ TEST_F(GlobalStepsTest, AnObserverThatThrowsOutOfAMidCommandUndoOrRedosReplayLea
         const char* story;
         bool observerThrows;
         bool hookThrows;
+        bool beginThrows;
     } throwers[] = {
-        {"the observer throws", true, false},
-        {"the command's hook throws", false, true},
-        {"both throw", true, true},
+        {"the observer throws", true, false, false},
+        {"the command's hook throws", false, true, false},
+        {"both throw", true, true, false},
+        {"the command's hook throws, then the fresh step's begin", false, true, true},
     };
     int n = 0;
     for (const auto& thrower : throwers) {
@@ -13911,6 +13914,8 @@ TEST_F(GlobalStepsTest, AnObserverThatThrowsOutOfAMidCommandUndoOrRedosReplayLea
                                                });
                         if (thrower.hookThrows)
                             command.whileItsStepMoves = [] { throw HooksThrow(); };
+                        if (thrower.beginThrows)
+                            command.whileItsStepBegins = [] { throw std::runtime_error("thrown out of the begin"); };
                         Kr::Entity* heard = inTheSecond ? far : stage.sketch;
                         heard->subscribe(&observer);
                         journal().clear();

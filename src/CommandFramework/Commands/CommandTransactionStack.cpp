@@ -3193,8 +3193,10 @@ void CommandTransactionStack::completeMove(Kr::TransactionMgr* transactions, Ste
         else if (replayed)
             afterStepRedo();
     });
-    if (!levelTakenOver())
-        begin(true);
+    thrown.run([&] {
+        if (!levelTakenOver())
+            begin(true);
+    });
     thrown.rethrow();
 }
 
