@@ -13338,14 +13338,15 @@ TEST_F(GlobalStepsTest, AnObserverOfAGlobalStepsReplayThatEndsOrStartsACommandLe
 // committed level beside the lone one, in one document or over two and heard in either. One of an
 // undo's replay completes it too, keeping the step undone: a level that holds nothing but the step
 // going leaves no undo step that changes nothing, also where the observer hears the first of the
-// step's changes go, the rest of them still in the design. Work that the observer did in a transaction
+// step's changes go, the rest of them still in the design, and where the step's work was made in a
+// client's transaction committed inside it. Work that the observer did in a transaction
 // of its own, left open above the level, is the level's: where it fails to commit as the level's
 // commit takes it in, nothing of the command's stands, and its end says that it aborted. Work of its
 // own that it takes back is nobody's: an observer of that taking back that completes the command
 // finds the level holding nothing, and the command completes.
 TEST_F(GlobalStepsTest, AMidCommandUndoOrRedoWhoseObserverCompletesTheCommandKeepsWhatItReplayed)
 {
-    enum class ClientsWork { None, FailsToCommit, IsTakenBack };
+    enum class ClientsWork { None, FailsToCommit, IsTakenBack, MadeTheStepsWork };
     const struct {
         const char* story;
         ClientsWork work;
@@ -13353,6 +13354,7 @@ TEST_F(GlobalStepsTest, AMidCommandUndoOrRedoWhoseObserverCompletesTheCommandKee
         {"", ClientsWork::None},
         {"the observer's own transaction failing to commit", ClientsWork::FailsToCommit},
         {"completed by an observer of the observer's own transaction taken back", ClientsWork::IsTakenBack},
+        {"the step's work made in a client's transaction inside it", ClientsWork::MadeTheStepsWork},
     };
     int n = 0;
     for (const bool global : {false, true}) {
@@ -13378,10 +13380,16 @@ TEST_F(GlobalStepsTest, AMidCommandUndoOrRedoWhoseObserverCompletesTheCommandKee
                         const std::vector<Kr::Entity*> worked = sketchesWorked(stage.sketch, far, global);
                         // The step gives each sketch its height first and its width after: an undo takes the
                         // width back first, which the observer hears with the height still in the design.
+                        const bool clientMadeTheStep = client.work == ClientsWork::MadeTheStepsWork;
                         command.beginStep(false, false);
+                        if (clientMadeTheStep)
+                            stage.transactions->start(L"Client", "Client");
                         for (Kr::Entity* sketch : worked) {
                             sketch->setValue("height", 4.0);
                             sketch->setValue("width", 3.0);
+                        }
+                        if (clientMadeTheStep) {
+                            ASSERT_TRUE(stage.transactions->commit()) << "the client's transaction, into the step";
                         }
                         commitTheStepBeside(command, inTheLevel);
                         if (redo)
@@ -13394,7 +13402,7 @@ TEST_F(GlobalStepsTest, AMidCommandUndoOrRedoWhoseObserverCompletesTheCommandKee
                         takenBack.onceAsItHears(Kr::DataChange::eAbort, [&] { run(L"CommitCommand"); });
                         EveryChangeObserver observer;
                         observer.onceAsItHears(redo ? Kr::DataChange::eRedo : Kr::DataChange::eUndo, [&] {
-                            if (client.work != ClientsWork::None) {
+                            if (client.work != ClientsWork::None && !clientMadeTheStep) {
                                 stage.transactions->start(L"Client", "Client");
                                 stage.sketch->setValue("length", 5.0);
                             }
