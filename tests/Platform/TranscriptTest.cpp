@@ -2907,6 +2907,60 @@ TEST_F(TranscriptTest, AHandOverReadOnAnotherThreadWhileItsLineIsAskedReadsAsThe
     EXPECT_EQ(transcript.lines(), std::vector<std::wstring>{L"Test.Holder"});
 }
 
+// A line asked again and again, blank on its own and then held back by a line held back in turn by
+// one that never came, stands for nothing either way: read on another thread, through a long run of
+// lines held back each by the next, it never stands, as its mark and what held it back are read as
+// of one moment, never the one new and the other old.
+TEST_F(TranscriptTest, ALineAskedAgainWhileReadOnAnotherThreadNeverReadsAsStandingWhereNeitherOfItsStatesDoes)
+{
+    transcript.startRecording(true);
+    CountingTrigger neverCame(L"Test.NeverCame");
+    CountingTrigger between(L"Test.Between");
+    CountingTrigger line(L"");
+    between.writeTranscriptEntry();
+    leavesNoLine(neverCame);
+    line.writeTranscriptEntry();
+    ASSERT_TRUE(line.holdsBackItsLine());
+    // The reader walks the run of lines under it before it reaches it, so that it is often on its
+    // way as the line is asked.
+    std::vector<std::unique_ptr<CountingTrigger>> run;
+    for (int each = 0; each < 25; ++each)
+        run.push_back(std::make_unique<CountingTrigger>(L"Test.Run"));
+    for (const std::unique_ptr<CountingTrigger>& each : run)
+        each->writeTranscriptEntry();
+    const std::shared_ptr<const Kr::TranscriptTrigger::HandOver> innermost = run.back()->handOverOfItsLine();
+    ASSERT_FALSE(Kr::TranscriptTrigger::stands(*innermost));
+    std::atomic<int> reads{0};
+    std::atomic<bool> asked{false};
+    std::atomic<bool> stood{false};
+    std::thread reader([&] {
+        for (bool last = false; !last; std::this_thread::yield()) {
+            last = asked.load(std::memory_order_acquire);
+            if (Kr::TranscriptTrigger::stands(*innermost))
+                stood = true;
+            reads.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    for (int round = 0; round < 1000 && !stood; ++round) {
+        // Each round waits for a read after the one before, so that the reads fall among the asks.
+        const int before = reads.load(std::memory_order_relaxed);
+        while (reads.load(std::memory_order_relaxed) == before)
+            std::this_thread::yield();
+        // Blank, written on its own, then held back by the line between.
+        for (int again = 0; again < 10; ++again) {
+            line.setIgnoreNestedTrigger(false);
+            line.writeTranscriptEntry();
+            line.setIgnoreNestedTrigger(true);
+            line.writeTranscriptEntry();
+        }
+    }
+    asked.store(true, std::memory_order_release);
+    reader.join();
+    EXPECT_FALSE(stood);
+    run.clear();
+    transcript.stopRecording();
+    EXPECT_TRUE(transcript.lines().empty());
+}
 // A holder made on one thread and destroyed on another leaves the holders of the thread that made
 // it: the triggers made there later are held back by nothing freed.
 TEST_F(TranscriptTest, AHolderDestroyedOnAnotherThreadLeavesTheHoldersOfTheThreadThatMadeIt)

@@ -504,14 +504,17 @@ struct TranscriptTrigger::HandOver : ScriptMark {
     void heldBackBy(std::shared_ptr<const HandOver> that, std::weak_ptr<TranscriptTrigger* const> toCome)
     {
         const std::lock_guard lock(handOversLock);
-        for (const HandOver* at = that.get(); at; at = at->through.get())
-            if (at == this) {
-                that = standsForNothing();
-                toCome.reset();
-                break;
-            }
-        through = std::move(that);
-        whileThatIsToCome = std::move(toCome);
+        holdBackBy(std::move(that), std::move(toCome));
+    }
+
+    /// Sets its mark as VALUE says (`set`), and has it stand as `heldBackBy` says, in one step: a
+    /// reader on another thread never finds the new mark with what held back the line before.
+    void markHeldBackBy(bool value, std::shared_ptr<const HandOver> that,
+                        std::weak_ptr<TranscriptTrigger* const> toCome)
+    {
+        const std::lock_guard lock(handOversLock);
+        set(value);
+        holdBackBy(std::move(that), std::move(toCome));
     }
 
     /// Whether its line was handed over among the lines kept and stands there: written on its own,
@@ -542,6 +545,19 @@ struct TranscriptTrigger::HandOver : ScriptMark {
     }
 
 private:
+    /// What `heldBackBy` does, under the lock of the hand-overs.
+    void holdBackBy(std::shared_ptr<const HandOver> that, std::weak_ptr<TranscriptTrigger* const> toCome)
+    {
+        for (const HandOver* at = that.get(); at; at = at->through.get())
+            if (at == this) {
+                that = standsForNothing();
+                toCome.reset();
+                break;
+            }
+        through = std::move(that);
+        whileThatIsToCome = std::move(toCome);
+    }
+
     /// The hand-over, itself or one outward, where its line stands: written on its own or silenced
     /// by a guard, or held back by a line still to come; null where it stands nowhere.
     const HandOver* whereItStands() const
@@ -1058,9 +1074,7 @@ void TranscriptTrigger::markHandedOver(bool value, std::shared_ptr<const HandOve
     // A mark never made holds nowhere already.
     if (!value && !handOverIfMade())
         return;
-    const std::shared_ptr<HandOver> handedOver = handOver();
-    handedOver->set(value);
-    handedOver->heldBackBy(std::move(through), std::move(whileThatIsToCome));
+    handOver()->markHeldBackBy(value, std::move(through), std::move(whileThatIsToCome));
 }
 
 void TranscriptTrigger::onceItsLineIsAsked(std::function<void()> then)
