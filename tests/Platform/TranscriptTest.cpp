@@ -2961,6 +2961,40 @@ TEST_F(TranscriptTest, ALineAskedAgainWhileReadOnAnotherThreadNeverReadsAsStandi
     transcript.stopRecording();
     EXPECT_TRUE(transcript.lines().empty());
 }
+
+// A line that hands nothing over, blank or asked as its making stops the recording, while another
+// thread asks for its mark for the first time, which makes the hand-over there: the mark holds
+// nowhere, read on either thread.
+TEST_F(TranscriptTest, AMarkFirstAskedForOnAnotherThreadWhileALineHandsNothingOverHoldsNowhere)
+{
+    const struct {
+        const char* name;
+        bool stopsTheRecording;
+    } roads[] = {
+        {"a blank line", false},
+        {"a line whose making stops the recording", true},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        for (int round = 0; round < 20; ++round) {
+            transcript.startRecording(true);
+            Kr::FunctionTranscriptTrigger line([&](std::wstring& entry) {
+                if (!road.stopsTheRecording)
+                    return;
+                entry = L"Test.Line";
+                transcript.stopRecording();
+            });
+            std::shared_ptr<const Kr::ScriptMark> mark;
+            std::thread asker([&] { mark = line.handedOverMark(); });
+            line.writeTranscriptEntry();
+            asker.join();
+            EXPECT_FALSE(mark->holds());
+            EXPECT_FALSE(line.handedOver());
+            transcript.stopRecording();
+            EXPECT_TRUE(transcript.lines().empty());
+        }
+    }
+}
 // A holder made on one thread and destroyed on another leaves the holders of the thread that made
 // it: the triggers made there later are held back by nothing freed.
 TEST_F(TranscriptTest, AHolderDestroyedOnAnotherThreadLeavesTheHoldersOfTheThreadThatMadeIt)
