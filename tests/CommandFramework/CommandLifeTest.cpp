@@ -13970,14 +13970,19 @@ TEST_F(GlobalStepsTest, AnObserverThatThrowsOutOfAMidCommandUndoOrRedosReplayLea
 // or a restart, by a commit-and-restart or by the taking back of a mid-command undo, in one document or
 // over two: the step's end is told once, the fresh step opens, and the throw reaches the caller after.
 // The step that the command commits next is one of its own, which the next undo takes back alone.
+namespace {
+
+struct EndThrows : std::logic_error {
+    EndThrows()
+        : std::logic_error("thrown out of the step's end")
+    {
+    }
+};
+
+} // namespace
+
 TEST_F(GlobalStepsTest, AHookOfAStepsEndThatThrowsLeavesTheStepEndedOnceAndAFreshOneOpen)
 {
-    struct EndThrows : std::logic_error {
-        EndThrows()
-            : std::logic_error("thrown out of the step's end")
-        {
-        }
-    };
     enum class Road { Abort, BeginStep, DropThenBeginStep, DropThenRestart, CommitAndRestart, Undo };
     const struct {
         const char* story;
@@ -14052,6 +14057,36 @@ TEST_F(GlobalStepsTest, AHookOfAStepsEndThatThrowsLeavesTheStepEndedOnceAndAFres
                 clearTheHistory(transactions);
             }
         }
+    }
+}
+
+// So too as the command's levels are aborted together: the step's end is told once and the command
+// level is taken back after it, in one document or over two, and the throw reaches the caller after.
+TEST_F(GlobalStepsTest, AHookOfAStepsEndThatThrowsAsTheCommandsLevelsAreAbortedLeavesNeitherOpen)
+{
+    int n = 0;
+    for (const bool global : {false, true}) {
+        SCOPED_TRACE(global ? "a global step" : "a step in one document");
+        const auto [stage, far, farTransactions] = stageAGlobalCase(L"LevelsEndThrows" + std::to_wstring(n++), global);
+        ASSERT_NE(stage.command, nullptr);
+        ASSERT_NE(far, nullptr);
+        StepCommand& command = *stage.command;
+        Kr::Entity* const farWorked = global ? far : nullptr;
+        commitAStepBeside(command, stage.sketch, farWorked, 2.0, true, false);
+        command.beginStep(false, false);
+        for (Kr::Entity* sketch : sketchesWorked(stage.sketch, far, global))
+            sketch->setValue("width", 3.0);
+        journal().clear();
+        command.whileItsStepEndIsTold = [] { throw EndThrows(); };
+
+        EXPECT_THROW(command.abortCommandTransaction(), EndThrows);
+        EXPECT_THAT(journalOf("Steps."),
+                    ElementsAre("onPreStepAbort lclzAbortCommandAndRestart", "onStepEnd 4", "onPreCommandEnd abort"));
+        EXPECT_EQ(widthIn(stage.sketch), 0.0) << "the command level taken back";
+        EXPECT_EQ(widthIn(far), 0.0) << "in the second document";
+        EXPECT_EQ(openDepth(stage.transactions), 0);
+        EXPECT_EQ(openDepth(farTransactions), 0);
+        cancelTheOuter(stage, far, farTransactions);
     }
 }
 

@@ -1955,9 +1955,13 @@ void CommandTransactionStack::abortCommandLevels()
     CommandOperation operation("lclzAbortCommandAndRestart", L"abortCommandTransaction: ", m_command);
     const Kr::DocumentLocker lock =
         m_command.m_editedAssets.lockWithReferencedDocuments(L"From CommandBase::abortCommandTransaction");
-    // The second level is ours to abort only while nobody took the first one over.
-    if (abort())
-        abort();
+    // The second level is ours to abort only while nobody took the first one over. A hook of the
+    // step's end that throws does so once the step went: the command level is taken back all the
+    // same, and the first throw goes on after.
+    Kr::FirstThrow thrown;
+    if (abort(&thrown))
+        thrown.run([&] { abort(); });
+    thrown.rethrow();
 }
 
 void CommandTransactionStack::abortStep()

@@ -75,7 +75,7 @@ public:
     /// took that level back: a step in the failed step's place, a step standing alone in the lone level's.
     /// A hook of the closed step's end that throws does so once the step went: the fresh step opens,
     /// and the throw comes out after, as it does out of `abortStep`, `abortAndRestart`,
-    /// `commitCommandAndRestart` and a mid-command undo or redo.
+    /// `commitCommandAndRestart`, `abortCommandLevels` and a mid-command undo or redo.
     void beginStep(bool notUndoable, bool nonCancellable);
     /// True when something was committed; a level without changes is aborted instead, as is one that
     /// holds nothing but the step that a mid-command undo under way takes out, asked by an entity
