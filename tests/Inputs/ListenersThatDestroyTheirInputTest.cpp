@@ -1163,6 +1163,136 @@ TEST_F(ListenersThatDestroyTheirInputTest, AnItemDestroyedByAListenerOfItsRemova
     }
 }
 
+TEST_F(ListenersThatDestroyTheirInputTest, AnItemLeavesItsGroupPastAListenerOfItsRemovalThatThrows)
+{
+    // A listener throws once, or at every telling: of the group's removing notice, of the set's
+    // removed event, of the item's end or of a table's removed cell. The item may also be a group of
+    // its own, whose item's removal throws. The item leaves the group all the same and goes (or stays, when it was
+    // removed to be kept), told once; the throw comes out of the call that removed it, and goes no
+    // further than the destructor of a group destroyed outside a call.
+    enum class Road { RemovedToBeDestroyed, RemovedToBeKept, GroupCleared, GroupDestroyed };
+    enum class Thrower { RemovingNotice, RemovedEvent, ItemsEnd, TablesCell };
+    struct Case {
+        const char* name;
+        Road road;
+        Thrower thrower;
+        bool always;
+        bool nested;
+    };
+    const Case cases[] = {
+        {"removed to be destroyed", Road::RemovedToBeDestroyed, Thrower::RemovingNotice, false, false},
+        {"removed to be kept", Road::RemovedToBeKept, Thrower::RemovingNotice, true, false},
+        {"group cleared, throwing once", Road::GroupCleared, Thrower::RemovingNotice, false, false},
+        {"group cleared, throwing always", Road::GroupCleared, Thrower::RemovingNotice, true, false},
+        {"group destroyed, throwing once", Road::GroupDestroyed, Thrower::RemovingNotice, false, false},
+        {"group destroyed, throwing always", Road::GroupDestroyed, Thrower::RemovingNotice, true, false},
+        {"group cleared of the item's own group", Road::GroupCleared, Thrower::RemovingNotice, true, true},
+        {"group destroyed with the item's own group", Road::GroupDestroyed, Thrower::RemovingNotice, true, true},
+        {"removed to be destroyed, its removal event throwing", Road::RemovedToBeDestroyed, Thrower::RemovedEvent, true,
+         false},
+        {"group destroyed, its removal event throwing", Road::GroupDestroyed, Thrower::RemovedEvent, true, false},
+        {"removed to be destroyed, its end throwing", Road::RemovedToBeDestroyed, Thrower::ItemsEnd, true, false},
+        {"group cleared, its end throwing", Road::GroupCleared, Thrower::ItemsEnd, true, false},
+        {"removed from a table to be destroyed", Road::RemovedToBeDestroyed, Thrower::TablesCell, true, false},
+        {"removed from a table to be kept", Road::RemovedToBeKept, Thrower::TablesCell, true, false},
+    };
+    // Past this many tellings the listener throws no more, so that a removal that never ends shows.
+    constexpr int bound = 5;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KvTest::SetHolder holder;
+        const auto makeGroup = [&holder] {
+            return Kv::CommandInputGroup::makeGroup(holder.set, 12, KvTest::makeInfo(L"Group"),
+                                                    Kv::CommandInputGroup::EGroupBehaviour{});
+        };
+        Kv::TableCommandInput* table = c.thrower == Thrower::TablesCell
+                                         ? Kv::TableCommandInput::make(holder.set, 2, KvTest::makeInfo(L"Table"))
+                                         : nullptr;
+        Kv::CommandInputGroupBase* group = table ? table : static_cast<Kv::CommandInputGroupBase*>(makeGroup());
+        Kv::CommandInputGroup* inner = c.nested ? makeGroup() : nullptr;
+        Kv::CommandInputGroupBase* holding = inner ? inner : group;
+        Kv::CommandInputBase* item = KvTest::LoggingInput::make(holder.set, L"Item");
+        if (table) {
+            table->addCommandInput(item, 0, 0, 1, 1, false);
+        } else {
+            ASSERT_TRUE(holding->addGroupItem(item, false, -1));
+        }
+        if (inner) {
+            ASSERT_TRUE(group->addGroupItem(inner, false, -1));
+        }
+        int told = 0;
+        const auto tell = [&] {
+            if (++told <= bound && (c.always || told == 1))
+                throw std::runtime_error("removing");
+        };
+        struct RemovedEvent : Kv::CommandInputSetEventSite {
+            std::function<void(Kv::CommandInputSetEvent*)> heard;
+            void onCommandInputSetEvent(Kv::CommandInputSetEvent* event) override { heard(event); }
+        } removedEvent;
+        removedEvent.heard = [&](Kv::CommandInputSetEvent* event) {
+            if (event->type == Kv::CommandInputSetEvent::eInputRemoved && event->group == holding)
+                tell();
+        };
+        switch (c.thrower) {
+        case Thrower::RemovingNotice:
+            holding->groupItemRemovingNotification->subscribe(
+                &told, [&](const Kv::CommandInputGroupBase::InputsChange&) { tell(); });
+            break;
+        case Thrower::RemovedEvent: Kv::CommandInputSetEventSource::get().subscribe(&removedEvent); break;
+        case Thrower::ItemsEnd:
+            item->initialize();
+            item->initializedNotification()->subscribe(&told, [&](bool initialized) {
+                if (!initialized)
+                    tell();
+            });
+            break;
+        case Thrower::TablesCell:
+            table->itemRemovedNotification->subscribe(&told,
+                                                      [&](const Kv::TableCommandInput::TableItemInfo&) { tell(); });
+            break;
+        }
+        KvTest::EventLog goodbyes(item);
+        std::optional<KvTest::EventLog> innerGoodbyes;
+        if (inner)
+            innerGoodbyes.emplace(inner);
+        const auto remove = [&] {
+            switch (c.road) {
+            case Road::RemovedToBeDestroyed: group->removeGroupItem(item, true, false); break;
+            case Road::RemovedToBeKept: group->removeGroupItem(item, false, false); break;
+            case Road::GroupCleared: group->clearGroupItems(true); break;
+            case Road::GroupDestroyed: group->destroy(); break;
+            }
+        };
+        if (c.road == Road::GroupDestroyed) {
+            EXPECT_NO_THROW(remove());
+        } else {
+            EXPECT_THROW(remove(), std::runtime_error);
+        }
+        Kv::CommandInputSetEventSource::get().unsubscribe(&removedEvent);
+        EXPECT_EQ(told, 1) << "the item was told leaving once";
+        if (c.road != Road::GroupDestroyed) {
+            EXPECT_TRUE(group->isGroupEmpty());
+        }
+        if (table) {
+            EXPECT_EQ(table->commandInput(0, 0), nullptr) << "the table placed the item nowhere";
+        }
+        if (c.road == Road::RemovedToBeKept) {
+            EXPECT_EQ(item->commandInputGroup(), nullptr);
+            EXPECT_TRUE(goodbyes.events.empty());
+            item->destroy();
+        } else {
+            EXPECT_EQ(std::count(goodbyes.events.begin(), goodbyes.events.end(), "preDelete"), 1) << "the item went";
+        }
+        if (innerGoodbyes) {
+            EXPECT_EQ(std::count(innerGoodbyes->events.begin(), innerGoodbyes->events.end(), "preDelete"), 1)
+                << "the item's own group went";
+        }
+        if (c.road != Road::GroupDestroyed)
+            group->destroy();
+        EXPECT_EQ(holder.set->getInputCount(), 0);
+    }
+}
+
 TEST_F(ListenersThatDestroyTheirInputTest, ATabBarThatAListenerDestroysAddsNoTabAndAnnouncesNoChangeOfItsList)
 {
     enum class Road { IndexOfANewCurrentTab, AnnouncementOfTheTab, GoodbyeOfARemovedTab };

@@ -118,7 +118,8 @@ void CommandInputGroupBase::clearGroupItems(bool destroyItems)
 {
     // A listener of one removal may destroy the group, whose goodbye empties the list. One whose
     // item's goodbye throws keeps no earlier item from going; the first throw goes on after. A
-    // throw that kept the item from leaving ends the clearing, which would only meet it again.
+    // throw that leaves the item last still (a listener put it back) ends the clearing, which would
+    // only meet it again.
     const Call call(*this);
     Kr::FirstThrow thrown;
     while (!m_items.empty()) {
@@ -151,39 +152,43 @@ void CommandInputGroupBase::removeItemAt(std::size_t index, bool destroyItem, bo
     const auto groupGone = [&] { return groupWasLive && destroyed(); };
     const auto itemGone = [&] { return itemWasLive && input->destroyed(); };
     const Leaving leaving(m_leaving, input, destroyItem);
+    // The item leaves, and goes when it is to, whatever a listener of its removal, of its end or of
+    // a removal from a group that it is throws: listed on, it would name this group after it went,
+    // and taken out alive, it would be listed nowhere. The first throw goes on after.
+    Kr::FirstThrow thrown;
 
     // A nested group that only moves to another container keeps its items: emptying it would
     // leave them in no list, never destroyed.
     if (auto* nested = Kr::queryInterface<CommandInputGroupBase>(input); nested && (destroyItem || !moving))
-        nested->clearGroupItems(destroyItem);
+        thrown.run([nested, destroyItem] { nested->clearGroupItems(destroyItem); });
     if (groupGone() || itemGone())
-        return;
+        return thrown.rethrow();
     // A listener that destroys the item (or the group) takes it out again from inside this
     // telling: that removal does not tell it leaving a second time.
     if (std::find(m_told.begin(), m_told.end(), input) == m_told.end()) {
         const Leaving told(m_told, input, true);
-        groupItemRemovingNotification->notify({input, destroyItem || moving});
+        thrown.run([&] { groupItemRemovingNotification->notify({input, destroyItem || moving}); });
     }
     // A listener that destroyed the item or emptied the group took the item out already; one may
     // also have moved it in the list.
     const auto it = placeOf(m_items, input, index);
     if (groupGone() || itemGone() || it == m_items.end())
-        return;
+        return thrown.rethrow();
     connectCommandInputGroup(input, nullptr);
     m_items.erase(it);
     CommandInputSetEvent event(CommandInputSetEvent::eInputRemoved, commandInputSet(), input);
     event.group = this;
     event.moving = moving;
-    CommandInputSetEventSource::get().fireCommandInputSetEvent(&event);
+    thrown.run([&event] { CommandInputSetEventSource::get().fireCommandInputSetEvent(&event); });
     // The goodbye of a group destroyed meanwhile destroyed the item too, when it was to go.
     if (groupGone())
-        return;
+        return thrown.rethrow();
     // Also for an item destroyed meanwhile, so that nothing of the group keeps it.
-    onPostRemoveGroupItem(input);
+    thrown.run([this, input] { onPostRemoveGroupItem(input); });
     if (groupGone())
-        return;
+        return thrown.rethrow();
     if (destroyItem && !input->destroyed()) {
-        input->terminate();
+        thrown.run([input] { input->terminate(); });
         if (!input->destroyed()) {
             item.reset();
             input->destroy();
@@ -191,8 +196,9 @@ void CommandInputGroupBase::removeItemAt(std::size_t index, bool destroyItem, bo
     }
     // The item's goodbye may have destroyed the group, which handles no change any more.
     if (destroyed())
-        return;
+        return thrown.rethrow();
     onGroupItemChanged();
+    thrown.rethrow();
 }
 
 CommandInputBase* CommandInputGroupBase::groupItemAt(int index) const

@@ -410,12 +410,16 @@ void TableCommandInput::onPostRemoveGroupItem(CommandInputBase* input)
     if (it == m_impl->positionMap.end())
         return;
     const Placement p = it->second;
-    // A destroyed table lets its children go without a word, as its destructor does.
+    // A destroyed table lets its children go without a word, as its destructor does. A listener
+    // that throws keeps the child placed no more, where it would be found after it went; the throw
+    // goes on after.
+    Kr::FirstThrow thrown;
     if (!destroyed())
-        itemRemovedNotification->notify({p.row, p.column, input});
+        thrown.run([this, &p, input] { itemRemovedNotification->notify({p.row, p.column, input}); });
     ++m_impl->placementChanges;
     m_impl->positionMap.erase(input);
     m_impl->cells.release({p.row, p.column}, input);
+    thrown.rethrow();
 }
 
 // ---------------------------------------------------------------------------------------------
