@@ -299,7 +299,8 @@ bool InteractiveCommandSelectionState::fillFromSessionSelection(SelectionCommand
 {
     const BeingFilled filling(input);
     Kr::SelectionSet extracted;
-    extractSelectionFromDefaultSet(Inputs::requiredFilter(input), extracted);
+    if (!extractSelectionFromDefaultSet(Inputs::requiredFilter(input), extracted))
+        return call.lives();
     Kr::SelectionList offered;
     Kr::SelectionList taken;
     for (const auto& selection : extracted.selections()) {
@@ -325,12 +326,16 @@ bool InteractiveCommandSelectionState::fillFromSessionSelection(SelectionCommand
     return call.lives();
 }
 
-void InteractiveCommandSelectionState::extractSelectionFromDefaultSet(Kr::SelectionFilter* filter,
+bool InteractiveCommandSelectionState::extractSelectionFromDefaultSet(Kr::SelectionFilter* filter,
                                                                       Kr::SelectionSet& out)
 {
-    Kr::SelectionSet* current = selectionManager() ? selectionManager()->selectionSet() : nullptr;
+    // The filters, the morpher and the listeners of the set are client code, which may pop the
+    // session's set, close its document or end the command: the walk stops where the set or this
+    // state went.
+    const Kr::SelectionSetWatch current(selectionManager() ? selectionManager()->selectionSet() : nullptr);
+    const auto stands = [&] { return current && !destroyed(); };
     if (!current || !filter)
-        return;
+        return true;
     Kr::SelectionList work = current->selections();
     std::unordered_set<Kr::StrongRef<Kr::Selection>> seen;
     Kr::SelectionFilterContext context(Kr::SelectionFilterContext::eProgrammatic, false);
@@ -342,6 +347,8 @@ void InteractiveCommandSelectionState::extractSelectionFromDefaultSet(Kr::Select
     };
 
     for (std::size_t i = 0; i < work.size(); ++i) {
+        if (!stands())
+            return false;
         const Kr::StrongRef<Kr::Selection> selection = work[i];
         context.filteringForSelExtractionFromDefaultSet(true);
         context.selectionsProcessed(false);
@@ -351,12 +358,16 @@ void InteractiveCommandSelectionState::extractSelectionFromDefaultSet(Kr::Select
         Kr::StrongRef<Kr::Selection> result = filter->filter(selection, &context);
         if (result && commandFilter && !commandFilter->selectionHandledByPassThroughFilter(result, &context))
             result.reset();
+        if (!stands())
+            return false;
 
         if (!result) {
             Kr::StrongRef<Kr::Selection> morphed;
             if (!commandFilter
                 || !CommandSelectionFilter::canMorphedSelectionBeFiltered(selection, morphed, filter, true))
                 continue;
+            if (!stands())
+                return false;
             // The check may only have asked a lazy morpher; morph now, for what is kept.
             if (morphed) {
                 if (!seen.insert(morphed).second)
@@ -392,6 +403,7 @@ void InteractiveCommandSelectionState::extractSelectionFromDefaultSet(Kr::Select
         accept(result);
         seen.insert(result);
     }
+    return stands();
 }
 
 } // namespace Kv

@@ -113,7 +113,9 @@ private:
     /// Hands the input what its filter takes of the session's selection and was not handed over
     /// in this pass. False once the state went.
     bool fillFromSessionSelection(SelectionCommandInput* input, const Call& call);
-    void extractSelectionFromDefaultSet(Kr::SelectionFilter* filter, Kr::SelectionSet& out);
+    /// Adds to OUT what FILTER takes of the session's current set. False once the set or the state
+    /// went on the way, OUT then holding what was taken before.
+    bool extractSelectionFromDefaultSet(Kr::SelectionFilter* filter, Kr::SelectionSet& out);
 
     std::shared_ptr<EffectiveFiltersNotification> m_effectiveFilters;
 };

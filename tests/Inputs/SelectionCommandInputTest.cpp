@@ -16,6 +16,7 @@
 #include "Inputs/Selection/SelectionInputFormats.h"
 #include "Inputs/Selection/SelectionInputRevalidation.h"
 #include "Inputs/Selection/SelectionInputStepCache.h"
+#include "Model/Selections/SelectionMorpher.h"
 #include "Model/Selections/WorkGeometrySelectionFilters.h"
 #include "Selections/CompositeSelectionFilter.h"
 #include "Selections/SelectionState.h"
@@ -1045,6 +1046,137 @@ TEST_F(SelectionCommandInputTest, ACommandWhoseSelectionStateAClientTookOffTheMa
         EXPECT_EQ(selections->selectionState(), clients ? clients : base) << "the end took nothing more off";
         if (clients)
             selections->popSelectionState();
+    }
+}
+
+namespace {
+
+/// A filter that does its act as it is asked, then answers a group of GROUP standing for the
+/// selection, or the selection itself without a group; it refuses `refused`.
+class ActingFilter final : public Kr::SelectionFilter {
+public:
+    explicit ActingFilter(std::function<void()> act, Kr::ObjectPath group = {})
+        : m_act(std::move(act))
+        , m_group(std::move(group))
+    {
+    }
+
+    Kr::StrongRef<Kr::Selection> refused;
+
+protected:
+    Kr::StrongRef<Kr::Selection> onFilter(const Kr::StrongRef<Kr::Selection>& selection,
+                                          Kr::SelectionFilterContext*) override
+    {
+        m_act();
+        if (refused && refused->compare(*selection) == 0)
+            return {};
+        if (m_group.empty())
+            return selection;
+        return Kr::StrongRef<Kr::Selection>(Kr::GroupSelection::make(m_group, Kr::SelectionList{selection}));
+    }
+
+private:
+    std::function<void()> m_act;
+    Kr::ObjectPath m_group;
+};
+
+/// A morpher that does its act as it is asked and morphs nothing.
+class ActingMorpher final : public Kr::ISelectionMorpher {
+public:
+    explicit ActingMorpher(std::function<void()> act)
+        : m_act(std::move(act))
+    {
+    }
+
+    bool canMorph(const Kr::SelectionFilter*, const Kr::StrongRef<Kr::Selection>&,
+                  Kr::StrongRef<Kr::Selection>&) override
+    {
+        m_act();
+        return false;
+    }
+
+protected:
+    Kr::StrongRef<Kr::Selection> onMorph(const Kr::StrongRef<Kr::Selection>&, Kr::Status&) override { return {}; }
+
+private:
+    std::function<void()> m_act;
+};
+
+/// A picker whose morpher a test installs.
+class MorphingPicker : public Picker {
+public:
+    using Kv::CommandBase::selectionMorpher;
+    using Picker::Picker;
+};
+
+} // namespace
+
+// The session's picks lie in a set pushed over the user's as the command starts. The profile's
+// required filter answers a group standing for the last pick, which then leaves the session's set;
+// client code asked on the way pops that set or closes the document: the required filter, the
+// command's pass-through filter, or its morpher, asked of an earlier pick the filter refuses. The
+// filling stops there: the input takes nothing of a set that went.
+TEST_F(SelectionCommandInputTest, ClientCodeThatTakesTheSessionsSetAwayAsAnInputIsFilledFromItStopsTheFilling)
+{
+    enum class Asked { RequiredFilter, PassThroughFilter, Morpher };
+    enum class Act { PopsTheSet, ClosesTheDocument };
+    const struct {
+        Asked asked;
+        Act act;
+    } cases[] = {
+        {Asked::RequiredFilter, Act::PopsTheSet},
+        {Asked::PassThroughFilter, Act::PopsTheSet},
+        {Asked::Morpher, Act::PopsTheSet},
+        {Asked::RequiredFilter, Act::ClosesTheDocument},
+    };
+    MorphingPicker* const* made = defineInteractive<MorphingPicker>(L"PickCommand");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "asked " << static_cast<int>(c.asked) << ", act "
+                                        << static_cast<int>(c.act));
+        if (!Kr::DocumentMgr::get().isValid(document))
+            openTheDesign();
+        Kv::SelectionMgr* selections = session->selectionManager();
+        Kr::SelectionSet* const users = selections->selectionSet();
+        selections->pushSelectionSet();
+        const auto refused = pick();
+        if (c.asked == Asked::Morpher)
+            sessionSet().add(refused);
+        const auto grouped = pick();
+        sessionSet().add(grouped);
+        ASSERT_TRUE(run(L"PickCommand").isOk());
+        MorphingPicker* command = *made;
+        Kr::Document* const closing = document;
+        KvTest::ActOnce once([&] {
+            if (c.act == Act::PopsTheSet)
+                selections->popSelectionSet();
+            else
+                EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(closing));
+        });
+        const std::function<void()> act = [&once] { once.perform(); };
+        const Kr::ObjectPath group =
+            Kr::ObjectPath::make(document->activeAsset()->createEntity(Kr::EntityMetaType::find("Face")).get());
+        ActingFilter required(c.asked == Asked::RequiredFilter ? act : std::function<void()>([] {}), group);
+        required.refused = refused;
+        ActingFilter passThrough(act);
+        command->profile->requiredFilter(&required);
+        if (c.asked == Asked::PassThroughFilter)
+            command->selectionState()->pushPassThroughPriorityFilter(&passThrough);
+        if (c.asked == Asked::Morpher)
+            command->selectionMorpher(new ActingMorpher(act));
+        EXPECT_NO_THROW(runTasks());
+        EXPECT_TRUE(once.acted()) << "the road was reached";
+        if (c.act == Act::ClosesTheDocument) {
+            EXPECT_FALSE(Kr::DocumentMgr::get().isValid(closing));
+            continue;
+        }
+        ASSERT_EQ(manager->activeCommand(), command);
+        EXPECT_EQ(selections->selectionSet(), users);
+        EXPECT_FALSE(command->profile->hasAnySelections()) << "the input took nothing of the set that went";
+        command->profile->requiredFilter(Kv::AnySelectionFilter::get());
+        if (c.asked == Asked::PassThroughFilter)
+            command->selectionState()->popPassThroughPriorityFilter();
+        EXPECT_TRUE(run(L"CancelCommand").isOk());
+        runTasks();
     }
 }
 

@@ -340,11 +340,10 @@ bool operator==(const SelectionSet& a, const SelectionSet& b)
 
 SelectionSetChangeBatcher::SelectionSetChangeBatcher(SelectionSet* set, bool force, const Object* sender)
     : m_set(set)
-    , m_alive(set ? set->m_alive : nullptr)
     , m_force(force)
 {
-    if (m_set)
-        m_set->openBatch(sender, force);
+    if (set)
+        set->openBatch(sender, force);
 }
 
 SelectionSetChangeBatcher::~SelectionSetChangeBatcher()
@@ -357,8 +356,8 @@ SelectionSetChangeBatcher::~SelectionSetChangeBatcher()
 
 void SelectionSetChangeBatcher::end()
 {
-    SelectionSet* set = std::exchange(m_set, nullptr);
-    if (!set || !*m_alive)
+    SelectionSet* set = std::exchange(m_set, SelectionSetWatch()).get();
+    if (!set)
         return;
     if (m_force)
         --set->m_forceDepth;

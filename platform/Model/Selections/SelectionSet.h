@@ -107,6 +107,7 @@ public:
 
 private:
     friend class SelectionSetChangeBatcher;
+    friend class SelectionSetWatch;
     /// A target by its liveness block, which belongs to one object alone: two passive references
     /// that compare equal share it, and the held selection keeps it alive, so that no other object
     /// can be given it while the set holds the selection. An entry of the index is two words.
@@ -146,11 +147,34 @@ private:
     int m_forceDepth = 0;
     bool m_begun = false;
     const Object* m_sender = nullptr;
-    /// Lets batchers find out that the set died under them.
+    /// Lets batchers and watches find out that the set died under them.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 KR_PLATFORM_API bool operator==(const SelectionSet& a, const SelectionSet& b);
+
+/// A set that its watcher keeps using across code that may destroy it (a filter, a morpher, a
+/// handler or a listener of the set's owner): the watch reads null from the moment the set is
+/// destroyed, also once another set is made at its address. It keeps nothing alive.
+class SelectionSetWatch {
+public:
+    SelectionSetWatch() = default;
+    /// A null set reads null.
+    explicit SelectionSetWatch(SelectionSet* set)
+        : m_set(set)
+        , m_alive(set ? set->m_alive : nullptr)
+    {
+    }
+
+    /// The set, or null once it was destroyed.
+    SelectionSet* get() const { return m_alive && *m_alive ? m_set : nullptr; }
+    SelectionSet* operator->() const { return get(); }
+    explicit operator bool() const { return get() != nullptr; }
+
+private:
+    SelectionSet* m_set = nullptr;
+    std::shared_ptr<const bool> m_alive;
+};
 
 /// A scope that makes the changes of a set between its construction and its end one change: one
 /// change begin before the first of them and one change end at the end, and no notices at all
@@ -174,7 +198,7 @@ public:
 
     /// Whether the batch still stands: false once it was ended or a handler has destroyed the set.
     /// Callers ask it before each further change.
-    bool continueBatching() const { return m_set && *m_alive; }
+    bool continueBatching() const { return bool(m_set); }
     /// Ends the scope now: the change end, when this is the outermost batch and something changed,
     /// and what the handler throws out of it goes on to the caller. The scope's end does nothing
     /// more then.
@@ -200,8 +224,7 @@ public:
     }
 
 private:
-    SelectionSet* m_set;
-    std::shared_ptr<bool> m_alive;
+    SelectionSetWatch m_set;
     bool m_force;
 };
 
