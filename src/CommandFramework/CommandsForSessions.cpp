@@ -104,6 +104,8 @@ public:
         return command ? command->selectionMorpher() : nullptr;
     }
 
+    const Lifetime* morpherOwner(AssetSession* session) override { return activeCommand(session); }
+
     Kr::StrongRef<Kr::Selection> filterSelection(AssetSession* session, const Kr::StrongRef<Kr::Selection>& selection,
                                                  Kr::SelectionFilterContext* context) override
     {

@@ -1,5 +1,6 @@
 #include "Selections/CommandSelectionFilter.h"
 
+#include "Common/Lifetime.h"
 #include "Foundation/Status.h"
 #include "Model/Selections/SelectionFilterEvents.h"
 #include "Model/Selections/SelectionMorpher.h"
@@ -162,15 +163,23 @@ bool CommandSelectionFilter::canMorphedSelectionBeFiltered(const Kr::StrongRef<K
     Kr::ISelectionMorpher* morpher = session ? SelectionCommands::get().selectionMorpher(session) : nullptr;
     if (!morpher)
         return false;
+    // The morpher is client code, which may end the command that owns it or close its document: the
+    // command is kept while the morpher is asked, and its word goes no further once the command went.
+    const Lifetime::MaybeCall command(SelectionCommands::get().morpherOwner(session));
 
     if (auto* composite = Kr::queryInterface<CompositeSelectionFilter>(filter)) {
-        for (Kr::SelectionFilter* child : Kr::SelectionFilterList(composite->selectionFilters()))
+        for (Kr::SelectionFilter* child : Kr::SelectionFilterList(composite->selectionFilters())) {
             if (canMorphedSelectionBeFiltered(selection, morphed, child, checkDelayed))
                 return true;
+            if (command.destroyed())
+                return false;
+        }
         return false;
     }
 
     const bool verdict = morpher->canMorph(filter, selection, morphed);
+    if (command.destroyed())
+        return false;
     if (morphed == selection)
         morphed.reset();
     if (checkDelayed && morpher->delayedMorphing())
@@ -180,6 +189,8 @@ bool CommandSelectionFilter::canMorphedSelectionBeFiltered(const Kr::StrongRef<K
 
     Kr::Status status;
     morphed = morpher->morph(selection, status);
+    if (command.destroyed())
+        return false;
     if (status.isError() && !status.isOk()) {
         reportMorphFailure(session, status);
         return false;

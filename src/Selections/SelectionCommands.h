@@ -1,7 +1,7 @@
 #pragma once
 
 // What the selections ask of the command framework, which lies above them: the word of the command
-// running in a session on a selection, and whether an event site is a command definition.
+// running in a session on a selection, its morpher, and whether an event site is a command definition.
 
 #include "Common/InstalledHooks.h"
 
@@ -22,6 +22,7 @@ class SelectionFilterContext;
 namespace Kv {
 
 class AssetSession;
+class Lifetime;
 class SelectionCommands;
 extern template class KV_API InstalledHooks<SelectionCommands>;
 
@@ -38,6 +39,9 @@ public:
                                                          Kr::SelectionFilterContext* context);
     /// The id of the command definition that the site is; nothing for any other site.
     virtual std::optional<std::wstring> commandDefinitionId(Kr::EventSite*) { return std::nullopt; }
+    /// The running command that owns the morpher of `selectionMorpher`; null without one. What asks
+    /// the morpher keeps the command by a call (`Lifetime::MaybeCall`): the morpher may end it.
+    virtual const Lifetime* morpherOwner(AssetSession*) { return nullptr; }
 };
 
 } // namespace Kv

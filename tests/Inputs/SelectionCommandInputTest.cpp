@@ -1080,11 +1080,13 @@ private:
     Kr::ObjectPath m_group;
 };
 
-/// A morpher that does its act as it is asked and morphs nothing.
+/// A morpher that does its act as it is asked, then says it can morph; its morph, which it counts
+/// in MORPHS, gives nothing.
 class ActingMorpher final : public Kr::ISelectionMorpher {
 public:
-    explicit ActingMorpher(std::function<void()> act)
+    ActingMorpher(std::function<void()> act, int& morphs)
         : m_act(std::move(act))
+        , m_morphs(morphs)
     {
     }
 
@@ -1092,14 +1094,19 @@ public:
                   Kr::StrongRef<Kr::Selection>&) override
     {
         m_act();
-        return false;
+        return true;
     }
 
 protected:
-    Kr::StrongRef<Kr::Selection> onMorph(const Kr::StrongRef<Kr::Selection>&, Kr::Status&) override { return {}; }
+    Kr::StrongRef<Kr::Selection> onMorph(const Kr::StrongRef<Kr::Selection>&, Kr::Status&) override
+    {
+        ++m_morphs;
+        return {};
+    }
 
 private:
     std::function<void()> m_act;
+    int& m_morphs;
 };
 
 /// A picker whose morpher a test installs.
@@ -1113,13 +1120,15 @@ public:
 
 // The session's picks lie in a set pushed over the user's as the command starts. The profile's
 // required filter answers a group standing for the last pick, which then leaves the session's set;
-// client code asked on the way pops that set or closes the document: the required filter, the
-// command's pass-through filter, or its morpher, asked of an earlier pick the filter refuses. The
-// filling stops there: the input takes nothing of a set that went.
-TEST_F(SelectionCommandInputTest, ClientCodeThatTakesTheSessionsSetAwayAsAnInputIsFilledFromItStopsTheFilling)
+// client code asked on the way pops that set, closes the document or ends the command: the
+// required filter, the command's pass-through filter, or its morpher, asked of an earlier pick the
+// filter refuses. The filling stops there: the input takes nothing of a set that went, and a
+// command that ended takes no pick away from the session.
+TEST_F(SelectionCommandInputTest,
+       AnInputFilledFromTheSessionStopsWhereClientCodeAskedOnTheWayTakesTheSetOrTheCommandAway)
 {
     enum class Asked { RequiredFilter, PassThroughFilter, Morpher };
-    enum class Act { PopsTheSet, ClosesTheDocument };
+    enum class Act { PopsTheSet, ClosesTheDocument, EndsTheCommand };
     const struct {
         Asked asked;
         Act act;
@@ -1128,6 +1137,8 @@ TEST_F(SelectionCommandInputTest, ClientCodeThatTakesTheSessionsSetAwayAsAnInput
         {Asked::PassThroughFilter, Act::PopsTheSet},
         {Asked::Morpher, Act::PopsTheSet},
         {Asked::RequiredFilter, Act::ClosesTheDocument},
+        {Asked::RequiredFilter, Act::EndsTheCommand},
+        {Asked::Morpher, Act::EndsTheCommand},
     };
     MorphingPicker* const* made = defineInteractive<MorphingPicker>(L"PickCommand");
     for (const auto& c : cases) {
@@ -1149,8 +1160,10 @@ TEST_F(SelectionCommandInputTest, ClientCodeThatTakesTheSessionsSetAwayAsAnInput
         KvTest::ActOnce once([&] {
             if (c.act == Act::PopsTheSet)
                 selections->popSelectionSet();
-            else
+            else if (c.act == Act::ClosesTheDocument)
                 EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(closing));
+            else
+                command->destroy(Reason::eCancelled);
         });
         const std::function<void()> act = [&once] { once.perform(); };
         const Kr::ObjectPath group =
@@ -1158,15 +1171,23 @@ TEST_F(SelectionCommandInputTest, ClientCodeThatTakesTheSessionsSetAwayAsAnInput
         ActingFilter required(c.asked == Asked::RequiredFilter ? act : std::function<void()>([] {}), group);
         required.refused = refused;
         ActingFilter passThrough(act);
+        int morphs = 0;
         command->profile->requiredFilter(&required);
         if (c.asked == Asked::PassThroughFilter)
             command->selectionState()->pushPassThroughPriorityFilter(&passThrough);
         if (c.asked == Asked::Morpher)
-            command->selectionMorpher(new ActingMorpher(act));
+            command->selectionMorpher(new ActingMorpher(act, morphs));
         EXPECT_NO_THROW(runTasks());
         EXPECT_TRUE(once.acted()) << "the road was reached";
         if (c.act == Act::ClosesTheDocument) {
             EXPECT_FALSE(Kr::DocumentMgr::get().isValid(closing));
+            continue;
+        }
+        if (c.act == Act::EndsTheCommand) {
+            EXPECT_NE(manager->activeCommand(), command) << "the command ended";
+            EXPECT_TRUE(sessionSet().contains(grouped)) << "the session keeps its pick";
+            EXPECT_EQ(morphs, 0) << "the morpher of a command that ended is asked nothing more";
+            selections->popSelectionSet();
             continue;
         }
         ASSERT_EQ(manager->activeCommand(), command);

@@ -111,16 +111,15 @@ void SelectionCommandInput::leaveSelection()
     if (std::exchange(m_leftSelection, true))
         return;
     // An input can die without having ended (a removed table row): the command's filter must not
-    // go on listing the filter destroyed below, nor the pending revalidation name this input.
+    // go on listing the input's filter, nor the pending revalidation name this input. The filter
+    // itself goes with the input's memory: a child of it may end the command, and with it the
+    // input, while the filter is running.
     if (InteractiveCommandSelectionState* state = interactiveSelectionState(this))
         state->popSelectionInputFilter(this);
     RevalidateSelectionStateTask::inputDestroyed(this);
     m_activation.stopListening();
-    if (m_requiredFilter) {
-        Kr::SelectionFilterEventSource::get().unsubscribe(static_cast<Kr::SelectionFilterEventSite*>(this),
-                                                          m_requiredFilter.get());
-        m_requiredFilter.reset();
-    }
+    Kr::SelectionFilterEventSource::get().unsubscribe(static_cast<Kr::SelectionFilterEventSite*>(this),
+                                                      m_requiredFilter.get());
     CommandEventSource::get().unsubscribe(static_cast<CommandEventSite*>(this));
 }
 

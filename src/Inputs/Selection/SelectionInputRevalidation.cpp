@@ -53,7 +53,7 @@ Survey survey(const InputWalk& walk, bool activateFirst)
 }
 
 /// The required filters of the inputs of the walk that are not destroyed: a destroyed input's
-/// filter went with it.
+/// filter takes no part any more.
 Kr::SelectionFilterList requiredFilters(const InputWalk& walk)
 {
     Kr::SelectionFilterList filters;
