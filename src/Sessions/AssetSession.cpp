@@ -128,16 +128,15 @@ AssetSession::~AssetSession()
         std::exchange(m_idleTasks, nullptr)->destroy();
     // A listener of a state's leaving may destroy it or another of them: each leaves the states as
     // it goes, and is kept across its leaving. What the leaving throws (a listener's, or the
-    // environment's own update refusing it again after the session's end) has nobody to go to from
-    // here: the state goes all the same, and its going lifts its blocks.
+    // environment's own update refusing it again after the session's end), or its going (a slot of
+    // the environment's face, as the going shows it left), has nobody to go to from here: the state
+    // goes all the same, and its going lifts its blocks before it shows that.
     while (!m_environmentStates.empty()) {
         auto* state = m_environmentStates.front();
         const Call kept(*state);
-        try {
-            state->deactivate();
-        } catch (...) {
-        }
-        state->destroy();
+        Kr::FirstThrow dropped;
+        dropped.run([state] { state->deactivate(); });
+        dropped.run([state] { state->destroy(); });
     }
     unsubscribe();
     m_entityManager.reset();

@@ -1091,19 +1091,23 @@ TEST_F(SessionTest, AStateThatAListenerDestroysAsItsSessionEndsGoesOnceAndAClien
 
 // A session whose document closes leaves its workspace as it ends, and again as it goes where a
 // listener of its end entered it again. Where the workspace's own update refuses every leaving, or a
-// listener of the leaving as the session goes throws, the document closes all the same: the session
-// goes, what the workspace lists is blocked no more and the workspace is shown left. What the end
-// threw comes out of the close; what is thrown as the session goes has nobody to go to.
+// listener of the leaving as the session goes throws, or a slot of the workspace's face throws as
+// the state's going shows it left, the document closes all the same: the session goes, what the
+// workspace lists is blocked no more and the workspace is shown left. What the end threw comes out
+// of the close; what is thrown as the session goes has nobody to go to.
 TEST_F(SessionTest, ASessionWhoseWorkspaceRefusesToBeLeftGoesWithItsDocument)
 {
     const struct {
         const char* name;
         bool updateRefuses;
         bool enteredAgain;
+        bool faceThrows;
         const char* passedOn;
     } rows[] = {
-        {"its own update refusing every leaving", true, false, "the workspace's own update"},
-        {"a listener of the leaving throwing as the session goes", false, true, ""},
+        {"its own update refusing every leaving", true, false, false, "the workspace's own update"},
+        {"a listener of the leaving throwing as the session goes", false, true, false, ""},
+        {"its own update refusing every leaving, its face throwing as the state goes", true, false, true,
+         "the workspace's own update"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -1126,6 +1130,10 @@ TEST_F(SessionTest, ASessionWhoseWorkspaceRefusesToBeLeftGoesWithItsDocument)
         EntersAsItsSessionEnds ends;
         if (row.enteredAgain)
             ends.entered = &workspace;
+        QObject::connect(workspace.facade(), &Kv::EnvironmentDefinitionFacade::activeChanged, [&row](bool active) {
+            if (row.faceThrows && !active)
+                throw std::runtime_error("a slot of the face, as the state goes");
+        });
 
         EXPECT_EQ(passedOn([&] { Kr::DocumentMgr::get().closeDocument(document); }), row.passedOn);
         EXPECT_FALSE(Kr::DocumentMgr::get().isValid(document));
