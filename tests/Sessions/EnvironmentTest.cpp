@@ -1998,6 +1998,57 @@ TEST_F(SessionTest, AStateLeftOrEnteredAgainAsItsEnteringIsToldHearsItsOwnHooksI
     eachInAWorkspaceOfItsOwn(session, L"HooksPair", rows, check);
 }
 
+// A listener that suspends a client's state as its entering is told, or suspends and leaves it,
+// stops the entering there: the suspended state holds no blocks and the workspace is shown left,
+// and the workspace's own hooks, which heard no entering, hear no leaving either. Resumed, it
+// stands in the workspace, and suspended again it leaves it, each told to those hooks once.
+TEST_F(SessionTest, AStateSuspendedAsItsEnteringIsToldHoldsNoBlocks)
+{
+    const struct {
+        const char* name;
+        bool leaves;
+    } rows[] = {
+        {"suspended", false},
+        {"suspended and left", true},
+    };
+    auto* session = activate(open(L"SuspendedAsItEnters"));
+    const auto check = [&](const auto& row, Command& listed, Workspace& workspace, Kv::EnvironmentState* staged) {
+        // A client's state stands alone in the workspace, which the session's left.
+        staged->deactivate();
+        std::vector<std::string> hooks;
+        Kv::EnvironmentState* state = new NotesItsHooks(session, &workspace, hooks);
+        std::vector<std::string> workspaceHooks;
+        workspace.onSwitched = [&workspaceHooks](bool entered) {
+            workspaceHooks.push_back(entered ? "its activation" : "its deactivation");
+        };
+        bool armed = true;
+        Switched first([&](Kv::EnvironmentStateEvent* event, bool entered) {
+            if (!entered || event->timing() != Kr::Event::Before || !std::exchange(armed, false))
+                return;
+            state->suspend();
+            if (row.leaves)
+                state->deactivate();
+        });
+        state->activate();
+        EXPECT_TRUE(state->isSuspended());
+        EXPECT_EQ(state->isActive(), !row.leaves);
+        EXPECT_EQ(listed.blockCount(), 0) << "the suspended state holds blocks";
+        EXPECT_FALSE(workspace.facade()->isActive()) << "the workspace is shown entered";
+        EXPECT_EQ(workspaceHooks, std::vector<std::string>{}) << "the workspace's own hooks";
+        state->resume();
+        EXPECT_EQ(listed.blockCount(), 1);
+        EXPECT_TRUE(workspace.facade()->isActive());
+        EXPECT_EQ(workspaceHooks, std::vector<std::string>{"its activation"});
+        state->suspend();
+        EXPECT_EQ(listed.blockCount(), 0);
+        EXPECT_FALSE(workspace.facade()->isActive());
+        EXPECT_EQ(workspaceHooks, (std::vector<std::string>{"its activation", "its deactivation"}));
+        workspace.onSwitched = nullptr;
+        state->destroy();
+    };
+    eachInAWorkspaceOfItsOwn(session, L"SuspendedAsItEnters", rows, check);
+}
+
 TEST_F(SessionTest, AStateOutlivesItsDefinitionAndChangesOnlyItsFlags)
 {
     auto* session = activate(open(L"Orphan"));

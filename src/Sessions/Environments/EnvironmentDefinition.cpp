@@ -197,13 +197,16 @@ void EnvironmentDefinition::activate(EnvironmentState* state, Kr::FirstThrow& th
         thrown.run([event] { EnvironmentEventSource::get().fireActivate(event); });
     };
     // A listener of the activation, the definition itself or its face may leave the state again (its
-    // document closing ends its session), or destroy it, which the state's switch keeps till it
-    // returns: the activation stops there, so that nothing stays blocked or shown active by a state
-    // that left. Its owner may delete the definition from a listener too: it tells nothing more then.
+    // document closing ends its session), suspend it, or destroy it, which the state's switch keeps
+    // till it returns: the activation stops there, so that nothing stays blocked or shown active by a
+    // state that left. Its owner may delete the definition from a listener too: it tells nothing more
+    // then.
     const Call call(*this);
     const bool wasActive = state->isActive();
-    const auto goesOn = [&call, state, wasActive] {
-        return call.lives() && !state->destroyed() && !(wasActive && !state->isActive());
+    const bool wasSuspended = state->isSuspended();
+    const auto goesOn = [&call, state, wasActive, wasSuspended] {
+        return call.lives() && !state->destroyed() && !(wasActive && !state->isActive())
+            && !(!wasSuspended && state->isSuspended());
     };
     EnvironmentStateEvent before(state, Kr::Event::Before);
     tell(&before);
@@ -262,9 +265,11 @@ void EnvironmentDefinition::deactivate(EnvironmentState* state, Kr::FirstThrow& 
         return;
     liftFor(state);
     // A leaving within the telling of an entering that its own hook has not heard yet (a listener
-    // that closes the document as the state enters) is not told to that hook either: its hooks come
-    // in pairs.
-    if (!std::exchange(state->m_enteringUntold, false))
+    // that closes the document, or suspends the state, as it enters) is not told to that hook
+    // either, nor a second one there (suspended, then left): within that telling, the hook hears no
+    // leaving of an entering it never heard. Outside it each suspension and leaving is told, also
+    // the leaving of a state suspended already.
+    if (!state->m_enteringUntold)
         thrown.run([this, state] { onDeactivate(state); });
     if (deleted())
         return;

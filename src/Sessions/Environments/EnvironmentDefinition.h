@@ -119,7 +119,10 @@ protected:
     {
         return nullptr;
     }
-    /// By default a chain of environments entered from one another returns where it began.
+    /// Told as a state enters it or resumes, and as one leaves it or is suspended: a state suspended
+    /// and then left is told left twice. A leaving within the telling of an entering not told here
+    /// yet is not told either. By default a chain of environments entered from one another returns
+    /// where it began.
     virtual void onActivate(EnvironmentState* state);
     virtual void onDeactivate(EnvironmentState*) {}
     virtual void onUpdateStatusOfDefinitions() {}
