@@ -283,7 +283,14 @@ bool CommandPresets::removePreset(boost::uuids::uuid id, bool fireEvents)
     if (fireEvents && !removed->m_removalTold) {
         removed->m_removalTold = true;
         CommandPresetsEvent before(id, Kr::Event::Before);
-        fire_entryRemoved(&before);
+        try {
+            fire_entryRemoved(&before);
+        } catch (...) {
+            // A throw keeps the preset: a later removal of it is told coming again.
+            if (call.lives())
+                removed->m_removalTold = false;
+            throw;
+        }
         if (!set.lives())
             return false;
         if (!call.lives())
@@ -386,12 +393,19 @@ bool CommandPresets::savePreset(const boost::uuids::uuid& id, bool makeLoaded)
         return false;
     // An adaptor whose consumer went as it captured (an input's own saving ended the command) took
     // nothing: the save stops there, and the preset keeps the values it held.
+    // So does one that throws as it captures, and the throw goes on.
     const std::vector<CommandPresetInputValues> held = saved->allInputValues();
     bool cutShort = false;
     saved->clearInputValues();
-    for (const auto& adaptor : live)
-        if (!cutShort && adaptor->serves() && set.lives() && call.lives() && holds(*adaptor))
-            cutShort = !adaptor->savePresetValues(id) && !adaptor->serves();
+    try {
+        for (const auto& adaptor : live)
+            if (!cutShort && adaptor->serves() && set.lives() && call.lives() && holds(*adaptor))
+                cutShort = !adaptor->savePresetValues(id) && !adaptor->serves();
+    } catch (...) {
+        if (set.lives() && call.lives())
+            saved->m_inputValues = held;
+        throw;
+    }
     // What an adaptor tells its listeners may remove the preset, or take the set back, too.
     if (!set.lives() || !call.lives())
         return false;
