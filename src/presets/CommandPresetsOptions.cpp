@@ -6,6 +6,7 @@
 #include "Foundation/Data/JSON.h"
 #include "Foundation/Files/FileUtil.h"
 #include "Foundation/Files/PathInfo.h"
+#include "Foundation/FirstThrow.h"
 #include "Foundation/Status.h"
 #include "Foundation/TextConversion.h"
 
@@ -73,15 +74,20 @@ void CommandPresetsOptions::sorting(ECommandPresetsSorting value)
     m_sorting = value;
     markDirty();
     // A set's handler may register another set, which hears nothing of this change, or take one
-    // back, which destroys it: the sets registered now are kept until each was told.
+    // back, which destroys it: the sets registered now are kept until each was told. One that throws
+    // keeps no other set from hearing of the new order; the first throw goes on once each was told.
     Lifetime::Walk<CommandPresets> walk;
     walk.reserve(m_registry.size());
     for (const auto& set : m_registry)
         walk.keep(set.get());
-    walk.tell([value](CommandPresets* set) {
-        CommandPresetsSortingChangeEvent event(value);
-        set->fire_sortingChange(&event);
+    Kr::FirstThrow thrown;
+    walk.tell([value, &thrown](CommandPresets* set) {
+        thrown.run([value, set] {
+            CommandPresetsSortingChangeEvent event(value);
+            set->fire_sortingChange(&event);
+        });
     });
+    thrown.rethrow();
 }
 
 std::wstring CommandPresetsOptions::onPersistFile(std::vector<std::wstring>&)

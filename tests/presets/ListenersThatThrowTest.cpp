@@ -4,6 +4,7 @@
 
 #include "PresetSupport.h"
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -104,3 +105,52 @@ TEST_F(ListenersThatThrowTest, ARemovalWhoseComingAListenerThrowsAtKeepsThePrese
     EXPECT_EQ(removals.done, 1);
 }
 
+namespace {
+
+/// Notes each new sort order its set tells, and throws as it hears one while `throwing`.
+class SortingListener final : public Kv::CommandPresetsEventSite {
+public:
+    explicit SortingListener(Kv::CommandPresets* set)
+        : m_set(set)
+    {
+        set->subscribe(this);
+    }
+    ~SortingListener() override { m_set->unsubscribe(this); }
+
+    bool throwing = false;
+    std::vector<std::int32_t> heard;
+
+private:
+    void onCommandPresetsDataSortingChange(Kv::CommandPresetsSortingChangeEvent* event) override
+    {
+        heard.push_back(event->sorting());
+        if (throwing)
+            throw std::runtime_error("not now");
+    }
+
+    Kv::CommandPresets* m_set;
+};
+
+/// The global sort order, put back as the test ends.
+struct SortingKept {
+    const Kv::ECommandPresetsSorting was = Kv::CommandPresets::sorting();
+    ~SortingKept() { Kv::CommandPresets::sorting(was); }
+};
+
+} // namespace
+
+TEST_F(ListenersThatThrowTest, ANewSortOrderThatOneSetsListenerThrowsAtIsToldToEverySetAllTheSame)
+{
+    const SortingKept kept;
+    const PresetTest::SharedSet later(Kr::UuidGenerator::generateRandomUuid());
+    SortingListener throwing(set);
+    SortingListener told(later.get());
+    throwing.throwing = true;
+    const Kv::ECommandPresetsSorting value =
+        kept.was == Kv::eSortingApplied ? Kv::eSortingCreated : Kv::eSortingApplied;
+
+    EXPECT_THROW(Kv::CommandPresets::sorting(value), std::runtime_error);
+    EXPECT_EQ(Kv::CommandPresets::sorting(), value);
+    EXPECT_EQ(throwing.heard, std::vector<std::int32_t>{value});
+    EXPECT_EQ(told.heard, std::vector<std::int32_t>{value}) << "a set registered after it hears of it too";
+}
