@@ -148,23 +148,39 @@ bool CommandPresets::saveToJSON(const std::wstring& path, Kr::Status& status, bo
         before.push_back({p.get(), p->m_changes, p->m_inFile});
     }
     const bool defaultChosen = m_defaultChosen;
+    const auto marksBack = [&before] {
+        for (const Before& was : before) {
+            was.preset->m_changes |= was.changes;
+            was.preset->m_inFile = was.inFile;
+        }
+    };
+    const auto keepToWrite = [&] {
+        m_dirty = true;
+        m_defaultChosen = m_defaultChosen || defaultChosen;
+        marksBack();
+    };
     IdSet removedElsewhere;
     // Keeping a damaged file aside, or telling that the file is not saved, reaches the file
-    // listeners, which may destroy the set: its save ends there, with nothing written.
-    const auto edit = CommandPresetsUtils::procSafeEditTextFile(
-        path, status,
-        [&, edits = 0](const std::string& text) mutable {
-            // Edited again once the listeners were told: the marks the last edit took come back.
-            if (edits++ > 0) {
-                removedElsewhere.clear();
-                for (const Before& was : before) {
-                    was.preset->m_changes |= was.changes;
-                    was.preset->m_inFile = was.inFile;
+    // listeners, which may destroy the set: its save ends there, with nothing written. What an
+    // adaptor or a file listener throws goes on, with nothing written and every change kept to write.
+    auto edit = CommandPresetsUtils::FileEdit::Unchanged;
+    try {
+        edit = CommandPresetsUtils::procSafeEditTextFile(
+            path, status,
+            [&, edits = 0](const std::string& text) mutable {
+                // Edited again once the listeners were told: the marks the last edit took come back.
+                if (edits++ > 0) {
+                    removedElsewhere.clear();
+                    marksBack();
                 }
-            }
-            return mergedFileText(text, inputs, removedElsewhere);
-        },
-        [&call] { return call.lives(); });
+                return mergedFileText(text, inputs, removedElsewhere);
+            },
+            [&call] { return call.lives(); });
+    } catch (...) {
+        if (call.lives())
+            keepToWrite();
+        throw;
+    }
     if (!call.lives())
         return false;
     switch (edit) {
@@ -181,12 +197,7 @@ bool CommandPresets::saveToJSON(const std::wstring& path, Kr::Status& status, bo
     case CommandPresetsUtils::FileEdit::ReadFailed: break;
     }
     // What a listener told that the file is not saved changed meanwhile stays to write, too.
-    m_dirty = true;
-    m_defaultChosen = m_defaultChosen || defaultChosen;
-    for (const Before& was : before) {
-        was.preset->m_changes |= was.changes;
-        was.preset->m_inFile = was.inFile;
-    }
+    keepToWrite();
     return false;
 }
 

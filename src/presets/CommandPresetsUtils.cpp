@@ -74,45 +74,12 @@ FileEdit procSafeEditTextFile(const std::wstring& path, Kr::Status& status, cons
 {
     std::wstring reason;
     const FileEdit edited = [&] {
+        // Only a lock that could not be taken fails the read here: what the editor throws, or a file
+        // listener told as the damaged text is kept aside, goes on to the caller, with nothing written.
+        std::optional<Kr::ScopedFileLock> lock;
         try {
-            Kr::ScopedFileLock lock(Kr::ToHString(path));
-            std::string text;
-            if (Kr::FileUtil::readFile(Kr::toPath(path), text, &reason) == Kr::FileUtil::ReadResult::Unreadable) {
-                reportFailedRead(path, reason, status);
-                reason = L"it could not be read (" + reason + L"), so it is not written over";
-                return FileEdit::ReadFailed;
-            }
-            std::optional<EditedText> wanted = edit(text);
-            if (!wanted || wanted->text.empty())
-                return FileEdit::Unchanged;
-            // What could not be read must outlive the new text: without a copy, nothing is written.
-            // Keeping it aside tells the file listeners, which may change what the editor writes, or
-            // the file itself: the edit runs again over the file as it is then. Other damage that a
-            // listener wrote is kept aside too, and the listeners told once more, once.
-            for (int kept = 0; kept < 2 && wanted->replacesDamaged && !text.empty(); ++kept) {
-                if (Kr::FileUtil::keepDamaged(Kr::toPath(path), text).empty()) {
-                    reason = Kr::SettingsFile::keepingFailed;
-                    return FileEdit::WriteFailed;
-                }
-                if (goesOn && !goesOn())
-                    return FileEdit::Unchanged;
-                std::string now;
-                if (Kr::FileUtil::readFile(Kr::toPath(path), now, &reason) == Kr::FileUtil::ReadResult::Unreadable) {
-                    reportFailedRead(path, reason, status);
-                    reason = L"it could not be read (" + reason + L"), so it is not written over";
-                    return FileEdit::ReadFailed;
-                }
-                wanted = edit(now);
-                if (!wanted || wanted->text.empty())
-                    return FileEdit::Unchanged;
-                if (now == text)
-                    break;
-                text = std::move(now);
-            }
-            return Kr::FileUtil::writeTextFile(Kr::toPath(path), wanted->text, &reason) ? FileEdit::Written
-                                                                                        : FileEdit::WriteFailed;
+            lock.emplace(Kr::ToHString(path));
         } catch (const std::exception& error) {
-            // Only taking the lock throws here: nothing was read.
             reason = kLockFailed + L" (" + Kr::fromUtf8(error.what()) + L")";
             reportFailedRead(path, reason, status);
             return FileEdit::ReadFailed;
@@ -121,6 +88,41 @@ FileEdit procSafeEditTextFile(const std::wstring& path, Kr::Status& status, cons
             reportFailedRead(path, reason, status);
             return FileEdit::ReadFailed;
         }
+        std::string text;
+        if (Kr::FileUtil::readFile(Kr::toPath(path), text, &reason) == Kr::FileUtil::ReadResult::Unreadable) {
+            reportFailedRead(path, reason, status);
+            reason = L"it could not be read (" + reason + L"), so it is not written over";
+            return FileEdit::ReadFailed;
+        }
+        std::optional<EditedText> wanted = edit(text);
+        if (!wanted || wanted->text.empty())
+            return FileEdit::Unchanged;
+        // What could not be read must outlive the new text: without a copy, nothing is written.
+        // Keeping it aside tells the file listeners, which may change what the editor writes, or
+        // the file itself: the edit runs again over the file as it is then. Other damage that a
+        // listener wrote is kept aside too, and the listeners told once more, once.
+        for (int kept = 0; kept < 2 && wanted->replacesDamaged && !text.empty(); ++kept) {
+            if (Kr::FileUtil::keepDamaged(Kr::toPath(path), text).empty()) {
+                reason = Kr::SettingsFile::keepingFailed;
+                return FileEdit::WriteFailed;
+            }
+            if (goesOn && !goesOn())
+                return FileEdit::Unchanged;
+            std::string now;
+            if (Kr::FileUtil::readFile(Kr::toPath(path), now, &reason) == Kr::FileUtil::ReadResult::Unreadable) {
+                reportFailedRead(path, reason, status);
+                reason = L"it could not be read (" + reason + L"), so it is not written over";
+                return FileEdit::ReadFailed;
+            }
+            wanted = edit(now);
+            if (!wanted || wanted->text.empty())
+                return FileEdit::Unchanged;
+            if (now == text)
+                break;
+            text = std::move(now);
+        }
+        return Kr::FileUtil::writeTextFile(Kr::toPath(path), wanted->text, &reason) ? FileEdit::Written
+                                                                                    : FileEdit::WriteFailed;
     }();
     if (edited == FileEdit::ReadFailed || edited == FileEdit::WriteFailed)
         Kr::FileUtil::reportNotSaved(Kr::toPath(path), reason);

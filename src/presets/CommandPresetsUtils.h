@@ -67,7 +67,8 @@ using FileEditor = std::function<std::optional<EditedText>(const std::string& te
 /// the file listeners too; `goesOn`, when given, is asked then, and false ends the edit there as
 /// Unchanged, with nothing written or told, for an editor whose owner a listener destroyed.
 /// Otherwise the file is read again and edited anew, so that what the listeners changed is
-/// written: the editor runs once more for each time the listeners were told.
+/// written: the editor runs once more for each time the listeners were told. What the editor or a
+/// file listener throws goes on, with nothing written and nothing reported.
 KV_API FileEdit procSafeEditTextFile(const std::wstring& path, Kr::Status& status, const FileEditor& edit,
                                      const std::function<bool()>& goesOn = {});
 

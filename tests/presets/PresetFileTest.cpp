@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 
 using namespace PresetTest;
 using KvTest::FailingWrites;
@@ -378,6 +379,33 @@ TEST_F(PresetFileTest, AFailedWriteLeavesTheFileAndKeepsEveryChangeForTheNextSav
     Kr::Status status;
     EXPECT_TRUE(set->save(status));
     EXPECT_EQ(stored(), (std::vector<std::wstring>{L"Mine", L"Renamed"}));
+}
+
+TEST_F(PresetFileTest, AnAdaptorThatThrowsAsTheFileIsWrittenLeavesTheFileAndEveryChangeAndTheThrowGoesOn)
+{
+    // A preset without values, which the write asks nobody of, before one whose values it asks of.
+    const std::string bare = std::string(R"({"ver":0,"id":")") + kLater + R"(","name":"Bare","modified":"100"})";
+    writeFile(path(), file("[" + bare + "," + record(kTheirs, "Theirs") + "]"));
+    open();
+    const auto asked = AskedAdaptor::attach(set);
+    const std::string before = fileText(path());
+    int notSaved = 0;
+    FileListener files;
+    files.heard = [&notSaved] { ++notSaved; };
+    // Changed here, not written yet.
+    set->preset(L"Bare")->displayName(L"Renamed");
+    asked->act = [] { throw std::runtime_error("no version"); };
+
+    Kr::Status status;
+    EXPECT_THROW(set->save(status), std::runtime_error);
+    EXPECT_FALSE(asked->act) << "the adaptor was asked";
+    EXPECT_EQ(fileText(path()), before);
+    EXPECT_TRUE(status.isOk()) << "nothing failed to be read or locked: " << Kr::toUtf8(status.toString());
+    EXPECT_EQ(notSaved, 0) << "nobody is told the file could not be locked";
+    EXPECT_TRUE(set->dirty());
+
+    EXPECT_TRUE(set->save(status));
+    EXPECT_EQ(stored(), (std::vector<std::wstring>{L"Renamed", L"Theirs"})) << "the change is written at the next save";
 }
 
 TEST_F(PresetFileTest, APresetNotYetSavedSurvivesAReReadOfItsFileAfterAnotherWindowSaves)
