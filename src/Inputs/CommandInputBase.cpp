@@ -362,11 +362,15 @@ void CommandInputBase::suspend()
     if (!m_enabled || m_suspended || destroyed())
         return;
     const Call call(*this);
-    setAndTell(m_suspended, true, &Notifications::suspended);
+    // The hook runs and the prompt goes back whatever a listener or the hook throws; the first
+    // throw goes on after.
+    Kr::FirstThrow thrown;
+    thrown.run([this] { setAndTell(m_suspended, true, &Notifications::suspended); });
     if (call.lives())
-        onSuspend();
+        thrown.run([this] { onSuspend(); });
     if (call.lives())
-        restorePreviousPrompt();
+        thrown.run([this] { restorePreviousPrompt(); });
+    thrown.rethrow();
 }
 
 void CommandInputBase::resume()
@@ -374,11 +378,13 @@ void CommandInputBase::resume()
     if (!m_suspended || destroyed())
         return;
     const Call call(*this);
-    setAndTell(m_suspended, false, &Notifications::suspended);
+    Kr::FirstThrow thrown;
+    thrown.run([this] { setAndTell(m_suspended, false, &Notifications::suspended); });
     if (call.lives())
-        onResume();
+        thrown.run([this] { onResume(); });
     if (call.lives())
-        updateCommandPrompt();
+        thrown.run([this] { updateCommandPrompt(); });
+    thrown.rethrow();
 }
 
 void CommandInputBase::valid(bool value, bool force)
@@ -388,9 +394,12 @@ void CommandInputBase::valid(bool value, bool force)
     if (destroyed() || (value == m_valid && !force))
         return;
     const Call call(*this);
-    setAndTell(m_valid, value, &Notifications::valid);
+    // The hook hears of the change whatever a listener throws; the throw goes on after.
+    Kr::FirstThrow thrown;
+    thrown.run([this, value] { setAndTell(m_valid, value, &Notifications::valid); });
     if (call.lives())
-        onValidityChanged();
+        thrown.run([this] { onValidityChanged(); });
+    thrown.rethrow();
 }
 
 void CommandInputBase::validate()

@@ -322,3 +322,74 @@ TEST_F(CommandInputSequenceTest, AnInputEnabledOrDisabledPastAThrowIsToldSoAndMo
     }
     note->hooksThrow = false;
 }
+
+TEST_F(CommandInputSequenceTest, AnInputSuspendedResumedOrMadeValidPastAThrowRunsItsHookAndMovesItsPrompt)
+{
+    Vetting* const* made = defineInteractive<Vetting>(L"VetCommand");
+    ASSERT_TRUE(run(L"VetCommand").isOk());
+    Vetting* command = *made;
+    KvTest::LoggingInput* note = command->note;
+    Kv::RealValueCommandInput* depth = command->depth;
+    note->cursorPrompt(L"Add a note");
+    depth->reportValidityChanges(true);
+    // A listener of the input's notice throws, or its hook does; the depth's hook keeps its error
+    // flag and tells the validity event.
+    enum Change { Suspend, Resume, MakeInvalid, MakeValid };
+    const struct {
+        const char* what;
+        Change change;
+        bool hookThrows;
+    } rows[] = {
+        {"suspended, a listener of its notice throwing", Suspend, false},
+        {"suspended, its hook throwing", Suspend, true},
+        {"resumed, a listener of its notice throwing", Resume, false},
+        {"resumed, its hook throwing", Resume, true},
+        {"made invalid, a listener of its notice throwing", MakeInvalid, false},
+        {"made valid, a listener of its notice throwing", MakeValid, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        note->hooksThrow = false;
+        note->disable();
+        command->commandContextPrompt(L"Start");
+        note->enable();
+        if (row.change == Resume)
+            note->suspend();
+        depth->valid(row.change == MakeInvalid);
+        note->log.clear();
+        const int notice = 0;
+        const auto fail = [](bool) { throw std::runtime_error("notice"); };
+        if (!row.hookThrows) {
+            note->suspendedNotification()->subscribe(&notice, fail);
+            depth->validNotification()->subscribe(&notice, fail);
+        }
+        note->hooksThrow = row.hookThrows;
+        int validityEvents = 0;
+        KvTest::EventLog events(depth);
+        events.onEvent = [&validityEvents](Kv::CommandInputEvent* event) {
+            validityEvents += Kr::queryInterface<Kv::CommandInputValidityChangedEvent>(event) ? 1 : 0;
+        };
+
+        switch (row.change) {
+        case Suspend: EXPECT_THROW(note->suspend(), std::runtime_error); break;
+        case Resume: EXPECT_THROW(note->resume(), std::runtime_error); break;
+        case MakeInvalid: EXPECT_THROW(depth->valid(false), std::runtime_error); break;
+        case MakeValid: EXPECT_THROW(depth->valid(true), std::runtime_error); break;
+        }
+        note->suspendedNotification()->unsubscribe(&notice);
+        depth->validNotification()->unsubscribe(&notice);
+        if (row.change == Suspend || row.change == Resume) {
+            const bool suspending = row.change == Suspend;
+            EXPECT_EQ(note->suspended(), suspending);
+            EXPECT_EQ(note->log, std::vector<std::string>{suspending ? "suspend" : "resume"});
+            EXPECT_EQ(command->commandContextPrompt(), suspending ? L"Start" : L"Add a note");
+        } else {
+            const bool valid = row.change == MakeValid;
+            EXPECT_EQ(depth->valid(), valid);
+            EXPECT_EQ(depth->valueErrorFlag(), !valid);
+            EXPECT_EQ(validityEvents, 1);
+        }
+        note->hooksThrow = false;
+        note->resume();
+    }
+}

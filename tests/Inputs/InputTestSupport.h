@@ -35,7 +35,7 @@ public:
     std::vector<std::string> log;
     bool complete = false;
     bool validity = true;
-    /// The enabling, disabling, showing and hiding hooks throw after they log.
+    /// The enabling, disabling, showing, hiding, suspending and resuming hooks throw after they log.
     bool hooksThrow = false;
     /// Empty keeps the default line "Commands.SetValue key value".
     std::wstring line;
@@ -70,6 +70,8 @@ protected:
     void onDisabled() override { hooked("disabled"); }
     void onShow() override { hooked("show"); }
     void onHide() override { hooked("hide"); }
+    void onSuspend() override { hooked("suspend"); }
+    void onResume() override { hooked("resume"); }
 
 private:
     void hooked(const char* hook)
