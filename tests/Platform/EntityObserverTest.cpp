@@ -814,36 +814,44 @@ struct EntityEventsHeard final : Kr::EntityEventSite {
 // the change back, with the rest of the transaction, and the change goes no further: the design is
 // as before the transaction, and neither the observers nor the entity events tell of the change
 // being done after the abort. A deletion answers false, and a creation hands back an entity out of
-// the design.
+// the design. So too where the observer throws once it aborted: the throw goes on to the caller.
 TEST_F(ModelTest, AChangeThatAnObserverAbortsAsItIsDoneGoesNoFurther)
 {
-    for (const DoneRoad& road : doneRoads) {
-        SCOPED_TRACE(road.name);
-        auto* body = Kr::Design::createEntity<Kr::BREP::Bodies>(asset).get();
-        body->setValue("width", 1.0);
-        auto* older = asset->createEntity(faceType(), body).get();
-        const auto before = design();
-        transactions->start(L"Edit", "EditCommand");
-        asset->createEntity(faceType(), body);
-        DoingObserver aborter, after;
-        aborter.when = road.when;
-        aborter.act = [&] { EXPECT_TRUE(transactions->abort()); };
-        for (auto* observer : {&aborter, &after})
-            (road.observesFace ? older : body)->subscribe(observer);
-        std::optional<EntityEventsHeard> events(std::in_place, after.heard);
+    for (const bool throws : {false, true})
+        for (const DoneRoad& road : doneRoads) {
+            SCOPED_TRACE(std::string(road.name) + (throws ? ", the observer throwing then" : ""));
+            auto* body = Kr::Design::createEntity<Kr::BREP::Bodies>(asset).get();
+            body->setValue("width", 1.0);
+            auto* older = asset->createEntity(faceType(), body).get();
+            const auto before = design();
+            transactions->start(L"Edit", "EditCommand");
+            asset->createEntity(faceType(), body);
+            DoingObserver aborter, after;
+            aborter.when = road.when;
+            aborter.act = [&] {
+                EXPECT_TRUE(transactions->abort());
+                if (throws)
+                    throw std::runtime_error("Aborted");
+            };
+            for (auto* observer : {&aborter, &after})
+                (road.observesFace ? older : body)->subscribe(observer);
+            std::optional<EntityEventsHeard> events(std::in_place, after.heard);
 
-        road.edit(asset, body);
-        events.reset();
-        EXPECT_FALSE(aborter.act) << "the observer aborted";
-        EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction());
-        EXPECT_EQ(design(), before);
-        EXPECT_EQ(body->liveChildren(), std::vector<Kr::Entity*>{older});
-        const auto aborted = std::find(after.heard.begin(), after.heard.end(), Kr::DataChange::eAbort);
-        EXPECT_NE(aborted, after.heard.end());
-        EXPECT_EQ(std::find(aborted, after.heard.end(), Kr::DataChange::eDo), after.heard.end())
-            << "nothing of the change was told once it was taken back";
-        EXPECT_TRUE(asset->deleteEntity(body));
-    }
+            if (throws)
+                EXPECT_THROW(road.edit(asset, body), std::runtime_error);
+            else
+                road.edit(asset, body);
+            events.reset();
+            EXPECT_FALSE(aborter.act) << "the observer aborted";
+            EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction());
+            EXPECT_EQ(design(), before);
+            EXPECT_EQ(body->liveChildren(), std::vector<Kr::Entity*>{older});
+            const auto aborted = std::find(after.heard.begin(), after.heard.end(), Kr::DataChange::eAbort);
+            EXPECT_NE(aborted, after.heard.end());
+            EXPECT_EQ(std::find(aborted, after.heard.end(), Kr::DataChange::eDo), after.heard.end())
+                << "nothing of the change was told once it was taken back";
+            EXPECT_TRUE(asset->deleteEntity(body));
+        }
 }
 
 /// Hears the transact bits of the entity events of one entity; acts once as DoingObserver does, on

@@ -91,9 +91,9 @@ void Change::apply(bool forward, DataChange::ETransact transact, const bool* tak
     }
 }
 
-bool Change::takeRefusal() const
+bool Change::takeRefusal(Entity& entity)
 {
-    return std::exchange(m_entity->m_refused, false);
+    return std::exchange(entity.m_refused, false);
 }
 
 ITransactionStepCacher::ITransactionStepCacher()
@@ -702,12 +702,14 @@ void TransactionMgr::record(Asset* asset, Change change)
     transaction->add(std::move(change));
     const Change& done = *transaction->m_entries.back().change;
     const Doing doing(done);
+    // Its entity outlives a change that an abort takes back and frees, for its mark to be taken off.
+    const StrongRef<Entity> entity = done.m_entity;
     try {
         done.apply(true, DataChange::eDo, &doing.takenBack);
     } catch (...) {
         // Refused before it came into the design, it is no part of the transaction, which a replay
         // would otherwise bring it in with. One taken back went with what took it back.
-        if (done.takeRefusal() && !doing.takenBack)
+        if (Change::takeRefusal(*entity) && !doing.takenBack)
             transaction->forget(done);
         throw;
     }

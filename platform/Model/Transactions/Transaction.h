@@ -44,8 +44,8 @@ private:
     /// Puts the change into the design (`forward`) or takes it out again. A change being done
     /// passes `takenBack`, which an abort that takes it back meanwhile turns true.
     void apply(bool forward, DataChange::ETransact transact, const bool* takenBack = nullptr) const;
-    /// Whether an observer refused the change as it was being done; asked once, as it throws.
-    bool takeRefusal() const;
+    /// Whether an observer refused the change to ENTITY being done; asked once, as it throws.
+    static bool takeRefusal(Entity& entity);
 
     Kind m_kind;
     StrongRef<Entity> m_entity;
