@@ -1023,6 +1023,63 @@ TEST_F(ModelTest, AChangeRefusedAsItIsDoneIsNoPartOfItsStep)
     }
 }
 
+// An observer refuses a change of a face: its deletion, as an undo takes it out, or a label set, once
+// the observer aborted the transaction. Neither leaves a mark on the face for a later change's throw
+// to read: a later step labels it, and an observer throws once the label is in the design. The label
+// is part of that step, whose undo takes it out again.
+TEST_F(ModelTest, AChangeOfAnEntityThatRefusedAnEarlierOneIsPartOfALaterStep)
+{
+    const struct {
+        const char* name;
+        DoingObserver::When when;
+        Kr::DataChange::ETransact on;
+    } roads[] = {
+        {"a deletion, in an undo", DoingObserver::When::Deletion, Kr::DataChange::eUndo},
+        {"a label, by an observer that aborted", DoingObserver::When::Pre, Kr::DataChange::eDo},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        transactions->trimRedo();
+        auto* body = makeBody(1.0);
+        transactions->start(L"Add Face", "EditCommand");
+        Kr::Entity* face = asset->createEntity(faceType(), body).get();
+        ASSERT_TRUE(transactions->commit());
+        const bool inAnUndo = road.on == Kr::DataChange::eUndo;
+        DoingObserver refuser, thrower;
+        refuser.when = road.when;
+        refuser.on = road.on;
+        refuser.act = [&] {
+            if (!inAnUndo) {
+                EXPECT_TRUE(transactions->abort());
+            }
+            throw std::runtime_error("Refused");
+        };
+        thrower.when = DoingObserver::When::Post;
+        face->subscribe(&refuser);
+        face->subscribe(&thrower);
+        if (inAnUndo) {
+            EXPECT_THROW(transactions->undo(), std::runtime_error);
+            transactions->trimRedo();
+        } else {
+            transactions->start(L"Edge", "EditCommand");
+            EXPECT_THROW(face->setValue("label", std::wstring(L"edge")), std::runtime_error);
+        }
+        ASSERT_TRUE(face->isAlive());
+        ASSERT_EQ(transactions->currentTransaction(), transactions->sessionTransaction());
+        const auto before = design();
+
+        transactions->start(L"Label", "EditCommand");
+        thrower.act = [] { throw std::runtime_error("Labelled"); };
+        EXPECT_THROW(face->setValue("label", std::wstring(L"face")), std::runtime_error);
+        face->unsubscribe(&refuser);
+        face->unsubscribe(&thrower);
+        ASSERT_TRUE(transactions->commit());
+        EXPECT_EQ(face->value("label"), Kr::EntityValue(std::wstring(L"face")));
+        ASSERT_TRUE(transactions->undo());
+        EXPECT_EQ(design(), before) << "the label is no part of its step: " << design().toString();
+    }
+}
+
 // An observer told that a face goes, as its body's deletion walks the body's faces, asks to undo the
 // step that made a later face and drops the redo list, which would let that face go: the undo is
 // refused beneath the deletion recorded after the step, and the walk deletes that face too.
