@@ -5,6 +5,7 @@
 #include "Model/Documents/DocumentEvents.h"
 #include "Model/Documents/DocumentServices.h"
 #include "Model/Paths/ObjectPath.h"
+#include "Model/Transactions/RequestEvents.h"
 #include "Services/EntityEvents.h"
 
 #include <deque>
@@ -162,6 +163,69 @@ TEST_F(ModelTest, AListenerThatThrowsAsADocumentClosesKeepsNoOtherFromHearingIt)
                 EXPECT_EQ(thrower.heard, news);
             }
         }
+}
+
+// A listener throws as it is told that a document or a design was made, or that a document joined
+// the requests under way. Every other listener hears of it all the same, and may reach it: it stays
+// open, and the throw goes on to the caller once all were told.
+TEST_F(ModelTest, AListenerThatThrowsAsADocumentOrADesignIsMadeKeepsNoOtherFromHearingIt)
+{
+    /// Hears of documents and designs made and of documents joined; the thrower throws out of each.
+    struct Hears : Kr::AssetEventSite, Kr::DocumentEventSite, Kr::RequestEventSite {
+        bool throws = false;
+        std::vector<Kr::Document*> documents;
+        std::vector<Kr::Asset*> assets;
+        Hears()
+        {
+            Kr::AssetEventSource::get().subscribe(static_cast<Kr::AssetEventSite*>(this), {}, true);
+            Kr::DocumentEventSource::get().subscribe(static_cast<Kr::DocumentEventSite*>(this), {}, true);
+            Kr::RequestEventSource::get().subscribe(static_cast<Kr::RequestEventSite*>(this), {}, true);
+        }
+        ~Hears() override
+        {
+            Kr::AssetEventSource::get().unsubscribe(static_cast<Kr::AssetEventSite*>(this), {});
+            Kr::DocumentEventSource::get().unsubscribe(static_cast<Kr::DocumentEventSite*>(this), {});
+            Kr::RequestEventSource::get().unsubscribe(static_cast<Kr::RequestEventSite*>(this), {});
+        }
+        void documentCreated(Kr::DocumentEvent* event) override
+        {
+            documents.push_back(event->document());
+            heard();
+        }
+        void assetCreated(Kr::AssetEvent* event) override
+        {
+            assets.push_back(event->asset());
+            heard();
+        }
+        void newDocumentAdded(Kr::DocumentEvent* event) override
+        {
+            documents.push_back(event->document());
+            heard();
+        }
+        void heard() const
+        {
+            if (throws)
+                throw std::runtime_error("Heard");
+        }
+    };
+    Hears thrower, other;
+    thrower.throws = true;
+
+    EXPECT_THROW(Kr::DocumentMgr::get().createDocument(L"Lid"), std::runtime_error);
+    ASSERT_EQ(thrower.documents.size(), 1u);
+    Kr::Document* lid = thrower.documents.front();
+    EXPECT_TRUE(Kr::DocumentMgr::get().isValid(lid));
+    EXPECT_EQ(other.documents, thrower.documents) << "a listener was not told of the document";
+
+    EXPECT_THROW(lid->createAsset(L"Lid Design", "DesignAsset"), std::runtime_error);
+    ASSERT_EQ(thrower.assets.size(), 1u);
+    EXPECT_TRUE(Kr::AssetUtil::isValidAsset(thrower.assets.front(), true));
+    EXPECT_EQ(other.assets, thrower.assets) << "a listener was not told of the design";
+
+    Kr::DocumentEvent joined(lid);
+    EXPECT_THROW(Kr::RequestEventSource::get().fireNewDocumentAdded(&joined), std::runtime_error);
+    EXPECT_EQ(thrower.documents, (std::vector<Kr::Document*>{lid, lid}));
+    EXPECT_EQ(other.documents, thrower.documents) << "a listener was not told of the joining";
 }
 
 TEST_F(ModelTest, ADocumentClosedWhileItsCreationIsAnnouncedIsDeletedOnceEveryoneWasTold)

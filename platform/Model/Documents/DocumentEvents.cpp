@@ -35,9 +35,11 @@ void AssetEventSource::fireAssetClosing(AssetEvent* event)
 {
     deliverToEach(*this, &AssetEventSite::assetClosing, event);
 }
+// The news of a new asset, or document, which stays open whatever a listener throws: every listener
+// hears of it, as each may hold it, and the first throw goes on once all were told.
 void AssetEventSource::fireAssetCreated(AssetEvent* event)
 {
-    deliver(*this, &AssetEventSite::assetCreated, event);
+    deliverToEach(*this, &AssetEventSite::assetCreated, event);
 }
 void AssetEventSource::fireAssetDeleting(AssetEvent* event)
 {
@@ -95,9 +97,10 @@ DocumentEventSource::DocumentEventSource()
 }
 DocumentEventSource::~DocumentEventSource() = default;
 
+// As an asset's creation.
 void DocumentEventSource::fireDocumentCreated(DocumentEvent* event)
 {
-    deliver(*this, &DocumentEventSite::documentCreated, event);
+    deliverToEach(*this, &DocumentEventSite::documentCreated, event);
 }
 void DocumentEventSource::fireDocumentHalfOpened(DocumentEvent* event)
 {

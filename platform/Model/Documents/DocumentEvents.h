@@ -18,8 +18,8 @@ class NWReqInfo;
 
 /// An asset's creation, opening, closing or deletion. Closing and deletion are sent once before the
 /// change (timing `Before`) and once after it (timing `After`), while the asset and its entities can
-/// still be reached. Every listener hears each news of a close whatever another throws; the first
-/// throw goes on once all were told.
+/// still be reached. Every listener hears of a creation, and each news of a close, whatever another
+/// throws; the first throw goes on once all were told.
 class KR_PLATFORM_API AssetEvent : public Event {
     KR_INTERFACE(Kr::AssetEvent, Event)
 
@@ -114,6 +114,8 @@ private:
 
 class KR_PLATFORM_API DocumentEventSite : public EventSite {
 public:
+    /// Every listener hears of the new document whatever another throws; the first throw goes on
+    /// once all were told, the document open.
     virtual void documentCreated(DocumentEvent*) {}
     virtual void documentHalfOpened(DocumentEvent*) {}
     virtual void documentFullyOpened(DocumentEvent*) {}

@@ -19,7 +19,8 @@ RequestEventSource& RequestEventSource::get()
 
 void RequestEventSource::fireNewDocumentAdded(DocumentEvent* event)
 {
-    deliver(*this, &RequestEventSite::newDocumentAdded, event);
+    // The document stays in the requests whatever a listener throws: every listener hears of it.
+    deliverToEach(*this, &RequestEventSite::newDocumentAdded, event);
 }
 
 } // namespace Kr

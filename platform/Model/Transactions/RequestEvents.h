@@ -8,7 +8,8 @@ namespace Kr {
 /// A listener to what the request processor does beyond the requests themselves.
 class KR_PLATFORM_API RequestEventSite : public EventSite {
 public:
-    /// A document was opened while requests ran, for instance inside a global transaction.
+    /// A document was opened while requests ran, for instance inside a global transaction. Every
+    /// listener hears of it whatever another throws; the first throw goes on once all were told.
     virtual void newDocumentAdded(DocumentEvent*) {}
 
 protected:
