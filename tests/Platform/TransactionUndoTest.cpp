@@ -144,6 +144,18 @@ struct ThreeDocuments {
     ThreeDocuments(const ThreeDocuments&) = delete;
     ThreeDocuments& operator=(const ThreeDocuments&) = delete;
 
+    /// Commits the global transaction and drops the earlier step undone in each document, which
+    /// would make a redo stale; given UNDONE, undoes the global step then, for a redo to replay.
+    void commitTrimmingRedo(bool undone = false) const
+    {
+        ASSERT_TRUE(global->commit());
+        for (Kr::Document* document : documents)
+            document->transactionMgr()->trimRedo();
+        if (undone) {
+            ASSERT_TRUE(global->undo());
+        }
+    }
+
     /// Whether the document at INDEX holds nothing of the global transaction: its body as it was,
     /// nothing open above its session transaction, nothing to undo and the earlier step to redo.
     ::testing::AssertionResult untouched(std::size_t index) const
@@ -1898,13 +1910,7 @@ TEST_F(ModelTest, AGlobalReplayAskedAgainOrFinishedFromInsideItReplaysEveryDocum
                             : asks == Asks::TheFinish ? ", the observer finishes the replays under way"
                                                       : ", the observer finishes them, one throwing"));
             const ThreeDocuments three;
-            ASSERT_TRUE(three.global->commit());
-            // The earlier step undone in each would make the redo stale.
-            for (Kr::Document* document : three.documents)
-                document->transactionMgr()->trimRedo();
-            if (redo) {
-                ASSERT_TRUE(three.global->undo());
-            }
+            ASSERT_NO_FATAL_FAILURE(three.commitTrimmingRedo(redo));
             const Kr::EntityValue replayed(redo ? 2.0 : 1.0);
             // An undo replays the last document first, a redo the first.
             const std::size_t first = redo ? 0 : three.bodies.size() - 1;
@@ -1959,12 +1965,7 @@ TEST_F(ModelTest, AGlobalReplayWhoseObserversThrowInEveryDocumentReplaysEachOnce
             SCOPED_TRACE(std::string(redo ? "redo" : "undo")
                          + (closing == 3 ? "" : ", the thrower in document " + std::to_string(closing) + " closes it"));
             const ThreeDocuments three;
-            ASSERT_TRUE(three.global->commit());
-            for (Kr::Document* document : three.documents)
-                document->transactionMgr()->trimRedo();
-            if (redo) {
-                ASSERT_TRUE(three.global->undo());
-            }
+            ASSERT_NO_FATAL_FAILURE(three.commitTrimmingRedo(redo));
             std::vector<EveryReplay> throwers(three.documents.size());
             for (std::size_t index = 0; index < throwers.size(); ++index) {
                 throwers[index].work = [&three, index, closing] {
@@ -2015,10 +2016,7 @@ TEST_F(ModelTest, AGlobalReplayLeavesADocumentThatRefusesItsPartInsideItToItsOwn
     for (const bool closes : {false, true}) {
         SCOPED_TRACE(closes ? "the second document closed" : "the first document's own step undone");
         const ThreeDocuments three;
-        ASSERT_TRUE(three.global->commit());
-        // The earlier step undone in each would make the redo stale.
-        for (Kr::Document* document : three.documents)
-            document->transactionMgr()->trimRedo();
+        ASSERT_NO_FATAL_FAILURE(three.commitTrimmingRedo());
         Kr::TransactionMgr& base = *three.documents[0]->transactionMgr();
         base.start(L"Own", "OwnCommand");
         const Kr::StrongRef<Kr::Entity> own = three.bodies[0]->asset()->createEntity(bodyType());
