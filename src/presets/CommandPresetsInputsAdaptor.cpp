@@ -99,8 +99,9 @@ CommandPresetValueList currentValues(CommandInputBase* input, const CommandExpre
 }
 
 /// Holds an interactive command's previews back while the adaptor changes several inputs; the
-/// outermost bracket previews once when it closes, unless a listener of a change ended the
-/// command meanwhile.
+/// outermost bracket previews once when it is closed, unless a listener of a change ended the
+/// command meanwhile, and what the preview throws goes on. One left unclosed, by a throw, only lets
+/// previews run again: the throw goes on without a preview, which could throw out of its unwinding.
 class BatchPreviewBracket {
 public:
     explicit BatchPreviewBracket(CommandBase* command)
@@ -114,7 +115,15 @@ public:
     }
     ~BatchPreviewBracket()
     {
-        if (!m_call.lives() || m_wasSuspended)
+        if (!m_closed && outermost())
+            m_command->isPreviewSuspendedForBatchInputChange(false);
+    }
+    BatchPreviewBracket(const BatchPreviewBracket&) = delete;
+    BatchPreviewBracket& operator=(const BatchPreviewBracket&) = delete;
+
+    void close()
+    {
+        if (std::exchange(m_closed, true) || !outermost())
             return;
         m_command->isPreviewSuspendedForBatchInputChange(false);
         // A change may have asked to skip the next preview; the batch previews all the same.
@@ -122,13 +131,14 @@ public:
         m_command->preview();
         m_command->onPostBatchInputChange();
     }
-    BatchPreviewBracket(const BatchPreviewBracket&) = delete;
-    BatchPreviewBracket& operator=(const BatchPreviewBracket&) = delete;
 
 private:
+    bool outermost() const { return m_call.lives() && !m_wasSuspended; }
+
     InteractiveCommand* m_command;
     Lifetime::MaybeCall m_call;
     bool m_wasSuspended = false;
+    bool m_closed = false;
 };
 
 /// Keeps the adaptor's own changes from being taken for the user's.
@@ -165,6 +175,7 @@ void applyPresetValues(const CommandPreset& preset, CommandBase& command, Comman
             const CommandPresetInputValues entry = CommandPreset::inputValues(source, *key);
             input->loadPresetValues(entry.schemaVersion, entry.values);
         });
+        bracket.close();
     }
     if (!call.lives() || inputs.destroyed())
         return;
@@ -182,6 +193,8 @@ void applyPresetValues(const CommandPreset& preset, CommandBase& command, Comman
             bracket = std::make_unique<BatchPreviewBracket>(&command);
         target->loadPresetExpression(entry.schemaVersion, entry.values, translator.get());
     });
+    if (bracket)
+        bracket->close();
 }
 
 /// False where nothing was captured: no preset, no inputs, or a command that ended on the way.
@@ -371,12 +384,14 @@ bool CommandPresetsInputsAdaptor::onResetValue(const std::wstring& key)
     {
         BatchPreviewBracket bracket(command());
         input->loadPresetValues(entry.schemaVersion, entry.values);
+        bracket.close();
     }
     auto* target = keptSet.lives() && keptInput.lives() ? expressionTarget(input) : nullptr;
     auto* provider = target ? Kr::queryInterface<IProvidesCommandExpressionsTranslator>(command()) : nullptr;
     if (target && provider && wideValue(entry.values, kExpression)) {
         BatchPreviewBracket bracket(command());
         target->loadPresetExpression(entry.schemaVersion, entry.values, provider->expressionTranslator().get());
+        bracket.close();
     }
     if (!keptSet.lives())
         return false;

@@ -25,6 +25,7 @@
 #include "Model/Selections/Selection.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <vector>
 
 using namespace PresetTest;
@@ -350,6 +351,55 @@ TEST_F(PresetAdaptorTest, ALoadGoesOnOverWhatAListenerOfAnInputsChangeDestroysAn
         ASSERT_EQ(activeCommand(), command);
         EXPECT_DOUBLE_EQ(distance()->value(), 0.3);
         EXPECT_EQ(inputs()->getInputMatchingKey(L"Later", false), nullptr);
+    }
+}
+
+TEST_F(PresetAdaptorTest, ALoadWhosePreviewOrAListenerOfAnInputsChangeThrowsLetsTheThrowGoOnAndPreviewsAgainAfter)
+{
+    // The load sets each input in turn and then previews the command once: the preview that ends the
+    // batch throws, a listener of the end of the distance's change throws, or both do.
+    const struct {
+        const char* name;
+        bool previewThrows;
+        bool listenerThrows;
+    } rows[] = {
+        {"the preview throws", true, false},
+        {"a listener of the distance's change throws", false, true},
+        {"both throw", true, true},
+    };
+    const boost::uuids::uuid shallow = presets()->loadedPresetId();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        run(L"Commands.SetDouble Distance 0 (4 mm) ()");
+        auto* command = dynamic_cast<Kv::InteractiveCommand*>(activeCommand());
+        ASSERT_NE(command, nullptr);
+        int previews = 0;
+        bool throwing = row.previewThrows;
+        const int token = 0;
+        command->requestNotification()->subscribe(&token, [&](Kv::InteractiveCommand::CmdRqstData& data) {
+            if (!data.preview)
+                return;
+            ++previews;
+            if (std::exchange(throwing, false))
+                throw std::runtime_error("no preview");
+        });
+        KvTest::ActOnce once([&row] {
+            if (row.listenerThrows)
+                throw std::runtime_error("not this value");
+        });
+        {
+            const KvTest::ActingSite site(once, distance(), [](Kv::CommandInputEvent* event) {
+                return Kv::isValueChange(event, Kv::ValueChangeContext::End);
+            });
+            EXPECT_THROW(presets()->loadPreset(shallow, true, {}), std::runtime_error);
+        }
+        ASSERT_TRUE(once.acted()) << "the distance changed";
+        EXPECT_FALSE(command->isPreviewSuspendedForBatchInputChange()) << "the batch is over";
+        throwing = false;
+        previews = 0;
+        run(L"Commands.SetDouble Distance 0 (5 mm) ()");
+        EXPECT_EQ(previews, 1) << "a later change previews";
+        command->requestNotification()->unsubscribe(&token);
     }
 }
 
