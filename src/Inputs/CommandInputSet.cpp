@@ -5,6 +5,7 @@
 #include "Common/Info/Info.h"
 #include "Foundation/FirstThrow.h"
 #include "Inputs/CommandInputBase.h"
+#include "Inputs/FreeingNotice.h"
 #include "Inputs/Groups/CommandInputGroupBase.h"
 #include "Inputs/InputSetPresets.h"
 
@@ -128,7 +129,7 @@ bool CommandInputSet::onRetire(bool)
 
 void CommandInputSet::onFreeing() noexcept
 {
-    notifyDestruction();
+    tellDestroyingAsFreed(*this);
     releaseCompanions();
 }
 

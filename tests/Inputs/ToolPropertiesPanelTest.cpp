@@ -570,6 +570,59 @@ KV_TEST_F_IN_AN_INSTANCE(ToolPropertiesPanelTest, ACompanionThatReadsThePanelOrI
     }
 }
 
+// The first listener of the destroying notice throws as an input set, the panel, a drop-down or the
+// panel's interface data goes: nobody is left to pass the throw to, so it goes no further, and a
+// later listener hears the notice all the same.
+TEST_F(ToolPropertiesPanelTest, ADestroyingNoticeThatThrowsGoesNoFurtherAndLaterListenersHearIt)
+{
+    struct Going {
+        const char* name;
+        std::function<void(Kv::ScNotifier*&, std::function<void()>&)> make;
+    };
+    SetHolder holder;
+    const Going goings[] = {
+        {"an input set",
+         [](Kv::ScNotifier*& notifier, std::function<void()>& destroy) {
+             Kv::CommandInputSet* set = Kv::CommandInputSet::make(nullptr);
+             LoggingInput::make(set, L"Item");
+             notifier = set;
+             destroy = [set] { set->destroy(); };
+         }},
+        {"the panel",
+         [this](Kv::ScNotifier*& notifier, std::function<void()>& destroy) {
+             notifier = panel;
+             destroy = [this] { close(); };
+         }},
+        {"a drop-down",
+         [&holder](Kv::ScNotifier*& notifier, std::function<void()>& destroy) {
+             Kv::DropDownValueCommandInput* list =
+                 Kv::DropDownValueCommandInput::make(holder.set, 0, makeInfo(L"Mode"));
+             notifier = list;
+             destroy = [list] { list->destroy(); };
+         }},
+        {"the panel's data",
+         [this](Kv::ScNotifier*& notifier, std::function<void()>& destroy) {
+             auto data = std::shared_ptr(Kv::ToolPropertiesCommandInputUIData::make(panel));
+             notifier = data.get();
+             destroy = [data]() mutable { data.reset(); };
+         }},
+    };
+    for (const Going& going : goings) {
+        SCOPED_TRACE(going.name);
+        if (!panel)
+            open();
+        Kv::ScNotifier* notifier = nullptr;
+        std::function<void()> destroy;
+        going.make(notifier, destroy);
+        const int thrower = 0;
+        int heard = 0;
+        notifier->destroyingNotification()->subscribe(&thrower, [] { throw std::runtime_error("destroying"); });
+        notifier->destroyingNotification()->subscribe(&heard, [&heard] { ++heard; });
+        EXPECT_NO_THROW(std::exchange(destroy, {})());
+        EXPECT_EQ(heard, 1);
+    }
+}
+
 /// The "Tabs" property of two pages, "basic" (the current one) and "more".
 Kr::ToolProperty<Kr::TabsProperty>* addBasicAndMorePages(Kr::ToolPropertySet& properties)
 {

@@ -5,6 +5,7 @@
 #include "Foundation/Data/JSON.h"
 #include "Foundation/TextConversion.h"
 #include "Inputs/CommandInputEvents.h"
+#include "Inputs/FreeingNotice.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -75,7 +76,7 @@ DropDownValueCommandInput::~DropDownValueCommandInput()
 
 void DropDownValueCommandInput::onFreeing() noexcept
 {
-    notifyDestruction();
+    tellDestroyingAsFreed(*this);
     releaseCompanions();
 }
 

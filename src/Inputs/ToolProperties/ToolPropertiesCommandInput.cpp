@@ -10,6 +10,7 @@
 #include "Foundation/Tasks/Task.h"
 #include "Foundation/Text/StringTable.h"
 #include "Inputs/CommandInputSet.h"
+#include "Inputs/FreeingNotice.h"
 #include "Inputs/Groups/CommandInputGroup.h"
 #include "Inputs/JSON/InputInterfaces.h"
 #include "Inputs/Tables/TableCIWrapper.h"
@@ -112,7 +113,7 @@ ToolPropertiesCommandInput::~ToolPropertiesCommandInput()
 
 void ToolPropertiesCommandInput::onFreeing() noexcept
 {
-    notifyDestruction();
+    tellDestroyingAsFreed(*this);
     releaseCompanions();
 }
 

@@ -2,6 +2,7 @@
 
 #include "Common/CompanionClassFactoryImpl.h"
 #include "Foundation/Text/StringTable.h"
+#include "Inputs/FreeingNotice.h"
 #include "Inputs/ToolProperties/ToolPropertiesCommandInput.h"
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::ToolPropertiesCommandInputUIData);
@@ -64,7 +65,7 @@ ToolPropertiesCommandInputUIData::ToolPropertiesCommandInputUIData(CommandInputB
 
 ToolPropertiesCommandInputUIData::~ToolPropertiesCommandInputUIData()
 {
-    notifyDestruction();
+    tellDestroyingAsFreed(*this);
     // Its companions go once they heard the goodbye, while the data is whole: one may read it as it goes.
     releaseCompanions();
 }
