@@ -1204,6 +1204,30 @@ TEST_F(ModelTest, ADeletionTakenBackAsItIsToldAnswersFalseAndTheEntityMayBeDelet
     }
 }
 
+// An observer or a listener told that a face goes aborts the transaction, which takes the deletion
+// back, and throws: the throw goes on, and the face, back in the design, keeps no mark of the
+// deletion taken back, so that the next deletion of it answers that it was done.
+TEST_F(ModelTest, ADeletionTakenBackByOneThatThrowsAsItIsToldLeavesTheNextOneDone)
+{
+    for (const ToldRoad& road : toldRoads) {
+        SCOPED_TRACE(road.name);
+        auto* group = Kr::Design::createEntity<Kr::BREP::Bodies>(asset).get();
+        auto* face = asset->createEntity(faceType(), group).get();
+        transactions->start(L"Delete", "DeleteCommand");
+        ToldAsAFaceGoes told(road, group, face, [&] {
+            EXPECT_TRUE(transactions->abort());
+            throw std::runtime_error("Aborted");
+        });
+
+        EXPECT_THROW(asset->deleteEntity(face), std::runtime_error);
+        ASSERT_TRUE(face->isAlive());
+        transactions->start(L"Delete Again", "DeleteCommand");
+        EXPECT_TRUE(asset->deleteEntity(face)) << "the deletion done was told as taken back";
+        EXPECT_FALSE(face->isAlive());
+        ASSERT_TRUE(transactions->abort());
+    }
+}
+
 // An observer or a listener told that a face goes commits the transaction: the deletion is done,
 // in the step committed, and answers true; undoing that step brings the face back.
 TEST_F(ModelTest, ADeletionCommittedAsItIsToldAnswersTrueAndIsInTheStepCommitted)

@@ -184,9 +184,15 @@ bool Asset::deleteEntity(Entity* entity)
         }
         std::move(children.begin(), children.end(), std::back_inserter(asked));
     }
-    TransactionMgr::record(this, Change::deletion(entity));
     // An observer or a listener told of the deletion may have aborted the transaction, which took
-    // it back, or closed the document, which the deletion went with.
+    // it back, or closed the document, which the deletion went with. One that throws leaves no
+    // mark for a later deletion to answer with.
+    try {
+        TransactionMgr::record(this, Change::deletion(entity));
+    } catch (...) {
+        entity->m_deletionTakenBack = false;
+        throw;
+    }
     return !std::exchange(entity->m_deletionTakenBack, false) && document.open();
 }
 
