@@ -222,9 +222,9 @@ void openApplicationLog()
 }
 
 /// The documents that a listener kept open as the host closed, which it does not ask again. One
-/// closed since is forgotten as it closes. Each is kept in memory until it is forgotten, so that
-/// no later document comes at its address meanwhile: a listener that throws as one closes keeps
-/// this from being told, and it is forgotten by `forgetClosed` instead.
+/// closed since is forgotten as it closes, or, closed unheard, by `forgetClosed`. Each is kept in
+/// memory until it is forgotten, so that no later document comes at its address meanwhile and is
+/// taken for it.
 class KeptOpenDocuments final : private Kr::DocumentEventSite {
 public:
     KeptOpenDocuments() { Kr::DocumentEventSource::get().subscribe(this, {}, true); }

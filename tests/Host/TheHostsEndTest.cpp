@@ -1722,7 +1722,7 @@ TEST(TheHostsEndTest, MoreDesignsOpenAsTheEndBeginsThanTheBoundAreAllClosed)
 namespace {
 
 /// As the end closes the first design, lets the design that a listener kept open go and closes it,
-/// throwing as it is told that one closed, and then opens another design.
+/// throwing as it is told that one closed, and then opens another design at the kept one's address.
 class ClosesTheKeptDesignThrowing final : public Kr::DocumentEventSite {
 public:
     explicit ClosesTheKeptDesignThrowing(KeptDesigns& kept)
@@ -1758,7 +1758,7 @@ private:
             Kr::DocumentMgr::get().closeDocument(kept);
         } catch (const std::runtime_error&) {
         }
-        opened = host->openSampleDesign(L"Late");
+        opened = KvTest::openWhereOneClosed(kept, [this] { return host->openSampleDesign(L"Late"); });
         if (calls)
             calls->push_back(L"the later design opened");
     }
@@ -1770,10 +1770,17 @@ private:
 
 // A listener that throws as a document closes keeps none of the host's later listeners from hearing
 // it. A design that a listener kept open, closed so, is not taken for kept once it has gone: the host
-// frees it as it hears it close, before the listener opens another, and a design opened afterwards,
-// wherever it comes, is closed by the end. All of it goes before the add-ins end, whose code what it
+// frees it as it hears it close, before the listener opens another, and a design opened afterwards
+// at its address is closed by the end. All of it goes before the add-ins end, whose code what it
 // holds may be.
 TEST(TheHostsEndTest, ADesignKeptOpenThatClosesWithAThrowIsNotTakenForADesignOpenedLater)
+{
+    EXPECT_TRUE(KvTest::passesInAnInstanceOfItsOwn(
+        "TheHostsEndTest.ADesignKeptOpenThatClosesWithAThrowIsNotTakenForADesignOpenedLater",
+        KvTest::freedMemoryHandedBack()));
+}
+
+KV_INSTANCE_BODY(TheHostsEndTest, ADesignKeptOpenThatClosesWithAThrowIsNotTakenForADesignOpenedLater)
 {
     std::vector<std::wstring> calls;
     CountedAddIn probe(L"Probe", L"", calls);
@@ -1802,7 +1809,7 @@ TEST(TheHostsEndTest, ADesignKeptOpenThatClosesWithAThrowIsNotTakenForADesignOpe
         EXPECT_TRUE(closed(host).empty());
         listener.host = nullptr;
         EXPECT_TRUE(listener.threw) << "the road was reached";
-        ASSERT_NE(listener.opened, nullptr);
+        ASSERT_NE(listener.opened, nullptr) << "a design came at the kept one's address";
         EXPECT_FALSE(Kr::DocumentMgr::get().isValid(listener.opened)) << "the design opened later is closed";
         EXPECT_FALSE(host.documentsLeftOpen());
         EXPECT_EQ(calls, (std::vector<std::wstring>{L"Probe initialised", L"the kept design freed",
