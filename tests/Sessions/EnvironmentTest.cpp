@@ -1186,6 +1186,94 @@ TEST_F(SessionTest, AStateDestroyedAsItsEnvironmentLeavesTheRegistryLiftsNothing
     }
 }
 
+// A listener that throws as a workspace comes into the registry keeps no later listener from
+// hearing it, and the throw goes on out of the workspace's making: the workspace, made no further,
+// leaves the registry again, which every listener that heard it come hears, and another made later
+// under the same id registers.
+TEST_F(SessionTest, AWorkspaceThatAListenerThrowsAsItComesIsMadeNoFurtherAndLeavesTheRegistry)
+{
+    struct Registered : Listener {
+        void environmentRegister(Kv::EnvironmentEvent* event) override
+        {
+            Listener::environmentRegister(event);
+            if (std::exchange(throws, false))
+                throw std::runtime_error("a listener of its coming");
+        }
+        bool throws = true;
+    } throwing;
+    Listener later;
+
+    EXPECT_EQ(passedOn([] { const Workspace made(L"ComesWithAThrow"); }), "a listener of its coming");
+
+    EXPECT_EQ(later.heard, (std::vector<std::string>{"register", "unregister"}));
+    EXPECT_EQ(throwing.heard, (std::vector<std::string>{"register", "unregister"}));
+    EXPECT_EQ(Kv::EnvironmentDefinitionMgr::get()->findEnvironmentDefinitionById(L"ComesWithAThrow"), nullptr);
+    const Workspace again(L"ComesWithAThrow");
+    EXPECT_EQ(Kv::EnvironmentDefinitionMgr::get()->findEnvironmentDefinitionById(L"ComesWithAThrow"), &again);
+}
+
+// A listener that throws as a workspace leaves the registry keeps no later listener from hearing
+// it, and the workspace goes all the same, deleted by its owner, destroyed as the local it is or
+// deleted by a listener of its entering: the registry finds it no more, a client's state names it
+// no more and what it listed is blocked no more. What is thrown has nobody to go to.
+TEST_F(SessionTest, AWorkspaceThatAListenerThrowsAsItLeavesTheRegistryGoesAllTheSame)
+{
+    enum class By { Owner, Scope, ListenerOfItsEntering };
+    const struct {
+        const char* name;
+        By by;
+    } rows[] = {
+        {"deleted by its owner", By::Owner},
+        {"destroyed as the local it is", By::Scope},
+        {"deleted by a listener of its entering", By::ListenerOfItsEntering},
+    };
+    struct Unregistered : Kv::EnvironmentEventSite {
+        explicit Unregistered(bool throws)
+            : throws(throws)
+        {
+            Kv::EnvironmentEventSource::get().subscribe(this);
+        }
+        ~Unregistered() override { Kv::EnvironmentEventSource::get().unsubscribe(this); }
+        void environmentUnregister(Kv::EnvironmentEvent*) override
+        {
+            ++heard;
+            if (throws)
+                throw std::runtime_error("a listener of its leaving the registry");
+        }
+        const bool throws;
+        int heard = 0;
+    };
+    auto* session = activate(open(L"LeavesWithAThrow"));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Command listed(L"LeavesWithAThrowCommand");
+        std::unique_ptr<Workspace> owned;
+        std::optional<Workspace> held;
+        Workspace* const removing = row.by == By::Scope
+                                      ? &held.emplace(L"LeavesWithAThrow")
+                                      : (owned = std::make_unique<Workspace>(L"LeavesWithAThrow")).get();
+        removing->addDefinition(L"LeavesWithAThrowCommand");
+        Kv::EnvironmentState* state = Kv::EnvironmentState::make(session, removing);
+        Unregistered throwing(true);
+        Unregistered later(false);
+        const Switched deleting([&](Kv::EnvironmentStateEvent*, bool entered) {
+            if (entered && row.by == By::ListenerOfItsEntering)
+                owned.reset();
+        });
+
+        state->activate();
+        owned.reset();
+        held.reset();
+
+        EXPECT_EQ(throwing.heard, 1) << "the road was not reached";
+        EXPECT_EQ(later.heard, 1) << "a later listener did not hear the workspace leave the registry";
+        EXPECT_EQ(Kv::EnvironmentDefinitionMgr::get()->findEnvironmentDefinitionById(L"LeavesWithAThrow"), nullptr);
+        EXPECT_EQ(state->environmentDefinition(), nullptr);
+        EXPECT_EQ(listed.blockCount(), 0);
+        state->destroy();
+    }
+}
+
 // A listener of a workspace's leaving may ask to enter it again. Entered again while its blocks
 // are still in place, the blocking pass would take one of each away, and the rest of the leaving
 // would leave the state active over commands nobody blocks; so the leaving runs out first: the

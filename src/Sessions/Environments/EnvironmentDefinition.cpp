@@ -32,14 +32,20 @@ EnvironmentDefinition::EnvironmentDefinition(Info* info, std::wstring englishAna
 {
     if (!m_info->icon())
         m_info->icon(Resources::UnKnownEnvironment());
-    registerEnvironmentDefinition();
+    // A listener that throws as it comes has it made no further: it leaves the registry again
+    // before the throw goes on to its maker, as nobody could afterwards.
+    try {
+        registerEnvironmentDefinition();
+    } catch (...) {
+        leaveTheRegistry();
+        throw;
+    }
 }
 
 EnvironmentDefinition::~EnvironmentDefinition()
 {
     liftStandingBlocks();
-    unregisterEnvironmentDefinition();
-    EnvironmentState::definitionDestroyed(this);
+    leaveTheRegistry();
     m_facade.reset();
 }
 
@@ -47,11 +53,18 @@ bool EnvironmentDefinition::onRetire(bool deferred)
 {
     liftStandingBlocks();
     // Freed later: nothing may find the definition meanwhile, nor a state reach it.
-    if (deferred) {
-        unregisterEnvironmentDefinition();
-        EnvironmentState::definitionDestroyed(this);
-    }
+    if (deferred)
+        leaveTheRegistry();
     return true;
+}
+
+void EnvironmentDefinition::leaveTheRegistry()
+{
+    // What a listener of its leaving throws has nobody to go to from its going: it goes all the
+    // same, and no state names it afterwards.
+    Kr::FirstThrow dropped;
+    dropped.run([this] { unregisterEnvironmentDefinition(); });
+    EnvironmentState::definitionDestroyed(this);
 }
 
 const std::wstring& EnvironmentDefinition::id() const

@@ -43,7 +43,9 @@ KV_API extern const std::wstring GenerativeEnvironmentId;
 KV_API extern const std::wstring SimulationEnvironmentId;
 
 /// Base of the workspaces. Client libraries derive one class per workspace and make one instance,
-/// which registers itself at construction and leaves the registry when destroyed. Activating it
+/// which registers itself at construction and leaves the registry when destroyed: a listener that
+/// throws as it registers has it leave again, made no further, before the throw goes on to its
+/// maker; what one throws as it leaves has nobody to go to, and it goes all the same. Activating it
 /// for an environment state blocks the commands the environment governs; deactivating lifts
 /// those blocks.
 ///
@@ -137,6 +139,8 @@ private:
     friend class EnvironmentState;
 
     bool onRetire(bool deferred) override;
+    /// Leaves the registry and its states as it goes.
+    void leaveTheRegistry();
     /// Enter or leave it for STATE, keeping in THROWN what a listener, its own `onActivate` or
     /// `onDeactivate` or a slot of its face throws, for the state to pass on once its switch is
     /// done. What its own update of the status of its definitions throws, before anything is blocked

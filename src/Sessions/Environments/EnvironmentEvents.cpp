@@ -159,7 +159,7 @@ void EnvironmentEventSource::fireDeactivate(EnvironmentStateEvent* event)
 void EnvironmentEventSource::fireRegisterEnvironment(EnvironmentEvent* event)
 {
     const Firing firing(*this, event);
-    Kr::deliver(*this, &EnvironmentEventSite::environmentRegister, event);
+    Kr::deliverToEach(*this, &EnvironmentEventSite::environmentRegister, event);
 }
 
 void EnvironmentEventSource::fireUnregisterEnvironment(EnvironmentEvent* event)
@@ -167,7 +167,8 @@ void EnvironmentEventSource::fireUnregisterEnvironment(EnvironmentEvent* event)
     if (silenced())
         return;
     const Firing firing(*this, event);
-    Kr::deliver(*this, &EnvironmentEventSite::environmentUnregister, event);
+    // Each listener that heard a definition come hears it go, whatever another throws.
+    Kr::deliverToEach(*this, &EnvironmentEventSite::environmentUnregister, event);
 }
 
 void EnvironmentEventSource::fireOrderEnvironments(EnvironmentEvent* event)

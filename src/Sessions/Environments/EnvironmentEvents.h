@@ -109,10 +109,10 @@ protected:
 
 /// An activate event fired while any environment event is being delivered is dropped, which
 /// keeps workspace switches from re-entering; every other event is delivered. Every site hears a
-/// workspace entered and left, before and after, whatever another site throws out of it
-/// (`Kr::deliverToEach`): the first throw goes on once each site was told, and the switch goes on
-/// past it, an entering blocking what the workspace governs and showing it entered, a leaving
-/// lifting its blocks and showing it left, before passing it on.
+/// workspace entered and left, before and after, and registered and unregistered, whatever another
+/// site throws out of it (`Kr::deliverToEach`): the first throw goes on once each site was told, and
+/// the switch goes on past it, an entering blocking what the workspace governs and showing it
+/// entered, a leaving lifting its blocks and showing it left, before passing it on.
 class KV_API EnvironmentEventSource : public Kr::EventSource {
 public:
     static EnvironmentEventSource& get();
