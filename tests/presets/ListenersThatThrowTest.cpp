@@ -20,14 +20,9 @@ class ThrowingAdaptor final : public KvTest::AttachedAdaptor<ThrowingAdaptor> {
 };
 
 /// Counts the removals its set tells, and throws at the first coming one while `throwing`.
-class RemovalListener final : public Kv::CommandPresetsEventSite {
+class RemovalListener final : public PresetTest::SetListener {
 public:
-    explicit RemovalListener(Kv::CommandPresets* set)
-        : m_set(set)
-    {
-        set->subscribe(this);
-    }
-    ~RemovalListener() override { m_set->unsubscribe(this); }
+    using SetListener::SetListener;
 
     bool throwing = true;
     int coming = 0;
@@ -44,8 +39,6 @@ private:
         if (std::exchange(throwing, false))
             throw std::runtime_error("not now");
     }
-
-    Kv::CommandPresets* m_set;
 };
 
 class ListenersThatThrowTest : public ::testing::Test {
@@ -108,14 +101,9 @@ TEST_F(ListenersThatThrowTest, ARemovalWhoseComingAListenerThrowsAtKeepsThePrese
 namespace {
 
 /// Notes each new sort order its set tells, and throws as it hears one while `throwing`.
-class SortingListener final : public Kv::CommandPresetsEventSite {
+class SortingListener final : public PresetTest::SetListener {
 public:
-    explicit SortingListener(Kv::CommandPresets* set)
-        : m_set(set)
-    {
-        set->subscribe(this);
-    }
-    ~SortingListener() override { m_set->unsubscribe(this); }
+    using SetListener::SetListener;
 
     bool throwing = false;
     std::vector<std::int32_t> heard;
@@ -127,8 +115,6 @@ private:
         if (throwing)
             throw std::runtime_error("not now");
     }
-
-    Kv::CommandPresets* m_set;
 };
 
 /// The global sort order, put back as the test ends.

@@ -141,23 +141,14 @@ private:
 
 /// Counts the news that the loaded preset's values differ from the inputs, or no longer do, for as
 /// long as it stands.
-class DirtyNews final : public Kv::CommandPresetsEventSite {
+class DirtyNews final : public PresetTest::SetListener {
 public:
-    explicit DirtyNews(Kv::CommandPresets* set)
-        : m_set(set)
-    {
-        m_set->subscribe(this);
-    }
-    ~DirtyNews() override { m_set->unsubscribe(this); }
-    DirtyNews(const DirtyNews&) = delete;
-    DirtyNews& operator=(const DirtyNews&) = delete;
+    using SetListener::SetListener;
 
     int heard = 0;
 
 private:
     void onCommandPresetsDataLoadedEntryDirtyChange(Kv::CommandPresetsLoadedEntryDirtyEvent*) override { ++heard; }
-
-    Kv::CommandPresets* m_set;
 };
 
 } // namespace

@@ -247,25 +247,18 @@ TEST_F(PresetSetTest, ACopyOfAPresetIsItsClientsAndHoldsNothingOfItsOriginalsKee
 namespace {
 
 /// Notes the name each preset that its set tells renamed has as it is told.
-class RenameListener final : public Kv::CommandPresetsEventSite {
+class RenameListener final : public PresetTest::SetListener {
 public:
-    explicit RenameListener(Kv::CommandPresets* set)
-        : m_set(set)
-    {
-        set->subscribe(this);
-    }
-    ~RenameListener() override { m_set->unsubscribe(this); }
+    using SetListener::SetListener;
 
     std::vector<std::wstring> names;
 
 private:
     void onCommandPresetsDataEntryRenamed(Kv::CommandPresetsEvent* event) override
     {
-        const Kv::CommandPreset* renamed = m_set->preset(event->id());
+        const Kv::CommandPreset* renamed = set()->preset(event->id());
         names.push_back(renamed ? renamed->displayName() : L"(gone)");
     }
-
-    Kv::CommandPresets* m_set;
 };
 
 } // namespace

@@ -88,6 +88,25 @@ private:
     }
 };
 
+/// A listener of one set's events, subscribed for as long as it stands.
+class SetListener : public Kv::CommandPresetsEventSite {
+public:
+    explicit SetListener(Kv::CommandPresets* set)
+        : m_set(set)
+    {
+        m_set->subscribe(this);
+    }
+    ~SetListener() override { m_set->unsubscribe(this); }
+    SetListener(const SetListener&) = delete;
+    SetListener& operator=(const SetListener&) = delete;
+
+protected:
+    Kv::CommandPresets* set() const { return m_set; }
+
+private:
+    Kv::CommandPresets* m_set;
+};
+
 /// Makes and registers the set of that uuid, reading its file.
 inline Kv::CommandPresets* registerSet(const boost::uuids::uuid& id)
 {
