@@ -97,20 +97,23 @@ void SelectionState::filterSets()
 {
     if (!m_filtersRetroactive || !m_manager || m_manager->destroyed())
         return;
-    // A listener of a removal may close the session's document: the manager, and this state
-    // that it owns, are kept until the filtering stops.
+    // A listener of a removal may close the session's document, and a filter, client code, may pop
+    // this state: the manager, and this state that it owns, are kept until the filtering stops.
     // Each set is filtered whatever a listener throws out of the other's; the first throw goes on.
     const Lifetime::Call call(*m_manager);
+    const Call own(*this);
     Kr::FirstThrow thrown;
     thrown.run([this] { removeInvalidSelections(m_manager->highlightSet()); });
-    if (call.lives())
+    if (call.lives() && own.lives())
         thrown.run([this] { removeInvalidSelections(m_manager->selectionSet()); });
     thrown.rethrow();
 }
 
 void SelectionState::removeInvalidSelections(Kr::SelectionSet* set)
 {
-    if (!set)
+    // The filters may pop the set or this state: the filtering stops where either went.
+    const Kr::SelectionSetWatch watched(set);
+    if (!watched)
         return;
     const Kr::SelectionList selections = set->selections();
     Kr::SelectionFilterContext context(Kr::SelectionFilterContext::eProgrammatic, false);
@@ -118,6 +121,8 @@ void SelectionState::removeInvalidSelections(Kr::SelectionSet* set)
     for (const auto& selection : selections) {
         // A filter that answers another object (a morphed form, say) refuses this one as it is.
         const auto result = m_effectiveFilter.filter(selection, &context);
+        if (!watched || destroyed())
+            return;
         if (!result || result->target() != selection->target())
             refused.push_back(selection);
     }

@@ -526,6 +526,43 @@ TEST_F(SelectionTest, ASetPoppedInsideItsOwnChangeOrOutsideItHasThatChangeEndOnc
     }
 }
 
+// A filter of a state pushed over the base pops the set that the state's new filters narrow, or
+// the state itself, as it is asked of the set's first pick, which it refuses: the narrowing stops
+// there, and the set below, or the set, comes back whole under the base state.
+TEST_F(SelectionTest, AFilterThatPopsTheSetItNarrowsOrItsStateStopsTheNarrowing)
+{
+    const auto below = newPick();
+    selected().add(below);
+    Kv::SelectionState* const base = manager->selectionState();
+    for (const bool popsTheState : {false, true}) {
+        SCOPED_TRACE(popsTheState ? "pops the state" : "pops the set");
+        Kv::SelectionState* state = manager->pushSelectionState(true);
+        manager->pushSelectionSet();
+        const Kr::SelectionList picks{newPick(), newPick()};
+        for (const auto& one : picks)
+            selected().add(one);
+        bool popped = false;
+        FunctionFilter popping([&](const Kr::StrongRef<Kr::Selection>&) {
+            if (!std::exchange(popped, true)) {
+                if (popsTheState)
+                    manager->popSelectionState();
+                else
+                    manager->popSelectionSet();
+            }
+            return Kr::StrongRef<Kr::Selection>();
+        });
+        state->replaceActiveSelectionFilters({&popping}, true);
+        EXPECT_TRUE(popped) << "the road was reached";
+        EXPECT_EQ(selected().selections(), popsTheState ? picks : Kr::SelectionList{below});
+        if (popsTheState) {
+            EXPECT_EQ(manager->selectionState(), base);
+            manager->popSelectionSet();
+        } else {
+            manager->popSelectionState();
+        }
+    }
+}
+
 TEST_F(SelectionTest, AStateThatInheritsFiltersNarrowsBothSetsAtOnce)
 {
     const auto a = newPick();
