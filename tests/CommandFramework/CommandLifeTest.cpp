@@ -14090,6 +14090,28 @@ TEST_F(GlobalStepsTest, AHookOfAStepsEndThatThrowsAsTheCommandsLevelsAreAbortedL
     }
 }
 
+// A hook of the fresh step's begin that throws after a step's abort does so once the step opened: the
+// fresh step is announced as an abort's all the same, and the throw reaches the caller after.
+TEST_F(CommandStepsTest, AFreshStepsBeginThatThrowsAfterAStepsAbortIsAnnouncedAllTheSame)
+{
+    const Stage stage = stageACase(Opens::AStep);
+    ASSERT_NE(stage.command, nullptr);
+    StepCommand& command = *stage.command;
+    stage.sketch->setValue("width", 3.0);
+    const FreshStepsNoted noted;
+    journal().clear();
+    command.whileItsStepBegins = [] { throw std::runtime_error("thrown out of the begin"); };
+
+    EXPECT_THROW(command.abortStep(), std::runtime_error);
+    EXPECT_THAT(journalOf("Steps."),
+                ElementsAre("onPreStepAbort lclzAbortStep", "onStepEnd 4", "onStepBegin", "postBeginTxnOnAbortStep"));
+    EXPECT_EQ(openDepth(stage.transactions), 2) << "the command level and the fresh step";
+    EXPECT_EQ(widthIn(stage.sketch), 0.0);
+    run(L"CancelCommand");
+    EXPECT_EQ(manager->activeCommand(), nullptr);
+    expectNothingLeftOpen(stage.transactions);
+}
+
 // A global step undone mid-command is redone in every document or in none: where an entity observer
 // of its undo changed the design in one of them as the step was taken back there, that document's
 // manager would replay it no more, and the redo does nothing in either, the pending work kept. So too

@@ -2006,15 +2006,24 @@ void CommandTransactionStack::abortStep()
 
 void CommandTransactionStack::openTheStepAfterAnAbort()
 {
-    begin(true);
+    // A hook of the fresh step's begin that throws does so once the step opened: the step is
+    // announced all the same, and the first throw goes on after.
+    const std::size_t below = m_held.size();
+    Kr::FirstThrow thrown;
+    thrown.run([&] { begin(true); });
     // A listener of the fresh step's begin may have ended the command, which hears nothing more.
-    if (m_command.destroyed())
+    if (m_command.destroyed() || (thrown && m_held.size() <= below)) {
+        thrown.rethrow();
         return;
-    PostBeginTxnOnAbortStepEvent event(&m_command);
-    CommandEventSource::get().firePostBeginTxnOnAbortStep(&event);
-    if (m_command.assetSession())
-        m_command.m_selection->clearHighlightSet();
-    CommandServices::invalidateWorkspaceWindow(4);
+    }
+    thrown.run([&] {
+        PostBeginTxnOnAbortStepEvent event(&m_command);
+        CommandEventSource::get().firePostBeginTxnOnAbortStep(&event);
+        if (m_command.assetSession())
+            m_command.m_selection->clearHighlightSet();
+        CommandServices::invalidateWorkspaceWindow(4);
+    });
+    thrown.rethrow();
 }
 
 void CommandTransactionStack::abortAndRestart()

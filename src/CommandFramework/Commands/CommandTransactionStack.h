@@ -475,7 +475,8 @@ private:
     /// requests of an entity observer of its failed commit began in its place is the one that a
     /// commit-and-restart asked there commits.
     void openWhatWasAsked(Closing& closing, bool kept);
-    /// Opens the step that follows a step's abort, and announces it, unless the command went.
+    /// Opens the step that follows a step's abort, and announces it, unless the command went, also
+    /// where a hook of its begin throws, whose throw goes on after.
     void openTheStepAfterAnAbort();
     /// The second half of a commit-and-restart: commits the level held at BELOW under LEVEL, closes
     /// untold what a listener put in its place, and opens the command level and a step. False when
