@@ -14112,6 +14112,43 @@ TEST_F(CommandStepsTest, AFreshStepsBeginThatThrowsAfterAStepsAbortIsAnnouncedAl
     expectNothingLeftOpen(stage.transactions);
 }
 
+// What an entity observer of a global step's drop asks after the commit-and-restart it asked there is
+// done once the drop is over, in the order asked, each of it: a hook of a step's end that throws as the
+// first is done leaves the ones after it done all the same, and the throw goes on after.
+TEST_F(GlobalStepsTest, WhatIsAskedAfterARestartIsDoneWholeWhereTheFirstThrows)
+{
+    const GlobalStage staged = stageAnOuterStep(L"AskedAfterTheRestartThrows");
+    StepCommand* const asked = staged.stage.command;
+    ASSERT_NE(asked, nullptr);
+    ASSERT_NE(staged.farSketch, nullptr);
+    StepCommand& command = *asked;
+    ASSERT_TRUE(staged.stage.transactions->commit()) << "the client's commit of the step's part here";
+    AbortingObserver observer;
+    observer.onAbort = [&command] {
+        command.commitCommandAndRestart();
+        command.beginStep(false, false);
+        command.abortStep();
+    };
+    // The restart's step: the end of the step begun after it throws.
+    command.whileItsStepBegins = [&command] { command.whileItsStepEndIsTold = [] { throw EndThrows(); }; };
+    const FreshStepsNoted freshSteps;
+    staged.farSketch->subscribe(&observer);
+    journal().clear();
+    EXPECT_THROW(command.abortTransaction(), EndThrows);
+    staged.farSketch->unsubscribe(&observer);
+    runTasks();
+    EXPECT_EQ(observer.onAbort, nullptr) << "the observer was told";
+    EXPECT_FALSE(command.whileItsStepEndIsTold) << "the step begun after the restart was told its end";
+    EXPECT_THAT(journalOf("Steps."), ElementsAre("onStepEnd 4", "onPreCommandEnd commit", "onStepBegin", "onPreStepEnd",
+                                                 "onStepEnd 1", "onStepBegin", "onPreStepAbort lclzAbortStep",
+                                                 "onStepEnd 4", "onStepBegin", "postBeginTxnOnAbortStep"));
+    ASSERT_EQ(manager->activeCommand(), &command);
+    expectOpenInBoth(staged, 2);
+    run(L"CancelCommand");
+    expectTheOuterEnded(staged.stage, staged.farSketch, staged.farTransactions, "end event 1/1", 2.0, 0.0,
+                        "the cancel takes back what came after the restart");
+}
+
 // A global step undone mid-command is redone in every document or in none: where an entity observer
 // of its undo changed the design in one of them as the step was taken back there, that document's
 // manager would replay it no more, and the redo does nothing in either, the pending work kept. So too

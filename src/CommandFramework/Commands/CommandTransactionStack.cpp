@@ -1349,17 +1349,23 @@ bool CommandTransactionStack::leftToAfterTheRestart(AskedLater asked)
 
 void CommandTransactionStack::doWhatWasAskedAfterTheRestart(std::vector<AskedLater> asked)
 {
+    // Each was asked before any was done: a hook that throws as one is done stops none of the ones
+    // after it, and the first throw goes on once they are done.
+    Kr::FirstThrow thrown;
     for (const AskedLater& later : asked) {
         // A listener of the restart, or of what was done after it, may have ended the command.
         if (m_command.destroyed() || m_closingAll || m_closedOnEnd != CommandBase::eNotEnded)
-            return;
-        switch (later.ask) {
-        case Later::Step: beginStep(later.notUndoable, later.nonCancellable); break;
-        case Later::AbortStep: abortStep(); break;
-        case Later::Restart: abortAndRestart(); break;
-        case Later::CommitAndRestart: commitCommandAndRestart(); break;
-        }
+            break;
+        thrown.run([&] {
+            switch (later.ask) {
+            case Later::Step: beginStep(later.notUndoable, later.nonCancellable); break;
+            case Later::AbortStep: abortStep(); break;
+            case Later::Restart: abortAndRestart(); break;
+            case Later::CommitAndRestart: commitCommandAndRestart(); break;
+            }
+        });
     }
+    thrown.rethrow();
 }
 
 bool CommandTransactionStack::finishReplays(Level level)

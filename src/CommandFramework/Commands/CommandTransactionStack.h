@@ -455,7 +455,8 @@ private:
     /// waits, and the ask is done now, or noted on the drop.
     bool leftToAfterTheRestart(AskedLater asked);
     /// Does ASKED in turn, as asked after a restart that waited for a level's taking back, once it was
-    /// done; nothing more once a listener on the way ended the command.
+    /// done; nothing more once a listener on the way ended the command. A hook that throws as one is done
+    /// stops none of the ones after it: the first throw comes out once they are done.
     void doWhatWasAskedAfterTheRestart(std::vector<AskedLater> asked);
     /// Closes the top level of CLOSING, whose hooks were told, and tells a step's end. Also the way
     /// by which the command's end that a listener of those hooks asked for closes that level.
