@@ -294,7 +294,9 @@ public:
     /// The trigger whose line, yet to be asked for, is all that the line of HANDOVER stands through
     /// now, held back by it or through the lines held back between, each by the next: what waits
     /// for that line to come waits for this one (`onceItsLineIsAsked`). Null where the line of
-    /// HANDOVER stands otherwise (written on its own, or silenced by a guard), or not at all.
+    /// HANDOVER stands otherwise (written on its own, or silenced by a guard), or not at all. Null
+    /// too once that trigger has gone; yet the thread it goes on may free it as soon as it is
+    /// answered, so that only there may it be used: elsewhere the answer only tells which one it is.
     static TranscriptTrigger* lineToComeItStandsThrough(const HandOver& handOver);
     /// Whether its line, handed over, is held back by its holder rather than written.
     bool holdsBackItsLine() const { return m_heldBack; }
