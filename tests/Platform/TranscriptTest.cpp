@@ -2276,6 +2276,55 @@ TEST_F(TranscriptTest, WhatWaitsForALineIsToldOnceThatLineComesOrNeverWill)
     }
 }
 
+// What waits for a line is told all of it whatever one of them throws: once the line is asked for,
+// or stands without it, the first throw passes on after; as the trigger goes never asked for,
+// nobody is left to hear a throw, and it goes no further.
+TEST_F(TranscriptTest, WhatWaitsForALineIsToldAllOfItWhateverOneThrows)
+{
+    enum class Told { Asked, StandsWithoutIt, Gone };
+    const struct {
+        const char* name;
+        Told told;
+        std::vector<std::wstring> lines;
+    } roads[] = {
+        {"its line asked for", Told::Asked, {L"Test.Line"}},
+        {"its line standing without it", Told::StandsWithoutIt, {}},
+        {"the trigger gone never asked for", Told::Gone, {}},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        transcript.startRecording(true);
+        std::vector<int> told;
+        {
+            CountingTrigger line(L"Test.Line");
+            line.onceItsLineIsAsked([&] {
+                told.push_back(1);
+                throw std::runtime_error("first");
+            });
+            line.onceItsLineIsAsked([&] {
+                told.push_back(2);
+                throw std::runtime_error("second");
+            });
+            line.onceItsLineIsAsked([&] { told.push_back(3); });
+            if (road.told != Told::Gone) {
+                try {
+                    if (road.told == Told::Asked)
+                        line.writeTranscriptEntry();
+                    else
+                        line.standsWithoutItsLine();
+                    ADD_FAILURE() << "nothing thrown";
+                } catch (const std::runtime_error& thrown) {
+                    EXPECT_STREQ(thrown.what(), "first");
+                }
+                EXPECT_EQ(told, (std::vector<int>{1, 2, 3}));
+            }
+        }
+        EXPECT_EQ(told, (std::vector<int>{1, 2, 3}));
+        transcript.stopRecording();
+        EXPECT_EQ(transcript.lines(), road.lines);
+    }
+}
+
 // A hand-over tells the line still to be asked for that it stands through: the line that holds it
 // back while that one is to come, and once that one is asked for, held back by a line further out
 // still to come, that one; none where it stands on its own, or nowhere, once the line it stood

@@ -1,5 +1,6 @@
 #include "Foundation/Text/Transcript.h"
 
+#include "Foundation/FirstThrow.h"
 #include "Foundation/Text/Strings.h"
 #include "Foundation/Text/TextCommandMgr.h"
 #include "Foundation/Text/TextSyntax.h"
@@ -754,10 +755,11 @@ TranscriptTrigger::~TranscriptTrigger()
     if (m_holdsNestedLines)
         leave(this, *m_goneElsewhere);
     // Its line never comes: what waits for it reads so as it is told, and what it tells may wait
-    // for the line again, which is told at once.
+    // for the line again, which is told at once. Nobody is left to hear what that throws.
     m_toCome.reset();
+    FirstThrow dropped;
     while (!m_onceAsked.empty())
-        tellWhatWaitsForItsLine();
+        dropped.run([this] { tellWhatWaitsForItsLine(); });
 }
 
 void TranscriptTrigger::keepItsLineWith(TranscriptTrigger* keeper)
@@ -1100,8 +1102,11 @@ void TranscriptTrigger::standsWithoutItsLine()
 
 void TranscriptTrigger::tellWhatWaitsForItsLine()
 {
+    // Each is told whatever one told before it throws.
+    FirstThrow thrown;
     for (const std::function<void()>& then : std::exchange(m_onceAsked, {}))
-        then();
+        thrown.run(then);
+    thrown.rethrow();
 }
 
 void TranscriptTrigger::writeTranscriptEntry()

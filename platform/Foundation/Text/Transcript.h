@@ -266,7 +266,9 @@ public:
     /// Runs THEN once its line has been asked for (`writeTranscriptEntry`), or as the trigger goes
     /// with its line never asked for; at once where it was asked already, also as the trigger goes.
     /// By then the line is to come no more (`whileItsLineIsToCome`): work that this line, yet to
-    /// come, stands for meanwhile learns then whether it came (`handedOverMark`).
+    /// come, stands for meanwhile learns then whether it came (`handedOverMark`). Each is run
+    /// whatever one run before it throws: the first throw passes on once all ran, and goes no
+    /// further as the trigger goes.
     void onceItsLineIsAsked(std::function<void()> then);
     /// Its line, never asked for, is to come as the line of LATER, which writes it in its place:
     /// what its line held back stands as LATER's line does, and while that is to come, and what
@@ -467,7 +469,8 @@ private:
     void handItsLineTo(TranscriptTrigger& keeper, std::wstring line, TranscriptPlace* at);
     /// Hands its line over, or not, as `writeTranscriptEntry` says.
     void handOverItsLine();
-    /// Runs, and lets go, what waits for its line to be asked for.
+    /// Runs, and lets go, what waits for its line to be asked for, all of it; throws the first throw
+    /// of it after.
     void tellWhatWaitsForItsLine();
     /// The lines it kept of the triggers that keep them go on to TO, and stand as its line does,
     /// unless handed over since where they stand; to the transcript or a guard where TO is null, and
