@@ -3399,6 +3399,45 @@ TEST_F(TranscriptTest, ObserversHearRecordingAndMayLeaveDuringANotification)
     EXPECT_EQ(copy.heard.size(), steady.heard.size());
 }
 
+// An observer that throws as it is told keeps none of the others from hearing: the first throw
+// passes on once all heard, and the recording begun or ended stands so.
+TEST_F(TranscriptTest, AnObserverThatThrowsKeepsNoneOfTheOthersFromHearing)
+{
+    class Throws final : public Kr::IReplayObserver {
+    public:
+        explicit Throws(std::string what)
+            : m_what(std::move(what))
+        {
+        }
+
+    protected:
+        void onBeginRecordScript() override { throw std::runtime_error(m_what + " begin"); }
+        void onEndRecordScript() override { throw std::runtime_error(m_what + " end"); }
+
+    private:
+        std::string m_what;
+    };
+    Observer before;
+    const Throws first("first");
+    const Throws second("second");
+    Observer after;
+    const auto throwsFirst = [](const std::function<void()>& call, const char* what) {
+        try {
+            call();
+            ADD_FAILURE() << "nothing thrown";
+        } catch (const std::runtime_error& thrown) {
+            EXPECT_STREQ(thrown.what(), what);
+        }
+    };
+    throwsFirst([this] { transcript.startRecording(); }, "first begin");
+    EXPECT_TRUE(transcript.recording());
+    throwsFirst([this] { transcript.stopRecording(); }, "first end");
+    EXPECT_FALSE(transcript.recording());
+    const std::vector<std::wstring> heard{L"begin record", L"end record"};
+    EXPECT_EQ(before.heard, heard);
+    EXPECT_EQ(after.heard, heard);
+}
+
 // An observer told of a notification may make others leave, and others come, also in the place of
 // one that left, as a client's member made again is: those that left hear nothing more, and those
 // that came hear nothing of the notification under way, only of the next one.

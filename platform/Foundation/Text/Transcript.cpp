@@ -324,6 +324,8 @@ void TranscriptMgr::notify(const std::function<void(IReplayObserver&)>& call)
         std::lock_guard lock(m_mutex);
         snapshot = m_observers;
     }
+    // Each is told whatever one told before it throws.
+    FirstThrow thrown;
     for (const Listening& listening : snapshot) {
         {
             // An observer may have left, even died, during an earlier call, and another may have
@@ -333,8 +335,9 @@ void TranscriptMgr::notify(const std::function<void(IReplayObserver&)>& call)
                 continue;
         }
         if (listening.observer->transcriptType() == eTextCommands)
-            call(*listening.observer);
+            thrown.run([&] { call(*listening.observer); });
     }
+    thrown.rethrow();
 }
 
 IReplayObserver::IReplayObserver(int transcriptType)

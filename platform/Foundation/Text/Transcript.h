@@ -146,6 +146,7 @@ private:
     void remove(IReplayObserver* observer);
     /// Tells the observers that listened as it began, in the order they came, but for those that
     /// left meanwhile; one that came meanwhile, also in the place of one that left, hears nothing.
+    /// Each is told whatever one told before it throws: the first throw passes on once all were.
     void notify(const std::function<void(IReplayObserver&)>& call);
 
     /// An observer, and the turn it came in: one that comes where another left is another.
@@ -208,7 +209,8 @@ private:
 };
 
 /// Hears when recording and replaying begin and end. Subscribes in its constructor (a copy
-/// subscribes too) and leaves in its destructor, also in the middle of a notification.
+/// subscribes too) and leaves in its destructor, also in the middle of a notification. What one
+/// throws keeps none of the others from hearing, and passes on once they all heard.
 class KR_PLATFORM_API IReplayObserver {
 public:
     explicit IReplayObserver(int transcriptType = TranscriptMgr::eTextCommands);
