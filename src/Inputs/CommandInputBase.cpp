@@ -180,12 +180,11 @@ bool CommandInputBase::onRetire(bool deferred)
     // Destroyed as it is made: the goodbye waits until the whole object exists.
     if (beingMade())
         return false;
-    onPreDelete();
     // Freed later: nothing may find the input meanwhile, and its set may go first.
-    if (deferred) {
-        onDestroyedInCall();
-        leave();
-    }
+    if (deferred)
+        sayGoodbye();
+    else
+        onPreDelete();
     return true;
 }
 
@@ -197,8 +196,12 @@ void CommandInputBase::onFreeing() noexcept
 void CommandInputBase::sayGoodbye()
 {
     onPreDelete();
-    onDestroyedInCall();
-    leave();
+    // The input leaves its group and its set whatever what it holds throws as it goes; the first
+    // throw goes on after.
+    Kr::FirstThrow thrown;
+    thrown.run([this] { onDestroyedInCall(); });
+    thrown.run([this] { leave(); });
+    thrown.rethrow();
 }
 
 namespace {

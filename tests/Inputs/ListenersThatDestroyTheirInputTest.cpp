@@ -1101,6 +1101,63 @@ TEST_F(ListenersThatDestroyTheirInputTest, AGoodbyeThatThrowsLeavesEveryInputGon
     }
 }
 
+// A group, a tab bar or a table is destroyed inside a call of its own while its child, inside a
+// call of its own too, says a goodbye that throws. The parent leaves its set and says its own
+// goodbye at once all the same, and the throw comes out of the call that destroyed it.
+TEST_F(ListenersThatDestroyTheirInputTest, AParentDestroyedInsideItsOwnCallLeavesItsSetPastAChildsGoodbyeThatThrows)
+{
+    struct Made {
+        Kv::CommandInputBase* parent;
+        Kv::CommandInputBase* child;
+    };
+    struct Parent {
+        const char* name;
+        std::function<Made(Kv::CommandInputSet*)> make;
+    };
+    const Parent parents[] = {
+        {"a group",
+         [](Kv::CommandInputSet* set) {
+             Kv::CommandInputGroup* group = Kv::CommandInputGroup::makeGroup(set, 12, KvTest::makeInfo(L"Group"),
+                                                                             Kv::CommandInputGroup::EGroupBehaviour{});
+             Kv::CommandInputBase* item = KvTest::LoggingInput::make(set, L"Item");
+             group->addGroupItem(item, false, -1);
+             return Made{group, item};
+         }},
+        {"a tab bar",
+         [](Kv::CommandInputSet* set) {
+             Kv::TabBarCommandInput* bar = Kv::TabBarCommandInput::make(set, 13, KvTest::makeInfo(L"Tabs"), false);
+             return Made{bar, bar->addTab(14, KvTest::makeInfo(L"First"), false, false)};
+         }},
+        {"a table",
+         [](Kv::CommandInputSet* set) {
+             Kv::TableCommandInput* table = Kv::TableCommandInput::make(set, 2, KvTest::makeInfo(L"Table"));
+             Kv::CommandInputBase* cell = KvTest::LoggingInput::make(set, L"Cell");
+             table->addCommandInput(cell, 0, 0, 1, 1, false);
+             return Made{table, cell};
+         }},
+    };
+    for (const Parent& parent : parents) {
+        SCOPED_TRACE(parent.name);
+        KvTest::SetHolder holder;
+        const Made made = parent.make(holder.set);
+        ASSERT_NE(made.child, nullptr);
+        const Goodbye throwing(made.child, [] { throw std::runtime_error("goodbye"); });
+        KvTest::EventLog goodbyes(made.parent);
+        {
+            const Kv::Lifetime::Call parentsCall(*made.parent);
+            const Kv::Lifetime::Call childsCall(*made.child);
+            EXPECT_THROW(made.parent->destroy(), std::runtime_error);
+            std::vector<Kv::CommandInputBase*> left;
+            holder.set->inputs(left);
+            EXPECT_TRUE(left.empty()) << "the parent and its child are found in their set no more";
+            EXPECT_EQ(made.parent->commandInputSet(), nullptr);
+            EXPECT_EQ(std::count(goodbyes.events.begin(), goodbyes.events.end(), "preDelete"), 1)
+                << "the parent said goodbye as it was destroyed";
+        }
+        EXPECT_EQ(holder.set->getInputCount(), 0);
+    }
+}
+
 TEST_F(ListenersThatDestroyTheirInputTest, AGroupDestroyedAgainFromItsItemsLeavingMakesNobodyHearTheItemLeaveTwice)
 {
     KvTest::SetHolder holder;

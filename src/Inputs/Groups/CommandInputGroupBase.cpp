@@ -71,14 +71,16 @@ private:
 
 void CommandInputGroupBase::onDestroyedInCall()
 {
-    clearGroupItems(true);
     // An item whose removal a listener interrupted by destroying this group goes now, while its set
-    // is still there.
+    // is still there, whatever the goodbye of another item throws; the first throw goes on after.
+    Kr::FirstThrow thrown;
+    thrown.run([this] { clearGroupItems(true); });
     for (CommandInputBase* input : std::vector<CommandInputBase*>(m_leaving))
         if (!input->destroyed()) {
-            input->terminate();
-            input->destroy();
+            thrown.run([input] { input->terminate(); });
+            thrown.run([input] { input->destroy(); });
         }
+    thrown.rethrow();
 }
 
 bool CommandInputGroupBase::addGroupItem(CommandInputBase* input, bool groupInitialized, int index)
