@@ -117,6 +117,8 @@ bool CommandInputBase::made()
     const MaybeCall set(m_set);
     // Destroyed together with its set, the input has nobody left to keep it for its maker.
     const bool orphaned = destroyed() && set.destroyed();
+    // The making ends whatever the goodbye throws, which goes on after.
+    Kr::FirstThrow thrown;
     if (destroyed()) {
         // Now that the whole object exists, it says goodbye as any destroyed input does. The maker
         // still holds it and may test it: its set frees it as the set goes (an input made without
@@ -124,13 +126,16 @@ bool CommandInputBase::made()
         const Call call(*this);
         if (m_set && !orphaned)
             m_set->m_stillborn.push_back(this);
-        sayGoodbye();
+        thrown.run([this] { sayGoodbye(); });
     }
     m_making.reset();
     m_makingSet.reset();
-    if (!orphaned)
+    if (!orphaned) {
+        thrown.rethrow();
         return true;
+    }
     freeWhenCallsReturn();
+    thrown.rethrow();
     return false;
 }
 
@@ -157,9 +162,9 @@ void CommandInputBase::leave()
         CommandInputEventSource::get().firePreDelete(&preDelete);
     });
     if (m_group)
-        m_group->removeGroupItem(this, false, false);
+        thrown.run([this] { m_group->removeGroupItem(this, false, false); });
     if (m_set && m_set->hearsLeaving())
-        m_set->remove(this);
+        thrown.run([this] { m_set->remove(this); });
     m_group = nullptr;
     m_set = nullptr;
     thrown.rethrow();

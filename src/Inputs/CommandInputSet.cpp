@@ -163,10 +163,13 @@ void CommandInputSet::remove(CommandInputBase* input)
         input->commandInputGroup()->removeGroupItem(input, false, false);
     if (bool* mark = pendingMark(input))
         *mark = false;
-    m_inputRemovedNotification->notify(input);
+    // The sites that keep the input hear that it left whatever a listener of the notice throws.
+    Kr::FirstThrow thrown;
+    thrown.run([this, input] { m_inputRemovedNotification->notify(input); });
     CommandInputSetEvent event(CommandInputSetEvent::eInputRemoved, this, input);
     event.group = input ? input->commandInputGroup() : nullptr;
     CommandInputSetEventSource::get().fireCommandInputSetEvent(&event);
+    thrown.rethrow();
 }
 
 void CommandInputSet::eraseInput(CommandInputBase* input)

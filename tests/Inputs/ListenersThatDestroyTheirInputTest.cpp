@@ -1913,3 +1913,40 @@ TEST_F(ListenersThatDestroyTheirInputTest, ASetDestroyedWhileTheCommandMakesItLe
         EXPECT_EQ(manager->activeCommand(), nullptr);
     }
 }
+
+// An input destroyed inside a call of its own leaves its set at once; a listener of the set's
+// removal notice throws. The input names the set no more, and the throw comes out of the call.
+TEST_F(ListenersThatDestroyTheirInputTest, AnInputLeavesItsSetPastAListenerOfTheSetsRemovalThatThrows)
+{
+    KvTest::SetHolder holder;
+    Kv::CommandInputBase* input = KvTest::LoggingInput::make(holder.set, L"Item");
+    const int key = 0;
+    holder.set->inputRemovedNotification()->subscribe(
+        &key, [](Kv::CommandInputBase*) { throw std::runtime_error("removed"); });
+    {
+        const Kv::Lifetime::Call call(*input);
+        EXPECT_THROW(input->destroy(), std::runtime_error);
+        EXPECT_EQ(input->commandInputSet(), nullptr) << "the input names its set no more";
+    }
+    holder.set->inputRemovedNotification()->unsubscribe(&key);
+}
+
+// A listener of the set's new input destroys it as it is made, and a listener of its goodbye
+// throws: the throw comes out of the making, which lets go of the set all the same, so that the set
+// is freed as it is destroyed.
+TEST_F(ListenersThatDestroyTheirInputTest, AnInputDestroyedAsItIsMadeWhoseGoodbyeThrowsLetsGoOfItsSet)
+{
+    Kv::CommandInputSet* set = Kv::CommandInputSet::make(nullptr);
+    Kv::CommandInputBase* newcomer = nullptr;
+    std::optional<Goodbye> throwing;
+    set->inputAddedNotification()->subscribe(&newcomer, [&](Kv::CommandInputBase* input) {
+        newcomer = input;
+        throwing.emplace(input, [] { throw std::runtime_error("goodbye"); });
+        input->destroy();
+    });
+    EXPECT_THROW(KvTest::LoggingInput::make(set, L"Newcomer"), std::runtime_error);
+    ASSERT_NE(newcomer, nullptr);
+    EXPECT_TRUE(newcomer->destroyed());
+    set->destroy();
+    EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(set)) << "the set was freed";
+}
