@@ -154,6 +154,21 @@ TEST(CommandInputBaseTest, AListenerOfTheSuspensionOrResumptionThatDestroysTheIn
     }
 }
 
+// A listener of the visible notice destroys the input as it is shown: its hook does not run on the
+// destroyed input, kept here until the test lets go of it.
+TEST(CommandInputBaseTest, AnInputThatAListenerDestroysAsItIsShownRunsNoHook)
+{
+    BeganInput began;
+    LoggingInput* input = began.input;
+    input->hide();
+    input->log.clear();
+    input->visibleNotification()->subscribe(&began, [input](bool) { input->destroy(); });
+    const Kv::Lifetime::Call kept(*input);
+    input->show(true);
+    EXPECT_TRUE(input->destroyed());
+    EXPECT_TRUE(input->log.empty());
+}
+
 TEST(CommandInputBaseTest, InputsHeldDisabledOrHiddenStaySoThroughBegin)
 {
     SetHolder holder;
